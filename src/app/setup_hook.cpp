@@ -6,6 +6,7 @@
 #include "app/cli_shim.h"
 #include "app/menu_handler.h"
 #include "app/private_app_folders.h"
+#include "app/peer_event_publisher.h"
 #include "app/peer_setup.h"
 #include "app/process_slots.h"
 #include "gateway/gateway_controller.h"
@@ -46,6 +47,7 @@ Status setup_desktop_app(shell::App& app, const app::AppContext& /*context*/) {
   runtime::CancellationToken peer_stop;
   peer->set_stop_signal(peer_stop);
   app.state().manage(peer);
+  app.state().manage(peer_event_publisher(peer));
   peer::start_peer_server(app, peer_services(app), peer, peer_stop,
                           peer_server_options(app.state().get<ports::AppSettings>()));
 

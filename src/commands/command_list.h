@@ -34,6 +34,7 @@
 #include "commands/mcp/mcp_commands.h"
 #include "commands/models/model_list_command.h"
 #include "commands/models/provider_key_commands.h"
+#include "commands/peer_events/publish_event_command.h"
 #include "commands/policy/ai_file_policy_command.h"
 #include "commands/roduzazed/job_control_commands.h"
 #include "commands/roduzazed/job_start_commands.h"
@@ -106,7 +107,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_column_rotate", sync_command<Arg<"request", ColumnChatRequest>, &column_rotate>),
     command("vantor_column_unseat", sync_command<Arg<"request", ColumnChatRequest>, &column_unseat>),
     // Peer, gateway and file policy
-    command("vantor_peer_publish_event", sync_command<Arg<"event", Json>, kNotBuilt>),
+    command("vantor_peer_publish_event", sync_command<Arg<"event", Json>, &peer_publish_event>),
     command("gateway_list_projects", sync_command<NoArgs, kNotBuilt>),
     command("gateway_get_session_credentials", sync_command<Arg<"windowLabel", OptionalText>, kNotBuilt>),
     command("gateway_set_session_credentials", sync_command<SessionCredentialsArgs, kNotBuilt>),

@@ -1,14 +1,70 @@
 #include "net/http_server.h"
 
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "net/http_connection.h"
+#include "runtime/task_group.h"
+#include "runtime/timer.h"
+#include "support/diag.h"
 #include "support/text.h"
 
 namespace quorvex::net {
 
-struct HttpServer::State {};
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kAcceptIo = asio::as_tuple(asio::use_awaitable);
+// After an accept error (too many open files, say) the next accept waits this long, so a lasting
+// error does not spin.
+constexpr std::chrono::milliseconds kAcceptErrorPause{50};
+
+std::string endpoint_text(const tcp::endpoint& endpoint) {
+  const auto address = endpoint.address();
+  const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+  return host + ":" + std::to_string(endpoint.port());
+}
+
+// Keeps one place of the open-connection count taken while the connection's task exists.
+class OpenPlace {
+ public:
+  explicit OpenPlace(std::shared_ptr<std::atomic<std::size_t>> open) : open_(std::move(open)) {}
+  OpenPlace(OpenPlace&& other) noexcept : open_(std::move(other.open_)) {}
+  OpenPlace& operator=(OpenPlace&&) = delete;
+  ~OpenPlace() {
+    if (open_) open_->fetch_sub(1);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<std::size_t>> open_;
+};
+
+}  // namespace
+
+struct HttpServer::State {
+  State(runtime::Runtime& runtime, HttpServerLimits server_limits)
+      : limits(std::move(server_limits)), acceptor(runtime.executor()), connections(runtime, "http-connections") {}
+
+  HttpServerLimits limits;
+  tcp::acceptor acceptor;
+  std::uint16_t port = 0;
+  std::shared_ptr<std::atomic<std::size_t>> open = std::make_shared<std::atomic<std::size_t>>(0);
+  runtime::TaskGroup connections;
+};
 
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
   for (const HttpHeader& h : headers) {
-    if (ascii_lower(h.name) == ascii_lower(name)) return std::string_view(h.value);
+    if (h.name.size() == name.size() && ascii_lower(h.name) == ascii_lower(name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }
@@ -20,15 +76,108 @@ HttpResponse HttpResponse::json(unsigned status, std::string body) {
   return response;
 }
 
-Result<std::unique_ptr<HttpServer>> HttpServer::bind_first_free(runtime::Runtime&, const std::string&, std::uint16_t,
-                                                                std::uint16_t, HttpServerLimits) {
-  return Err("The HTTP server is not built yet.");
+Result<std::unique_ptr<HttpServer>> HttpServer::bind_first_free(runtime::Runtime& runtime, const std::string& address,
+                                                                std::uint16_t first_port, std::uint16_t last_port,
+                                                                HttpServerLimits limits) {
+  boost::system::error_code error;
+  const auto ip = asio::ip::make_address(address, error);
+  if (error) return Err("Not an IP address to listen on: " + address);
+  if (first_port == 0) last_port = 0;
+  if (last_port < first_port) return Err("No port to listen on: the range ends before it starts.");
+  auto state = std::make_shared<State>(runtime, std::move(limits));
+  std::string last_failure;
+  for (std::uint32_t port = first_port; port <= last_port; ++port) {
+    const tcp::endpoint at(ip, static_cast<std::uint16_t>(port));
+    tcp::acceptor& acceptor = state->acceptor;
+    if (acceptor.is_open()) acceptor.close(error);
+    acceptor.open(at.protocol(), error);
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor.bind(at, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (!error) {
+      state->port = acceptor.local_endpoint().port();
+      return std::unique_ptr<HttpServer>(new HttpServer(std::move(state)));
+    }
+    last_failure = "Could not listen on " + endpoint_text(at) + ": " + error.message();
+  }
+  if (state->acceptor.is_open()) state->acceptor.close(error);
+  return Err(last_failure);
 }
 
 HttpServer::HttpServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
-HttpServer::~HttpServer() = default;
-std::uint16_t HttpServer::port() const { return 0; }
-runtime::Task<void> HttpServer::serve(runtime::CancellationToken, HttpHandler) { co_return; }
-std::size_t HttpServer::open_connections() const { return 0; }
+
+HttpServer::~HttpServer() {
+  state_->connections.cancel();
+  boost::system::error_code ignored;
+  if (state_->acceptor.is_open()) state_->acceptor.close(ignored);
+}
+
+std::uint16_t HttpServer::port() const { return state_->port; }
+
+std::size_t HttpServer::open_connections() const { return state_->open->load(); }
+
+namespace {
+
+void start_connection(HttpServer::State& state, const std::shared_ptr<const HttpConnectionContext>& context,
+                      tcp::socket socket);
+
+runtime::Task<void> accept_connections(std::shared_ptr<HttpServer::State> state,
+                                       std::shared_ptr<const HttpConnectionContext> context) {
+  for (;;) {
+    auto [error, socket] = co_await state->acceptor.async_accept(kAcceptIo);
+    auto cancellation = co_await asio::this_coro::cancellation_state;
+    if (cancellation.cancelled() != asio::cancellation_type::none || !state->acceptor.is_open()) co_return;
+    if (error) {
+      diag::line(state->limits.diag_tag, "accept error: " + error.message());
+      co_await runtime::sleep_for(kAcceptErrorPause);
+      continue;
+    }
+    start_connection(*state, context, std::move(socket));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Serves one accepted socket as a task of the group, or closes it at once when the server is full
+// or stopping.
+void start_connection(HttpServer::State& state, const std::shared_ptr<const HttpConnectionContext>& context,
+                      tcp::socket socket) {
+  boost::system::error_code error;
+  const auto peer = socket.remote_endpoint(error);
+  if (error) return;  // gone already
+  if (state.open->fetch_add(1) >= state.limits.max_connections) {
+    state.open->fetch_sub(1);
+    socket.close(error);
+    return;
+  }
+  auto held = std::make_shared<tcp::socket>(std::move(socket));
+  auto serve = [context, held, place = std::make_shared<OpenPlace>(state.open),
+                peer = endpoint_text(peer)]() -> runtime::Task<void> {
+    auto keep_place = place;
+    co_await serve_http_connection(context, std::move(*held), peer);
+  };
+  if (!state.connections.spawn(std::move(serve))) held->close(error);
+}
+
+}  // namespace
+
+runtime::Task<void> HttpServer::serve(runtime::CancellationToken stop, HttpHandler handler) {
+  auto state = state_;
+  auto context = std::make_shared<HttpConnectionContext>();
+  context->limits = state->limits;
+  context->handler = std::move(handler);
+  context->stopping = state->connections.token();
+  try {
+    auto accepting = accept_connections(state, context);
+    co_await runtime::until_cancelled(stop, std::move(accepting));
+  } catch (const boost::system::system_error&) {
+    // the serving task itself was cancelled
+  }
+  boost::system::error_code ignored;
+  state->acceptor.close(ignored);
+  state->connections.cancel();
+}
 
 }  // namespace quorvex::net

@@ -75,6 +75,8 @@ class PeerController {
   // The token of the running server's session file; set when it starts.
   void set_session_token(std::string token);
   std::string session_token() const;
+  // Where the peer session file is.
+  const std::filesystem::path& config_folder() const { return config_folder_; }
 
   // At exit: tells the server to stop and removes the peer session file when
   // it still holds this instance's token. Failures are ignored.

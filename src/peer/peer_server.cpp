@@ -1,8 +1,58 @@
 #include "peer/peer_server.h"
 
+#include <utility>
+
+#include "peer/peer_connection.h"
+#include "peer/peer_session_file.h"
 #include "shell/app.h"
+#include "support/diag.h"
+#include "support/uuid.h"
 
 namespace quorvex::peer {
+namespace {
+
+constexpr const char* kPeerLoopbackAddress = "127.0.0.1";
+
+std::string peer_base_url_of(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
+
+void report_failed_peer_start(const std::string& error) { diag::line(diag::kPeer, "failed to start: " + error); }
+
+runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::shared_ptr<const PeerServices> services,
+                                std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
+                                PeerServerOptions options) {
+  if (stop.is_cancelled()) co_return;
+  net::HttpServerLimits limits = options.limits;
+  limits.diag_tag = std::string(diag::kPeer);
+  auto bound = net::HttpServer::bind_first_free(runtime, kPeerLoopbackAddress, options.first_port, options.last_port,
+                                                std::move(limits));
+  if (!bound.ok()) {
+    report_failed_peer_start(could_not_bind_text(options.first_port, options.last_port));
+    co_return;
+  }
+  std::unique_ptr<net::HttpServer> server = std::move(bound).value();
+  const std::uint16_t port = server->port();
+
+  // A new token on every start: whoever held the previous one is refused from now on.
+  auto serving = std::make_shared<PeerServing>(PeerServing{services, controller, new_uuid_v4(), peer_base_url_of(port)});
+  controller->set_session_token(serving->token);
+  auto write = [folder = controller->config_folder(), port, token = serving->token] {
+    return write_peer_session_file(folder, port, token);
+  };
+  const Status written = co_await runtime.run_blocking(std::move(write));
+  if (!written.ok()) {
+    report_failed_peer_start(written.error());
+    co_return;  // the listener closes with the server
+  }
+  diag::line(diag::kPeer, "listening on " + serving->base_url);
+
+  std::shared_ptr<const PeerServing> shared = serving;
+  auto handler = [shared](net::HttpRequest request, net::HttpResponder& respond) -> runtime::Task<void> {
+    return handle_peer_request(shared, std::move(request), respond);
+  };
+  co_await server->serve(stop, std::move(handler));
+}
+
+}  // namespace
 
 std::string could_not_bind_text(std::uint16_t first_port, std::uint16_t last_port) {
   return "Could not bind Vantor chat peer on 127.0.0.1:" + std::to_string(first_port) + "-" +
@@ -12,11 +62,13 @@ std::string could_not_bind_text(std::uint16_t first_port, std::uint16_t last_por
 void start_peer_server(shell::App& app, std::shared_ptr<const PeerServices> services,
                        std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
                        PeerServerOptions options) {
-  (void)services;
-  (void)controller;
-  (void)stop;
-  (void)options;
-  app.runtime().spawn([]() -> runtime::Task<void> { co_return; });
+  runtime::Runtime& runtime = app.runtime();
+  // The runtime's own group owns the task: its shutdown cancels it and waits for it.
+  auto task = [&runtime, services = std::move(services), controller = std::move(controller), stop = std::move(stop),
+               options = std::move(options)]() -> runtime::Task<void> {
+    return serve_peer_listener(runtime, services, controller, stop, options);
+  };
+  runtime.spawn(std::move(task));
 }
 
 }  // namespace quorvex::peer

@@ -61,6 +61,9 @@ TestHostProcess::TestHostProcess(TestHostOptions options) : options_(std::move(o
     env.erase("APPDATA");
     env.erase("LOCALAPPDATA");
   }
+  // The peer server takes a port the system picks, so hosts running side by side never contend for
+  // the standard range; a test of the range names its own.
+  env["QUORVEX_PEER_PORTS"] = "0";
   for (const auto& [key, value] : options_.env) {
     if (value) env[key] = *value; else env.erase(key);
   }

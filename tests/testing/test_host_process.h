@@ -9,7 +9,9 @@
 //
 // Unless the options name HOME, the host runs with a fresh temporary HOME
 // (XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR inside
-// it; APPDATA and LOCALAPPDATA unset), removed when the object goes away.
+// it; APPDATA and LOCALAPPDATA unset), removed when the object goes away. Its
+// peer server listens on a port the system picks (QUORVEX_PEER_PORTS "0")
+// unless the options name that variable.
 
 #include <sys/types.h>
 

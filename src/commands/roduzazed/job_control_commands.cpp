@@ -1,6 +1,7 @@
 #include "commands/roduzazed/job_control_commands.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "orchestrator/host/jobs_control/jobs_control.h"
 #include "orchestrator/records/roduzazed_seal.h"
 #include "paths/brain_paths.h"
+#include "ports/peer_events.h"
 #include "ports/windows.h"
 #include "roduzazed/job_reports.h"
 #include "roduzazed/job_snapshot.h"
@@ -30,10 +32,17 @@ orchestrator::host::JobsControl jobs_control_of(shell::App& app, RoduzazedHostCo
   auto& state = app.state();
   ports::EventSink& events = event_sink(app);
   const ports::WindowDirectory& windows = state.get<ports::WindowDirectory>();
+  // A stop of a job a peer runs reaches the peers (when the application has a peer server).
+  std::function<void(const std::string&, const std::optional<std::string>&)> peer_cancelled;
+  if (auto peers = state.try_get<ports::PeerEventPublisher>()) {
+    peer_cancelled = [peers](const std::string& job_id, const std::optional<std::string>& thread_id) {
+      peers->job_cancelled(job_id, thread_id);
+    };
+  }
   return orchestrator::host::JobsControl{
       controller_context_of(app, controller),
       turn::HostTurnWindows{events, windows, state.get<turn::HostTurnDispatch>()}, app_paths(app),
-      app.runtime(), {}, std::chrono::milliseconds(45000)};
+      app.runtime(), std::move(peer_cancelled), std::chrono::milliseconds(45000)};
 }
 
 Result<bool> seal_exists(const ports::AppPaths& paths, const records::stored::RoduzazedSealExistsRequest& request) {

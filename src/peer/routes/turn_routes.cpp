@@ -1,25 +1,150 @@
 #include "peer/routes/turn_routes.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "desk/desk_chats.h"
+#include "orchestrator/host/backend_host_turn.h"
+#include "orchestrator/host/host_backend.h"
+#include "orchestrator/lite/lite_job_start.h"
+#include "peer/routes/turn_route_answers.h"
+#include "peer/routes/turn_route_chats.h"
+#include "peer/routes/turn_route_requests.h"
+
 namespace quorvex::peer {
+namespace {
+
+constexpr unsigned kBadRequest = 400;
+constexpr unsigned kFailed = 500;
+constexpr const char* kDeskWindow = "main";
+
+using orchestrator::host::BackendHostTurnRequest;
+using orchestrator::host::HostBackend;
+
+runtime::Runtime& runtime_of(const PeerRouteCall& call) { return call.services->roduzazed->runtime; }
+
+turn::HostProviderSeat* seat_of(const PeerRouteCall& call) { return call.services->roduzazed->provider_seat; }
+
+// The folder checked on the blocking pool.
+runtime::Task<Result<std::string>> checked_folder(const PeerRouteCall& call, std::string folder) {
+  auto check = [folder = std::move(folder)] { return check_peer_folder(folder); };
+  co_return co_await runtime_of(call).run_blocking(std::move(check));
+}
+
+records::StartRoduzazedLiteRequest lite_request(const PeerChat& chat, std::string prompt,
+                                                const records::HostTurnLlmOverlay& settings) {
+  records::StartRoduzazedLiteRequest request;
+  request.thread_id = chat.thread_id;
+  request.trigger_query = std::move(prompt);
+  request.workspace_root = chat.folder;
+  request.api_key = settings.api_key.value_or(std::string());
+  request.model = settings.model.value_or(std::string());
+  request.provider = settings.provider;
+  request.endpoint = settings.endpoint;
+  request.byok_key = settings.byok_key;
+  return request;
+}
+
+}  // namespace
 
 runtime::Task<PeerReply> oneshot_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  Result<FolderPromptRequest> request = read_folder_prompt_request(call.body);
+  if (!request.ok()) co_return peer_error(kBadRequest, request.error());
+  Result<records::HostTurnLlmOverlay> settings = resolve_peer_llm(request->llm, seat_of(call));
+  if (!settings.ok()) co_return peer_error(kBadRequest, settings.error());
+  Result<std::string> folder = co_await checked_folder(call, request->folder);
+  if (!folder.ok()) co_return peer_error(kBadRequest, folder.error());
+
+  auto open = [services = call.services, folder = *folder] { return open_peer_side_chat(*services, folder); };
+  Result<PeerChat> chat = co_await runtime_of(call).run_blocking(std::move(open));
+  if (!chat.ok()) co_return peer_error(kFailed, chat.error());
+
+  BackendHostTurnRequest turn;
+  turn.thread_id = chat->thread_id;
+  turn.message = std::move(request->prompt);
+  turn.workspace_root = chat->folder;
+  turn.settings = std::move(settings).value();
+  turn.stop = call.stop.child();
+  HostBackend backend(call.services->roduzazed);
+  Result<host_turn::TurnOutcome> ran =
+      co_await orchestrator::host::dispatch_backend_host_turn(std::move(backend), std::move(turn));
+  if (!ran.ok()) co_return peer_error(kFailed, ran.error());
+  if (ran->thread_id.empty()) ran->thread_id = chat->thread_id;
+  co_return peer_ok(turn_answer_json(*ran));
 }
 
 runtime::Task<PeerReply> handle_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  Result<FolderPromptRequest> request = read_folder_prompt_request(call.body);
+  if (!request.ok()) co_return peer_error(kBadRequest, request.error());
+  Result<records::HostTurnLlmOverlay> settings = resolve_peer_llm(request->llm, seat_of(call));
+  if (!settings.ok()) co_return peer_error(kBadRequest, settings.error());
+  Result<std::string> folder = co_await checked_folder(call, request->folder);
+  if (!folder.ok()) co_return peer_error(kBadRequest, folder.error());
+
+  auto create = [services = call.services, folder = *folder] { return create_peer_folder_chat(*services, folder); };
+  Result<PeerChat> chat = co_await runtime_of(call).run_blocking(std::move(create));
+  if (!chat.ok()) co_return peer_error(kFailed, chat.error());
+
+  orchestrator::lite::LiteStartCall start{call.services->roduzazed, chat->window_label,
+                                          lite_request(*chat, std::move(request->prompt), *settings)};
+  Result<OrderedJson> started = co_await orchestrator::lite::start_roduzazed_lite(std::move(start));
+  if (!started.ok()) co_return peer_error(kFailed, started.error());
+
+  OrderedJson answer = OrderedJson::object();
+  answer["ok"] = true;
+  for (auto& [key, value] : started->items()) answer[key] = std::move(value);
+  answer["threadId"] = chat->thread_id;
+  if (!answer.contains("jobId")) answer["jobId"] = nullptr;
+  co_return peer_ok(std::move(answer));
 }
 
 runtime::Task<PeerReply> message_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  Result<MessageRequest> request = read_message_request(call.body);
+  if (!request.ok()) co_return peer_error(kBadRequest, request.error());
+  Result<records::HostTurnLlmOverlay> settings = resolve_peer_llm(request->llm, seat_of(call));
+  if (!settings.ok()) co_return peer_error(kBadRequest, settings.error());
+  std::optional<std::string> root;
+  if (request->workspace_root) {
+    Result<std::string> folder = co_await checked_folder(call, *request->workspace_root);
+    if (!folder.ok()) co_return peer_error(kBadRequest, folder.error());
+    root = std::move(folder).value();
+  }
+
+  BackendHostTurnRequest turn;
+  turn.job_id = std::move(request->job_id);
+  turn.thread_id = request->thread_id;
+  turn.message = std::move(request->message);
+  turn.polish_directives = std::move(request->polish_directives);
+  turn.workspace_root = std::move(root);
+  turn.settings = std::move(settings).value();
+  turn.roduzazed_driven = orchestrator::host::is_roduzazed_driven_mode(request->mode);
+  turn.stop = call.stop.child();
+  HostBackend backend(call.services->roduzazed);
+  Result<host_turn::TurnOutcome> ran =
+      co_await orchestrator::host::dispatch_backend_host_turn(std::move(backend), std::move(turn));
+  if (!ran.ok()) co_return peer_error(kFailed, ran.error());
+  if (ran->thread_id.empty()) ran->thread_id = request->thread_id;
+  co_return peer_ok(turn_answer_with_receipt_json(*ran));
 }
 
 runtime::Task<PeerReply> desk_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  Result<DeskRequest> request = read_desk_request(call.body);
+  if (!request.ok()) co_return peer_error(kBadRequest, request.error());
+  Result<std::string> folder = co_await checked_folder(call, request->folder);
+  if (!folder.ok()) co_return peer_error(kBadRequest, folder.error());
+
+  auto open = [services = call.services, folder = *folder] {
+    return desk::open_desk_folder(services->desk, kDeskWindow, folder, "");
+  };
+  Result<desk::DeskFolderBinding> opened = co_await runtime_of(call).run_blocking(std::move(open));
+  if (!opened.ok()) co_return peer_error(kFailed, opened.error());
+
+  OrderedJson answer = OrderedJson::object();
+  answer["ok"] = true;
+  OrderedJson binding = desk::to_json(*opened);
+  for (auto& [key, value] : binding.items()) answer[key] = std::move(value);
+  co_return peer_ok(std::move(answer));
 }
 
 }  // namespace quorvex::peer

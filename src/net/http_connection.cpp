@@ -1,0 +1,316 @@
+#include "net/http_connection.h"
+
+#include <array>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "net/http_request_reading.h"
+#include "net/http_response_writing.h"
+#include "support/diag.h"
+
+namespace quorvex::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kConnectionIo = asio::as_tuple(asio::use_awaitable);
+// While a handler runs with a watch on the client, what the client sends early is kept for the next
+// request up to this much; past it the watch stops reading.
+constexpr std::size_t kWatchBufferCap = 64 * 1024;
+// After the last answer on a connection, what the client still sends is read and dropped for this
+// long (and up to this much), so the answer is not lost to a reset of unread data.
+constexpr std::chrono::milliseconds kLingerTime{1000};
+constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr std::string_view kUnansweredBody = R"({"ok":false,"error":"The request was not answered."})";
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// The connection's stream and what the handler's watch on the client shares with it. Everything
+// is touched only on the connection task's strand, the stream's executor.
+struct Connection {
+  explicit Connection(tcp::socket socket) : stream(std::move(socket)), watch_done(stream.get_executor()) {}
+
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer;
+  bool broken = false;  // a write failed: the connection cannot go on
+  // The watch: a read kept pending while a handler runs, so that a client that goes away is known
+  // at once (gone()).
+  bool watching = false;
+  bool watch_stopping = false;
+  bool peer_gone = false;
+  asio::cancellation_signal watch_stop;
+  asio::steady_timer watch_done;
+  std::optional<runtime::CancellationToken> gone;  // the current request's, made when first asked for
+};
+
+runtime::Task<void> watch_peer(std::shared_ptr<Connection> c) {
+  while (!c->watch_stopping && c->buffer.size() < kWatchBufferCap) {
+    c->stream.expires_never();
+    auto [error, size] = co_await c->stream.async_read_some(c->buffer.prepare(4096),
+                                                            asio::bind_cancellation_slot(c->watch_stop.slot(), kConnectionIo));
+    if (error) {
+      if (error != asio::error::operation_aborted) {
+        c->peer_gone = true;
+        if (c->gone) c->gone->cancel();
+      }
+      break;
+    }
+    c->buffer.commit(size);
+  }
+  c->watching = false;
+  c->watch_done.cancel();
+}
+
+void start_watch(const std::shared_ptr<Connection>& c) {
+  if (c->watching || c->peer_gone || c->broken) return;
+  c->watching = true;
+  c->watch_stopping = false;
+  asio::co_spawn(c->stream.get_executor(), watch_peer(c), asio::detached);
+}
+
+runtime::Task<void> stop_watch(std::shared_ptr<Connection> c) {
+  if (!c->watching) co_return;
+  c->watch_stopping = true;
+  c->watch_stop.emit(asio::cancellation_type::terminal);
+  while (c->watching) {
+    c->watch_done.expires_at(std::chrono::steady_clock::time_point::max());
+    auto [error] = co_await c->watch_done.async_wait(kConnectionIo);
+    (void)error;
+  }
+}
+
+runtime::Task<Status> write_bytes(std::shared_ptr<Connection> c, std::chrono::milliseconds timeout, std::string_view head,
+                                  std::string_view body) {
+  if (c->broken) co_return Err("The connection is closed.");
+  c->stream.expires_after(timeout);
+  const std::array<asio::const_buffer, 2> pieces{asio::buffer(head.data(), head.size()),
+                                                 asio::buffer(body.data(), body.size())};
+  auto [error, written] = co_await asio::async_write(c->stream, pieces, kConnectionIo);
+  (void)written;
+  if (!error) co_return Status{};
+  c->broken = true;
+  if (error == beast::error::timeout) co_return Err("The client did not take the answer in time.");
+  co_return Err("The connection is gone: " + error.message());
+}
+
+class ConnectionResponder final : public HttpResponder {
+ public:
+  struct Request {
+    bool keep_alive = true;
+    bool http10 = false;
+    bool head_only = false;
+  };
+
+  ConnectionResponder(std::shared_ptr<Connection> connection, const HttpConnectionContext& context, Request request)
+      : c_(std::move(connection)), context_(context), request_(request) {}
+
+  runtime::Task<Status> send(HttpResponse response) override {
+    if (answered_) co_return Err("The request was answered already.");
+    answered_ = true;
+    close_ = !request_.keep_alive || asks_to_close(response.headers);
+    HttpHeadSpec spec;
+    spec.status = response.status;
+    spec.content_type = response.content_type;
+    spec.headers = &response.headers;
+    spec.content_length = response.body.size();
+    spec.close = close_;
+    spec.keep_alive_header = request_.http10 && !close_;
+    const std::string head = http_head(spec);
+    const std::string_view body = request_.head_only ? std::string_view() : std::string_view(response.body);
+    co_return co_await guarded_write(head, body);
+  }
+
+  runtime::Task<Status> start_stream(unsigned status, std::string content_type,
+                                     std::vector<HttpHeader> headers) override {
+    if (answered_) co_return Err("The request was answered already.");
+    answered_ = true;
+    streaming_ = true;
+    close_ = true;
+    HttpHeadSpec spec;
+    spec.status = status;
+    spec.content_type = content_type;
+    spec.headers = &headers;
+    spec.close = true;
+    const std::string head = http_head(spec);
+    start_watch(c_);
+    co_return co_await guarded_write(head, {});
+  }
+
+  runtime::Task<Status> write(std::string piece) override {
+    if (!streaming_) co_return Err("No stream was started.");
+    if (request_.head_only) co_return Status{};
+    co_return co_await guarded_write({}, piece);
+  }
+
+  runtime::CancellationToken gone() const override {
+    if (!c_->gone) {
+      c_->gone = context_.stopping.child();
+      if (c_->peer_gone || c_->broken) c_->gone->cancel();
+    }
+    start_watch(c_);
+    return *c_->gone;
+  }
+
+  bool answered() const override { return answered_; }
+  bool closes() const { return close_; }
+
+ private:
+  runtime::Task<Status> guarded_write(std::string_view head, std::string_view body) {
+    if (writing_) co_return Err("Another write of this answer is still going on.");
+    writing_ = true;
+    auto written = co_await write_bytes(c_, context_.limits.write_timeout, head, body);
+    writing_ = false;
+    if (!written && c_->gone) c_->gone->cancel();
+    co_return written;
+  }
+
+  std::shared_ptr<Connection> c_;
+  const HttpConnectionContext& context_;
+  Request request_;
+  bool answered_ = false;
+  bool streaming_ = false;
+  bool close_ = false;
+  bool writing_ = false;
+};
+
+// Ends the connection gently: no more is sent, and what the client still sends is dropped for a
+// short while, until it closes its side.
+runtime::Task<void> close_gently(std::shared_ptr<Connection> c) {
+  boost::system::error_code ignored;
+  c->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  c->stream.expires_after(kLingerTime);
+  std::array<char, 4096> sink{};
+  std::size_t drained = 0;
+  while (drained < kLingerBytes) {
+    auto [error, size] = co_await c->stream.async_read_some(asio::buffer(sink), kConnectionIo);
+    if (error) break;
+    drained += size;
+  }
+}
+
+runtime::Task<void> refuse(std::shared_ptr<Connection> c, const HttpServerLimits& limits, HttpReadFailure failure) {
+  const HttpRefusal refusal = refusal_for(failure);
+  if (refusal.status == 0) co_return;
+  HttpHeadSpec spec;
+  spec.status = refusal.status;
+  spec.content_type = "application/json";
+  spec.content_length = refusal.body.size();
+  spec.close = true;
+  const std::string head = http_head(spec);
+  auto written = co_await write_bytes(c, limits.write_timeout, head, refusal.body);
+  if (written) co_await close_gently(c);
+}
+
+runtime::Task<void> run_handler(const HttpConnectionContext& context, HttpRequest request, HttpResponder& responder) {
+  std::string failure;
+  try {
+    co_await context.handler(std::move(request), responder);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "unknown error";
+  }
+  if (failure.empty()) co_return;
+  auto cancellation = co_await asio::this_coro::cancellation_state;
+  if (cancellation.cancelled() != asio::cancellation_type::none) co_return;  // the server is stopping
+  diag::line(context.limits.diag_tag, "request handler failed: " + failure);
+}
+
+runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
+                                   const std::string& peer_address) {
+  const HttpServerLimits& limits = context.limits;
+  for (;;) {
+    HttpRequestParser parser;
+    apply_limits(parser, limits);
+    c->stream.expires_after(limits.header_timeout);
+    auto [head_error, head_size] = co_await http::async_read_header(c->stream, c->buffer, parser, kConnectionIo);
+    if (head_error) {
+      co_await refuse(c, limits, classify_read_error(head_error));
+      co_return;
+    }
+    if (head_over_limit(head_size, limits)) {
+      co_await refuse(c, limits, HttpReadFailure::kHeadTooLarge);
+      co_return;
+    }
+    if (!parser.is_done()) {
+      if (expects_continue(parser.get())) {
+        auto told = co_await write_bytes(c, limits.write_timeout, kContinue, {});
+        if (!told) co_return;
+      }
+      c->stream.expires_after(limits.body_timeout);
+      auto [body_error, body_size] = co_await http::async_read(c->stream, c->buffer, parser, kConnectionIo);
+      (void)body_size;
+      if (body_error) {
+        co_await refuse(c, limits, classify_read_error(body_error));
+        co_return;
+      }
+    }
+    c->stream.expires_never();
+
+    auto& message = parser.get();
+    ConnectionResponder::Request shape;
+    shape.keep_alive = message.keep_alive();
+    shape.http10 = message.version() == 10;
+    shape.head_only = message.method() == http::verb::head;
+    ConnectionResponder responder(c, context, shape);
+    co_await run_handler(context, to_http_request(message, peer_address), responder);
+    if (!responder.answered()) {
+      auto unanswered = HttpResponse::json(500, std::string(kUnansweredBody));
+      auto sent = co_await responder.send(std::move(unanswered));
+      (void)sent;
+    }
+    co_await stop_watch(c);
+    if (c->broken || c->peer_gone) co_return;
+    if (responder.closes()) {
+      co_await close_gently(c);
+      co_return;
+    }
+    c->gone.reset();
+  }
+}
+
+}  // namespace
+
+runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionContext> context, tcp::socket accepted,
+                                          std::string peer_address) {
+  // The stream lives on this task's strand, so that its timers close it on the same strand that
+  // reads and writes it.
+  auto strand = co_await asio::this_coro::executor;
+  boost::system::error_code error;
+  const auto endpoint = accepted.local_endpoint(error);
+  if (error) co_return;
+  const auto native = accepted.release(error);
+  if (error) co_return;
+  auto c = std::make_shared<Connection>(tcp::socket(strand, endpoint.protocol(), native));
+  try {
+    co_await serve_requests(c, *context, peer_address);
+  } catch (const boost::system::system_error&) {
+    // cancelled: the server is stopping
+  }
+  if (c->gone) c->gone->cancel();
+  c->stream.close();
+}
+
+}  // namespace quorvex::net

@@ -1,0 +1,27 @@
+#pragma once
+// One accepted connection of the HTTP server, served as a task of the server's group: requests are
+// read within the limits, handed to the handler one at a time, and answered through a responder;
+// the connection is closed when the task ends, however it ends.
+
+#include <memory>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "net/http_server.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+
+namespace quorvex::net {
+
+struct HttpConnectionContext {
+  HttpServerLimits limits;
+  HttpHandler handler;
+  // Cancelled when the server stops; every request's gone() token is a child of it.
+  runtime::CancellationToken stopping;
+};
+
+runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionContext> context,
+                                          boost::asio::ip::tcp::socket accepted, std::string peer_address);
+
+}  // namespace quorvex::net

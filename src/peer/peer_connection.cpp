@@ -1,0 +1,142 @@
+#include "peer/peer_connection.h"
+
+#include <array>
+#include <exception>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "peer/peer_auth.h"
+#include "peer/peer_event_stream.h"
+#include "peer/peer_route.h"
+#include "peer/routes/job_routes.h"
+#include "peer/routes/ready_route.h"
+#include "peer/routes/turn_routes.h"
+#include "support/diag.h"
+
+namespace quorvex::peer {
+namespace {
+
+struct PeerRouteEntry {
+  std::string_view method;
+  std::string_view path;
+  PeerRoute route;  // none: the event stream
+};
+
+constexpr std::array<PeerRouteEntry, 13> kPeerRoutes{{
+    {"GET", "/v1/ready", &ready_route},
+    {"GET", "/v1/events", nullptr},
+    {"POST", "/v1/oneshot", &oneshot_route},
+    {"POST", "/v1/handle", &handle_route},
+    {"POST", "/v1/message", &message_route},
+    {"POST", "/v1/desk", &desk_route},
+    {"POST", "/v1/ensure-thread", &ensure_thread_route},
+    {"POST", "/v1/attach", &attach_route},
+    {"POST", "/v1/prep", &prep_route},
+    {"POST", "/v1/cancel", &cancel_route},
+    {"POST", "/v1/release", &release_route},
+    {"POST", "/v1/roduzazed-tool", &roduzazed_tool_route},
+    {"POST", "/v1/install-framework", &install_framework_route},
+}};
+
+// The entry of the path, whatever the method; none for an unknown path.
+const PeerRouteEntry* find_peer_route(std::string_view path) {
+  for (const PeerRouteEntry& entry : kPeerRoutes) {
+    if (entry.path == path) return &entry;
+  }
+  return nullptr;
+}
+
+bool peer_request_authorised(const net::HttpRequest& request, const std::string& token) {
+  const auto header = request.header("Authorization");
+  if (!header) return false;
+  const auto presented = bearer_token(*header);
+  return presented && token_matches(*presented, token);
+}
+
+std::string peer_reply_text(const OrderedJson& body) {
+  return body.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+net::HttpResponse peer_reply_response(const PeerReply& reply) {
+  return net::HttpResponse::json(reply.status, peer_reply_text(reply.body));
+}
+
+// The body as a JSON object, or none: {} for an empty body.
+std::optional<Json> peer_body_object(const std::string& body) {
+  if (body.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
+  auto parsed = parse_json_within_depth(body);
+  if (!parsed.ok() || !parsed->value.is_object() || !parsed->too_deep.empty()) return std::nullopt;
+  return std::move(parsed->value);
+}
+
+bool is_peer_call_cancellation(const boost::system::system_error& error) {
+  return error.code() == boost::asio::error::operation_aborted;
+}
+
+// The route's reply; a route that fails by an exception answers 500 with the cause written as a
+// diagnostic (a cancellation goes on up: the peer or the server is gone).
+runtime::Task<PeerReply> run_peer_route(PeerRoute route, PeerRouteCall call) {
+  std::string failure;
+  try {
+    co_return co_await route(std::move(call));
+  } catch (const boost::system::system_error& error) {
+    if (is_peer_call_cancellation(error)) throw;
+    failure = error.what();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  diag::line(diag::kPeer, "connection error: " + failure);
+  co_return peer_error(500, "Internal error.");
+}
+
+runtime::Task<void> send_peer_reply(net::HttpResponder& respond, PeerReply reply,
+                               std::vector<net::HttpHeader> headers = {}) {
+  net::HttpResponse response = peer_reply_response(reply);
+  response.headers = std::move(headers);
+  const Status sent = co_await respond.send(std::move(response));
+  if (!sent.ok()) diag::line(diag::kPeer, "connection error: " + sent.error());
+}
+
+}  // namespace
+
+runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> serving, net::HttpRequest request,
+                                        net::HttpResponder& respond) {
+  if (!peer_request_authorised(request, serving->token)) {
+    PeerReply refusal = peer_error(401, kUnauthorizedText);
+    std::vector<net::HttpHeader> headers{{"WWW-Authenticate", "Bearer"}};
+    co_await send_peer_reply(respond, std::move(refusal), std::move(headers));
+    co_return;
+  }
+  const PeerRouteEntry* entry = find_peer_route(request.path);
+  if (entry == nullptr) {
+    PeerReply refusal = peer_error(404, kNotFoundText);
+    co_await send_peer_reply(respond, std::move(refusal));
+    co_return;
+  }
+  if (entry->method != request.method) {
+    PeerReply refusal = peer_error(405, kMethodNotAllowedText);
+    std::vector<net::HttpHeader> headers{{"Allow", std::string(entry->method)}};
+    co_await send_peer_reply(respond, std::move(refusal), std::move(headers));
+    co_return;
+  }
+  if (entry->route == nullptr) {
+    co_await serve_event_stream(serving->controller, serving->base_url, respond);
+    co_return;
+  }
+  std::optional<Json> body = Json::object();
+  if (entry->method == "POST") body = peer_body_object(request.body);
+  if (!body) {
+    PeerReply refusal = peer_error(400, kBodyNotObjectText);
+    co_await send_peer_reply(respond, std::move(refusal));
+    co_return;
+  }
+  PeerRouteCall call{serving->services, serving->controller, std::move(*body), serving->base_url, respond.gone()};
+  PeerReply reply = co_await run_peer_route(entry->route, std::move(call));
+  co_await send_peer_reply(respond, std::move(reply));
+}
+
+}  // namespace quorvex::peer

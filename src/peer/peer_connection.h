@@ -1,0 +1,42 @@
+#pragma once
+// One request of a peer, as the peer server hands it over: checked for this start's bearer token
+// (401 {"ok":false,"error":"Unauthorized."} otherwise, before anything else), then found by method
+// and path in the route table:
+//
+//   GET  /v1/ready, /v1/events (peer_event_stream.h)
+//   POST /v1/oneshot, /v1/handle, /v1/message, /v1/desk (routes/turn_routes.h)
+//   POST /v1/ensure-thread, /v1/attach, /v1/prep, /v1/cancel, /v1/release, /v1/roduzazed-tool,
+//        /v1/install-framework (routes/job_routes.h)
+//
+// An unknown path is answered 404 {"ok":false,"error":"Not found."}, a known one asked with another
+// method 405 {"ok":false,"error":"Method not allowed."}. A POST route gets its body as a JSON object
+// ({} for an empty body); any other body is answered 400 {"ok":false,"error":"Request body is not a
+// JSON object."}.
+
+#include <memory>
+#include <string>
+
+#include "net/http_server.h"
+#include "peer/peer_controller.h"
+#include "peer/peer_services.h"
+#include "runtime/runtime.h"
+
+namespace quorvex::peer {
+
+inline constexpr const char* kUnauthorizedText = "Unauthorized.";
+inline constexpr const char* kNotFoundText = "Not found.";
+inline constexpr const char* kMethodNotAllowedText = "Method not allowed.";
+inline constexpr const char* kBodyNotObjectText = "Request body is not a JSON object.";
+
+// What every request of one start of the server is served with.
+struct PeerServing {
+  std::shared_ptr<const PeerServices> services;
+  std::shared_ptr<PeerController> controller;
+  std::string token;     // this start's token
+  std::string base_url;  // "http://127.0.0.1:<port>"
+};
+
+runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> serving, net::HttpRequest request,
+                                        net::HttpResponder& respond);
+
+}  // namespace quorvex::peer

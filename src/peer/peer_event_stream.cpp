@@ -1,0 +1,47 @@
+#include "peer/peer_event_stream.h"
+
+#include <utility>
+#include <vector>
+
+namespace quorvex::peer {
+
+std::string server_sent_event(const Json& event) {
+  std::string text = "data: ";
+  text += event.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += "\n\n";
+  return text;
+}
+
+runtime::Task<void> serve_event_stream(std::shared_ptr<PeerController> controller, std::string base_url,
+                                       net::HttpResponder& respond) {
+  // Subscribed before anything is written, so nothing published from now on is missed (a stop
+  // that comes while the stream opens may then arrive both replayed and live).
+  auto events = controller->subscribe();
+  std::vector<net::HttpHeader> headers{{"Cache-Control", "no-cache"}};
+  std::string content_type = "text/event-stream";
+  const Status started = co_await respond.start_stream(200, std::move(content_type), std::move(headers));
+  if (!started.ok()) co_return;
+
+  std::vector<Json> opening;
+  opening.push_back(Json{{"type", "peer_ready"}, {"baseUrl", base_url}});
+  for (Json& replayed : controller->cancelled_job_events()) opening.push_back(std::move(replayed));
+  for (const Json& event : opening) {
+    std::string piece = server_sent_event(event);
+    const Status written = co_await respond.write(std::move(piece));
+    if (!written.ok()) co_return;
+  }
+
+  const runtime::CancellationToken gone = respond.gone();
+  while (true) {
+    PeerEventRead read = co_await events->next(gone);
+    if (read.kind == PeerEventRead::Kind::kCancelled) co_return;
+    Json event = read.kind == PeerEventRead::Kind::kLagged
+                     ? Json{{"type", "events_lagged"}, {"missed", read.missed}}
+                     : std::move(read.event);
+    std::string piece = server_sent_event(event);
+    const Status written = co_await respond.write(std::move(piece));
+    if (!written.ok()) co_return;
+  }
+}
+
+}  // namespace quorvex::peer

@@ -1,0 +1,441 @@
+// The HTTP server on real sockets on 127.0.0.1, driven by a blocking raw-socket client.
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+
+#include "net/http_server.h"
+#include "net/http_test_client.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "runtime/timer.h"
+
+namespace quorvex::net {
+namespace {
+
+using namespace std::chrono_literals;
+using runtime::CancellationToken;
+using runtime::Task;
+using quorvex::testing::HttpTestClient;
+
+template <class Predicate>
+bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return predicate();
+}
+
+// A server on 127.0.0.1 at a port the system picks, serving `handler` until the fixture ends.
+class ServedHttp {
+ public:
+  explicit ServedHttp(HttpHandler handler, HttpServerLimits limits = {}) {
+    auto bound = HttpServer::bind_first_free(runtime_, "127.0.0.1", 0, 0, std::move(limits));
+    if (!bound) throw std::runtime_error(bound.error());
+    server_ = std::move(*bound);
+    auto serve = [this, handler = std::move(handler)]() -> Task<void> {
+      co_await server_->serve(stop_, handler);
+      served_.set_value();
+    };
+    runtime_.spawn(std::move(serve));
+  }
+  ~ServedHttp() {
+    stop();
+    runtime_.shutdown();
+  }
+
+  std::uint16_t port() const { return server_->port(); }
+  HttpServer& server() { return *server_; }
+  // Stops serving and waits (bounded) for serve() to return; true when it did.
+  bool stop() {
+    stop_.cancel();
+    if (!stopped_) stopped_ = served_future_.wait_for(10s) == std::future_status::ready;
+    return stopped_;
+  }
+
+ private:
+  runtime::Runtime runtime_{runtime::RuntimeOptions{4, 4}};
+  std::unique_ptr<HttpServer> server_;
+  CancellationToken stop_;
+  std::promise<void> served_;
+  std::future<void> served_future_ = served_.get_future();
+  bool stopped_ = false;
+};
+
+Task<void> answer_with_path(HttpRequest request, HttpResponder& respond) {
+  auto answer = HttpResponse::json(200, "{\"path\":\"" + request.path + "\"}");
+  co_await respond.send(std::move(answer));
+}
+
+TEST(HttpServer, KeepsTheConnectionAliveAcrossRequests) {
+  std::atomic<int> seen{0};
+  ServedHttp served([&seen](HttpRequest request, HttpResponder& respond) -> Task<void> {
+    ++seen;
+    auto answer = HttpResponse::json(200, "{\"path\":\"" + request.path + "\",\"auth\":\"" +
+                                              std::string(request.header("AUTHORIZATION").value_or("")) +
+                                              "\",\"target\":\"" + request.target + "\"}");
+    co_await respond.send(std::move(answer));
+  });
+  HttpTestClient client(served.port());
+  for (int i = 0; i < 3; ++i) {
+    client.send("GET /v1/ready?n=" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\n\r\n");
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->status, 200u);
+    EXPECT_EQ(answer->content_type, "application/json");
+    EXPECT_EQ(answer->body, "{\"path\":\"/v1/ready\",\"auth\":\"Bearer t\",\"target\":\"/v1/ready?n=" +
+                                std::to_string(i) + "\"}");
+    EXPECT_TRUE(answer->keep_alive);
+  }
+  EXPECT_EQ(seen.load(), 3);
+  EXPECT_EQ(served.server().open_connections(), 1u);
+
+  // Two requests sent back to back are answered in order.
+  client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto first = client.read_answer();
+  auto second = client.read_answer();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->body, R"({"path":"/a","auth":"","target":"/a"})");
+  EXPECT_EQ(second->body, R"({"path":"/b","auth":"","target":"/b"})");
+  EXPECT_FALSE(second->keep_alive);
+  EXPECT_TRUE(client.read_to_end().closed);
+}
+
+TEST(HttpServer, ReadsABodyWhole) {
+  ServedHttp served([](HttpRequest request, HttpResponder& respond) -> Task<void> {
+    std::size_t sum = 0;
+    for (unsigned char c : request.body) sum += c;
+    auto answer = HttpResponse::json(
+        200, request.method + " " + std::to_string(request.body.size()) + " " + std::to_string(sum));
+    co_await respond.send(std::move(answer));
+  });
+  std::string body;
+  std::size_t sum = 0;
+  for (int i = 0; i < 300'000; ++i) {
+    body.push_back(static_cast<char>('a' + i % 26));
+    sum += static_cast<unsigned char>(body.back());
+  }
+  const std::string expected = "POST " + std::to_string(body.size()) + " " + std::to_string(sum);
+
+  struct Shape {
+    const char* name;
+    std::string head;
+    std::string payload;
+  };
+  std::string chunked;
+  for (std::size_t at = 0; at < body.size(); at += 70'000) {
+    const std::string piece = body.substr(at, 70'000);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    chunked += size + piece + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  const std::vector<Shape> shapes = {
+      {"length", "POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body},
+      {"chunked", "POST /up HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunked},
+      {"expect", "POST /up HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n",
+       body},
+  };
+  for (const Shape& shape : shapes) {
+    HttpTestClient client(served.port());
+    client.send(shape.head);
+    if (std::string(shape.name) == "expect") {
+      EXPECT_EQ(client.read_bytes(25), "HTTP/1.1 100 Continue\r\n\r\n") << shape.name;
+    }
+    // In pieces, as a slow client sends them.
+    for (std::size_t at = 0; at < shape.payload.size(); at += 50'000) client.send(shape.payload.substr(at, 50'000));
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << shape.name;
+    EXPECT_EQ(answer->body, expected) << shape.name;
+  }
+}
+
+TEST(HttpServer, StreamsPiecesAsWrittenAndLearnsWhenTheClientGoes) {
+  CancellationToken second_piece;
+  std::promise<bool> went;
+  auto went_future = went.get_future();
+  ServedHttp served([&](HttpRequest, HttpResponder& respond) -> Task<void> {
+    std::vector<HttpHeader> headers = {{"Cache-Control", "no-cache"}};
+    auto started = co_await respond.start_stream(200, "text/event-stream", std::move(headers));
+    if (!started) co_return;
+    co_await respond.write("data: one\n\n");
+    co_await second_piece.cancelled();
+    co_await respond.write("data: two\n\n");
+    // Nothing more to send: wait for the client to leave.
+    const bool slept = co_await runtime::until_cancelled(respond.gone(), runtime::sleep_for(20s));
+    went.set_value(!slept);
+  });
+  HttpTestClient client(served.port());
+  client.get("/v1/events");
+  const std::string head = client.read_head();
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+  EXPECT_NE(head.find("Content-Type: text/event-stream\r\n"), std::string::npos);
+  EXPECT_NE(head.find("Cache-Control: no-cache\r\n"), std::string::npos);
+  EXPECT_NE(head.find("Connection: close\r\n"), std::string::npos);
+  EXPECT_EQ(head.find("Content-Length"), std::string::npos);
+  // The first piece arrives before the second is written.
+  EXPECT_EQ(client.read_bytes(11), "data: one\n\n");
+  second_piece.cancel();
+  EXPECT_EQ(client.read_bytes(11), "data: two\n\n");
+  client.close();
+  ASSERT_EQ(went_future.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(went_future.get());
+  EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; }));
+}
+
+TEST(HttpServer, AnswersTwoHundredConnectionsAtOnce) {
+  constexpr int kClients = 200;
+  std::atomic<int> waiting{0};
+  CancellationToken all_in;
+  ServedHttp served([&](HttpRequest request, HttpResponder& respond) -> Task<void> {
+    // Every request waits until all of them are in, so all connections are served at once.
+    if (++waiting == kClients) all_in.cancel();
+    co_await all_in.cancelled();
+    co_await answer_with_path(std::move(request), respond);
+  });
+  std::vector<std::unique_ptr<HttpTestClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+    clients.back()->get("/c/" + std::to_string(i));
+  }
+  for (int i = 0; i < kClients; ++i) {
+    auto answer = clients[i]->read_answer();
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->body, "{\"path\":\"/c/" + std::to_string(i) + "\"}");
+  }
+  EXPECT_EQ(served.server().open_connections(), static_cast<std::size_t>(kClients));
+}
+
+TEST(HttpServer, RefusesWhatItCannotReadAndCloses) {
+  HttpServerLimits limits;
+  limits.max_header_bytes = 4096;
+  limits.max_body_bytes = 1024 * 1024;
+  std::atomic<int> handled{0};
+  ServedHttp served(
+      [&handled](HttpRequest request, HttpResponder& respond) -> Task<void> {
+        ++handled;
+        co_await answer_with_path(std::move(request), respond);
+      },
+      limits);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    unsigned status;
+    std::string body;
+  };
+  const std::string malformed = R"({"ok":false,"error":"Malformed HTTP request."})";
+  const std::vector<Case> cases = {
+      {"garbage", "HELLO THERE\r\n\r\n", 400, malformed},
+      {"bad version", "GET / HTTP/9\r\nHost: x\r\n\r\n", 400, malformed},
+      {"bad length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", 400, malformed},
+      {"bad chunk", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400, malformed},
+      {"huge head", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(8000, 'b') + "\r\n\r\n", 431,
+       R"({"ok":false,"error":"Request headers are too large."})"},
+      // Only the head and a little of the body are sent: the answer comes without the rest.
+      {"huge body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 104857600\r\n\r\n" + std::string(1000, 'x'), 413,
+       R"({"ok":false,"error":"Request body is too large."})"},
+      {"huge chunked body",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n200000\r\n" + std::string(2000, 'x'), 413,
+       R"({"ok":false,"error":"Request body is too large."})"},
+  };
+  for (const Case& c : cases) {
+    HttpTestClient client(served.port());
+    client.send(c.bytes);
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_EQ(answer->status, c.status) << c.name;
+    EXPECT_EQ(answer->body, c.body) << c.name;
+    EXPECT_EQ(answer->connection, "close") << c.name;
+    EXPECT_TRUE(client.read_to_end().closed) << c.name;
+  }
+  EXPECT_EQ(handled.load(), 0);
+}
+
+TEST(HttpServer, ClosesSlowClientsWithoutAnAnswer) {
+  HttpServerLimits limits;
+  limits.header_timeout = 150ms;
+  limits.body_timeout = 150ms;
+  ServedHttp served(answer_with_path, limits);
+  const std::vector<std::string> slow = {
+      "",                                                              // connects and says nothing
+      "GET / HTTP/1.1\r\nHost: x\r\n",                                 // a head that never ends
+      "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc",  // a body that never ends
+  };
+  for (const std::string& bytes : slow) {
+    HttpTestClient client(served.port());
+    if (!bytes.empty()) client.send(bytes);
+    const auto rest = client.read_to_end();
+    EXPECT_TRUE(rest.closed) << bytes;
+    EXPECT_EQ(rest.bytes, "") << bytes;
+  }
+  // A kept-alive connection that goes quiet after its answer is closed too.
+  HttpTestClient client(served.port());
+  client.get("/once");
+  ASSERT_TRUE(client.read_answer());
+  EXPECT_TRUE(client.read_to_end().closed);
+}
+
+TEST(HttpServer, ClosesAClientThatNeverReadsAndServesOthers) {
+  HttpServerLimits limits;
+  limits.write_timeout = 200ms;
+  std::promise<std::string> big_outcome;
+  auto big_future = big_outcome.get_future();
+  ServedHttp served(
+      [&big_outcome](HttpRequest request, HttpResponder& respond) -> Task<void> {
+        if (request.path != "/big") {
+          co_await answer_with_path(std::move(request), respond);
+          co_return;
+        }
+        auto answer = HttpResponse::json(200, std::string(64 * 1024 * 1024, 'z'));
+        auto sent = co_await respond.send(std::move(answer));
+        big_outcome.set_value(sent ? "sent" : sent.error());
+      },
+      limits);
+  HttpTestClient stuck(served.port());
+  stuck.shrink_receive_buffer();
+  stuck.get("/big");
+  ASSERT_EQ(big_future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(big_future.get(), "The client did not take the answer in time.");
+  EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; }));
+  HttpTestClient other(served.port());
+  other.get("/small");
+  auto answer = other.read_answer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, R"({"path":"/small"})");
+}
+
+TEST(HttpServer, ClosesConnectionsBeyondTheLimitAtOnce) {
+  HttpServerLimits limits;
+  limits.max_connections = 2;
+  ServedHttp served(answer_with_path, limits);
+  auto first = std::make_unique<HttpTestClient>(served.port());
+  HttpTestClient second(served.port());
+  for (HttpTestClient* client : {first.get(), &second}) {
+    client->get("/in");
+    ASSERT_TRUE(client->read_answer());
+  }
+  HttpTestClient extra(served.port(), 5s);
+  extra.try_send("GET /extra HTTP/1.1\r\nHost: x\r\n\r\n");
+  const auto rest = extra.read_to_end();
+  EXPECT_TRUE(rest.closed);
+  EXPECT_EQ(rest.bytes, "");
+  // Once one leaves, a new one is served.
+  first->close();
+  ASSERT_TRUE(eventually([&] { return served.server().open_connections() == 1; }));
+  HttpTestClient later(served.port());
+  later.get("/later");
+  auto answer = later.read_answer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, R"({"path":"/later"})");
+}
+
+TEST(HttpServer, AnswersForAHandlerThatDoesNot) {
+  ServedHttp served([](HttpRequest request, HttpResponder& respond) -> Task<void> {
+    if (request.path == "/throws") throw std::runtime_error("broken handler");
+    if (request.path == "/twice") {
+      auto first = HttpResponse::json(201, R"({"first":true})");
+      co_await respond.send(std::move(first));
+      auto again = HttpResponse::json(200, R"({"second":true})");
+      auto sent = co_await respond.send(std::move(again));
+      EXPECT_FALSE(sent);
+    }
+    if (request.path == "/headers") {
+      HttpResponse answer = HttpResponse::json(200, "{}");
+      answer.headers = {{"X-Fine", "yes"},
+                        {"X-Split", "a\r\nInjected: 1"},
+                        {"Bad Name", "x"},
+                        {"Content-Length", "99"}};
+      co_await respond.send(std::move(answer));
+    }
+    co_return;  // "/silent": no answer
+  });
+  HttpTestClient client(served.port());
+  for (const char* path : {"/silent", "/throws"}) {
+    client.get(path);
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 500u) << path;
+    EXPECT_EQ(answer->body, R"({"ok":false,"error":"The request was not answered."})") << path;
+    EXPECT_TRUE(answer->keep_alive) << path;
+  }
+  client.get("/twice");
+  auto twice = client.read_answer();
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->status, 201u);
+  EXPECT_EQ(twice->body, R"({"first":true})");
+
+  client.get("/headers");
+  const std::string raw = client.read_head();
+  EXPECT_NE(raw.find("X-Fine: yes\r\n"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("Injected"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("Bad Name"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("Content-Length: 2\r\n"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("Content-Length: 99"), std::string::npos) << raw;
+}
+
+TEST(HttpServer, StopEndsServingClosesTheListenerAndCancelsConnections) {
+  std::promise<bool> went;
+  auto went_future = went.get_future();
+  ServedHttp served([&went](HttpRequest, HttpResponder& respond) -> Task<void> {
+    co_await respond.start_stream(200, "text/event-stream");
+    auto gone = respond.gone();
+    bool learned = false;
+    try {
+      learned = !co_await runtime::until_cancelled(gone, runtime::sleep_for(20s));
+    } catch (const boost::system::system_error&) {
+      learned = gone.is_cancelled();  // the stop reached the task's wait first
+    }
+    went.set_value(learned);
+  });
+  const auto port = served.port();
+  HttpTestClient streaming(port);
+  streaming.get("/v1/events");
+  EXPECT_FALSE(streaming.read_bytes(10).empty());
+  HttpTestClient idle(port);
+  ASSERT_TRUE(eventually([&] { return served.server().open_connections() == 2; }));
+
+  ASSERT_TRUE(served.stop());
+  ASSERT_EQ(went_future.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(went_future.get());
+  EXPECT_TRUE(streaming.read_to_end().closed);
+  EXPECT_TRUE(idle.read_to_end().closed);
+  EXPECT_THROW(HttpTestClient{port}, boost::system::system_error);
+}
+
+TEST(HttpServer, BindsTheFirstFreePortOfARange) {
+  runtime::Runtime runtime(runtime::RuntimeOptions{2, 2});
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor busy(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  const auto taken = busy.local_endpoint().port();
+
+  auto only_busy = HttpServer::bind_first_free(runtime, "127.0.0.1", taken, taken);
+  ASSERT_FALSE(only_busy);
+  EXPECT_NE(only_busy.error().find("127.0.0.1:" + std::to_string(taken)), std::string::npos) << only_busy.error();
+
+  const auto last = static_cast<std::uint16_t>(std::min<int>(taken + 40, 65535));
+  auto skipped = HttpServer::bind_first_free(runtime, "127.0.0.1", taken, last);
+  ASSERT_TRUE(skipped) << skipped.error();
+  EXPECT_GT((*skipped)->port(), taken);
+  EXPECT_LE((*skipped)->port(), last);
+
+  auto picked = HttpServer::bind_first_free(runtime, "127.0.0.1", 0, 0);
+  ASSERT_TRUE(picked) << picked.error();
+  EXPECT_NE((*picked)->port(), 0);
+
+  EXPECT_FALSE(HttpServer::bind_first_free(runtime, "not-an-address", 0, 0));
+}
+
+}  // namespace
+}  // namespace quorvex::net
