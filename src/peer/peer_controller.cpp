@@ -42,14 +42,13 @@ class PeerChannelSubscription final : public PeerEventSubscription {
   runtime::Task<PeerEventRead> next(runtime::CancellationToken cancel) override {
     while (true) {
       if (cancel.is_cancelled()) co_return PeerEventRead{PeerEventRead::Kind::kCancelled, {}, 0};
-      if (auto read = take()) co_return std::move(*read);
+      if (auto read = try_next()) co_return std::move(*read);
       co_await wait_for_event(cancel);
     }
   }
 
- private:
   // The next read, when one is there: the count of lost events, or the next event.
-  std::optional<PeerEventRead> take() {
+  std::optional<PeerEventRead> try_next() override {
     std::shared_ptr<const Json> event;
     {
       std::lock_guard<std::mutex> lock(channel_->mutex);
@@ -65,6 +64,8 @@ class PeerChannelSubscription final : public PeerEventSubscription {
     }
     return PeerEventRead{PeerEventRead::Kind::kEvent, *event, 0};  // copied outside the lock
   }
+
+ private:
 
   // Until an event past the cursor is published or `cancel` is cancelled; the caller looks again.
   runtime::Task<void> wait_for_event(const runtime::CancellationToken& cancel) {

@@ -48,6 +48,8 @@ class PeerEventSubscription {
  public:
   virtual ~PeerEventSubscription() = default;
   virtual runtime::Task<PeerEventRead> next(runtime::CancellationToken cancel) = 0;
+  // The next read when one is there now (kEvent or kLagged), without waiting; none when caught up.
+  virtual std::optional<PeerEventRead> try_next() = 0;
 };
 
 class PeerController {

@@ -12,6 +12,22 @@ std::string server_sent_event(const Json& event) {
   return text;
 }
 
+namespace {
+
+// The most text one write of the stream gathers from events that are waiting.
+constexpr std::size_t kMaxStreamPiece = 256 * 1024;
+
+// The event of a read, or the notice of the events a lagging peer lost.
+void append_read(std::string& piece, const PeerEventRead& read) {
+  if (read.kind == PeerEventRead::Kind::kLagged) {
+    piece += server_sent_event(Json{{"type", "events_lagged"}, {"missed", read.missed}});
+  } else {
+    piece += server_sent_event(read.event);
+  }
+}
+
+}  // namespace
+
 runtime::Task<void> serve_event_stream(std::shared_ptr<PeerController> controller, std::string base_url,
                                        net::HttpResponder& respond) {
   // Subscribed before anything is written, so nothing published from now on is missed (a stop
@@ -35,10 +51,14 @@ runtime::Task<void> serve_event_stream(std::shared_ptr<PeerController> controlle
   while (true) {
     PeerEventRead read = co_await events->next(gone);
     if (read.kind == PeerEventRead::Kind::kCancelled) co_return;
-    Json event = read.kind == PeerEventRead::Kind::kLagged
-                     ? Json{{"type", "events_lagged"}, {"missed", read.missed}}
-                     : std::move(read.event);
-    std::string piece = server_sent_event(event);
+    // What else has come meanwhile goes out in the same write.
+    std::string piece;
+    append_read(piece, read);
+    for (std::size_t more = 1; more < kPeerEventCapacity && piece.size() < kMaxStreamPiece; ++more) {
+      auto next = events->try_next();
+      if (!next) break;
+      append_read(piece, *next);
+    }
     const Status written = co_await respond.write(std::move(piece));
     if (!written.ok()) co_return;
   }

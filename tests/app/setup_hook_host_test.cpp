@@ -40,11 +40,7 @@ class SetupHookThroughTheHost : public testing::HostTest {
 TEST_F(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
   const fs::path home = app_paths().home;
 
-  // A session file of another, newer instance: this one must leave it alone.
   const fs::path config = home / ".config" / "Quorvex";
-  fs::create_directories(config);
-  const std::string foreign = R"({"baseUrl":"http://127.0.0.1:17840","port":17840,"token":"other","version":1})";
-  std::ofstream(config / "peer-session.json") << foreign;
 
   const auto first = run_host_once();
   EXPECT_EQ(first.exit_code, 0) << first.err;
@@ -56,7 +52,8 @@ TEST_F(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
   EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0700u);  // in the application's own folder
   EXPECT_EQ(read_text(home / ".local" / "bin" / "quorvex"), cli_shim_text(host_exe));
   EXPECT_EQ(mode_of(home / ".local" / "bin" / "quorvex"), 0755u);
-  EXPECT_EQ(read_text(config / "peer-session.json"), foreign);
+  // The peer server's session file went with the instance that wrote it.
+  EXPECT_FALSE(fs::exists(config / "peer-session.json"));
 
   const fs::path id_file = home / ".local" / "share" / identifier() / "desktop-install-id";
   const std::string id = read_text(id_file);

@@ -17,7 +17,8 @@
 // "test_host_mcp_call" (mcp_session_commands.h: an MCP session opened in the application's registry
 // and a tool called through it, as a chat turn's MCP tool does) and "test_host_remote_chat_turn_start"
 // (remote_turn_start_command.h: a chat turn started with the origin of a caller that is not the
-// window) are the host's own.
+// window) and "test_host_peer_job" (peer_job_command.h: a running job that a peer runs, in the job
+// table) are the host's own.
 //
 // One JSON value per line, read with the record engine, so a line nesting
 // deeper than a record may is refused like any malformed line; the id is
@@ -55,6 +56,7 @@
 #include "support/json.h"
 #include "chat_terminal_command.h"
 #include "mcp_session_commands.h"
+#include "peer_job_command.h"
 #include "remote_turn_start_command.h"
 #include "stream_reply_command.h"
 #include "tool_round_command.h"
@@ -229,7 +231,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   if (stream_replies.take(app, call) || tool_rounds.take(app, call) || turn_gates.take(app, call) ||
       quorvex::test_host::take_chat_terminal_start(app, call) ||
       quorvex::test_host::take_mcp_session_command(app, call) ||
-      quorvex::test_host::take_remote_chat_turn_start(app, call)) {
+      quorvex::test_host::take_remote_chat_turn_start(app, call) || quorvex::test_host::take_peer_job(app, call)) {
     return;
   }
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
