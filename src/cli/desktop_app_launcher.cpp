@@ -17,7 +17,12 @@ namespace quorvex::cli {
 namespace {
 
 // Code run between fork and exec may only make async-signal-safe calls.
-[[noreturn]] void exec_in_new_session(const char* path, int report_fd) {
+[[noreturn]] void exec_in_new_session(const char* path, int report_fd, int null_fd) {
+  // A standard stream that is no terminal (a pipe, a file) would hold up whoever waits for its end
+  // (`out=$(quorvex oneshot ...)`) for as long as the application runs: it gets /dev/null instead.
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (null_fd >= 0 && isatty(stream) == 0) dup2(null_fd, stream);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -37,10 +42,10 @@ namespace {
 
 // The intermediate process: a session of its own, the application's fork,
 // then it ends so the application is handed to the system's reaper.
-[[noreturn]] void start_detached(const char* path, int report_fd) {
+[[noreturn]] void start_detached(const char* path, int report_fd, int null_fd) {
   setsid();
   const pid_t application = fork();
-  if (application == 0) exec_in_new_session(path, report_fd);
+  if (application == 0) exec_in_new_session(path, report_fd, null_fd);
   if (application < 0) {
     const int code = errno;
     ssize_t ignored = write(report_fd, &code, sizeof code);
@@ -70,13 +75,15 @@ Status launch_desktop_app(const std::optional<std::filesystem::path>& executable
   const std::string path = executable->string();
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return Err("Could not start Quorvex: " + os_err(errno).message);
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   const pid_t intermediate = fork();
   if (intermediate == 0) {
     close(report[0]);
-    start_detached(path.c_str(), report[1]);
+    start_detached(path.c_str(), report[1], null_fd);
   }
   const int fork_error = errno;
   close(report[1]);
+  if (null_fd >= 0) close(null_fd);
   if (intermediate < 0) {
     close(report[0]);
     return Err("Could not start Quorvex: " + os_err(fork_error).message);

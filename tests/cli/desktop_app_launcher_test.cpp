@@ -1,6 +1,8 @@
 #include "cli/desktop_app_launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,8 +67,43 @@ TEST(DesktopAppLauncher, StartsTheExecutableAloneInASessionOfItsOwn) {
   EXPECT_NE(std::stol(session), session_of(::getpid()));
   char ours[4096] = {};
   ASSERT_GT(::readlink("/proc/self/fd/1", ours, sizeof ours - 1), 0);
-  EXPECT_EQ(out, ours) << "standard output is inherited";
+  EXPECT_EQ(out, ::isatty(1) ? std::string(ours) : std::string("/dev/null"))
+      << "a terminal is inherited, anything else is not";
   EXPECT_EQ(stray_state, "closed");
+}
+
+TEST(DesktopAppLauncher, LeavesNoPipeOfTheCommandLineOpen) {
+  // `out=$(quorvex oneshot ...)` reads the command line's output to its end; the application
+  // that the command line started must not keep that end away.
+  testing::TempDir dir;
+  const auto program = dir.path() / "fake-quorvex";
+  const auto report = dir.path() / "report";
+  testing::write_text(program, "#!/bin/sh\n"
+                               "echo $$ > '" + report.string() + ".part'\n"
+                               "mv '" + report.string() + ".part' '" + report.string() + "'\n"
+                               "exec sleep 600\n");
+  ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+  int output[2];
+  ASSERT_EQ(::pipe(output), 0);
+  const int kept_stdout = ::dup(1);
+  ASSERT_GE(kept_stdout, 0);
+  ::dup2(output[1], 1);
+  const Status started = launch_desktop_app(program);
+  ::dup2(kept_stdout, 1);
+  ::close(kept_stdout);
+  ::close(output[1]);
+  ASSERT_TRUE(started.ok()) << started.error();
+
+  const long application = std::stol(wait_for_report(report));
+  // The application runs (it sleeps) and no other writer is left: the pipe has ended already.
+  pollfd ended{output[0], POLLIN, 0};
+  const int ready = ::poll(&ended, 1, 0);
+  char byte = 0;
+  const ssize_t got = ready == 1 ? ::read(output[0], &byte, 1) : -1;
+  ::kill(static_cast<pid_t>(application), SIGKILL);
+  ::close(output[0]);
+  EXPECT_EQ(ready, 1);
+  EXPECT_EQ(got, 0);
 }
 
 TEST(DesktopAppLauncher, TellsWhyTheExecutableDidNotStart) {
