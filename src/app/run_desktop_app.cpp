@@ -10,6 +10,7 @@
 
 #include "analytics/usage_ping.h"
 #include "app/agent_browser_setup.h"
+#include "app/cli_shim.h"
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
 #include "app/local_file_access.h"
@@ -25,6 +26,7 @@
 #include "brain/history_stores.h"
 #include "cli/cli_client.h"
 #include "cli/cli_invocation.h"
+#include "cli/desktop_app_launcher.h"
 #include "commands/dispatch_invoke.h"
 #include "agent/start/turn_starter.h"
 #include "commands/host_turn/host_turn_services_of.h"
@@ -34,6 +36,7 @@
 #include "mcp/mcp_registry.h"
 #include "mcp/mcp_secret_store.h"
 #include "mcp/mcp_setup_job.h"
+#include "peer/peer_session_file.h"
 #include "plugins/deep_link/deep_link_plugin.h"
 #include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/plugins.h"
@@ -78,6 +81,19 @@ void write_out(std::string_view text) {
 
 void write_err(std::string_view text) { diag::raw(text); }
 
+// What the command-line client reaches of this computer: the running instance's peer session file,
+// the download page it names when no instance answers, this executable to start one, and the
+// process's standard streams.
+cli::CliClientSetup cli_client_setup(const StartEnvironment& environment) {
+  cli::CliClientSetup setup;
+  if (!environment.paths.config.empty()) setup.session_file = environment.paths.config / peer::kPeerSessionFileName;
+  if (environment.settings.download_page_url) setup.download_page_url = *environment.settings.download_page_url;
+  setup.launch_app = [] { return cli::launch_desktop_app(current_executable_path()); };
+  setup.output.out = write_out;
+  setup.output.err = write_err;
+  return setup;
+}
+
 int run_command_line(const cli::CliParseOutcome& outcome) {
   if (std::holds_alternative<cli::CliHelpRequest>(outcome)) {
     write_out(cli::cli_usage_text());
@@ -88,7 +104,7 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
     write_out(cli::cli_usage_text());
     return 1;
   }
-  auto result = cli::run_cli_command(std::get<cli::CliInvocation>(outcome));
+  auto result = cli::run_cli_command(std::get<cli::CliInvocation>(outcome), cli_client_setup(read_start_environment()));
   std::fflush(stdout);
   if (!result.ok()) {
     write_err(cli::cli_error_block(result.error()));

@@ -1,9 +1,17 @@
 #include "cli/cli_client.h"
 
-#include <cstdio>
+#include <exception>
+#include <future>
+#include <memory>
+#include <utility>
+
+#include "cli/desktop_cli_main.h"
+#include "runtime/runtime.h"
 
 namespace quorvex::cli {
 namespace {
+
+using ClientEnd = std::promise<Result<CliRunOutcome>>;
 
 // The folder's last named component, ignoring trailing separators and "."
 // components; empty when the path ends at a root or with "..".
@@ -15,6 +23,18 @@ std::string last_component(const std::filesystem::path& folder) {
     last = text;
   }
   return last == ".." ? std::string() : last;
+}
+
+// Runs the client routine and hands its end to the waiting thread.
+runtime::Task<void> run_client_task(runtime::Runtime& runtime, std::shared_ptr<ClientEnd> done,
+                                    CliInvocation invocation, CliClientSetup setup) {
+  Result<CliRunOutcome> outcome = Err("The command-line client ended without an answer.");
+  try {
+    outcome = co_await desktop_cli_main(runtime, std::move(invocation), std::move(setup));
+  } catch (const std::exception& error) {
+    outcome = Err(error.what());
+  }
+  done->set_value(std::move(outcome));
 }
 
 }  // namespace
@@ -30,13 +50,31 @@ std::string cli_header_text(const CliInvocation& invocation) {
   return text;
 }
 
-Result<int> run_cli_command(const CliInvocation& invocation) {
-  const std::string header = cli_header_text(invocation);
-  std::fwrite(header.data(), 1, header.size(), stdout);
-  std::fflush(stdout);
-  // The client that reaches a running instance through its peer server is
-  // not built yet.
-  return Err("The command-line client is not available yet.");
+Result<int> run_cli_command(const CliInvocation& invocation, CliClientSetup setup) {
+  if (setup.output.out) setup.output.out(cli_header_text(invocation));
+  try {
+    // A small runtime: the client runs one task and a few blocking calls at a time.
+    runtime::RuntimeOptions options;
+    options.worker_threads = 1;
+    options.blocking_threads = 2;
+    runtime::Runtime runtime(options);
+    // The task owns the promise: should it end without setting it, the wait
+    // below learns so instead of blocking for ever.
+    auto done = std::make_shared<ClientEnd>();
+    auto finished = done->get_future();
+    auto task = [&runtime, done, invocation, setup = std::move(setup)]() mutable {
+      return run_client_task(runtime, std::move(done), invocation, std::move(setup));
+    };
+    runtime.spawn(std::move(task));
+    Result<CliRunOutcome> outcome = finished.get();
+    runtime.shutdown();
+    if (!outcome.ok()) return Err(outcome);
+    return outcome->failed ? 1 : 0;
+  } catch (const std::future_error&) {
+    return Err("The command-line client ended without an answer.");
+  } catch (const std::exception& error) {
+    return Err(error.what());
+  }
 }
 
 }  // namespace quorvex::cli

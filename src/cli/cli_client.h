@@ -5,14 +5,17 @@
 #include <string>
 
 #include "cli/cli_invocation.h"
+#include "cli/cli_setup.h"
 #include "support/result.h"
 
 namespace quorvex::cli {
 
-// Writes the header lines to standard output and runs the request. Returns
-// the process exit code, or an error text that the caller writes as the
-// error block before exiting with code 1.
-Result<int> run_cli_command(const CliInvocation& invocation);
+// Writes the header to the setup's standard output, then runs the request on
+// a runtime of its own, blocking the calling thread until it ends. Returns
+// the process exit code (1 for a oneshot turn that failed, else 0), or an
+// error text that the caller writes as the error block before exiting with
+// code 1.
+Result<int> run_cli_command(const CliInvocation& invocation, CliClientSetup setup);
 
 // The header written before anything else: a blank line, the mode and the
 // folder's last component, the whole folder, a blank line.

@@ -1,6 +1,7 @@
 // The command-line verbs of the real executable: what it prints where, and
 // its exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +9,11 @@
 #include <vector>
 
 #include "cli/cli_invocation.h"
+#include "ports/data_dirs.h"
+#include "support/json.h"
 #include "testing/child_process.h"
+#include "testing/file_text.h"
+#include "testing/local_http_server.h"
 
 namespace quorvex::app {
 namespace {
@@ -77,23 +82,49 @@ struct RequestCase {
   std::vector<std::string> args;
   std::string mode_word;
   fs::path folder;  // relative to the test root
+  std::string answer;  // what the verb prints after the header
 };
 
-TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheClientError) {
+// With an instance's session published in the configuration folder, the verbs reach its peer
+// server (here a scripted one on 127.0.0.1) and print its answer.
+TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheAnswer) {
+  const std::string token = "0c6e2b9a-7f41-4d3e-9b58-1a2c3d4e5f60";
+  testing::LocalHttpServer peer;
+  peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+  });
+  peer.route("POST", "/v1/handle", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"threadId":"thread-7"})", "application/json");
+  });
+  peer.route("POST", "/v1/oneshot", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"assistantText":"Fixed.","status":"turn_complete"})", "application/json");
+  });
+  const fs::path session = root_ / "home" / ".config" / ports::kProductFolderName / "peer-session.json";
+  testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
+  ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+
+  const auto receipt = [](const fs::path& folder) {
+    return "  \u2714 Roduzazed Lite is on it.\n  Folder  " + folder.string() +
+           "\n  Chat    thread-7\n\n  Come back in Quorvex when you want the result.\n\n";
+  };
   const std::vector<RequestCase> cases = {
-      {{"handle", "fix", "-x", "it"}, "handle", "project"},
-      {{"handleit", "--", "-x", "y"}, "handle", "project"},
-      {{"oneshot", "-f", "a", "-f", "b", "fix"}, "oneshot", "project/b"},
-      {{"roduzazed", "--folder", "../home", "go"}, "handle", "project/../home"},
+      {{"handle", "fix", "-x", "it"}, "handle", "project", receipt(root_ / "project")},
+      {{"handleit", "--", "-x", "y"}, "handle", "project", receipt(root_ / "project")},
+      {{"oneshot", "-f", "a", "-f", "b", "fix"}, "oneshot", "project/b", "Fixed.\n"},
+      {{"roduzazed", "--folder", "../home", "go"}, "handle", "project/../home", receipt(root_ / "project/../home")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     const auto result = run(c.args);
     const fs::path folder = root_ / c.folder;
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "\n  Quorvex " + c.mode_word + "  " + folder.filename().string() + "\n  " +
-                              folder.string() + "\n\n");
-    EXPECT_EQ(result.err, cli::cli_error_block("The command-line client is not available yet."));
+                              folder.string() + "\n\n" + c.answer);
+    EXPECT_EQ(result.err, "");
+    const auto requests = peer.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().header("Authorization"), "Bearer " + token);
+    EXPECT_EQ(Json::parse(requests.back().body)["folder"], folder.string());
   }
 }
 

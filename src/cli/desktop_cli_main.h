@@ -1,0 +1,28 @@
+#pragma once
+// The command-line client's routine: find (or start) the running desktop
+// application, wait until it and its model provider are ready, send the one
+// request and print the answer.
+
+#include "cli/cli_invocation.h"
+#include "cli/cli_setup.h"
+#include "runtime/runtime.h"
+#include "support/result.h"
+
+namespace quorvex::cli {
+
+// How a request that got an answer ended.
+struct CliRunOutcome {
+  bool failed = false;  // a oneshot turn that failed
+};
+
+// The text the client ends with when no instance became ready.
+std::string not_ready_error(const CliClientSetup& setup);
+
+// Runs the request on `runtime` (blocking work on its blocking pool). Ends
+// with the outcome, or with the error text the caller prints as the error
+// block: the application's start error, the not-ready error, a time-out, a
+// transport failure, or the instance's refusal.
+runtime::Task<Result<CliRunOutcome>> desktop_cli_main(runtime::Runtime& runtime, CliInvocation invocation,
+                                                      CliClientSetup setup);
+
+}  // namespace quorvex::cli

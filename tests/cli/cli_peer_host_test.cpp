@@ -1,0 +1,77 @@
+// The built `quorvex` executable's verbs against a running app: the headless test host serves its
+// peer door on 127.0.0.1 and publishes its session in the data home both share, and its turns
+// reach the scripted provider.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/json.h"
+#include "testing/child_process.h"
+#include "testing/host_turn_fixture.h"
+
+namespace quorvex::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProviderRequest;
+using testing::ReplyScript;
+
+class CliAgainstTheApp : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    provider_.set_chooser([](const ProviderRequest&) { return testing::text_reply("The cart total is fixed."); });
+    auto seated = host().call("vantor_host_provider_set", Json{{"llm", llm_settings()}});
+    ASSERT_TRUE(seated && (*seated)["ok"] == true) << (seated ? seated->dump() : "no answer");
+    ASSERT_TRUE(wait_for_session()) << "the host published no peer session";
+  }
+
+  // The host writes its session file once its peer server listens.
+  bool wait_for_session() const {
+    const auto file = app_paths().config / "peer-session.json";
+    for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i) std::this_thread::sleep_for(10ms);
+    return std::filesystem::exists(file);
+  }
+
+  // The executable run as a user would in the same data home.
+  testing::ChildResult run_quorvex(std::vector<std::string> args) const {
+    testing::ChildOptions options;
+    options.args = std::move(args);
+    options.env = host_options().env;
+    options.cwd = folder_;
+    options.timeout = 120s;
+    return testing::run_child(testing::built_program("quorvex"), options);
+  }
+};
+
+TEST_F(CliAgainstTheApp, OneshotPrintsTheTurnsReply) {
+  const auto result = run_quorvex({"oneshot", "Fix the cart total", "--folder", folder_});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::filesystem::path folder(folder_);
+  EXPECT_EQ(result.out, "\n  Quorvex oneshot  " + folder.filename().string() + "\n  " + folder_ +
+                            "\n\nThe cart total is fixed.\n");
+  bool asked = false;
+  for (const auto& request : provider_.chat_requests()) {
+    if (request.body.dump().find("Fix the cart total") != std::string::npos) asked = true;
+  }
+  EXPECT_TRUE(asked) << "the turn sent the prompt to the model";
+}
+
+TEST_F(CliAgainstTheApp, HandlePrintsTheReceiptOfTheNewChat) {
+  const auto result = run_quorvex({"handle", "Tidy the styles", "--folder", folder_});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::filesystem::path folder(folder_);
+  const std::string header =
+      "\n  Quorvex handle  " + folder.filename().string() + "\n  " + folder_ + "\n\n";
+  const std::string receipt_head = "  \u2714 Roduzazed Lite is on it.\n  Folder  " + folder_ + "\n  Chat    ";
+  ASSERT_EQ(result.out.substr(0, header.size() + receipt_head.size()), header + receipt_head) << result.out;
+  const std::string rest = result.out.substr(header.size() + receipt_head.size());
+  const std::string tail = "\n\n  Come back in Quorvex when you want the result.\n\n";
+  ASSERT_GT(rest.size(), tail.size());
+  EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail);
+  EXPECT_EQ(rest.substr(0, rest.size() - tail.size()).find('\n'), std::string::npos) << "one chat id";
+}
+
+}  // namespace
+}  // namespace quorvex::cli
