@@ -32,6 +32,24 @@ runtime::Task<Result<std::string>> checked_folder(const PeerRouteCall& call, std
   co_return co_await runtime_of(call).run_blocking(std::move(check));
 }
 
+// A folder-and-prompt body whose settings and folder passed their checks, in that order.
+struct CheckedFolderPrompt {
+  std::string prompt;
+  records::HostTurnLlmOverlay settings;
+  std::string folder;  // canonical
+};
+
+runtime::Task<Result<CheckedFolderPrompt>> check_folder_prompt(const PeerRouteCall& call) {
+  Result<FolderPromptRequest> request = read_folder_prompt_request(call.body);
+  if (!request.ok()) co_return Err(request.error());
+  Result<records::HostTurnLlmOverlay> settings = resolve_peer_llm(request->llm, seat_of(call));
+  if (!settings.ok()) co_return Err(settings.error());
+  Result<std::string> folder = co_await checked_folder(call, request->folder);
+  if (!folder.ok()) co_return Err(folder.error());
+  CheckedFolderPrompt checked{std::move(request->prompt), std::move(settings).value(), std::move(folder).value()};
+  co_return checked;
+}
+
 records::StartRoduzazedLiteRequest lite_request(const PeerChat& chat, std::string prompt,
                                                 const records::HostTurnLlmOverlay& settings) {
   records::StartRoduzazedLiteRequest request;
@@ -49,22 +67,19 @@ records::StartRoduzazedLiteRequest lite_request(const PeerChat& chat, std::strin
 }  // namespace
 
 runtime::Task<PeerReply> oneshot_route(PeerRouteCall call) {
-  Result<FolderPromptRequest> request = read_folder_prompt_request(call.body);
-  if (!request.ok()) co_return peer_error(kBadRequest, request.error());
-  Result<records::HostTurnLlmOverlay> settings = resolve_peer_llm(request->llm, seat_of(call));
-  if (!settings.ok()) co_return peer_error(kBadRequest, settings.error());
-  Result<std::string> folder = co_await checked_folder(call, request->folder);
-  if (!folder.ok()) co_return peer_error(kBadRequest, folder.error());
+  Result<CheckedFolderPrompt> checked = co_await check_folder_prompt(call);
+  if (!checked.ok()) co_return peer_error(kBadRequest, checked.error());
+  CheckedFolderPrompt& request = *checked;
 
-  auto open = [services = call.services, folder = *folder] { return open_peer_side_chat(*services, folder); };
+  auto open = [services = call.services, folder = request.folder] { return open_peer_side_chat(*services, folder); };
   Result<PeerChat> chat = co_await runtime_of(call).run_blocking(std::move(open));
   if (!chat.ok()) co_return peer_error(kFailed, chat.error());
 
   BackendHostTurnRequest turn;
   turn.thread_id = chat->thread_id;
-  turn.message = std::move(request->prompt);
+  turn.message = std::move(request.prompt);
   turn.workspace_root = chat->folder;
-  turn.settings = std::move(settings).value();
+  turn.settings = std::move(request.settings);
   turn.stop = call.stop.child();
   HostBackend backend(call.services->roduzazed);
   Result<host_turn::TurnOutcome> ran =
@@ -75,19 +90,18 @@ runtime::Task<PeerReply> oneshot_route(PeerRouteCall call) {
 }
 
 runtime::Task<PeerReply> handle_route(PeerRouteCall call) {
-  Result<FolderPromptRequest> request = read_folder_prompt_request(call.body);
-  if (!request.ok()) co_return peer_error(kBadRequest, request.error());
-  Result<records::HostTurnLlmOverlay> settings = resolve_peer_llm(request->llm, seat_of(call));
-  if (!settings.ok()) co_return peer_error(kBadRequest, settings.error());
-  Result<std::string> folder = co_await checked_folder(call, request->folder);
-  if (!folder.ok()) co_return peer_error(kBadRequest, folder.error());
+  Result<CheckedFolderPrompt> checked = co_await check_folder_prompt(call);
+  if (!checked.ok()) co_return peer_error(kBadRequest, checked.error());
+  CheckedFolderPrompt& request = *checked;
 
-  auto create = [services = call.services, folder = *folder] { return create_peer_folder_chat(*services, folder); };
+  auto create = [services = call.services, folder = request.folder] {
+    return create_peer_folder_chat(*services, folder);
+  };
   Result<PeerChat> chat = co_await runtime_of(call).run_blocking(std::move(create));
   if (!chat.ok()) co_return peer_error(kFailed, chat.error());
 
   orchestrator::lite::LiteStartCall start{call.services->roduzazed, chat->window_label,
-                                          lite_request(*chat, std::move(request->prompt), *settings)};
+                                          lite_request(*chat, std::move(request.prompt), request.settings)};
   Result<OrderedJson> started = co_await orchestrator::lite::start_roduzazed_lite(std::move(start));
   if (!started.ok()) co_return peer_error(kFailed, started.error());
 

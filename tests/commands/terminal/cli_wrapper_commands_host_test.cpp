@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/eventually.h"
 #include "support/json.h"
 #include "testing/host_test.h"
 
@@ -29,16 +30,7 @@ using testing::answer_value;
 constexpr const char* kOutputEvent = "cli-wrapper:output";
 constexpr const char* kNotFound = "Terminal session was not found.";
 
-// Polls a condition until it holds or the bound passes; true when it held.
-bool eventually(const std::function<bool()>& holds,
-                std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using testing::eventually;
 
 bool process_alive(int pid) {
   // A zombie is no longer running; its parent may not have reaped it yet.

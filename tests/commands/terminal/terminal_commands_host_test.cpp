@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/eventually.h"
 #include "support/json.h"
 #include "testing/ended_process.h"
 #include "testing/host_test.h"
@@ -32,16 +33,7 @@ namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
 
-// Polls a condition until it holds or the bound passes; true when it held.
-bool eventually(const std::function<bool()>& holds,
-                std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using testing::eventually;
 
 // The ids of the processes in the process group.
 std::vector<int> group_members(int group) {

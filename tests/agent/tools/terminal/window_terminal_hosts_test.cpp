@@ -1,5 +1,6 @@
 // Each window's sessions in a host of its own, and a window's sessions ended with it.
 
+#include "testing/eventually.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,7 @@ std::vector<int> group_members(int group) {
   return members;
 }
 
-bool eventually(const std::function<bool()>& holds) {
-  for (int i = 0; i < 800; ++i) {
-    if (holds()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return holds();
-}
+using testing::eventually;
 
 TEST(WindowTerminalHosts, EachWindowHasItsOwnHost) {
   WindowTerminalHosts hosts;
