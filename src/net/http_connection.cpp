@@ -194,14 +194,14 @@ class ConnectionResponder final : public HttpResponder {
     if (answered_) co_return Err("The request was answered already.");
     answered_ = true;
     close_ = !request_.keep_alive || asks_to_close(response.headers);
-    HttpHeadSpec spec;
-    spec.status = response.status;
-    spec.content_type = response.content_type;
-    spec.headers = &response.headers;
-    spec.content_length = response.body.size();
-    spec.close = close_;
-    spec.keep_alive_header = request_.http10 && !close_;
-    const std::string head = http_head(spec);
+    HttpHeadFields fields;
+    fields.status = response.status;
+    fields.content_type = response.content_type;
+    fields.headers = &response.headers;
+    fields.content_length = response.body.size();
+    fields.close = close_;
+    fields.keep_alive_header = request_.http10 && !close_;
+    const std::string head = http_head(fields);
     const std::string_view body = request_.head_only ? std::string_view() : std::string_view(response.body);
     co_return co_await guarded_write(head, body);
   }
@@ -212,12 +212,12 @@ class ConnectionResponder final : public HttpResponder {
     answered_ = true;
     streaming_ = true;
     close_ = true;
-    HttpHeadSpec spec;
-    spec.status = status;
-    spec.content_type = content_type;
-    spec.headers = &headers;
-    spec.close = true;
-    const std::string head = http_head(spec);
+    HttpHeadFields fields;
+    fields.status = status;
+    fields.content_type = content_type;
+    fields.headers = &headers;
+    fields.close = true;
+    const std::string head = http_head(fields);
     watch_client();
     co_return co_await guarded_write(head, {});
   }
@@ -290,12 +290,12 @@ runtime::Task<void> close_gently(std::shared_ptr<Connection> c) {
 runtime::Task<void> refuse(std::shared_ptr<Connection> c, const HttpServerLimits& limits, HttpReadFailure failure) {
   const HttpRefusal refusal = refusal_for(failure);
   if (refusal.status == 0) co_return;
-  HttpHeadSpec spec;
-  spec.status = refusal.status;
-  spec.content_type = "application/json";
-  spec.content_length = refusal.body.size();
-  spec.close = true;
-  const std::string head = http_head(spec);
+  HttpHeadFields fields;
+  fields.status = refusal.status;
+  fields.content_type = "application/json";
+  fields.content_length = refusal.body.size();
+  fields.close = true;
+  const std::string head = http_head(fields);
   auto written = co_await write_bytes(c, limits.write_timeout, head, refusal.body);
   if (written) co_await close_gently(c);
 }

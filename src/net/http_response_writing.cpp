@@ -47,8 +47,8 @@ void append_head_line(std::string& head, std::string_view name, std::string_view
 
 }  // namespace
 
-std::string http_head(const HttpHeadSpec& spec) {
-  const unsigned status = spec.status >= 100 && spec.status <= 999 ? spec.status : 500;
+std::string http_head(const HttpHeadFields& fields) {
+  const unsigned status = fields.status >= 100 && fields.status <= 999 ? fields.status : 500;
   std::string_view reason = http::obsolete_reason(static_cast<http::status>(status));
   if (reason.empty() || reason.front() == '<') reason = "Unknown";
   std::string head;
@@ -58,19 +58,19 @@ std::string http_head(const HttpHeadSpec& spec) {
   head.push_back(' ');
   head.append(reason);
   head.append("\r\n");
-  if (!spec.content_type.empty() && is_safe_header_value(spec.content_type)) {
-    append_head_line(head, "Content-Type", spec.content_type);
+  if (!fields.content_type.empty() && is_safe_header_value(fields.content_type)) {
+    append_head_line(head, "Content-Type", fields.content_type);
   }
-  if (spec.content_length) append_head_line(head, "Content-Length", std::to_string(*spec.content_length));
-  if (spec.headers != nullptr) {
-    for (const HttpHeader& header : *spec.headers) {
+  if (fields.content_length) append_head_line(head, "Content-Length", std::to_string(*fields.content_length));
+  if (fields.headers != nullptr) {
+    for (const HttpHeader& header : *fields.headers) {
       if (!is_http_token(header.name) || !is_safe_header_value(header.value) || is_framing_header(header.name)) continue;
       append_head_line(head, header.name, header.value);
     }
   }
-  if (spec.close) {
+  if (fields.close) {
     append_head_line(head, "Connection", "close");
-  } else if (spec.keep_alive_header) {
+  } else if (fields.keep_alive_header) {
     append_head_line(head, "Connection", "keep-alive");
   }
   head.append("\r\n");

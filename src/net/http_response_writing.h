@@ -14,7 +14,7 @@
 
 namespace quorvex::net {
 
-struct HttpHeadSpec {
+struct HttpHeadFields {
   unsigned status = 200;
   std::string_view content_type;
   const std::vector<HttpHeader>* headers = nullptr;
@@ -23,7 +23,7 @@ struct HttpHeadSpec {
   bool keep_alive_header = false;             // "Connection: keep-alive" (an HTTP/1.0 client)
 };
 
-std::string http_head(const HttpHeadSpec& spec);
+std::string http_head(const HttpHeadFields& fields);
 
 // Whether the handler's headers ask for the connection to be closed ("Connection: close").
 bool asks_to_close(const std::vector<HttpHeader>& headers);

@@ -97,45 +97,58 @@ runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, 
   co_return outcome;
 }
 
+// The element an action names, on the chat's live tab: the action's target, the tab and the node.
+struct TargetOnTab {
+  std::string target;
+  LiveBrowserTab tab;
+  std::int64_t node = 0;
+};
+
+// `missing_target` ends "browser_interact action: <missing_target>" when the action names none.
+runtime::Task<Result<TargetOnTab>> find_target_on_live_tab(const BrowserActionRun& run, std::string missing_target) {
+  auto target = non_empty_str(run.request.target);
+  if (!target.has_value()) co_return Err("browser_interact action: " + missing_target);
+  auto tab = co_await require_live_browser_tab(run.browser, run.chat(), run.cancel);
+  if (!tab) co_return Err(tab.error());
+  auto node = co_await target_node(run, *tab, *target);
+  if (!node) co_return Err(node.error());
+  TargetOnTab found{std::move(*target), std::move(tab).value(), *node};
+  co_return found;
+}
+
 }  // namespace
 
 BrowserActionTask click_action(const BrowserActionRun& run) {
-  auto target = non_empty_str(run.request.target);
-  if (!target.has_value()) co_return run.failed("browser_interact action: click requires target (e.g. e7).");
-  auto tab = co_await require_live_browser_tab(run.browser, run.chat(), run.cancel);
-  if (!tab) co_return run.failed(tab.error());
-  auto node = co_await target_node(run, *tab, *target);
-  if (!node) co_return run.failed(node.error());
-  auto centre = co_await element_centre(*tab->page, *node, *target);
+  auto found = co_await find_target_on_live_tab(run, "click requires target (e.g. e7).");
+  if (!found) co_return run.failed(found.error());
+  auto& [target, tab, node] = *found;
+  auto centre = co_await element_centre(*tab.page, node, target);
   if (!centre) co_return run.failed(centre.error());
-  auto watched = co_await watch_for_leaving(*tab->page);
+  auto watched = co_await watch_for_leaving(*tab.page);
   if (!watched) co_return run.failed(watched.error());
-  auto clicked = co_await click_at(*tab->page, *centre);
+  auto clicked = co_await click_at(*tab.page, *centre);
   if (!clicked) co_return run.failed(clicked.error());
-  co_return co_await finish_on_page(run, *tab, "Clicked " + *target);
+  co_return co_await finish_on_page(run, tab, "Clicked " + target);
 }
 
 BrowserActionTask type_action(const BrowserActionRun& run) {
-  auto target = non_empty_str(run.request.target);
-  if (!target.has_value()) co_return run.failed("browser_interact action: type requires target (e.g. e3).");
-  auto tab = co_await require_live_browser_tab(run.browser, run.chat(), run.cancel);
-  if (!tab) co_return run.failed(tab.error());
-  auto node = co_await target_node(run, *tab, *target);
-  if (!node) co_return run.failed(node.error());
-  auto focused = co_await focus_for_typing(*tab->page, *node, *target);
+  auto found = co_await find_target_on_live_tab(run, "type requires target (e.g. e3).");
+  if (!found) co_return run.failed(found.error());
+  auto& [target, tab, node] = *found;
+  auto focused = co_await focus_for_typing(*tab.page, node, target);
   if (!focused) co_return run.failed(focused.error());
   Json typed_params = Json::object();
   typed_params["text"] = run.request.text.value_or("");
-  auto typed = co_await cdp_request(*tab->page, "Input.insertText", std::move(typed_params));
+  auto typed = co_await cdp_request(*tab.page, "Input.insertText", std::move(typed_params));
   if (!typed) co_return run.failed(typed.error());
   if (run.request.submit) {
-    auto watched = co_await watch_for_leaving(*tab->page);
+    auto watched = co_await watch_for_leaving(*tab.page);
     if (!watched) co_return run.failed(watched.error());
-    auto pressed = co_await press_enter(*tab->page);
+    auto pressed = co_await press_enter(*tab.page);
     if (!pressed) co_return run.failed(pressed.error());
   }
-  co_return co_await finish_on_page(run, *tab,
-                                    "Typed into " + *target + (run.request.submit ? " and pressed Enter" : ""));
+  co_return co_await finish_on_page(run, tab,
+                                    "Typed into " + target + (run.request.submit ? " and pressed Enter" : ""));
 }
 
 BrowserActionTask scroll_action(const BrowserActionRun& run) {
