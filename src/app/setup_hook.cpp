@@ -40,7 +40,7 @@ Status setup_desktop_app(shell::App& app, const app::AppContext& /*context*/) {
     return {};
   });
 
-  app.state().manage(gateway::new_gateway_controller());
+  app.state().manage(std::make_shared<gateway::GatewayController>(app));
 
   const auto& paths = app.state().get<ports::AppPaths>();
   auto peer = peer::new_peer_controller(paths.config);

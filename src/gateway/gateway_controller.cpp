@@ -1,21 +1,35 @@
 #include "gateway/gateway_controller.h"
 
+// Placeholder bodies: the controller is being built.
 namespace quorvex::gateway {
 
-GatewayController::GatewayController()
-    : state_("gateway controller lock"), shared_(std::make_shared<GatewayShared>()) {}
+struct GatewayController::Inner {
+  shell::App* app = nullptr;
+};
 
-void GatewayController::reset() {
-  auto state = state_.lock_or_fatal();
-  if (state->worker) {
-    state->worker->stop();
-    state->worker.reset();
+const char* gateway_status_text(GatewayStatus status) {
+  switch (status) {
+    case GatewayStatus::Disabled: return "disabled";
+    case GatewayStatus::Connecting: return "connecting";
+    case GatewayStatus::Online: return "online";
+    case GatewayStatus::Waiting: return "waiting";
+    case GatewayStatus::Error: return "error";
   }
-  state->window_settings.clear();
-  state->enabled = false;
-  state->connected = false;
+  return "disabled";
 }
 
-std::shared_ptr<GatewayController> new_gateway_controller() { return std::make_shared<GatewayController>(); }
+GatewayController::GatewayController(shell::App& app) : inner_(std::make_shared<Inner>()) { inner_->app = &app; }
+GatewayController::~GatewayController() = default;
+void GatewayController::set_command_runner(std::shared_ptr<RemoteCommandRunner>) {}
+ports::GatewayStateView GatewayController::state_snapshot() { return {}; }
+Result<ports::GatewayStateView> GatewayController::set_enabled(bool, std::optional<records::stored::GatewayConfig>) {
+  return Err("not built");
+}
+Status GatewayController::send_presence(Json) { return Err("Gateway broker worker is not running."); }
+std::optional<Json> GatewayController::window_session_credentials(const std::optional<std::string>&) { return std::nullopt; }
+void GatewayController::set_session_credentials(const std::optional<std::string>&, std::optional<Json>) {}
+Json GatewayController::list_projects() { return Json::array(); }
+void GatewayController::post_host_turn_bus_message(const std::string&, const Json&) {}
+void GatewayController::reset() {}
 
 }  // namespace quorvex::gateway

@@ -1,57 +1,56 @@
 #pragma once
-// Remote control through the gateway broker: configuration, switch, status,
-// the broker worker and the per-window session settings. Poisoning of its
-// lock is a fatal internal error ("gateway controller lock").
+// Remote Control's application-wide state: the configuration, the credentials each window lent
+// to remote sessions, and the running broker session (its supervisor task and channels). Enabling
+// starts the supervisor (gateway/broker_supervisor.h) and a status watch; disabling signals the
+// session to stop. Poisoning of its lock is a fatal internal error ("gateway controller lock"),
+// except while mirroring host-turn events.
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "ports/gateway_control.h"
 #include "support/json.h"
-#include "support/named_mutex.h"
+
+namespace quorvex::shell {
+class App;
+}
 
 namespace quorvex::gateway {
 
+class RemoteCommandRunner;
+
 enum class GatewayStatus { Disabled, Connecting, Online, Waiting, Error };
+const char* gateway_status_text(GatewayStatus status);
 
-// A running broker worker (the gateway's); stopping it ends its task.
-class GatewayWorker {
+class GatewayController : public ports::GatewayControl {
  public:
-  virtual ~GatewayWorker() = default;
-  virtual void stop() = 0;
-};
+  // `app` outlives the controller (its runtime, its events, its state).
+  explicit GatewayController(shell::App& app);
+  ~GatewayController() override;
 
-// State shared with the broker worker.
-struct GatewayShared {
-  NamedMutex<std::map<std::string, Json>> entries{"gateway shared lock"};
-};
+  // The runner the broker sessions hand their commands to; set once by the application.
+  void set_command_runner(std::shared_ptr<RemoteCommandRunner> runner);
 
-struct GatewayState {
-  std::optional<Json> config;  // the remote-control configuration
-  bool enabled = false;
-  bool connected = false;
-  GatewayStatus status = GatewayStatus::Disabled;
-  std::unique_ptr<GatewayWorker> worker;
-  std::map<std::string, Json> window_settings;  // window label -> session settings
-};
+  ports::GatewayStateView state_snapshot() override;
+  Result<ports::GatewayStateView> set_enabled(bool enabled,
+                                              std::optional<records::stored::GatewayConfig> config) override;
+  Status send_presence(Json payload) override;
+  std::optional<Json> window_session_credentials(const std::optional<std::string>& window_label) override;
+  void set_session_credentials(const std::optional<std::string>& window_label, std::optional<Json> credentials) override;
+  Json list_projects() override;
 
-class GatewayController {
- public:
-  GatewayController();
+  // Mirrors one host-turn action to the remote device as the event "host_turn" {action, body};
+  // dropped without a running session.
+  void post_host_turn_bus_message(const std::string& action, const Json& body);
 
-  NamedMutex<GatewayState>& state() { return state_; }
-  const std::shared_ptr<GatewayShared>& shared() const { return shared_; }
-
-  // At exit: stops and drops the broker worker, empties the settings and
-  // clears both flags.
+  // At exit: stops the session and forgets config and credentials, without an event.
   void reset();
 
- private:
-  NamedMutex<GatewayState> state_;
-  std::shared_ptr<GatewayShared> shared_;
-};
+  struct Inner;
 
-std::shared_ptr<GatewayController> new_gateway_controller();
+ private:
+  std::shared_ptr<Inner> inner_;
+};
 
 }  // namespace quorvex::gateway
