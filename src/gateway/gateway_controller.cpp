@@ -1,10 +1,13 @@
 #include "gateway/gateway_controller.h"
 
+#include <map>
+
 // Placeholder bodies: the controller is being built.
 namespace quorvex::gateway {
 
 struct GatewayController::Inner {
   shell::App* app = nullptr;
+  std::map<std::string, Json> credentials;
 };
 
 const char* gateway_status_text(GatewayStatus status) {
@@ -26,10 +29,17 @@ Result<ports::GatewayStateView> GatewayController::set_enabled(bool, std::option
   return Err("not built");
 }
 Status GatewayController::send_presence(Json) { return Err("Gateway broker worker is not running."); }
-std::optional<Json> GatewayController::window_session_credentials(const std::optional<std::string>&) { return std::nullopt; }
-void GatewayController::set_session_credentials(const std::optional<std::string>&, std::optional<Json>) {}
+std::optional<Json> GatewayController::window_session_credentials(const std::optional<std::string>& label) {
+  auto found = inner_->credentials.find(label.value_or("main"));
+  if (found == inner_->credentials.end()) return std::nullopt;
+  return found->second;
+}
+void GatewayController::set_session_credentials(const std::optional<std::string>& label, std::optional<Json> credentials) {
+  if (credentials) inner_->credentials[label.value_or("main")] = *credentials;
+  else inner_->credentials.erase(label.value_or("main"));
+}
 Json GatewayController::list_projects() { return Json::array(); }
 void GatewayController::post_host_turn_bus_message(const std::string&, const Json&) {}
-void GatewayController::reset() {}
+void GatewayController::reset() { inner_->credentials.clear(); }
 
 }  // namespace quorvex::gateway

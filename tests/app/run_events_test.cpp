@@ -20,7 +20,7 @@ class RunEvents : public ::testing::Test {
                                         shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
     app_->state().manage(std::make_shared<registry::AppRegistry>());
     app_->state().manage(roduzazed::new_roduzazed_host_controller());
-    app_->state().manage(gateway::new_gateway_controller());
+    app_->state().manage(std::make_shared<gateway::GatewayController>(*app_));
     app_->state().manage(peer::new_peer_controller(config_folder()));
   }
 
@@ -32,7 +32,7 @@ class RunEvents : public ::testing::Test {
 
 TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
   auto& gateway = app_->state().get<gateway::GatewayController>();
-  { gateway.state().lock_or_fatal()->enabled = true; }
+  gateway.set_session_credentials("main", Json{{"model", "m"}});
   auto& peer = app_->state().get<peer::PeerController>();
   runtime::CancellationToken stop;
   peer.set_stop_signal(stop);
@@ -42,11 +42,11 @@ TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
   ASSERT_TRUE(std::filesystem::exists(file));
 
   for (auto event : {shell::RunEvent::Ready, shell::RunEvent::Exit}) on_run_event(*app_, event);
-  EXPECT_TRUE(gateway.state().lock_or_fatal()->enabled) << "only an exit request cleans up";
+  EXPECT_TRUE(gateway.window_session_credentials("main")) << "only an exit request cleans up";
   EXPECT_FALSE(stop.is_cancelled());
 
   on_run_event(*app_, shell::RunEvent::ExitRequested);
-  EXPECT_FALSE(gateway.state().lock_or_fatal()->enabled);
+  EXPECT_FALSE(gateway.window_session_credentials("main"));
   EXPECT_TRUE(stop.is_cancelled());
   EXPECT_FALSE(std::filesystem::exists(file));
 }

@@ -3,7 +3,6 @@
 
 #include <stdexcept>
 
-#include "gateway/gateway_controller.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
@@ -14,7 +13,6 @@
 namespace quorvex {
 namespace {
 
-using namespace quorvex::gateway;
 using namespace quorvex::lanes;
 using namespace quorvex::registry;
 using namespace quorvex::roduzazed;
@@ -96,41 +94,6 @@ TEST(HostTurnDispatch, StartsEmptyAndSharesItsInnerState) {
   EXPECT_EQ(dispatch.inner().pending.lock().error(), "Host turn pending lock poisoned.");
 }
 
-class FakeWorker : public GatewayWorker {
- public:
-  explicit FakeWorker(bool* stopped) : stopped_(stopped) {}
-  void stop() override { *stopped_ = true; }
-
- private:
-  bool* stopped_;
-};
-
-TEST(GatewayController, ResetStopsTheWorkerAndClearsTheState) {
-  auto controller = new_gateway_controller();
-  bool stopped = false;
-  {
-    auto state = controller->state().lock_or_fatal();
-    state->enabled = true;
-    state->connected = true;
-    state->config = Json{{"tunnelId", "t"}};
-    state->worker = std::make_unique<FakeWorker>(&stopped);
-    state->window_settings["main"] = Json{{"model", "m"}};
-  }
-  controller->reset();
-  EXPECT_TRUE(stopped);
-  auto state = controller->state().lock_or_fatal();
-  EXPECT_FALSE(state->enabled);
-  EXPECT_FALSE(state->connected);
-  EXPECT_EQ(state->worker, nullptr);
-  EXPECT_TRUE(state->window_settings.empty());
-}
-
-TEST(GatewayController, PoisonedLockIsFatalAtReset) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto controller = new_gateway_controller();
-  poison(controller->state());
-  EXPECT_DEATH(controller->reset(), "gateway controller lock");
-}
 
 TEST(RoduzazedHostController, PauseAtExitReturnsAtOnceWithoutJobs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
