@@ -7,6 +7,7 @@ import { AppShell } from './views/shell/AppShell';
 import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
 import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
 import { RoduzazedCodingResponder } from './roduzazed/coding/RoduzazedCodingResponder';
+import { RemotePhone } from './remotePhone/RemotePhone';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
@@ -67,6 +68,8 @@ function SurfaceSelector() {
         <TerminalJailNotice />
       </>
     );
+  if (surface === 'remote-picker') return <RemotePhone view="picker" />;
+  if (surface === 'remote-tunnel') return <RemotePhone view="tunnel" />;
   return (
     <main className="app-unavailable">
       <h1>Quorvex</h1>

@@ -1,0 +1,69 @@
+// The desktop's desk and side chats that have a folder, then its recent
+// folders; picking one opens its thread.
+import type { ConnectionState } from './brokerClient';
+import type { DesktopPresence, DesktopProject, RecentFolder } from './desktopRecords';
+
+interface ProjectListProps {
+  presence: DesktopPresence | null;
+  busy: boolean;
+  connection: ConnectionState;
+  onProject(project: DesktopProject): void;
+  onRecent(recent: RecentFolder): void;
+}
+
+export function ProjectList({ presence, busy, connection, onProject, onRecent }: ProjectListProps) {
+  const reachable = connection === 'connected';
+  const projects = presence?.projects ?? [];
+  const openPaths = new Set(projects.map((project) => project.path));
+  const recents = (presence?.recents ?? []).filter((recent) => !openPaths.has(recent.path));
+  if (!presence) {
+    return (
+      <p className="rc-muted" role="status">
+        {reachable ? 'Waiting for the desktop to list its chats…' : 'Open Quorvex on your desktop and turn on Remote Control.'}
+      </p>
+    );
+  }
+  return (
+    <div className="rc-projects" aria-busy={busy}>
+      <h2 className="rc-section">Open on desktop</h2>
+      {projects.length === 0 ? (
+        <p className="rc-muted">No desk or side chat with a folder is open on the desktop.</p>
+      ) : (
+        <ul className="rc-list">
+          {projects.map((project) => (
+            <li key={project.chatId}>
+              <button type="button" className="rc-row" data-testid="project-row" disabled={busy || !reachable} onClick={() => onProject(project)}>
+                <span className={`rc-dot ${project.active ? 'rc-dot-on' : ''}`} aria-hidden="true" />
+                <span className="rc-row-main">
+                  <span className="rc-row-name">{project.name}</span>
+                  <span className="rc-row-sub">
+                    {project.kind === 'side' ? 'Side chat' : 'Desk'} · {project.path}
+                  </span>
+                </span>
+                <span className="rc-chevron" aria-hidden="true">›</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      {recents.length > 0 && (
+        <>
+          <h2 className="rc-section">Recent folders</h2>
+          <ul className="rc-list">
+            {recents.map((recent) => (
+              <li key={recent.path}>
+                <button type="button" className="rc-row" data-testid="recent-row" disabled={busy || !reachable} onClick={() => onRecent(recent)}>
+                  <span className="rc-row-main">
+                    <span className="rc-row-name">{recent.name}</span>
+                    <span className="rc-row-sub">{recent.path}</span>
+                  </span>
+                  <span className="rc-chevron" aria-hidden="true">›</span>
+                </button>
+              </li>
+            ))}
+          </ul>
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,77 @@
+// The chosen chat's thread on the phone: its messages, the running turn's
+// reply and tool rows, the questions and approvals it waits on, and the
+// message box.
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+
+import type { JsonObject } from './brokerProtocol';
+import { shownMessages, type PhoneRequest, type PhoneThread } from './phoneThread';
+import { RequestCard } from './RequestCard';
+import type { OpenProject } from './useTunnelSession';
+
+interface ThreadViewProps {
+  project: OpenProject;
+  thread: PhoneThread;
+  onSend(body: string): Promise<void>;
+  onAnswer(request: PhoneRequest, reply: JsonObject): Promise<void>;
+}
+
+export function ThreadView({ project, thread, onSend, onAnswer }: ThreadViewProps) {
+  const [draft, setDraft] = useState('');
+  const end = useRef<HTMLDivElement | null>(null);
+  const messages = shownMessages(thread);
+  const working = thread.live !== null;
+
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ block: 'end' });
+  }, [messages.length, thread.live?.reply, thread.requests.length]);
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    const body = draft.trim();
+    if (!body) return;
+    setDraft('');
+    void onSend(body);
+  };
+
+  return (
+    <div className="rc-thread" data-testid="phone-thread" data-thread={thread.threadId}>
+      <div className="rc-path" title={project.folder}>
+        {project.kind === 'side' ? 'Side chat' : 'Desk'} · {project.folder}
+      </div>
+      <ol className="rc-messages" data-testid="phone-messages">
+        {messages.length === 0 && <li className="rc-muted rc-empty">No messages yet. Ask the agent something.</li>}
+        {messages.map((message) => (
+          <li key={message.id} className={`rc-message rc-message-${message.role}`} data-testid="phone-message" data-role={message.role} data-status={message.status}>
+            {message.role === 'tool' ? <span className="rc-tool">{message.text}</span> : <span className="rc-message-text">{message.text}</span>}
+            {message.status === 'failed' && <span className="rc-message-note">Not sent</span>}
+          </li>
+        ))}
+        {working && !thread.live?.reply.trim() && (
+          <li className="rc-message rc-message-assistant rc-working" data-testid="phone-working">
+            Working…
+          </li>
+        )}
+      </ol>
+      {thread.requests.map((request) =>
+        request.kind === 'unreadable' ? null : <RequestCard key={request.requestId} request={request} onAnswer={onAnswer} />,
+      )}
+      <div ref={end} />
+      <form className="rc-composer" onSubmit={submit}>
+        <textarea
+          className="rc-input"
+          data-testid="phone-composer"
+          rows={2}
+          placeholder="Message the agent on your desktop"
+          value={draft}
+          onChange={(event) => setDraft(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter' && !event.shiftKey) submit(event);
+          }}
+        />
+        <button type="submit" className="rc-send" data-testid="phone-send" disabled={!draft.trim()}>
+          Send
+        </button>
+      </form>
+    </div>
+  );
+}

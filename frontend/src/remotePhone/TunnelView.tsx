@@ -1,0 +1,52 @@
+// One desktop through its tunnel: the connection, the desktop's open chats
+// and recent folders, and the thread of the chosen one.
+import { pickerPageHref } from './brokerAddress';
+import type { ConnectionState } from './brokerClient';
+import { ProjectList } from './ProjectList';
+import { ThreadView } from './ThreadView';
+import { useTunnelSession } from './useTunnelSession';
+
+const CONNECTION_WORDS: Record<ConnectionState, string> = {
+  connecting: 'Connecting',
+  connected: 'Connected',
+  waiting: 'Waiting for desktop',
+  reconnecting: 'Reconnecting',
+  closed: 'Disconnected',
+};
+
+export function TunnelView({ brokerOrigin, tunnelId }: { brokerOrigin: string; tunnelId: string }) {
+  const session = useTunnelSession(brokerOrigin, tunnelId);
+  const { connection, project } = session;
+  return (
+    <section className="rc-tunnel" data-testid="tunnel-view">
+      <header className="rc-header">
+        {project ? (
+          <button type="button" className="rc-ghost rc-back" onClick={session.closeProject} aria-label="Back to projects">
+            ‹
+          </button>
+        ) : (
+          <a className="rc-ghost rc-back" href={pickerPageHref(window.location.href)} aria-label="All desktops">
+            ‹
+          </a>
+        )}
+        <div className="rc-header-main">
+          <div className="rc-kicker">{session.desktopName || 'Desktop'}</div>
+          <h1 className="rc-title">{project ? project.name : 'Projects'}</h1>
+        </div>
+        <span className={`rc-badge rc-badge-${connection}`} data-testid="connection-state" data-state={connection}>
+          {CONNECTION_WORDS[connection]}
+        </span>
+      </header>
+      {session.error && (
+        <p className="rc-error" role="alert" data-testid="tunnel-error">
+          {session.error}
+        </p>
+      )}
+      {project && session.thread ? (
+        <ThreadView project={project} thread={session.thread} onSend={session.send} onAnswer={session.answer} />
+      ) : (
+        <ProjectList presence={session.presence} busy={session.busy} connection={connection} onProject={session.openProject} onRecent={session.openRecent} />
+      )}
+    </section>
+  );
+}

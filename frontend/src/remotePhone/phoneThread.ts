@@ -1,0 +1,215 @@
+// The one thread the phone shows: the messages loaded from the desktop's
+// feed, the reply of a running turn as the desktop streams it, and the
+// questions and approvals the turn waits on. Pure updates; the tunnel view
+// keeps the state.
+import { isReasoningItem, isSystemItem, isToolItem, isUserItem, type FeedItem } from '../feed/feedItem';
+import { familyLabel, isApprovalEditTool } from '../feed/toolNames';
+import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
+import { isObject, text, type JsonObject } from './brokerProtocol';
+
+export interface PhoneMessage {
+  id: string;
+  role: 'user' | 'assistant' | 'tool' | 'notice';
+  text: string;
+  status: string;
+}
+
+export type PhoneRequest =
+  | { kind: 'approval'; requestId: string; threadId: string; turnId: string; toolName: string; paths: string[] }
+  | { kind: 'question'; requestId: string; threadId: string; turnId: string; questions: GateQuestion[] }
+  /** A request the phone cannot show; it is answered as failed at once. */
+  | { kind: 'unreadable'; requestId: string; threadId: string; turnId: string; error: string };
+
+export interface LiveTurn {
+  turnId: string;
+  reply: string;
+  tools: PhoneMessage[];
+}
+
+export interface PhoneThread {
+  threadId: string;
+  messages: PhoneMessage[];
+  /** Messages sent from the phone that the loaded feed does not hold yet. */
+  sent: PhoneMessage[];
+  live: LiveTurn | null;
+  requests: PhoneRequest[];
+}
+
+export const emptyThread = (threadId: string): PhoneThread => ({ threadId, messages: [], sent: [], live: null, requests: [] });
+
+function toolText(item: FeedItem): string {
+  const label = text(item.label) || familyLabel(item.name) || text(item.name) || 'Tool';
+  const args = isObject(item.args) ? item.args : {};
+  const paths = [text(args.path), ...(Array.isArray(args.paths) ? args.paths.map(text) : [])].filter(Boolean);
+  const edits = Array.isArray(args.edits) ? args.edits.map((edit) => (isObject(edit) ? text(edit.path) : '')).filter(Boolean) : [];
+  const named = [...new Set([...paths, ...edits])];
+  return named.length ? `${label}: ${named.join(', ')}` : label;
+}
+
+/** One stored feed item as the phone shows it; null for what the phone leaves out (reasoning, empty rows). */
+export function messageOfFeedItem(item: unknown): PhoneMessage | null {
+  if (!isObject(item)) return null;
+  const feed = item as FeedItem;
+  const id = text(feed.id);
+  if (!id || isReasoningItem(feed)) return null;
+  const content = typeof feed.content === 'string' ? feed.content.trim() : '';
+  if (isToolItem(feed)) return { id, role: 'tool', text: toolText(feed), status: text(feed.status) };
+  if (!content) return null;
+  if (isUserItem(feed)) return { id, role: 'user', text: content, status: '' };
+  if (isSystemItem(feed)) return { id, role: 'notice', text: content, status: '' };
+  return { id, role: 'assistant', text: content, status: '' };
+}
+
+/** The thread after a feed load: the stored messages replace the shown ones; sent messages the store now holds are dropped. */
+export function withLoadedFeed(thread: PhoneThread, items: unknown): PhoneThread {
+  const messages = (Array.isArray(items) ? items : []).map(messageOfFeedItem).filter((message): message is PhoneMessage => message !== null);
+  const stored = new Set(messages.filter((message) => message.role === 'user').map((message) => message.text));
+  return { ...thread, messages, sent: thread.sent.filter((message) => !stored.has(message.text)) };
+}
+
+export function withSentMessage(thread: PhoneThread, id: string, body: string): PhoneThread {
+  return { ...thread, sent: [...thread.sent, { id, role: 'user', text: body, status: 'sending' }] };
+}
+
+export function withSentStatus(thread: PhoneThread, id: string, status: string): PhoneThread {
+  return { ...thread, sent: thread.sent.map((message) => (message.id === id ? { ...message, status } : message)) };
+}
+
+const threadOf = (body: JsonObject) => text(body.threadId) || text(body.thread_id) || text(body.chatId) || text(body.chat_id);
+const turnOf = (body: JsonObject) => text(body.turnId) || text(body.turn_id);
+
+function liveFor(thread: PhoneThread, turnId: string): LiveTurn {
+  return thread.live && thread.live.turnId === turnId ? thread.live : { turnId, reply: '', tools: [] };
+}
+
+function withTool(live: LiveTurn, raw: unknown): LiveTurn {
+  if (!isObject(raw)) return live;
+  const message = messageOfFeedItem({ ...raw, type: 'tool' });
+  if (!message) return live;
+  const at = live.tools.findIndex((tool) => tool.id === message.id);
+  const tools = at < 0 ? [...live.tools, message] : live.tools.map((tool, index) => (index === at ? message : tool));
+  return { ...live, tools };
+}
+
+/** A "project_host_feed" record of this thread's running turn. */
+function withFeedRecord(thread: PhoneThread, record: JsonObject): PhoneThread {
+  const turnId = turnOf(record);
+  if (!turnId) return thread;
+  const delta = isObject(record.delta) ? record.delta : {};
+  const live = liveFor(thread, turnId);
+  switch (text(delta.kind)) {
+    case 'attempt_start':
+    case 'empty_expand_rewake':
+      return { ...thread, live };
+    case 'assistant':
+    case 'quality_gate_release': {
+      const content = typeof delta.content === 'string' ? delta.content : '';
+      const reply = delta.fragment === true ? live.reply + content : content.trim() ? content : live.reply;
+      return { ...thread, live: { ...live, reply } };
+    }
+    case 'tool_results': {
+      let next = live;
+      for (const raw of Array.isArray(delta.events) ? delta.events : []) next = withTool(next, raw);
+      return { ...thread, live: next };
+    }
+    case 'paint_face':
+      return { ...thread, live: withTool(live, delta.face) };
+    default:
+      return thread.live ? thread : { ...thread, live };
+  }
+}
+
+/** The question or approval of a "host_turn_request" event; null for the requests the desktop answers itself. */
+export function readTurnRequest(event: JsonObject): PhoneRequest | null {
+  const requestId = text(event.requestId);
+  const action = text(event.action);
+  const body = isObject(event.body) ? event.body : {};
+  if (!requestId) return null;
+  const threadId = threadOf(body);
+  const turnId = turnOf(body);
+  if (action === 'host_turn_file_edit_approval') {
+    const toolName = text(body.toolName) || 'file.edit';
+    if (!isApprovalEditTool(toolName) && toolName !== 'file.edit') return null;
+    const flight = isObject(body.mutationFlight) ? body.mutationFlight : {};
+    const listed = Array.isArray(body.paths) ? body.paths : [...(Array.isArray(flight.paths) ? flight.paths : []), ...(Array.isArray(flight.files) ? flight.files : [])];
+    const paths = [...new Set(listed.map((entry) => (isObject(entry) ? text(entry.path) : text(entry))).filter(Boolean))];
+    return { kind: 'approval', requestId, threadId, turnId, toolName, paths };
+  }
+  if (action === 'host_turn_ask') {
+    try {
+      return { kind: 'question', requestId, threadId, turnId, questions: normalizeQuestions(body.questions) };
+    } catch (error) {
+      return { kind: 'unreadable', requestId, threadId, turnId, error: error instanceof Error ? error.message : '' };
+    }
+  }
+  return null;
+}
+
+/** Whether a turn event ends the thread's running turn (the stored feed then holds its messages). */
+export function endsTurn(action: string, body: JsonObject, threadId: string): boolean {
+  if (action === 'seal_host_turn') return threadOf(body) === threadId;
+  if (action === 'host_turn_kill') {
+    const ids = [...(Array.isArray(body.chatIds) ? body.chatIds : []), ...(Array.isArray(body.threadIds) ? body.threadIds : [])].map(text);
+    return ids.includes(threadId);
+  }
+  return false;
+}
+
+/** The thread after one mirrored "host_turn" event {action, body}. */
+export function withTurnEvent(thread: PhoneThread, payload: unknown): PhoneThread {
+  if (!isObject(payload)) return thread;
+  const action = text(payload.action);
+  const body = isObject(payload.body) ? payload.body : {};
+  if (action === 'host_turn_request') {
+    const request = readTurnRequest(body);
+    if (!request || request.threadId !== thread.threadId || thread.requests.some((held) => held.requestId === request.requestId)) return thread;
+    return { ...thread, requests: [...thread.requests, request] };
+  }
+  if (action === 'host_turn_gate_settled') {
+    const requestId = text(body.requestId);
+    return { ...thread, requests: thread.requests.filter((request) => request.requestId !== requestId) };
+  }
+  if (threadOf(body) !== thread.threadId && action !== 'host_turn_kill') return thread;
+  if (action === 'project_host_feed') return withFeedRecord(thread, body);
+  if (action === 'host_turn_context') {
+    const turnId = turnOf(body);
+    return turnId ? { ...thread, live: liveFor(thread, turnId) } : thread;
+  }
+  if (endsTurn(action, body, thread.threadId)) {
+    return { ...thread, requests: thread.requests.filter((request) => request.threadId !== thread.threadId) };
+  }
+  return thread;
+}
+
+export const withoutRequest = (thread: PhoneThread, requestId: string): PhoneThread => ({
+  ...thread,
+  requests: thread.requests.filter((request) => request.requestId !== requestId),
+});
+
+/** After the stored feed caught up with an ended turn: the live reply goes. */
+export const withTurnSettled = (thread: PhoneThread): PhoneThread => ({ ...thread, live: null });
+
+/** What the transcript shows, in order: stored messages, then the running turn, then messages still on their way. */
+export function shownMessages(thread: PhoneThread): PhoneMessage[] {
+  const out = [...thread.messages];
+  const liveTurn = thread.live;
+  const pendingSent = thread.sent;
+  out.push(...pendingSent);
+  if (liveTurn) {
+    out.push(...liveTurn.tools.filter((tool) => !out.some((message) => message.id === tool.id)));
+    if (liveTurn.reply.trim()) out.push({ id: `live-${liveTurn.turnId}`, role: 'assistant', text: liveTurn.reply, status: 'streaming' });
+  }
+  return out;
+}
+
+/** The reply a question card sends: {ok, answers} with one chosen option per question. */
+export function questionAnswers(choices: Record<string, string[]>): JsonObject {
+  const answers: JsonObject = {};
+  for (const [id, optionIds] of Object.entries(choices)) answers[id] = { type: 'option', optionIds };
+  return { ok: true, answers };
+}
+
+export const approvalAnswer = (approved: boolean): JsonObject =>
+  approved ? { ok: true, approved: true, reason: '' } : { ok: true, approved: false, reason: 'user_rejected' };
+
+export const failedAnswer = (message: string): JsonObject => ({ ok: false, error: message || 'Remote Control could not answer.', status: 'cancelled' });

@@ -1,0 +1,64 @@
+// The phone's thread: stored messages, the running turn as the desktop mirrors it, and its requests.
+import { describe, expect, it } from 'vitest';
+
+import { readPresence } from '../../src/remotePhone/desktopRecords';
+import { emptyThread, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, type PhoneThread } from '../../src/remotePhone/phoneThread';
+
+const feed = (delta: Record<string, unknown>, threadId = 'chat-1') => ({ action: 'project_host_feed', body: { threadId, turnId: 't1', delta } });
+const apply = (thread: PhoneThread, ...events: unknown[]) => events.reduce<PhoneThread>((current, event) => withTurnEvent(current, event), thread);
+
+describe('the phone thread', () => {
+  it('streams the reply in fragments, ignores other threads, and shows tool rows', () => {
+    const thread = apply(
+      emptyThread('chat-1'),
+      feed({ kind: 'assistant', content: 'Hel', fragment: true }),
+      feed({ kind: 'assistant', content: 'lo', fragment: true }),
+      feed({ kind: 'assistant', content: 'ignored', fragment: true }, 'chat-2'),
+      feed({ kind: 'tool_results', events: [{ id: 'call_1', name: 'workspace_read_files', status: 'done', args: { paths: ['src/app.ts'] } }] }),
+    );
+    expect(shownMessages(thread).map((message) => [message.role, message.text])).toEqual([
+      ['tool', expect.stringContaining('src/app.ts')],
+      ['assistant', 'Hello'],
+    ]);
+  });
+
+  it('holds an approval until it is settled, and drops requests of other threads', () => {
+    const request = (requestId: string, threadId: string) => ({
+      action: 'host_turn_request',
+      body: { requestId, action: 'host_turn_file_edit_approval', body: { threadId, turnId: 't1', toolName: 'files_make_edits', mutationFlight: { paths: ['src/app.ts'] } } },
+    });
+    const asked = apply(emptyThread('chat-1'), request('r1', 'chat-1'), request('r1', 'chat-1'), request('r2', 'chat-2'));
+    expect(asked.requests).toEqual([{ kind: 'approval', requestId: 'r1', threadId: 'chat-1', turnId: 't1', toolName: 'files_make_edits', paths: ['src/app.ts'] }]);
+    expect(apply(asked, { action: 'host_turn_gate_settled', body: { requestId: 'r1' } }).requests).toEqual([]);
+  });
+
+  it('turns a question it cannot read into a failed answer', () => {
+    const asked = apply(emptyThread('chat-1'), { action: 'host_turn_request', body: { requestId: 'q1', action: 'host_turn_ask', body: { threadId: 'chat-1', questions: [] } } });
+    expect(asked.requests[0]).toMatchObject({ kind: 'unreadable', requestId: 'q1' });
+    expect(failedAnswer('')).toEqual({ ok: false, error: 'Remote Control could not answer.', status: 'cancelled' });
+  });
+
+  it('keeps a sent message until the stored feed holds it', () => {
+    const sent = withSentMessage(emptyThread('chat-1'), 'local-1', 'Bump the total');
+    expect(shownMessages(sent).map((message) => message.text)).toEqual(['Bump the total']);
+    const loaded = withLoadedFeed(sent, [
+      { id: 'u1', type: 'user', content: 'Bump the total' },
+      { id: 'r1', type: 'assistant', content: 'thinking', metadata: { reasoning: true } },
+      { id: 'a1', type: 'assistant', content: 'Done.' },
+    ]);
+    expect(shownMessages(loaded).map((message) => [message.id, message.role])).toEqual([
+      ['u1', 'user'],
+      ['a1', 'assistant'],
+    ]);
+  });
+
+  it('reads presence lists: only projects with a chat and a path', () => {
+    const presence = readPresence({
+      online: true,
+      projects: [{ id: 'c1', chatId: 'c1', name: '', path: '/home/me/shop', kind: 'desk', active: true }, { chatId: 'c2' }, { path: '/x' }],
+      recents: [{ path: '/home/me/old/', opened_at: 5 }, { name: 'none' }],
+    });
+    expect(presence?.projects).toEqual([{ chatId: 'c1', name: 'shop', path: '/home/me/shop', windowLabel: '', kind: 'desk', active: true }]);
+    expect(presence?.recents).toEqual([{ name: 'old', path: '/home/me/old/', openedAt: 5 }]);
+  });
+});
