@@ -30,43 +30,43 @@ export function DevicePicker({ brokerOrigin, pageUrl }: { brokerOrigin: string; 
   }, [load]);
 
   return (
-    <section className="rc-picker" data-testid="device-picker">
-      <header className="rc-header">
+    <section className="rcp-picker" data-testid="device-picker">
+      <header className="rcp-header">
         <div>
-          <div className="rc-kicker">Quorvex Remote</div>
-          <h1 className="rc-title">Your desktops</h1>
+          <div className="rcp-kicker">Quorvex Remote</div>
+          <h1 className="rcp-title">Your desktops</h1>
         </div>
-        <button type="button" className="rc-ghost" onClick={() => void load()}>
+        <button type="button" className="rcp-ghost" onClick={() => void load()}>
           Refresh
         </button>
       </header>
-      {listing.state === 'loading' && <p className="rc-muted" role="status">Looking for desktops…</p>}
-      {listing.state === 'failed' && <p className="rc-error" role="alert">{listing.message}</p>}
+      {listing.state === 'loading' && <p className="rcp-muted" role="status">Looking for desktops…</p>}
+      {listing.state === 'failed' && <p className="rcp-error" role="alert">{listing.message}</p>}
       {listing.state === 'ready' && listing.desktops.length === 0 && (
-        <p className="rc-muted" role="status">
+        <p className="rcp-muted" role="status">
           No desktop is registered yet. Turn on “Allow Remote Control” in the Quorvex desktop app.
         </p>
       )}
       {listing.state === 'ready' && listing.desktops.length > 0 && (
-        <ul className="rc-list">
+        <ul className="rcp-list">
           {listing.desktops.map((desktop) => (
             <li key={desktop.tunnelId}>
               <button
                 type="button"
-                className="rc-row"
+                className="rcp-row"
                 data-testid="device-row"
                 data-tunnel={desktop.tunnelId}
                 onClick={() => window.location.assign(tunnelPageHref(pageUrl, desktop.tunnelId))}
               >
-                <span className={`rc-dot ${desktop.online ? 'rc-dot-on' : ''}`} aria-hidden="true" />
-                <span className="rc-row-main">
-                  <span className="rc-row-name">{desktop.name}</span>
-                  <span className="rc-row-sub">
+                <span className={`rcp-dot ${desktop.online ? 'rcp-dot-on' : ''}`} aria-hidden="true" />
+                <span className="rcp-row-main">
+                  <span className="rcp-row-name">{desktop.name}</span>
+                  <span className="rcp-row-sub">
                     {desktop.online ? 'Online' : 'Offline'}
                     {desktop.projectCount > 0 ? ` · ${desktop.projectCount} open ${desktop.projectCount === 1 ? 'chat' : 'chats'}` : ''}
                   </span>
                 </span>
-                <span className="rc-chevron" aria-hidden="true">›</span>
+                <span className="rcp-chevron" aria-hidden="true">›</span>
               </button>
             </li>
           ))}

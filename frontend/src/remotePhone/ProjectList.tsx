@@ -18,29 +18,29 @@ export function ProjectList({ presence, busy, connection, onProject, onRecent }:
   const recents = (presence?.recents ?? []).filter((recent) => !openPaths.has(recent.path));
   if (!presence) {
     return (
-      <p className="rc-muted" role="status">
+      <p className="rcp-muted" role="status">
         {reachable ? 'Waiting for the desktop to list its chats…' : 'Open Quorvex on your desktop and turn on Remote Control.'}
       </p>
     );
   }
   return (
-    <div className="rc-projects" aria-busy={busy}>
-      <h2 className="rc-section">Open on desktop</h2>
+    <div className="rcp-projects" aria-busy={busy}>
+      <h2 className="rcp-section">Open on desktop</h2>
       {projects.length === 0 ? (
-        <p className="rc-muted">No desk or side chat with a folder is open on the desktop.</p>
+        <p className="rcp-muted">No desk or side chat with a folder is open on the desktop.</p>
       ) : (
-        <ul className="rc-list">
+        <ul className="rcp-list">
           {projects.map((project) => (
             <li key={project.chatId}>
-              <button type="button" className="rc-row" data-testid="project-row" disabled={busy || !reachable} onClick={() => onProject(project)}>
-                <span className={`rc-dot ${project.active ? 'rc-dot-on' : ''}`} aria-hidden="true" />
-                <span className="rc-row-main">
-                  <span className="rc-row-name">{project.name}</span>
-                  <span className="rc-row-sub">
+              <button type="button" className="rcp-row" data-testid="project-row" disabled={busy || !reachable} onClick={() => onProject(project)}>
+                <span className={`rcp-dot ${project.active ? 'rcp-dot-on' : ''}`} aria-hidden="true" />
+                <span className="rcp-row-main">
+                  <span className="rcp-row-name">{project.name}</span>
+                  <span className="rcp-row-sub">
                     {project.kind === 'side' ? 'Side chat' : 'Desk'} · {project.path}
                   </span>
                 </span>
-                <span className="rc-chevron" aria-hidden="true">›</span>
+                <span className="rcp-chevron" aria-hidden="true">›</span>
               </button>
             </li>
           ))}
@@ -48,16 +48,16 @@ export function ProjectList({ presence, busy, connection, onProject, onRecent }:
       )}
       {recents.length > 0 && (
         <>
-          <h2 className="rc-section">Recent folders</h2>
-          <ul className="rc-list">
+          <h2 className="rcp-section">Recent folders</h2>
+          <ul className="rcp-list">
             {recents.map((recent) => (
               <li key={recent.path}>
-                <button type="button" className="rc-row" data-testid="recent-row" disabled={busy || !reachable} onClick={() => onRecent(recent)}>
-                  <span className="rc-row-main">
-                    <span className="rc-row-name">{recent.name}</span>
-                    <span className="rc-row-sub">{recent.path}</span>
+                <button type="button" className="rcp-row" data-testid="recent-row" disabled={busy || !reachable} onClick={() => onRecent(recent)}>
+                  <span className="rcp-row-main">
+                    <span className="rcp-row-name">{recent.name}</span>
+                    <span className="rcp-row-sub">{recent.path}</span>
                   </span>
-                  <span className="rc-chevron" aria-hidden="true">›</span>
+                  <span className="rcp-chevron" aria-hidden="true">›</span>
                 </button>
               </li>
             ))}

@@ -10,7 +10,7 @@ export function RemotePhone({ view }: { view: 'picker' | 'tunnel' }) {
   const brokerOrigin = brokerOriginFor(pageUrl);
   const tunnelId = tunnelIdOf(pageUrl);
   return (
-    <main className="rc-phone" data-testid="remote-phone">
+    <main className="rcp-phone" data-testid="remote-phone">
       {brokerOrigin === null ? (
         <PhoneNotice title="Remote Control" line="The broker address in this link is not a web address." />
       ) : view === 'tunnel' && tunnelId ? (
@@ -24,8 +24,8 @@ export function RemotePhone({ view }: { view: 'picker' | 'tunnel' }) {
 
 export function PhoneNotice({ title, line }: { title: string; line: string }) {
   return (
-    <section className="rc-notice">
-      <h1 className="rc-title">{title}</h1>
+    <section className="rcp-notice">
+      <h1 className="rcp-title">{title}</h1>
       <p role="status">{line}</p>
     </section>
   );

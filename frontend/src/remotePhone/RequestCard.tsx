@@ -13,16 +13,16 @@ interface RequestCardProps {
 export function RequestCard({ request, onAnswer }: RequestCardProps) {
   if (request.kind === 'approval') {
     return (
-      <section className="rc-card" data-testid="phone-approval" role="group" aria-label="Approval required">
-        <div className="rc-card-head">Approval required</div>
-        <div className="rc-card-body">
+      <section className="rcp-card" data-testid="phone-approval" role="group" aria-label="Approval required">
+        <div className="rcp-card-head">Approval required</div>
+        <div className="rcp-card-body">
           {request.paths.length > 0 ? `Edit ${request.paths.join(', ')}` : 'The agent wants to edit files.'}
         </div>
-        <div className="rc-card-actions">
-          <button type="button" className="rc-primary" onClick={() => void onAnswer(request, approvalAnswer(true))}>
+        <div className="rcp-card-actions">
+          <button type="button" className="rcp-primary" onClick={() => void onAnswer(request, approvalAnswer(true))}>
             Approve
           </button>
-          <button type="button" className="rc-ghost" onClick={() => void onAnswer(request, approvalAnswer(false))}>
+          <button type="button" className="rcp-ghost" onClick={() => void onAnswer(request, approvalAnswer(false))}>
             Reject
           </button>
         </div>
@@ -42,17 +42,17 @@ function QuestionCard({ request, onAnswer }: { request: Extract<PhoneRequest, { 
       return { ...current, [questionId]: held.includes(optionId) ? held.filter((id) => id !== optionId) : [...held, optionId] };
     });
   return (
-    <section className="rc-card" data-testid="phone-question" role="group" aria-label="Question">
+    <section className="rcp-card" data-testid="phone-question" role="group" aria-label="Question">
       {request.questions.map((question) => (
-        <fieldset key={question.id} className="rc-question">
-          <legend className="rc-card-head">{question.prompt}</legend>
+        <fieldset key={question.id} className="rcp-question">
+          <legend className="rcp-card-head">{question.prompt}</legend>
           {question.options.map((option) => {
             const chosen = (choices[question.id] ?? []).includes(option.id);
             return (
               <button
                 key={option.id}
                 type="button"
-                className={`rc-option${chosen ? ' rc-option-on' : ''}`}
+                className={`rcp-option${chosen ? ' rcp-option-on' : ''}`}
                 aria-pressed={chosen}
                 onClick={() => choose(question.id, option.id, question.allow_multiple === true)}
               >
@@ -62,8 +62,8 @@ function QuestionCard({ request, onAnswer }: { request: Extract<PhoneRequest, { 
           })}
         </fieldset>
       ))}
-      <div className="rc-card-actions">
-        <button type="button" className="rc-primary" disabled={!complete} onClick={() => void onAnswer(request, questionAnswers(choices))}>
+      <div className="rcp-card-actions">
+        <button type="button" className="rcp-primary" disabled={!complete} onClick={() => void onAnswer(request, questionAnswers(choices))}>
           Submit
         </button>
       </div>

@@ -34,20 +34,20 @@ export function ThreadView({ project, thread, onSend, onAnswer }: ThreadViewProp
   };
 
   return (
-    <div className="rc-thread" data-testid="phone-thread" data-thread={thread.threadId}>
-      <div className="rc-path" title={project.folder}>
+    <div className="rcp-thread" data-testid="phone-thread" data-thread={thread.threadId}>
+      <div className="rcp-path" title={project.folder}>
         {project.kind === 'side' ? 'Side chat' : 'Desk'} · {project.folder}
       </div>
-      <ol className="rc-messages" data-testid="phone-messages">
-        {messages.length === 0 && <li className="rc-muted rc-empty">No messages yet. Ask the agent something.</li>}
+      <ol className="rcp-messages" data-testid="phone-messages">
+        {messages.length === 0 && <li className="rcp-muted rcp-empty">No messages yet. Ask the agent something.</li>}
         {messages.map((message) => (
-          <li key={message.id} className={`rc-message rc-message-${message.role}`} data-testid="phone-message" data-role={message.role} data-status={message.status}>
-            {message.role === 'tool' ? <span className="rc-tool">{message.text}</span> : <span className="rc-message-text">{message.text}</span>}
-            {message.status === 'failed' && <span className="rc-message-note">Not sent</span>}
+          <li key={message.id} className={`rcp-message rcp-message-${message.role}`} data-testid="phone-message" data-role={message.role} data-status={message.status}>
+            {message.role === 'tool' ? <span className="rcp-tool">{message.text}</span> : <span className="rcp-message-text">{message.text}</span>}
+            {message.status === 'failed' && <span className="rcp-message-note">Not sent</span>}
           </li>
         ))}
         {working && !thread.live?.reply.trim() && (
-          <li className="rc-message rc-message-assistant rc-working" data-testid="phone-working">
+          <li className="rcp-message rcp-message-assistant rcp-working" data-testid="phone-working">
             Working…
           </li>
         )}
@@ -56,9 +56,9 @@ export function ThreadView({ project, thread, onSend, onAnswer }: ThreadViewProp
         request.kind === 'unreadable' ? null : <RequestCard key={request.requestId} request={request} onAnswer={onAnswer} />,
       )}
       <div ref={end} />
-      <form className="rc-composer" onSubmit={submit}>
+      <form className="rcp-composer" onSubmit={submit}>
         <textarea
-          className="rc-input"
+          className="rcp-input"
           data-testid="phone-composer"
           rows={2}
           placeholder="Message the agent on your desktop"
@@ -68,7 +68,7 @@ export function ThreadView({ project, thread, onSend, onAnswer }: ThreadViewProp
             if (event.key === 'Enter' && !event.shiftKey) submit(event);
           }}
         />
-        <button type="submit" className="rc-send" data-testid="phone-send" disabled={!draft.trim()}>
+        <button type="submit" className="rcp-send" data-testid="phone-send" disabled={!draft.trim()}>
           Send
         </button>
       </form>

@@ -18,27 +18,27 @@ export function TunnelView({ brokerOrigin, tunnelId }: { brokerOrigin: string; t
   const session = useTunnelSession(brokerOrigin, tunnelId);
   const { connection, project } = session;
   return (
-    <section className="rc-tunnel" data-testid="tunnel-view">
-      <header className="rc-header">
+    <section className="rcp-tunnel" data-testid="tunnel-view">
+      <header className="rcp-header">
         {project ? (
-          <button type="button" className="rc-ghost rc-back" onClick={session.closeProject} aria-label="Back to projects">
+          <button type="button" className="rcp-ghost rcp-back" onClick={session.closeProject} aria-label="Back to projects">
             ‹
           </button>
         ) : (
-          <a className="rc-ghost rc-back" href={pickerPageHref(window.location.href)} aria-label="All desktops">
+          <a className="rcp-ghost rcp-back" href={pickerPageHref(window.location.href)} aria-label="All desktops">
             ‹
           </a>
         )}
-        <div className="rc-header-main">
-          <div className="rc-kicker">{session.desktopName || 'Desktop'}</div>
-          <h1 className="rc-title">{project ? project.name : 'Projects'}</h1>
+        <div className="rcp-header-main">
+          <div className="rcp-kicker">{session.desktopName || 'Desktop'}</div>
+          <h1 className="rcp-title">{project ? project.name : 'Projects'}</h1>
         </div>
-        <span className={`rc-badge rc-badge-${connection}`} data-testid="connection-state" data-state={connection}>
+        <span className={`rcp-badge rcp-badge-${connection}`} data-testid="connection-state" data-state={connection}>
           {CONNECTION_WORDS[connection]}
         </span>
       </header>
       {session.error && (
-        <p className="rc-error" role="alert" data-testid="tunnel-error">
+        <p className="rcp-error" role="alert" data-testid="tunnel-error">
           {session.error}
         </p>
       )}

@@ -1,0 +1,122 @@
+// Driving the desktop from a phone, end to end: the real app with a project
+// open and Remote Control turned on against the test broker, and a
+// phone-sized chromium on the broker's Remote Control page. The phone finds
+// the desktop, opens its tunnel, picks the project, sends a message, approves
+// the edit the scripted model asks for, and sees the answer; the file changes
+// on the desktop's disk.
+import { existsSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { connectEndpoint, openFolder } from './harness/chatSteps';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { brokerBinary, startBroker, startPhone, type Phone, type RunningBroker } from './remote_phone_steps';
+
+const ORIGINAL = 'export const total = 1;\n';
+const distDir = resolve(new URL('.', import.meta.url).pathname, '..', 'dist');
+const ready = existsSync(brokerBinary) && existsSync(appBinary) && existsSync(join(distDir, 'index.html'));
+
+let provider: ScriptedProvider | null = null;
+let broker: RunningBroker | null = null;
+let home: DataHome | null = null;
+let app: RunningApp | null = null;
+let phone: Phone | null = null;
+
+beforeAll(async () => {
+  if (!ready) return;
+  provider = await startScriptedProvider(['scripted-coder']);
+  broker = await startBroker(distDir);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await phone?.screenshot('remote-phone-failure-phone').catch(() => '');
+    await app?.screenshot('remote-phone-failure-desktop').catch(() => '');
+    console.log('app log:', app?.log().slice(-5000));
+    console.log('broker log:', broker?.log().slice(-3000));
+  }
+  await phone?.stop();
+  phone = null;
+  await app?.stop();
+  app = null;
+});
+
+afterAll(async () => {
+  await broker?.stop();
+  await provider?.close();
+  if (home) removeDataHome(home);
+});
+
+/** Turns Remote Control on from the header menu, as a person does, and waits until the desktop is online at the broker. */
+async function allowRemoteControl(desktop: RunningApp): Promise<void> {
+  const session = desktop.session;
+  await session.click(await waitFor('the brand menu button', () => session.find('.brand-button')));
+  const box = await waitFor('the Remote Control switch', () => session.find('[data-testid=remote-control-switch] input[type=checkbox]'));
+  await session.click(box);
+  await waitFor(
+    'the badge saying Remote Control is enabled',
+    async () => (await session.texts('[data-testid=remote-control-badge]')).includes('Remote Control Enabled'),
+    30000,
+  );
+}
+
+const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
+
+describe.skipIf(!ready)('Remote Control from a phone', () => {
+  it('finds the desktop, opens its project, sends a message, approves the edit and sees the answer', { timeout: 240000 }, async () => {
+    home = freshDataHome({ modelProvider: false });
+    const folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' });
+    app = await startApp(home, appBinary, {
+      QUORVEX_REMOTE_BROKER_URL: broker!.cliUrl,
+      QUORVEX_REMOTE_REGISTRY_URL: broker!.origin,
+      QUORVEX_REMOTE_PAGE_URL: `${broker!.origin}/remote`,
+    });
+    await openFolder(app, folder, 'shop');
+    await connectEndpoint(app, provider!, 'scripted-coder');
+    await allowRemoteControl(app);
+    await app.screenshot('remote-phone-01-desktop-enabled');
+
+    // The picker lists the desktop the registry holds.
+    phone = await startPhone();
+    await phone.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
+    await phone.screenshot('remote-phone-02-picker');
+    await phone.tap('[data-testid=device-row]', 'Online', 'the desktop row');
+
+    // Its tunnel view: connected, with the project open on the desktop.
+    await waitFor('the tunnel connected', async () => (await phone!.session.execute<string>(`return document.querySelector('[data-testid=connection-state]')?.dataset.state ?? '';`)) === 'connected', 30000);
+    await waitFor('the project', phoneShows('[data-testid=project-row]', 'shop'), 30000);
+    await phone.screenshot('remote-phone-03-projects');
+    await phone.tap('[data-testid=project-row]', 'shop', 'the project row');
+    await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
+
+    // A message whose turn reads the file and asks to edit it.
+    provider!.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['src/app.ts'] } }], 'Let me look at the code.'));
+    provider!.enqueue(
+      toolCallsReply([{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: 'src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] } }]),
+    );
+    provider!.enqueue(textReply('The total is 2 now.'));
+    const composer = await phone.session.find('[data-testid=phone-composer]');
+    await phone.session.click(composer);
+    await phone.session.type(composer, 'Bump the total');
+    await phone.tap('[data-testid=phone-send]', 'Send', 'the send button');
+    await waitFor('the sent message', phoneShows('[data-testid=phone-message][data-role=user]', 'Bump the total'));
+
+    // The approval reaches the phone; the phone approves it.
+    await waitFor('the approval on the phone', phoneShows('[data-testid=phone-approval]', 'src/app.ts'), 60000);
+    await phone.screenshot('remote-phone-04-approval');
+    expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL);
+    await phone.tap('[data-testid=phone-approval] button', 'Approve', 'the approve button');
+
+    // The answer arrives and the file changed on the desktop.
+    await waitFor('the answer on the phone', phoneShows('[data-testid=phone-message][data-role=assistant]', 'The total is 2 now.'), 60000);
+    await waitFor('the approval gone', async () => (await phone!.shownTexts('[data-testid=phone-approval]')).length === 0);
+    expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe('export const total = 2;\n');
+    await phone.screenshot('remote-phone-05-answer');
+    const turn = provider!.requests.filter((request) => request.turn);
+    expect(JSON.stringify(turn[0].body.messages)).toContain('Bump the total');
+    await app.screenshot('remote-phone-06-desktop-after');
+  });
+});
