@@ -12,10 +12,11 @@ interface ThreadViewProps {
   project: OpenProject;
   thread: PhoneThread;
   onSend(body: string): Promise<void>;
+  onStop(): Promise<void>;
   onAnswer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
 
-export function ThreadView({ project, thread, onSend, onAnswer }: ThreadViewProps) {
+export function ThreadView({ project, thread, onSend, onStop, onAnswer }: ThreadViewProps) {
   const [draft, setDraft] = useState('');
   const end = useRef<HTMLDivElement | null>(null);
   const messages = shownMessages(thread);
@@ -68,6 +69,11 @@ export function ThreadView({ project, thread, onSend, onAnswer }: ThreadViewProp
             if (event.key === 'Enter' && !event.shiftKey) submit(event);
           }}
         />
+        {working && (
+          <button type="button" className="rcp-ghost" data-testid="phone-stop" onClick={() => void onStop()}>
+            Stop
+          </button>
+        )}
         <button type="submit" className="rcp-send" data-testid="phone-send" disabled={!draft.trim()}>
           Send
         </button>

@@ -43,6 +43,7 @@ export interface TunnelSession {
   openRecent(recent: RecentFolder): Promise<void>;
   closeProject(): void;
   send(body: string): Promise<void>;
+  stopTurn(): Promise<void>;
   answer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
 
@@ -229,6 +230,16 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     [client, updateThread],
   );
 
+  const stopTurn = useCallback(async () => {
+    const open = projectRef.current;
+    if (!open) return;
+    try {
+      await client.command('host_chat_turn_stop', { threadId: open.chatId }, { context: contextOf(open) });
+    } catch (caught) {
+      setError(failure(caught));
+    }
+  }, [client]);
+
   const answer = useCallback(
     async (request: PhoneRequest, reply: JsonObject) => {
       const open = projectRef.current;
@@ -247,5 +258,5 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     [client, updateThread],
   );
 
-  return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, answer };
+  return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, stopTurn, answer };
 }
