@@ -218,7 +218,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       try {
         await client.command(
           'host_chat_turn_start',
-          { threadId: open.chatId, chatId: open.chatId, text: message, mode: 'human', workspaceRoot: open.folder },
+          { threadId: open.chatId, text: message, mode: 'human', workspaceRoot: open.folder },
           { context: contextOf(open) },
         );
         updateThread((current) => withSentStatus(current, localId, ''));
