@@ -337,6 +337,23 @@ struct Broker : std::enable_shared_from_this<Broker> {
     return response;
   }
 
+  http::response<http::string_body> register_tunnel(const std::string& text) {
+    Json body = Json::parse(text, nullptr, false);
+    const std::string tunnel = text_of(body, "tunnelId");
+    if (tunnel.empty()) {
+      return json_answer(400, Json{{"ok", false}, {"error", "The registration needs a tunnelId."}});
+    }
+    std::lock_guard lock(mutex);
+    auto kept = std::find_if(registrations.begin(), registrations.end(),
+                             [&](const auto& entry) { return entry.first == tunnel; });
+    if (kept != registrations.end()) {
+      kept->second = std::move(body);
+    } else {
+      registrations.emplace_back(tunnel, std::move(body));
+    }
+    return json_answer(200, Json{{"ok", true}});
+  }
+
   http::response<http::string_body> answer_http(const http::request<http::string_body>& request) {
     const std::string target(request.target());
     const auto question = target.find('?');
@@ -349,21 +366,20 @@ struct Broker : std::enable_shared_from_this<Broker> {
       std::lock_guard lock(mutex);
       return json_answer(200, Json{{"connected", desktops.count(tunnel) > 0}});
     }
+    // The desktop window's page registers from its own origin, so the registry answers the
+    // browser's cross-origin checks as a real registry does.
+    if (request.method() == http::verb::options && path == "/api/remote/register-tunnel") {
+      http::response<http::string_body> allowed{http::status::no_content, 11};
+      allowed.set(http::field::access_control_allow_origin, "*");
+      allowed.set(http::field::access_control_allow_methods, "POST, OPTIONS");
+      allowed.set(http::field::access_control_allow_headers, "content-type");
+      allowed.set(http::field::access_control_max_age, "600");
+      return allowed;
+    }
     if (request.method() == http::verb::post && path == "/api/remote/register-tunnel") {
-      Json body = Json::parse(request.body(), nullptr, false);
-      const std::string tunnel = text_of(body, "tunnelId");
-      if (tunnel.empty()) {
-        return json_answer(400, Json{{"ok", false}, {"error", "The registration needs a tunnelId."}});
-      }
-      std::lock_guard lock(mutex);
-      auto kept = std::find_if(registrations.begin(), registrations.end(),
-                               [&](const auto& entry) { return entry.first == tunnel; });
-      if (kept != registrations.end()) {
-        kept->second = std::move(body);
-      } else {
-        registrations.emplace_back(tunnel, std::move(body));
-      }
-      return json_answer(200, Json{{"ok", true}});
+      auto registered = register_tunnel(request.body());
+      registered.set(http::field::access_control_allow_origin, "*");
+      return registered;
     }
     if (get && path == "/api/remote/tunnels") {
       Json tunnels = Json::array();
