@@ -15,8 +15,13 @@ import { waitFor } from './harness/webdriver';
 import { brokerBinary, startBroker, startPhone, type Phone, type RunningBroker } from './remote_phone_steps';
 
 const ORIGINAL = 'export const total = 1;\n';
-const distDir = resolve(new URL('.', import.meta.url).pathname, '..', 'dist');
-const ready = existsSync(brokerBinary) && existsSync(appBinary) && existsSync(join(distDir, 'index.html'));
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+const repoDir = resolve(frontendDir, '..');
+// The road runs through the desktop window's Remote Control switch and the core's broker session;
+// a tree without them (or without the built broker and app) has nothing to drive.
+const roadBuilt = existsSync(join(frontendDir, 'src', 'remoteControl')) && existsSync(join(repoDir, 'src', 'gateway', 'broker_session.cpp'));
+const ready = roadBuilt && existsSync(brokerBinary) && existsSync(appBinary) && existsSync(join(distDir, 'index.html'));
 
 let provider: ScriptedProvider | null = null;
 let broker: RunningBroker | null = null;
