@@ -26,7 +26,16 @@ export async function connectEndpoint(app: RunningApp, provider: ScriptedProvide
   await session.click((await waitFor('the presets', () => session.findByText('button', 'Custom URL')))!);
   await typeInto(app, 'endpoint-url', provider.chatUrl);
   await session.click((await session.findByText('button', 'Test connection'))!);
-  await waitFor('the verified connection', async () => (await session.texts('.settings-ok')).some((text) => text.startsWith('Verified')));
+  // "Verified" shows for half a second before the dialog closes with the endpoint connected; a busy
+  // machine can take longer than that between two looks, so the connected endpoint counts too.
+  await waitFor(
+    'the verified connection',
+    async () =>
+      (await session.texts('.settings-ok')).some((text) => text.startsWith('Verified')) ||
+      (await session.execute<boolean>(
+        `return !document.querySelector('.endpoint-dialog') && (document.querySelector('[data-testid=model-picker]')?.textContent ?? '').startsWith('Custom endpoint');`,
+      )),
+  );
   const picker = await waitFor('the model picker', () => session.find('[data-testid=model-picker]'), 20000);
   await session.click(picker);
   await session.click((await waitFor('the endpoint model', () => session.findByText('.picker-row-label', model)))!);
