@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -160,8 +161,9 @@ TEST(MessageSentEvent, AnUnreachableServiceIsWordedByTheSendingError) {
   std::optional<std::string> failure =
       post_message_sent_event(url, message_sent_event(MessageSent{}, kLastMomentOfTheYear));
   ASSERT_TRUE(failure.has_value());
-  EXPECT_FALSE(failure->empty());
-  EXPECT_EQ(failure->find("500"), std::string::npos) << *failure;
+  // The sending error's own text, not a status line ("<code> <reason>: ...").
+  ASSERT_FALSE(failure->empty());
+  EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(failure->front()))) << *failure;
 }
 
 TEST(MessageSentEvent, ItsDayIsTheUtcDateWhateverTheLocalZone) {
