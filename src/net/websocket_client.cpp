@@ -218,7 +218,9 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   limits.handshake_timeout = std::max(left, std::chrono::milliseconds(1));
   limits.idle_timeout = websocket::stream_base::none();
   limits.keep_alive_pings = false;
-  const std::string host = url.host + ":" + std::to_string(url.port);
+  // The Host header: an IPv6 address goes in brackets.
+  const bool ipv6 = url.host.find(':') != std::string::npos;
+  const std::string host = (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
   const auto start_handshake = [&](auto& ws) {
     ws.set_option(limits);
     ws.read_message_max(kMaxMessageBytes);
