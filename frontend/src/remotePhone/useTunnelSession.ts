@@ -116,7 +116,14 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
   );
 
   useEffect(() => {
-    const stopState = client.onState(setConnection);
+    let last = client.connectionState;
+    const stopState = client.onState((state) => {
+      // Events sent while the phone was away are gone: the open thread is read again.
+      const open = projectRef.current;
+      if (state === 'connected' && last !== 'connected' && last !== 'connecting' && open) void loadFeed(open).catch(() => undefined);
+      last = state;
+      setConnection(state);
+    });
     const stopEvents = client.onEvent(({ event, payload }) => {
       if (event === 'presence') {
         const read = readPresence(payload);
@@ -145,7 +152,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       stopEvents();
       client.stop();
     };
-  }, [client, settleTurn]);
+  }, [client, loadFeed, settleTurn]);
 
   // The registry holds the desktop's name and its last lists until the first presence arrives.
   useEffect(() => {
