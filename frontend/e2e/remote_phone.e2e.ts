@@ -2,8 +2,8 @@
 // open and Remote Control turned on against the test broker, and a
 // phone-sized chromium on the broker's Remote Control page. The phone finds
 // the desktop, opens its tunnel, picks the project, sends a message, approves
-// the edit the scripted model asks for, and sees the answer; the file changes
-// on the desktop's disk.
+// the edit the scripted model asks for, and sees the answer (the file changes
+// on the desktop's disk); then answers a question the turn asks.
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -70,7 +70,7 @@ async function allowRemoteControl(desktop: RunningApp): Promise<void> {
 const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
 
 describe.skipIf(!ready)('Remote Control from a phone', () => {
-  it('finds the desktop, opens its project, sends a message, approves the edit and sees the answer', { timeout: 240000 }, async () => {
+  it('finds the desktop, opens its project, sends a message, approves the edit, sees the answer and answers a question', { timeout: 240000 }, async () => {
     home = freshDataHome({ modelProvider: false });
     const folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' });
     app = await startApp(home, appBinary, {
@@ -122,6 +122,27 @@ describe.skipIf(!ready)('Remote Control from a phone', () => {
     await phone.screenshot('remote-phone-05-answer');
     const turn = provider!.requests.filter((request) => request.turn);
     expect(JSON.stringify(turn[0].body.messages)).toContain('Bump the total');
-    await app.screenshot('remote-phone-06-desktop-after');
+
+    // A question the turn asks reaches the phone and is answered there.
+    provider!.enqueue(
+      toolCallsReply([
+        {
+          id: 'call_ask',
+          name: 'user_ask_question',
+          args: { questions: [{ id: 'colour', prompt: 'Which colour should the buttons be?', options: [{ id: 'blue', label: 'Blue' }, { id: 'green', label: 'Green' }] }] },
+        },
+      ]),
+    );
+    provider!.enqueue(textReply('Green it is.'));
+    await phone.session.type(await phone.session.find('[data-testid=phone-composer]'), 'Style the buttons');
+    await phone.tap('[data-testid=phone-send]', 'Send', 'the send button');
+    await waitFor('the question on the phone', phoneShows('[data-testid=phone-question]', 'Which colour should the buttons be?'), 60000);
+    await phone.tap('[data-testid=phone-question] button', 'Green', 'the Green option');
+    await phone.screenshot('remote-phone-06-question');
+    await phone.tap('[data-testid=phone-question] button', 'Submit', 'the submit button');
+    await waitFor('the second answer', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Green it is.'), 60000);
+    expect(JSON.stringify(provider!.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('green');
+    await phone.screenshot('remote-phone-07-question-answered');
+    await app.screenshot('remote-phone-08-desktop-after');
   });
 });
