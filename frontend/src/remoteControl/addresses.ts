@@ -23,9 +23,25 @@ export function remoteControlAddresses(): RemoteControlAddresses {
   return { brokerUrl: address(given.brokerUrl), registryUrl: address(given.registryUrl), pageUrl: address(given.pageUrl) };
 }
 
-/** The registry's registration address, or null without a registry. */
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
+
+/**
+ * Whether an address may carry this desktop's device secret: https anywhere,
+ * plain http only to this computer.
+ */
+export function carriesSecretsSafely(address: string): boolean {
+  try {
+    const url = new URL(address);
+    if (url.protocol === 'https:') return true;
+    return url.protocol === 'http:' && LOOPBACK_HOSTS.has(url.hostname);
+  } catch {
+    return false;
+  }
+}
+
+/** The registry's registration address, or null without a registry (or one the secret may not travel to). */
 export function registrationAddress(registryUrl: string | null): string | null {
-  if (!registryUrl) return null;
+  if (!registryUrl || !carriesSecretsSafely(registryUrl)) return null;
   return `${registryUrl.replace(/\/+$/, '')}/api/remote/register-tunnel`;
 }
 
@@ -34,6 +50,7 @@ export function pairingAddress(pageUrl: string | null, tunnelId: string): string
   if (!pageUrl || !tunnelId) return null;
   try {
     const url = new URL(pageUrl);
+    if (url.protocol !== 'https:' && url.protocol !== 'http:') return null;
     url.searchParams.set('tunnel', tunnelId);
     return url.toString();
   } catch {

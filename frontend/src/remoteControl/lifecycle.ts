@@ -91,8 +91,20 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     };
   };
 
+  let refusalLogged = false;
+  /** The registration address; a registry the secret may not travel to is refused once, in the log. */
+  const registryAddress = (): string | null => {
+    const { registryUrl } = addresses();
+    const address = registrationAddress(registryUrl);
+    if (registryUrl && !address && !refusalLogged) {
+      refusalLogged = true;
+      console.warn(LOG, 'registry address refused: the device secret travels only over https or to this computer.');
+    }
+    return address;
+  };
+
   const post = (config: Pick<GatewayConfig, 'tunnelId' | 'deviceName' | 'deviceSecret' | 'platform'>, enabled: boolean, online: boolean, presence: PresencePayload | null) => {
-    const address = registrationAddress(addresses().registryUrl);
+    const address = registryAddress();
     if (!address) return Promise.resolve<RegistrationAnswer>({ ok: false, skipped: true });
     const now = Date.now();
     return postRegistration(address, registrationBody({ ...config, enabled, online, presence, now }));
@@ -111,7 +123,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
   const register = async (): Promise<RegistrationAnswer> => {
     const config = active;
     if (!config || (await coreStatus()) !== 'online') return { ok: false, skipped: true };
-    if (!registrationAddress(addresses().registryUrl)) return { ok: false, skipped: true };
+    if (!registryAddress()) return { ok: false, skipped: true };
     const presence = await sendPresence();
     const answer = await post(config, true, true, presence);
     if (answer.ok) await storeLastRegisteredAt(Date.now()).catch(() => {});
