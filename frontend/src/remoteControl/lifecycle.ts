@@ -34,11 +34,13 @@ interface CoreGatewayState {
 export interface GatewayLifecycle {
   enable(): Promise<RemoteControlState>;
   disable(): Promise<RemoteControlState>;
+  /** Turns Remote Control back on when the user left it on; runs once per page. */
   startUp(): Promise<RemoteControlState>;
   refresh(): Promise<RemoteControlState>;
   register(): Promise<RegistrationAnswer>;
   /** The core's `gateway://status-changed`. */
   statusChanged(payload: unknown): Promise<void>;
+  /** Hears every published state, starting with the latest one. */
   subscribe(listener: (state: RemoteControlState) => void): () => void;
   /** Stops the heartbeats and lane subscriptions without telling the core (the page goes away). */
   stop(): void;
@@ -203,7 +205,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     }
   };
 
-  const startUp = async (): Promise<RemoteControlState> => {
+  const bringUp = async (): Promise<RemoteControlState> => {
     if (!(await readStoredEnabled().catch(() => false))) return publish(await currentState());
     try {
       return await enable();
@@ -214,6 +216,13 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
       const tunnelId = (await readStoredTunnelId().catch(() => '')) || null;
       return publish({ enabled: true, status: 'error', tunnelId, error: failureText(reason) });
     }
+  };
+
+  // One start-up per page, however often the window's provider mounts.
+  let started: Promise<RemoteControlState> | null = null;
+  const startUp = () => {
+    if (!started) started = bringUp();
+    return started;
   };
 
   const statusChanged = async (payload: unknown): Promise<void> => {
@@ -238,9 +247,12 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     register,
     statusChanged,
     subscribe(listener) {
-      return listeners.subscribe(() => {
+      const stop = listeners.subscribe(() => {
         if (latest) listener(latest);
       });
+      // A view that mounts late sees the state published before it.
+      if (latest) listener(latest);
+      return stop;
     },
     stop,
   };
