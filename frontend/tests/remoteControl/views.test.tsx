@@ -101,6 +101,18 @@ describe('the Remote Control views', () => {
     expect(box().disabled).toBe(false);
   });
 
+  it('shows the core refusing the broker as an error while the switch stays on', async () => {
+    await mount({ addresses: { brokerUrl: 'ws://broker.example/v1/tunnel/cli' } });
+    desktop!.shell.handle('gateway_set_enabled', () => {
+      throw 'A plain ws:// broker is refused unless it is on this machine.';
+    });
+    await toggle();
+    expect(find('[role="alert"]')!.textContent).toBe('A plain ws:// broker is refused unless it is on this machine.');
+    expect(find('.rc-switch-word')!.textContent).toBe('ERR');
+    expect(find('[data-testid="remote-control-badge"]')!.textContent).toBe('Remote Control Error');
+    expect(desktop!.stored.enabled).toBe(true);
+  });
+
   it('draws the pairing code of the page address for this tunnel and copies it', async () => {
     const writeText = vi.fn(() => Promise.resolve());
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
