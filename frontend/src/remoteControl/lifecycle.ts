@@ -193,7 +193,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
       const identity = await readDeviceIdentity();
       await invokeCore('gateway_set_enabled', { enabled: false, config: null });
       await storeEnabled(false);
-      await postOffline(false, previous);
+      void postOffline(false, previous);
       return publish({ enabled: false, status: 'disabled', tunnelId: previous?.tunnelId ?? identity.tunnelId, error: null });
     } catch (reason) {
       const message = failureText(reason);
@@ -212,7 +212,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     } catch (reason) {
       stop();
       active = null;
-      await postOffline(true, null);
+      void postOffline(true, null);
       const tunnelId = (await readStoredTunnelId().catch(() => '')) || null;
       return publish({ enabled: true, status: 'error', tunnelId, error: failureText(reason) });
     }
@@ -234,7 +234,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     if (status !== 'disabled' || toggling) return;
     if (!(await readStoredEnabled().catch(() => false))) return;
     const config = active;
-    await postOffline(true, config);
+    void postOffline(true, config);
     const tunnelId = config?.tunnelId || (await readStoredTunnelId().catch(() => '')) || null;
     publish({ enabled: true, status: 'connecting', tunnelId, error: null });
   };

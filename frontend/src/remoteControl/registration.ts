@@ -37,12 +37,20 @@ export function registrationBody(input: RegistrationInput): Record<string, unkno
   };
 }
 
+/** A registry that has not answered by then is given up; the next heartbeat tries again. */
+export const REGISTRATION_TIMEOUT_MS = 20_000;
+
+function giveUpAfter(ms: number): AbortSignal | undefined {
+  return typeof AbortSignal !== 'undefined' && typeof AbortSignal.timeout === 'function' ? AbortSignal.timeout(ms) : undefined;
+}
+
 /** Posts a registration; the answer's JSON fields with `ok` set from the HTTP status. */
 export async function postRegistration(address: string, body: Record<string, unknown>): Promise<RegistrationAnswer> {
   const response = await fetch(address, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
+    signal: giveUpAfter(REGISTRATION_TIMEOUT_MS),
   });
   let fields: Record<string, unknown> = {};
   try {

@@ -133,6 +133,8 @@ describe('the Remote Control lifecycle', () => {
     vi.advanceTimersByTime(REGISTER_INTERVAL_MS - PRESENCE_INTERVAL_MS);
     await registrations(1);
     await lifecycle.disable();
+    await registrations(2);
+    expect(registry.bodies[1]).toMatchObject({ enabled: false, online: false });
     const posted = registry.bodies.length;
     const presences = desktop.presences.length;
     vi.advanceTimersByTime(REGISTER_INTERVAL_MS * 2);
