@@ -2,7 +2,7 @@
 // row, and the pairing sheet it opens.
 import { describe, expect, it } from 'vitest';
 
-import type { RunningApp } from './harness/app';
+import { appBinary, startApp, type RunningApp } from './harness/app';
 import { appSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -58,5 +58,32 @@ describe('Remote Control in the window', () => {
 
     await running.session.click(await running.session.find('.rc-sheet .settings-close'));
     await waitFor('the sheet closed', async () => (await running.session.findAll('.rc-sheet')).length === 0);
+  });
+
+  it('draws the pairing code of the phone page for this desktop and copies its link', async () => {
+    const page = 'http://127.0.0.1:9/remote';
+    const running = (suite.app = await startApp(suite.home, appBinary, { QUORVEX_REMOTE_PAGE_URL: page }));
+    await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
+    await running.session.click((await openBrandMenu(running))!);
+    await waitFor('the QR code', async () => (await running.session.findAll('.rc-qr-image')).length === 1);
+    const image = await running.session.execute<{ src: string; width: number; loaded: boolean }>(
+      `const img = document.querySelector('.rc-qr-image'); return { src: img.src.slice(0, 22), width: img.naturalWidth, loaded: img.complete };`,
+    );
+    expect(image).toEqual({ src: 'data:image/png;base64,', width: 224, loaded: true });
+    const [link] = await running.session.texts('.rc-sheet-link');
+    expect(link).toMatch(/^http:\/\/127\.0\.0\.1:9\/remote\?tunnel=[0-9a-f-]{36}$/);
+    await running.screenshot('remote-control-04-pairing-code');
+
+    await running.session.click(await running.session.find('.rc-sheet-link'));
+    await waitFor('"Copied link"', () => running.session.findByText('.rc-sheet-link', 'Copied link'));
+    await waitFor('the link back', () => running.session.findByText('.rc-sheet-link', link));
+
+    // The same tunnel is shown after a restart: the identity is kept.
+    suite.app = null;
+    await running.stop();
+    const again = (suite.app = await startApp(suite.home, appBinary, { QUORVEX_REMOTE_PAGE_URL: page }));
+    await waitFor('the get-started stage', () => again.session.findByText('h2', 'Get started'));
+    await again.session.click((await openBrandMenu(again))!);
+    await waitFor('the same link', () => again.session.findByText('.rc-sheet-link', link));
   });
 });
