@@ -8,6 +8,7 @@ import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { isDesktopShell } from '../../core/bridge';
 import type { HeaderChrome } from '../common/ShellContext';
 import { RoduzazedSidebarToggle } from '../roduzazed/sidebar/RoduzazedSidebar';
+import { RemoteControlBadge } from '../../remoteControl/views/RemoteControlBadge';
 
 export function folderButtonLabel(state: { isCloning: boolean; projectName: string; bound: boolean }): string {
   if (state.isCloning) return 'Indexing...';
@@ -48,6 +49,7 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
           Hide files
         </button>
       )}
+      <RemoteControlBadge />
       {chrome.toolHost && createPortal(
           <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
             {isDesktopShell() && <RoduzazedSidebarToggle />}
