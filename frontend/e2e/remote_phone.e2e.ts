@@ -22,6 +22,13 @@ const repoDir = resolve(frontendDir, '..');
 // a tree without them (or without the built broker and app) has nothing to drive.
 const roadBuilt = existsSync(join(frontendDir, 'src', 'remoteControl')) && existsSync(join(repoDir, 'src', 'gateway', 'broker_session.cpp'));
 const ready = roadBuilt && existsSync(brokerBinary) && existsSync(appBinary) && existsSync(join(distDir, 'index.html'));
+if (!ready) {
+  console.info(
+    roadBuilt
+      ? `remote_phone: skipped, it needs ${brokerBinary}, ${appBinary} and frontend/dist built`
+      : "remote_phone: skipped, this tree has no desktop Remote Control switch or broker session to drive",
+  );
+}
 
 let provider: ScriptedProvider | null = null;
 let broker: RunningBroker | null = null;
