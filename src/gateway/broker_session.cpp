@@ -117,7 +117,7 @@ class Session {
   runtime::Task<void> on_socket(net::WsRead read, std::optional<Status>& ended) {
     switch (read.kind) {
       case net::WsRead::Kind::kClosed:
-        ended = Err(std::string("Broker closed connection."));
+        ended = Err(std::string(read.close_frame ? "Broker closed connection." : "Broker socket closed."));
         co_return;
       case net::WsRead::Kind::kFailed:
         ended = Err("Broker read failed: " + read.text);

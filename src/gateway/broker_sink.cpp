@@ -14,7 +14,7 @@ runtime::Task<Status> BrokerSink::send(Json message) {
 
 runtime::Task<void> BrokerSink::close() {
   auto held = co_await mutex_.lock();
-  co_await socket_->close();
+  co_await socket_->close(net::WsCloseCode::kNone);
 }
 
 runtime::Task<Status> send_broker_response(BrokerSink& sink, const records::stored::GatewayConfig& config,

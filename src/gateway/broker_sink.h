@@ -24,7 +24,7 @@ class BrokerSink {
 
   // Encodes the message (`v`, `createdAt`) and sends it as one text frame.
   runtime::Task<Status> send(Json message);
-  // The closing handshake; the outcome is not looked at.
+  // The closing handshake with a close frame without a code; the outcome is not looked at.
   runtime::Task<void> close();
 
   // Reading belongs to the session loop alone.

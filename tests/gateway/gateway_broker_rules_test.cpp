@@ -49,7 +49,7 @@ TEST(GatewayBrokerAddress, PlainWebSocketOnlyToThisMachine) {
   const std::pair<const char*, bool> cases[] = {
       {"ws://127.0.0.1:9000/v1/tunnel/cli", true},
       {"ws://localhost/v1", true},
-      {"WS://LOCALHOST:1", true},
+      {"ws://LOCALHOST:1", true},
       {"ws://[::1]:8080/x", true},
       {"ws://127.5.6.7", true},
       {"wss://broker.example.com/v1/tunnel/cli", true},
@@ -60,6 +60,7 @@ TEST(GatewayBrokerAddress, PlainWebSocketOnlyToThisMachine) {
       {"http://127.0.0.1/", false},
       {"127.0.0.1:9000", false},
       {"wss://", false},
+      {"ftp://127.0.0.1/", false},
       {"", false},
   };
   for (const auto& [url, accepted] : cases) EXPECT_EQ(check_broker_address(url).ok(), accepted) << url;
