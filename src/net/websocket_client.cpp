@@ -262,6 +262,24 @@ runtime::Task<T> await_on_strand(std::shared_ptr<WebSocketClient::State> state, 
                                     asio::bind_cancellation_slot(bridge->slot(), asio::use_awaitable));
 }
 
+// Opens the connection of a parsed address, over TLS with `trust` when it holds a context.
+runtime::Task<Result<std::shared_ptr<State>>> open_connection(std::string url, WsUrl parsed,
+                                                              Result<std::unique_ptr<ssl::context>> trust,
+                                                              std::chrono::milliseconds timeout,
+                                                              runtime::CancellationToken cancel) {
+  if (!trust) co_return Err("TLS handshake with " + url + " failed: " + trust.error());
+  auto executor = co_await asio::this_coro::executor;
+  auto state = std::make_shared<State>(asio::make_strand(executor), std::move(*trust));
+  auto connected =
+      co_await await_on_strand(state, connect_on_strand(state, std::move(parsed), url, timeout, std::move(cancel)));
+  if (!connected) {
+    auto closing = [state] { drop_transport(*state); };
+    asio::post(state->strand, std::move(closing));
+    co_return Err(connected);
+  }
+  co_return state;
+}
+
 runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::milliseconds wait,
                                      runtime::CancellationToken cancel) {
   const auto deadline = steady_clock::now() + wait;
@@ -346,22 +364,27 @@ runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect
                                                                                 runtime::CancellationToken cancel) {
   auto parsed = parse_ws_url(url);
   if (!parsed) co_return Err(parsed);
-  std::unique_ptr<ssl::context> tls;
+  Result<std::unique_ptr<ssl::context>> trust = std::unique_ptr<ssl::context>();
+  if (parsed->tls) trust = make_tls_context();
+  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout, std::move(cancel));
+  if (!opened) co_return Err(opened);
+  co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(*opened)));
+}
+
+runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect(runtime::Runtime& runtime,
+                                                                                std::string url,
+                                                                                std::chrono::milliseconds timeout,
+                                                                                runtime::CancellationToken cancel) {
+  auto parsed = parse_ws_url(url);
+  if (!parsed) co_return Err(parsed);
+  Result<std::unique_ptr<ssl::context>> trust = std::unique_ptr<ssl::context>();
   if (parsed->tls) {
-    auto context = make_tls_context();
-    if (!context) co_return Err("TLS handshake with " + url + " failed: " + context.error());
-    tls = std::move(*context);
+    auto load = [] { return make_tls_context(); };
+    trust = co_await runtime.run_blocking(std::move(load));
   }
-  auto executor = co_await asio::this_coro::executor;
-  auto state = std::make_shared<State>(asio::make_strand(executor), std::move(tls));
-  auto connected =
-      co_await await_on_strand(state, connect_on_strand(state, std::move(*parsed), url, timeout, std::move(cancel)));
-  if (!connected) {
-    auto closing = [state] { drop_transport(*state); };
-    asio::post(state->strand, std::move(closing));
-    co_return Err(connected);
-  }
-  co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(state)));
+  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout, std::move(cancel));
+  if (!opened) co_return Err(opened);
+  co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(*opened)));
 }
 
 runtime::Task<Status> WebSocketClient::send_text(std::string text) {

@@ -54,8 +54,14 @@ class WebSocketClient {
   // certificate that does not verify among the causes), "WebSocket handshake with <url> failed:
   // <cause>", "Not a WebSocket address: <url>", or "The connection attempt was stopped." when
   // `cancel` is cancelled.
+  //
+  // A wss:// address loads the system's authorities (tens of milliseconds of file reading) where
+  // this runs; the overload with the runtime loads them on its blocking pool instead.
   static runtime::Task<Result<std::unique_ptr<WebSocketClient>>> connect(
       std::string url, std::chrono::milliseconds timeout, runtime::CancellationToken cancel = {});
+  static runtime::Task<Result<std::unique_ptr<WebSocketClient>>> connect(
+      runtime::Runtime& runtime, std::string url, std::chrono::milliseconds timeout,
+      runtime::CancellationToken cancel = {});
 
   ~WebSocketClient();
   WebSocketClient(const WebSocketClient&) = delete;

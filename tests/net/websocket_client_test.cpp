@@ -527,7 +527,13 @@ TEST_F(SecureWebSocketClientTest, ATrustedCertificateCarriesMessagesAndNamesTheH
   const std::string by_name = "wss://localhost:" + std::to_string(server.port()) + "/socket";
   for (const std::string& url : {server.url(), by_name}) {
     const auto reply = run_task<std::string>(runtime_, [&]() -> Task<std::string> {
-      auto client = co_await WebSocketClient::connect(url, 5s);
+      // the authorities loaded where the task runs, then on the runtime's blocking pool
+      Result<std::unique_ptr<WebSocketClient>> client = Err("not connected");
+      if (url == by_name) {
+        client = co_await WebSocketClient::connect(runtime_, url, 5s);
+      } else {
+        client = co_await WebSocketClient::connect(url, 5s);
+      }
       if (!client) co_return client.error();
       co_await (*client)->send_text("over tls");
       auto read = co_await (*client)->read_text(10s);
