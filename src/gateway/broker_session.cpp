@@ -24,11 +24,6 @@ constexpr milliseconds kConnectLimit{30000};
 constexpr milliseconds kIdleWait{60000};
 
 
-BrokerCommand gateway_command(records::stored::BrokerCommand command) {
-  return BrokerCommand{std::move(command.message_id), std::move(command.type), std::move(command.client_id),
-                       std::move(command.payload)};
-}
-
 // The five sources a session waits on, looked at from a different start on every pass so that
 // none of them can starve the others.
 enum class Source { kStop, kPresence, kEvent, kSocket, kHeartbeat };
@@ -149,7 +144,7 @@ class Session {
       ended = Err(broker_error_text(envelope));
     } else if (envelope.type == "command") {
       if (auto command = records::stored::broker_command_from_envelope(std::move(envelope))) {
-        co_await route(gateway_command(std::move(*command)), ended);
+        co_await route(std::move(*command), ended);
       }
     }
   }

@@ -160,6 +160,22 @@ TEST_F(GatewaySessionHostTest, NoPingsBeforeTheHelloIsAcknowledged) {
   EXPECT_EQ(answer_value(host->call("gateway_get_state"))["status"], "connecting");
 }
 
+TEST_F(GatewaySessionHostTest, BrokerPingsAreAnsweredAndASecondAcknowledgementChangesNothing) {
+  // A 60 s period is 600 ms here; a second acknowledgement taken for new would ping again at once.
+  TestBroker broker(TestBrokerOptions{.heartbeat_interval_ms = 60000, .hello_acks = 2});
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  ASSERT_TRUE(broker.next_desktop_message("ping", 20s).has_value());
+  broker.send_to_desktop(Json{{"type", "ping"}});
+  const auto pong = broker.next_desktop_message("pong", 20s);
+  ASSERT_TRUE(pong.has_value());
+  EXPECT_EQ((*pong)["tunnelId"], "tunnel-1");
+  ASSERT_TRUE(broker.next_desktop_message("ping", 20s).has_value());
+  const auto pings = broker.desktop_received("ping");
+  for (std::size_t i = 1; i < pings.size(); ++i) EXPECT_GE(millis_between(pings[0].at, pings[i].at), 480) << i;
+}
+
 TEST_F(GatewaySessionHostTest, BrokerErrorsAndBadFramesEndTheSessionWithTheirText) {
   struct Case {
     std::optional<Json> message;
@@ -250,11 +266,18 @@ TEST_F(GatewaySessionHostTest, PresenceQueuedBetweenSessionsFollowsTheNextHello)
   enable(*host, broker.cli_url());
   ASSERT_TRUE(broker.wait_for_desktop(20s));
   broker.drop_desktop(false);
-  ASSERT_TRUE(next_failure(*host).has_value());
+  const auto failure = next_failure(*host);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"], "Broker socket closed.");
   EXPECT_TRUE(answer_value(host->call("gateway_send_presence", Json{{"payload", {{"screen", "chat"}}}})).is_null());
 
   ASSERT_TRUE(broker.wait_for_desktop(20s));
   ASSERT_TRUE(broker.next_desktop_message("presence", 20s).has_value());
+  broker.drop_desktop(true);
+  const auto closed = next_failure(*host);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ((*closed)["error"], "Broker closed connection.");
+
   const auto all = broker.desktop_messages("");
   std::vector<std::string> types;
   for (const auto& message : all) types.push_back(message["type"].get<std::string>());
