@@ -106,7 +106,20 @@ class Session {
 
   runtime::Task<void> send_or_end(Json message, std::optional<Status>& ended) {
     Status sent = co_await sink_->send(std::move(message));
-    if (!sent.ok()) ended = Err(sent.error());
+    if (sent.ok()) co_return;
+    // A send that meets a connection the broker has ended reports how it ended, as a read would.
+    if (sink_->socket().ended()) {
+      for (;;) {
+        net::WsRead read = co_await sink_->socket().read_text(milliseconds(0));
+        if (read.kind == net::WsRead::Kind::kText) continue;  // the session is over; nothing is handled
+        if (read.kind == net::WsRead::Kind::kClosed || read.kind == net::WsRead::Kind::kFailed) {
+          co_await on_socket(std::move(read), ended);
+          co_return;
+        }
+        break;
+      }
+    }
+    ended = Err(sent.error());
   }
 
   runtime::Task<void> on_socket(net::WsRead read, std::optional<Status>& ended) {

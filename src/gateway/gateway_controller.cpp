@@ -15,7 +15,6 @@
 #include "lanes/lane_events.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
-#include "runtime/task_group.h"
 #include "shell/app.h"
 #include "support/named_mutex.h"
 #include "support/text.h"
@@ -72,11 +71,10 @@ void stop_session(Fields& fields) {
 }  // namespace
 
 struct GatewayController::Inner {
-  Inner(shell::App& app) : app(app), tasks(app.runtime(), "gateway") {}
+  explicit Inner(shell::App& app) : app(app) {}
 
   shell::App& app;
   NamedMutex<Fields> fields{"gateway controller lock"};
-  runtime::TaskGroup tasks;
 
   std::shared_ptr<ports::EventSink> events() { return app.state().try_get<ports::EventSink>(); }
 };
@@ -123,7 +121,6 @@ GatewayController::~GatewayController() {
     auto fields = inner_->fields.lock();
     if (fields.ok()) stop_session(**fields);
   }
-  inner_->tasks.cancel();
 }
 
 void GatewayController::set_command_runner(std::shared_ptr<RemoteCommandRunner> runner) {
@@ -167,7 +164,8 @@ Result<ports::GatewayStateView> GatewayController::set_enabled(bool enabled, std
   auto watch = [weak = std::weak_ptr<Inner>(inner_), channel, generation = fields->generation]() {
     return watch_status(weak, channel, generation);
   };
-  inner_->tasks.spawn(std::move(watch));
+  // The runtime owns both tasks: its shutdown cancels them and waits for their end.
+  inner_->app.runtime().spawn(std::move(watch));
 
   BrokerSessionLinks links;
   links.runtime = &inner_->app.runtime();
@@ -178,7 +176,7 @@ Result<ports::GatewayStateView> GatewayController::set_enabled(bool enabled, std
   auto supervise = [config = *config, inbox, status = std::move(for_supervisor), links = std::move(links)]() mutable {
     return run_broker_supervisor(std::move(config), inbox, std::move(status), std::move(links));
   };
-  if (!inner_->tasks.spawn(std::move(supervise))) inbox->close();
+  inner_->app.runtime().spawn(std::move(supervise));
 
   fields->session = RunningSession{inbox, std::move(kept)};
   return snapshot_of(*fields);
