@@ -7,6 +7,7 @@ import { AppShell } from './views/shell/AppShell';
 import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
 import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
 import { RoduzazedCodingResponder } from './roduzazed/coding/RoduzazedCodingResponder';
+import { DesktopGatewayProvider } from './remoteControl/DesktopGatewayProvider';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
@@ -60,12 +61,12 @@ function SurfaceSelector() {
   const surface = pickSurface({ pathname: window.location.pathname, search: window.location.search, desktop: isDesktopShell(), phone });
   if (surface === 'desktop')
     return (
-      <>
+      <DesktopGatewayProvider>
         <HostTurnListener />
         <RoduzazedCodingResponder />
         <AppShell />
         <TerminalJailNotice />
-      </>
+      </DesktopGatewayProvider>
     );
   return (
     <main className="app-unavailable">

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <thread>
 
-#include "analytics/usage_ping.h"
+#include "analytics/message_sent_event.h"
+#include "analytics/referral_report.h"
+#include "analytics/report_post.h"
 #include "app/agent_browser_setup.h"
 #include "app/cli_shim.h"
 #include "app/context_thread.h"
@@ -151,6 +153,28 @@ void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& env
       setup_root, environment.settings.mcp_builder.value_or(mcp::kDefaultBuilderProgram), search_path}));
 }
 
+// The address of a report on the service a setting names; none when the setting is unset or its
+// address is refused (said once, here).
+std::optional<std::string> report_address_or_say(const std::optional<std::string>& service, std::string_view path,
+                                                 std::string_view tag) {
+  Result<std::optional<std::string>> address = analytics::report_address(service, path);
+  if (address.ok()) return *address;
+  diag::line(tag, address.error());
+  return std::nullopt;
+}
+
+// The reports a window's turn start makes to the maker's services: the sent message and the
+// referral, each sent only when its setting names the service.
+void register_reporters(shell::StateRegistry& state, const ports::AppSettings& settings,
+                        const std::shared_ptr<system::InstallIdentity>& identity) {
+  state.manage(std::make_shared<analytics::MessageSentReporter>(
+      report_address_or_say(settings.analytics_url, analytics::kAnalyticsEventPath, diag::kAnalytics),
+      QUORVEX_VERSION, identity));
+  state.manage(std::make_shared<analytics::ReferralReporter>(
+      report_address_or_say(settings.referral_url, analytics::kReferralQualifyPath, diag::kDesktopInstall),
+      identity));
+}
+
 void register_managed_state(shell::App& app, const StartEnvironment& environment) {
   auto& state = app.state();
   manage_shell_ports(app);
@@ -201,8 +225,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   } else {
     diag::line(diag::kDesktopInstall, "Vantor app data dir unavailable: " + data.error());
   }
-  state.manage(std::make_shared<analytics::UsagePingSender>(environment.settings.usage_ping_url,
-                                                            QUORVEX_VERSION, identity));
+  register_reporters(state, environment.settings, identity);
 }
 
 }  // namespace
@@ -225,9 +248,12 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
   const auto& settings = shared_context->config;
   std::unique_ptr<shell::App> app;
   try {
+    const ports::AppSettings& remote = environment.settings;
     app = std::make_unique<shell::App>(
-        std::move(backend), shell::AppIdentity{settings.product_name, settings.identifier, settings.version,
-                                               environment.desktop_data_home});
+        std::move(backend),
+        shell::AppIdentity{settings.product_name, settings.identifier, settings.version, environment.desktop_data_home,
+                           shell::bridge::RemoteControlAddresses{remote.remote_broker_url, remote.remote_registry_url,
+                                                                 remote.remote_page_url}});
     install_settings(environment.settings);
 
     app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args),

@@ -15,8 +15,16 @@ struct AppSettings {
   std::optional<std::string> house_base_url;      // QUORVEX_HOUSE_BASE_URL
   std::optional<std::string> owner_catalog_host;  // QUORVEX_OWNER_CATALOG_HOST
   std::optional<std::string> update_endpoint;     // QUORVEX_UPDATE_ENDPOINT, as set (empty counts as none)
-  // Where a chat turn's start posts its usage ping; no default: unset, no ping is sent.
-  std::optional<std::string> usage_ping_url;  // QUORVEX_USAGE_PING_URL
+  // The maker's analytics service ("https://host[:port]") a sent chat message is reported to; no
+  // default: unset, nothing is reported.
+  std::optional<std::string> analytics_url;  // QUORVEX_ANALYTICS_URL
+  // The maker's referral service ("https://host[:port]") a signed-in user's chat turn is reported
+  // to; no default: unset, nothing is reported.
+  std::optional<std::string> referral_url;  // QUORVEX_REFERRAL_URL
+  // Remote Control's addresses, handed to the window's page; no defaults.
+  std::optional<std::string> remote_broker_url;    // QUORVEX_REMOTE_BROKER_URL: the broker's desktop WebSocket
+  std::optional<std::string> remote_registry_url;  // QUORVEX_REMOTE_REGISTRY_URL: the device registry's base
+  std::optional<std::string> remote_page_url;      // QUORVEX_REMOTE_PAGE_URL: the phone page shown as a QR code
   // The Glimmerod analysis service ("https://host[:port]"); no default: unset, no analysis can run.
   std::optional<std::string> glimmerod_url;  // QUORVEX_GLIMMEROD_URL
   // The whiteboard scene service the whiteboard tool posts its scenes to; no default.

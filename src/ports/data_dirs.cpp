@@ -94,7 +94,11 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.house_base_url = non_blank(env, "QUORVEX_HOUSE_BASE_URL");
   settings.owner_catalog_host = non_blank(env, "QUORVEX_OWNER_CATALOG_HOST");
   settings.update_endpoint = env.get("QUORVEX_UPDATE_ENDPOINT");
-  settings.usage_ping_url = non_blank(env, "QUORVEX_USAGE_PING_URL");
+  settings.analytics_url = non_blank(env, "QUORVEX_ANALYTICS_URL");
+  settings.referral_url = non_blank(env, "QUORVEX_REFERRAL_URL");
+  settings.remote_broker_url = non_blank(env, "QUORVEX_REMOTE_BROKER_URL");
+  settings.remote_registry_url = non_blank(env, "QUORVEX_REMOTE_REGISTRY_URL");
+  settings.remote_page_url = non_blank(env, "QUORVEX_REMOTE_PAGE_URL");
   settings.glimmerod_url = non_blank(env, "QUORVEX_GLIMMEROD_URL");
   settings.whiteboard_url = non_blank(env, "QUORVEX_WHITEBOARD_URL");
   settings.duckduckgo_url = non_blank(env, "QUORVEX_DUCKDUCKGO_URL");

@@ -14,6 +14,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task_group.h"
 #include "shell/backend.h"
+#include "shell/bridge_script.h"
 #include "shell/invoke_call.h"
 #include "shell/plugin.h"
 #include "shell/state_registry.h"
@@ -30,6 +31,8 @@ struct AppIdentity {
   // The platform's per-user data folder the shell's data folder is made in ($XDG_DATA_HOME, else
   // ~/.local/share on Linux), as the start-up found it; empty when it is unknown.
   std::filesystem::path data_home;
+  // What every window's page is told of Remote Control's addresses (none unless the settings name them).
+  bridge::RemoteControlAddresses remote_control;
 };
 
 enum class RunEvent { Ready, ExitRequested, Exit };

@@ -6,8 +6,8 @@ namespace quorvex::shell::bridge {
 namespace {
 
 // Plain ES2019: it runs as written, without a build step, before any of the
-// page's modules load. The window label is the IIFE's one argument.
-constexpr std::string_view kBridgeBody = R"JS((function (windowLabel) {
+// page's modules load. The window label and the Remote Control addresses are the IIFE's arguments.
+constexpr std::string_view kBridgeBody = R"JS((function (windowLabel, remoteControl) {
   'use strict';
   if (window.__QUORVEX__ && window.__QUORVEX__.core) return;
 
@@ -124,7 +124,11 @@ constexpr std::string_view kBridgeBody = R"JS((function (windowLabel) {
   Object.defineProperty(window, '__QUORVEX_IPC__', { value: Object.freeze(ipc), writable: false, configurable: false });
 
   window.__QUORVEX__ = {
-    metadata: { currentWindow: { label: windowLabel }, currentWebview: { label: windowLabel } },
+    metadata: {
+      currentWindow: { label: windowLabel },
+      currentWebview: { label: windowLabel },
+      remoteControl: Object.freeze(remoteControl),
+    },
     core: { invoke: invoke, convertFileSrc: convertFileSrc },
     event: {
       listen: function (event, handler, options) { return addListener(event, handler, options, false); },
@@ -141,13 +145,27 @@ constexpr std::string_view kBridgeBody = R"JS((function (windowLabel) {
   };
 }))JS";
 
+OrderedJson text_or_null(const std::optional<std::string>& text) {
+  return text ? OrderedJson(*text) : OrderedJson(nullptr);
+}
+
+// A JSON value as a script literal (JSON text; invalid UTF-8 replaced).
+std::string script_literal(const OrderedJson& value) {
+  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
 }  // namespace
 
-std::string bridge_script(std::string_view window_label) {
-  std::string label = Json(std::string(window_label)).dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string bridge_script(std::string_view window_label, const RemoteControlAddresses& remote_control) {
+  OrderedJson addresses = OrderedJson::object();
+  addresses["brokerUrl"] = text_or_null(remote_control.broker_url);
+  addresses["registryUrl"] = text_or_null(remote_control.registry_url);
+  addresses["pageUrl"] = text_or_null(remote_control.page_url);
   std::string script(kBridgeBody);
   script += "(";
-  script += label;
+  script += script_literal(OrderedJson(std::string(window_label)));
+  script += ", ";
+  script += script_literal(addresses);
   script += ");\n";
   return script;
 }

@@ -3,7 +3,8 @@
 // page at document start, before the page's own scripts:
 //
 //   window.__QUORVEX__ = {
-//     metadata: { currentWindow: { label }, currentWebview: { label } },
+//     metadata: { currentWindow: { label }, currentWebview: { label },
+//                 remoteControl: { brokerUrl, registryUrl, pageUrl } },
 //     core:   { invoke(cmd, args = {}) -> Promise },
 //     event:  { listen(event, handler, { scope: 'window' | 'global' } = {}) -> Promise<unlisten>,
 //               once(...), emit(event, payload), emitTo(label, event, payload) },
@@ -14,12 +15,21 @@
 // backend defines in its own prelude, and takes answers and events through
 // window.__QUORVEX_IPC__ (see bridge_protocol.h).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvex::shell::bridge {
 
+// The Remote Control addresses the page shows and hands to the core; each is null on the page when
+// the settings name none.
+struct RemoteControlAddresses {
+  std::optional<std::string> broker_url;    // the desktop's broker WebSocket (wss://host/v1/tunnel/cli)
+  std::optional<std::string> registry_url;  // the device registry's base address
+  std::optional<std::string> page_url;      // the phone page's address, shown as a QR code
+};
+
 // The bridge script for the page of the window `label`.
-std::string bridge_script(std::string_view window_label);
+std::string bridge_script(std::string_view window_label, const RemoteControlAddresses& remote_control = {});
 
 }  // namespace quorvex::shell::bridge

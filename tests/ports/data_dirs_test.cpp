@@ -130,6 +130,12 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
   EXPECT_EQ(none.glimmerod_url, std::nullopt);  // no default: the analysis is not configured
   EXPECT_EQ(none.whiteboard_url, std::nullopt);
   EXPECT_EQ(none.mcp_builder, std::nullopt);  // the builder package's own command then
+  // The maker's reports and Remote Control's addresses have no defaults.
+  EXPECT_EQ(none.analytics_url, std::nullopt);
+  EXPECT_EQ(none.referral_url, std::nullopt);
+  EXPECT_EQ(none.remote_broker_url, std::nullopt);
+  EXPECT_EQ(none.remote_registry_url, std::nullopt);
+  EXPECT_EQ(none.remote_page_url, std::nullopt);
 
   const AppSettings set = app_settings_from(variables_of({{"PATH", "/a:/b"},
                                                           {"TERMINAL", " xterm "},
@@ -138,7 +144,12 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
                                                           {"QUORVEX_OWNER_CATALOG_HOST", "catalog.test"},
                                                           {"QUORVEX_GLIMMEROD_URL", " https://glimmerod.test "},
                                                           {"QUORVEX_WHITEBOARD_URL", " http://127.0.0.1:7/scenes "},
-                                                          {"QUORVEX_MCP_BUILDER", " /opt/builder "}}));
+                                                          {"QUORVEX_MCP_BUILDER", " /opt/builder "},
+                                                          {"QUORVEX_ANALYTICS_URL", " https://stats.test "},
+                                                          {"QUORVEX_REFERRAL_URL", " "},
+                                                          {"QUORVEX_REMOTE_BROKER_URL", "wss://relay.test/v1/tunnel/cli"},
+                                                          {"QUORVEX_REMOTE_REGISTRY_URL", " https://devices.test "},
+                                                          {"QUORVEX_REMOTE_PAGE_URL", "https://phone.test/remote"}}));
   EXPECT_EQ(set.search_path, "/a:/b");
   EXPECT_EQ(set.terminal, "xterm");
   EXPECT_EQ(set.openrouter_url, "http://127.0.0.1:9/v1");
@@ -147,6 +158,11 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
   EXPECT_EQ(set.glimmerod_url, "https://glimmerod.test");
   EXPECT_EQ(set.whiteboard_url, "http://127.0.0.1:7/scenes");
   EXPECT_EQ(set.mcp_builder, "/opt/builder");
+  EXPECT_EQ(set.analytics_url, "https://stats.test");
+  EXPECT_EQ(set.referral_url, std::nullopt);
+  EXPECT_EQ(set.remote_broker_url, "wss://relay.test/v1/tunnel/cli");
+  EXPECT_EQ(set.remote_registry_url, "https://devices.test");
+  EXPECT_EQ(set.remote_page_url, "https://phone.test/remote");
   EXPECT_EQ(app_settings_from(variables_of({{"TERMINAL", "   "}})).terminal, std::nullopt);
 }
 

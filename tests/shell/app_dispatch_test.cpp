@@ -177,7 +177,7 @@ TEST_F(AppDispatchTest, PageScriptsPutTheBridgeFirstThenEachPlugin) {
   app->add_plugin(std::make_unique<ScriptPlugin>("store", "/*store script*/"));
   std::string scripts = app->page_scripts_for("workspace-3");
   auto bridge = scripts.find("__QUORVEX_TRANSPORT__");
-  auto label = scripts.find(R"(("workspace-3"))");
+  auto label = scripts.find(R"(("workspace-3", {)");
   auto deep_link = scripts.find("/*deep-link script*/");
   auto store = scripts.find("/*store script*/");
   ASSERT_NE(bridge, std::string::npos);
@@ -186,7 +186,7 @@ TEST_F(AppDispatchTest, PageScriptsPutTheBridgeFirstThenEachPlugin) {
   ASSERT_NE(store, std::string::npos);
   EXPECT_LT(bridge, deep_link);
   EXPECT_LT(deep_link, store);
-  EXPECT_NE(app->page_scripts().find(R"((""))"), std::string::npos);
+  EXPECT_NE(app->page_scripts().find(R"(("", {)"), std::string::npos);
 }
 
 // The folder the start-up found (data_dirs_test covers how) joined with the identifier.

@@ -80,7 +80,7 @@ TEST_F(AppRunTest, StartsPluginsThenWindowsThenSetupThenReady) {
   EXPECT_NE(main->page_script.find("/*deep-link*/"), std::string::npos);
   EXPECT_EQ(main->page_script.find("/*updater*/"), std::string::npos);
   EXPECT_NE(later->page_script.find("/*updater*/"), std::string::npos);
-  EXPECT_NE(later->page_script.find(R"(("workspace-1"))"), std::string::npos);
+  EXPECT_NE(later->page_script.find(R"(("workspace-1", {)"), std::string::npos);
 }
 
 TEST_F(AppRunTest, ClosingTheLastWindowEndsTheApplicationThroughExitRequested) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
@@ -47,6 +48,8 @@ const assert = require('assert');
   assert.strictEqual(q.metadata.currentWindow.label, 'main');
   assert.strictEqual(q.metadata.currentWebview.label, 'main');
   assert.strictEqual(q.window.label, 'main');
+  // No Remote Control addresses were set: each is null.
+  assert.deepStrictEqual(q.metadata.remoteControl, { brokerUrl: null, registryUrl: null, pageUrl: null });
 
   // Calls: posted as {id, cmd, args}; settled once by id.
   const first = q.core.invoke('vantor_desktop_platform');
@@ -135,6 +138,25 @@ class AttachingScriptPlugin : public Plugin {
   void invoke(std::string_view, InvokeCall& call) override { call.responder.resolve_json_text("null"); }
 };
 
+// Runs `program` under Node; its exit code and output.
+testing::ChildResult run_under_node(const std::filesystem::path& node, const std::string& program) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("quorvex-bridge-" + std::to_string(::getpid()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::create_directories(dir);
+  std::filesystem::path script = dir / "bridge_check.js";
+  {
+    std::ofstream out(script);
+    out << program;
+  }
+  testing::ChildOptions options;
+  options.args = {script.string()};
+  options.timeout = std::chrono::seconds(30);
+  auto result = testing::run_child(node, options);
+  std::filesystem::remove_all(dir);
+  return result;
+}
+
 TEST(BridgeScript, BehavesUnderNode) {
   auto node = find_node();
   if (!node) GTEST_SKIP() << "node is not installed";
@@ -152,22 +174,42 @@ TEST(BridgeScript, BehavesUnderNode) {
       "const EVENT_FROM_CORE = " +
       Json(bridge::event_script({"vantor://once", "", Json{{"text", "x\u2028y"}}})).dump() + ";\n";
 
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvex-bridge-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::path script = dir / "bridge_check.js";
-  {
-    std::ofstream out(script);
-    // The page scripts run twice: the second install must leave the first object alone.
-    out << kPrelude << app.page_scripts_for("main") << "\n" << bridge::bridge_script("other") << "\n"
-        << settle_from_core << event_from_core << kChecks;
-  }
-  testing::ChildOptions options;
-  options.args = {script.string()};
-  options.timeout = std::chrono::seconds(30);
-  auto result = testing::run_child(*node, options);
-  std::filesystem::remove_all(dir);
+  // The page scripts run twice: the second install must leave the first object alone.
+  std::ostringstream program;
+  program << kPrelude << app.page_scripts_for("main") << "\n" << bridge::bridge_script("other") << "\n"
+          << settle_from_core << event_from_core << kChecks;
+  auto result = run_under_node(*node, program.str());
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("bridge checks passed"), std::string::npos) << result.out << result.err;
+}
+
+// The addresses the app was built with reach every window's page as given, unset ones as null,
+// and the page cannot change them.
+TEST(BridgeScript, TellsThePageTheRemoteControlAddresses) {
+  auto node = find_node();
+  if (!node) GTEST_SKIP() << "node is not installed";
+
+  AppIdentity identity{"Quorvex", "dev.quorvex.tests", "0"};
+  identity.remote_control = bridge::RemoteControlAddresses{
+      "wss://relay.test/v1/tunnel/cli", std::nullopt, "https://phone.test/remote?name=\"a\"</script>\u2028"};
+  App app(platform::make_headless_backend(), identity, runtime::RuntimeOptions{1, 1});
+
+  constexpr const char* kRemoteChecks = R"JS(
+const assert = require('assert');
+const remote = window.__QUORVEX__.metadata.remoteControl;
+assert.deepStrictEqual(Object.keys(remote), ['brokerUrl', 'registryUrl', 'pageUrl']);
+assert.strictEqual(remote.brokerUrl, 'wss://relay.test/v1/tunnel/cli');
+assert.strictEqual(remote.registryUrl, null);
+assert.strictEqual(remote.pageUrl, 'https://phone.test/remote?name="a"</script>\u2028');
+remote.brokerUrl = 'ws://elsewhere.test';
+assert.strictEqual(window.__QUORVEX__.metadata.remoteControl.brokerUrl, 'wss://relay.test/v1/tunnel/cli');
+console.log('remote control checks passed');
+)JS";
+  std::ostringstream program;
+  program << kPrelude << app.page_scripts_for("workspace-2") << "\n" << kRemoteChecks;
+  auto result = run_under_node(*node, program.str());
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("remote control checks passed"), std::string::npos) << result.out << result.err;
 }
 
 }  // namespace

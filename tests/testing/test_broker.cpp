@@ -501,19 +501,21 @@ struct Broker : std::enable_shared_from_this<Broker> {
     } else if (type == "ping") {
       if (options.pong_desktop_pings) peer->send(wire_text(Json{{"type", "pong"}, {"tunnelId", peer->tunnel_id}}));
     } else if (type == "presence" || type == "event") {
+      const std::vector<std::shared_ptr<Peer>> pages = browsers_of(peer->tunnel_id);
+      if (pages.empty()) return;
       const std::string forwarded = wire_text(Json{{"type", "event"},
                                                    {"event", message.value("event", Json(type))},
                                                    {"payload", message.value("payload", Json())}});
-      for (const auto& browser : browsers_of(peer->tunnel_id)) browser->send(forwarded);
+      for (const auto& page : pages) page->send(forwarded);
     } else if (type == "response") {
       const std::string client = text_of(message, "clientId");
-      if (client.empty()) return;
+      std::vector<std::shared_ptr<Peer>> pages = browsers_of(peer->tunnel_id);
+      std::erase_if(pages, [&](const std::shared_ptr<Peer>& page) { return client.empty() || page->client_id != client; });
+      if (pages.empty()) return;
       const std::string forwarded = wire_text(Json{{"type", "response"},
                                                    {"messageId", message.value("messageId", Json())},
                                                    {"payload", message.value("payload", Json())}});
-      for (const auto& browser : browsers_of(peer->tunnel_id)) {
-        if (browser->client_id == client) browser->send(forwarded);
-      }
+      for (const auto& page : pages) page->send(forwarded);
     }
   }
 

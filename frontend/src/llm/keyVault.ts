@@ -10,7 +10,10 @@ export type ProviderKeys = Record<string, string>;
 export const OPENROUTER_KEY_NAME = 'openrouter';
 export const endpointKeyName = (entry: Pick<CustomProviderEntry, 'id' | 'endpoint'>) => `endpoint:${entryKey(entry)}`;
 
-export async function readProviderKeys(): Promise<ProviderKeys> {
+/** Whether a held name is one of the LLM settings' own keys (the store holds other secrets too). */
+export const isProviderKeyName = (name: string) => name === OPENROUTER_KEY_NAME || name.startsWith('endpoint:');
+
+async function readHeldKeys(): Promise<ProviderKeys> {
   if (!isDesktopShell()) return {};
   const answer = await invokeCore<Record<string, unknown>>('vantor_provider_keys_read');
   const keys: ProviderKeys = {};
@@ -18,6 +21,18 @@ export async function readProviderKeys(): Promise<ProviderKeys> {
     for (const [name, value] of Object.entries(answer)) if (typeof value === 'string' && value) keys[name] = value;
   }
   return keys;
+}
+
+/** The LLM settings' keys only: the settings store rewrites every name it reads. */
+export async function readProviderKeys(): Promise<ProviderKeys> {
+  const keys = await readHeldKeys();
+  for (const name of Object.keys(keys)) if (!isProviderKeyName(name)) delete keys[name];
+  return keys;
+}
+
+/** One held secret by name; "" when it is not held. */
+export async function readHeldKey(name: string): Promise<string> {
+  return (await readHeldKeys())[name] ?? '';
 }
 
 export function storeProviderKey(name: string, value: string): Promise<unknown> {

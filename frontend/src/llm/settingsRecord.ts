@@ -201,26 +201,28 @@ export function readTabId(): string {
   }
 }
 
-/** The session credentials record, or null while the settings are incomplete. */
+/** The session credentials record, or null while the settings cannot run a turn. */
 export function sessionCredentials(settings: LlmSettings): Record<string, unknown> | null {
   const model = text(settings.model);
   if (!model) return null;
-  const hasEndpoint = settings.customProviders.some((entry) => entry.endpoint) || Boolean(settings.customProvider?.endpoint);
-  if (settings.provider === 'openai_compatible' ? !hasEndpoint : !settings.openRouterApiKey.trim() && !hasEndpoint) return null;
+  const custom = settings.provider === 'openai_compatible';
+  const openRouterApiKey = text(settings.openRouterApiKey);
+  const hasEndpoint = settings.customProviders.some((entry) => text(entry?.endpoint)) || Boolean(text(settings.customProvider?.endpoint));
+  if (custom ? !hasEndpoint : !openRouterApiKey && !hasEndpoint) return null;
   return {
-    provider: settings.provider,
-    openRouterApiKey: settings.openRouterApiKey.trim(),
+    provider: custom ? 'openai_compatible' : 'openrouter',
+    openRouterApiKey,
     model,
     modelContextLength: settings.modelContextLength ?? null,
     maxContextTokens: settings.maxContextTokens ?? null,
     customProvider: settings.customProvider ?? null,
-    customProviders: settings.customProviders,
-    sttProvider: settings.sttProvider || null,
-    webSearch: settings.webSearch,
-    ttsEnabled: settings.ttsEnabled,
-    ttsAutoPlay: settings.ttsAutoPlay,
-    ttsProvider: settings.ttsProvider || null,
-    ttsVoice: settings.ttsVoice || null,
+    customProviders: settings.customProviders ?? [],
+    sttProvider: text(settings.sttProvider) || null,
+    webSearch: settings.webSearch === true,
+    ttsEnabled: settings.ttsEnabled === true,
+    ttsAutoPlay: settings.ttsAutoPlay === true,
+    ttsProvider: text(settings.ttsProvider) || null,
+    ttsVoice: text(settings.ttsVoice) || null,
   };
 }
 

@@ -80,7 +80,9 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
 
   // Only the user's own messages count as sent.
   if (!driven) {
-    if (services.reports.message_sent) services.reports.message_sent();
+    if (services.reports.message_sent) {
+      services.reports.message_sent(request.llm && request.llm->api_key && !is_blank(*request.llm->api_key));
+    }
     if (services.reports.qualify_referral && request.wake_tool_prefs) {
       std::string token = trimmed(turn::rerireda_auth_field(*request.wake_tool_prefs, "idToken", "id_token"));
       if (!token.empty()) services.reports.qualify_referral(token);

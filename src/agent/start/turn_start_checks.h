@@ -2,9 +2,9 @@
 // The checks a turn start passes, made once, before the turn task runs: the ids given (the thread, the
 // window), the lane chat resolved and bound to its window, the chat's folder settled, the window marked
 // ready, the LLM settings resolved and a designer message recognised. What a check changes stays
-// changed when a later one fails. Nothing derived from the turn's key or a sign-in token leaves the app
-// here: the usage report and the referral qualification are made only when configured, and never carry
-// a secret-derived identifier.
+// changed when a later one fails. Nothing derived from the turn's key leaves the app here: the sent
+// message report learns only whether the turn had a key, and the referral report gets the user's
+// sign-in token for the one service it is meant for; each is made only when configured.
 
 #include <functional>
 #include <optional>
@@ -25,7 +25,7 @@ namespace quorvex::start {
 // Reports to outside services, each made only when configured (empty by default). Neither is given
 // anything derived from the turn's key.
 struct TurnOutsideReports {
-  std::function<void()> message_sent;                                 // a usage count of sent messages
+  std::function<void(bool had_provider_key)> message_sent;            // one sent message
   std::function<void(const std::string& id_token)> qualify_referral;  // the signed-in user's token
 };
 

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "agent/start/turn_starter.h"
-#include "analytics/usage_ping.h"
+#include "analytics/message_sent_event.h"
+#include "analytics/referral_report.h"
 #include "commands/call_state.h"
 #include "commands/host_turn/designer_turn_start.h"
 #include "commands/host_turn/host_turn_services_of.h"
@@ -24,6 +25,21 @@ turn::HostTurnWindows host_turn_windows(shell::App& app) {
   auto& state = app.state();
   return turn::HostTurnWindows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
                                state.get<turn::HostTurnDispatch>()};
+}
+
+// The reports a window's turn start makes to the maker's services, each when configured.
+start::TurnOutsideReports outside_reports(shell::App& app) {
+  start::TurnOutsideReports reports;
+  runtime::Runtime& runtime = app.runtime();
+  if (auto sent = app.state().try_get<analytics::MessageSentReporter>(); sent && sent->enabled()) {
+    reports.message_sent = [sent, &runtime](bool had_provider_key) { sent->report(runtime, had_provider_key); };
+  }
+  if (auto referral = app.state().try_get<analytics::ReferralReporter>(); referral && referral->enabled()) {
+    reports.qualify_referral = [referral, &runtime](const std::string& id_token) {
+      referral->report(runtime, id_token);
+    };
+  }
+  return reports;
 }
 
 void settle_reply(shell::InvokeCall& call, const std::string& request_id, const Json& payload) {
@@ -75,7 +91,8 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
   shell::App& app = *call.app;
   auto& state = app.state();
   const start::TurnStartServices checks{lane_host(app), state.get<turn::HostTurnDispatch>(),
-                                        state.try_get<turn::HostProviderSeat>().get(), std::nullopt, {}};
+                                        state.try_get<turn::HostProviderSeat>().get(), std::nullopt,
+                                        outside_reports(app)};
   // The window's own command path: its settings (and their MCP servers) are the user's own.
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kWindow, request.mode);
   if (start::designer_brief(request.text)) {
@@ -89,7 +106,6 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
     call.responder.reject_message(answer.error());
     co_return;
   }
-  if (auto ping = state.try_get<analytics::UsagePingSender>()) ping->send(app.runtime());
   respond_command_result(call, std::move(answer));
 }
 

@@ -185,7 +185,7 @@ TEST(TurnPolicyTest, TheOrchestratorsOwnTurnAsksItAndFillsItsSlot) {
 TEST_F(TurnStartChecksTest, OutsideReportsCarryNoSecret) {
   std::vector<std::string> reported;
   TurnStartServices with_reports = services();
-  with_reports.reports.message_sent = [&] { reported.push_back("sent"); };
+  with_reports.reports.message_sent = [&](bool had_key) { reported.push_back(had_key ? "sent with key" : "sent"); };
   with_reports.reports.qualify_referral = [&](const std::string& token) { reported.push_back("referral " + token); };
   auto given = request("side-chat", "hi");
   records::HostTurnLlmOverlay llm;
@@ -195,10 +195,14 @@ TEST_F(TurnStartChecksTest, OutsideReportsCarryNoSecret) {
   ASSERT_TRUE(check_turn_start(with_reports, "main", given, policy_of_request(records::TurnOrigin::kWindow, given.mode)).ok());
   given.mode = "roduzazed";
   ASSERT_TRUE(check_turn_start(with_reports, "main", given, policy_of_request(records::TurnOrigin::kWindow, given.mode)).ok());
-  EXPECT_EQ(reported, (std::vector<std::string>{"sent", "referral tok"}));
+  given.mode = "";
+  given.llm->api_key = "  ";
+  given.wake_tool_prefs = Json{{"reriredaAuth", {{"idToken", " "}}}};
+  ASSERT_TRUE(check_turn_start(with_reports, "main", given, policy_of_request(records::TurnOrigin::kWindow, given.mode)).ok());
+  EXPECT_EQ(reported, (std::vector<std::string>{"sent with key", "referral tok", "sent"}));
   // By default nothing is reported at all.
   EXPECT_TRUE(check("main", request("side-chat", "hi")).ok());
-  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported.size(), 3u);
 }
 
 TEST_F(TurnStartChecksTest, StoppingARunningTurnKillsItInItsWindow) {

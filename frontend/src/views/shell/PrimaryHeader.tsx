@@ -4,11 +4,14 @@ import { useEffect, useRef, useState } from 'react';
 
 import { openExternalUrl } from '../../workspace/tools/osActions';
 import { BrandMark } from '../common/BrandMark';
+import { PairingSheet } from '../../remoteControl/views/PairingSheet';
+import { RemoteControlMenu } from '../../remoteControl/views/RemoteControlMenu';
 
 const MAKER_PAGE = 'https://quorvex.dev/';
 
 export function PrimaryHeader() {
   const [menuOpen, setMenuOpen] = useState(false);
+  const [pairingOpen, setPairingOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement | null>(null);
 
   useEffect(() => {
@@ -53,9 +56,16 @@ export function PrimaryHeader() {
               <span>About Quorvex</span>
               <span className="brand-menu-second">Free, local-first, token-efficiency obsessed.</span>
             </button>
+            <RemoteControlMenu
+              onOpenPairing={() => {
+                setMenuOpen(false);
+                setPairingOpen(true);
+              }}
+            />
           </div>
         )}
       </div>
+      {pairingOpen && <PairingSheet onClose={() => setPairingOpen(false)} />}
     </header>
   );
 }

@@ -1,0 +1,111 @@
+// What this desktop tells the phone about itself every few seconds: that it is
+// online, which desk and side chats with a folder are open, and the recently
+// opened workspaces.
+import { invokeCore } from '../core/bridge';
+
+export const MAX_RECENTS = 12;
+
+export interface PresenceProject {
+  id: string;
+  chatId: string;
+  name: string;
+  path: string;
+  windowLabel: string;
+  kind: string;
+  active: boolean;
+}
+
+export interface PresenceRecent {
+  name: string;
+  path: string;
+  openedAt: number;
+}
+
+export interface PresencePayload {
+  online: true;
+  linkStatus: 'desktop';
+  source: 'desktop-app';
+  syncStatus: 'ready';
+  chatStatus: string;
+  workerStatus: 'online';
+  hellohelloAt: number;
+  projects: PresenceProject[];
+  recents: PresenceRecent[];
+  updatedAt: number;
+}
+
+type Entry = Record<string, unknown>;
+const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+const entries = (value: unknown): Entry[] =>
+  Array.isArray(value) ? value.filter((item): item is Entry => item !== null && typeof item === 'object') : [];
+
+/** The open chats that have both a folder and a chat id. */
+export function presenceProjects(listed: unknown): PresenceProject[] {
+  return entries(listed)
+    .filter((entry) => text(entry.path) && text(entry.chatId))
+    .map((entry) => ({
+      id: text(entry.chatId) || text(entry.id),
+      chatId: text(entry.chatId),
+      name: text(entry.name),
+      path: text(entry.path),
+      windowLabel: text(entry.windowLabel),
+      kind: text(entry.kind) || 'chat',
+      active: entry.active === true,
+    }));
+}
+
+const lastSegment = (path: string) => path.split(/[\\/]+/).filter(Boolean).pop() ?? '';
+const time = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
+
+/** The first recent workspaces that have a folder, at most twelve. */
+export function presenceRecents(listed: unknown): PresenceRecent[] {
+  return entries(listed)
+    .filter((entry) => text(entry.path))
+    .slice(0, MAX_RECENTS)
+    .map((entry) => {
+      const path = text(entry.path);
+      return {
+        name: text(entry.name) || lastSegment(path) || 'Workspace',
+        path,
+        openedAt: time(entry.openedAt ?? entry.opened_at),
+      };
+    });
+}
+
+export function presencePayload(chatStatus: string, now: number, projects: PresenceProject[], recents: PresenceRecent[]): PresencePayload {
+  return {
+    online: true,
+    linkStatus: 'desktop',
+    source: 'desktop-app',
+    syncStatus: 'ready',
+    chatStatus: chatStatus || 'idle',
+    workerStatus: 'online',
+    hellohelloAt: now,
+    projects,
+    recents,
+    updatedAt: now,
+  };
+}
+
+/** The core's open chats; an empty list on failure. */
+export function listProjects(): Promise<unknown[]> {
+  return invokeCore<unknown>('gateway_list_projects').then(
+    (answer) => (Array.isArray(answer) ? answer : []),
+    () => [],
+  );
+}
+
+function listRecents(): Promise<unknown[]> {
+  return invokeCore<unknown>('vantor_list_recent_workspaces').then(
+    (answer) => (Array.isArray(answer) ? answer : []),
+    () => [],
+  );
+}
+
+/** Builds the presence and hands it to the core for the broker; resolves with what was sent. */
+export async function sendPresence(chatStatus = 'idle', now = Date.now()): Promise<PresencePayload> {
+  const [projects, recents] = await Promise.all([listProjects(), listRecents()]);
+  const payload = presencePayload(chatStatus, now, presenceProjects(projects), presenceRecents(recents));
+  await invokeCore('gateway_send_presence', { payload });
+  return payload;
+}
