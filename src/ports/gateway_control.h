@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "records/stored/gateway_config.h"
 #include "support/json.h"
 #include "support/result.h"
+
+namespace quorvex::records::stored {
+struct GatewayConfig;  // records/stored/gateway_config.h: callers include it
+}
 
 namespace quorvex::ports {
 
