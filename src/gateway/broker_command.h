@@ -8,16 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "records/stored/broker_envelope.h"
 #include "support/json.h"
 
 namespace quorvex::gateway {
 
-struct BrokerCommand {
-  std::string message_id;                // the envelope's `message_id`; empty when absent
-  std::string type;                      // the payload's `type` when it is text; else empty
-  std::optional<std::string> client_id;  // the envelope's `client_id`
-  Json payload;                          // the envelope's `payload`; null when absent
-};
+// Read from a "command" envelope (records/stored/broker_envelope.h).
+using BrokerCommand = records::stored::BrokerCommand;
 
 struct GatewayCommandResult {
   std::string type;  // "done", "error" or "pong"

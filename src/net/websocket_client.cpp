@@ -3,6 +3,10 @@
 #include <atomic>
 #include <deque>
 #include <utility>
+#include <variant>
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -12,6 +16,8 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -19,7 +25,9 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/error.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include "net/ws_url.h"
@@ -29,6 +37,7 @@ namespace quorvex::net {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using std::chrono::steady_clock;
 
@@ -39,44 +48,71 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kMaxMessageBytes = 256U * 1024U * 1024U;
 constexpr std::chrono::seconds kCloseTimeout{5};
 
+using PlainSocket = websocket::stream<beast::tcp_stream>;
+using TlsSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+using Socket = std::variant<PlainSocket, TlsSocket>;
+
+Socket make_socket(const runtime::Executor& strand, ssl::context* tls) {
+  if (tls) return Socket(std::in_place_type<TlsSocket>, strand, *tls);
+  return Socket(std::in_place_type<PlainSocket>, strand);
+}
+
 }  // namespace
 
 // Everything of one connection lives on its strand: the stream, the inbox and the timers are only
 // touched there.
 struct WebSocketClient::State {
-  explicit State(runtime::Executor executor)
-      : strand(std::move(executor)), ws(strand), read_bell(strand), write_bell(strand) {
+  State(runtime::Executor executor, std::unique_ptr<ssl::context> tls_context)
+      : strand(std::move(executor)),
+        tls(std::move(tls_context)),
+        ws(make_socket(strand, tls.get())),
+        read_bell(strand),
+        write_bell(strand) {
     write_bell.expires_at(steady_clock::time_point::max());
   }
 
   runtime::Executor strand;
-  websocket::stream<beast::tcp_stream> ws;
+  std::unique_ptr<ssl::context> tls;  // wss:// only; outlives the stream that uses it
+  Socket ws;
   asio::steady_timer read_bell;   // rung when a message arrives or the connection ends
   asio::steady_timer write_bell;  // rung when a send finishes
   std::deque<std::string> inbox;
   bool writing = false;
   bool closing = false;
   std::atomic<bool> ended{false};
-  std::string failure;  // why the connection broke; empty when it closed
+  bool close_frame = false;  // the connection ended with the closing handshake
+  std::string failure;       // why the connection broke; empty when it closed
 };
 
 namespace {
 
 using State = WebSocketClient::State;
 
-bool is_plain_close(const boost::system::error_code& error) {
-  return error == websocket::error::closed || error == asio::error::eof ||
-         error == asio::error::connection_reset || error == asio::error::operation_aborted ||
-         error == beast::error::timeout || error == asio::error::broken_pipe;
+// The transport under the WebSocket (and TLS) layers.
+beast::tcp_stream& transport_of(State& state) {
+  const auto lowest = [](auto& ws) -> beast::tcp_stream& { return beast::get_lowest_layer(ws); };
+  return std::visit(lowest, state.ws);
+}
+
+void drop_transport(State& state) { transport_of(state).close(); }
+
+// The stream ended without a closing handshake, in one of the ordinary ways.
+bool is_ended_stream(const boost::system::error_code& error) {
+  return error == asio::error::eof || error == asio::error::connection_reset ||
+         error == asio::error::operation_aborted || error == beast::error::timeout ||
+         error == asio::error::broken_pipe || error == ssl::error::stream_truncated;
 }
 
 runtime::Task<void> read_loop(std::shared_ptr<State> state) {
   beast::flat_buffer buffer;
   for (;;) {
-    auto [error, size] = co_await state->ws.async_read(buffer, kTuple);
+    const auto start_read = [&buffer](auto& ws) { return ws.async_read(buffer, kTuple); };
+    auto reading = std::visit(start_read, state->ws);
+    auto [error, size] = co_await std::move(reading);
     (void)size;
     if (error) {
-      if (!is_plain_close(error) && !state->closing) state->failure = error.message();
+      state->close_frame = error == websocket::error::closed;
+      if (!state->close_frame && !is_ended_stream(error) && !state->closing) state->failure = error.message();
       state->ended = true;
       state->read_bell.cancel();
       co_return;
@@ -98,12 +134,53 @@ runtime::CancelRegistration ring_on_cancel(const runtime::CancellationToken& can
   });
 }
 
+// A client TLS context that trusts the system's certificate authorities and verifies the peer.
+// Made for each connection, so the verify paths are read as they are now.
+Result<std::unique_ptr<ssl::context>> make_tls_context() {
+  auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
+  boost::system::error_code error;
+  context->set_default_verify_paths(error);
+  if (error) return Err("the system's certificate authorities could not be loaded: " + error.message());
+  context->set_verify_mode(ssl::verify_peer, error);
+  if (error) return Err(error.message());
+  SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+  return context;
+}
+
+// Names the host the certificate must be issued for (an IP address or a DNS name) and, for a DNS
+// name, sends it as the server name (SNI).
+Status expect_host(SSL* connection, const std::string& host) {
+  X509_VERIFY_PARAM* param = SSL_get0_param(connection);
+  boost::system::error_code not_address;
+  (void)asio::ip::make_address(host, not_address);
+  if (!not_address) {
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) return Err("bad address " + host);
+    return Status{};
+  }
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  if (X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) != 1 ||
+      SSL_set_tlsext_host_name(connection, host.c_str()) != 1) {
+    return Err("bad host name " + host);
+  }
+  return Status{};
+}
+
+runtime::Task<Status> tls_handshake(beast::ssl_stream<beast::tcp_stream>& stream, const std::string& host) {
+  if (auto expected = expect_host(stream.native_handle(), host); !expected) co_return expected;
+  auto [error] = co_await stream.async_handshake(ssl::stream_base::client, kTuple);
+  if (!error) co_return Status{};
+  // A certificate that did not verify says why; other failures carry the TLS layer's text.
+  const long verified = SSL_get_verify_result(stream.native_handle());
+  if (verified != X509_V_OK) co_return Err(std::string(X509_verify_cert_error_string(verified)));
+  co_return Err(error.message());
+}
+
 runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url, std::string text,
                                         std::chrono::milliseconds timeout, runtime::CancellationToken cancel) {
   std::weak_ptr<State> weak = state;
   auto registration = cancel.on_cancel([weak] {
     if (auto held = weak.lock()) {
-      asio::post(held->strand, [held] { beast::get_lowest_layer(held->ws).close(); });
+      asio::post(held->strand, [held] { drop_transport(*held); });
     }
   });
   const auto stopped = [&]() -> Status { return Err("The connection attempt was stopped."); };
@@ -121,26 +198,41 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
     for (const auto& entry : found) endpoints.push_back(entry.endpoint());
   }
 
-  auto& socket = beast::get_lowest_layer(state->ws);
-  socket.expires_after(timeout);
+  const auto deadline = steady_clock::now() + timeout;
+  auto& socket = transport_of(*state);
+  socket.expires_at(deadline);
   auto [connect_error, reached] = co_await socket.async_connect(endpoints, kTuple);
   (void)reached;
   if (cancel.is_cancelled()) co_return stopped();
   if (connect_error) co_return Err("Could not connect to " + text + ": " + connect_error.message());
+
+  if (auto* tls = std::get_if<TlsSocket>(&state->ws)) {
+    auto secured = co_await tls_handshake(tls->next_layer(), url.host);
+    if (cancel.is_cancelled()) co_return stopped();
+    if (!secured) co_return Err("TLS handshake with " + text + " failed: " + secured.error());
+  }
   socket.expires_never();
 
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
   websocket::stream_base::timeout limits{};
-  limits.handshake_timeout = timeout;
+  limits.handshake_timeout = std::max(left, std::chrono::milliseconds(1));
   limits.idle_timeout = websocket::stream_base::none();
   limits.keep_alive_pings = false;
-  state->ws.set_option(limits);
-  state->ws.read_message_max(kMaxMessageBytes);
-  const std::string host = url.host + ":" + std::to_string(url.port);
-  auto [handshake_error] = co_await state->ws.async_handshake(host, url.target, kTuple);
+  // The Host header: an IPv6 address goes in brackets.
+  const bool ipv6 = url.host.find(':') != std::string::npos;
+  const std::string host = (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
+  const auto start_handshake = [&](auto& ws) {
+    ws.set_option(limits);
+    ws.read_message_max(kMaxMessageBytes);
+    return ws.async_handshake(host, url.target, kTuple);
+  };
+  auto handshaking = std::visit(start_handshake, state->ws);
+  auto [handshake_error] = co_await std::move(handshaking);
   if (cancel.is_cancelled()) co_return stopped();
   if (handshake_error) co_return Err("WebSocket handshake with " + text + " failed: " + handshake_error.message());
   limits.handshake_timeout = kCloseTimeout;  // now the bound of the closing handshake
-  state->ws.set_option(limits);
+  const auto bound_closing = [&limits](auto& ws) { ws.set_option(limits); };
+  std::visit(bound_closing, state->ws);
   asio::co_spawn(state->strand, read_loop(state), asio::detached);
   co_return Status{};
 }
@@ -170,6 +262,24 @@ runtime::Task<T> await_on_strand(std::shared_ptr<WebSocketClient::State> state, 
                                     asio::bind_cancellation_slot(bridge->slot(), asio::use_awaitable));
 }
 
+// Opens the connection of a parsed address, over TLS with `trust` when it holds a context.
+runtime::Task<Result<std::shared_ptr<State>>> open_connection(std::string url, WsUrl parsed,
+                                                              Result<std::unique_ptr<ssl::context>> trust,
+                                                              std::chrono::milliseconds timeout,
+                                                              runtime::CancellationToken cancel) {
+  if (!trust) co_return Err("TLS handshake with " + url + " failed: " + trust.error());
+  auto executor = co_await asio::this_coro::executor;
+  auto state = std::make_shared<State>(asio::make_strand(executor), std::move(*trust));
+  auto connected =
+      co_await await_on_strand(state, connect_on_strand(state, std::move(parsed), url, timeout, std::move(cancel)));
+  if (!connected) {
+    auto closing = [state] { drop_transport(*state); };
+    asio::post(state->strand, std::move(closing));
+    co_return Err(connected);
+  }
+  co_return state;
+}
+
 runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::milliseconds wait,
                                      runtime::CancellationToken cancel) {
   const auto deadline = steady_clock::now() + wait;
@@ -182,8 +292,8 @@ runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::
     }
     if (cancel.is_cancelled()) co_return WsRead{WsRead::Kind::kCancelled, {}};
     if (state->ended) {
-      if (state->failure.empty()) co_return WsRead{WsRead::Kind::kClosed, {}};
-      co_return WsRead{WsRead::Kind::kFailed, state->failure};
+      if (!state->failure.empty()) co_return WsRead{WsRead::Kind::kFailed, state->failure};
+      co_return WsRead{WsRead::Kind::kClosed, {}, state->close_frame};
     }
     if (steady_clock::now() >= deadline) co_return WsRead{};
     auto cs = co_await asio::this_coro::cancellation_state;
@@ -203,8 +313,12 @@ runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string t
   }
   if (state->ended || state->closing) co_return Err("the connection is closed");
   state->writing = true;
-  state->ws.text(true);
-  auto [error, size] = co_await state->ws.async_write(asio::buffer(text), kTuple);
+  const auto start_write = [&text](auto& ws) {
+    ws.text(true);
+    return ws.async_write(asio::buffer(text), kTuple);
+  };
+  auto writing = std::visit(start_write, state->ws);
+  auto [error, size] = co_await std::move(writing);
   (void)size;
   state->writing = false;
   state->write_bell.cancel();
@@ -212,22 +326,24 @@ runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string t
   co_return Status{};
 }
 
-runtime::Task<void> close_on_strand(std::shared_ptr<State> state) {
+runtime::Task<void> close_on_strand(std::shared_ptr<State> state, WsCloseCode code) {
   if (state->ended || state->closing) co_return;
   state->closing = true;
   while (state->writing) {
     auto [error] = co_await state->write_bell.async_wait(kTuple);
     (void)error;
   }
-  auto [error] = co_await state->ws.async_close(websocket::close_code::normal, kTuple);
-  if (error) beast::get_lowest_layer(state->ws).close();
+  const websocket::close_reason reason =
+      code == WsCloseCode::kNormal ? websocket::close_reason(websocket::close_code::normal) : websocket::close_reason{};
+  const auto start_close = [&reason](auto& ws) { return ws.async_close(reason, kTuple); };
+  auto closing = std::visit(start_close, state->ws);
+  auto [error] = co_await std::move(closing);
+  if (error) drop_transport(*state);
   // The reader sees the other side's close frame (or the dropped socket) and ends.
   while (!state->ended) {
     state->read_bell.expires_after(kCloseTimeout);
     auto [waited] = co_await state->read_bell.async_wait(kTuple);
-    if (!waited) {  // the time ran out: drop the socket
-      beast::get_lowest_layer(state->ws).close();
-    }
+    if (!waited) drop_transport(*state);  // the time ran out
   }
 }
 
@@ -239,7 +355,7 @@ WebSocketClient::~WebSocketClient() {
   if (!state_ || state_->ended) return;
   asio::post(state_->strand, [state = state_] {
     state->closing = true;
-    beast::get_lowest_layer(state->ws).close();
+    drop_transport(*state);
   });
 }
 
@@ -248,16 +364,27 @@ runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect
                                                                                 runtime::CancellationToken cancel) {
   auto parsed = parse_ws_url(url);
   if (!parsed) co_return Err(parsed);
-  auto executor = co_await asio::this_coro::executor;
-  auto state = std::make_shared<State>(asio::make_strand(executor));
-  auto connected =
-      co_await await_on_strand(state, connect_on_strand(state, std::move(*parsed), url, timeout, std::move(cancel)));
-  if (!connected) {
-    auto closing = [state] { beast::get_lowest_layer(state->ws).close(); };
-    asio::post(state->strand, std::move(closing));
-    co_return Err(connected);
+  Result<std::unique_ptr<ssl::context>> trust = std::unique_ptr<ssl::context>();
+  if (parsed->tls) trust = make_tls_context();
+  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout, std::move(cancel));
+  if (!opened) co_return Err(opened);
+  co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(*opened)));
+}
+
+runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect(runtime::Runtime& runtime,
+                                                                                std::string url,
+                                                                                std::chrono::milliseconds timeout,
+                                                                                runtime::CancellationToken cancel) {
+  auto parsed = parse_ws_url(url);
+  if (!parsed) co_return Err(parsed);
+  Result<std::unique_ptr<ssl::context>> trust = std::unique_ptr<ssl::context>();
+  if (parsed->tls) {
+    auto load = [] { return make_tls_context(); };
+    trust = co_await runtime.run_blocking(std::move(load));
   }
-  co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(state)));
+  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout, std::move(cancel));
+  if (!opened) co_return Err(opened);
+  co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(*opened)));
 }
 
 runtime::Task<Status> WebSocketClient::send_text(std::string text) {
@@ -268,8 +395,8 @@ runtime::Task<WsRead> WebSocketClient::read_text(std::chrono::milliseconds wait,
   co_return co_await await_on_strand(state_, read_on_strand(state_, wait, std::move(cancel)));
 }
 
-runtime::Task<void> WebSocketClient::close() {
-  co_await await_on_strand(state_, close_on_strand(state_));
+runtime::Task<void> WebSocketClient::close(WsCloseCode code) {
+  co_await await_on_strand(state_, close_on_strand(state_, code));
 }
 
 bool WebSocketClient::ended() const { return state_->ended; }

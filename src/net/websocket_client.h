@@ -1,5 +1,6 @@
 #pragma once
-// A WebSocket client connection (text messages) on the runtime's tasks.
+// A WebSocket client connection (text messages) on the runtime's tasks, plain (ws://) or over TLS
+// (wss://).
 //
 //   auto opened = co_await WebSocketClient::connect("ws://127.0.0.1:9222/devtools/browser/x", 5s);
 //   co_await (*opened)->send_text(R"({"id":1,"method":"Browser.getVersion"})");
@@ -8,7 +9,12 @@
 //
 // Messages are read as they arrive, in the background, and kept until read_text() takes them, so a
 // read that waits in vain loses nothing. One task reads at a time; sends may come from any task and
-// go out one after the other. Dropping the object drops the connection.
+// go out one after the other. Pings from the other side are answered with pongs as they arrive.
+// Dropping the object drops the connection.
+//
+// A wss:// connection trusts the system's certificate authorities (OpenSSL's default verify paths,
+// read when connect() is called, so SSL_CERT_FILE and SSL_CERT_DIR apply) and checks that the
+// server's certificate names the address's host; nothing is sent before the certificate verified.
 
 #include <chrono>
 #include <memory>
@@ -30,15 +36,32 @@ struct WsRead {
   };
   Kind kind = Kind::kNothing;
   std::string text;
+  // For kClosed: whether the closing handshake happened (a close frame came from the other side),
+  // or the stream just ended (false).
+  bool close_frame = true;
+};
+
+// What close() sends in its close frame.
+enum class WsCloseCode {
+  kNormal,  // the status code 1000
+  kNone,    // no status code: an empty close frame
 };
 
 class WebSocketClient {
  public:
-  // Connects to a ws:// address and completes the opening handshake within `timeout`. Fails with
-  // "Could not connect to <url>: <cause>", "WebSocket handshake with <url> failed: <cause>", "Not a
-  // ws:// address: <url>", or "The connection attempt was stopped." when `cancel` is cancelled.
+  // Connects to a ws:// or wss:// address and completes the opening handshakes within `timeout`.
+  // Fails with "Could not connect to <url>: <cause>", "TLS handshake with <url> failed: <cause>" (a
+  // certificate that does not verify among the causes), "WebSocket handshake with <url> failed:
+  // <cause>", "Not a WebSocket address: <url>", or "The connection attempt was stopped." when
+  // `cancel` is cancelled.
+  //
+  // A wss:// address loads the system's authorities (tens of milliseconds of file reading) where
+  // this runs; the overload with the runtime loads them on its blocking pool instead.
   static runtime::Task<Result<std::unique_ptr<WebSocketClient>>> connect(
       std::string url, std::chrono::milliseconds timeout, runtime::CancellationToken cancel = {});
+  static runtime::Task<Result<std::unique_ptr<WebSocketClient>>> connect(
+      runtime::Runtime& runtime, std::string url, std::chrono::milliseconds timeout,
+      runtime::CancellationToken cancel = {});
 
   ~WebSocketClient();
   WebSocketClient(const WebSocketClient&) = delete;
@@ -51,7 +74,7 @@ class WebSocketClient {
   runtime::Task<WsRead> read_text(std::chrono::milliseconds wait, runtime::CancellationToken cancel = {});
 
   // Sends the closing handshake and waits (a few seconds at most) for the other side's answer.
-  runtime::Task<void> close();
+  runtime::Task<void> close(WsCloseCode code = WsCloseCode::kNormal);
 
   // True once the connection has ended (closed or broken), whether or not messages are left to read.
   bool ended() const;

@@ -1,17 +1,38 @@
 #include "net/ws_url.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 
 namespace quorvex::net {
 
+namespace {
+
+constexpr std::string_view kPlainScheme = "ws://";
+constexpr std::string_view kTlsScheme = "wss://";
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
 Result<WsUrl> parse_ws_url(std::string_view url) {
-  const auto refuse = [&] { return Err("Not a ws:// address: " + std::string(url)); };
-  constexpr std::string_view kScheme = "ws://";
-  if (url.size() <= kScheme.size() || url.substr(0, kScheme.size()) != kScheme) return refuse();
-  std::string_view rest = url.substr(kScheme.size());
+  const auto refuse = [&] { return Err("Not a WebSocket address: " + std::string(url)); };
+  WsUrl parsed;
+  std::string_view rest;
+  if (starts_with(url, kTlsScheme)) {
+    parsed.tls = true;
+    parsed.port = 443;
+    rest = url.substr(kTlsScheme.size());
+  } else if (starts_with(url, kPlainScheme)) {
+    rest = url.substr(kPlainScheme.size());
+  } else {
+    return refuse();
+  }
   const auto slash = rest.find_first_of("/?");
   std::string_view authority = rest.substr(0, slash);
-  WsUrl parsed;
   if (slash != std::string_view::npos) {
     parsed.target = std::string(rest.substr(slash));
     if (parsed.target.front() == '?') parsed.target.insert(0, "/");
@@ -42,6 +63,24 @@ Result<WsUrl> parse_ws_url(std::string_view url) {
   }
   parsed.host = std::string(host);
   return parsed;
+}
+
+bool is_loopback_host(std::string_view host) {
+  constexpr std::string_view kLocalhost = "localhost";
+  const auto same_letter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  if (std::equal(host.begin(), host.end(), kLocalhost.begin(), kLocalhost.end(), same_letter)) return true;
+
+  const std::string text(host);
+  std::array<unsigned char, 4> v4{};
+  if (::inet_pton(AF_INET, text.c_str(), v4.data()) == 1) return v4[0] == 127;
+  std::array<unsigned char, 16> v6{};
+  if (::inet_pton(AF_INET6, text.c_str(), v6.data()) != 1) return false;
+  constexpr std::array<unsigned char, 16> kLoopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  if (v6 == kLoopback) return true;
+  constexpr std::array<unsigned char, 12> kMappedV4{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  return std::equal(kMappedV4.begin(), kMappedV4.end(), v6.begin()) && v6[12] == 127;
 }
 
 }  // namespace quorvex::net
