@@ -7,7 +7,6 @@
 #include "gateway/remote/inflight_registry.h"
 #include "gateway/remote/remote_request.h"
 #include "gateway/remote/sync_dispatch.h"
-#include "runtime/task_group.h"
 #include "shell/app.h"
 
 namespace quorvex::gateway::remote {
@@ -17,7 +16,7 @@ namespace {
 class RemoteCommands final : public RemoteCommandRunner, public std::enable_shared_from_this<RemoteCommands> {
  public:
   RemoteCommands(shell::App& app, std::shared_ptr<ports::GatewayControl> gateway)
-      : app_(app), gateway_(std::move(gateway)), inflight_(app.runtime()), tasks_(app.runtime(), "remote commands") {}
+      : app_(app), gateway_(std::move(gateway)), inflight_(app.runtime()) {}
 
   runtime::Task<GatewayCommandResult> dispatch(BrokerCommand command) override {
     const RemoteRequest request{app_, *gateway_, command, remote_target_window(app_, command.payload)};
@@ -33,7 +32,9 @@ class RemoteCommands final : public RemoteCommandRunner, public std::enable_shar
       (void)co_await std::move(send);  // a failed send is not retried
       replies->command_executed(command);
     };
-    tasks_.spawn(std::move(run));
+    // Among the runtime's own tasks, which its shutdown ends: the runner lives in the application's
+    // state, which outlasts the runtime, so it holds no task group of its own.
+    app_.runtime().spawn(std::move(run));
   }
 
  private:
@@ -55,7 +56,6 @@ class RemoteCommands final : public RemoteCommandRunner, public std::enable_shar
   shell::App& app_;
   std::shared_ptr<ports::GatewayControl> gateway_;
   InflightRegistry inflight_;
-  runtime::TaskGroup tasks_;
 };
 
 }  // namespace
