@@ -105,6 +105,15 @@ TEST_F(RemoteAsync, CancellingAnExecuteAnswersBothSidesAndStopsTheSession) {
             "no matching in-flight command");
 }
 
+TEST_F(RemoteAsync, ExecuteForAChatRunsInItsBoundFolder) {
+  remote_.open_desk_chat("chat-bound");
+  fs::create_directories(remote_.folder() / "src");
+  auto replies = remote_.start("execute", "m-chat", {{"command", "cd src && pwd"}, {"threadId", "chat-bound"}});
+  const GatewayCommandResult answer = replies->result();
+  ASSERT_EQ(answer.type, "done") << answer.text;
+  EXPECT_NE(answer.text.find((remote_.folder() / "src").string()), std::string::npos) << answer.text;
+}
+
 TEST_F(RemoteAsync, ExecuteRefusals) {
   const fs::path elsewhere = remote_.root() / "elsewhere";
   fs::create_directories(elsewhere);

@@ -109,6 +109,14 @@ RemoteCommandApp::RemoteCommandApp() {
 }
 
 RemoteCommandApp::~RemoteCommandApp() {
+  // As the application's exit does: the workspace watchers stop before the windows go (a watcher
+  // still running would tell a window that is no more of a change).
+  std::vector<std::unique_ptr<registry::WorkspaceWatcher>> watchers;  // stopped outside the lock
+  {
+    auto windows = app_->state().get<registry::AppRegistry>().lock_windows_or_fatal();
+    for (auto& [label, entry] : *windows) watchers.push_back(std::move(entry.watcher));
+  }
+  watchers.clear();
   // The runner's tasks and the sessions they started end before the folders go.
   app_->runtime().shutdown();
   runner_.reset();
