@@ -27,6 +27,12 @@ describe('the files dock', () => {
     await running.session.click((await running.session.findByText('button', 'Open Folder'))!);
     await waitFor('the folder open', () => running.session.findByText('.workspace-folder-name', 'harbour-notes'));
 
+    // The header's mode chip names the desktop mode; its menu offers only that one.
+    await running.session.click((await waitFor('the mode chip', () => running.session.findByText('[data-testid="workspace-mode-chip"]', 'Local Desktop')))!);
+    expect(await running.session.texts('.workspace-mode-menu [role="menuitemradio"]')).toEqual(['Local Desktop']);
+    await running.session.click((await running.session.findByText('.workspace-mode-menu [role="menuitemradio"]', 'Local Desktop'))!);
+    await waitFor('the mode menu closed', async () => (await running.session.findAll('.workspace-mode-menu')).length === 0);
+
     await running.session.click((await running.session.findByText('button', 'Hide files'))!);
     // The dock slides out of the window; its place is read once the slide is over.
     const tucked = await waitFor('the dock tucked away', async () => {

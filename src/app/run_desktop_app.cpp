@@ -32,6 +32,7 @@
 #include "commands/dispatch_invoke.h"
 #include "agent/start/turn_starter.h"
 #include "commands/host_turn/host_turn_services_of.h"
+#include "gateway/remote/remote_turn_services.h"
 #include "platform/host_platform_facts.h"
 #include "http/transfer_loop.h"
 #include "lanes/chat_lane_host.h"
@@ -218,6 +219,9 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<start::TurnStarter>([] { return platform::read_host_platform_facts(); }));
+  // The phone's chat turns run among the same services as the window's.
+  state.manage(std::make_shared<gateway::remote::RemoteTurnServices>(
+      gateway::remote::RemoteTurnServices{commands::turn_services_of(app)}));
   std::shared_ptr<system::InstallIdentity> identity;
   if (auto data = app.app_data_dir(); data.ok()) {
     identity = std::make_shared<system::InstallIdentity>(*data);

@@ -4,12 +4,12 @@
 
 #include "app/background_tasks.h"
 #include "app/cli_shim.h"
+#include "app/gateway_setup.h"
 #include "app/menu_handler.h"
 #include "app/private_app_folders.h"
 #include "app/peer_event_publisher.h"
 #include "app/peer_setup.h"
 #include "app/process_slots.h"
-#include "gateway/gateway_controller.h"
 #include "lanes/chat_lane_host.h"
 #include "peer/peer_controller.h"
 #include "peer/peer_server.h"
@@ -40,7 +40,7 @@ Status setup_desktop_app(shell::App& app, const app::AppContext& /*context*/) {
     return {};
   });
 
-  app.state().manage(std::make_shared<gateway::GatewayController>(app));
+  setup_gateway(app);
 
   const auto& paths = app.state().get<ports::AppPaths>();
   auto peer = peer::new_peer_controller(paths.config);

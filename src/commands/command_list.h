@@ -29,6 +29,7 @@
 #include "commands/brain/workspace_store_commands.h"
 #include "commands/desk/desk_commands.h"
 #include "commands/files/file_commands.h"
+#include "commands/gateway/gateway_commands.h"
 #include "commands/host_turn/host_turn_commands.h"
 #include "commands/lanes/lane_commands.h"
 #include "commands/mcp/mcp_commands.h"
@@ -109,12 +110,13 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_column_unseat", sync_command<Arg<"request", ColumnChatRequest>, &column_unseat>),
     // Peer, gateway and file policy
     command("vantor_peer_publish_event", sync_command<Arg<"event", Json>, &peer_publish_event>),
-    command("gateway_list_projects", sync_command<NoArgs, kNotBuilt>),
-    command("gateway_get_session_credentials", sync_command<Arg<"windowLabel", OptionalText>, kNotBuilt>),
-    command("gateway_set_session_credentials", sync_command<SessionCredentialsArgs, kNotBuilt>),
-    command("gateway_send_presence", sync_command<Arg<"payload", Json>, kNotBuilt>),
-    command("gateway_set_enabled", sync_command<GatewayEnabledArgs, kNotBuilt>),
-    command("gateway_get_state", sync_command<NoArgs, kNotBuilt>),
+    command("gateway_list_projects", sync_command<NoArgs, &gateway_list_projects>),
+    command("gateway_get_session_credentials",
+            sync_command<Arg<"windowLabel", OptionalText>, &gateway_get_session_credentials>),
+    command("gateway_set_session_credentials", sync_command<SessionCredentialsArgs, &gateway_set_session_credentials>),
+    command("gateway_send_presence", sync_command<Arg<"payload", Json>, &gateway_send_presence>),
+    command("gateway_set_enabled", sync_command<GatewayEnabledArgs, &gateway_set_enabled>),
+    command("gateway_get_state", sync_command<NoArgs, &gateway_get_state>),
     command("vantor_set_ai_file_policy", sync_command<AiFilePolicyArgs, &set_ai_file_policy>),
     // Snippets and install id
     command("vantor_desktop_install_id", sync_command<NoArgs, &desktop_install_id>),

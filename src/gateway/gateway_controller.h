@@ -5,10 +5,12 @@
 // session to stop. Poisoning of its lock is a fatal internal error ("gateway controller lock"),
 // except while mirroring host-turn events.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "gateway/gateway_status.h"
 #include "ports/gateway_control.h"
 #include "support/json.h"
 
@@ -20,8 +22,11 @@ namespace quorvex::gateway {
 
 class RemoteCommandRunner;
 
-enum class GatewayStatus { Disabled, Connecting, Online, Waiting, Error };
-const char* gateway_status_text(GatewayStatus status);
+// What the broker sessions need of the process, given by the application.
+struct GatewaySessionSettings {
+  std::int64_t pid = 0;     // this process, sent in the hello
+  double time_scale = 1.0;  // multiplies the back-off waits and the heartbeat periods (tests)
+};
 
 class GatewayController : public ports::GatewayControl {
  public:
@@ -31,6 +36,7 @@ class GatewayController : public ports::GatewayControl {
 
   // The runner the broker sessions hand their commands to; set once by the application.
   void set_command_runner(std::shared_ptr<RemoteCommandRunner> runner);
+  void set_session_settings(GatewaySessionSettings settings);
 
   ports::GatewayStateView state_snapshot() override;
   Result<ports::GatewayStateView> set_enabled(bool enabled,
@@ -44,7 +50,8 @@ class GatewayController : public ports::GatewayControl {
   // dropped without a running session.
   void post_host_turn_bus_message(const std::string& action, const Json& body);
 
-  // At exit: stops the session and forgets config and credentials, without an event.
+  // At exit: stops the session and forgets config, credentials and the command runner, without an
+  // event.
   void reset();
 
   struct Inner;

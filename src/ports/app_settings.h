@@ -48,6 +48,8 @@ struct AppSettings {
   std::optional<std::string> peer_ports;  // QUORVEX_PEER_PORTS
   // The maker's download page, named by the command line when no app becomes ready.
   std::optional<std::string> download_page_url;  // QUORVEX_DOWNLOAD_PAGE_URL
+  // A factor ("0.01") on Remote Control's reconnect waits and heartbeat periods (tests); unset: 1.
+  std::optional<std::string> gateway_time_scale;  // QUORVEX_GATEWAY_TIME_SCALE
 };
 
 }  // namespace quorvex::ports

@@ -109,6 +109,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.agent_browser_headless = non_blank(env, "QUORVEX_AGENT_BROWSER_HEADLESS");
   settings.peer_ports = non_blank(env, "QUORVEX_PEER_PORTS");
   settings.download_page_url = non_blank(env, "QUORVEX_DOWNLOAD_PAGE_URL");
+  settings.gateway_time_scale = non_blank(env, "QUORVEX_GATEWAY_TIME_SCALE");
   return settings;
 }
 

@@ -13,6 +13,7 @@
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "support/private_files.h"
+#include "workspace/brain_cache_reset.h"
 
 namespace quorvex::commands {
 namespace fs = std::filesystem;
@@ -55,17 +56,11 @@ runtime::Task<void> workspace_blocks_sqlite_exists(shell::InvokeCall call) {
 }
 
 runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call) {
-  auto folder = window_path_of_call(call, &registry::window_brain_cache_path);
-  if (reject_on_error(call, folder)) co_return;
-  auto job = [&owner = history_stores(*call.app), folder = *folder]() -> Result<bool> {
-    // The open store in the folder closes first: its next use makes a fresh one in the new folder.
-    owner.close_within(folder);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(folder, error))) {
-      fs::remove_all(folder, error);
-      if (error) return Err(error.message());
-    }
-    if (Status made = ensure_private_folder(folder); !made.ok()) return Err(made.error());
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  auto job = [&owner = history_stores(*call.app), registry = *registry, label = call.window_label]() -> Result<bool> {
+    Status reset = workspace::reset_window_brain_cache(owner, *registry, label);
+    if (!reset.ok()) return Err(reset);
     return true;
   };
   respond_command_result(call, co_await run_store_job(call, std::move(job)));

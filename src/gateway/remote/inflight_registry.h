@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/cancellation.h"
+#include "runtime/runtime.h"
 #include "support/named_mutex.h"
 
 namespace quorvex::gateway::remote {
@@ -16,6 +17,11 @@ class InflightRegistry {
   // Stops the terminal session a cancelled command runs in or waits on; run off the caller's
   // thread (it may block).
   using SessionStop = std::function<void()>;
+
+  // A cancelled command's session is stopped on the runtime's blocking pool; without a runtime,
+  // on the thread that cancels.
+  InflightRegistry() = default;
+  explicit InflightRegistry(runtime::Runtime& runtime) : runtime_(&runtime) {}
 
   // Files the command; its token (returned anyway when the lock is poisoned).
   runtime::CancellationToken file(const std::string& message_id, SessionStop stop_session);
@@ -29,6 +35,7 @@ class InflightRegistry {
     runtime::CancellationToken token;
     SessionStop stop_session;
   };
+  runtime::Runtime* runtime_ = nullptr;
   NamedMutex<std::map<std::string, Entry>> entries_{"gateway inflight lock"};
 };
 

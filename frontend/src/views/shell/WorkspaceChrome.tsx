@@ -9,6 +9,7 @@ import { isDesktopShell } from '../../core/bridge';
 import type { HeaderChrome } from '../common/ShellContext';
 import { RoduzazedSidebarToggle } from '../roduzazed/sidebar/RoduzazedSidebar';
 import { RemoteControlBadge } from '../../remoteControl/views/RemoteControlBadge';
+import { WorkspaceModeChip, desktopModeLabel } from './WorkspaceModeChip';
 
 export function folderButtonLabel(state: { isCloning: boolean; projectName: string; bound: boolean }): string {
   if (state.isCloning) return 'Indexing...';
@@ -18,12 +19,14 @@ export function folderButtonLabel(state: { isCloning: boolean; projectName: stri
 
 export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; chromeOnly: boolean }) {
   const { openWorkspace } = useWorkspaceActions();
-  const { projectName, isCloning, bound, tunnel } = useWorkspaceSelector((s) => ({
+  const { projectName, isCloning, bound, tunnel, linkStatus } = useWorkspaceSelector((s) => ({
     projectName: s.projectName,
     isCloning: s.isCloning,
     bound: s.projectName !== NO_WORKSPACE_NAME,
     tunnel: ['connecting', 'waiting', 'connected'].includes(s.linkStatus),
+    linkStatus: s.linkStatus,
   }));
+  const modeLabel = desktopModeLabel({ desktop: isDesktopShell(), linkStatus, bound });
   const label = folderButtonLabel({ isCloning, projectName, bound });
   const disabled = isCloning || tunnel;
   const docked = !chrome.collapsed && !chrome.sliding;
@@ -49,6 +52,7 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
           Hide files
         </button>
       )}
+      {!chromeOnly && modeLabel && <WorkspaceModeChip label={modeLabel} />}
       <RemoteControlBadge />
       {chrome.toolHost && createPortal(
           <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>

@@ -7,6 +7,7 @@ import { platformClass } from '../../../src/views/shell/desktopEffects';
 import { shortcutFor } from '../../../src/views/shell/shortcuts';
 import { isPhoneDevice, pickSurface } from '../../../src/views/shell/surfaces';
 import { folderButtonLabel } from '../../../src/views/shell/WorkspaceChrome';
+import { desktopModeLabel } from '../../../src/views/shell/WorkspaceModeChip';
 import { recentRows } from '../../../src/views/start/recentWorkspaces';
 
 describe('the docked workspace surface', () => {
@@ -153,5 +154,17 @@ describe('help docs', () => {
     ['help', { section: 'local-first-focus', anchor: null }],
   ])('section %j opens %j', (requested, expected) => {
     expect(sectionFor(requested)).toEqual(expected);
+  });
+});
+
+describe('the workspace mode chip', () => {
+  it.each([
+    ['a desktop window linked as the desktop', { desktop: true, linkStatus: 'desktop', bound: false }, 'Local Desktop'],
+    ['an open desktop workspace without a link', { desktop: true, linkStatus: 'disconnected', bound: true }, 'Local Desktop'],
+    ['a desktop window with no folder', { desktop: true, linkStatus: 'disconnected', bound: false }, null],
+    ['a desktop window on a tunnel', { desktop: true, linkStatus: 'connected', bound: true }, null],
+    ['a page outside the desktop', { desktop: false, linkStatus: 'desktop', bound: true }, null],
+  ])('%s', (_name, state, label) => {
+    expect(desktopModeLabel(state)).toBe(label);
   });
 });

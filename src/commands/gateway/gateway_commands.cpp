@@ -1,0 +1,62 @@
+#include "commands/gateway/gateway_commands.h"
+
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "ports/gateway_control.h"
+
+namespace quorvex::commands {
+namespace {
+
+constexpr const char* kKey = "gateway";
+
+OrderedJson state_json(const ports::GatewayStateView& state) {
+  OrderedJson out = OrderedJson::object();
+  out["enabled"] = state.enabled;
+  out["status"] = state.status;
+  out["tunnelId"] = state.tunnel_id ? OrderedJson(*state.tunnel_id) : OrderedJson(nullptr);
+  out["error"] = nullptr;
+  return out;
+}
+
+}  // namespace
+
+void gateway_get_state(shell::InvokeCall& call) {
+  auto gateway = take_state<ports::GatewayControl>(call, kKey);
+  if (reject_on_error(call, gateway)) return;
+  respond_command_result(call, Result<OrderedJson>(state_json((*gateway)->state_snapshot())));
+}
+
+void gateway_set_enabled(shell::InvokeCall& call, const GatewayEnabledArgs& args) {
+  auto gateway = take_state<ports::GatewayControl>(call, kKey);
+  if (reject_on_error(call, gateway)) return;
+  auto state = (*gateway)->set_enabled(args.enabled, args.config);
+  if (reject_on_error(call, state)) return;
+  respond_command_result(call, Result<OrderedJson>(state_json(*state)));
+}
+
+void gateway_send_presence(shell::InvokeCall& call, const Json& payload) {
+  auto gateway = take_state<ports::GatewayControl>(call, kKey);
+  if (reject_on_error(call, gateway)) return;
+  respond_command_result(call, (*gateway)->send_presence(payload));
+}
+
+void gateway_get_session_credentials(shell::InvokeCall& call, const std::optional<std::string>& window_label) {
+  auto gateway = take_state<ports::GatewayControl>(call, kKey);
+  if (reject_on_error(call, gateway)) return;
+  respond_command_result(call, Result<std::optional<Json>>((*gateway)->window_session_credentials(window_label)));
+}
+
+void gateway_set_session_credentials(shell::InvokeCall& call, const SessionCredentialsArgs& args) {
+  auto gateway = take_state<ports::GatewayControl>(call, kKey);
+  if (reject_on_error(call, gateway)) return;
+  (*gateway)->set_session_credentials(args.window_label, args.credentials);
+  respond_command_result(call, Status());
+}
+
+void gateway_list_projects(shell::InvokeCall& call) {
+  auto gateway = take_state<ports::GatewayControl>(call, kKey);
+  if (reject_on_error(call, gateway)) return;
+  respond_command_result(call, Result<Json>((*gateway)->list_projects()));
+}
+
+}  // namespace quorvex::commands

@@ -1,0 +1,228 @@
+#include "gateway/broker_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "gateway/broker_messages.h"
+#include "gateway/broker_sink.h"
+#include "net/websocket_client.h"
+#include "records/stored/broker_envelope.h"
+#include "support/time.h"
+
+namespace quorvex::gateway {
+namespace {
+
+using records::stored::GatewayConfig;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// How long connecting may take before the attempt counts as failed.
+constexpr milliseconds kConnectLimit{30000};
+// The longest single wait when no heartbeat is due (the inbox and the socket end it sooner).
+constexpr milliseconds kIdleWait{60000};
+
+
+// The five sources a session waits on, looked at from a different start on every pass so that
+// none of them can starve the others.
+enum class Source { kStop, kPresence, kEvent, kSocket, kHeartbeat };
+constexpr Source kSources[] = {Source::kStop, Source::kPresence, Source::kEvent, Source::kSocket, Source::kHeartbeat};
+constexpr std::size_t kSourceCount = std::size(kSources);
+
+class Session {
+ public:
+  Session(const GatewayConfig& config, SessionInbox& inbox, const StatusSender& status,
+          const BrokerSessionLinks& links, std::shared_ptr<BrokerSink> sink)
+      : config_(config), inbox_(inbox), status_(status), links_(links), sink_(std::move(sink)) {
+    set_heartbeat(kDefaultHeartbeat);
+  }
+
+  runtime::Task<Status> run() {
+    std::size_t start = 0;
+    for (;;) {
+      inbox_.take_changes();
+      std::optional<Status> ended;
+      bool handled = false;
+      for (std::size_t step = 0; step < kSourceCount && !handled; ++step) {
+        handled = co_await poll(kSources[(start + step) % kSourceCount], ended);
+      }
+      start = (start + 1) % kSourceCount;
+      if (ended) co_return std::move(*ended);
+      if (handled) continue;
+
+      runtime::CancellationToken wake;
+      inbox_.watch(wake);
+      net::WsRead read = co_await sink_->socket().read_text(wait_limit(), wake);
+      wake.cancel();
+      if (read.kind == net::WsRead::Kind::kNothing || read.kind == net::WsRead::Kind::kCancelled) continue;
+      co_await on_socket(std::move(read), ended);
+      if (ended) co_return std::move(*ended);
+    }
+  }
+
+ private:
+  // Handles the source when it has something; sets `ended` when the session is over.
+  runtime::Task<bool> poll(Source source, std::optional<Status>& ended) {
+    switch (source) {
+      case Source::kStop:
+        if (!inbox_.stop_requested()) co_return false;
+        co_await sink_->close();
+        ended = Status();
+        co_return true;
+      case Source::kPresence: {
+        auto presence = inbox_.take_presence();
+        if (!presence) co_return false;
+        co_await send_or_end(broker_presence(config_, std::move(*presence)), ended);
+        co_return true;
+      }
+      case Source::kEvent: {
+        auto event = inbox_.take_event();
+        if (!event) co_return false;
+        co_await send_or_end(broker_event(config_, event->name, std::move(event->payload)), ended);
+        co_return true;
+      }
+      case Source::kSocket: {
+        net::WsRead read = co_await sink_->socket().read_text(milliseconds(0));
+        if (read.kind == net::WsRead::Kind::kNothing || read.kind == net::WsRead::Kind::kCancelled) co_return false;
+        co_await on_socket(std::move(read), ended);
+        co_return true;
+      }
+      case Source::kHeartbeat:
+        if (!acknowledged_ || Clock::now() < next_tick_) co_return false;
+        next_tick_ = Clock::now() + period_;
+        co_await send_or_end(broker_tunnel_message("ping", config_), ended);
+        if (!ended) emit("gateway://hellohello", Json{{"tunnelId", config_.tunnel_id}, {"hellohelloAt", now_epoch_millis()}});
+        co_return true;
+    }
+    co_return false;
+  }
+
+  milliseconds wait_limit() const {
+    if (!acknowledged_) return kIdleWait;
+    const auto left = std::chrono::duration_cast<milliseconds>(next_tick_ - Clock::now());
+    return std::clamp(left + milliseconds(1), milliseconds(0), kIdleWait);
+  }
+
+  runtime::Task<void> send_or_end(Json message, std::optional<Status>& ended) {
+    Status sent = co_await sink_->send(std::move(message));
+    if (sent.ok()) co_return;
+    // A send that meets a connection the broker has ended reports how it ended, as a read would.
+    if (sink_->socket().ended()) {
+      for (;;) {
+        net::WsRead read = co_await sink_->socket().read_text(milliseconds(0));
+        if (read.kind == net::WsRead::Kind::kText) continue;  // the session is over; nothing is handled
+        if (read.kind == net::WsRead::Kind::kClosed || read.kind == net::WsRead::Kind::kFailed) {
+          co_await on_socket(std::move(read), ended);
+          co_return;
+        }
+        break;
+      }
+    }
+    ended = Err(sent.error());
+  }
+
+  runtime::Task<void> on_socket(net::WsRead read, std::optional<Status>& ended) {
+    switch (read.kind) {
+      case net::WsRead::Kind::kClosed:
+        ended = Err(std::string(read.close_frame ? "Broker closed connection." : "Broker socket closed."));
+        co_return;
+      case net::WsRead::Kind::kFailed:
+        ended = Err("Broker read failed: " + read.text);
+        co_return;
+      case net::WsRead::Kind::kText:
+        break;
+      default:
+        co_return;
+    }
+    auto envelope = records::stored::read_broker_envelope(read.text);
+    if (!envelope.ok()) {
+      ended = Err("Invalid broker envelope: " + envelope.error());
+      co_return;
+    }
+    co_await on_envelope(std::move(envelope).value(), ended);
+  }
+
+  runtime::Task<void> on_envelope(records::stored::BrokerEnvelope envelope, std::optional<Status>& ended) {
+    if (envelope.type == "hello_ack") {
+      if (acknowledged_) co_return;
+      acknowledged_ = true;
+      if (auto period = acknowledged_heartbeat(envelope.payload)) set_heartbeat(*period);
+      else set_heartbeat(kDefaultHeartbeat);
+      status_.send(GatewayStatus::Online);
+      emit("gateway://status-changed", Json{{"status", "online"}, {"tunnelId", config_.tunnel_id}});
+    } else if (envelope.type == "ping") {
+      co_await send_or_end(broker_tunnel_message("pong", config_), ended);
+    } else if (envelope.type == "error") {
+      ended = Err(broker_error_text(envelope));
+    } else if (envelope.type == "command") {
+      if (auto command = records::stored::broker_command_from_envelope(std::move(envelope))) {
+        co_await route(std::move(*command), ended);
+      }
+    }
+  }
+
+  static std::string broker_error_text(const records::stored::BrokerEnvelope& envelope) {
+    if (envelope.message && !envelope.message->empty()) return *envelope.message;
+    if (envelope.code && !envelope.code->empty()) return *envelope.code;
+    return "Broker rejected connection";
+  }
+
+  runtime::Task<void> route(BrokerCommand command, std::optional<Status>& ended) {
+    const auto& runner = links_.runner;
+    if (runner && is_async_command_type(command.type)) {
+      auto replies = std::make_shared<SessionReplies>(sink_, config_, links_.events, links_.runtime);
+      runner->start_async(std::move(command), std::move(replies));
+      co_return;
+    }
+    GatewayCommandResult result = gateway_error_result(kRunnerNotReady);
+    if (runner) result = co_await runner->dispatch(command);
+    Status sent = co_await send_broker_response(*sink_, config_, command, gateway_result_payload(result));
+    if (!sent.ok()) {
+      ended = Err(sent.error());
+      co_return;
+    }
+    emit("gateway://command-executed", Json{{"type", command.type}, {"messageId", command.message_id}});
+  }
+
+  void set_heartbeat(milliseconds period) {
+    period_ = scaled_time(period, links_.time_scale);
+    next_tick_ = Clock::now();  // the first tick is due at once
+  }
+
+  void emit(const std::string& event, const Json& payload) const {
+    if (links_.events) (void)links_.events->emit(event, payload);
+  }
+
+  const GatewayConfig& config_;
+  SessionInbox& inbox_;
+  const StatusSender& status_;
+  const BrokerSessionLinks& links_;
+  std::shared_ptr<BrokerSink> sink_;
+  bool acknowledged_ = false;
+  milliseconds period_{kDefaultHeartbeat};
+  Clock::time_point next_tick_ = Clock::now();
+};
+
+}  // namespace
+
+runtime::Task<Status> run_broker_session(const GatewayConfig& config, SessionInbox& inbox, const StatusSender& status,
+                                         const BrokerSessionLinks& links) {
+  runtime::CancellationToken stopped;
+  inbox.watch(stopped, true);
+  auto opened = co_await net::WebSocketClient::connect(config.broker_url, kConnectLimit, stopped);
+  stopped.cancel();
+  if (!opened.ok()) {
+    if (inbox.stop_requested()) co_return Status();
+    co_return Err("Broker connection failed: " + opened.error());
+  }
+  auto sink = std::make_shared<BrokerSink>(std::move(opened).value());
+
+  Status hello = co_await sink->send(broker_hello(config, links.pid));
+  if (!hello.ok()) co_return Err("Failed to send broker hello: " + hello.error());
+
+  Session session(config, inbox, status, links, sink);
+  co_return co_await session.run();
+}
+
+}  // namespace quorvex::gateway

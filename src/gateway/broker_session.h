@@ -1,0 +1,37 @@
+#pragma once
+// One broker session: connect to the broker, say hello, keep the connection alive with heartbeats
+// once the hello is acknowledged, forward the inbox's presence values and events, answer the
+// broker's pings and turn its commands into remote commands whose results go back as responses.
+//
+//   Status ended = co_await run_broker_session(config, inbox, status, links);
+//   // success only after a requested stop; otherwise the text the session ended with
+//
+// The session never retries by itself (gateway/broker_supervisor.h does).
+
+#include <cstdint>
+#include <memory>
+
+#include "gateway/gateway_channels.h"
+#include "gateway/remote_command_runner.h"
+#include "ports/event_sink.h"
+#include "records/stored/gateway_config.h"
+#include "runtime/runtime.h"
+#include "support/result.h"
+
+namespace quorvex::gateway {
+
+// What a session reaches beyond its channels; given by the controller.
+struct BrokerSessionLinks {
+  runtime::Runtime* runtime = nullptr;               // for the detached output sends
+  std::shared_ptr<ports::EventSink> events;          // none: events are dropped
+  std::shared_ptr<RemoteCommandRunner> runner;       // none: every command is answered "not ready"
+  std::int64_t pid = 0;                              // this process, sent in the hello
+  double time_scale = 1.0;                           // multiplies the heartbeat periods (tests)
+};
+
+inline constexpr const char* kRunnerNotReady = "Remote Control is not ready.";
+
+runtime::Task<Status> run_broker_session(const records::stored::GatewayConfig& config, SessionInbox& inbox,
+                                         const StatusSender& status, const BrokerSessionLinks& links);
+
+}  // namespace quorvex::gateway

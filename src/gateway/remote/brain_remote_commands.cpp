@@ -1,0 +1,157 @@
+#include "gateway/remote/brain_remote_commands.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brain/conversation_feed.h"
+#include "brain/history_stores.h"
+#include "brain/sound_brain_stores.h"
+#include "brain/store_set_aside_event.h"
+#include "brain/thread_list.h"
+#include "brain/thread_load.h"
+#include "brain/thread_save.h"
+#include "brain/workspace_meta_writes.h"
+#include "gateway/remote/remote_blocking.h"
+#include "paths/brain_paths.h"
+#include "ports/app_paths.h"
+#include "ports/event_sink.h"
+#include "records/stored/brain_thread_args.h"
+#include "registry/app_registry.h"
+#include "shell/app.h"
+#include "workspace/brain_cache_reset.h"
+
+namespace quorvex::gateway::remote {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The brain store of the folder the command names.
+Result<fs::path> remote_brain_store_path(shell::App& app, const Json& payload) {
+  auto folder = remote_target_folder(app, payload);
+  if (!folder.ok()) return Err(folder);
+  return paths::workspace_history_db_path_for_root(app.state().get<ports::AppPaths>(), *folder);
+}
+
+// Runs `work(brain::HistoryStore&)` on the command's brain store (a damaged store is set aside and
+// the work runs on a fresh one; every window hears of it) and answers `answer(outcome)`.
+template <class Work, class Answer>
+GatewayCommandResult on_brain_store(shell::App& app, const Json& payload, Work work, Answer answer) {
+  auto store = remote_brain_store_path(app, payload);
+  if (!store.ok()) return error_of(store);
+  std::vector<sqlite::SetAsideStore> set_aside;
+  auto outcome = brain::run_on_sound_brain(app.state().get<brain::HistoryStores>(), *store, set_aside, work);
+  brain::emit_stores_set_aside(app.state().get<ports::EventSink>(), set_aside);
+  if (!outcome.ok()) return error_of(outcome);
+  return answer(std::move(outcome));
+}
+
+std::optional<std::string> thread_id_of(const Json& payload) {
+  return payload_text(payload, {"threadId", "thread_id"});
+}
+
+// The value of a key of any JSON type; none when the key is missing.
+std::optional<Json> member_value(const Json& payload, std::string_view key) {
+  if (const Json* value = find_member(payload, key)) return *value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+runtime::Task<GatewayCommandResult> brain_reset_cache_command(const RemoteRequest& request) {
+  auto work = [&request]() -> GatewayCommandResult {
+    auto& state = request.app.state();
+    Status reset = workspace::reset_window_brain_cache(state.get<brain::HistoryStores>(),
+                                                       state.get<registry::AppRegistry>(), request.target_window);
+    if (!reset.ok()) return error_of(reset);
+    return gateway_done_result("workspace brain cache reset");
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+runtime::Task<GatewayCommandResult> brain_get_thread_command(const RemoteRequest& request) {
+  auto thread_id = thread_id_of(request.payload());
+  if (!thread_id) co_return gateway_error_result("threadId is required");
+  auto work = [&request, id = std::move(*thread_id)]() -> GatewayCommandResult {
+    auto load = [&id](brain::HistoryStore& store) { return brain::load_stored_thread(store, id); };
+    auto answer = [](Result<std::optional<Json>> thread) {
+      Json value = thread->has_value() ? std::move(**thread) : Json(nullptr);
+      return gateway_done_result("", Json{{"thread", std::move(value)}});
+    };
+    return on_brain_store(request.app, request.payload(), load, answer);
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest& request) {
+  auto thread_id = thread_id_of(request.payload());
+  if (!thread_id) co_return gateway_error_result("threadId is required");
+  auto work = [&request, id = std::move(*thread_id)]() -> GatewayCommandResult {
+    auto load = [&id](brain::HistoryStore& store) { return brain::load_conversation_feed(store, id); };
+    auto answer = [](Result<std::vector<Json>> items) {
+      Json feed = {{"items", Json(std::move(items).value())}};
+      auto text = to_json_text(feed);
+      return gateway_done_result(text.ok() ? std::move(text).value() : std::string(R"({"items":[]})"),
+                                 std::move(feed));
+    };
+    return on_brain_store(request.app, request.payload(), load, answer);
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+runtime::Task<GatewayCommandResult> brain_load_state_command(const RemoteRequest& request) {
+  auto work = [&request]() -> GatewayCommandResult {
+    auto load = [](brain::HistoryStore& store) { return brain::list_recent_threads(store); };
+    auto answer = [](Result<brain::BrainIndex> index) {
+      const Json state = {{"threads", index->threads},
+                          {"tabThreadMap", index->tab_thread_map},
+                          {"project", index->project}};
+      auto text = to_json_text(state);
+      return gateway_done_result(text.ok() ? std::move(text).value() : std::string("{}"));
+    };
+    return on_brain_store(request.app, request.payload(), load, answer);
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+runtime::Task<GatewayCommandResult> brain_save_state_command(const RemoteRequest& request) {
+  auto work = [&request]() -> GatewayCommandResult {
+    const Json& payload = request.payload();
+    const Json* threads = array_member(payload, "threads");
+    const std::optional<Json> tab_map = member_value(payload, "tabThreadMap");
+    const std::optional<Json> project = member_value(payload, "project");
+    auto save = [&](brain::HistoryStore& store) -> Status {
+      if (tab_map) {
+        if (Status saved = brain::save_tab_thread_map(store, *tab_map); !saved.ok()) return saved;
+      }
+      if (project) {
+        if (Status saved = brain::save_workspace_meta(store, *project); !saved.ok()) return saved;
+      }
+      if (threads) {
+        for (const Json& thread : *threads) {
+          const records::stored::UpsertThreadArgs args{thread, std::nullopt, std::nullopt};
+          if (Status saved = brain::save_brain_state(store, args); !saved.ok()) return saved;
+        }
+      }
+      return {};
+    };
+    auto answer = [](Status) { return gateway_done_result("workspace brain state saved"); };
+    return on_brain_store(request.app, payload, save, answer);
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+runtime::Task<GatewayCommandResult> brain_upsert_thread_command(const RemoteRequest& request) {
+  auto args = records::stored::read_upsert_thread_args(request.payload());
+  if (!args.ok()) co_return gateway_error_result("Invalid workspace_brain_upsert_thread payload: " + args.error());
+  auto work = [&request, args = std::move(args).value()]() -> GatewayCommandResult {
+    auto save = [&args](brain::HistoryStore& store) { return brain::save_brain_state(store, args); };
+    auto answer = [](Status) { return gateway_done_result("thread upserted"); };
+    return on_brain_store(request.app, request.payload(), save, answer);
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+}  // namespace quorvex::gateway::remote

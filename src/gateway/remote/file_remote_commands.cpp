@@ -1,0 +1,172 @@
+#include "gateway/remote/file_remote_commands.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "gateway/remote/remote_blocking.h"
+#include "lanes/chat_lane_host.h"
+#include "paths/path_forms.h"
+#include "registry/app_registry.h"
+#include "shell/app.h"
+#include "support/diag.h"
+#include "workspace/file_mutations.h"
+#include "workspace/scoped_file_ops.h"
+#include "workspace/tool_path_resolution.h"
+#include "workspace/workspace_change_handler.h"
+#include "workspace/workspace_change_hooks.h"
+
+namespace quorvex::gateway::remote {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A phone's write counts as the agent's: the change handler knows it, and the window hears of it.
+constexpr const char* kRemoteWriter = "agent";
+
+workspace::WorkspaceChangeHooks change_hooks(shell::App& app) {
+  auto& state = app.state();
+  return workspace::make_workspace_change_hooks(state.try_get<workspace::WorkspaceIndexLocks>(),
+                                                state.try_get<workspace::TreeGenerations>(),
+                                                state.try_get<workspace::EditAttribution>());
+}
+
+Json write_receipt(const workspace::WriteFileResult& written) {
+  Json receipt = {{"diffStats", {{"added", written.diff_stats.added}, {"removed", written.diff_stats.removed}}},
+                  {"beforeContent", written.before_content},
+                  {"existed", written.existed},
+                  {"bytesWritten", written.bytes_written}};
+  if (written.reindex_error) receipt["reindexError"] = *written.reindex_error;
+  return receipt;
+}
+
+// What lies below a folder about to be removed, as rooted paths under `rooted` (links named, never
+// followed): every entry counted, the first kMaxRemovedPathsNamed named.
+struct FolderContents {
+  std::size_t count = 0;
+  std::vector<std::string> named;
+};
+
+FolderContents folder_contents(const fs::path& folder, const std::string& rooted) {
+  FolderContents contents;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    ++contents.count;
+    if (contents.named.size() < kMaxRemovedPathsNamed) {
+      const std::string below = walk->path().lexically_relative(folder).generic_string();
+      contents.named.push_back(rooted == "/" ? "/" + below : rooted + "/" + below);
+    }
+  }
+  return contents;
+}
+
+// The file's path as a read result names it: relative, with forward slashes.
+std::string relative_form(std::string_view path) {
+  std::string rooted = paths::rooted_path_form(path);
+  std::size_t first = rooted.find_first_not_of('/');
+  return first == std::string::npos ? std::string() : rooted.substr(first);
+}
+
+Json read_result_json(const workspace::FileReadResult& result) {
+  Json entry = {{"path", relative_form(result.path)}};
+  if (result.content) entry["content"] = *result.content;
+  if (result.error) entry["error"] = *result.error;
+  return entry;
+}
+
+}  // namespace
+
+runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request) {
+  auto path = payload_text(request.payload(), {"path"});
+  if (!path) co_return gateway_error_result("path is required");
+  auto work = [&request, path = std::move(*path)]() -> GatewayCommandResult {
+    shell::App& app = request.app;
+    auto scope = remote_folder_scope(app, request.payload());
+    if (!scope.ok()) return error_of(scope);
+    const std::string content = payload_text(request.payload(), {"content"}).value_or(std::string());
+    auto& registry = app.state().get<registry::AppRegistry>();
+    const workspace::ChangingWindow window{registry, request.target_window};
+    auto written = workspace::write_file_in_scope(app.state().get<lanes::ChatLaneHost>(), window, *scope, path,
+                                                  content, std::string(kRemoteWriter), change_hooks(app));
+    if (!written.ok()) return error_of(written);
+    if (written->agent_change) {
+      if (Status sent = app.emit(workspace::kDesktopFsChangeEvent, *written->agent_change); !sent.ok()) {
+        diag::line(diag::kDesktop, "desktop-fs-change emit failed: " + sent.error());
+      }
+    }
+    return gateway_done_result("file written", write_receipt(written->result));
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& request) {
+  auto path = payload_text(request.payload(), {"path"});
+  if (!path) co_return gateway_error_result("path is required");
+  auto work = [&request, path = std::move(*path)]() -> GatewayCommandResult {
+    shell::App& app = request.app;
+    auto scope = remote_folder_scope(app, request.payload());
+    if (!scope.ok()) return error_of(scope);
+    auto& lanes = app.state().get<lanes::ChatLaneHost>();
+    auto resolved = workspace::resolve_tool_io_path(lanes, scope->thread_id, scope->workspace_root_path, path,
+                                                    true, scope->open_folders);
+    if (!resolved.ok()) return error_of(resolved);
+    if (workspace::names_folder_root(resolved->root, resolved->path)) {
+      return gateway_error_result(std::string(workspace::kDeleteRootError));
+    }
+    std::error_code error;
+    const bool folder = fs::is_directory(fs::symlink_status(resolved->path, error));
+    const std::string rooted = paths::rooted_path_form(path);
+    FolderContents contents;
+    if (folder) contents = folder_contents(resolved->path, rooted);
+
+    auto& registry = app.state().get<registry::AppRegistry>();
+    const workspace::ChangingWindow window{registry, request.target_window};
+    auto deleted = workspace::delete_path_in_scope(lanes, window, *scope, path, change_hooks(app));
+    if (!deleted.ok()) return error_of(deleted);
+    if (!folder) return gateway_done_result("deleted");
+    Json extra = {{"removed", contents.named}, {"removedCount", contents.count}};
+    if (deleted->reindex_error) extra["reindexError"] = *deleted->reindex_error;
+    return gateway_done_result(
+        "deleted folder " + rooted + " (" + std::to_string(contents.count) + " entries)", std::move(extra));
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& request) {
+  const Json& payload = request.payload();
+  std::optional<std::string> single = payload_text(payload, {"path"});
+  std::vector<std::string> listed;
+  if (!single) {
+    if (const Json* paths = array_member(payload, "paths")) {
+      for (const Json& entry : *paths) {
+        if (entry.is_string()) listed.push_back(entry.get<std::string>());
+      }
+    }
+    if (listed.empty()) co_return gateway_error_result("path or paths are required");
+  }
+  auto work = [&request, single = std::move(single), listed = std::move(listed)]() -> GatewayCommandResult {
+    shell::App& app = request.app;
+    auto scope = remote_folder_scope(app, request.payload());
+    if (!scope.ok()) return error_of(scope);
+    auto& lanes = app.state().get<lanes::ChatLaneHost>();
+    if (single) {
+      auto text = workspace::read_file_in_scope(lanes, *scope, *single);
+      if (!text.ok()) return error_of(text);
+      return gateway_done_result(std::move(text).value());
+    }
+    auto read = workspace::read_files_in_scope(lanes, *scope, listed);
+    if (!read.ok()) return error_of(read);
+    Json files = Json::array();
+    for (const workspace::FileReadResult& result : *read) files.push_back(read_result_json(result));
+    Json extra = {{"files", std::move(files)}};
+    auto text = to_json_text(extra);
+    return gateway_done_result(text.ok() ? std::move(text).value() : std::string(), std::move(extra));
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
+}  // namespace quorvex::gateway::remote

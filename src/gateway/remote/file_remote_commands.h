@@ -1,0 +1,20 @@
+#pragma once
+// file_put, delete_file and read_files: the window's file operations on the folder a remote
+// command names (remote_folder_scope), never outside it.
+
+#include <cstddef>
+
+#include "gateway/broker_command.h"
+#include "gateway/remote/remote_request.h"
+#include "runtime/runtime.h"
+
+namespace quorvex::gateway::remote {
+
+// How many removed paths a folder delete names in its answer.
+inline constexpr std::size_t kMaxRemovedPathsNamed = 200;
+
+runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request);
+runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& request);
+runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& request);
+
+}  // namespace quorvex::gateway::remote

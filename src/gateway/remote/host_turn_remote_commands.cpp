@@ -1,0 +1,116 @@
+#include "gateway/remote/host_turn_remote_commands.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "agent/start/turn_starter.h"
+#include "agent/turn/host_llm_settings.h"
+#include "agent/turn/host_provider_seat.h"
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_events.h"
+#include "gateway/remote/remote_turn_services.h"
+#include "lanes/chat_lane_host.h"
+#include "lanes/lane_reads.h"
+#include "ports/event_sink.h"
+#include "ports/windows.h"
+#include "records/command_request_records.h"
+#include "records/host_turn_records.h"
+#include "records/turn_policy.h"
+#include "shell/app.h"
+#include "support/credential_mask.h"
+#include "support/text.h"
+
+namespace quorvex::gateway::remote {
+
+namespace {
+
+constexpr std::string_view kChatNotOpen =
+    "That chat is not open on desktop. Open the desk or side chat, then send from Remote Control.";
+constexpr std::string_view kNoDispatch = "Host turn dispatch is not available.";
+constexpr std::string_view kNoTurnServices = "Host chat turns are not available.";
+
+bool holds_mask(const std::optional<std::string>& text) {
+  return text && text->find(kCredentialMask) != std::string::npos;
+}
+
+// Settings the phone got masked from llm_settings_get and sent back: they carry no usable key.
+bool masked(const records::HostTurnLlmOverlay& llm) {
+  return holds_mask(llm.api_key) || holds_mask(llm.byok_key) || holds_mask(llm.endpoint);
+}
+
+std::optional<turn::HostTurnWindows> host_turn_windows(shell::App& app) {
+  auto& state = app.state();
+  auto dispatch = state.try_get<turn::HostTurnDispatch>();
+  auto events = state.try_get<ports::EventSink>();
+  auto windows = state.try_get<ports::WindowDirectory>();
+  if (!dispatch || !events || !windows) return std::nullopt;
+  return turn::HostTurnWindows{*events, *windows, *dispatch};
+}
+
+}  // namespace
+
+runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteRequest& request) {
+  shell::App& app = request.app;
+  auto& state = app.state();
+  auto read = records::read_host_chat_turn_start_request(request.payload());
+  if (!read.ok()) co_return gateway_error_result("Invalid host chat turn start: " + read.error());
+  records::HostChatTurnStartRequest start = std::move(read).value();
+
+  auto& lane_host = state.get<lanes::ChatLaneHost>();
+  const std::optional<std::string> window = lanes::window_for_chat(lane_host.lanes(), trimmed(start.thread_id));
+  if (!window) co_return gateway_error_result(std::string(kChatNotOpen));
+
+  // Without settings of its own the turn runs on the settings that window lent to Remote Control,
+  // and so does a turn whose settings carry the masked keys the phone was shown.
+  if (!start.llm || masked(*start.llm)) {
+    start.llm.reset();
+    if (auto lent = request.gateway.window_session_credentials(*window)) {
+      start.llm = turn::read_llm_settings_value(*lent);
+    }
+  }
+
+  auto services = state.try_get<RemoteTurnServices>();
+  auto dispatch = state.try_get<turn::HostTurnDispatch>();
+  auto starter = state.try_get<start::TurnStarter>();
+  if (!services || !services->services_of || !starter) co_return gateway_error_result(std::string(kNoTurnServices));
+  if (!dispatch) co_return gateway_error_result(std::string(kNoDispatch));
+  // No other window's settings stand in for this one's.
+  const start::TurnStartServices checks{lane_host, *dispatch, state.try_get<turn::HostProviderSeat>().get(),
+                                        std::nullopt, {}};
+  // A caller from outside the window: its settings are prepared with the untrusted origin.
+  records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kGateway, start.mode);
+  Result<OrderedJson> answer = co_await starter->start(app.runtime(), checks, *window, std::move(start),
+                                                       std::move(policy), services->services_of);
+  if (!answer.ok()) co_return gateway_error_result(answer.error());
+  co_return gateway_done_result("started", Json::parse(answer->dump()));
+}
+
+runtime::Task<GatewayCommandResult> host_chat_turn_stop_command(const RemoteRequest& request) {
+  const std::optional<std::string> thread_id =
+      payload_text(request.payload(), {"threadId", "thread_id", "chatId", "chat_id"});
+  if (!thread_id) co_return gateway_error_result("threadId is required");
+  auto to = host_turn_windows(request.app);
+  if (!to) co_return gateway_error_result(std::string(kNoDispatch));
+  const records::HostChatTurnStopRequest stop{*thread_id, payload_text(request.payload(), {"turnId", "turn_id"})};
+  Result<bool> stopped = start::TurnStarter::stop(request.app.state().get<lanes::ChatLaneHost>(), *to, stop);
+  if (!stopped.ok()) co_return gateway_error_result(stopped.error());
+  co_return gateway_done_result(*stopped ? "stopped" : "not_generating",
+                                Json{{"stopped", *stopped}, {"threadId", *thread_id}});
+}
+
+runtime::Task<GatewayCommandResult> host_turn_reply_command(const RemoteRequest& request) {
+  const std::optional<std::string> request_id = payload_text(request.payload(), {"requestId", "request_id"});
+  if (!request_id) co_return gateway_error_result("requestId is required");
+  const Json& payload = request.payload();
+  auto inner = payload.find("payload");
+  const Json reply = inner != payload.end() && inner->is_object() ? *inner : payload;
+  auto to = host_turn_windows(request.app);
+  if (!to) co_return gateway_error_result(std::string(kNoDispatch));
+  Status settled = start::TurnStarter::reply(*to, *request_id, reply);
+  if (!settled.ok()) co_return gateway_error_result(settled.error());
+  co_return gateway_done_result("replied");
+}
+
+}  // namespace quorvex::gateway::remote

@@ -1,0 +1,355 @@
+// Remote Control's broker sessions as the application runs them, through the headless test host and
+// a broker on 127.0.0.1: the hello, the heartbeats, how sessions end, the reconnect waits, what is
+// queued between sessions, and the commands' answers.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "testing/eventually.h"
+#include "testing/host_test.h"
+#include "testing/test_broker.h"
+
+namespace quorvex::gateway {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::answer_error;
+using testing::answer_value;
+using testing::TestBroker;
+using testing::TestBrokerOptions;
+using testing::TestHostOptions;
+
+Json session_config(const std::string& broker_url) {
+  return Json{{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
+              {"brokerUrl", broker_url}, {"platform", "linux"}};
+}
+
+double millis_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A listener on 127.0.0.1 that takes each connection and closes it at once, keeping the times.
+class RefusingListener {
+ public:
+  RefusingListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) return;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          accepted_.push_back(Clock::now());
+        }
+        ::close(client);
+      }
+    });
+  }
+  ~RefusingListener() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/v1/tunnel/cli"; }
+  std::vector<Clock::time_point> accepted() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return accepted_;
+  }
+
+ private:
+  int fd_ = -1;
+  unsigned short port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<Clock::time_point> accepted_;
+};
+
+class GatewaySessionHostTest : public testing::HostTest {
+ protected:
+  TestHostOptions scaled_options(const char* scale) const {
+    TestHostOptions options = host_options();
+    options.env["QUORVEX_GATEWAY_TIME_SCALE"] = scale;
+    return options;
+  }
+
+  static void enable(testing::TestHostProcess& host, const std::string& url) {
+    const Json state = answer_value(host.call("gateway_set_enabled", Json{{"enabled", true}, {"config", session_config(url)}}));
+    EXPECT_EQ(state, Json::parse(R"({"enabled":true,"status":"connecting","tunnelId":"tunnel-1","error":null})"));
+  }
+
+  // The next status event that reports a session's failure.
+  static std::optional<Json> next_failure(testing::TestHostProcess& host) {
+    for (;;) {
+      auto event = host.next_event("gateway://status-changed");
+      if (!event) return std::nullopt;
+      if ((*event)["payload"].contains("error")) return (*event)["payload"];
+    }
+  }
+  static bool saw_status(testing::TestHostProcess& host, const std::string& status) {
+    for (;;) {
+      auto event = host.next_event("gateway://status-changed");
+      if (!event) return false;
+      if ((*event)["payload"]["status"] == status) return true;
+    }
+  }
+};
+
+TEST_F(GatewaySessionHostTest, HelloThenPingsAtTheAcknowledgedPeriod) {
+  // With the time scale 0.05 a 5 s period is 250 ms, 15 s is 750 ms and 60 s is 3 s.
+  struct Case {
+    Json interval;
+    double period_ms;
+  };
+  const Case cases[] = {{2000, 250}, {60000, 3000}, {"2000", 750}, {-5, 750}};
+  auto host = start_host(scaled_options("0.05"));
+  for (const auto& c : cases) {
+    TestBroker broker(TestBrokerOptions{.heartbeat_interval_ms = c.interval});
+    enable(*host, broker.cli_url());
+    ASSERT_TRUE(broker.wait_for_desktop(20s)) << c.interval;
+    const Json hello = broker.desktop_messages("hello").at(0);
+    EXPECT_EQ(hello["role"], "cli");
+    EXPECT_EQ(hello["tunnelId"], "tunnel-1");
+    EXPECT_EQ(hello["pid"], host->pid());
+    EXPECT_EQ(hello["deviceSecret"], "device-secret");
+    EXPECT_TRUE(hello["brokerSecret"].is_null());
+    EXPECT_EQ(hello["capabilities"]["env"], false);
+    EXPECT_EQ(hello["v"], 1);
+    EXPECT_TRUE(hello["createdAt"].is_number_integer());
+
+    std::vector<Clock::time_point> pings;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(broker.next_desktop_message("ping", 20s).has_value()) << c.interval;
+    }
+    for (const auto& received : broker.desktop_received("ping")) pings.push_back(received.at);
+    const auto hello_at = broker.desktop_received("hello").at(0).at;
+    // The first ping comes right after the acknowledgement, the others a period apart.
+    EXPECT_LT(millis_between(hello_at, pings[0]), c.period_ms * 0.8) << c.interval;
+    for (std::size_t i = 1; i < 3; ++i) {
+      const double gap = millis_between(pings[i - 1], pings[i]);
+      EXPECT_GE(gap, c.period_ms * 0.8) << c.interval;
+      EXPECT_LE(gap, c.period_ms * 2.5) << c.interval;
+    }
+    answer_value(host->call("gateway_set_enabled", Json{{"enabled", false}}));
+  }
+}
+
+TEST_F(GatewaySessionHostTest, NoPingsBeforeTheHelloIsAcknowledged) {
+  TestBroker broker(TestBrokerOptions{.hello_acks = 0});
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  EXPECT_FALSE(broker.next_desktop_message("ping", 800ms).has_value());  // 5 periods of 150 ms
+  EXPECT_EQ(answer_value(host->call("gateway_get_state"))["status"], "connecting");
+}
+
+TEST_F(GatewaySessionHostTest, BrokerPingsAreAnsweredAndASecondAcknowledgementChangesNothing) {
+  // A 60 s period is 600 ms here; a second acknowledgement taken for new would ping again at once.
+  TestBroker broker(TestBrokerOptions{.heartbeat_interval_ms = 60000, .hello_acks = 2});
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  ASSERT_TRUE(broker.next_desktop_message("ping", 20s).has_value());
+  broker.send_to_desktop(Json{{"type", "ping"}});
+  const auto pong = broker.next_desktop_message("pong", 20s);
+  ASSERT_TRUE(pong.has_value());
+  EXPECT_EQ((*pong)["tunnelId"], "tunnel-1");
+  ASSERT_TRUE(broker.next_desktop_message("ping", 20s).has_value());
+  const auto pings = broker.desktop_received("ping");
+  for (std::size_t i = 1; i < pings.size(); ++i) EXPECT_GE(millis_between(pings[0].at, pings[i].at), 480) << i;
+}
+
+TEST_F(GatewaySessionHostTest, BrokerErrorsAndBadFramesEndTheSessionWithTheirText) {
+  struct Case {
+    std::optional<Json> message;
+    std::string frame;
+    std::string error;  // a prefix for the reader's errors
+  };
+  const Case cases[] = {
+      {Json{{"type", "error"}, {"message", "Tunnel secret rejected"}, {"code", "bad_secret"}}, "", "Tunnel secret rejected"},
+      {Json{{"type", "error"}, {"code", "bad_secret"}}, "", "bad_secret"},
+      {Json{{"type", "error"}}, "", "Broker rejected connection"},
+      {std::nullopt, "not json", "Invalid broker envelope: "},
+      {std::nullopt, R"({"message_id":"m-1"})", "Invalid broker envelope: "},
+  };
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  std::size_t sessions = 0;
+  for (const auto& c : cases) {
+    ++sessions;
+    ASSERT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == sessions; }, 20s))
+        << c.error;
+    ASSERT_TRUE(saw_status(*host, "online")) << c.error;
+    if (c.message) broker.send_to_desktop(*c.message);
+    else broker.send_text_to_desktop(c.frame);
+    const auto failure = next_failure(*host);
+    ASSERT_TRUE(failure.has_value()) << c.error;
+    EXPECT_EQ((*failure)["status"], "error");
+    EXPECT_EQ((*failure)["error"].get<std::string>().rfind(c.error, 0), 0u) << (*failure)["error"] << " / " << c.error;
+  }
+}
+
+TEST_F(GatewaySessionHostTest, DisablingClosesTheConnectionWithoutAnError) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  // The status watch copies the session's status into the state a moment after the session's event.
+  EXPECT_TRUE(testing::eventually(
+      [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
+
+  answer_value(host->call("gateway_set_enabled", Json{{"enabled", false}}));
+  EXPECT_TRUE(testing::eventually([&] { return broker.desktop_close_frames() == 1; }, 20s));
+  // The supervisor's own end: a disabled event; never an error.
+  ASSERT_TRUE(saw_status(*host, "disabled"));
+  ASSERT_TRUE(saw_status(*host, "disabled"));
+  for (const auto& event : host->events()) {
+    if (event["event"] == "gateway://status-changed") {
+      EXPECT_FALSE(event["payload"].contains("error")) << event;
+    }
+  }
+  EXPECT_EQ(broker.desktop_connections(), 1);
+}
+
+TEST_F(GatewaySessionHostTest, FailedConnectionsAreRetriedAfterGrowingWaits) {
+  RefusingListener listener;
+  auto host = start_host(scaled_options("0.02"));  // waits of 30, 60, 120, 240, 480, 600, 600 ms
+  enable(*host, listener.url());
+  for (int i = 0; i < 8; ++i) {
+    const auto failure = next_failure(*host);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ((*failure)["error"].get<std::string>().rfind("Broker connection failed: ", 0), 0u) << (*failure)["error"];
+  }
+  const auto accepted = listener.accepted();
+  ASSERT_GE(accepted.size(), 8u);
+  const double waits[] = {30, 60, 120, 240, 480, 600, 600};
+  for (std::size_t i = 0; i < std::size(waits); ++i) {
+    const double gap = millis_between(accepted[i], accepted[i + 1]);
+    EXPECT_GE(gap, waits[i] * 0.95) << i;
+  }
+  EXPECT_LT(millis_between(accepted[0], accepted[7]), 2130 * 3.0);
+}
+
+TEST_F(GatewaySessionHostTest, DisablingDuringTheWaitEndsWithoutAnotherAttempt) {
+  RefusingListener listener;
+  auto host = start_host();  // the first wait is 1.5 s
+  enable(*host, listener.url());
+  ASSERT_TRUE(next_failure(*host).has_value());
+  answer_value(host->call("gateway_set_enabled", Json{{"enabled", false}}));
+  ASSERT_TRUE(saw_status(*host, "disabled"));
+  ASSERT_TRUE(saw_status(*host, "disabled"));  // the supervisor's end follows at once
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(listener.accepted().size(), 1u);
+}
+
+TEST_F(GatewaySessionHostTest, PresenceQueuedBetweenSessionsFollowsTheNextHello) {
+  TestBroker broker;
+  auto host = start_host();  // the first wait is 1.5 s
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  broker.drop_desktop(false);
+  const auto failure = next_failure(*host);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"], "Broker socket closed.");
+  EXPECT_TRUE(answer_value(host->call("gateway_send_presence", Json{{"payload", {{"screen", "chat"}}}})).is_null());
+
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  ASSERT_TRUE(broker.next_desktop_message("presence", 20s).has_value());
+  broker.drop_desktop(true);
+  const auto closed = next_failure(*host);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ((*closed)["error"], "Broker closed connection.");
+
+  const auto all = broker.desktop_messages("");
+  std::vector<std::string> types;
+  for (const auto& message : all) types.push_back(message["type"].get<std::string>());
+  const auto second_hello = std::find(std::find(types.begin(), types.end(), "hello") + 1, types.end(), "hello");
+  ASSERT_NE(second_hello, types.end());
+  const auto presence = std::find(types.begin(), types.end(), "presence");
+  EXPECT_GT(presence, second_hello);
+  const Json& sent = all[static_cast<std::size_t>(presence - types.begin())];
+  EXPECT_EQ(sent["event"], "presence");
+  EXPECT_EQ(sent["tunnelId"], "tunnel-1");
+  EXPECT_EQ(sent["payload"], Json({{"screen", "chat"}}));
+}
+
+TEST_F(GatewaySessionHostTest, EnablingAgainReplacesTheSession) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  enable(*host, broker.cli_url());
+  EXPECT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == 2; }, 20s));
+  EXPECT_TRUE(testing::eventually([&] { return broker.desktop_close_frames() == 1; }, 20s));
+  EXPECT_TRUE(testing::eventually(
+      [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(broker.desktop_connections(), 2);
+  EXPECT_EQ(answer_value(host->call("gateway_get_state"))["status"], "online");
+}
+
+TEST_F(GatewaySessionHostTest, EveryCommandIsAnswered) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  const Json answer = broker.command(Json{{"type", "no_such_command"}}, 20s);
+  EXPECT_EQ(answer["type"], "error") << answer;
+  const auto executed = host->next_event("gateway://command-executed");
+  ASSERT_TRUE(executed.has_value());
+  EXPECT_EQ((*executed)["payload"]["type"], "no_such_command");
+
+  broker.send_command(Json{{"type", "no_such_command"}}, std::nullopt, false);
+  ASSERT_TRUE(testing::eventually([&] { return broker.desktop_messages("response").size() == 2; }, 20s));
+  const Json response = broker.desktop_messages("response").at(1);
+  EXPECT_EQ(response["messageId"], "");
+  EXPECT_TRUE(response["clientId"].is_null());
+  EXPECT_EQ(response["tunnelId"], "tunnel-1");
+}
+
+TEST_F(GatewaySessionHostTest, SecureBrokersAreReachedOnlyWithATrustedCertificate) {
+  std::filesystem::create_directories(root() / "broker-tls");
+  TestBroker broker(TestBrokerOptions{.tls = true, .tls_folder = root() / "broker-tls"});
+  ASSERT_EQ(broker.cli_url().rfind("wss://", 0), 0u);
+
+  TestHostOptions untrusting = scaled_options("0.01");
+  untrusting.env["SSL_CERT_FILE"] = std::nullopt;
+  untrusting.env["SSL_CERT_DIR"] = std::nullopt;
+  auto stranger = start_host(untrusting);
+  enable(*stranger, broker.cli_url());
+  const auto failure = next_failure(*stranger);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"].get<std::string>().rfind("Broker connection failed: ", 0), 0u) << (*failure)["error"];
+  answer_value(stranger->call("gateway_set_enabled", Json{{"enabled", false}}));
+  EXPECT_TRUE(broker.desktop_messages("").empty());  // the secrets never left
+  stranger->close_and_wait();  // one instance at a time
+
+  TestHostOptions trusting = scaled_options("0.01");
+  trusting.env["SSL_CERT_FILE"] = broker.ca_file().string();
+  auto host = start_host(trusting);
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  EXPECT_EQ(broker.desktop_messages("hello").at(0)["deviceSecret"], "device-secret");
+  EXPECT_TRUE(saw_status(*host, "online"));
+}
+
+}  // namespace
+}  // namespace quorvex::gateway

@@ -1,0 +1,91 @@
+// The long-running remote commands and a phone's approval end to end: the headless test host with
+// Remote Control enabled on a broker on 127.0.0.1, the phone played through the broker.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/eventually.h"
+#include "testing/host_turn_fixture.h"
+#include "testing/test_broker.h"
+
+namespace quorvex::gateway::remote {
+namespace {
+
+using namespace std::chrono_literals;
+using quorvex::testing::answer_value;
+using quorvex::testing::TestBroker;
+
+class RemoteAsyncBrokerHost : public quorvex::testing::HostTurnTest {
+ protected:
+  // Remote Control on the broker, the project folder open in the main window as its desk chat.
+  void SetUp() override {
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", kChat}, {"folder", folder_}}}}));
+    answer_value(host().call("vantor_chat_lane_set_desk", Json{{"request", {{"chatId", kChat}}}}));
+    const Json config{{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
+                      {"brokerUrl", broker_.cli_url()}, {"platform", "linux"}};
+    answer_value(host().call("gateway_set_enabled", Json{{"enabled", true}, {"config", config}}));
+    ASSERT_TRUE(broker_.wait_for_desktop(20s));
+  }
+  Json execute_payload(const std::string& command) const {
+    return Json{{"type", "execute"}, {"command", command}, {"windowLabel", "main"}, {"workspaceRootPath", folder_}};
+  }
+
+  static constexpr const char* kChat = "chat-phone";
+  TestBroker broker_;
+};
+
+TEST_F(RemoteAsyncBrokerHost, ExecuteStreamsItsOutputAndAnswersWithItsCompletion) {
+  const std::string id =
+      broker_.send_command(execute_payload("for i in 1 2 3; do echo step-$i; sleep 0.2; done; sleep 0.4"));
+  const std::optional<Json> result = broker_.wait_result(id, 30s);
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)["type"], "done") << result->dump();
+  std::string streamed;
+  for (const std::string& piece : broker_.outputs(id)) streamed += piece;
+  for (const char* step : {"step-1", "step-2", "step-3"}) EXPECT_NE(streamed.find(step), std::string::npos) << streamed;
+}
+
+TEST_F(RemoteAsyncBrokerHost, TheCancelledExecuteAnswersCancelled) {
+  const std::string id = broker_.send_command(execute_payload("sleep 30"));
+  Json cancel;
+  ASSERT_TRUE(quorvex::testing::eventually([&] {
+    cancel = broker_.command(Json{{"type", "command_cancel"}, {"cancelMessageId", id}});
+    return cancel["text"] == "cancelled";
+  })) << cancel.dump();
+  EXPECT_EQ(cancel["type"], "done");
+  const std::optional<Json> result = broker_.wait_result(id, 30s);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, (Json{{"type", "error"}, {"text", "cancelled"}, {"extra", nullptr}}));
+}
+
+TEST_F(RemoteAsyncBrokerHost, AnApprovalAnsweredFromThePhoneLetsTheEditThrough) {
+  write_project_file("src/app.ts", "export const total = 1;\n");
+  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  provider_.enqueue(quorvex::testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
+  provider_.enqueue(quorvex::testing::tool_calls_reply(
+      {{"call_edit", "files_make_edits",
+        Json{{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                          {"exact_text_to_replace", "total = 1"},
+                                          {"replacement_text", "total = 2"}}})}}}}));
+  provider_.enqueue(quorvex::testing::text_reply("The total is 2."));
+
+  start(kChat, "Please bump the total.");
+  std::vector<Json> replies;
+  const quorvex::testing::TurnEvents events = until_seal([&](const Json& request) -> std::optional<Json> {
+    if (request.value("action", std::string()) == "host_turn_file_edit_approval") {
+      replies.push_back(broker_.command(Json{{"type", "host_turn_reply"},
+                                             {"requestId", request.value("requestId", std::string())},
+                                             {"payload", {{"ok", true}, {"approved", true}}}}));
+    }
+    return std::nullopt;  // the window does not answer
+  });
+  ASSERT_EQ(replies.size(), 1u) << events.seal.dump();
+  EXPECT_EQ(replies[0], (Json{{"type", "done"}, {"text", "replied"}, {"extra", nullptr}}));
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+}
+
+}  // namespace
+}  // namespace quorvex::gateway::remote
