@@ -25,7 +25,6 @@ TEST_F(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   EXPECT_EQ((*platform)["ok"], true);
   EXPECT_EQ((*platform)["value"], "linux");
 
-  EXPECT_EQ(answer_error(host.call("gateway_get_state")), "Command gateway_get_state is not available yet.");
   EXPECT_EQ(answer_error(host.call("vantor_native_audio_stop_recording", Json{{"sessionId", "q"}})),
             "Command vantor_native_audio_stop_recording is not available yet.");
   EXPECT_EQ(answer_error(host.call("gateway_get_state ")), "Command gateway_get_state  not found");

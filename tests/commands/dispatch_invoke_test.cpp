@@ -60,8 +60,8 @@ TEST_F(DispatchTest, PlatformAnswersLinux) {
 }
 
 TEST_F(DispatchTest, UnbuiltSyncCommandsAnswerBeforeReturning) {
-  for (const char* name : {"gateway_get_state", "gateway_list_projects"}) {
-    const auto answer = answer_now(name);
+  for (const char* name : {"vantor_native_audio_abort_recording", "vantor_native_audio_claim_chunk"}) {
+    const auto answer = answer_now(name, Json{{"sessionId", "q"}, {"sequence", 1}});
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(Json::parse(answer.json_text), Json(std::string("Command ") + name + " is not available yet."));
   }
