@@ -4,7 +4,7 @@
 // the desktop, opens its tunnel, picks the project, sends a message, approves
 // the edit the scripted model asks for, and sees the answer (the file changes
 // on the desktop's disk); then answers a question the turn asks.
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -12,24 +12,11 @@ import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type Da
 import { connectEndpoint, openFolder } from './harness/chatSteps';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { brokerBinary, startBroker, startPhone, type Phone, type RunningBroker } from './remote_phone_steps';
+import { startBroker, startPhone, type Phone, type RunningBroker } from './remote_phone_steps';
 
 const ORIGINAL = 'export const total = 1;\n';
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
 const distDir = join(frontendDir, 'dist');
-const repoDir = resolve(frontendDir, '..');
-// The road runs through the desktop window's Remote Control switch and the core's broker session;
-// a tree without them (or without the built broker and app) has nothing to drive.
-const roadBuilt = existsSync(join(frontendDir, 'src', 'remoteControl')) && existsSync(join(repoDir, 'src', 'gateway', 'broker_session.cpp'));
-const ready = roadBuilt && existsSync(brokerBinary) && existsSync(appBinary) && existsSync(join(distDir, 'index.html'));
-if (!ready) {
-  console.info(
-    roadBuilt
-      ? `remote_phone: skipped, it needs ${brokerBinary}, ${appBinary} and frontend/dist built`
-      : "remote_phone: skipped, this tree has no desktop Remote Control switch or broker session to drive",
-  );
-}
-
 let provider: ScriptedProvider | null = null;
 let broker: RunningBroker | null = null;
 let home: DataHome | null = null;
@@ -37,7 +24,6 @@ let app: RunningApp | null = null;
 let phone: Phone | null = null;
 
 beforeAll(async () => {
-  if (!ready) return;
   provider = await startScriptedProvider(['scripted-coder']);
   broker = await startBroker(distDir);
 });
@@ -76,7 +62,7 @@ async function allowRemoteControl(desktop: RunningApp): Promise<void> {
 
 const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
 
-describe.skipIf(!ready)('Remote Control from a phone', () => {
+describe('Remote Control from a phone', () => {
   it('finds the desktop, opens its project, sends a message, approves the edit, sees the answer and answers a question', { timeout: 240000 }, async () => {
     home = freshDataHome({ modelProvider: false });
     const folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' });

@@ -256,7 +256,8 @@ TEST_F(TestBrokerTest, KeepsRegistrationsAnswersStatusAndServesThePage) {
   TestBroker broker({.static_folder = site.path()});
 
   HttpTestClient client(broker.port());
-  const std::string registration = R"({"tunnelId":"tunnel-d","displayName":"Linux","online":true})";
+  const std::string registration =
+      R"({"tunnelId":"tunnel-d","displayName":"Linux","online":true,"deviceSecret":"s3cret"})";
   client.send("POST /api/remote/register-tunnel HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
               "Content-Length: " + std::to_string(registration.size()) + "\r\n\r\n" + registration);
   auto registered = client.read_answer();
@@ -266,7 +267,9 @@ TEST_F(TestBrokerTest, KeepsRegistrationsAnswersStatusAndServesThePage) {
   client.get("/api/remote/tunnels");
   auto tunnels = client.read_answer();
   ASSERT_TRUE(tunnels.has_value());
-  EXPECT_EQ(Json::parse(tunnels->body)["tunnels"], Json::array({Json::parse(registration)}));
+  Json listed = Json::parse(registration);
+  listed.erase("deviceSecret");
+  EXPECT_EQ(Json::parse(tunnels->body)["tunnels"], Json::array({listed})) << "the secret is never listed";
 
   client.get("/v1/tunnel/status?tunnelId=tunnel-d");
   auto status = client.read_answer();
@@ -283,6 +286,7 @@ TEST_F(TestBrokerTest, KeepsRegistrationsAnswersStatusAndServesThePage) {
       {"/remote/", 200, "text/html; charset=utf-8", "<!doctype html><title>page</title>"},
       {"/rc?tunnel=tunnel-d", 200, "text/html; charset=utf-8", "<!doctype html><title>page</title>"},
       {"/assets/app.js", 200, "text/javascript; charset=utf-8", "console.log(1)"},
+      {"/remote/assets/app.js", 200, "text/javascript; charset=utf-8", "console.log(1)"},
       {"/assets/missing.js", 404, "text/plain", "not found"},
       {"/assets/%2e%2e/%2e%2e/secret.txt", 404, "text/plain", "not found"},
   };

@@ -384,7 +384,11 @@ struct Broker : std::enable_shared_from_this<Broker> {
     if (get && path == "/api/remote/tunnels") {
       Json tunnels = Json::array();
       std::lock_guard lock(mutex);
-      for (const auto& [tunnel, body] : registrations) tunnels.push_back(body);
+      for (const auto& [tunnel, body] : registrations) {
+        Json listed = body;  // the device secret stays with the broker
+        if (listed.is_object()) listed.erase("deviceSecret");
+        tunnels.push_back(std::move(listed));
+      }
       return json_answer(200, Json{{"tunnels", std::move(tunnels)}});
     }
     if (get && !options.static_folder.empty()) return static_file(path);
@@ -404,6 +408,19 @@ struct Broker : std::enable_shared_from_this<Broker> {
     }
     std::filesystem::path file = options.static_folder / relative;
     std::error_code ec;
+    // The page names its files relative to itself, so under a route like /remote/ they are asked
+    // for as /remote/assets/...: look for them below the route's first folder too.
+    if (!std::filesystem::is_regular_file(file, ec) && relative.has_extension()) {
+      std::filesystem::path below;
+      bool first = true;
+      for (const auto& part : relative) {
+        if (!first) below /= part;
+        first = false;
+      }
+      if (!below.empty() && std::filesystem::is_regular_file(options.static_folder / below, ec)) {
+        file = options.static_folder / below;
+      }
+    }
     if (!std::filesystem::is_regular_file(file, ec)) {
       // Client-side routes of the page (/remote/, /rc, /remote/devices) fall back to the page itself.
       if (relative.has_extension()) return missing;
