@@ -4,6 +4,7 @@
 
 #include "http/http_status.h"
 #include "http/url_parts.h"
+#include "support/loopback_host.h"
 #include "support/text.h"
 
 namespace quorvex::analytics {
@@ -11,30 +12,6 @@ namespace {
 
 // More than the quoted characters can take in any encoding; the rest of a long reply is not read.
 constexpr std::size_t kReplyBodyLimit = 64 * 1024;
-
-bool is_ipv4_loopback(std::string_view host) {
-  int parts = 0;
-  std::size_t start = 0;
-  while (start <= host.size()) {
-    std::size_t end = host.find('.', start);
-    if (end == std::string_view::npos) end = host.size();
-    const std::string_view part = host.substr(start, end - start);
-    if (part.empty() || part.size() > 3) return false;
-    int value = 0;
-    for (char c : part) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 255 || (parts == 0 && value != 127)) return false;
-    ++parts;
-    start = end + 1;
-  }
-  return parts == 4;
-}
-
-bool is_loopback_host(const std::string& host) {
-  return host == "localhost" || host == "::1" || is_ipv4_loopback(host);
-}
 
 std::string status_text(int status, std::string_view body) {
   return std::to_string(status) + " " + std::string(http::http_reason_phrase(status)) + ": " +

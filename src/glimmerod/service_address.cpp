@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "http/url_parts.h"
+#include "support/loopback_host.h"
 #include "support/text.h"
 
 namespace quorvex::glimmerod {
@@ -12,26 +13,6 @@ namespace {
 
 constexpr std::string_view kPlainHttpRefusal =
     " (only https, or plain http to this computer, may carry the token and the workspace): ";
-
-bool is_ipv4_loopback(std::string_view host) {
-  int parts = 0;
-  std::size_t start = 0;
-  while (start <= host.size()) {
-    std::size_t end = host.find('.', start);
-    if (end == std::string_view::npos) end = host.size();
-    const std::string_view part = host.substr(start, end - start);
-    if (part.empty() || part.size() > 3) return false;
-    int value = 0;
-    for (char c : part) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 255 || (parts == 0 && value != 127)) return false;
-    ++parts;
-    start = end + 1;
-  }
-  return parts == 4;
-}
 
 // The service is named by its host and port alone, in ASCII.
 bool is_host_and_port(const http::UrlParts& parts) {
@@ -48,7 +29,7 @@ bool is_loopback_authority(std::string_view authority) {
   const auto parts = http::split_authority(authority);
   if (!parts) return false;
   // Only a bracketed host holds ":", so "::1" was written "[::1]".
-  return parts->host == "::1" || parts->host == "localhost" || is_ipv4_loopback(parts->host);
+  return is_loopback_host(parts->host);
 }
 
 std::optional<UrlOrigin> url_origin(std::string_view url) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/loopback_host.h"
 #include "support/result.h"
 
 namespace quorvex::net {
@@ -21,9 +22,7 @@ struct WsUrl {
 // 443). Other schemes and malformed addresses fail with "Not a WebSocket address: <url>".
 Result<WsUrl> parse_ws_url(std::string_view url);
 
-// Whether `host` (as WsUrl holds it) names this machine's loopback: an IPv4 address in
-// 127.0.0.0/8 (also mapped into IPv6), the IPv6 address ::1, or "localhost" in any letter case.
-// Other names are not looked up, so they are never loopback here.
-bool is_loopback_host(std::string_view host);
+// Whether `host` (as WsUrl holds it) names this machine's loopback (support/loopback_host.h).
+using quorvex::is_loopback_host;
 
 }  // namespace quorvex::net
