@@ -3,6 +3,7 @@
 // connected server is reached once through the core, which answers its tools (its session then
 // stays open in the core until it is disconnected).
 import { failureText, invokeCore, isDesktopShell } from '../core/bridge';
+import { keyValueFile } from '../core/keyValueFile';
 
 export type McpOperation = 'list' | 'connect' | 'delete' | 'toggle';
 export interface McpServiceReply {
@@ -63,26 +64,14 @@ function idFor(name: string, taken: Set<string>): string {
   return id;
 }
 
-let storeRid: Promise<unknown> | null = null;
-function rid(): Promise<unknown> {
-  if (!storeRid) {
-    storeRid = invokeCore('plugin:store|load', { path: STORE_FILE }).catch((reason) => {
-      storeRid = null;
-      throw reason;
-    });
-  }
-  return storeRid;
-}
+const store = keyValueFile(STORE_FILE);
 
 async function readList(): Promise<Stored[]> {
-  const answer = await invokeCore<[unknown, boolean]>('plugin:store|get', { rid: await rid(), key: LIST_KEY });
-  const value = Array.isArray(answer) ? answer[0] : null;
+  const value = await store.read(LIST_KEY);
   return Array.isArray(value) ? value.filter((v): v is Stored => v !== null && typeof v === 'object') : [];
 }
 
-async function writeList(list: Stored[]): Promise<void> {
-  await invokeCore('plugin:store|set', { rid: await rid(), key: LIST_KEY, value: list });
-}
+const writeList = (list: Stored[]) => store.write(LIST_KEY, list);
 
 const isHouse = (body: Record<string, unknown>) => text(body.existingId).toLowerCase() === 'glimmerod' || text(body.name).toLowerCase() === 'glimmerod';
 

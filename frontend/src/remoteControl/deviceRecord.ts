@@ -1,7 +1,8 @@
 // This desktop's Remote Control record: the flags and ids kept in the shell's
 // key-value store file gateway.json (written on every change), and the device
 // secret, which lives in the core's private key store and never in that file.
-import { desktopPlatform, invokeCore } from '../core/bridge';
+import { desktopPlatform } from '../core/bridge';
+import { keyValueFile } from '../core/keyValueFile';
 import { readHeldKey, storeProviderKey } from '../llm/keyVault';
 
 const STORE_FILE = 'gateway.json';
@@ -44,25 +45,9 @@ export const newDeviceSecret = () => randomUuid() ?? `${Date.now()}-${randomBase
 /** The key-store name that holds a tunnel's device secret. */
 export const deviceSecretKeyName = (tunnelId: string) => `remote-control:${tunnelId}`;
 
-let storeRid: Promise<unknown> | null = null;
-function rid(): Promise<unknown> {
-  if (!storeRid) {
-    storeRid = invokeCore('plugin:store|load', { path: STORE_FILE }).catch((reason) => {
-      storeRid = null;
-      throw reason;
-    });
-  }
-  return storeRid;
-}
-
-async function readField(key: string): Promise<unknown> {
-  const answer = await invokeCore<[unknown, boolean]>('plugin:store|get', { rid: await rid(), key });
-  return Array.isArray(answer) && answer[1] ? answer[0] : undefined;
-}
-
-async function writeField(key: string, value: unknown): Promise<void> {
-  await invokeCore('plugin:store|set', { rid: await rid(), key, value });
-}
+let store = keyValueFile(STORE_FILE);
+const readField = (key: string) => store.read(key);
+const writeField = (key: string, value: unknown) => store.write(key, value);
 
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 
@@ -133,6 +118,6 @@ export function readDeviceIdentity(): Promise<DeviceIdentity> {
 
 /** Forgets the loaded store handle (a test's fresh shell). */
 export function resetDeviceRecordForTests(): void {
-  storeRid = null;
+  store = keyValueFile(STORE_FILE);
   reading = null;
 }
