@@ -1,5 +1,6 @@
 #pragma once
-// The microphone recording sessions by session id.
+// The microphone recording sessions by session id. The lock is held for one insertion or removal
+// and nothing else.
 
 #include <map>
 #include <memory>
@@ -8,7 +9,7 @@
 #include "support/named_mutex.h"
 
 namespace quorvex::audio {
-struct NativeAudioSession;  // a running capture (the audio recorder's)
+struct NativeAudioSession;  // native_audio_session.h
 }  // namespace quorvex::audio
 
 namespace quorvex::audio {

@@ -1,0 +1,3 @@
+#include "audio/capture_pump.h"
+
+// Placeholder: built next.

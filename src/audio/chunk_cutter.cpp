@@ -1,0 +1,3 @@
+#include "audio/chunk_cutter.h"
+
+// Placeholder: built next.

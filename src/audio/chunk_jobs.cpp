@@ -1,0 +1,3 @@
+#include "audio/chunk_jobs.h"
+
+// Placeholder: built next.

@@ -1,0 +1,3 @@
+#include "audio/job_latch.h"
+
+// Placeholder: built next.

@@ -1,0 +1,3 @@
+#include "audio/microphone_wav.h"
+
+// Placeholder: built next.

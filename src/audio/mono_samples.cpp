@@ -1,0 +1,3 @@
+#include "audio/mono_samples.h"
+
+// Placeholder: built next.

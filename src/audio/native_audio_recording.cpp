@@ -1,0 +1,3 @@
+#include "audio/native_audio_recording.h"
+
+// Placeholder: built next.

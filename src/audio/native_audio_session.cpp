@@ -1,0 +1,3 @@
+#include "audio/native_audio_session.h"
+
+// Placeholder: built next.

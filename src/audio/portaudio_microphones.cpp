@@ -1,0 +1,3 @@
+#include "audio/portaudio_microphones.h"
+
+// Placeholder: built next.

@@ -1,0 +1,3 @@
+#include "audio/transcription_post.h"
+
+// Placeholder: built next.

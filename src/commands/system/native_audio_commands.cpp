@@ -1,0 +1,3 @@
+#include "commands/system/native_audio_commands.h"
+
+// Placeholder: built next.

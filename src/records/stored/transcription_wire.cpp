@@ -1,0 +1,3 @@
+#include "records/stored/transcription_wire.h"
+
+// Placeholder: built next.
