@@ -42,10 +42,10 @@ std::string loudness_word(const std::vector<std::int16_t>& samples) {
   return "loud" + std::to_string(static_cast<int>(std::lround(peak / 3276.7)));
 }
 
-std::string text_reply(const std::string& text) { return Json{{"text", text}}.dump(); }
+std::string transcript_reply(const std::string& text) { return Json{{"text", text}}.dump(); }
 
 TranscriptionServer::TranscriptionServer()
-    : reply_([](const HeardChunk& chunk) { return TranscriptionReply{200, text_reply(loudness_word(chunk.samples))}; }) {
+    : reply_([](const HeardChunk& chunk) { return TranscriptionReply{200, transcript_reply(loudness_word(chunk.samples))}; }) {
   server_.route("POST", kPath, [this](const RecordedRequest& request, HttpResponseWriter& out) {
     HeardChunk chunk;
     chunk.authorization = request.header("Authorization");

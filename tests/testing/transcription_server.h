@@ -37,7 +37,7 @@ struct TranscriptionReply {
 // "loud<k>": k is the chunk's peak as tenths of full scale, rounded ("loud0" for silence).
 std::string loudness_word(const std::vector<std::int16_t>& samples);
 // {"text": <text>}
-std::string text_reply(const std::string& text);
+std::string transcript_reply(const std::string& text);
 
 class TranscriptionServer {
  public:
