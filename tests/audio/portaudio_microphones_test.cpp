@@ -101,7 +101,16 @@ TEST(PortAudioMicrophones, ReadsTheDeviceListAfreshForEachQuestion) {
 }
 
 TEST(PortAudioMicrophones, AStartedStreamDeliversTheFedSamplesInOrder) {
-  for (const unsigned device_channels : {1U, 2U}) {
+  struct Row {
+    unsigned device_channels;
+    std::vector<std::int16_t> fed;
+  };
+  const Row rows[] = {
+      {1, numbered_noise(16000)},  // one second
+      {2, numbered_noise(16000)},
+      {2, testing::spoken_samples("testing one two three")},
+  };
+  for (const auto& [device_channels, fed] : rows) {
     SCOPED_TRACE(device_channels);
     testing::FileMicrophone microphone(device_channels);
     testing::EnvGuard env;
@@ -111,12 +120,11 @@ TEST(PortAudioMicrophones, AStartedStreamDeliversTheFedSamplesInOrder) {
     ASSERT_TRUE(input.ok() && input->has_value());
     const InputConfig config = **input;
 
-    DeliveredSamples delivered(16000 * config.channels * 10);
+    DeliveredSamples delivered(16000 * config.channels * 20);
     auto stream = microphones->build_stream(config, delivered.callback(), ignore_errors);
     ASSERT_TRUE(stream.ok()) << stream.error();
     ASSERT_TRUE((*stream)->start().ok());
 
-    const std::vector<std::int16_t> fed = numbered_noise(16000);  // one second
     microphone.feed(fed);
     microphone.feed_silence(300ms);
     ASSERT_TRUE(microphone.wait_until_played());
