@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "testing/env_guard.h"
@@ -50,6 +52,14 @@ class DeliveredSamples {
   std::atomic<int> calls_{0};
 };
 
+// Every value from 1 to `count` once, shuffled: noise in which each sample tells its place.
+std::vector<std::int16_t> numbered_noise(std::int16_t count) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
+  std::iota(samples.begin(), samples.end(), std::int16_t{1});
+  std::shuffle(samples.begin(), samples.end(), std::mt19937(20261220));
+  return samples;
+}
+
 void ignore_errors(std::string_view /*error*/) {}
 
 TEST(PortAudioMicrophones, FindsTheDefaultInputWithItsRateAndAtMostTwoChannels) {
@@ -88,6 +98,50 @@ TEST(PortAudioMicrophones, ReadsTheDeviceListAfreshForEachQuestion) {
   auto gone = microphones->default_input();
   ASSERT_TRUE(gone.ok()) << gone.error();
   EXPECT_FALSE(gone->has_value());
+}
+
+TEST(PortAudioMicrophones, AStartedStreamDeliversTheFedSamplesInOrder) {
+  struct Row {
+    unsigned device_channels;
+    std::vector<std::int16_t> fed;
+  };
+  const Row rows[] = {
+      {1, numbered_noise(16000)},  // one second
+      {2, numbered_noise(16000)},
+      {2, testing::spoken_samples("testing one two three")},
+  };
+  for (const auto& [device_channels, fed] : rows) {
+    SCOPED_TRACE(device_channels);
+    testing::FileMicrophone microphone(device_channels);
+    testing::EnvGuard env;
+    env.set("ALSA_CONFIG_PATH", microphone.alsa_config_path());
+    auto microphones = new_portaudio_microphones();
+    auto input = microphones->default_input();
+    ASSERT_TRUE(input.ok() && input->has_value());
+    const InputConfig config = **input;
+
+    DeliveredSamples delivered(16000 * config.channels * 20);
+    auto stream = microphones->build_stream(config, delivered.callback(), ignore_errors);
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    ASSERT_TRUE((*stream)->start().ok());
+
+    microphone.feed(fed);
+    microphone.feed_silence(300ms);
+    ASSERT_TRUE(microphone.wait_until_played());
+    // The stream starts somewhere in the idle silence before the fed second; that second then
+    // comes whole and in order.
+    const auto arrived_whole = [&] {
+      const auto mono = delivered.first_channel(config.channels);
+      return std::search(mono.begin(), mono.end(), fed.begin(), fed.end()) != mono.end();
+    };
+    EXPECT_TRUE(testing::eventually(arrived_whole, 10s, 100ms));
+    stream->reset();
+
+    // Every channel of a frame carries the same sample (the device's own channels, or the plug
+    // spreading one channel over two).
+    const auto frames = delivered.interleaved();
+    for (std::size_t i = 0; i + 1 < frames.size(); i += 2) ASSERT_EQ(frames[i], frames[i + 1]) << i;
+  }
 }
 
 TEST(PortAudioMicrophones, AFeedThatEndsNeitherCrashesNorHangsTheStream) {

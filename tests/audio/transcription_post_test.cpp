@@ -149,6 +149,28 @@ TEST(TranscriptionPost, AnEmptyWavSendsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(TranscriptionPost, SettingsThatCannotBeSentAreRefusedBeforeSending) {
+  LocalHttpServer server;
+  answer_with(server, 200, R"({"text":"sent"})");
+  TranscriptionSettings split_key = settings_with();
+  split_key.api_key = std::string(kKey) + "\r\nX-Injected: 1";
+  TranscriptionSettings unreadable_model = settings_with();
+  unreadable_model.model = "whisper-\xff";
+
+  struct Case {
+    TranscriptionSettings settings;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {split_key, "Transcription request failed: invalid HTTP header: Authorization"},
+      {unreadable_model, "Transcription request failed: model: invalid UTF-8 byte at index 8: 0xFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome_text(post_audio_transcription(service_of(server), c.settings, sample_wav())), c.outcome);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(TranscriptionPost, AClosedPortFailsTheRequest) {
   const std::string endpoint = "http://127.0.0.1:" + std::to_string(testing::unused_local_port()) + "/t";
   auto outcome = post_audio_transcription({.default_url = endpoint, .referer = "https://quorvex.dev"}, settings_with(),

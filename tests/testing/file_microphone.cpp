@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::size_t kBlockFrames = kFileMicrophoneRate / 50;  // 20 ms
 constexpr auto kBlockLength = std::chrono::milliseconds(20);
-constexpr int kLeadInBlocks = 10;  // 200 ms of silence for each new reader
 constexpr auto kReaderPoll = std::chrono::milliseconds(5);
 
 std::filesystem::path program_on_path(const std::string& name) {
@@ -95,11 +94,13 @@ FileMicrophone::FileMicrophone(unsigned channels)
     : channels_(channels), fifo_(folder_.path() / "mic.fifo"), config_(folder_.path() / "asound.conf") {
   if (channels_ != 1 && channels_ != 2) throw std::invalid_argument("a file microphone has 1 or 2 channels");
   if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-  write_text(config_, "pcm.filemic { type file slave.pcm { type null } infile \"" + fifo_.string() +
-                          "\" file \"/dev/null\" format \"raw\" }\n"
-                          "pcm.!default { type plug slave { pcm \"filemic\" rate " +
-                          std::to_string(kFileMicrophoneRate) + " channels " + std::to_string(channels_) +
-                          " format S16_LE } }\n");
+  const std::string channel_count = std::to_string(channels_);
+  const std::string rate = std::to_string(kFileMicrophoneRate);
+  write_text(config_, "pcm_type.quorvex_fifo_microphone { lib \"" QUORVEX_TEST_ALSA_MICROPHONE "\" }\n"
+                      "pcm.filemic { type quorvex_fifo_microphone fifo \"" + fifo_.string() + "\" channels " +
+                          channel_count + " rate " + rate + " }\n"
+                          "pcm.!default { type plug slave { pcm \"filemic\" rate " + rate + " channels " +
+                          channel_count + " format S16_LE } }\n");
   feeder_ = std::thread([this] { run(); });
 }
 
@@ -188,7 +189,6 @@ bool FileMicrophone::wait_for_reader(int& fd) {
 
 void FileMicrophone::write_to_reader(int fd) {
   std::vector<std::int16_t> block(kBlockFrames * channels_);
-  int lead_in = kLeadInBlocks;
   auto next_write = std::chrono::steady_clock::now();
   for (;;) {
     std::size_t from_queue = 0;
@@ -196,12 +196,10 @@ void FileMicrophone::write_to_reader(int fd) {
       std::unique_lock lock(mutex_);
       if (changed_.wait_until(lock, next_write, [this] { return stopping_; })) return;
       std::fill(block.begin(), block.end(), std::int16_t{0});
-      if (lead_in == 0) {
-        if (queued_.empty() && closing_) return;
-        from_queue = std::min(queued_.size(), kBlockFrames);
-        for (std::size_t frame = 0; frame < from_queue; ++frame) {
-          for (unsigned channel = 0; channel < channels_; ++channel) block[frame * channels_ + channel] = queued_[frame];
-        }
+      if (queued_.empty() && closing_) return;
+      from_queue = std::min(queued_.size(), kBlockFrames);
+      for (std::size_t frame = 0; frame < from_queue; ++frame) {
+        for (unsigned channel = 0; channel < channels_; ++channel) block[frame * channels_ + channel] = queued_[frame];
       }
     }
     // One 20 ms block is below PIPE_BUF, so a write takes all of it or nothing. The end of the
@@ -227,13 +225,7 @@ void FileMicrophone::write_to_reader(int fd) {
       written_.insert(written_.end(), block.begin(), block.end());
     }
     changed_.notify_all();
-    // The lead-in goes out at once and keeps the FIFO that far ahead of the reader: the `file`
-    // plugin takes whatever a read returns, and a short read would leave a gap in the audio.
-    if (lead_in > 0) {
-      --lead_in;
-    } else {
-      next_write += kBlockLength;
-    }
+    next_write += kBlockLength;
   }
 }
 

@@ -2,17 +2,17 @@
 // A microphone for tests that ALSA (and so PortAudio) opens as the default capture device.
 //
 // FileMicrophone writes a private ALSA configuration whose default capture PCM is a `plug`
-// (16 kHz, signed 16-bit little-endian, 1 or 2 channels) over a `file` plugin that reads a FIFO.
-// A feeder thread writes the FIFO at real-time pace in 20 ms blocks: the queued segments in
-// order, and silence while the queue is empty, like a live microphone in a quiet room. Point
-// ALSA at it by setting ALSA_CONFIG_PATH to alsa_config_path() (EnvGuard for this process, the
-// options' environment for a test host).
+// (16 kHz, signed 16-bit little-endian, 1 or 2 channels) over a test capture device that reads a
+// FIFO (tests/alsa_microphone). A feeder thread writes the FIFO at real-time pace in 20 ms blocks:
+// the queued segments in order, and silence while the queue is empty, like a live microphone in a
+// quiet room; the device delivers exactly what was written, paced by the writer. Point ALSA at it
+// by setting ALSA_CONFIG_PATH to alsa_config_path() (EnvGuard for this process, the options'
+// environment for a test host).
 //
-// The `file` plugin opens the FIFO whenever the PCM is opened, also when PortAudio only probes
-// the device; each new reader first gets 200 ms of lead-in silence, so a probe that opens and
-// closes the device takes no queued audio. close() is the device going away: once the queued
-// segments have been written the feed ends, and from then on the device delivers silence as fast
-// as it is read.
+// The device opens the FIFO when capture starts; a stream that stops and another that starts later
+// each get the feed from where it is. close() is the device going away: once the queued segments
+// have been written the feed ends, and from then on the device delivers silence as fast as it is
+// read (also to streams started later).
 
 #include <chrono>
 #include <condition_variable>
@@ -64,7 +64,7 @@ class FileMicrophone {
   void close();
 
   // Everything written to readers so far, as frames interleaved in the device's channels, in
-  // order (lead-in and idle silence included).
+  // order (idle silence included).
   std::vector<std::int16_t> written() const;
   // How many times a reader opened the device.
   int readers_seen() const;

@@ -121,6 +121,9 @@ export function createLlmSettingsController(options: { preferences?: ChatModelPr
   let tabPart: Part = defaultTabPart();
   let mark = 0;
   let keys: ProviderKeys = {};
+  // The keys changed in this window while the held keys are being read: they win over the read,
+  // which may have started before they were stored.
+  let keysChangedDuringRead: ProviderKeys | null = null;
   const store = createStore<LlmSettingsState>({ llmSettings: normalizeLlmSettings({}), isYoloMode: false });
 
   const current = () => store.get().llmSettings;
@@ -183,6 +186,7 @@ export function createLlmSettingsController(options: { preferences?: ChatModelPr
     for (const name of new Set([...Object.keys(keys), ...Object.keys(next)])) {
       if ((keys[name] ?? '') === (next[name] ?? '')) continue;
       storeProviderKey(name, next[name] ?? '').catch(() => console.warn('[llm-settings] Failed to store a provider key.'));
+      if (keysChangedDuringRead) keysChangedDuringRead[name] = next[name] ?? '';
     }
     keys = next;
   };
@@ -229,11 +233,18 @@ export function createLlmSettingsController(options: { preferences?: ChatModelPr
       apply(global, tab, 'load');
     },
     async loadKeys() {
+      keysChangedDuringRead = {};
+      let held: ProviderKeys = {};
       try {
-        keys = await readProviderKeys();
+        held = await readProviderKeys();
       } catch {
-        keys = {};
+        // Unread, the held keys are as this window last knew them.
+        held = { ...keys };
       }
+      const changed = keysChangedDuringRead ?? {};
+      keysChangedDuringRead = null;
+      keys = { ...held, ...changed };
+      for (const name of Object.keys(keys)) if (!keys[name]) delete keys[name];
       apply(joinKeys(globalPart, keys), tabPart, 'load');
     },
     setOpenRouterApiKey(key) {

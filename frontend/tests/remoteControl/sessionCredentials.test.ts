@@ -65,4 +65,18 @@ describe('session credentials', () => {
     await settle();
     expect(desktop.vault).toEqual({ 'remote-control:tunnel-1': 'device-secret' });
   });
+
+  it('keeps a key typed while the held keys are still being read', async () => {
+    const typed = 'sk-or-typed';
+    desktop = installDesktop();
+    desktop.vault.openrouter = 'sk-or-old';
+    const controller = createLlmSettingsController({ preferences: createChatModelPreferenceStore() });
+    controller.load();
+    const loading = controller.loadKeys();
+    controller.setOpenRouterApiKey(typed);
+    await loading;
+    await settle();
+    expect(controller.get().openRouterApiKey).toBe(typed);
+    expect(desktop.vault.openrouter).toBe(typed);
+  });
 });

@@ -59,6 +59,11 @@ async function mount(options: { folder?: string; core?: Core } = {}) {
     llmSettingsController().setOpenRouterApiKey('sk-or-test');
     await settle();
   });
+  // The key reaches the composer through the settings provider's own updates: under load that can
+  // take more rounds than settle() gives, so wait until the composer says it can send.
+  await act(async () => {
+    await vi.waitFor(() => expect(box().placeholder).not.toMatch(/^(Choose a model|Connect a model)/));
+  });
   return chatId;
 }
 
