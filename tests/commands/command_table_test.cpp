@@ -41,8 +41,10 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
     EXPECT_NE(entry.check_args, nullptr) << entry.name;
   }
   EXPECT_EQ(names.size(), command_table().size());
-  EXPECT_EQ(sync, 62);
-  EXPECT_EQ(task, 85);  // the folder dialogs are tasks: they await the dialog
+  EXPECT_EQ(sync, 61);
+  // The folder dialogs are tasks: they await the dialog; so is the recording start, which opens
+  // the microphone on the blocking pool.
+  EXPECT_EQ(task, 86);
   EXPECT_EQ(inline_count, 1);
 }
 
