@@ -55,11 +55,12 @@ int on_prepare(snd_pcm_ioplug_t* io) {
   return snd_pcm_sw_params_get_boundary(params, &microphone_of(io)->boundary);
 }
 
-// Capture is always a whole buffer ahead: how fast frames come is up to the FIFO's writer.
+// Capture is always one period ahead, as a sound card hands over a period at a time; how fast
+// the periods come is up to the FIFO's writer.
 snd_pcm_sframes_t on_pointer(snd_pcm_ioplug_t* io) {
   const snd_pcm_uframes_t boundary = microphone_of(io)->boundary;
   if (boundary == 0) return 0;
-  return static_cast<snd_pcm_sframes_t>((io->appl_ptr + io->buffer_size) % boundary);
+  return static_cast<snd_pcm_sframes_t>((io->appl_ptr + io->period_size) % boundary);
 }
 
 // Reads `bytes` from the FIFO, all of them unless the writer has gone; silence for the rest.

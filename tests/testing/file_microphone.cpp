@@ -20,8 +20,9 @@
 namespace quorvex::testing {
 namespace {
 
-constexpr std::size_t kBlockFrames = kFileMicrophoneRate / 50;  // 20 ms
-constexpr auto kBlockLength = std::chrono::milliseconds(20);
+// Small blocks, so the audio comes about as often as a sound card hands over a period.
+constexpr std::size_t kBlockFrames = kFileMicrophoneRate / 200;  // 5 ms
+constexpr auto kBlockLength = std::chrono::milliseconds(5);
 constexpr auto kReaderPoll = std::chrono::milliseconds(5);
 
 std::filesystem::path program_on_path(const std::string& name) {
@@ -202,7 +203,7 @@ void FileMicrophone::write_to_reader(int fd) {
         for (unsigned channel = 0; channel < channels_; ++channel) block[frame * channels_ + channel] = queued_[frame];
       }
     }
-    // One 20 ms block is below PIPE_BUF, so a write takes all of it or nothing. The end of the
+    // One block is below PIPE_BUF, so a write takes all of it or nothing. The end of the
     // queue is padded with silence.
     const std::size_t bytes = block.size() * sizeof(std::int16_t);
     for (;;) {

@@ -3,7 +3,7 @@
 //
 // FileMicrophone writes a private ALSA configuration whose default capture PCM is a `plug`
 // (16 kHz, signed 16-bit little-endian, 1 or 2 channels) over a test capture device that reads a
-// FIFO (tests/alsa_microphone). A feeder thread writes the FIFO at real-time pace in 20 ms blocks:
+// FIFO (tests/alsa_microphone). A feeder thread writes the FIFO at real-time pace in 5 ms blocks:
 // the queued segments in order, and silence while the queue is empty, like a live microphone in a
 // quiet room; the device delivers exactly what was written, paced by the writer. Point ALSA at it
 // by setting ALSA_CONFIG_PATH to alsa_config_path() (EnvGuard for this process, the options'
