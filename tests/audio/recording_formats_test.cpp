@@ -105,6 +105,20 @@ TEST_F(RecordingFormats, AStereoFloatDeviceIsReportedAsItIsAndTranscribedAsMono)
   EXPECT_EQ(heard[0].samples.back(), 9830);
 }
 
+TEST_F(RecordingFormats, AnUnsignedDeviceIsHeardAsSignedSamples) {
+  auto microphones = scripted(SampleFormat::u16, 1, 16000);
+  microphones->blocks.assign(4, raw_block(std::vector<std::uint16_t>(800, 32768 - 16400)));
+  const auto services = services_with(microphones, 0.1);
+  auto started = start(services);
+  ASSERT_TRUE(started.ok()) << started.error();
+  ASSERT_TRUE(quorvex::testing::eventually([&] { return pending_samples(started->session_id) == 3200; }));
+  auto stopped = stop(services, started->session_id);
+  ASSERT_TRUE(stopped.ok()) << stopped.error();
+  EXPECT_EQ(stopped->text, "loud5");
+  ASSERT_EQ(endpoint_.heard().size(), 1u);
+  EXPECT_EQ(endpoint_.heard()[0].samples.front(), -16400);
+}
+
 TEST_F(RecordingFormats, AFinishedSessionIsGoneForAbortAndStopAlike) {
   auto microphones = scripted(SampleFormat::i16, 1, 16000);
   const auto services = services_with(microphones);
