@@ -118,7 +118,6 @@ void CapturePump::Impl::push(const void* data, std::size_t sample_count) {
 }
 
 void CapturePump::Impl::run() {
-  pthread_setname_np(pthread_self(), "audio-capture");
   for (;;) {
     // Read the flag before the count: a finish seen here covers every block pushed before it.
     const bool last_round = finishing.load(std::memory_order_acquire);
@@ -162,6 +161,7 @@ void CapturePump::Impl::send_level(const BlockRecord& block) {
 
 CapturePump::CapturePump(CapturePumpContext context) : impl_(std::make_unique<Impl>(std::move(context))) {
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+  pthread_setname_np(impl_->worker.native_handle(), "audio-capture");  // named before the pump is used
 }
 
 CapturePump::~CapturePump() { finish(); }

@@ -3,6 +3,8 @@
 // and the start's refusals, which come before any device is asked.
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "audio/native_audio_session.h"
 #include "recording_fixture.h"
@@ -24,6 +26,17 @@ std::shared_ptr<ScriptedMicrophones> scripted(SampleFormat format, std::uint16_t
   microphones->config = InputConfig{format, channels, rate};
   microphones->sample_size = format == SampleFormat::f32 ? 4 : 2;
   return microphones;
+}
+
+// Threads of this process with that name.
+std::size_t threads_named(const std::string& name) {
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++count;
+  }
+  return count;
 }
 
 class RecordingFormats : public RecordingFixture {};
@@ -199,6 +212,7 @@ TEST_F(RecordingFormats, TwoRecordingsAtOnceKeepTheirOwnAudioAndTexts) {
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(first->session_id, second->session_id);
   EXPECT_EQ(live_sessions(), 2u);
+  EXPECT_EQ(threads_named("audio-capture"), 2u);  // one pump each
   ASSERT_TRUE(quorvex::testing::eventually(
       [&] { return pending_samples(first->session_id) > 0 && pending_samples(second->session_id) > 0; }));
   auto loud_stop = stop(loud_services, second->session_id);
@@ -207,6 +221,7 @@ TEST_F(RecordingFormats, TwoRecordingsAtOnceKeepTheirOwnAudioAndTexts) {
   EXPECT_EQ(quiet_stop->text, "loud2");
   EXPECT_EQ(loud_stop->text, "loud8");
   EXPECT_EQ(quiet_stop->session_id, first->session_id);
+  EXPECT_EQ(threads_named("audio-capture"), 0u);
 }
 
 }  // namespace
