@@ -17,6 +17,7 @@
 #include "app/desktop_app.h"
 #include "app/local_file_access.h"
 #include "app/menu_handler.h"
+#include "app/native_audio_setup.h"
 #include "app/run_events.h"
 #include "app/setup_hook.h"
 #include "app/shell_ports.h"
@@ -24,7 +25,6 @@
 #include "app/terminal_jail.h"
 #include "app/terminal_shutdown.h"
 #include "app/workspace_watching.h"
-#include "audio/native_audio_registry.h"
 #include "brain/history_stores.h"
 #include "cli/cli_client.h"
 #include "cli/cli_invocation.h"
@@ -209,7 +209,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   probe_jail_in_background(app, jail);
   state.manage(std::make_shared<tools::WindowTerminalHosts>(terminal_host_settings(app, environment, jail)));
   state.manage(std::make_shared<turn::HostProviderSeat>());
-  state.manage(std::make_shared<audio::NativeAudioRegistry>());
+  register_native_audio(app, audio_time_scale(environment.settings.audio_time_scale));
   // The loop that drives the application's long HTTP exchanges on its own thread: the model
   // exchanges of turns and their tools, MCP sessions over HTTP.
   auto transfers = std::make_shared<http::TransferLoop>();

@@ -4,6 +4,7 @@
 #include "app/workspace_watching.h"
 #include "agent/turn/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
+#include "audio/native_audio_recording.h"
 #include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"
 #include "mcp/mcp_registry.h"
@@ -26,6 +27,10 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
     stop_cli_wrapper_sessions(app);
     // So does every MCP server the application started.
     if (auto sessions = app.state().try_get<mcp::Registry>()) sessions->close_all_now();
+    // Microphone recordings still open are dropped while the runtime their chunks use still runs.
+    if (auto recordings = app.state().try_get<audio::NativeAudioRegistry>()) {
+      audio::abort_all_native_audio_recordings(*recordings);
+    }
     return;
   }
   if (event != shell::RunEvent::ExitRequested) return;

@@ -1,3 +1,179 @@
 #include "audio/capture_pump.h"
 
-// Placeholder: built next.
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "audio/mono_samples.h"
+#include "audio/native_audio_recording.h"
+#include "support/json.h"
+
+namespace quorvex::audio {
+namespace {
+
+// Room for this much mono audio between the capture thread and the pump.
+constexpr std::chrono::seconds kRingLength{4};
+constexpr std::size_t kMinRingSamples = 1U << 16;
+// Blocks waiting for the pump at most; a device's blocks are rarely shorter than a few ms.
+constexpr std::size_t kBlockSlots = 1024;
+// How long the pump sleeps when it finds nothing to do.
+constexpr std::chrono::milliseconds kIdlePoll{5};
+
+struct BlockRecord {
+  std::uint64_t start = 0;  // position of its first mono sample in the ring's sequence
+  std::uint32_t frames = 0;
+  float rms = 0;
+  Clock::time_point captured_at;
+};
+
+}  // namespace
+
+struct CapturePump::Impl {
+  explicit Impl(CapturePumpContext context_in)
+      : context(std::move(context_in)),
+        channels(std::max<unsigned>(1U, context.input.channels)),
+        samples(std::max<std::size_t>(kMinRingSamples,
+                                      static_cast<std::size_t>(context.input.sample_rate) * kRingLength.count())),
+        max_frames(static_cast<std::uint64_t>(context.input.sample_rate) *
+                   std::chrono::duration_cast<std::chrono::seconds>(kMaxRecording).count()),
+        last_level(context.built_at) {}
+
+  CapturePumpContext context;
+  const unsigned channels;
+  std::vector<std::int16_t> samples;  // the ring of mono samples, each block contiguous
+  std::array<BlockRecord, kBlockSlots> blocks{};
+  const std::uint64_t max_frames;
+
+  // Written by the producer only.
+  std::uint64_t write_position = 0;  // ring sequence position of the next block's first sample
+  std::uint64_t accepted_frames = 0;
+  std::atomic<std::uint64_t> blocks_pushed{0};
+  // Written by the consumer only.
+  std::atomic<std::uint64_t> read_position{0};  // every sample before it is free again
+  std::atomic<std::uint64_t> blocks_taken{0};
+  Clock::time_point last_level;
+
+  std::atomic<std::uint64_t> dropped{0};
+  std::atomic<bool> finishing{false};
+  std::mutex finish_mutex;  // finish() may be called from two threads
+  std::thread worker;
+
+  void push(const void* data, std::size_t sample_count);
+  template <class Sample>
+  MonoBlock downmix_into(const void* data, std::size_t sample_count, std::int16_t* out) const {
+    return downmix_block<Sample>(std::span<const Sample>(static_cast<const Sample*>(data), sample_count), channels,
+                                 out);
+  }
+  void run();
+  void process(const BlockRecord& block);
+  void send_level(const BlockRecord& block);
+};
+
+void CapturePump::Impl::push(const void* data, std::size_t sample_count) {
+  if (context.jobs.parts && context.jobs.parts->stopped.load(std::memory_order_relaxed)) return;
+  const Clock::time_point now = Clock::now();
+  const std::uint64_t frames = (sample_count + channels - 1) / channels;
+  const std::uint64_t pushed = blocks_pushed.load(std::memory_order_relaxed);
+  const std::uint64_t capacity = samples.size();
+  if (frames > capacity || accepted_frames + frames > max_frames ||
+      pushed - blocks_taken.load(std::memory_order_acquire) >= kBlockSlots) {
+    dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  // A block never wraps: when it does not fit before the ring's end it starts at the beginning.
+  std::uint64_t start = write_position;
+  if (start % capacity + frames > capacity) start += capacity - start % capacity;
+  if (start + frames - read_position.load(std::memory_order_acquire) > capacity) {
+    dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  std::int16_t* out = samples.data() + start % capacity;
+  MonoBlock mono;
+  switch (context.input.format) {
+    case SampleFormat::f32:
+      mono = downmix_into<float>(data, sample_count, out);
+      break;
+    case SampleFormat::u16:
+      mono = downmix_into<std::uint16_t>(data, sample_count, out);
+      break;
+    case SampleFormat::i16:
+      mono = downmix_into<std::int16_t>(data, sample_count, out);
+      break;
+    default:  // a stream is only built for the formats above
+      dropped.fetch_add(1, std::memory_order_relaxed);
+      return;
+  }
+  write_position = start + mono.frames;
+  accepted_frames += mono.frames;
+  blocks[pushed % kBlockSlots] =
+      BlockRecord{start, static_cast<std::uint32_t>(mono.frames), mono.rms, now};
+  blocks_pushed.store(pushed + 1, std::memory_order_release);
+}
+
+void CapturePump::Impl::run() {
+  pthread_setname_np(pthread_self(), "audio-capture");
+  for (;;) {
+    // Read the flag before the count: a finish seen here covers every block pushed before it.
+    const bool last_round = finishing.load(std::memory_order_acquire);
+    const std::uint64_t pushed = blocks_pushed.load(std::memory_order_acquire);
+    std::uint64_t taken = blocks_taken.load(std::memory_order_relaxed);
+    if (taken == pushed) {
+      if (last_round) return;
+      std::this_thread::sleep_for(kIdlePoll);
+      continue;
+    }
+    for (; taken < pushed; ++taken) {
+      const BlockRecord block = blocks[taken % kBlockSlots];
+      process(block);
+      read_position.store(block.start + block.frames, std::memory_order_release);
+      blocks_taken.store(taken + 1, std::memory_order_release);
+    }
+  }
+}
+
+void CapturePump::Impl::process(const BlockRecord& block) {
+  const auto& parts = context.jobs.parts;
+  if (!parts || parts->stopped.load(std::memory_order_relaxed)) return;
+  const std::span<const std::int16_t> mono(samples.data() + block.start % samples.size(), block.frames);
+  std::optional<CapturedChunk> chunk;
+  if (auto capture = parts->capture.lock(); capture.ok()) {
+    chunk = capture_block(**capture, mono, block.rms, block.captured_at, context.input.sample_rate, context.rules);
+  }
+  if (chunk) spawn_chunk_encode(context.jobs, std::move(*chunk));
+  send_level(block);
+}
+
+void CapturePump::Impl::send_level(const BlockRecord& block) {
+  if (block.frames == 0 || context.events == nullptr) return;
+  if (block.captured_at - last_level < kLevelSpacing) return;
+  last_level = block.captured_at;
+  Json payload = Json::object();
+  payload["sessionId"] = context.session_id;
+  payload["level"] = level_of_rms(block.rms);
+  (void)context.events->emit(kLevelEvent, payload);  // a window that cannot hear it misses one level
+}
+
+CapturePump::CapturePump(CapturePumpContext context) : impl_(std::make_unique<Impl>(std::move(context))) {
+  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+CapturePump::~CapturePump() { finish(); }
+
+void CapturePump::push(const void* samples, std::size_t sample_count) { impl_->push(samples, sample_count); }
+
+void CapturePump::finish() {
+  impl_->finishing.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(impl_->finish_mutex);
+  if (impl_->worker.joinable() && impl_->worker.get_id() != std::this_thread::get_id()) impl_->worker.join();
+}
+
+std::uint64_t CapturePump::dropped_blocks() const { return impl_->dropped.load(std::memory_order_relaxed); }
+
+}  // namespace quorvex::audio

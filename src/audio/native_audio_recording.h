@@ -56,6 +56,11 @@ Result<std::shared_ptr<NativeAudioSession>> take_native_audio_session(NativeAudi
 
 // Raises the session's stop flag and drops it; an unknown id is no error.
 Status abort_native_audio_recording(NativeAudioRegistry& registry, const std::string& session_id);
+// At exit, before the runtime stops: every live recording is aborted.
+void abort_all_native_audio_recordings(NativeAudioRegistry& registry);
+
+// The input stream's error callback: one line on standard error, nothing else changes.
+void on_microphone_stream_error(std::string_view error);
 
 struct AudioStopResult {
   std::string session_id;

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "audio/capture_pump.h"
 #include "audio/microphone_input.h"
 #include "audio/recording_parts.h"
 #include "audio/transcription_post.h"
+#include "ports/event_sink.h"
 
 namespace quorvex::audio {
 
@@ -20,12 +22,16 @@ struct NativeAudioSession {
   std::uint32_t sample_rate = 0;
   std::uint16_t channels = 1;
   std::shared_ptr<RecordingParts> parts;
+  std::shared_ptr<ports::EventSink> events;  // what the pump sends levels to, kept alive with it
   std::unique_ptr<CapturePump> pump;         // declared before the stream: destroyed after it
   std::unique_ptr<MicrophoneStream> stream;
 
-  // Stops the stream and lets the pump process every block it had (idempotent).
+  // Stops the stream and lets the pump process every block it had (idempotent). Blocking.
   void end_capture();
   ~NativeAudioSession();
+
+ private:
+  std::mutex ending_;
 };
 
 }  // namespace quorvex::audio

@@ -45,6 +45,7 @@
 #include "commands/terminal/cli_wrapper_commands.h"
 #include "commands/terminal/terminal_commands.h"
 #include "commands/system/command_exists_command.h"
+#include "commands/system/native_audio_commands.h"
 #include "commands/system/platform_commands.h"
 #include "commands/system/system_commands.h"
 #include "commands/tools/cancel_tool_command.h"
@@ -133,9 +134,10 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_detect_preferred_editor", sync_command<NoArgs, &detect_preferred_editor>),
     command("vantor_open_path_in_editor", sync_command<OpenPathInEditorArgs, &open_path_in_editor>),
     command("vantor_open_microphone_settings", sync_command<NoArgs, &open_microphone_settings>),
-    command("vantor_native_audio_start_recording", sync_command<StartRecordingArgs, kNotBuilt>),
-    command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, kNotBuilt>),
-    command("vantor_native_audio_abort_recording", sync_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_native_audio_start_recording", task_command<StartRecordingArgs, &native_audio_start_recording>),
+    command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, &native_audio_claim_chunk>),
+    command("vantor_native_audio_abort_recording",
+            sync_command<Arg<"sessionId", Text>, &native_audio_abort_recording>),
     // Desks, folders and pickers
     command("vantor_desk_new_chat", task_command<NoArgs, &desk_new_chat, kWindow>),
     command("vantor_side_chat_open", sync_command<NoArgs, &side_chat_open, kWindow>),
@@ -197,7 +199,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, &roduzazed_lite_start>),
     command("vantor_roduzazed_lite_interject",
             task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>),
-    command("vantor_native_audio_stop_recording", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_native_audio_stop_recording",
+            task_command<Arg<"sessionId", Text>, &native_audio_stop_recording>),
     // Brain store and mutation ledger
     command("vantor_desktop_brain_load_index", task_command<NoArgs, &brain_load_index, kWindow>),
     command("vantor_desktop_brain_load_thread", task_command<Arg<"threadId", Text>, &brain_load_thread, kWindow>),

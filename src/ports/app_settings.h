@@ -50,6 +50,8 @@ struct AppSettings {
   std::optional<std::string> download_page_url;  // QUORVEX_DOWNLOAD_PAGE_URL
   // A factor ("0.01") on Remote Control's reconnect waits and heartbeat periods (tests); unset: 1.
   std::optional<std::string> gateway_time_scale;  // QUORVEX_GATEWAY_TIME_SCALE
+  // A factor ("0.01") on the microphone recordings' long chunk cuts (tests); unset: 1.
+  std::optional<std::string> audio_time_scale;  // QUORVEX_AUDIO_TIME_SCALE
 };
 
 }  // namespace quorvex::ports

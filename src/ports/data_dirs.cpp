@@ -110,6 +110,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.peer_ports = non_blank(env, "QUORVEX_PEER_PORTS");
   settings.download_page_url = non_blank(env, "QUORVEX_DOWNLOAD_PAGE_URL");
   settings.gateway_time_scale = non_blank(env, "QUORVEX_GATEWAY_TIME_SCALE");
+  settings.audio_time_scale = non_blank(env, "QUORVEX_AUDIO_TIME_SCALE");
   return settings;
 }
 

@@ -26,7 +26,7 @@ TEST_F(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   EXPECT_EQ((*platform)["value"], "linux");
 
   EXPECT_EQ(answer_error(host.call("vantor_native_audio_stop_recording", Json{{"sessionId", "q"}})),
-            "Command vantor_native_audio_stop_recording is not available yet.");
+            "Native audio session not found: q");
   EXPECT_EQ(answer_error(host.call("gateway_get_state ")), "Command gateway_get_state  not found");
 
   auto exit = host.close_and_wait();
@@ -53,7 +53,7 @@ TEST_F(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
   auto task_answer = host.next_answer(task_id);
   ASSERT_TRUE(sync_answer && task_answer);
   EXPECT_EQ((*sync_answer)["value"], "linux");
-  EXPECT_EQ(answer_error(task_answer), "Command vantor_native_audio_stop_recording is not available yet.");
+  EXPECT_EQ(answer_error(task_answer), "Native audio session not found: q");
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 

@@ -59,12 +59,15 @@ TEST_F(DispatchTest, PlatformAnswersLinux) {
   EXPECT_EQ(answer.json_text, "\"linux\"");
 }
 
-TEST_F(DispatchTest, UnbuiltSyncCommandsAnswerBeforeReturning) {
-  for (const char* name : {"vantor_native_audio_abort_recording", "vantor_native_audio_claim_chunk"}) {
-    const auto answer = answer_now(name, Json{{"sessionId", "q"}, {"sequence", 1}});
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(Json::parse(answer.json_text), Json(std::string("Command ") + name + " is not available yet."));
-  }
+TEST_F(DispatchTest, SyncRecordingCommandsAnswerBeforeReturning) {
+  const auto claim = answer_now("vantor_native_audio_claim_chunk", Json{{"sessionId", "q"}, {"sequence", 1}});
+  EXPECT_FALSE(claim.ok);
+  EXPECT_EQ(Json::parse(claim.json_text), Json("Native audio chunks are transcribed by the host."));
+  // Without a running application the registry is not there: said, not fatal.
+  const auto abort = answer_now("vantor_native_audio_abort_recording", Json{{"sessionId", "q"}});
+  EXPECT_FALSE(abort.ok);
+  EXPECT_EQ(Json::parse(abort.json_text).get<std::string>().rfind("state not managed for key `registry`", 0), 0u)
+      << abort.json_text;
 }
 
 TEST_F(DispatchTest, CancelToolAnswersTrueOnceThenFalse) {
@@ -149,7 +152,8 @@ TEST(DispatchTaskTest, TaskCommandsAnswerFromTheirTask) {
   ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   const auto answer = future.get();
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(Json::parse(answer.json_text), Json("Command vantor_native_audio_stop_recording is not available yet."));
+  EXPECT_EQ(Json::parse(answer.json_text).get<std::string>().rfind("state not managed for key `registry`", 0), 0u)
+      << answer.json_text;
   app.runtime().shutdown();
 }
 
