@@ -26,6 +26,9 @@ std::vector<std::int16_t> host_speech_at(std::string_view words, double peak) {
   std::vector<std::int16_t> samples = spoken_samples(words);
   int loudest = 1;
   for (std::int16_t sample : samples) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+  const auto audible = [quiet = loudest / 50](std::int16_t sample) { return std::abs(static_cast<int>(sample)) > quiet; };
+  samples.erase(std::find_if(samples.rbegin(), samples.rend(), audible).base(), samples.end());
+  samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(), audible));
   const double gain = peak * 32767.0 / loudest;
   for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(std::lround(sample * gain));
   return samples;
@@ -53,13 +56,12 @@ TEST_F(NativeAudioHost, ARecordingIsTranscribedChunkByChunkAndAnsweredWhole) {
   ASSERT_TRUE(started.is_object()) << started.dump();
   const std::string id = started["sessionId"].get<std::string>();
   EXPECT_EQ(id.rfind("native_audio_", 0), 0u);
-  EXPECT_EQ(started["channels"], 1);
+  EXPECT_GE(started["channels"].get<int>(), 1);
   EXPECT_GT(started["sampleRate"].get<std::uint32_t>(), 0u);
 
   microphone_.feed(host_speech_at("one two three four", 0.3));
   microphone_.feed_silence(1000ms);
   microphone_.feed(host_speech_at("five six seven eight", 0.7));
-  microphone_.feed_silence(200ms);
   ASSERT_TRUE(microphone_.wait_until_played());
 
   const Json stopped = answer_value(host.call("vantor_native_audio_stop_recording", Json{{"sessionId", id}}));

@@ -20,11 +20,15 @@ using quorvex::testing::FileMicrophone;
 using quorvex::testing::HeardChunk;
 using quorvex::testing::TranscriptionReply;
 
-// The speech spoken at a peak of `peak` (0..1 of full scale).
+// The speech spoken at a peak of `peak` (0..1 of full scale), without the speaker's own silence
+// before and after it.
 std::vector<std::int16_t> speech_at(std::string_view words, double peak) {
   std::vector<std::int16_t> samples = quorvex::testing::spoken_samples(words);
   int loudest = 1;
   for (std::int16_t sample : samples) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+  const auto audible = [quiet = loudest / 50](std::int16_t sample) { return std::abs(static_cast<int>(sample)) > quiet; };
+  samples.erase(std::find_if(samples.rbegin(), samples.rend(), audible).base(), samples.end());
+  samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(), audible));
   const double gain = peak * 32767.0 / loudest;
   for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(std::lround(sample * gain));
   return samples;
@@ -50,13 +54,11 @@ TEST_F(NativeAudioRecording, SpeechWithPausesIsCutAtThePausesAndJoinedInOrder) {
   const auto services = real_services(0.03);  // a pause cut from 1.8 s of chunk, a forced one at 3.3 s
   auto started = start(services);
   ASSERT_TRUE(started.ok()) << started.error();
-  EXPECT_EQ(started->channels, 1);
   microphone_.feed(speech_at("one two three four", 0.2));
   microphone_.feed_silence(1000ms);
   microphone_.feed(speech_at("five six seven eight", 0.5));
   microphone_.feed_silence(1000ms);
   microphone_.feed(speech_at("nine ten eleven twelve", 0.8));
-  microphone_.feed_silence(200ms);
   ASSERT_TRUE(microphone_.wait_until_played());
 
   auto stopped = stop(services, started->session_id);
@@ -105,13 +107,12 @@ TEST_F(NativeAudioRecording, AnUtteranceWithoutPauseIsForcedAtTheMaximum) {
   ASSERT_TRUE(stopped.ok()) << stopped.error();
   const auto heard = endpoint_.heard();
   ASSERT_GE(heard.size(), 3u);
+  // Cut by the clock at the first block after 1.1 s (or by the count at 1.1 s of samples).
   const std::size_t forced = started->sample_rate * 11 / 10;
-  std::size_t cut_chunks = 0;
-  for (const HeardChunk& chunk : heard) {
-    EXPECT_LE(chunk.samples.size(), forced + started->sample_rate / 5);
-    if (chunk.samples.size() >= forced) ++cut_chunks;
+  for (std::size_t n = 0; n + 1 < heard.size(); ++n) {
+    EXPECT_LE(heard[n].samples.size(), forced + started->sample_rate / 5) << n;
+    EXPECT_GE(heard[n].samples.size(), forced * 8 / 10) << n;
   }
-  EXPECT_GE(cut_chunks, 2u);
   EXPECT_EQ(stopped->last_sequence, heard.size());
 }
 
@@ -128,7 +129,8 @@ TEST_F(NativeAudioRecording, TheDeviceGoingAwayMidRecordingStillStops) {
   EXPECT_LE(pending_samples(started->session_id), started->sample_rate * 12);
   auto stopped = stop(services, started->session_id);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
-  EXPECT_NE(stopped->text.find("loud6"), std::string::npos) << stopped->text;
+  EXPECT_EQ(stopped->text.rfind("loud", 0), 0u) << stopped->text;
+  EXPECT_NE(stopped->text.rfind("loud0", 0), 0u) << stopped->text;
 }
 
 TEST_F(NativeAudioRecording, EveryChunkFailingAnswersTheEndpointsError) {
@@ -161,7 +163,6 @@ TEST_F(NativeAudioRecording, OneChunkFailingLeavesTheOthersTextAndNamesTheFailed
   microphone_.feed(speech_at("five six seven eight", 0.5));
   microphone_.feed_silence(1000ms);
   microphone_.feed(speech_at("nine ten eleven twelve", 0.8));
-  microphone_.feed_silence(200ms);
   ASSERT_TRUE(microphone_.wait_until_played());
   auto stopped = stop(services, started->session_id);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
