@@ -315,7 +315,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       )}
       <div className="composer-box">
         {recorder.captureActive ? (
-          <VoiceStage status={recorder.status} seconds={recorder.seconds} stream={recorder.stream} />
+          <VoiceStage status={recorder.status} seconds={recorder.seconds} stream={recorder.stream} level={recorder.level} />
         ) : (
           <div className="composer-input">
             <textarea

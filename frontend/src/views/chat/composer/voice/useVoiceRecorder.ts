@@ -1,12 +1,27 @@
-// Dictation recorded in the page: the microphone in chunks (cut at a pause
-// after a minute of speech, or at 110 s), each chunk transcribed on its own
-// and the pieces handed over in order. A generation counter drops results of
-// a recording that was discarded or replaced.
+// Dictation. Inside the desktop shell the core records the microphone and
+// transcribes it; the page starts and stops the recording and shows its level.
+// In the browser the page records itself: the microphone in chunks (cut at a
+// pause after a minute of speech, or at 110 s), each chunk transcribed on its
+// own and the pieces handed over in order. A generation counter drops results
+// of a recording that was discarded or replaced.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { isDesktopShell } from '../../../../core/bridge';
+import { failureText, isDesktopShell, type Unlisten } from '../../../../core/bridge';
 import type { LlmSettings } from '../../../../llm/types';
 import { openMicrophoneSettings } from '../../../../workspace/tools/osActions';
+import {
+  abortNativeRecording,
+  listenNativeLevel,
+  NATIVE_NO_AUDIO,
+  NATIVE_NO_KEY,
+  NATIVE_START_FAILED,
+  NATIVE_STOP_FAILED,
+  nativeCredentials,
+  partialTranscriptError,
+  startNativeRecording,
+  stopNativeRecording,
+  type HouseCredentials,
+} from './nativeRecording';
 import { transcribeAudio, transcriptionRow, toWav } from './transcription';
 import { encodeWav, formatOfType, levelOf, RECORDING_TYPES, shouldSplit, SPEECH_LEVEL, TranscriptAssembler } from './voiceParts';
 
@@ -28,6 +43,8 @@ interface Session {
   timer: ReturnType<typeof setInterval> | null;
   startedAt: number;
   stopResolve: ((text: string) => void) | null;
+  nativeSession: string | null;
+  nativeUnlisten: Unlisten | null;
 }
 
 const emptySession = (): Session => ({
@@ -44,6 +61,8 @@ const emptySession = (): Session => ({
   timer: null,
   startedAt: 0,
   stopResolve: null,
+  nativeSession: null,
+  nativeUnlisten: null,
 });
 
 function pickType(): string {
@@ -51,9 +70,18 @@ function pickType(): string {
   return RECORDING_TYPES.find((type) => MediaRecorder.isTypeSupported?.(type)) ?? '';
 }
 
-export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(text: string): void; unavailableMessage: string }) {
+export interface VoiceRecorderInput {
+  settings: LlmSettings;
+  onTranscript(text: string): void;
+  unavailableMessage: string;
+  /** The house account's token and transcription endpoint, when the user records through it. */
+  resolveHouse?: () => HouseCredentials | null | Promise<HouseCredentials | null>;
+}
+
+export function useVoiceRecorder(input: VoiceRecorderInput) {
   const [status, setStatus] = useState<RecorderStatus>('idle');
   const [seconds, setSeconds] = useState(0);
+  const [level, setLevel] = useState(0);
   const [error, setError] = useState('');
   const [stream, setStream] = useState<MediaStream | null>(null);
   const generation = useRef(0);
@@ -64,11 +92,15 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
   if (!assembler.current) assembler.current = new TranscriptAssembler((piece) => latest.current.onTranscript(piece));
 
   const hasProvider = transcriptionRow(input.settings) !== null;
+  const nativePath = isDesktopShell();
 
   const release = useCallback(() => {
     const s = session.current;
     if (s.timer) clearInterval(s.timer);
     s.timer = null;
+    s.nativeUnlisten?.();
+    s.nativeUnlisten = null;
+    s.nativeSession = null;
     s.stream?.getTracks().forEach((track) => track.stop());
     void s.context?.close().catch(() => {});
     s.stream = null;
@@ -153,13 +185,76 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
     [finish, release, transcribeChunk],
   );
 
+  const startNative = useCallback(
+    async (mine: number) => {
+      try {
+        const house = (await latest.current.resolveHouse?.()) ?? null;
+        if (generation.current !== mine) return;
+        const credentials = nativeCredentials(latest.current.settings, house);
+        if (!credentials.apiKey) throw new Error(NATIVE_NO_KEY);
+        const sessionId = await startNativeRecording(credentials);
+        if (generation.current !== mine) {
+          abortNativeRecording(sessionId);
+          return;
+        }
+        const s = session.current;
+        Object.assign(s, emptySession(), { continuous: true, startedAt: Date.now(), nativeSession: sessionId });
+        s.nativeUnlisten = listenNativeLevel(sessionId, (value) => {
+          if (generation.current === mine) setLevel(value);
+        });
+        setStatus('recording');
+        setSeconds(0);
+        s.timer = setInterval(() => setSeconds((Date.now() - s.startedAt) / 1000), 250);
+      } catch (reason) {
+        if (generation.current !== mine) return;
+        release();
+        setStatus('idle');
+        setLevel(0);
+        setError(failureText(reason, NATIVE_START_FAILED));
+      }
+    },
+    [release],
+  );
+
+  const stopNative = useCallback(
+    (sessionId: string, mine: number) =>
+      new Promise<string>((resolve) => {
+        const s = session.current;
+        s.stopResolve = resolve;
+        s.nativeUnlisten?.();
+        s.nativeUnlisten = null;
+        s.nativeSession = null;
+        setStatus('transcribing');
+        const settleStop = (text: string, message: string) => {
+          // A discard meanwhile already answered the waiting stop.
+          if (generation.current !== mine) return;
+          s.stopResolve = null;
+          setStatus('idle');
+          setSeconds(0);
+          setLevel(0);
+          if (message) setError(message);
+          resolve(text);
+        };
+        stopNativeRecording(sessionId).then(
+          (answer) => {
+            if (generation.current === mine && answer.text) latest.current.onTranscript(answer.text);
+            settleStop(answer.text, partialTranscriptError(answer.failedChunks) || (answer.text ? '' : NATIVE_NO_AUDIO));
+          },
+          (reason) => settleStop('', failureText(reason, NATIVE_STOP_FAILED)),
+        );
+      }),
+    [],
+  );
+
   const start = useCallback(async () => {
     if (status !== 'idle') return;
     generation.current += 1;
     const mine = generation.current;
     assembler.current!.reset();
     setError('');
+    setLevel(0);
     setStatus('requesting');
+    if (isDesktopShell()) return startNative(mine);
     try {
       if (!navigator.mediaDevices?.getUserMedia) throw new Error('Audio recording is not supported in this environment.');
       const asked = navigator.mediaDevices.getUserMedia({ audio: true });
@@ -225,7 +320,7 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
       } else if (name === 'NotFoundError') setError('No microphone was found on this device.');
       else setError((reason as Error)?.message || 'Could not access the microphone.');
     }
-  }, [release, startChunk, status]);
+  }, [release, startChunk, startNative, status]);
 
   const stop = useCallback((): Promise<string> => {
     const s = session.current;
@@ -236,6 +331,9 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
     s.splitPending = false;
     if (s.timer) clearInterval(s.timer);
     s.timer = null;
+    if (s.nativeSession !== null) return stopNative(s.nativeSession, mine);
+    // Inside the shell nothing records before the core answered the start.
+    if (isDesktopShell()) return Promise.resolve('');
     return new Promise<string>((resolve) => {
       s.stopResolve = resolve;
       if (!s.recorder || s.recorder.state === 'inactive') {
@@ -247,7 +345,7 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
         s.recorder.stop();
       }
     });
-  }, [finish, release]);
+  }, [finish, release, stopNative]);
 
   const discard = useCallback(() => {
     generation.current += 1;
@@ -260,9 +358,11 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
       s.recorder.stop();
     }
     s.recorder = null;
+    if (s.nativeSession !== null) abortNativeRecording(s.nativeSession);
     release();
     setStatus('idle');
     setSeconds(0);
+    setLevel(0);
   }, [release]);
 
   const toggle = useCallback(() => {
@@ -281,6 +381,7 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
   return {
     status,
     seconds,
+    level,
     stream,
     error,
     clearError: () => setError(''),
@@ -294,6 +395,6 @@ export function useVoiceRecorder(input: { settings: LlmSettings; onTranscript(te
     start,
     stop,
     discard,
-    nativePath: false,
+    nativePath,
   };
 }
