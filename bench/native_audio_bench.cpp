@@ -1,19 +1,19 @@
-// CPU of capturing the microphone through our PortAudio layer, side by side with arecord capturing
-// the same device to a file.
+// CPU of recording the microphone through the core, side by side with arecord capturing the same
+// device to a file.
 //
 //   native_audio_bench [seconds=20] [pairs=5]
 //
 // The bench plays speech and pauses through the file-backed test microphone (tests/testing/
 // file_microphone.h) at real-time pace and runs two capture programs in turn (ours, arecord, ours,
-// ...), each in a child process of its own that records `seconds` of that audio. Ours opens the
-// default input as a recording does (two channels through the plug), downmixes each block to mono,
-// keeps the samples, computes the block's level and marks a level event at most every 48 ms, and
-// at the end encodes the WAV file and writes it; arecord writes `-f S16_LE -r 16000 -c 1` to a
-// file. Each child's whole CPU time (its rusage) is compared as a share of one core; the bench
-// prints each side's runs, the ratio ours/arecord of each pair as min / median / max, the spacing
-// of our level events and the machine's load.
+// ...), each in a child process of its own that records `seconds` of that audio. Ours is a whole
+// recording as the window makes it (start_native_audio_recording, then stop_native_audio_recording):
+// the capture pump, levels, chunk cuts at the real thresholds and WAV encoding, with transcription
+// sent to a closed local port so that it costs next to nothing; arecord writes `-f S16_LE -r 16000
+// -c 1` to a file. Each child's whole CPU time (its rusage) is compared as a share of one core; the
+// bench prints each side's runs, the ratio ours/arecord of each pair as min / median / max, the
+// spacing of our level events and the machine's load.
 //
-//   native_audio_bench --capture <seconds> <wav path>   (the child that captures through our layer)
+//   native_audio_bench --capture <seconds>   (the child that records through the core)
 
 #include <unistd.h>
 
@@ -24,14 +24,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "audio/microphone_wav.h"
-#include "audio/mono_samples.h"
+#include "audio/capture_pump.h"
+#include "audio/native_audio_recording.h"
 #include "audio/portaudio_microphones.h"
+#include "ports/event_sink.h"
+#include "runtime/runtime.h"
 #include "bench_child_process.h"
 #include "spread.h"
 #include "testing/file_microphone.h"
@@ -43,70 +48,68 @@ using namespace std::chrono_literals;
 using quorvex::bench::spread_of;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kLevelSpacing = 48ms;
+// Keeps the moment of every level event the recording sends; room for the whole run is made first.
+class LevelEventTimes : public quorvex::ports::EventSink {
+ public:
+  explicit LevelEventTimes(std::size_t room) { times_.reserve(room); }
+  quorvex::Status emit(const std::string& event, const quorvex::Json&) override {
+    if (event != quorvex::audio::kLevelEvent) return {};
+    std::lock_guard lock(mutex_);
+    if (times_.size() < times_.capacity()) times_.push_back(Clock::now());
+    return {};
+  }
+  quorvex::Status emit_to(const std::string&, const std::string& event, const quorvex::Json& payload) override {
+    return emit(event, payload);
+  }
+  std::vector<Clock::time_point> times() {
+    std::lock_guard lock(mutex_);
+    return times_;
+  }
 
-// The capture side of a recording without chunking: everything the callback touches is allocated
-// before the stream starts.
-struct CaptureState {
-  explicit CaptureState(std::size_t room_frames, std::size_t room_events)
-      : pending(room_frames), mono(16384), level_times(room_events) {}
-  std::vector<std::int16_t> pending;
-  std::vector<std::int16_t> mono;
-  std::vector<Clock::time_point> level_times;
-  std::atomic<std::size_t> frames{0};
-  std::size_t events = 0;
-  Clock::time_point last_level;
-  unsigned channels = 1;
-  float last_level_value = 0;
+ private:
+  std::mutex mutex_;
+  std::vector<Clock::time_point> times_;
 };
 
-int capture(double seconds, const std::string& wav_path) {
-  auto microphones = quorvex::audio::new_portaudio_microphones();
-  auto input = microphones->default_input();
-  if (!input.ok() || !input->has_value()) {
-    std::fprintf(stderr, "no default input: %s\n", input.ok() ? "none" : input.error().c_str());
+quorvex::runtime::Task<void> stop_into(const quorvex::audio::NativeAudioServices* services,
+                                       quorvex::audio::NativeAudioRegistry* registry, std::string id,
+                                       std::shared_ptr<std::promise<void>> done) {
+  co_await quorvex::audio::stop_native_audio_recording(*services, *registry, std::move(id));
+  done->set_value();
+}
+
+// One recording as the window makes it: start, `seconds` of capture with its levels and chunk cuts,
+// stop with the last chunk encoded. Transcription goes to a closed port on this machine, so each
+// chunk's request fails at once and the figure is the recording's own work.
+int capture(double seconds) {
+  quorvex::runtime::Runtime runtime(quorvex::runtime::RuntimeOptions{2, 2});
+  auto events = std::make_shared<LevelEventTimes>(static_cast<std::size_t>(seconds * 1000 / 48) + 64);
+  quorvex::audio::NativeAudioServices services;
+  services.runtime = &runtime;
+  services.events = events;
+  services.microphones = quorvex::audio::new_portaudio_microphones();
+  services.transcription = {"http://127.0.0.1:9/api/v1/audio/transcriptions", std::string(quorvex::audio::kDefaultMakerSite)};
+  quorvex::audio::NativeAudioRegistry registry;
+  auto started = quorvex::audio::start_native_audio_recording(services, registry, "bench-key", "bench-model", std::nullopt);
+  if (!started.ok()) {
+    std::fprintf(stderr, "the recording did not start: %s\n", started.error().c_str());
     return 1;
   }
-  const quorvex::audio::InputConfig config = **input;
-  const auto wanted = static_cast<std::size_t>(seconds * config.sample_rate);
-  CaptureState state(wanted + 16384, static_cast<std::size_t>(seconds * 1000 / 48) + 64);
-  state.channels = config.channels;
-  state.last_level = Clock::now();
-  auto on_block = [&state](const void* samples, std::size_t count) {
-    const std::span<const std::int16_t> block(static_cast<const std::int16_t*>(samples), count);
-    const std::size_t frames_in_block = (count + state.channels - 1) / state.channels;
-    if (frames_in_block > state.mono.size()) return;
-    const auto mono = quorvex::audio::downmix_block(block, state.channels, state.mono.data());
-    const std::size_t at = state.frames.load(std::memory_order_relaxed);
-    const std::size_t kept = std::min(mono.frames, state.pending.size() - at);
-    std::copy_n(state.mono.begin(), kept, state.pending.begin() + static_cast<std::ptrdiff_t>(at));
-    const auto now = Clock::now();
-    if (mono.frames > 0 && now - state.last_level >= kLevelSpacing && state.events < state.level_times.size()) {
-      state.last_level = now;
-      state.last_level_value = quorvex::audio::level_of_rms(mono.rms);
-      state.level_times[state.events++] = now;
-    }
-    state.frames.store(at + kept, std::memory_order_release);
-  };
-  auto on_error = [](std::string_view error) { std::fprintf(stderr, "stream error: %.*s\n", int(error.size()), error.data()); };
-  auto stream = microphones->build_stream(config, on_block, on_error);
-  if (!stream.ok() || !(*stream)->start().ok()) {
-    std::fprintf(stderr, "the stream did not start\n");
-    return 1;
-  }
-  while (state.frames.load(std::memory_order_acquire) < wanted) std::this_thread::sleep_for(100ms);
-  stream->reset();
-  auto wav = quorvex::audio::finalize_microphone_wav(
-      std::span<const std::int16_t>(state.pending.data(), state.frames.load()), config.sample_rate);
-  if (!wav.ok()) return 1;
-  std::ofstream(wav_path, std::ios::binary) << *wav;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  auto done = std::make_shared<std::promise<void>>();
+  auto stopped = done->get_future();
+  runtime.spawn([services = &services, registry = &registry, id = started->session_id, done] {
+    return stop_into(services, registry, id, done);
+  });
+  stopped.wait();
   // Level spacing: the gaps between consecutive level events, in milliseconds.
+  const auto times = events->times();
   std::vector<double> gaps;
-  for (std::size_t i = 1; i < state.events; ++i) {
-    gaps.push_back(std::chrono::duration<double, std::milli>(state.level_times[i] - state.level_times[i - 1]).count());
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
   }
   const auto spread = spread_of(gaps);
-  std::printf("%zu %.1f %.1f %.1f\n", state.events, spread.min, spread.median, spread.max);
+  std::printf("%zu %.1f %.1f %.1f\n", times.size(), spread.min, spread.median, spread.max);
   return 0;
 }
 
@@ -119,7 +122,7 @@ double load_average() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::string(argv[1]) == "--capture") return capture(std::atof(argv[2]), argv[3]);
+  if (argc >= 3 && std::string(argv[1]) == "--capture") return capture(std::atof(argv[2]));
   const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
   const int pairs = argc > 2 ? std::atoi(argv[2]) : 5;
 
@@ -141,7 +144,6 @@ int main(int argc, char** argv) {
 
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string duration = std::to_string(seconds);
-  const std::string ours_wav = (folder.path() / "ours.wav").string();
   const std::string arecord_wav = (folder.path() / "arecord.wav").string();
   std::vector<double> ours_cpu;
   std::vector<double> arecord_cpu;
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> level_rows;
   const double load_before = load_average();
   for (int pair = 0; pair < pairs; ++pair) {
-    const auto ours = quorvex::bench::run_child({self, "--capture", duration, ours_wav});
+    const auto ours = quorvex::bench::run_child({self, "--capture", duration});
     const auto theirs = quorvex::bench::run_child({"arecord", "-q", "-D", "default", "-f", "S16_LE", "-r", "16000",
                                                    "-c", "1", "-d", std::to_string(static_cast<int>(seconds)),
                                                    arecord_wav});

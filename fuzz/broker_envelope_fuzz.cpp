@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "record_invariants.h"
 #include "records/record_json.h"
 #include "records/stored/broker_envelope.h"
 
@@ -18,15 +19,8 @@ namespace {
 using quorvex::records::Json;
 using quorvex::records::stored::BrokerEnvelope;
 
-[[noreturn]] void broken(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "invariant broken: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
-
-bool ends_with_position(const std::string& error) {
-  const std::size_t at = error.rfind(" at line ");
-  return at != std::string::npos && error.find(" column ", at) != std::string::npos;
-}
+using quorvex::fuzz::broken;
+using quorvex::fuzz::ends_with_position;
 
 // The text a frame held for an optional text field: none for a missing key or null.
 std::optional<std::string> held_text(const Json* value) {

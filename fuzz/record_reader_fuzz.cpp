@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record_invariants.h"
 #include "records/chat_lane_records.h"
 #include "records/handback_audit.h"
 #include "records/host_turn_records.h"
@@ -29,15 +30,8 @@ using namespace quorvex::records;
 using quorvex::JsonWriter;
 using quorvex::TextForm;
 
-[[noreturn]] void broken(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "invariant broken: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
-
-bool ends_with_position(const std::string& error) {
-  const std::size_t at = error.rfind(" at line ");
-  return at != std::string::npos && error.find(" column ", at) != std::string::npos;
-}
+using quorvex::fuzz::broken;
+using quorvex::fuzz::ends_with_position;
 
 template <class T>
 void check_record(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "record_invariants.h"
 #include "records/record_json.h"
 #include "records/stored/transcription_wire.h"
 
@@ -18,15 +19,8 @@ namespace {
 using quorvex::records::Json;
 using quorvex::records::stored::TranscriptionWire;
 
-[[noreturn]] void broken(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "invariant broken: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
-
-bool ends_with_position(const std::string& error) {
-  const std::size_t at = error.rfind(" at line ");
-  return at != std::string::npos && error.find(" column ", at) != std::string::npos;
-}
+using quorvex::fuzz::broken;
+using quorvex::fuzz::ends_with_position;
 
 // The value at key `key` of an object, or at `index` of an array; null when missing.
 const Json* field_of(const Json& value, const char* key, std::size_t index) {

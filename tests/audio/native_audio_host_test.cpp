@@ -22,18 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kLevelEventName = "vantor://native-audio-level";
 
-std::vector<std::int16_t> host_speech_at(std::string_view words, double peak) {
-  std::vector<std::int16_t> samples = spoken_samples(words);
-  int loudest = 1;
-  for (std::int16_t sample : samples) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
-  const auto audible = [quiet = loudest / 50](std::int16_t sample) { return std::abs(static_cast<int>(sample)) > quiet; };
-  samples.erase(std::find_if(samples.rbegin(), samples.rend(), audible).base(), samples.end());
-  samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(), audible));
-  const double gain = peak * 32767.0 / loudest;
-  for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(std::lround(sample * gain));
-  return samples;
-}
-
 class NativeAudioHost : public HostTest {
  protected:
   TestHostOptions host_options() const override {
@@ -59,9 +47,9 @@ TEST_F(NativeAudioHost, ARecordingIsTranscribedChunkByChunkAndAnsweredWhole) {
   EXPECT_GE(started["channels"].get<int>(), 1);
   EXPECT_GT(started["sampleRate"].get<std::uint32_t>(), 0u);
 
-  microphone_.feed(host_speech_at("one two three four", 0.3));
+  microphone_.feed(spoken_samples_at("one two three four", 0.3));
   microphone_.feed_silence(1000ms);
-  microphone_.feed(host_speech_at("five six seven eight", 0.7));
+  microphone_.feed(spoken_samples_at("five six seven eight", 0.7));
   ASSERT_TRUE(microphone_.wait_until_played());
 
   const Json stopped = answer_value(host.call("vantor_native_audio_stop_recording", Json{{"sessionId", id}}));
@@ -108,7 +96,7 @@ TEST_F(NativeAudioHost, RefusalsAndEndedSessionsAreAnswered) {
                 Json{{"apiKey", "k"}, {"model", "m"}, {"endpoint", nullptr}}));
   ASSERT_TRUE(started.is_object()) << started.dump();
   const std::string id = started["sessionId"].get<std::string>();
-  microphone_.feed(host_speech_at("gone", 0.5));
+  microphone_.feed(spoken_samples_at("gone", 0.5));
   ASSERT_TRUE(microphone_.wait_until_played());
   EXPECT_TRUE(answer_value(host.call("vantor_native_audio_abort_recording", Json{{"sessionId", id}})).is_null());
   EXPECT_EQ(answer_error(host.call("vantor_native_audio_stop_recording", Json{{"sessionId", id}})),

@@ -19,20 +19,7 @@ using namespace std::chrono_literals;
 using quorvex::testing::FileMicrophone;
 using quorvex::testing::HeardChunk;
 using quorvex::testing::TranscriptionReply;
-
-// The speech spoken at a peak of `peak` (0..1 of full scale), without the speaker's own silence
-// before and after it.
-std::vector<std::int16_t> speech_at(std::string_view words, double peak) {
-  std::vector<std::int16_t> samples = quorvex::testing::spoken_samples(words);
-  int loudest = 1;
-  for (std::int16_t sample : samples) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
-  const auto audible = [quiet = loudest / 50](std::int16_t sample) { return std::abs(static_cast<int>(sample)) > quiet; };
-  samples.erase(std::find_if(samples.rbegin(), samples.rend(), audible).base(), samples.end());
-  samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(), audible));
-  const double gain = peak * 32767.0 / loudest;
-  for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(std::lround(sample * gain));
-  return samples;
-}
+using quorvex::testing::spoken_samples_at;
 
 class NativeAudioRecording : public RecordingFixture {
  protected:
@@ -42,6 +29,17 @@ class NativeAudioRecording : public RecordingFixture {
 
   NativeAudioServices real_services(double scale) {
     return services_with(std::shared_ptr<MicrophoneSystem>(new_portaudio_microphones()), scale);
+  }
+
+  // Three utterances at rising volumes (heard as loud2, loud5 and loud8) a second apart; true once
+  // the device has played them.
+  bool speak_three_utterances() {
+    microphone_.feed(spoken_samples_at("one two three four", 0.2));
+    microphone_.feed_silence(1000ms);
+    microphone_.feed(spoken_samples_at("five six seven eight", 0.5));
+    microphone_.feed_silence(1000ms);
+    microphone_.feed(spoken_samples_at("nine ten eleven twelve", 0.8));
+    return microphone_.wait_until_played();
   }
 
   quorvex::testing::EnvGuard env_;
@@ -54,12 +52,7 @@ TEST_F(NativeAudioRecording, SpeechWithPausesIsCutAtThePausesAndJoinedInOrder) {
   const auto services = real_services(0.03);  // a pause cut from 1.8 s of chunk, a forced one at 3.3 s
   auto started = start(services);
   ASSERT_TRUE(started.ok()) << started.error();
-  microphone_.feed(speech_at("one two three four", 0.2));
-  microphone_.feed_silence(1000ms);
-  microphone_.feed(speech_at("five six seven eight", 0.5));
-  microphone_.feed_silence(1000ms);
-  microphone_.feed(speech_at("nine ten eleven twelve", 0.8));
-  ASSERT_TRUE(microphone_.wait_until_played());
+  ASSERT_TRUE(speak_three_utterances());
 
   auto stopped = stop(services, started->session_id);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
@@ -122,7 +115,7 @@ TEST_F(NativeAudioRecording, TheDeviceGoingAwayMidRecordingStillStops) {
   const auto services = real_services(0.1);  // forced at 11 s of audio
   auto started = start(services);
   ASSERT_TRUE(started.ok()) << started.error();
-  microphone_.feed(speech_at("hello there", 0.6));
+  microphone_.feed(spoken_samples_at("hello there", 0.6));
   microphone_.close();
   ASSERT_TRUE(microphone_.wait_until_played());
   std::this_thread::sleep_for(1s);
@@ -140,7 +133,7 @@ TEST_F(NativeAudioRecording, EveryChunkFailingAnswersTheEndpointsError) {
   const auto services = real_services(0.01);
   auto started = start(services);
   ASSERT_TRUE(started.ok()) << started.error();
-  microphone_.feed(speech_at("one two three", 0.5));
+  microphone_.feed(spoken_samples_at("one two three", 0.5));
   microphone_.feed_silence(1500ms);
   ASSERT_TRUE(microphone_.wait_until_played());
   auto stopped = stop(services, started->session_id);
@@ -158,12 +151,7 @@ TEST_F(NativeAudioRecording, OneChunkFailingLeavesTheOthersTextAndNamesTheFailed
   const auto services = real_services(0.03);
   auto started = start(services);
   ASSERT_TRUE(started.ok()) << started.error();
-  microphone_.feed(speech_at("one two three four", 0.2));
-  microphone_.feed_silence(1000ms);
-  microphone_.feed(speech_at("five six seven eight", 0.5));
-  microphone_.feed_silence(1000ms);
-  microphone_.feed(speech_at("nine ten eleven twelve", 0.8));
-  ASSERT_TRUE(microphone_.wait_until_played());
+  ASSERT_TRUE(speak_three_utterances());
   auto stopped = stop(services, started->session_id);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
   EXPECT_EQ(stopped->text, "loud2 loud8");
@@ -179,7 +167,7 @@ TEST_F(NativeAudioRecording, LevelsArePacedAndEndWithAnAbort) {
   const auto began = std::chrono::steady_clock::now();
   auto started = start(services, "sk-or-secret-4242");
   ASSERT_TRUE(started.ok()) << started.error();
-  microphone_.feed(speech_at("testing the levels of this microphone", 0.7));
+  microphone_.feed(spoken_samples_at("testing the levels of this microphone", 0.7));
   ASSERT_TRUE(microphone_.wait_until_played());
   ASSERT_TRUE(quorvex::testing::eventually([&] { return events_->levels_of(started->session_id).size() >= 5; }));
   ASSERT_TRUE(abort_native_audio_recording(registry_, started->session_id).ok());
@@ -218,7 +206,7 @@ TEST_F(StereoRecording, TheDevicesChannelCountIsReportedAndChunksAreMono) {
   auto started = start(services);
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(started->channels, 2);
-  microphone_.feed(speech_at("stereo", 0.4));
+  microphone_.feed(spoken_samples_at("stereo", 0.4));
   microphone_.feed_silence(200ms);
   ASSERT_TRUE(microphone_.wait_until_played());
   auto stopped = stop(services, started->session_id);

@@ -1,5 +1,7 @@
 #include "testing/file_microphone.h"
 
+#include <cstdlib>
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -78,6 +80,18 @@ std::vector<std::int16_t> spoken_samples(std::string_view words) {
     samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
   }
   if (samples.empty()) throw std::runtime_error("espeak-ng spoke nothing");
+  return samples;
+}
+
+std::vector<std::int16_t> spoken_samples_at(std::string_view words, double peak) {
+  std::vector<std::int16_t> samples = spoken_samples(words);
+  int loudest = 1;
+  for (std::int16_t sample : samples) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+  const auto audible = [quiet = loudest / 50](std::int16_t sample) { return std::abs(static_cast<int>(sample)) > quiet; };
+  samples.erase(std::find_if(samples.rbegin(), samples.rend(), audible).base(), samples.end());
+  samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(), audible));
+  const double gain = peak * 32767.0 / loudest;
+  for (std::int16_t& sample : samples) sample = static_cast<std::int16_t>(std::lround(sample * gain));
   return samples;
 }
 

@@ -34,6 +34,9 @@ inline constexpr unsigned kFileMicrophoneRate = 16000;
 // Speech as 16 kHz mono signed 16-bit samples, spoken by espeak-ng and converted by sox; throws
 // std::runtime_error when either program fails.
 std::vector<std::int16_t> spoken_samples(std::string_view words);
+// The same speech without the speaker's own silence before and after it, its loudest sample at
+// `peak` (0..1 of full scale).
+std::vector<std::int16_t> spoken_samples_at(std::string_view words, double peak);
 // A sine tone of `frequency` Hz at `amplitude` (0..1 of full scale).
 std::vector<std::int16_t> tone_samples(std::chrono::milliseconds length, double frequency, double amplitude);
 
