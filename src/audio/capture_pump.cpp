@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <span>
+#include <semaphore>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,8 +24,12 @@ constexpr std::chrono::seconds kRingLength{4};
 constexpr std::size_t kMinRingSamples = 1U << 16;
 // Blocks waiting for the pump at most; a device's blocks are rarely shorter than a few ms.
 constexpr std::size_t kBlockSlots = 1024;
-// How long the pump sleeps when it finds nothing to do.
-constexpr std::chrono::milliseconds kIdlePoll{5};
+// The capture thread wakes the pump once a level spacing has passed since the last wake, or once
+// the ring or the block list is half full: about twenty wakes a second, each a semaphore release
+// that never blocks the capture thread. Between wakes blocks wait in the ring; a pump that hears
+// nothing for this long looks anyway, so blocks of a device that went quiet are not left waiting.
+constexpr std::size_t kWakeBlocks = kBlockSlots / 2;
+constexpr std::chrono::milliseconds kLongestWait{50};
 
 struct BlockRecord {
   std::uint64_t start = 0;  // position of its first mono sample in the ring's sequence
@@ -62,6 +67,10 @@ struct CapturePump::Impl {
 
   std::atomic<std::uint64_t> dropped{0};
   std::atomic<bool> finishing{false};
+  // Released by the producer's wakes (and finish()); the pump waits on it while it has nothing to do.
+  std::counting_semaphore<> wake{0};
+  Clock::time_point last_wake;       // the producer's
+  std::uint64_t blocks_at_wake = 0;  // the producer's
   std::mutex finish_mutex;  // finish() may be called from two threads
   std::thread worker;
 
@@ -115,6 +124,13 @@ void CapturePump::Impl::push(const void* data, std::size_t sample_count) {
   blocks[pushed % kBlockSlots] =
       BlockRecord{start, static_cast<std::uint32_t>(mono.frames), mono.rms, now};
   blocks_pushed.store(pushed + 1, std::memory_order_release);
+  const bool half_full = pushed + 1 - blocks_at_wake >= kWakeBlocks ||
+                         write_position - read_position.load(std::memory_order_relaxed) >= capacity / 2;
+  if (now - last_wake >= kLevelSpacing || half_full) {
+    last_wake = now;
+    blocks_at_wake = pushed + 1;
+    wake.release();
+  }
 }
 
 void CapturePump::Impl::run() {
@@ -125,7 +141,7 @@ void CapturePump::Impl::run() {
     std::uint64_t taken = blocks_taken.load(std::memory_order_relaxed);
     if (taken == pushed) {
       if (last_round) return;
-      std::this_thread::sleep_for(kIdlePoll);
+      (void)wake.try_acquire_for(kLongestWait);
       continue;
     }
     for (; taken < pushed; ++taken) {
@@ -170,6 +186,7 @@ void CapturePump::push(const void* samples, std::size_t sample_count) { impl_->p
 
 void CapturePump::finish() {
   impl_->finishing.store(true, std::memory_order_release);
+  impl_->wake.release();
   std::lock_guard<std::mutex> lock(impl_->finish_mutex);
   if (impl_->worker.joinable() && impl_->worker.get_id() != std::this_thread::get_id()) impl_->worker.join();
 }
