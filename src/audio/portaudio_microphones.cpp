@@ -101,7 +101,9 @@ class PortAudioStream final : public MicrophoneStream {
     input.device = device;
     input.channelCount = static_cast<int>(config.channels);
     input.sampleFormat = format;
-    input.suggestedLatency = info->defaultLowInputLatency;
+    // Half the level spacing: the device hands over a block about every 24 ms, so a level reaches the
+    // window every 48 ms while the capture thread wakes far less often than at the lowest latency.
+    input.suggestedLatency = 0.024;
     input.hostApiSpecificStreamInfo = nullptr;
     PaStream* stream = nullptr;
     PaError error = Pa_OpenStream(&stream, &input, nullptr, static_cast<double>(config.sample_rate),
