@@ -2,31 +2,22 @@
 
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "agent/turn/host_turn_dispatch.h"
+#include "app/time_scale_setting.h"
 #include "gateway/gateway_controller.h"
 #include "gateway/remote/remote_commands.h"
 #include "ports/app_settings.h"
 
 namespace quorvex::app {
 
-double gateway_time_scale(const std::optional<std::string>& setting) {
-  if (!setting) return 1.0;
-  char* end = nullptr;
-  const double value = std::strtod(setting->c_str(), &end);
-  if (end == setting->c_str() || *end != '\0' || !std::isfinite(value) || value <= 0.0) return 1.0;
-  return value;
-}
-
 void setup_gateway(shell::App& app) {
   auto controller = std::make_shared<gateway::GatewayController>(app);
   gateway::GatewaySessionSettings settings;
   settings.pid = static_cast<std::int64_t>(::getpid());
   if (auto app_settings = app.state().try_get<ports::AppSettings>()) {
-    settings.time_scale = gateway_time_scale(app_settings->gateway_time_scale);
+    settings.time_scale = time_scale_setting(app_settings->gateway_time_scale);
   }
   controller->set_session_settings(settings);
   app.state().manage(controller);

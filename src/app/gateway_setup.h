@@ -8,7 +8,4 @@ namespace quorvex::app {
 
 void setup_gateway(shell::App& app);
 
-// QUORVEX_GATEWAY_TIME_SCALE as a factor: a finite number above 0, else 1.
-double gateway_time_scale(const std::optional<std::string>& setting);
-
 }  // namespace quorvex::app

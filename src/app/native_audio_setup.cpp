@@ -1,7 +1,5 @@
 #include "app/native_audio_setup.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "audio/native_audio_recording.h"
@@ -10,14 +8,6 @@
 #include "ports/event_sink.h"
 
 namespace quorvex::app {
-
-double audio_time_scale(const std::optional<std::string>& setting) {
-  if (!setting) return 1.0;
-  char* end = nullptr;
-  const double value = std::strtod(setting->c_str(), &end);
-  if (end == setting->c_str() || *end != '\0' || !std::isfinite(value) || value <= 0.0) return 1.0;
-  return value;
-}
 
 void register_native_audio(shell::App& app, double time_scale) {
   auto& state = app.state();

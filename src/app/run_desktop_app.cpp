@@ -24,6 +24,7 @@
 #include "app/single_instance.h"
 #include "app/terminal_jail.h"
 #include "app/terminal_shutdown.h"
+#include "app/time_scale_setting.h"
 #include "app/workspace_watching.h"
 #include "brain/history_stores.h"
 #include "cli/cli_client.h"
@@ -209,7 +210,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   probe_jail_in_background(app, jail);
   state.manage(std::make_shared<tools::WindowTerminalHosts>(terminal_host_settings(app, environment, jail)));
   state.manage(std::make_shared<turn::HostProviderSeat>());
-  register_native_audio(app, audio_time_scale(environment.settings.audio_time_scale));
+  register_native_audio(app, time_scale_setting(environment.settings.audio_time_scale));
   // The loop that drives the application's long HTTP exchanges on its own thread: the model
   // exchanges of turns and their tools, MCP sessions over HTTP.
   auto transfers = std::make_shared<http::TransferLoop>();

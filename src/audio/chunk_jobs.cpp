@@ -92,19 +92,26 @@ runtime::Task<void> run_chunk_job(runtime::Runtime& runtime, std::unique_ptr<Chu
   LatchHold transcribing(job->parts, &RecordingParts::transcription_latch);
   job->encoding.release();
 
-  CancelWhenDone cancel;
-  auto post = [service = job->service, settings = job->settings, bytes = std::move(wav).value(),
-               token = cancel.token] { return post_audio_transcription(service, settings, bytes, token); };
-  auto text = co_await runtime.run_blocking(std::move(post));
-  if (parts.stopped.load()) co_return;
-  if (text.ok()) {
-    store_chunk_transcript(parts, sequence, *text);
-  } else {
-    set_audio_error(parts, sequence, text.error());
-  }
+  auto filing = transcribe_chunk(runtime, job->parts, job->service, job->settings, sequence, std::move(wav).value());
+  co_await std::move(filing);
 }
 
 }  // namespace
+
+runtime::Task<void> transcribe_chunk(runtime::Runtime& runtime, std::shared_ptr<RecordingParts> parts,
+                                     TranscriptionService service, TranscriptionSettings settings,
+                                     std::uint32_t sequence, std::string wav) {
+  CancelWhenDone cancel;
+  auto post = [service = std::move(service), settings = std::move(settings), bytes = std::move(wav),
+               token = cancel.token] { return post_audio_transcription(service, settings, bytes, token); };
+  auto text = co_await runtime.run_blocking(std::move(post));
+  if (parts->stopped.load()) co_return;
+  if (text.ok()) {
+    store_chunk_transcript(*parts, sequence, *text);
+  } else {
+    set_audio_error(*parts, sequence, text.error());
+  }
+}
 
 void spawn_chunk_encode(const ChunkJobContext& context, CapturedChunk chunk) {
   if (!context.parts) return;

@@ -33,6 +33,14 @@ struct ChunkJobContext {
 // cannot start).
 void spawn_chunk_encode(const ChunkJobContext& context, CapturedChunk chunk);
 
+// Posts one chunk's WAV (on the blocking pool) and files its text or failure under its number;
+// nothing is filed once the recording was aborted. A request still on the wire when the awaiting
+// task goes early (the runtime shuts down) is cancelled. The cut chunks' tasks and the stop's last
+// chunk both end this way.
+runtime::Task<void> transcribe_chunk(runtime::Runtime& runtime, std::shared_ptr<RecordingParts> parts,
+                                     TranscriptionService service, TranscriptionSettings settings,
+                                     std::uint32_t sequence, std::string wav);
+
 // Files a chunk's failure: the error slot takes the text (the last one wins) and the chunk is
 // listed among the failed ones. A poisoned lock drops it.
 void set_audio_error(RecordingParts& parts, std::uint32_t sequence, std::string text);

@@ -5,7 +5,6 @@
 
 #include "audio/microphone_wav.h"
 #include "audio/native_audio_session.h"
-#include "runtime/cancellation.h"
 #include "support/diag.h"
 #include "support/text.h"
 #include "support/uuid.h"
@@ -32,15 +31,6 @@ runtime::Task<Status> run_blocking_step(runtime::Runtime& runtime, F job, std::s
   co_return Err(failure + error);
 }
 
-// Cancels the leftover's request still on the wire when the stop's frame goes early (shutdown).
-struct CancelOnExit {
-  runtime::CancellationToken token;
-  CancelOnExit() = default;
-  CancelOnExit(const CancelOnExit&) = delete;
-  CancelOnExit& operator=(const CancelOnExit&) = delete;
-  ~CancelOnExit() { token.cancel(); }
-};
-
 // The leftover samples as the last chunk: encoded and transcribed here, its text or failure filed.
 runtime::Task<Status> transcribe_leftover(const NativeAudioServices& services, std::shared_ptr<NativeAudioSession> session,
                                           CapturedChunk leftover) {
@@ -50,15 +40,9 @@ runtime::Task<Status> transcribe_leftover(const NativeAudioServices& services, s
   Result<std::string> wav = co_await services.runtime->run_blocking(std::move(encode));
   if (!wav.ok()) co_return Err(wav);
   if (session->parts->stopped.load()) co_return Status();
-  CancelOnExit cancel;
-  auto post = [service = services.transcription, settings = session->settings, wav = std::move(wav).value(),
-               token = cancel.token] { return post_audio_transcription(service, settings, wav, token); };
-  Result<std::string> text = co_await services.runtime->run_blocking(std::move(post));
-  if (text.ok()) {
-    store_chunk_transcript(*session->parts, leftover.sequence, *text);
-  } else {
-    set_audio_error(*session->parts, leftover.sequence, text.error());
-  }
+  auto filing = transcribe_chunk(*services.runtime, session->parts, services.transcription, session->settings,
+                                 leftover.sequence, std::move(wav).value());
+  co_await std::move(filing);
   co_return Status();
 }
 
