@@ -1,3 +1,6 @@
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { basename } from 'node:path';
 import react from '@vitejs/plugin-react';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
@@ -16,8 +19,60 @@ function keepRootLinks(): Plugin {
   };
 }
 
+// The tree-sitter grammars the symbol index loads, published with their npm
+// packages; the page fetches them from the root of its origin.
+const GRAMMARS = [
+  'tree-sitter-javascript/tree-sitter-javascript.wasm',
+  'tree-sitter-typescript/tree-sitter-typescript.wasm',
+  'tree-sitter-typescript/tree-sitter-tsx.wasm',
+  'tree-sitter-python/tree-sitter-python.wasm',
+  'tree-sitter-ruby/tree-sitter-ruby.wasm',
+  'tree-sitter-go/tree-sitter-go.wasm',
+  'tree-sitter-rust/tree-sitter-rust.wasm',
+  'tree-sitter-css/tree-sitter-css.wasm',
+];
+
+function treeSitterGrammars(): Plugin {
+  const require = createRequire(import.meta.url);
+  return {
+    name: 'quorvex-tree-sitter-grammars',
+    apply: 'build',
+    generateBundle() {
+      for (const grammar of GRAMMARS) {
+        this.emitFile({ type: 'asset', fileName: basename(grammar), source: readFileSync(require.resolve(grammar)) });
+      }
+    },
+  };
+}
+
+// What only the web edition loads (its history database, symbol index,
+// browser folder and chat runtime, and their libraries) is written under
+// web/, which the app's embedded asset table leaves out: the window never
+// asks for it. A chunk goes there only when every module in it is such.
+const WEB_EDITION_MODULES = [
+  '/node_modules/@sqlite.org/sqlite-wasm/',
+  '/node_modules/web-tree-sitter/',
+  '/node_modules/js-tiktoken/',
+  '/node_modules/ignore/',
+  '/src/history/',
+  '/src/symbols/',
+  '/src/workspace/browser/',
+  '/src/turn/browser/',
+];
+
+function webEditionOnly(moduleIds: readonly string[]): boolean {
+  const real = moduleIds.filter((id) => !id.startsWith('\0'));
+  return real.length > 0 && real.every((id) => WEB_EDITION_MODULES.some((part) => id.includes(part)));
+}
+
+const webEditionOutput = {
+  entryFileNames: 'web/[name]-[hash].js',
+  chunkFileNames: 'web/[name]-[hash].js',
+  assetFileNames: 'web/[name]-[hash][extname]',
+};
+
 export default defineConfig({
-  plugins: [react(), keepRootLinks()],
+  plugins: [react(), keepRootLinks(), treeSitterGrammars()],
   // Module and style addresses stay relative ("./assets/..."): every window's
   // page is "/index.html" at the root of the application's own origin.
   base: './',
@@ -31,7 +86,19 @@ export default defineConfig({
     // Unicode range and WebKit fetches only those the page's text needs,
     // while a font inlined as a data address is parsed with the sheet and
     // decoded at start whether any text uses it or not.
-    assetsInlineLimit: (file) => (/\.woff2?$/.test(file) ? false : undefined),
+    assetsInlineLimit: (file) => (/\.woff2?$/.test(file) ? false : /\.wasm$/.test(file) ? false : undefined),
+    rollupOptions: {
+      output: {
+        chunkFileNames: (chunk) =>
+          webEditionOnly(chunk.moduleIds) ? 'web/[name]-[hash].js' : 'assets/[name]-[hash].js',
+        assetFileNames: (asset) =>
+          (asset.names ?? (asset.name ? [asset.name] : [])).some((name) => name.endsWith('.wasm')) ? 'web/[name]-[hash][extname]' : 'assets/[name]-[hash][extname]',
+      },
+    },
+  },
+  worker: {
+    format: 'es',
+    rollupOptions: { output: webEditionOutput },
   },
   test: {
     environment: 'jsdom',

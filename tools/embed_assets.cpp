@@ -243,6 +243,14 @@ bool write_output(const fs::path& target, const std::string& text) {
   return !ec;
 }
 
+// The web edition's own files (its workers, SQLite and tree-sitter modules
+// and grammars) are served only to browsers outside the app; the window never
+// loads them, so the app does not carry them.
+bool web_edition_only(const std::string& key) {
+  if (key.starts_with("/web/")) return true;
+  return key.starts_with("/tree-sitter-") && key.ends_with(".wasm");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +269,7 @@ int main(int argc, char** argv) {
       if (!it->is_regular_file(ec)) continue;
       Asset asset;
       asset.key = "/" + fs::relative(it->path(), root).generic_string();
+      if (web_edition_only(asset.key)) continue;
       if (!read_file(it->path(), asset.bytes)) {
         std::cerr << "embed_assets: cannot read " << it->path() << "\n";
         return 1;
