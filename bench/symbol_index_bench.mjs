@@ -196,21 +196,25 @@ function sourceFiles(count) {
 /** Frame intervals from requestAnimationFrame until stop() is called. */
 function sampleFrames() {
   const gaps = [];
-  let last = performance.now();
+  const begun = performance.now();
+  let last = begun;
   let running = true;
-  const tick = (now) => {
-    gaps.push(now - last);
+  // The time the callback runs, not the frame's own time stamp: a blocked thread shows as a late callback.
+  const tick = () => {
+    const now = performance.now();
+    gaps.push({ gap: now - last, at: now - begun });
     last = now;
     if (running) requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
-  return () => { running = false; return gaps; };
+  return () => { running = false; return gaps.slice(1); };
 }
 
-function gapStats(gaps) {
-  const sorted = gaps.slice(1).sort((a, b) => a - b);
+function gapStats(frames) {
+  const sorted = frames.map((frame) => frame.gap).sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { frames: sorted.length, max: sorted[sorted.length - 1], p99: at(0.99), median: at(0.5) };
+  const worst = frames.reduce((a, b) => (b.gap > a.gap ? b : a), frames[0]);
+  return { frames: sorted.length, max: sorted[sorted.length - 1], p99: at(0.99), median: at(0.5), maxEndedAt: worst.at };
 }
 
 (async () => {
@@ -219,7 +223,16 @@ function gapStats(gaps) {
   const worker = new Worker(workerUrl, { type: 'module' });
   const pending = new Map();
   let nextId = 0;
-  worker.onmessage = (event) => { const settle = pending.get(event.data.id); pending.delete(event.data.id); settle(event.data); };
+  // Main-thread time spent taking answers in (reading event.data deserialises the message).
+  let answerMs = 0;
+  worker.onmessage = (event) => {
+    const began = performance.now();
+    const answer = event.data;
+    const settle = pending.get(answer.id);
+    pending.delete(answer.id);
+    settle(answer);
+    answerMs += performance.now() - began;
+  };
   worker.onerror = (event) => done({ error: 'worker error: ' + event.message });
   const parse = (file) => new Promise((settle) => { const id = nextId++; pending.set(id, settle); worker.postMessage({ id, type: 'parse', ...file }); });
 
@@ -236,8 +249,21 @@ function gapStats(gaps) {
   const idle = gapStats(stop());
 
   stop = sampleFrames();
+  await new Promise((wake) => requestAnimationFrame(() => requestAnimationFrame(wake)));
+  // The files go out 25 to a task, as a caller that yields in a long walk sends them.
   const started = performance.now();
-  const answers = await Promise.all(files.map(parse));
+  const parses = [];
+  let longestPostMs = 0;
+  let postMs = 0;
+  answerMs = 0;
+  for (let i = 0; i < files.length; i += 25) {
+    const slice = performance.now();
+    for (const file of files.slice(i, i + 25)) parses.push(parse(file));
+    longestPostMs = Math.max(longestPostMs, performance.now() - slice);
+    postMs += performance.now() - slice;
+    await new Promise((wake) => setTimeout(wake, 0));
+  }
+  const answers = await Promise.all(parses);
   const parseMs = performance.now() - started;
   const indexing = gapStats(stop());
   worker.terminate();
@@ -245,7 +271,7 @@ function gapStats(gaps) {
   const failed = answers.filter((answer) => answer.error);
   if (failed.length > 0) return done({ error: failed.length + ' files failed: ' + failed[0].error });
   const chunks = answers.reduce((sum, answer) => sum + answer.chunks.length, 0);
-  done({ files: files.length, bytes, chunks, warmUpMs, parseMs, filesPerSecond: (files.length * 1000) / parseMs, idle, indexing });
+  done({ files: files.length, bytes, chunks, warmUpMs, parseMs, longestPostMs, postMs, answerMs, filesPerSecond: (files.length * 1000) / parseMs, idle, indexing });
 })().catch((error) => done({ error: String(error && error.stack || error) }));
 `;
 
@@ -279,7 +305,8 @@ async function main() {
         console.log(
           `run ${run}: ${result.files} files (${fixed(result.bytes / 1024 / 1024, 2)} MB, ${result.chunks} chunks) in ${fixed(result.parseMs, 0)} ms: ` +
             `${fixed(result.filesPerSecond, 0)} files/s; warm-up ${fixed(result.warmUpMs, 0)} ms; ` +
-            `frame gaps idle max ${fixed(result.idle.max)} p99 ${fixed(result.idle.p99)} ms, indexing max ${fixed(result.indexing.max)} p99 ${fixed(result.indexing.p99)} ms`,
+            `frame gaps idle max ${fixed(result.idle.max)} p99 ${fixed(result.idle.p99)} ms, indexing max ${fixed(result.indexing.max)} p99 ${fixed(result.indexing.p99)} ms ` +
+            `(longest ending ${fixed(result.indexing.maxEndedAt, 0)} ms in; longest posting task ${fixed(result.longestPostMs)} ms; main thread posting ${fixed(result.postMs, 0)} ms, taking answers ${fixed(result.answerMs, 0)} ms)`,
         );
       } finally {
         await session.close();
