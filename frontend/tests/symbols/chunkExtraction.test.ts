@@ -250,6 +250,12 @@ describe('edge cases', () => {
     ]);
   });
 
+  it('walks a deeply nested file', async () => {
+    const depth = 20000;
+    const code = `mod m {\n  const X: i32 = ${'('.repeat(depth)}1${')'.repeat(depth)};\n  fn after() {}\n}\n`;
+    expect(outline(await chunksOf('deep.rs', code))).toEqual([['function', 'after', false, undefined]]);
+  });
+
   it('gives an empty file no chunks', async () => {
     expect(await chunksOf('empty.ts', '')).toEqual([]);
   });
