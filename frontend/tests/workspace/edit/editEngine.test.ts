@@ -218,12 +218,13 @@ describe('edit messages', () => {
 });
 
 describe('requests treated as new', () => {
-  it.each([
+  type NewCase = [Parameters<typeof isTreatedAsNew>[0], boolean];
+  it.each<NewCase>([
     [{ mode: 'new_file', searchText: 'x' }, true],
     [{ mode: 'replace', searchText: '' }, true],
     [{ mode: 'bogus', searchText: '' }, true],
     [{ mode: 'replace', searchText: 'x' }, false],
-    ...['append', 'prepend', 'insert_before', 'insert_after', 'replace_file'].map((mode) => [{ mode, searchText: '' }, false] as const),
+    ...['append', 'prepend', 'insert_before', 'insert_after', 'replace_file'].map((mode): NewCase => [{ mode, searchText: '' }, false]),
     [{ mode: 'replace', searchText: '', replaceFileEntirely: true }, false],
   ])('%j: %s', (over, expected) => {
     expect(isTreatedAsNew(over)).toBe(expected);
