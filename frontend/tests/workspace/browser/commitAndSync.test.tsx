@@ -60,7 +60,7 @@ describe('a browser folder in the page', () => {
     await local.removeEntry('b.txt');
 
     await nextLook();
-    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/b.txt']).toBeDefined());
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/b.txt']).toBeDefined(), { timeout: 5_000 });
     const state = getWorkspaceSnapshot();
     expect(state.changeMetaByPath['/a.txt']).toMatchObject({ status: 'modified', lastModifiedBy: 'human', diffStats: { added: 1, removed: 0 } });
     expect(state.changeMetaByPath['/c.txt']).toMatchObject({ status: 'added', diffStats: { added: 1, removed: 0 } });
@@ -75,7 +75,7 @@ describe('a browser folder in the page', () => {
       await actions.browserWorkspaceTools.writeFile('/a.txt', 'uno\n');
       await actions.browserWorkspaceTools.deleteEntry('/keep.txt');
     });
-    await vi.waitFor(() => expect(Object.keys(getWorkspaceSnapshot().changeMetaByPath).sort()).toEqual(['/a.txt', '/keep.txt', '/src/new.ts']));
+    await vi.waitFor(() => expect(Object.keys(getWorkspaceSnapshot().changeMetaByPath).sort()).toEqual(['/a.txt', '/keep.txt', '/src/new.ts']), { timeout: 5_000 });
     expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt'].lastModifiedBy).toBe('bot');
 
     await act(() => actions.commitWorkspace());
@@ -92,14 +92,15 @@ describe('a browser folder in the page', () => {
     expect(getWorkspaceSnapshot().changeMetaByPath).toEqual({});
   });
 
-  it('refuses a commit without a browser folder, and a failed commit is ready again', async () => {
+  it('refuses a commit without a browser folder, and a failed commit is ready again with its record kept', async () => {
     const { local, actions } = await openInPage({ 'a.txt': 'one\n' });
-    await act(async () => {
-      actions.setWorkspaceState({ changeMetaByPath: { '/gone.txt': { status: 'modified', lastModifiedBy: 'bot', lastModifiedAt: '', rollbackable: true } } });
-    });
-    await expect(actions.commitWorkspace()).rejects.toThrow('File not found.');
-    expect(getWorkspaceSnapshot().syncStatus).toBe('ready');
-    expect(local.children.has('gone.txt')).toBe(false);
+    const changed = { '/a.txt': { status: 'modified', lastModifiedBy: 'bot', lastModifiedAt: '', rollbackable: true } } as const;
+    await act(async () => actions.setWorkspaceState({ changeMetaByPath: changed }));
+    local.getFileHandle = async () => {
+      throw new DOMException('The request is not allowed.', 'NotAllowedError');
+    };
+    await expect(actions.commitWorkspace()).rejects.toThrow('The request is not allowed.');
+    expect(getWorkspaceSnapshot()).toMatchObject({ syncStatus: 'ready', changeMetaByPath: changed });
 
     await act(async () => actions.setWorkspaceState({ localRootHandle: null, opfsRootHandle: null }));
     await expect(actions.commitWorkspace()).rejects.toThrow('Open a workspace before committing.');

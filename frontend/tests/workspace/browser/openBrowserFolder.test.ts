@@ -93,6 +93,12 @@ describe('opening a browser folder', () => {
     await expect(page.actions.openWorkspace()).resolves.toBeUndefined();
   });
 
+  it('a cancelled pick leaves the open folder open and ready', async () => {
+    const page = await openedBrowserFolder({ 'a.txt': 'a' });
+    await page.actions.openWorkspace();
+    expect(page.state()).toMatchObject({ localRootHandle: page.local, syncStatus: 'ready', isCloning: false });
+  });
+
   it('keeps the session credentials across opens and never writes them to storage', async () => {
     const page = browserPage();
     page.actions.setBrowserSessionCredential('github-token', ' ghp_1 ');
