@@ -109,8 +109,10 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
     for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
 
     const session = new BrowserFolderSession(local, copy, exclusions, await takeLocalSnapshot(local, exclusions));
+    let shown = false;
     await pointSymbolIndexAtCopy(copy, (report) => {
-      if (ctx.getState().opfsRootHandle !== copy) return;
+      // Reports before the copy is shown are carried over when it is; after, only while it stays open.
+      if (shown && ctx.getState().opfsRootHandle !== copy) return;
       ctx.setState({ indexSource: 'browser', indexStatus: report.indexStatus, ...(report.indexProgress ? { indexProgress: report.indexProgress } : {}) });
     });
 
@@ -128,6 +130,7 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
       linkStatus: 'disconnected',
       syncStatus: 'ready',
     });
+    shown = true;
     ctx.setState({ fileTree: await buildCopyTree(copy, exclusions, {}) });
     return session;
   } catch (error) {
