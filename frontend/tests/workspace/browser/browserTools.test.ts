@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
+import { symbolIndex } from '../../../src/symbols/indexManager';
 import { createBrowserWorkspaceTools } from '../../../src/workspace/browser/browserTools';
 import { readText, removePath, workspaceSegments, writeText } from '../../../src/workspace/browser/handles';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
@@ -85,6 +86,7 @@ describe('the browser workspace tools', () => {
       { action: 'change', path: '/a.txt', content: 'né\n', originalContent: 'old\n', source: 'bot', bytesWritten: 4 },
       { action: 'add', path: '/deep/new.txt', content: 'n', originalContent: '', source: 'human', bytesWritten: 1 },
     ]);
+    expect(symbolIndex.reindexSavedFile).toHaveBeenCalledWith('/a.txt', 'né\n');
     expect(await tools.readFile('/a.txt')).toBe('né\n');
     expect(await folderTexts(page.local)).toEqual({ 'a.txt': 'old\n' });
   });
