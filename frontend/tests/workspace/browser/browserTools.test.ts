@@ -91,6 +91,14 @@ describe('the browser workspace tools', () => {
     expect(await folderTexts(page.local)).toEqual({ 'a.txt': 'old\n' });
   });
 
+  it('writes a path the .gitignore names, and keeps it out of listings', async () => {
+    const page = await openedBrowserFolder({ '.gitignore': '.env\n' });
+    const tools = page.actions.browserWorkspaceTools;
+    await tools.writeFile('/.env', 'KEY=1\n');
+    expect(await tools.readFile('/.env')).toBe('KEY=1\n');
+    expect((await tools.listDir('/')).split('\n').slice(2)).toEqual(['dir: .WorkspaceBrain', 'file: .gitignore']);
+  });
+
   it('lists a folder without what the agent may not see, and frames reads', async () => {
     const page = await openedBrowserFolder({ '.gitignore': 'dist', 'src/b.ts': 'b', 'src/a.ts': 'a\n', 'dist/x.js': 'x', 'notes.md': 'n', 'hidden/h': 'h' });
     page.actions.setWorkspaceState({ aiFilePolicy: { ...page.state().aiFilePolicy, hiddenPaths: ['/hidden'] } });
