@@ -206,7 +206,7 @@ export async function executeBrowserCommand(command: string, tools: BrowserComma
       failed = true;
     }
   }
-  const text = outputs.join('\n\n');
+  const text = outputs.length === 1 ? outputs[0] : outputs.map((output) => output.replace(/\n+$/, '')).join('\n\n');
   if (failed) throw new Error(text);
   return text;
 }
