@@ -184,7 +184,7 @@ describe('git push', () => {
         },
       },
     ]);
-    expect(copy.state.browserGithubSaveTarget).toMatchObject({ type: 'github-branch', ...previous, lastCommitSha: 'abc123', branchUrl: answer.branchUrl });
+    expect(copy.state.browserGithubSaveTarget).toMatchObject({ ...previous, lastCommitSha: 'abc123', branchUrl: answer.branchUrl });
     expect(typeof copy.state.browserGithubSaveTarget?.lastPushedAt).toBe('number');
   });
 

@@ -1,6 +1,8 @@
 import { act, useEffect } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { LlmProvider } from '../../../../src/llm/LlmProvider';
+import { Composer } from '../../../../src/views/chat/composer/Composer';
 import { CredentialCards } from '../../../../src/views/chat/composer/CredentialCards';
 import {
   requestCredential,
@@ -11,7 +13,7 @@ import {
 import { useWorkspaceActions, WorkspaceProvider } from '../../../../src/workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot } from '../../../../src/workspace/store';
 import type { WorkspacePatch } from '../../../../src/workspace/types';
-import { settle } from '../../../support/scriptedShell';
+import { installScriptedShell, settle } from '../../../support/scriptedShell';
 import { testRoot } from '../../../support/testRoot';
 
 const page = testRoot({ after: () => resetCredentialRequestsForTests() });
@@ -145,5 +147,37 @@ describe('credential request cards', () => {
     });
     await click(button(cards()[0], 'Open GitHub token settings'));
     expect(open).toHaveBeenCalledWith('https://github.com/settings/tokens', '_blank', 'noopener,noreferrer');
+  });
+});
+
+describe('the composer', () => {
+  async function composerCards(desktop: boolean): Promise<number> {
+    const shell = desktop ? installScriptedShell({ vantor_desktop_platform: () => 'linux', vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [] }) }) : null;
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    try {
+      await act(async () => {
+        page.root.render(
+          <LlmProvider>
+            <WorkspaceProvider>
+              <Composer chatId="desk-1" />
+            </WorkspaceProvider>
+          </LlmProvider>,
+        );
+        await settle();
+      });
+      await act(async () => {
+        requestCredential({ provider: 'github' });
+      });
+      return cards().length;
+    } finally {
+      shell?.uninstall();
+    }
+  }
+
+  it.each([
+    [false, 1],
+    [true, 0],
+  ])('inside the desktop %s shows %i cards', async (desktop, count) => {
+    expect(await composerCards(desktop)).toBe(count);
   });
 });
