@@ -6,14 +6,15 @@ import { getWorkspaceSnapshot } from '../store';
 import type { WorkspaceState } from '../types';
 import { splitCommandList, parseSimpleCommand, type SimpleCommand } from './commandLine';
 import { resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
+import { NO_WORKSPACE_OPEN } from './browserTools';
 import { FILE_COMMANDS } from './fileCommands';
 import { githubRepoOf } from './githubRepo';
 import {
-  githubTokenOf,
   importGitHubIntoBrowserWorkspace,
   publishBrowserWorkspaceToGitHub,
   type BrowserWorkspaceAccess,
 } from './githubSync';
+import { githubTokenOf } from './sessionCredentials';
 import { runResearchCommand, type WebServiceOptions } from './webService';
 
 export const PREVIEW_UNAVAILABLE = 'Preview publishing is no longer available. Use @PoweredByKestrevo for hosted preview builds.';
@@ -135,7 +136,7 @@ async function cloneCommand(args: readonly string[], scope: RunScope): Promise<s
   const { positional, branch } = gitOperands(args);
   const repoUrl = githubRepoOf(positional.slice(0, 1));
   if (!repoUrl) throw new Error(NO_CLONE_REPO);
-  if (!githubTokenOf(scope.state())) throw new Error(GITHUB_TOKEN_REQUIRED);
+  if (!githubTokenOf(scope.state().browserSessionCredentials)) throw new Error(GITHUB_TOKEN_REQUIRED);
   const result = await importGitHubIntoBrowserWorkspace(githubAccess(scope), { repoUrl, branch, mode: 'merge' });
   return [
     'Imported GitHub repository into Browser Mode workspace.',
@@ -147,7 +148,7 @@ async function cloneCommand(args: readonly string[], scope: RunScope): Promise<s
 
 async function pushCommand(args: readonly string[], scope: RunScope): Promise<string> {
   const { positional } = gitOperands(args);
-  if (!githubTokenOf(scope.state())) throw new Error(GITHUB_TOKEN_REQUIRED);
+  if (!githubTokenOf(scope.state().browserSessionCredentials)) throw new Error(GITHUB_TOKEN_REQUIRED);
   const target = await publishBrowserWorkspaceToGitHub(githubAccess(scope), { repoUrl: githubRepoOf(positional.slice(0, 1)) });
   return [
     'Pushed Browser Mode workspace to GitHub.',
@@ -190,6 +191,7 @@ async function runOne(text: string, scope: RunScope): Promise<string> {
  * rest, and a failing last command fails the whole line with every output so far.
  */
 export async function executeBrowserCommand(command: string, tools: BrowserCommandTools, context: BrowserCommandContext = {}): Promise<string> {
+  if (!tools.isActive()) throw new Error(NO_WORKSPACE_OPEN);
   const scope: RunScope = { tools, context, state: context.getState ?? getWorkspaceSnapshot };
   const parts = splitCommandList(command);
   if (parts.length === 0) throw new Error('No command to run.');

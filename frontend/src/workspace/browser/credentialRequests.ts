@@ -7,6 +7,7 @@
 import { createStore, useStoreSelector } from '../../core/store';
 import type { WorkspaceUpdate } from '../store';
 import type { WorkspaceState } from '../types';
+import { normalizeEnvKey, withCredential } from './sessionCredentials';
 
 export const REQUEST_EVENT = 'vantor:request-project-env-key';
 export const TUNNEL_SAVE_FAILED = 'Could not save key to local tunnel.';
@@ -58,11 +59,6 @@ export function setLocalTunnelSender(sender: LocalTunnelSender | null): void {
   tunnelSender = sender;
 }
 
-/** An environment key as the workspace keeps it: upper case, each run of other characters than A-Z, 0-9 and "_" one "_". */
-export function envKeyOf(key: string): string {
-  return key.toUpperCase().replace(/[^A-Z0-9_]+/g, '_');
-}
-
 const isGitHub = (provider: string, envKey: string) => provider.toLowerCase() === 'github' || envKey === 'GITHUB_TOKEN' || envKey === 'GH_TOKEN';
 
 export function isGitHubRequest(request: Pick<CredentialRequest, 'provider' | 'envKey'>): boolean {
@@ -71,7 +67,7 @@ export function isGitHubRequest(request: Pick<CredentialRequest, 'provider' | 'e
 
 function defaultEnvKey(provider: string): string {
   if (provider.toLowerCase() === 'github') return 'GITHUB_TOKEN';
-  return envKeyOf(provider ? `${provider}_API_KEY` : 'API_KEY');
+  return normalizeEnvKey(provider ? `${provider}_API_KEY` : 'API_KEY');
 }
 
 const replace = (id: string, patch: Partial<CredentialRequest>) =>
@@ -80,7 +76,7 @@ const replace = (id: string, patch: Partial<CredentialRequest>) =>
 /** Adds a pending request; one for a key already pending replaces that card. */
 export function requestCredential(input: CredentialRequestInput): CredentialRequest {
   const provider = String(input.provider ?? '').trim();
-  const envKey = envKeyOf(String(input.envKey ?? '').trim()) || defaultEnvKey(provider);
+  const envKey = normalizeEnvKey(String(input.envKey ?? '').trim()) || defaultEnvKey(provider);
   requestCount += 1;
   const request: CredentialRequest = {
     id: `credential-${requestCount}`,
@@ -148,7 +144,7 @@ export async function saveCredentialRequest(id: string, rawValue: string, worksp
   try {
     if (workspace.getState().linkStatus === 'connected') await saveToTunnel(request, value);
     else {
-      workspace.setState((state) => ({ browserSessionCredentials: { ...state.browserSessionCredentials, [request.envKey]: value } }));
+      workspace.setState((state) => ({ browserSessionCredentials: withCredential(state.browserSessionCredentials, request.envKey, value) }));
     }
   } catch (error) {
     replace(id, { saving: false, error: (error instanceof Error && error.message) || SAVE_FAILED });
