@@ -98,24 +98,22 @@ function text(value: unknown): string | undefined {
   return typeof value === 'string' ? value : undefined;
 }
 
-/** Feeds the window event's requests into the queue until the returned function is called. */
-export function listenForCredentialRequests(): () => void {
-  if (typeof window === 'undefined') return () => {};
-  const onRequest = (event: Event) => {
-    const detail = (event as CustomEvent).detail;
-    const raw = detail && typeof detail === 'object' ? (detail as Record<string, unknown>) : {};
-    requestCredential({
-      provider: text(raw.provider),
-      envKey: text(raw.envKey) ?? text(raw.env_key),
-      reason: text(raw.reason),
-      keyId: text(raw.keyId) ?? text(raw.key_id),
-      purpose: text(raw.purpose),
-      chatId: text(raw.chatId) ?? text(raw.threadId) ?? null,
-    });
-  };
-  window.addEventListener(REQUEST_EVENT, onRequest);
-  return () => window.removeEventListener(REQUEST_EVENT, onRequest);
+/** A request announced as a window event (its keys in camel or snake case). */
+function onRequestEvent(event: Event): void {
+  const detail = (event as CustomEvent).detail;
+  const raw = detail && typeof detail === 'object' ? (detail as Record<string, unknown>) : {};
+  requestCredential({
+    provider: text(raw.provider),
+    envKey: text(raw.envKey) ?? text(raw.env_key),
+    reason: text(raw.reason),
+    keyId: text(raw.keyId) ?? text(raw.key_id),
+    purpose: text(raw.purpose),
+    chatId: text(raw.chatId) ?? text(raw.threadId) ?? null,
+  });
 }
+
+// Requests announced on the window join the queue from the moment this module is loaded.
+if (typeof window !== 'undefined') window.addEventListener(REQUEST_EVENT, onRequestEvent);
 
 /** What a save needs of the workspace. */
 export interface CredentialWorkspace {
