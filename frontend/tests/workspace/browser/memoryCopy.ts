@@ -7,22 +7,8 @@ import { buildCopyTree } from '../../../src/workspace/browser/copyTree';
 import { exclusionsFor } from '../../../src/workspace/browser/exclusions';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import type { WorkspaceState } from '../../../src/workspace/types';
-import { memoryFolder, type MemoryDirectory } from '../../support/memoryDirectory';
-
-// jsdom's blobs predate Blob.arrayBuffer, which every browser with folder access has.
-if (typeof Blob.prototype.arrayBuffer !== 'function') {
-  Object.defineProperty(Blob.prototype, 'arrayBuffer', {
-    configurable: true,
-    value(this: Blob): Promise<ArrayBuffer> {
-      return new Promise((resolve, reject) => {
-        const reader = new FileReader();
-        reader.onload = () => resolve(reader.result as ArrayBuffer);
-        reader.onerror = () => reject(reader.error);
-        reader.readAsArrayBuffer(this);
-      });
-    },
-  });
-}
+// The browser folder's harness also gives jsdom's blobs the arrayBuffer every browser has.
+import { memoryFolder, type MemoryDirectory } from './harness';
 
 export interface MemoryCopy {
   root: MemoryDirectory;
