@@ -110,7 +110,11 @@ async function writeRedirect(command: SimpleCommand, text: string, scope: RunSco
   return `${redirect.append ? 'Appended to' : 'Wrote'} ${path} (${lineCountOf(text)} lines).`;
 }
 
-/** The positional words of a git command, option values skipped; the first is the repository. */
+/**
+ * The positional words of a git command, option values skipped. As in git,
+ * only the first names the repository ("git push origin feature/x" names
+ * none: "feature/x" is a branch).
+ */
 const VALUE_OPTIONS = new Set(['-b', '--branch', '--depth', '-o', '--origin', '-c', '--config', '--reference', '--template', '-j', '--jobs', '-u', '--upload-pack', '--push-option', '--repo']);
 
 function gitOperands(args: readonly string[]): { positional: string[]; branch: string | null } {
@@ -187,8 +191,9 @@ async function runOne(text: string, scope: RunScope): Promise<string> {
 
 /**
  * Runs a command line in a browser folder. Several commands run in turn and
- * their outputs are joined by blank lines; a failure after "&&" stops the
- * rest, and a failing last command fails the whole line with every output so far.
+ * their outputs are joined by blank lines; a failed command skips those joined
+ * to it by "&&", and when the last command run failed the whole line fails
+ * with every output so far.
  */
 export async function executeBrowserCommand(command: string, tools: BrowserCommandTools, context: BrowserCommandContext = {}): Promise<string> {
   if (!tools.isActive()) throw new Error(NO_WORKSPACE_OPEN);
