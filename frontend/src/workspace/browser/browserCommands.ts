@@ -115,9 +115,10 @@ async function writeRedirect(command: SimpleCommand, text: string, scope: RunSco
  * only the first names the repository ("git push origin feature/x" names
  * none: "feature/x" is a branch).
  */
-const VALUE_OPTIONS = new Set(['-b', '--branch', '--depth', '-o', '--origin', '-c', '--config', '--reference', '--template', '-j', '--jobs', '-u', '--upload-pack', '--push-option', '--repo']);
+const CLONE_VALUE_OPTIONS = new Set(['--depth', '-o', '--origin', '-c', '--config', '--reference', '--template', '-j', '--jobs', '-u', '--upload-pack']);
+const PUSH_VALUE_OPTIONS = new Set(['-o', '--push-option', '--repo', '--receive-pack', '--exec']);
 
-function gitOperands(args: readonly string[]): { positional: string[]; branch: string | null } {
+function gitOperands(args: readonly string[], valueOptions: ReadonlySet<string>): { positional: string[]; branch: string | null } {
   const positional: string[] = [];
   let branch: string | null = null;
   for (let i = 0; i < args.length; i += 1) {
@@ -125,7 +126,7 @@ function gitOperands(args: readonly string[]): { positional: string[]; branch: s
     if (arg === '--') continue;
     if (arg.startsWith('--branch=')) branch = arg.slice(9);
     else if (arg === '-b' || arg === '--branch') branch = args[++i] ?? null;
-    else if (VALUE_OPTIONS.has(arg)) i += 1;
+    else if (valueOptions.has(arg)) i += 1;
     else if (!arg.startsWith('-')) positional.push(arg);
   }
   return { positional, branch: branch?.trim() || null };
@@ -137,7 +138,7 @@ function githubAccess(scope: RunScope): BrowserWorkspaceAccess {
 }
 
 async function cloneCommand(args: readonly string[], scope: RunScope): Promise<string> {
-  const { positional, branch } = gitOperands(args);
+  const { positional, branch } = gitOperands(args, CLONE_VALUE_OPTIONS);
   const repoUrl = githubRepoOf(positional.slice(0, 1));
   if (!repoUrl) throw new Error(NO_CLONE_REPO);
   if (!githubTokenOf(scope.state().browserSessionCredentials)) throw new Error(GITHUB_TOKEN_REQUIRED);
@@ -151,7 +152,7 @@ async function cloneCommand(args: readonly string[], scope: RunScope): Promise<s
 }
 
 async function pushCommand(args: readonly string[], scope: RunScope): Promise<string> {
-  const { positional } = gitOperands(args);
+  const { positional } = gitOperands(args, PUSH_VALUE_OPTIONS);
   if (!githubTokenOf(scope.state().browserSessionCredentials)) throw new Error(GITHUB_TOKEN_REQUIRED);
   const target = await publishBrowserWorkspaceToGitHub(githubAccess(scope), { repoUrl: githubRepoOf(positional.slice(0, 1)) });
   return [

@@ -171,7 +171,7 @@ describe('git push', () => {
       browserGithubSaveTarget: previous,
       aiFilePolicy: { hiddenPaths: ['/secret'], editBlockedPaths: [], editBlockedRangesByPath: {} },
     });
-    expect(await command(copy, 'git push origin main')).toBe(
+    expect(await command(copy, 'git push -u origin feature/x')).toBe(
       'Pushed Browser Mode workspace to GitHub.\nRepository: https://github.com/o/r\nBranch: quorvex/sync\nCommit: abc123\nURL: https://github.com/o/r/tree/quorvex/sync',
     );
     expect(received).toEqual([
