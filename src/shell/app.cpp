@@ -19,6 +19,7 @@
 
 #include "shell/bridge_protocol.h"
 #include "shell/bridge_script.h"
+#include "shell/permissions/application_permissions.h"
 #include "support/diag.h"
 #include "support/fatal.h"
 
@@ -106,6 +107,12 @@ void replace_process_image(const std::filesystem::path& executable) {
   diag::line(diag::kDesktop, std::string("restart failed: ") + std::strerror(errno));
 }
 
+permissions::PermissionTable built_permission_table() {
+  auto table = permissions::application_permission_table();
+  if (!table.ok()) fatal("the permission table cannot be built: " + table.error());
+  return std::move(*table);
+}
+
 }  // namespace
 
 App::App(std::unique_ptr<shell::Backend> backend, AppIdentity identity, runtime::RuntimeOptions runtime_options)
@@ -114,6 +121,7 @@ App::App(std::unique_ptr<shell::Backend> backend, AppIdentity identity, runtime:
       runtime_(std::make_unique<runtime::Runtime>(runtime_options)),
       call_tasks_(std::make_unique<runtime::TaskGroup>(*runtime_, "command calls")),
       call_lane_(runtime_->serial_executor()),
+      permissions_(built_permission_table()),
       handlers_(std::make_unique<Handlers>()) {
   if (!backend_) fatal("the application needs a window backend");
   std::error_code ignored;
@@ -206,9 +214,7 @@ F copy_under(std::mutex& mutex, const F& f) {
 
 int App::run(const std::vector<WindowConfig>& startup_windows) {
   shell::BackendCallbacks callbacks;
-  callbacks.on_page_message = [this](const std::string& label, std::string message) {
-    on_page_message(label, message);
-  };
+  callbacks.on_page_message = [this](PageSender sender, std::string message) { on_page_message(sender, message); };
   callbacks.on_menu = [this](const std::string& menu_id) {
     auto handler = copy_under(handlers_->mutex, handlers_->menu);
     if (handler) handler(*this, menu_id);
@@ -305,14 +311,6 @@ bool App::has_window(const std::string& label) const { return backend_->has_wind
 
 // ---- commands ----
 
-bool App::authorize_plugin_command(const std::string& window_label, const std::string& key) const {
-  // Every window may call every plugin command for now; the per-window
-  // permission table will be consulted here, and only here.
-  (void)window_label;
-  (void)key;
-  return true;
-}
-
 namespace {
 
 void invoke_event_module(App& app, std::string_view command, InvokeCall& call) {
@@ -352,6 +350,10 @@ void App::dispatch(InvokeCall call) {
   call.app = this;
   const std::string name = call.command;
   try {
+    if (auto refusal = permissions::refusal_of(permissions_, name, {call.window_label, call.context})) {
+      call.responder.reject_message(*refusal);
+      return;
+    }
     if (std::string_view(name).starts_with(kPluginPrefix)) {
       auto bar = name.find('|', kPluginPrefix.size());
       if (bar == std::string::npos) {
@@ -360,10 +362,6 @@ void App::dispatch(InvokeCall call) {
       }
       std::string plugin_name = name.substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
       std::string command = name.substr(bar + 1);
-      if (!authorize_plugin_command(call.window_label, name)) {
-        call.responder.reject_message("Command " + name + " not allowed by ACL");
-        return;
-      }
       if (plugin_name == "event") {
         invoke_event_module(*this, command, call);
         return;
@@ -399,11 +397,19 @@ void App::dispatch(InvokeCall call) {
   }
 }
 
-void App::on_page_message(const std::string& label, const std::string& message) {
+void App::on_page_message(const PageSender& sender, const std::string& message) {
+  const std::string& label = sender.label;
+  const bool remote = sender.context != permissions::CallContext::Local;
+  if (remote && !sender.reply) {
+    diag::line(diag::kDesktop, "dropped a page message from a document in window " + label + ": it cannot be answered");
+    return;
+  }
   auto read = bridge::read_page_message(message);
   if (auto* refused = std::get_if<bridge::PageMessageError>(&read)) {
     diag::line(diag::kDesktop, "dropped a page message from window " + label + ": " + refused->reason);
-    if (refused->id) {
+    if (remote) {
+      sender.reply(false, refused->reason);
+    } else if (refused->id) {
       Answer answer{false, Json(refused->reason).dump()};
       backend_->eval_in_page(label, bridge::settle_script(*refused->id, answer));
     }
@@ -414,11 +420,24 @@ void App::on_page_message(const std::string& label, const std::string& message) 
   call.command = std::move(page_call.command);
   call.args = std::move(page_call.args);
   call.window_label = label;
+  call.context = sender.context;
   call.app = this;
-  shell::Backend* backend = backend_.get();
-  call.responder = Responder([backend, label, id = page_call.id](Answer answer) {
-    backend->eval_in_page(label, bridge::settle_script(id, std::move(answer)));
-  });
+  if (remote) {
+    // The document has no bridge: its answer goes back to it alone, never into the window's page.
+    call.responder = Responder([reply = sender.reply](Answer answer) {
+      if (answer.ok) {
+        reply(true, std::move(answer.json_text));
+        return;
+      }
+      Json error = Json::parse(answer.json_text, nullptr, false);
+      reply(false, error.is_string() ? error.get<std::string>() : answer.json_text);
+    });
+  } else {
+    shell::Backend* backend = backend_.get();
+    call.responder = Responder([backend, label, id = page_call.id](Answer answer) {
+      backend->eval_in_page(label, bridge::settle_script(id, std::move(answer)));
+    });
+  }
   dispatch(std::move(call));
 }
 

@@ -16,6 +16,7 @@
 #include "shell/backend.h"
 #include "shell/bridge_script.h"
 #include "shell/invoke_call.h"
+#include "shell/permissions/permission_table.h"
 #include "shell/plugin.h"
 #include "shell/state_registry.h"
 #include "shell/window_config.h"
@@ -77,11 +78,12 @@ class App {
   // ---- commands ----
   // Routes one call: "plugin:<name>|<cmd>" to the plugin (after the
   // permission check), anything else to the invoke handler; a call nobody
-  // takes is rejected with "Command <name> not found".
+  // takes is rejected with "Command <name> not found", one the permission
+  // table does not grant with "Command <name> not allowed by ACL".
   void dispatch(InvokeCall call);
 
-  // A message posted by a page through the bridge ({"id","cmd","args"}).
-  void on_page_message(const std::string& label, const std::string& message);
+  // A message posted by a document of a window through the bridge ({"id","cmd","args"}).
+  void on_page_message(const PageSender& sender, const std::string& message);
 
   // ---- events ----
   // Emit to all windows, or addressed to one window (every window still
@@ -127,7 +129,6 @@ class App {
   std::string page_scripts() const;
 
  private:
-  bool authorize_plugin_command(const std::string& window_label, const std::string& key) const;
   void finish_exit(int code);  // main thread: ExitRequested (once), then the loop stops
 
   AppIdentity identity_;
@@ -136,6 +137,8 @@ class App {
   std::unique_ptr<runtime::TaskGroup> call_tasks_;
   std::optional<runtime::SerialExecutor> call_lane_;  // goes before the runtime whose pool it runs on
   StateRegistry state_;
+  // Which plugin commands the pages may call, built with the application and never changed.
+  const permissions::PermissionTable permissions_;
   struct Handlers;
   std::unique_ptr<Handlers> handlers_;
 };

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/permissions/call_context.h"
 #include "shell/window_config.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -53,10 +54,19 @@ struct DialogOptions {
   std::string parent_window_label;  // may be empty
 };
 
+// The document of a window that posted a page message. The window's own page (local) is answered
+// through its bridge; any other document (remote) has no bridge, and its calls are answered
+// through `reply` (the answer's JSON text, or the error text when `ok` is false).
+struct PageSender {
+  std::string label;
+  permissions::CallContext context = permissions::CallContext::Local;
+  std::function<void(bool ok, std::string text)> reply;  // set for a remote sender
+};
+
 // What the backend reports to the shell. The shell sets these before run().
 struct BackendCallbacks {
-  // A message the page of window `label` posted through the bridge (a JSON text).
-  std::function<void(const std::string& label, std::string message)> on_page_message;
+  // A message a document of a window posted through the bridge (a JSON text).
+  std::function<void(PageSender sender, std::string message)> on_page_message;
   std::function<void(const std::string& menu_id)> on_menu;
   std::function<void(const std::string& label, WindowEventKind)> on_window_event;
   // The user asked to end the application (last window closed, quit).

@@ -58,7 +58,13 @@ constexpr std::string_view kBridgeBody = R"JS((function (windowLabel, remoteCont
     var call = pendingCalls.get(id);
     if (!call) return;
     pendingCalls.delete(id);
-    if (ok) call.resolve(value); else call.reject(value);
+    if (ok) {
+      call.resolve(value);
+      return;
+    }
+    // A refusal of the permission table is a fault of the page: say so even when the caller swallows it.
+    if (typeof value === 'string' && / not allowed by ACL$/.test(value)) console.error('[desktop] ' + value);
+    call.reject(value);
   }
 
   function hears(listener, target) {

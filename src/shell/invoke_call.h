@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/permissions/call_context.h"
 #include "shell/responder.h"
 #include "support/json.h"
 
@@ -21,6 +22,8 @@ struct InvokeCall {
   std::string command;        // compared byte for byte
   InvokeArgs args = Json::object();
   std::string window_label;   // the calling window; never taken from the arguments
+  // The calling document: the window's own page, or a frame or foreign page inside it.
+  permissions::CallContext context = permissions::CallContext::Local;
   App* app = nullptr;         // the running application
   Responder responder;        // answers the call exactly once
 };

@@ -16,7 +16,7 @@ class EchoPlugin : public Plugin {
   explicit EchoPlugin(std::string name) : name_(std::move(name)) {}
   std::string_view name() const override { return name_; }
   void invoke(std::string_view command, InvokeCall& call) override {
-    if (command != "echo") {
+    if (command != "get") {
       call.responder.reject_message("Command plugin:" + name_ + "|" + std::string(command) + " not found");
       return;
     }
@@ -39,13 +39,15 @@ class AppDispatchTest : public ::testing::Test {
                                 runtime::RuntimeOptions{1, 1});
   }
 
-  // Dispatches a call from window "main" and returns its answer (nullopt: not answered yet).
-  std::optional<Answer> call(const std::string& command, Json args = Json::object()) {
+  // Dispatches a call from the page of a window and returns its answer (nullopt: not answered yet).
+  std::optional<Answer> call(const std::string& command, Json args = Json::object(), const char* label = "main",
+                             permissions::CallContext context = permissions::CallContext::Local) {
     auto answer = std::make_shared<std::optional<Answer>>();
     InvokeCall invoke;
     invoke.command = command;
     invoke.args = std::move(args);
-    invoke.window_label = "main";
+    invoke.window_label = label;
+    invoke.context = context;
     invoke.responder = Responder([answer](Answer a) { *answer = std::move(a); });
     app->dispatch(std::move(invoke));
     return *answer;
@@ -107,7 +109,7 @@ TEST_F(AppDispatchTest, PluginCommandsRouteByPluginName) {
   bool handler_called = false;
   app->set_invoke_handler([&](InvokeCall&) { return handler_called = true; });
 
-  auto answer = call("plugin:store|echo", Json{{"k", 1}});
+  auto answer = call("plugin:store|get", Json{{"k", 1}});
   ASSERT_TRUE(answer && answer->ok);
   EXPECT_EQ(Json::parse(answer->json_text), (Json{{"k", 1}}));
   EXPECT_EQ(store->seen_labels, std::vector<std::string>{"main"});
@@ -118,20 +120,49 @@ TEST_F(AppDispatchTest, PluginCommandsRouteByPluginName) {
     const char* error;
   };
   const Case cases[] = {
-      {"plugin:store|nope", "Command plugin:store|nope not found"},
-      {"plugin:nobody|echo", "Command plugin:nobody|echo not found"},
-      {"plugin:store", "Command plugin:store not found"},
-      {"plugin:|echo", "Command plugin:|echo not found"},
-      {"plugin:event|listen_later", "Command plugin:event|listen_later not found"},
+      // Granted, but nobody takes them.
+      {"plugin:store|load", "Command plugin:store|load not found"},
+      {"plugin:updater|check", "Command plugin:updater|check not found"},
+      {"plugin:event|listen", "Command plugin:event|listen not found"},
+      // Not granted: refused before any plugin sees them.
+      {"plugin:store|nope", "Command plugin:store|nope not allowed by ACL"},
+      {"plugin:nobody|echo", "Command plugin:nobody|echo not allowed by ACL"},
+      {"plugin:store", "Command plugin:store not allowed by ACL"},
+      {"plugin:|echo", "Command plugin:|echo not allowed by ACL"},
+      {"plugin:window|set_title", "Command plugin:window|set_title not allowed by ACL"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(call(c.command)), c.error) << c.command;
   EXPECT_FALSE(handler_called);
 }
 
+TEST_F(AppDispatchTest, PluginCommandsAreGrantedToTheApplicationsWindowsOnly) {
+  auto plugin = std::make_unique<EchoPlugin>("store");
+  EchoPlugin* store = plugin.get();
+  app->add_plugin(std::move(plugin));
+  std::vector<std::string> own;
+  app->set_invoke_handler([&](InvokeCall& call) {
+    own.push_back(call.window_label);
+    call.responder.resolve_json_text("null");
+    return true;
+  });
+  const auto remote = permissions::CallContext::Remote;
+  EXPECT_TRUE(call("plugin:store|get", Json::object(), "workspace-7").value().ok);
+  EXPECT_EQ(error_of(call("plugin:store|get", Json::object(), "settings")),
+            "Command plugin:store|get not allowed by ACL");
+  EXPECT_EQ(error_of(call("plugin:store|get", Json::object(), "main", remote)),
+            "Command plugin:store|get not allowed by ACL");
+  EXPECT_EQ(store->seen_labels, std::vector<std::string>{"workspace-7"});
+  // The program's own commands are every window's, but never a frame's.
+  EXPECT_TRUE(call("vantor_desktop_platform", Json::object(), "settings").value().ok);
+  EXPECT_EQ(error_of(call("vantor_desktop_platform", Json::object(), "main", remote)),
+            "Command vantor_desktop_platform not allowed by ACL");
+  EXPECT_EQ(own, std::vector<std::string>{"settings"});
+}
+
 TEST_F(AppDispatchTest, APluginNameIsRegisteredOnce) {
   app->add_plugin(std::make_unique<EchoPlugin>("store"));
   app->add_plugin(std::make_unique<EchoPlugin>("store"));
-  EXPECT_TRUE(call("plugin:store|echo").value().ok);
+  EXPECT_TRUE(call("plugin:store|get").value().ok);
 }
 
 TEST_F(AppDispatchTest, TheEventModuleEmitsThroughTheCore) {

@@ -132,6 +132,27 @@ TEST_F(AppRunTest, PageMessagesAreAnsweredIntoTheCallingPage) {
   EXPECT_NE(main_scripts[1].find("settle(7,false,"), std::string::npos);
 }
 
+// A document in the window other than its own page (a frame) is answered alone: its answers never
+// settle a call of the window's page, whose ids it may share.
+TEST_F(AppRunTest, MessagesOfOtherDocumentsAreRefusedToThemAlone) {
+  const auto remote = permissions::CallContext::Remote;
+  app->set_setup_hook([this, remote](App& running) {
+    headless->post_page_message("main", R"({"id":1,"cmd":"plugin:store|get","args":{}})", remote);
+    headless->post_page_message("main", R"({"id":2,"cmd":"vantor_desktop_platform","args":{}})", remote);
+    headless->post_page_message("main", "garbage", remote);
+    running.run_on_main_thread([&running] { running.exit(0); });
+    return Status{};
+  });
+  app->run({window("main")});
+  EXPECT_TRUE(headless->evaluated_scripts("main").empty());
+  auto answers = headless->remote_answers("main");
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_FALSE(answers[0].ok);
+  EXPECT_EQ(answers[0].text, "Command plugin:store|get not allowed by ACL");
+  EXPECT_EQ(answers[1].text, "Command vantor_desktop_platform not allowed by ACL");
+  EXPECT_FALSE(answers[2].ok);
+}
+
 TEST_F(AppRunTest, RunOnMainThreadSyncRunsInlineOrWaitsForTheLoop) {
   std::thread::id loop_thread;
   std::future<int> from_worker;

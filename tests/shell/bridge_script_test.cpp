@@ -62,6 +62,12 @@ const assert = require('assert');
   window.__QUORVEX_IPC__.settle(99, true, null);    // unknown: ignored
   assert.strictEqual(await first, 'linux');
   await assert.rejects(second, (e) => e === 'Open folder required for file read.');
+  // A refusal of the permission table also reaches the console; other failures do not.
+  assert.ok(!quietErrors.some((text) => text.includes('Open folder required')));
+  const refused = q.core.invoke('plugin:window|set_title', { value: 't' });
+  window.__QUORVEX_IPC__.settle(posted[posted.length - 1].id, false, 'Command plugin:window|set_title not allowed by ACL');
+  await assert.rejects(refused, (e) => e === 'Command plugin:window|set_title not allowed by ACL');
+  assert.ok(quietErrors.includes('[desktop] Command plugin:window|set_title not allowed by ACL'));
   await assert.rejects(q.core.invoke('x', [1, 2]), (e) => typeof e === 'string');
   await assert.rejects(q.core.invoke(''), (e) => typeof e === 'string');
   const nullArgs = q.core.invoke('vantor_null_args', null);

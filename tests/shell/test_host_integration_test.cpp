@@ -21,7 +21,53 @@ TEST_F(TestHost, UnknownCommandsAnswerNotFound) {
   EXPECT_EQ(*answer, (Json{{"id", 1}, {"ok", false}, {"error", "Command vantor_nope_nope not found"}}));
   auto plugin = host.call("plugin:nobody|thing");
   ASSERT_TRUE(plugin);
-  EXPECT_EQ((*plugin)["error"], "Command plugin:nobody|thing not found");
+  EXPECT_EQ((*plugin)["error"], "Command plugin:nobody|thing not allowed by ACL");
+  EXPECT_EQ(host.close_and_wait().exit_code, 0);
+}
+
+// The page's own plugin calls go through; a command the application does not grant, a window it
+// does not name and a document inside the window that is not its page (a frame) are refused.
+TEST_F(TestHost, PluginCommandsFollowThePermissionTable) {
+  TestHostProcess& host = this->host();
+  auto loaded = host.call("plugin:store|load", Json{{"path", "permissions.json"}}, "workspace-2");
+  ASSERT_TRUE(loaded) << host.stderr_text();
+  ASSERT_EQ((*loaded)["ok"], true) << *loaded;
+  const Json rid = (*loaded)["value"];
+  auto set = host.call("plugin:store|set", Json{{"rid", rid}, {"key", "k"}, {"value", 1}});
+  ASSERT_TRUE(set);
+  EXPECT_EQ((*set)["ok"], true) << *set;
+  auto got = host.call("plugin:store|get", Json{{"rid", rid}, {"key", "k"}});
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["value"], Json::array({1, true}));
+  auto current = host.call("plugin:deep-link|get_current");
+  ASSERT_TRUE(current);
+  EXPECT_EQ((*current)["ok"], true) << *current;
+
+  struct Case {
+    const char* command;
+    const char* window;
+    const char* context;
+  };
+  const Case refused[] = {
+      {"plugin:deep-link|register", "main", "local"},
+      {"plugin:window|set_title", "workspace-1", "local"},
+      {"plugin:store|get", "settings", "local"},
+      {"plugin:store|get", "main", "remote"},
+      {"vantor_desktop_platform", "main", "remote"},
+  };
+  int id = 100;
+  for (const auto& c : refused) {
+    host.send_line(Json{{"id", ++id}, {"command", c.command}, {"args", {{"rid", rid}, {"key", "k"}}},
+                        {"window", c.window}, {"context", c.context}}
+                       .dump());
+    auto answer = host.next_answer(id);
+    ASSERT_TRUE(answer) << c.command;
+    EXPECT_EQ(*answer, (Json{{"id", id}, {"ok", false},
+                             {"error", std::string("Command ") + c.command + " not allowed by ACL"}}));
+  }
+  auto own = host.call("vantor_desktop_platform", Json::object(), "settings");
+  ASSERT_TRUE(own);
+  EXPECT_EQ((*own)["ok"], true);
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 

@@ -2,7 +2,8 @@
 // headless backend, driven by JSON lines on standard input and reporting on
 // standard output.
 //
-//   in:  {"id": <any>, "command": "<name>", "args": {...}, "window": "main"}
+//   in:  {"id": <any>, "command": "<name>", "args": {...}, "window": "main", "context": "local"}
+//        ("context": "remote" calls as a document that is not the window's own page, e.g. a frame)
 //        {"dialogAnswer": "/abs/path"} or {"dialogAnswer": null}
 //   out: {"id": <as written>, "ok": true, "value": <result>}
 //        {"id": <as given>, "ok": false, "error": <error value>}
@@ -216,10 +217,21 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
     window = given->get<std::string>();
   }
 
+  auto context = quorvex::shell::permissions::CallContext::Local;
+  if (auto given = input.find("context"); given != input.end() && !given->is_null()) {
+    if (*given == "remote") {
+      context = quorvex::shell::permissions::CallContext::Remote;
+    } else if (*given != "local") {
+      out.write(refusal("context must be \"local\" or \"remote\""));
+      return;
+    }
+  }
+
   quorvex::shell::InvokeCall call;
   call.command = command->get<std::string>();
   call.args = std::move(args);
   call.window_label = std::move(window);
+  call.context = context;
   call.app = &app;
   auto answer_call = [&out, &pending, id = std::move(*parsed.id_text)](quorvex::shell::Answer answer) {
     write_answer(out, id, answer);

@@ -45,7 +45,8 @@ constexpr const char* kWindowCssClass = "quorvex-window";
 // Puts the page's transport in place before the bridge script reads it. Only
 // the top frame gets this script: each message carries the window's key, which
 // no other frame can read, so a message an embedded frame posts straight to the
-// handler (an HTML preview running scripts) carries none and is dropped.
+// handler (an HTML preview running scripts) carries none: it is a remote
+// document's, answered through the promise its post returned.
 std::string transport_prelude(const std::string& key) {
   return "(function () {\n"
          "  var handler = window.webkit.messageHandlers.quorvex;\n"
@@ -408,8 +409,9 @@ class GtkBackend final : public shell::Backend {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     record.content = webkit_user_content_manager_new();
-    g_signal_connect(record.content, "script-message-received::quorvex", G_CALLBACK(on_script_message), &record);
-    webkit_user_content_manager_register_script_message_handler(record.content, kMessageHandler);
+    g_signal_connect(record.content, "script-message-with-reply-received::quorvex", G_CALLBACK(on_script_message),
+                     &record);
+    webkit_user_content_manager_register_script_message_handler_with_reply(record.content, kMessageHandler, nullptr);
     // The bridge goes into the application's own pages only.
     const std::string origin_pattern = page_address("*");
     const gchar* allow[] = {origin_pattern.c_str(), nullptr};
@@ -486,31 +488,71 @@ class GtkBackend final : public shell::Backend {
 
   // ---- signals (main thread) ----
 
-  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  // Every post gets a promise: the window's own page ignores it (its answers come through the
+  // bridge); any other document's call is answered through it.
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
     auto& record = *static_cast<WindowRecord*>(data);
-    if (record.backend->shutting_down_) return;
-    // Only the application's own page speaks for the window; navigation
-    // elsewhere is refused, and this keeps any other document from posting.
-    const char* address = record.view != nullptr ? webkit_web_view_get_uri(record.view) : nullptr;
-    if (address == nullptr || !is_app_address(address)) {
-      diag::line(diag::kDesktop, "page message dropped: not from the application's page");
-      return;
+    if (record.backend->shutting_down_) {
+      webkit_script_message_reply_return_error_message(reply, "the application is closing");
+      return TRUE;
     }
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) {
       diag::line(diag::kDesktop, "page message dropped: not a string");
-      return;
+      webkit_script_message_reply_return_error_message(reply, "a page message must be a string");
+      return TRUE;
     }
     gchar* text = jsc_value_to_string(value);
     std::string message = text != nullptr ? text : "";
     g_free(text);
-    if (record.page_key.empty() || !message.starts_with(record.page_key)) {
-      diag::line(diag::kDesktop, "page message dropped: not from the window's top-level page");
-      return;
-    }
-    message.erase(0, record.page_key.size());
+    // Only the application's own page, in the top frame, speaks for the window: it alone knows
+    // the key, and the address it shows must be of our origin.
+    const char* address = record.view != nullptr ? webkit_web_view_get_uri(record.view) : nullptr;
+    const bool own_page = address != nullptr && is_app_address(address) && !record.page_key.empty() &&
+                          message.starts_with(record.page_key);
     GtkBackend& self = *record.backend;
-    if (self.callbacks_.on_page_message) self.callbacks_.on_page_message(record.label, std::move(message));
+    shell::PageSender sender{record.label, shell::permissions::CallContext::Local, nullptr};
+    if (own_page) {
+      message.erase(0, record.page_key.size());
+      JSCValue* nothing = jsc_value_new_undefined(jsc_value_get_context(value));
+      webkit_script_message_reply_return_value(reply, nothing);
+      g_object_unref(nothing);
+    } else {
+      sender.context = shell::permissions::CallContext::Remote;
+      sender.reply = remote_reply(self, reply, jsc_value_get_context(value));
+    }
+    if (self.callbacks_.on_page_message) {
+      self.callbacks_.on_page_message(std::move(sender), std::move(message));
+    } else if (!own_page) {
+      sender.reply(false, "the application does not take calls yet");
+    }
+    return TRUE;
+  }
+
+  // Answers the promise of a remote document's post, once, on the main thread.
+  static std::function<void(bool, std::string)> remote_reply(GtkBackend& self, WebKitScriptMessageReply* reply,
+                                                             JSCContext* context) {
+    struct Pending {
+      WebKitScriptMessageReply* reply;
+      JSCContext* context;
+      ~Pending() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+      }
+    };
+    std::shared_ptr<Pending> pending(
+        new Pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))});
+    return [&self, pending](bool ok, std::string text) {
+      self.run_on_main_thread([pending, ok, text = std::move(text)] {
+        if (ok) {
+          JSCValue* result = jsc_value_new_from_json(pending->context, text.c_str());
+          webkit_script_message_reply_return_value(pending->reply, result);
+          g_object_unref(result);
+        } else {
+          webkit_script_message_reply_return_error_message(pending->reply, text.c_str());
+        }
+      });
+    };
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

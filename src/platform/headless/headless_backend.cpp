@@ -251,14 +251,22 @@ Status HeadlessBackend::focus_window(const std::string& label) {
   return {};
 }
 
-void HeadlessBackend::post_page_message(const std::string& label, std::string message) {
-  run_on_main_thread([this, label, message = std::move(message)]() mutable {
-    std::function<void(const std::string&, std::string)> on_page_message;
+void HeadlessBackend::post_page_message(const std::string& label, std::string message,
+                                        shell::permissions::CallContext context) {
+  shell::PageSender sender{label, context, nullptr};
+  if (context != shell::permissions::CallContext::Local) {
+    sender.reply = [this, label](bool ok, std::string text) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      remote_answers_[label].push_back(RemoteAnswer{ok, std::move(text)});
+    };
+  }
+  run_on_main_thread([this, sender = std::move(sender), message = std::move(message)]() mutable {
+    std::function<void(shell::PageSender, std::string)> on_page_message;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       on_page_message = callbacks_.on_page_message;
     }
-    if (on_page_message) on_page_message(label, std::move(message));
+    if (on_page_message) on_page_message(std::move(sender), std::move(message));
   });
 }
 
@@ -294,6 +302,12 @@ std::vector<std::string> HeadlessBackend::evaluated_scripts(const std::string& l
   scripts.reserve(it->second.size());
   for (const auto& script : it->second) scripts.push_back(*script);
   return scripts;
+}
+
+std::vector<HeadlessBackend::RemoteAnswer> HeadlessBackend::remote_answers(const std::string& label) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = remote_answers_.find(label);
+  return it == remote_answers_.end() ? std::vector<RemoteAnswer>{} : it->second;
 }
 
 // Window events reach the shell on the loop's thread, as a real platform's do.

@@ -67,14 +67,23 @@ class HeadlessBackend : public shell::Backend {
 
   // Gives the window the focus (the others lose it) and reports both changes.
   Status focus_window(const std::string& label);
-  // As if the page of `label` posted `message` through the bridge / the user picked a menu item.
-  void post_page_message(const std::string& label, std::string message);
+  // As if a document of window `label` posted `message` through the bridge: the window's own
+  // page (local), or another document in it (remote), whose answers are kept as remote_answers.
+  void post_page_message(const std::string& label, std::string message,
+                         shell::permissions::CallContext context = shell::permissions::CallContext::Local);
+  // As if the user picked a menu item.
   void click_menu(const std::string& menu_id);
 
   std::optional<WindowRecord> window(const std::string& label) const;
   std::vector<shell::Menu> menus() const;
   // The scripts evaluated in the page of `label` (the most recent 256).
   std::vector<std::string> evaluated_scripts(const std::string& label) const;
+  // The answers given to remote documents of window `label`, in order.
+  struct RemoteAnswer {
+    bool ok = false;
+    std::string text;
+  };
+  std::vector<RemoteAnswer> remote_answers(const std::string& label) const;
 
  private:
   void report_window_event(const std::string& label, shell::WindowEventKind kind);
@@ -92,6 +101,7 @@ class HeadlessBackend : public shell::Backend {
   std::function<void(const std::string&, const std::string&)> eval_sink_;
   std::vector<std::pair<std::string, WindowRecord>> windows_;  // creation order
   std::map<std::string, std::deque<std::shared_ptr<const std::string>>> evaluated_;
+  std::map<std::string, std::vector<RemoteAnswer>> remote_answers_;
   std::vector<shell::Menu> menus_;
   std::deque<std::optional<std::filesystem::path>> dialog_answers_;
 };

@@ -49,6 +49,8 @@ std::string rgba_text(const GdkRGBA& colour) {
 
 struct Recorded {
   std::vector<std::pair<std::string, std::string>> messages;  // label, text
+  // Messages of documents other than the window's own page (label, text); each is refused.
+  std::vector<std::pair<std::string, std::string>> remote_messages;
   std::vector<std::pair<std::string, shell::WindowEventKind>> window_events;
   std::vector<std::string> menu_ids;
   int exit_requests = 0;
@@ -61,12 +63,17 @@ class GtkBackendTest : public ::testing::Test {
     backend_ = make_gtk_backend(TestPages::lookup(pages_));
   }
 
-  // Records every callback; `on_message` (when set) sees each page message.
+  // Records every callback; `on_message` (when set) sees each message of a window's own page.
   void record(std::function<void(const std::string&, const std::string&)> on_message = {}) {
     shell::BackendCallbacks callbacks;
-    callbacks.on_page_message = [this, on_message](const std::string& label, std::string text) {
-      recorded_.messages.emplace_back(label, text);
-      if (on_message) on_message(label, text);
+    callbacks.on_page_message = [this, on_message](shell::PageSender sender, std::string text) {
+      if (sender.context != shell::permissions::CallContext::Local) {
+        recorded_.remote_messages.emplace_back(sender.label, text);
+        sender.reply(false, "refused");
+        return;
+      }
+      recorded_.messages.emplace_back(sender.label, text);
+      if (on_message) on_message(sender.label, text);
     };
     callbacks.on_menu = [this](const std::string& id) { recorded_.menu_ids.push_back(id); };
     callbacks.on_window_event = [this](const std::string& label, WindowEventKind kind) {
@@ -495,21 +502,29 @@ TEST_F(GtkBackendTest, FolderPickerAnswersCancelAndChoice) {
   EXPECT_EQ(std::filesystem::canonical(*chosen), std::filesystem::canonical(folder));
 }
 
-// Only the window's top-level page speaks for it: a message posted straight to
-// the handler, from a frame inside the page (an HTML preview running scripts)
-// or bypassing the transport in the page itself, is dropped.
+// Only the window's top-level page speaks for it through its transport: a message posted straight
+// to the handler, from a frame inside the page (an HTML preview running scripts) or bypassing the
+// transport in the page itself, reaches the shell as a remote document's, and the shell's answer
+// goes back to the document that posted it.
 TEST_F(GtkBackendTest, MessagesOnlyFromTheTopLevelPageThroughItsTransport) {
   const std::string forge =
-      "window.webkit.messageHandlers.quorvex.postMessage(JSON.stringify({id: 1, cmd: 'vantor_desktop_platform', args: {}}));";
-  pages_->add_html("/index.html",
-                   "<!doctype html><html><body><iframe sandbox=\"allow-scripts\" srcdoc=\"<script>" + forge +
-                       "</script>\"></iframe><iframe src=\"/frame.html\"></iframe><script>" + forge +
-                       "setTimeout(() => " + kPost + "('top'), 400);</script></body></html>");
-  pages_->add_html("/frame.html", "<!doctype html><script>" + forge + "</script>");
-  record([this](const std::string& label, const std::string&) { ASSERT_TRUE(backend_->close_window(label).ok()); });
+      "window.webkit.messageHandlers.quorvex.postMessage(JSON.stringify({id: 1, cmd: 'vantor_desktop_platform', "
+      "args: {}})).then(() => 'answered', (e) => String(e && e.message || e))";
+  pages_->add_html("/index.html", "<!doctype html><html><body><script>"
+                                  "window.addEventListener('message', (e) => " + std::string(kPost) +
+                                      "('frame:' + e.data));" + forge + ".then((r) => " + kPost +
+                                      "('page:' + r));</script><iframe src=\"/frame.html\"></iframe></body></html>");
+  pages_->add_html("/frame.html", "<!doctype html><script>" + forge + ".then((r) => parent.postMessage(r, '*'));</script>");
+  record([this](const std::string& label, const std::string&) {
+    if (recorded_.messages.size() == 2) ASSERT_TRUE(backend_->close_window(label).ok());
+  });
   int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
   EXPECT_EQ(code, 0);
-  EXPECT_THAT(recorded_.messages, ElementsAre(std::pair<std::string, std::string>("main", "top")));
+  using Message = std::pair<std::string, std::string>;
+  EXPECT_THAT(recorded_.messages,
+              ::testing::UnorderedElementsAre(Message("main", "page:refused"), Message("main", "frame:refused")));
+  const Message forged("main", R"({"id":1,"cmd":"vantor_desktop_platform","args":{}})");
+  EXPECT_THAT(recorded_.remote_messages, ElementsAre(forged, forged));
 }
 
 // Local files of the asset protocol come from the source the shell sets, answered from another
