@@ -24,6 +24,8 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "assets/web_edition_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -243,14 +245,6 @@ bool write_output(const fs::path& target, const std::string& text) {
   return !ec;
 }
 
-// The web edition's own files (its workers, SQLite and tree-sitter modules
-// and grammars) are served only to browsers outside the app; the window never
-// loads them, so the app does not carry them.
-bool web_edition_only(const std::string& key) {
-  if (key.starts_with("/web/")) return true;
-  return key.starts_with("/tree-sitter-") && key.ends_with(".wasm");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,7 +263,7 @@ int main(int argc, char** argv) {
       if (!it->is_regular_file(ec)) continue;
       Asset asset;
       asset.key = "/" + fs::relative(it->path(), root).generic_string();
-      if (web_edition_only(asset.key)) continue;
+      if (quorvex::assets::is_web_edition_file(asset.key)) continue;
       if (!read_file(it->path(), asset.bytes)) {
         std::cerr << "embed_assets: cannot read " << it->path() << "\n";
         return 1;

@@ -11,6 +11,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include "assets/web_edition_files.h"
 #include "testing/file_text.h"
 #include "testing/script_hash.h"
 
@@ -49,11 +50,18 @@ TEST_F(RealAssetTable, IndexPageIsServedByteForByte) {
   EXPECT_NE(page->find("<div id=\"root\"></div>"), std::string::npos);
 }
 
+// Every file but the web edition's own, which the window never asks for.
 TEST_F(RealAssetTable, EveryFileOfTheFolderIsInTheTableWithItsBytes) {
   std::set<std::string> on_disk;
+  std::size_t web_edition_files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(kDist)) {
     if (!entry.is_regular_file()) continue;
     std::string key = "/" + fs::relative(entry.path(), kDist).generic_string();
+    if (is_web_edition_file(key)) {
+      ++web_edition_files;
+      EXPECT_FALSE(read_asset(key).has_value()) << key;
+      continue;
+    }
     on_disk.insert(key);
     auto bytes = read_asset(key);
     ASSERT_TRUE(bytes.has_value()) << key;
@@ -62,6 +70,7 @@ TEST_F(RealAssetTable, EveryFileOfTheFolderIsInTheTableWithItsBytes) {
   std::set<std::string> in_table;
   for (const EmbeddedAsset& asset : embedded_assets()) in_table.insert(std::string(asset.path));
   EXPECT_EQ(in_table, on_disk);
+  EXPECT_GT(web_edition_files, 0u);  // the grammars and the worker are in the build
 }
 
 TEST_F(RealAssetTable, KeysAreAbsoluteAndStrictlySorted) {
