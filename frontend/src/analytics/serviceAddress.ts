@@ -2,8 +2,12 @@
 // (window.__QUORVEX__.metadata.analyticsUrl, from the core's analytics address
 // setting). Without one, analytics are off and no request leaves the page.
 export const EVENT_PATH = '/api/analytics/event';
+const LOOPBACK = /^(localhost|127(\.\d{1,3}){3}|\[::1\])$/;
 
-/** The event address, or null when no usable http(s) service address is set. */
+/**
+ * The event address, or null when no service address is set or it is not
+ * "https://host[:port]" (plain http only to this computer).
+ */
 export function analyticsEventAddress(): string | null {
   let given: unknown;
   try {
@@ -15,8 +19,9 @@ export function analyticsEventAddress(): string | null {
   if (typeof given !== 'string' || !given.trim()) return null;
   try {
     const url = new URL(given.trim());
-    if (url.protocol !== 'https:' && url.protocol !== 'http:') return null;
-    return `${url.origin}${url.pathname.replace(/\/+$/, '')}${EVENT_PATH}`;
+    const web = url.protocol === 'https:' || (url.protocol === 'http:' && LOOPBACK.test(url.hostname));
+    if (!web || url.username || url.password || url.pathname !== '/' || url.search || url.hash) return null;
+    return `${url.origin}${EVENT_PATH}`;
   } catch {
     return null;
   }

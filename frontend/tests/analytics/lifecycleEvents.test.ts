@@ -126,8 +126,17 @@ describe('start events', () => {
 });
 
 describe('without a service address', () => {
-  it.each([null, '', '   ', 'ftp://analytics.example', 'javascript:alert(1)', 'not an address'])(
-    'no request leaves the page (%j)',
+  it.each([
+    null,
+    '',
+    '   ',
+    'ftp://analytics.example',
+    'javascript:alert(1)',
+    'not an address',
+    'http://analytics.example',
+    'https://user:pw@analytics.example',
+    'https://analytics.example/elsewhere',
+  ])('no request leaves the page (%j)',
     async (analyticsUrl) => {
       const fetchSpy = vi.spyOn(globalThis, 'fetch');
       desktopPage(analyticsUrl);
