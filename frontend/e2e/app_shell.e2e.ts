@@ -1,5 +1,6 @@
 // The app shell in the real window: the files dock tucks away and comes back,
-// and stays tucked away across a restart.
+// and stays tucked away across a restart; without an analytics address the
+// page sends nothing to another origin.
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
@@ -26,6 +27,11 @@ describe('the files dock', () => {
     running.answerNextDialog(suite.folder);
     await running.session.click((await running.session.findByText('button', 'Open Folder'))!);
     await waitFor('the folder open', () => running.session.findByText('.workspace-folder-name', 'harbour-notes'));
+    const outside = await running.session.execute<string[]>(
+      `return performance.getEntriesByType('resource').map((entry) => entry.name)
+         .filter((name) => /^https?:/.test(name) && new URL(name).origin !== location.origin);`,
+    );
+    expect(outside).toEqual([]);
 
     // The header's mode chip names the desktop mode; its menu offers only that one.
     await running.session.click((await waitFor('the mode chip', () => running.session.findByText('[data-testid="workspace-mode-chip"]', 'Local Desktop')))!);

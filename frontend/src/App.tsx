@@ -13,6 +13,7 @@ import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
 import { useThemeId } from './workspace/store';
+import { useWindowInstruments } from './analytics/useWindowInstruments';
 
 function usePhone(): boolean {
   const read = () =>
@@ -60,6 +61,7 @@ function SurfaceSelector() {
   useThemeAtBoot();
   const phone = usePhone();
   const surface = pickSurface({ pathname: window.location.pathname, search: window.location.search, desktop: isDesktopShell(), phone });
+  useWindowInstruments(surface);
   if (surface === 'desktop')
     return (
       <DesktopGatewayProvider>

@@ -165,6 +165,13 @@ std::optional<std::string> report_address_or_say(const std::optional<std::string
   return std::nullopt;
 }
 
+// The analytics service as every window's page is told it: the setting's base address when a report
+// may go there, else none (a refused address is said once, by the reporters).
+std::optional<std::string> page_analytics_address(const std::optional<std::string>& service) {
+  Result<std::optional<std::string>> address = analytics::report_address(service, "");
+  return address.ok() ? *address : std::nullopt;
+}
+
 // The reports a window's turn start makes to the maker's services: the sent message and the
 // referral, each sent only when its setting names the service.
 void register_reporters(shell::StateRegistry& state, const ports::AppSettings& settings,
@@ -258,7 +265,8 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
         std::move(backend),
         shell::AppIdentity{settings.product_name, settings.identifier, settings.version, environment.desktop_data_home,
                            shell::bridge::RemoteControlAddresses{remote.remote_broker_url, remote.remote_registry_url,
-                                                                 remote.remote_page_url}});
+                                                                 remote.remote_page_url},
+                           page_analytics_address(remote.analytics_url)});
     install_settings(environment.settings);
 
     app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args),

@@ -469,7 +469,7 @@ Result<std::filesystem::path> App::app_data_dir() const {
 }
 
 std::string App::page_scripts_for(const std::string& label) const {
-  std::string scripts = bridge::bridge_script(label, identity_.remote_control);
+  std::string scripts = bridge::bridge_script(label, identity_.remote_control, identity_.analytics_url);
   std::vector<std::shared_ptr<Plugin>> plugins;
   {
     std::lock_guard<std::mutex> lock(handlers_->mutex);

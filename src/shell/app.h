@@ -34,6 +34,9 @@ struct AppIdentity {
   std::filesystem::path data_home;
   // What every window's page is told of Remote Control's addresses (none unless the settings name them).
   bridge::RemoteControlAddresses remote_control;
+  // The maker's analytics service ("https://host[:port]") every window's page reports its lifecycle
+  // events to; none: the page sends none.
+  std::optional<std::string> analytics_url;
 };
 
 enum class RunEvent { Ready, ExitRequested, Exit };

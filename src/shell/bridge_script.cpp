@@ -6,8 +6,9 @@ namespace quorvex::shell::bridge {
 namespace {
 
 // Plain ES2019: it runs as written, without a build step, before any of the
-// page's modules load. The window label and the Remote Control addresses are the IIFE's arguments.
-constexpr std::string_view kBridgeBody = R"JS((function (windowLabel, remoteControl) {
+// page's modules load. The window label, the Remote Control addresses and the analytics service's
+// address are the IIFE's arguments.
+constexpr std::string_view kBridgeBody = R"JS((function (windowLabel, remoteControl, analyticsUrl) {
   'use strict';
   if (window.__QUORVEX__ && window.__QUORVEX__.core) return;
 
@@ -134,6 +135,7 @@ constexpr std::string_view kBridgeBody = R"JS((function (windowLabel, remoteCont
       currentWindow: { label: windowLabel },
       currentWebview: { label: windowLabel },
       remoteControl: Object.freeze(remoteControl),
+      analyticsUrl: analyticsUrl,
     },
     core: { invoke: invoke, convertFileSrc: convertFileSrc },
     event: {
@@ -162,7 +164,8 @@ std::string script_literal(const OrderedJson& value) {
 
 }  // namespace
 
-std::string bridge_script(std::string_view window_label, const RemoteControlAddresses& remote_control) {
+std::string bridge_script(std::string_view window_label, const RemoteControlAddresses& remote_control,
+                          const std::optional<std::string>& analytics_url) {
   OrderedJson addresses = OrderedJson::object();
   addresses["brokerUrl"] = text_or_null(remote_control.broker_url);
   addresses["registryUrl"] = text_or_null(remote_control.registry_url);
@@ -172,6 +175,8 @@ std::string bridge_script(std::string_view window_label, const RemoteControlAddr
   script += script_literal(OrderedJson(std::string(window_label)));
   script += ", ";
   script += script_literal(addresses);
+  script += ", ";
+  script += script_literal(text_or_null(analytics_url));
   script += ");\n";
   return script;
 }

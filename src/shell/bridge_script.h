@@ -4,7 +4,8 @@
 //
 //   window.__QUORVEX__ = {
 //     metadata: { currentWindow: { label }, currentWebview: { label },
-//                 remoteControl: { brokerUrl, registryUrl, pageUrl } },
+//                 remoteControl: { brokerUrl, registryUrl, pageUrl },
+//                 analyticsUrl },
 //     core:   { invoke(cmd, args = {}) -> Promise },
 //     event:  { listen(event, handler, { scope: 'window' | 'global' } = {}) -> Promise<unlisten>,
 //               once(...), emit(event, payload), emitTo(label, event, payload) },
@@ -29,7 +30,9 @@ struct RemoteControlAddresses {
   std::optional<std::string> page_url;      // the phone page's address, shown as a QR code
 };
 
-// The bridge script for the page of the window `label`.
-std::string bridge_script(std::string_view window_label, const RemoteControlAddresses& remote_control = {});
+// The bridge script for the page of the window `label`. `analytics_url` is the maker's analytics
+// service the page reports its lifecycle events to (null on the page when unset: nothing is sent).
+std::string bridge_script(std::string_view window_label, const RemoteControlAddresses& remote_control = {},
+                          const std::optional<std::string>& analytics_url = std::nullopt);
 
 }  // namespace quorvex::shell::bridge

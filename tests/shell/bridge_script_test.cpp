@@ -209,6 +209,7 @@ assert.strictEqual(remote.registryUrl, null);
 assert.strictEqual(remote.pageUrl, 'https://phone.test/remote?name="a"</script>\u2028');
 remote.brokerUrl = 'ws://elsewhere.test';
 assert.strictEqual(window.__QUORVEX__.metadata.remoteControl.brokerUrl, 'wss://relay.test/v1/tunnel/cli');
+assert.strictEqual(window.__QUORVEX__.metadata.analyticsUrl, null);
 console.log('remote control checks passed');
 )JS";
   std::ostringstream program;
@@ -216,6 +217,27 @@ console.log('remote control checks passed');
   auto result = run_under_node(*node, program.str());
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("remote control checks passed"), std::string::npos) << result.out << result.err;
+}
+
+// The analytics service's address reaches the page as given.
+TEST(BridgeScript, TellsThePageTheAnalyticsAddress) {
+  auto node = find_node();
+  if (!node) GTEST_SKIP() << "node is not installed";
+
+  AppIdentity identity{"Quorvex", "dev.quorvex.tests", "0"};
+  identity.analytics_url = "https://analytics.test";
+  App app(platform::make_headless_backend(), identity, runtime::RuntimeOptions{1, 1});
+
+  constexpr const char* kAnalyticsChecks = R"JS(
+const assert = require('assert');
+assert.strictEqual(window.__QUORVEX__.metadata.analyticsUrl, 'https://analytics.test');
+console.log('analytics address checks passed');
+)JS";
+  std::ostringstream program;
+  program << kPrelude << app.page_scripts_for("main") << "\n" << kAnalyticsChecks;
+  auto result = run_under_node(*node, program.str());
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("analytics address checks passed"), std::string::npos) << result.out << result.err;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ export interface Store<T> {
   publish(next: T): void;
   /** Makes `next` current without notifying anyone. */
   seed(next: T): void;
+  /** How many listeners are subscribed. */
+  listenerCount(): number;
 }
 
 export function createStore<T>(initial: T, options: { onPublish?: () => void } = {}): Store<T> {
@@ -38,6 +40,7 @@ export function createStore<T>(initial: T, options: { onPublish?: () => void } =
     seed(next) {
       current = next;
     },
+    listenerCount: () => listeners.size,
   };
 }
 

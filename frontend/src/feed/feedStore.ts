@@ -20,6 +20,7 @@ import {
 import { isFinalToolStatus, mergeItems, readUsage, sumUsage, joinTraces } from './itemMerge';
 import { flightRecord, readFlight } from './mutationFlight';
 import { isFileMutationTool } from './toolNames';
+import { countHealthTick } from '../core/sessionHealth';
 
 export type { FeedItem } from './feedItem';
 
@@ -122,6 +123,7 @@ function schedule(feed: Feed, kinds: FeedListenerKind[]): void {
     feed.scheduled = false;
     const kinds = Array.from(feed.dirty);
     feed.dirty.clear();
+    countHealthTick('feedNotify');
     const called = new Set<Listener>();
     for (const kind of kinds) {
       for (const listener of Array.from(feed.listeners[kind])) {
@@ -332,6 +334,13 @@ export function subscribeThreadFeed(threadId: string, listener: Listener, kind: 
 export const threadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.all ?? EMPTY;
 export const sealedThreadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.sealed ?? EMPTY;
 export const liveThreadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.live ?? EMPTY;
+/** How many listeners a thread's feed has, over all its lists. */
+export function threadFeedListenerCount(threadId: string): number {
+  const feed = feeds.get(threadId.trim());
+  if (!feed) return 0;
+  return Object.values(feed.listeners).reduce((sum, set) => sum + set.size, 0);
+}
+
 export const hasThreadFeed = (threadId: string) => (feeds.get(threadId.trim())?.order.length ?? 0) > 0;
 
 export function findFeedItem(id: string): FeedItem | undefined {

@@ -4,6 +4,7 @@
 // once (cancelling the pending frame) and a silent one notifies nobody.
 import { useCallback, useRef, useSyncExternalStore } from 'react';
 
+import { countHealthTick } from '../core/sessionHealth';
 import { shallowEqual } from '../core/shallow';
 import { initialThreadState, type ThreadState } from './threadRecords';
 
@@ -18,6 +19,7 @@ const requestFrame = (fn: () => void): number =>
 const cancelFrame = (id: number) => (typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id));
 
 function callListeners(): void {
+  countHealthTick('brainNotify');
   for (const listener of Array.from(listeners)) listener();
 }
 
@@ -45,6 +47,8 @@ export function setThreadState(
     callListeners();
   });
 }
+
+export const threadListenerCount = (): number => listeners.size;
 
 export function subscribeThreads(listener: Listener): () => void {
   const entry: Listener = () => listener();
