@@ -34,9 +34,16 @@ export class Statements {
   all(sql: string, bind: readonly Bindable[] = []): Row[] {
     const statement = this.statement(sql);
     const rows: Row[] = [];
+    // Values read as a list and named here: reading a record asks the engine for every column's name on every row.
+    const names = statement.getColumnNames();
     try {
       if (bind.length > 0) statement.bind(bind as Bindable[]);
-      while (statement.step()) rows.push(statement.get({}) as Row);
+      while (statement.step()) {
+        const values = statement.get([]) as unknown[];
+        const row: Row = {};
+        for (let i = 0; i < names.length; i += 1) row[names[i]] = values[i];
+        rows.push(row);
+      }
     } finally {
       statement.reset(true);
     }
