@@ -50,6 +50,24 @@ export class Statements {
     return rows;
   }
 
+  private readonly columns = new Map<string, string[]>();
+
+  /**
+   * Every row of `table` that `where` picks, in `orderBy` order, as records. The engine writes the rows
+   * as one JSON text, read in one parse: far fewer crossings into the engine than a value at a time.
+   */
+  tableRows(table: string, where = '1 = 1', orderBy = '', bind: readonly Bindable[] = []): Row[] {
+    let names = this.columns.get(table);
+    if (!names) {
+      names = this.all(`PRAGMA table_info(${table})`).map((row) => String(row.name));
+      this.columns.set(table, names);
+    }
+    const fields = names.map((name) => `'${name}', "${name}"`).join(', ');
+    const order = orderBy ? ` ORDER BY ${orderBy}` : '';
+    const text = this.first(`SELECT json_group_array(json_object(${fields})${order}) AS rows FROM ${table} WHERE ${where}`, bind)?.rows;
+    return typeof text === 'string' ? (JSON.parse(text) as Row[]) : [];
+  }
+
   first(sql: string, bind: readonly Bindable[] = []): Row | null {
     return this.all(sql, bind)[0] ?? null;
   }
