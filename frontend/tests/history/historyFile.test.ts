@@ -1,13 +1,12 @@
 // @vitest-environment node
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import { databaseBytes, loadSqlite } from '../../src/history/engine';
+import { databaseBytes } from '../../src/history/engine';
 import { checkExport, createHistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder } from '../support/memoryDirectory';
-import { fileRows, storedBytes, storeFileOf } from './historyFileRows';
+import { fileRows, startHistoryEngine, storeFileOf, storedBytes } from './historyFileRows';
 
-// The engine's one-time start (compiling its WebAssembly) is not part of any case.
-beforeAll(() => loadSqlite());
+beforeAll(() => startHistoryEngine());
 
 const sameBytes = (a: Uint8Array | null, b: Uint8Array | null) => Boolean(a && b) && Buffer.from(a!).equals(Buffer.from(b!));
 const thread = (id: string) => ({ thread: { id, turns: [{ id: `${id}-turn`, rawEvents: [{ id: 'e', role: 'user', content: 'hi' }] }] } });
