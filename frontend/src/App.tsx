@@ -1,5 +1,5 @@
 // The app root: picks the surface for the page's address and device.
-import { useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
@@ -14,6 +14,9 @@ import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
 import { useThemeId } from './workspace/store';
 
+// The browser edition's chat runtime and the web pages load only outside the desktop.
+const BrowserChatRuntime = lazy(() => import('./turn/browser/BrowserChatRuntime'));
+
 function usePhone(): boolean {
   const read = () =>
     isPhoneDevice(
@@ -24,11 +27,14 @@ function usePhone(): boolean {
   const [phone, setPhone] = useState(read);
   useEffect(() => {
     const update = () => setPhone(read());
+    const media = typeof window.matchMedia === 'function' ? window.matchMedia('(pointer: coarse) and (hover: none)') : null;
     window.addEventListener('resize', update);
     window.addEventListener('orientationchange', update);
+    media?.addEventListener?.('change', update);
     return () => {
       window.removeEventListener('resize', update);
       window.removeEventListener('orientationchange', update);
+      media?.removeEventListener?.('change', update);
     };
   }, []);
   return phone;
@@ -72,9 +78,10 @@ function SurfaceSelector() {
   if (surface === 'remote-picker') return <RemotePhone view="picker" />;
   if (surface === 'remote-tunnel') return <RemotePhone view="tunnel" />;
   return (
-    <main className="app-unavailable">
-      <h1>Quorvex</h1>
-      <p role="status">The Quorvex desktop shell is required to run this page.</p>
-    </main>
+    <Suspense fallback={null}>
+      <BrowserChatRuntime>
+        <AppShell />
+      </BrowserChatRuntime>
+    </Suspense>
   );
 }

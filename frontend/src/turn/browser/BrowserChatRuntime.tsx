@@ -1,0 +1,45 @@
+// The browser edition's chat runtime around the app shell (loaded on demand,
+// only outside the desktop): it hands the composer and the transcript the
+// page's own turns, and keeps the desk chat on the thread store's active
+// thread, which the desktop's core would otherwise name.
+import { useEffect, useMemo, type ReactNode } from 'react';
+
+import { applyWindowView, getWindowView } from '../../lanes/windowView';
+import { getThreadState, subscribeThreads } from '../../threads/threadStore';
+import { NO_WORKSPACE_NAME } from '../../workspace/paths';
+import { getWorkspaceSnapshot } from '../../workspace/store';
+import { ChatTurnActionsContext } from '../chatRuntime';
+import { chatSettings, isChatYolo } from '../turnSettings';
+import { createBrowserChatRuntime } from './browserChatRuntime';
+import { browserAgentWorkspace, installBrowserWorkspace } from './browserWorkspace';
+import { loadTokenizer } from './tokenEstimate';
+
+function followActiveThread(): () => void {
+  const sync = () => {
+    const active = getThreadState().activeThreadId;
+    const view = getWindowView();
+    if (active && view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
+  };
+  sync();
+  return subscribeThreads(sync);
+}
+
+export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
+  const runtime = useMemo(
+    () =>
+      createBrowserChatRuntime({
+        settings: chatSettings,
+        workspace: (chatId) => browserAgentWorkspace(chatId),
+        projectName: () => {
+          const name = getWorkspaceSnapshot().projectName;
+          return name === NO_WORKSPACE_NAME ? '' : name;
+        },
+        isYolo: isChatYolo,
+      }),
+    [],
+  );
+  useEffect(() => installBrowserWorkspace((chatId, message) => void runtime.sendMessage({ chatId, text: message, images: [] })), [runtime]);
+  useEffect(() => followActiveThread(), []);
+  useEffect(() => void loadTokenizer(), []);
+  return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
+}
