@@ -1,7 +1,7 @@
 // The files area with no folder open: open a folder or return to a recent one.
 import { useEffect, useState } from 'react';
 
-import { invokeCore } from '../../core/bridge';
+import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { BrandMark } from '../common/BrandMark';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
@@ -13,6 +13,8 @@ export function GetStartedStage() {
   const [rows, setRows] = useState<RecentRow[]>([]);
 
   useEffect(() => {
+    // Recent folders are the desktop's; a browser page has none to list.
+    if (!isDesktopShell()) return undefined;
     let current = true;
     invokeCore('vantor_list_recent_workspaces').then(
       (answer) => current && setRows(recentRows(answer)),
