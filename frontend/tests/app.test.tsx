@@ -38,10 +38,10 @@ const button = (label: string) =>
   Array.from(page.container.querySelectorAll('button')).find((b) => b.textContent?.trim() === label) as HTMLButtonElement;
 
 describe('App', () => {
-  it('outside the desktop says the shell is required', async () => {
+  it('outside the desktop shows the app shell of the browser edition', async () => {
     await render();
-    expect(page.container.querySelector('h1')?.textContent).toBe('Quorvex');
-    expect(page.container.querySelector('[role=status]')?.textContent).toBe('The Quorvex desktop shell is required to run this page.');
+    await vi.waitFor(() => expect(page.container.querySelector('[data-testid=get-started]')).not.toBeNull());
+    expect(text()).not.toContain('desktop shell is required');
   });
 
   it('shows the get-started stage with the five newest recent workspaces', async () => {
