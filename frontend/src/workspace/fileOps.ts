@@ -1,7 +1,9 @@
 // File operations on workspace paths, routed for the current workspace mode.
-// In the desktop each is a core command on the open folder.
+// In the desktop each is a core command on the open folder; in a browser
+// folder each works on the working copy.
 import { invokeCore, isDesktopShell } from '../core/bridge';
 import { normalizePolicy } from './aiFilePolicy';
+import { ensureDirectory, movePath, readText, removePath, writeText, type DirectoryHandle } from './browser/handles';
 import { isDesktopWorkspaceActive } from './store';
 import type { AiFilePolicy, WorkspaceState } from './types';
 
@@ -25,7 +27,14 @@ function usesDesktop(state: WorkspaceState): boolean {
   return isDesktopShell() && (isDesktopWorkspaceActive(state) || state.linkStatus === 'disconnected' || state.linkStatus === 'desktop');
 }
 
+/** The working copy of the open browser folder, outside the desktop only. */
+function browserCopy(state: WorkspaceState): DirectoryHandle | null {
+  return !isDesktopShell() && state.opfsRootHandle ? (state.opfsRootHandle as DirectoryHandle) : null;
+}
+
 export async function readWorkspaceFile(state: WorkspaceState, path: string): Promise<string> {
+  const copy = browserCopy(state);
+  if (copy) return readText(copy, path);
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.read);
   const answer = await invokeCore('vantor_read_file', { path, workspaceRootPath: root });
@@ -37,18 +46,30 @@ export async function readWorkspaceFileBlob(state: WorkspaceState, path: string)
 }
 
 export async function writeWorkspaceFile(state: WorkspaceState, path: string, content: string | null): Promise<void> {
+  const copy = browserCopy(state);
+  if (copy) return writeText(copy, path, content ?? '');
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.write);
   await invokeCore('vantor_write_file', { path, content: content ?? '', source: 'human', workspaceRootPath: root });
 }
 
 export async function deleteWorkspaceFile(state: WorkspaceState, path: string): Promise<void> {
+  const copy = browserCopy(state);
+  if (copy) {
+    await removePath(copy, path, { recursive: true });
+    return;
+  }
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.delete);
   await invokeCore('vantor_delete_file', { path, workspaceRootPath: root });
 }
 
 export async function moveWorkspacePath(state: WorkspaceState, fromPath: string, toPath: string): Promise<string> {
+  const copy = browserCopy(state);
+  if (copy) {
+    await movePath(copy, fromPath, toPath);
+    return toPath;
+  }
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.move);
   const answer = await invokeCore('vantor_move_path', { fromPath, toPath, workspaceRootPath: root });
@@ -56,6 +77,11 @@ export async function moveWorkspacePath(state: WorkspaceState, fromPath: string,
 }
 
 export async function createWorkspaceFolder(state: WorkspaceState, path: string): Promise<void> {
+  const copy = browserCopy(state);
+  if (copy) {
+    await ensureDirectory(copy, path);
+    return;
+  }
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.createFolder);
   await invokeCore('vantor_create_folder', { path, workspaceRootPath: root });

@@ -15,6 +15,8 @@ export interface FileTreeNode {
   size?: number;
   /** A folder shown though the listing lacks it. */
   virtual?: boolean;
+  /** A folder left out of the workspace, shown empty. */
+  excluded?: boolean;
   children?: FileTreeNode[];
 }
 

@@ -322,7 +322,8 @@ export function AppShell() {
             />
           </Suspense>
         )}
-        {desktop && <DesktopWorkspaceSync />}
+        {/* The browser edition's folder announces its changes through the same window events. */}
+        <DesktopWorkspaceSync />
         {desktop && <RoduzazedRunOpener />}
         <SettingsDialogsHost />
       </RoduzazedRoomBodyContext.Provider>

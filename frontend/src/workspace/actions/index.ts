@@ -1,6 +1,7 @@
 // The actions object of `WorkspaceProvider`: every group of actions, built
 // once from the provider's context. A new group (file actions, tabs, the
 // change record) goes in its own module here and is spread in below.
+import { createBrowserFolderActions } from './browserFolderActions';
 import { createChangeActions } from './changeActions';
 import type { WorkspaceActionContext } from './context';
 import { createFileActions } from './fileActions';
@@ -10,9 +11,11 @@ import { createTabActions } from './tabActions';
 import { createThemeActions } from './themeActions';
 
 export function createWorkspaceActions(ctx: WorkspaceActionContext) {
-  const open = createOpenActions(ctx);
+  const browser = createBrowserFolderActions(ctx);
+  const open = createOpenActions(ctx, browser);
   return {
     setWorkspaceState: ctx.setState,
+    ...browser,
     ...open,
     ...createPolicyActions(ctx),
     ...createTabActions(ctx, open),

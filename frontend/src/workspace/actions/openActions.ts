@@ -3,13 +3,14 @@ import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { openDesktopFolder, type OpenedFolder } from '../openSequence';
 import { normalizeTreeAnswer } from '../treeAnswer';
 import type { FileTreeNode, IndexProgress } from '../types';
+import type { BrowserFolderActions } from './browserFolderActions';
 import type { WorkspaceActionContext } from './context';
 
 export const WORKSPACE_NOT_CREATED = 'Desktop workspace was not created.';
 
 const zeroProgress = (): IndexProgress => ({ current: 0, total: 0 });
 
-export function createOpenActions(ctx: WorkspaceActionContext) {
+export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserFolderActions) {
   const markOpening = () =>
     ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: 'native', indexStatus: 'idle', indexProgress: zeroProgress() });
 
@@ -23,9 +24,17 @@ export function createOpenActions(ctx: WorkspaceActionContext) {
   }
 
   return {
-    /** Shows the core's folder dialog and opens the chosen folder; a cancel leaves everything as it was. */
+    /**
+     * Shows the core's folder dialog and opens the chosen folder; a cancel
+     * leaves everything as it was. Outside the desktop the browser asks for a
+     * folder, which is opened as a browser folder.
+     */
     async openWorkspace(): Promise<void> {
-      if (!isDesktopShell()) return;
+      if (!isDesktopShell()) {
+        // The open has set the state back and logged what went wrong.
+        await browser.openBrowserFolder().catch(() => undefined);
+        return;
+      }
       const before = ctx.getState();
       const noted = {
         syncStatus: before.syncStatus,
@@ -75,6 +84,7 @@ export function createOpenActions(ctx: WorkspaceActionContext) {
 
     async refreshTree(): Promise<FileTreeNode[]> {
       const state = ctx.getState();
+      if (!isDesktopShell() && state.opfsRootHandle) return browser.refreshBrowserTree();
       if (!isDesktopShell() || !state.desktopWorkspace?.active) return [];
       const { tree, largestFiles, rootFileCount } = normalizeTreeAnswer(await invokeCore('vantor_build_file_tree'));
       ctx.setState({ fileTree: tree, largestFiles, rootFileCount });

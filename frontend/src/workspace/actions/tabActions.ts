@@ -1,5 +1,6 @@
 // File tabs: opening, loading, editing, saving, closing, and the diff tab.
-import { failureText } from '../../core/bridge';
+import { failureText, isDesktopShell } from '../../core/bridge';
+import { reindexSavedFile } from '../browser/symbolIndexLink';
 import { buildChangeRecord, isEmptyDiff } from '../changes/changeRecord';
 import { defaultModeFor, fileTypeOfPath, isEditableType, languageIdForPath } from '../fileKinds';
 import { readWorkspaceFile, readWorkspaceFileBlob, writeWorkspaceFile } from '../fileOps';
@@ -164,6 +165,8 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
         };
       });
       tree.refreshTree().catch((error) => console.warn('[workspace] Failed to refresh tree after save:', error));
+      // In the desktop the core's watcher reports the write to its index instead.
+      if (!isDesktopShell()) reindexSavedFile(path, content);
     },
 
     async downloadFile(path: string): Promise<boolean> {

@@ -49,7 +49,7 @@ export function normalizeSearchRequests(requests: readonly SearchRequest[]): Sea
   return out;
 }
 
-function generatedArtifactResult(path: string): SearchResult {
+export function generatedArtifactResult(path: string): SearchResult {
   return {
     text: [
       `FILE INSPECTED: ${path}`,
@@ -75,6 +75,12 @@ function abortError(): DOMException {
   return new DOMException('Aborted', 'AbortError');
 }
 
+/** Runs the two kinds of request; the core's workspace tools unless a backend brings its own. */
+export interface SearchRunner {
+  read(path: string, options: SearchOptions): Promise<SearchResult>;
+  query(request: SearchRequest, options: SearchOptions): Promise<SearchResult>;
+}
+
 async function runTool(name: string, args: Record<string, unknown>, options: SearchOptions): Promise<SearchResult> {
   const answer = (await invokeCore('vantor_run_tool', {
     name,
@@ -87,11 +93,25 @@ async function runTool(name: string, args: Record<string, unknown>, options: Sea
   };
 }
 
+const coreRunner: SearchRunner = {
+  read: (path, options) => runTool('workspace.read_files', { paths: [path] }, options),
+  query: (request, options) =>
+    runTool(
+      'workspace.query',
+      { query: request.query, queries: [request.query], path: request.path, max_results: request.max_results ?? request.limit ?? 20 },
+      options,
+    ),
+};
+
 function distinct(values: unknown[]): string[] {
   return Array.from(new Set(values.filter((value): value is string => typeof value === 'string' && value !== '')));
 }
 
-export async function searchBatch(requests: readonly SearchRequest[], options: SearchOptions = {}): Promise<SearchResult> {
+export async function searchBatch(
+  requests: readonly SearchRequest[],
+  options: SearchOptions = {},
+  runner: SearchRunner = coreRunner,
+): Promise<SearchResult> {
   const list = normalizeSearchRequests(requests);
   if (list.length === 0) return { text: '', observation: { kind: 'workspace.query', results: [] } };
   const results: SearchResult[] = [];
@@ -104,17 +124,13 @@ export async function searchBatch(requests: readonly SearchRequest[], options: S
         results.push(generatedArtifactResult(path));
         continue;
       }
-      const result = await runTool('workspace.read_files', { paths: [path] }, options);
+      const result = await runner.read(path, options);
       const blocks = Array.isArray(result.observation.blocks) ? (result.observation.blocks as Record<string, unknown>[]) : [];
       const folderScope = blocks.every((block) => !block?.content) ? path : undefined;
       result.observation = { ...result.observation, kind: 'workspace.read_files', query, path, ...(folderScope ? { scope: folderScope } : {}) };
       results.push(result);
     } else {
-      const result = await runTool(
-        'workspace.query',
-        { query, queries: [query], path, max_results: request.max_results ?? request.limit ?? 20 },
-        options,
-      );
+      const result = await runner.query(request, options);
       result.observation = { ...result.observation, kind: 'workspace.query', query, scope: path };
       results.push(result);
     }

@@ -1,8 +1,8 @@
 // The message box under a chat: text, images, files and path chips, paste
 // and drop, dictation, the queued follow-up, the "@roduzazed" mention and
 // briefing for a Lite takeover, interjections while Lite runs the chat, the
-// question cards and approval bar above it, and the meta row below the desk
-// and split composers. A send starts a host chat turn in the core.
+// question cards, approval bar and (outside the desktop) credential requests
+// above it, and the meta row below the desk and split composers. A send starts a host chat turn in the core.
 import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
@@ -20,6 +20,7 @@ import { readClipboardPaths } from '../../../workspace/tools/osActions';
 import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
 import { RoduzazedDeskHost } from '../../roduzazed/desk/RoduzazedDeskHost';
 import { ComposerAttachments } from './ComposerAttachments';
+import { CredentialCards } from './CredentialCards';
 import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
 import { composeMessage, FILE_PICKER_ACCEPT, MAX_IMAGES, relativeToFolder } from './composerMessage';
 import { interjectLite, startLiteTakeover, takeLiteControl } from './composerLite';
@@ -303,6 +304,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     >
       {!interjecting && <QuestionStrip chatId={chatId} />}
       <ApprovalBar chatId={chatId} compact={compact} />
+      {!desktop && <CredentialCards chatId={chatId} isDesk={surface === 'desk'} />}
       <SpeechStatusRow />
       {queued && <QueuedRow chatId={chatId} queued={queued} />}
       {briefing && <BriefingNote onCancel={() => setBriefing(false)} />}

@@ -1,0 +1,212 @@
+// The command line of a browser folder. There is no shell: file commands are
+// emulated over the working copy, project programs are refused (nothing can
+// run the project here), GitHub clone and push go through the web service,
+// and any other command is a research command the web service runs.
+import { getWorkspaceSnapshot } from '../store';
+import type { WorkspaceState } from '../types';
+import { splitCommandList, parseSimpleCommand, type SimpleCommand } from './commandLine';
+import { resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
+import { FILE_COMMANDS } from './fileCommands';
+import { githubRepoOf } from './githubRepo';
+import {
+  githubTokenOf,
+  importGitHubIntoBrowserWorkspace,
+  publishBrowserWorkspaceToGitHub,
+  type BrowserWorkspaceAccess,
+} from './githubSync';
+import { runResearchCommand, type WebServiceOptions } from './webService';
+
+export const PREVIEW_UNAVAILABLE = 'Preview publishing is no longer available. Use @PoweredByKestrevo for hosted preview builds.';
+export const GITHUB_TOKEN_REQUIRED =
+  'GitHub token is required. Use credential.request with provider "github" and env_key "GITHUB_TOKEN", then retry this command.';
+export const NO_CLONE_REPO = 'Could not find a GitHub repository in the clone command.';
+export const GITHUB_UNAVAILABLE = 'GitHub import and push are not available in this workspace.';
+
+const PROJECT_PROGRAMS = new Set([
+  'npm', 'pnpm', 'yarn', 'bun', 'node', 'python', 'python3', 'pip', 'pip3', 'pytest', 'vitest', 'jest', 'tsc', 'vite',
+  'next', 'astro', 'cargo', 'go', 'ruby', 'php', 'java',
+]);
+
+export function projectProgramRefusal(program: string): string {
+  return [
+    `Browser terminal cannot run \`${program}\` because it cannot run the project.`,
+    'Ask the user to connect a local tunnel to run project commands on their own machine,',
+    'or to open a hosted workspace for installs, builds and tests.',
+  ].join('\n');
+}
+
+const PREVIEW_COMMAND = /\b(?:publish[-_ ]?preview|preview[-_ ]?publish|preview:publish)\b/i;
+
+export interface BrowserCommandContext {
+  /** The workspace's state; the store's snapshot when absent. */
+  getState?: () => WorkspaceState;
+  /** What the GitHub clone and push need; without it they fail with a clear text. */
+  github?: Omit<BrowserWorkspaceAccess, 'tools'>;
+  webService?: WebServiceOptions;
+}
+
+interface RunScope {
+  tools: BrowserCommandTools;
+  context: BrowserCommandContext;
+  state: () => WorkspaceState;
+}
+
+/** The program's name: leading VAR=value assignments skipped, a path reduced to its last part. */
+function programOf(argv: readonly string[]): { program: string; args: string[] } {
+  let index = 0;
+  while (index < argv.length - 1 && /^[A-Za-z_][A-Za-z0-9_]*=/.test(argv[index])) index += 1;
+  const word = argv[index] ?? '';
+  return { program: word.slice(word.replace(/\\/g, '/').lastIndexOf('/') + 1), args: argv.slice(index + 1) };
+}
+
+function lineCountOf(text: string): number {
+  if (text === '') return 0;
+  const breaks = text.split('\n').length - 1;
+  return text.endsWith('\n') ? breaks : breaks + 1;
+}
+
+const ESCAPES: Record<string, string> = { n: '\n', t: '\t', r: '\r', '\\': '\\', a: '\x07', b: '\b', f: '\f', v: '\v', '0': '\0' };
+const unescape = (text: string) => text.replace(/\\([ntr\\abfv0])/g, (_, c: string) => ESCAPES[c]);
+
+/** The text `echo` prints, its line feed included unless -n. */
+function echoText(args: readonly string[]): string {
+  let newline = true;
+  let escapes = false;
+  let index = 0;
+  while (index < args.length && /^-[neE]+$/.test(args[index])) {
+    if (args[index].includes('n')) newline = false;
+    if (args[index].includes('e')) escapes = true;
+    if (args[index].includes('E')) escapes = false;
+    index += 1;
+  }
+  const text = args.slice(index).join(' ');
+  return (escapes ? unescape(text) : text) + (newline ? '\n' : '');
+}
+
+/** The text `printf` prints: its format with escapes, %s/%d taking the arguments in turn, "%%" a percent sign. */
+function printfText(args: readonly string[]): string {
+  const [format = '', ...values] = args;
+  let next = 0;
+  return unescape(format).replace(/%([%sdib])/g, (_, spec: string) => {
+    if (spec === '%') return '%';
+    const value = values[next++] ?? '';
+    return spec === 'd' || spec === 'i' ? String(Number.parseInt(value, 10) || 0) : spec === 'b' ? unescape(value) : value;
+  });
+}
+
+async function writeRedirect(command: SimpleCommand, text: string, scope: RunScope): Promise<string> {
+  const redirect = command.redirect as NonNullable<SimpleCommand['redirect']>;
+  const path = resolveCommandPath(redirect.target);
+  let before = '';
+  if (redirect.append) {
+    try {
+      before = await scope.tools.readFile(path);
+    } catch {
+      before = '';
+    }
+  }
+  await scope.tools.writeFile(path, before + text, { source: 'browser-command' });
+  return `${redirect.append ? 'Appended to' : 'Wrote'} ${path} (${lineCountOf(text)} lines).`;
+}
+
+/** The positional words of a git command, option values skipped; the first is the repository. */
+const VALUE_OPTIONS = new Set(['-b', '--branch', '--depth', '-o', '--origin', '-c', '--config', '--reference', '--template', '-j', '--jobs', '-u', '--upload-pack', '--push-option', '--repo']);
+
+function gitOperands(args: readonly string[]): { positional: string[]; branch: string | null } {
+  const positional: string[] = [];
+  let branch: string | null = null;
+  for (let i = 0; i < args.length; i += 1) {
+    const arg = args[i];
+    if (arg === '--') continue;
+    if (arg.startsWith('--branch=')) branch = arg.slice(9);
+    else if (arg === '-b' || arg === '--branch') branch = args[++i] ?? null;
+    else if (VALUE_OPTIONS.has(arg)) i += 1;
+    else if (!arg.startsWith('-')) positional.push(arg);
+  }
+  return { positional, branch: branch?.trim() || null };
+}
+
+function githubAccess(scope: RunScope): BrowserWorkspaceAccess {
+  if (!scope.context.github) throw new Error(GITHUB_UNAVAILABLE);
+  return { ...scope.context.github, tools: scope.tools, webService: scope.context.webService ?? scope.context.github.webService };
+}
+
+async function cloneCommand(args: readonly string[], scope: RunScope): Promise<string> {
+  const { positional, branch } = gitOperands(args);
+  const repoUrl = githubRepoOf(positional.slice(0, 1));
+  if (!repoUrl) throw new Error(NO_CLONE_REPO);
+  if (!githubTokenOf(scope.state())) throw new Error(GITHUB_TOKEN_REQUIRED);
+  const result = await importGitHubIntoBrowserWorkspace(githubAccess(scope), { repoUrl, branch, mode: 'merge' });
+  return [
+    'Imported GitHub repository into Browser Mode workspace.',
+    `Repository: ${result.repoUrl}`,
+    `Branch: ${result.branch || 'default'}`,
+    `Files: ${result.fileCount}`,
+  ].join('\n');
+}
+
+async function pushCommand(args: readonly string[], scope: RunScope): Promise<string> {
+  const { positional } = gitOperands(args);
+  if (!githubTokenOf(scope.state())) throw new Error(GITHUB_TOKEN_REQUIRED);
+  const target = await publishBrowserWorkspaceToGitHub(githubAccess(scope), { repoUrl: githubRepoOf(positional.slice(0, 1)) });
+  return [
+    'Pushed Browser Mode workspace to GitHub.',
+    `Repository: ${target.repoUrl}`,
+    `Branch: ${target.branch}`,
+    `Commit: ${target.lastCommitSha}`,
+    `URL: ${target.branchUrl}`,
+  ].join('\n');
+}
+
+async function researchCommand(text: string, scope: RunScope): Promise<string> {
+  const answer = await runResearchCommand(text, scope.context.webService);
+  const output = [answer.stdout, answer.stderr].filter((part) => part.trim() !== '').map((part) => part.replace(/\n+$/, ''));
+  return output.length > 0 ? output.join('\n') : `Command exited with code ${answer.exitCode}.`;
+}
+
+async function runOne(text: string, scope: RunScope): Promise<string> {
+  const command = parseSimpleCommand(text);
+  const { program, args } = programOf(command.argv);
+  const name = program.toLowerCase();
+  if (PROJECT_PROGRAMS.has(program)) return projectProgramRefusal(program);
+  if (PREVIEW_COMMAND.test(text)) throw new Error(PREVIEW_UNAVAILABLE);
+  if (name === 'git' && args[0]?.toLowerCase() === 'clone') return cloneCommand(args.slice(1), scope);
+  if (name === 'gh' && args[0]?.toLowerCase() === 'repo' && args[1]?.toLowerCase() === 'clone') return cloneCommand(args.slice(2), scope);
+  if (name === 'git' && args[0]?.toLowerCase() === 'push') return pushCommand(args.slice(1), scope);
+  if (!command.unsupported && (program === 'echo' || program === 'printf')) {
+    const output = program === 'echo' ? echoText(args) : printfText(args);
+    return command.redirect ? writeRedirect(command, output, scope) : output.replace(/\n$/, '');
+  }
+  const emulated = FILE_COMMANDS[program];
+  if (emulated && !command.unsupported && !command.redirect) {
+    return emulated(args, { tools: scope.tools, tree: () => visibleTree(scope.state()) });
+  }
+  return researchCommand(text, scope);
+}
+
+/**
+ * Runs a command line in a browser folder. Several commands run in turn and
+ * their outputs are joined by blank lines; a failure after "&&" stops the
+ * rest, and a failing last command fails the whole line with every output so far.
+ */
+export async function executeBrowserCommand(command: string, tools: BrowserCommandTools, context: BrowserCommandContext = {}): Promise<string> {
+  const scope: RunScope = { tools, context, state: context.getState ?? getWorkspaceSnapshot };
+  const parts = splitCommandList(command);
+  if (parts.length === 0) throw new Error('No command to run.');
+  const outputs: string[] = [];
+  let failed = false;
+  for (const part of parts) {
+    if (failed && part.after === '&&') continue;
+    try {
+      outputs.push(await runOne(part.text, scope));
+      failed = false;
+    } catch (error) {
+      if ((error as { name?: unknown })?.name === 'AbortError') throw error;
+      outputs.push(error instanceof Error ? error.message : String(error));
+      failed = true;
+    }
+  }
+  const text = outputs.length === 1 ? outputs[0] : outputs.map((output) => output.replace(/\n+$/, '')).join('\n\n');
+  if (failed) throw new Error(text);
+  return text;
+}

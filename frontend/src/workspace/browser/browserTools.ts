@@ -1,0 +1,239 @@
+// The agent's workspace tools for a browser folder: every file operation
+// runs on the working copy and announces its writes to the store as the
+// desktop's writes are announced. Without an open copy each fails with
+// "No workspace open.".
+import { applyEdit, isTreatedAsNew, type EditOutcome } from '../edit/editEngine';
+import { isGuardedPath } from '../edit/pathGuards';
+import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
+import { isInternalPath } from '../sync/pathRules';
+import { FILE_NOT_FOUND } from '../tools/resolvePath';
+import { searchBatch, type SearchOptions, type SearchRequest, type SearchResult } from '../tools/searchBatch';
+import type { WorkspaceState } from '../types';
+import { copySearchRunner, listingLines, type CopySearchScope } from './copySearch';
+import { BRAIN_FOLDER, type CopyExclusions } from './exclusions';
+import { announceBeforeWrite, announceTreeChange } from './events';
+import { ensureDirectory, normalizedWorkspacePath, readText, readTextIfAny, removePath, writeText, type DirectoryHandle, type EntryKind } from './handles';
+import { reindexSavedFile } from './symbolIndexLink';
+import { reviewDiffs } from './workspaceDiffs';
+
+export const NO_WORKSPACE_OPEN = 'No workspace open.';
+export const NO_TERMINAL_IN_BROWSER = 'No live terminal session is available in Browser Mode.';
+export const NO_PREVIEW_IN_BROWSER = 'Preview publishing is no longer available from Browser Mode. Use @PoweredByKestrevo for hosted preview builds.';
+export const BROWSER_MODE_LABEL = 'Browser Mode';
+
+const PROSE_EXTENSIONS = /\.(md|mdx|markdown|txt|rst|adoc)$/i;
+
+export interface BrowserToolsHost {
+  getState(): WorkspaceState;
+  /** The open folder's exclusions; null when no browser folder is open. */
+  exclusions(): CopyExclusions | null;
+}
+
+export interface ToolOptions {
+  threadId?: string;
+  signal?: AbortSignal;
+  [key: string]: unknown;
+}
+
+export interface ReadOptions extends ToolOptions, ReadFrameOptions {
+  bounded?: boolean;
+}
+
+export interface WriteOptions extends ToolOptions {
+  source?: string;
+  assumeNew?: boolean;
+}
+
+export interface EditOptions extends ToolOptions {
+  mode?: string;
+  replaceFileEntirely?: boolean;
+  source?: string;
+}
+
+export interface WriteAnswer {
+  bytesWritten: number;
+  existed: boolean;
+}
+
+export interface ProseSearchArgs {
+  query: string;
+  path?: string;
+  max_results?: number;
+  context_lines?: number;
+}
+
+export interface BrowserWorkspaceTools {
+  isActive(): boolean;
+  readFile(path: string, options?: ReadOptions): Promise<string>;
+  writeFile(path: string, content: string, options?: WriteOptions): Promise<WriteAnswer>;
+  deleteFile(path: string, options?: ToolOptions & { recursive?: boolean }): Promise<void>;
+  deleteEntry(path: string, options?: ToolOptions & { recursive?: boolean }): Promise<void>;
+  createFolder(path: string, options?: ToolOptions): Promise<void>;
+  editFile(path: string, searchText: string, replaceText: string, ignored?: unknown, options?: EditOptions): Promise<EditOutcome>;
+  listDir(path: string, options?: ToolOptions): Promise<string>;
+  searchVovovediBatch(requests: SearchRequest[], options?: SearchOptions): Promise<SearchResult>;
+  searchCode(
+    query: string,
+    maxResults?: number,
+    scopePath?: string,
+    contextLines?: number,
+    useRegex?: boolean,
+    caseSensitive?: boolean,
+    options?: SearchOptions,
+  ): Promise<SearchResult>;
+  searchProse(args: ProseSearchArgs, options?: SearchOptions): Promise<SearchResult>;
+  sendTerminalInput(sessionId: string, input: string, options?: ToolOptions): Promise<never>;
+  stopTerminalSession(sessionId: string, options?: ToolOptions): Promise<never>;
+  readTerminalSession(sessionId: string, options?: ToolOptions): Promise<never>;
+  listTerminalSessions(options?: ToolOptions): Promise<{ sessionId: string; status: string; command: string }[]>;
+  reviewWorkspaceDiffs(args?: { paths?: string[]; path?: string }, options?: ToolOptions): Promise<string>;
+  publishPreview(options?: ToolOptions): Promise<never>;
+}
+
+const utf8Length = (text: string) => new TextEncoder().encode(text).length;
+
+export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWorkspaceTools {
+  const copyRoot = (): DirectoryHandle => {
+    const handle = host.getState().opfsRootHandle as DirectoryHandle | null;
+    if (!handle) throw new Error(NO_WORKSPACE_OPEN);
+    return handle;
+  };
+
+  /** Hidden from the agent: the reserved folder, the policy's paths, the app's own folders and what the copy leaves out. */
+  const isHidden = (path: string, kind: EntryKind): boolean => {
+    if (isGuardedPath(path, host.getState().aiFilePolicy.hiddenPaths)) return true;
+    if (path !== `/${BRAIN_FOLDER}` && isInternalPath(path)) return true;
+    return host.exclusions()?.isExcluded(path, kind) ?? false;
+  };
+
+  /** The copy and the normalised path, or "File not found." for a path the agent may not touch. */
+  const target = (rawPath: string, kind: EntryKind = 'file') => {
+    const copy = copyRoot();
+    const path = normalizedWorkspacePath(rawPath);
+    if (path === '/' || isInternalPath(path) || isHidden(path, kind)) throw new Error(FILE_NOT_FOUND);
+    return { copy, path };
+  };
+
+  const scope = (fileFilter?: (path: string) => boolean): CopySearchScope => ({ copy: copyRoot(), isHidden, fileFilter });
+
+  async function writeFile(rawPath: string, content: string, options: WriteOptions = {}): Promise<WriteAnswer> {
+    const { copy, path } = target(rawPath);
+    const before = options.assumeNew ? null : await readTextIfAny(copy, path);
+    const existed = before !== null;
+    announceBeforeWrite(path, before ?? '');
+    await writeText(copy, path, content);
+    const bytesWritten = utf8Length(content);
+    announceTreeChange({
+      action: existed ? 'change' : 'add',
+      path,
+      content,
+      originalContent: before ?? '',
+      source: options.source ?? 'bot',
+      bytesWritten,
+    });
+    reindexSavedFile(path, content);
+    return { bytesWritten, existed };
+  }
+
+  async function removeEntry(rawPath: string, recursive: boolean): Promise<{ path: string; before: string | null }> {
+    const { copy, path } = target(rawPath, recursive ? 'directory' : 'file');
+    const before = await readTextIfAny(copy, path).catch(() => null);
+    if (!(await removePath(copy, path, { recursive }))) throw new Error(FILE_NOT_FOUND);
+    return { path, before };
+  }
+
+  const noTerminal = async (): Promise<never> => {
+    copyRoot();
+    throw new Error(NO_TERMINAL_IN_BROWSER);
+  };
+
+  return {
+    isActive: () => Boolean(host.getState().opfsRootHandle),
+
+    async readFile(rawPath, options = {}) {
+      const { copy, path } = target(rawPath);
+      const text = await readText(copy, path);
+      return options.bounded ? frameRead(path, text, options) : text;
+    },
+
+    writeFile,
+
+    async deleteFile(path, options = {}) {
+      await removeEntry(path, options.recursive === true);
+    },
+
+    async deleteEntry(path, options = {}) {
+      const removed = await removeEntry(path, options.recursive === true);
+      announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command' });
+    },
+
+    async createFolder(rawPath) {
+      const { copy, path } = target(rawPath, 'directory');
+      await ensureDirectory(copy, path);
+      announceTreeChange({ action: 'addDir', path, source: 'browser-command' });
+    },
+
+    async editFile(rawPath, searchText, replaceText, _ignored, options = {}) {
+      const { copy, path } = target(rawPath);
+      const fresh = isTreatedAsNew({ mode: options.mode, searchText, replaceFileEntirely: options.replaceFileEntirely });
+      const before = fresh ? null : await readTextIfAny(copy, path);
+      const outcome = applyEdit({
+        path,
+        existed: before !== null,
+        originalContent: before ?? '',
+        searchText,
+        replaceText,
+        replaceFileEntirely: options.replaceFileEntirely,
+        mode: options.mode,
+        backendLabel: BROWSER_MODE_LABEL,
+      });
+      if (outcome.applied) await writeFile(path, outcome.newContent, { source: options.source, assumeNew: fresh });
+      return outcome;
+    },
+
+    async listDir(rawPath) {
+      const copy = copyRoot();
+      const path = normalizedWorkspacePath(rawPath);
+      if (path !== '/' && isHidden(path, 'directory')) throw new Error(FILE_NOT_FOUND);
+      const lines = await listingLines({ copy, isHidden }, path);
+      return frameListing(path, lines);
+    },
+
+    searchVovovediBatch: (requests, options = {}) => searchBatch(requests, options, copySearchRunner(scope())),
+
+    searchCode(query, maxResults = 20, scopePath = '', contextLines = 3, useRegex = true, caseSensitive = false, options = {}) {
+      const request = { path: scopePath || '/', query, max_results: maxResults, context_lines: contextLines, use_regex: useRegex, case_sensitive: caseSensitive };
+      return searchBatch([request], options, copySearchRunner(scope()));
+    },
+
+    searchProse(args, options = {}) {
+      const request = { path: args.path || '/', query: args.query, max_results: args.max_results, context_lines: args.context_lines };
+      return searchBatch([request], options, copySearchRunner(scope((path) => PROSE_EXTENSIONS.test(path))));
+    },
+
+    sendTerminalInput: noTerminal,
+    stopTerminalSession: noTerminal,
+    readTerminalSession: noTerminal,
+
+    async listTerminalSessions() {
+      return [];
+    },
+
+    async reviewWorkspaceDiffs(args = {}) {
+      const copy = copyRoot();
+      const state = host.getState();
+      const named = [...(args.paths ?? []), ...(args.path ? [args.path] : [])].map(normalizedWorkspacePath);
+      return reviewDiffs({
+        changeMetaByPath: state.changeMetaByPath,
+        originalContentByPath: state.originalContentByPath,
+        named,
+        currentText: async (path) => (await readTextIfAny(copy, path)) ?? '',
+      });
+    },
+
+    async publishPreview() {
+      copyRoot();
+      throw new Error(NO_PREVIEW_IN_BROWSER);
+    },
+  };
+}

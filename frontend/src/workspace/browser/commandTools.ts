@@ -1,0 +1,69 @@
+// What the emulated commands and the GitHub sync see of a browser folder's
+// working copy: the workspace tools they call, paths resolved against the
+// root and never leaving it, and the tree without what the agent may not see.
+import { treeWithoutHidden } from '../aiFilePolicy';
+import { escapesWorkspace } from '../tools/resolvePath';
+import type { FileTreeNode, WorkspaceState } from '../types';
+
+/** The part of the browser workspace tools the commands use. */
+export interface BrowserCommandTools {
+  readFile(path: string, options?: { bounded?: boolean }): Promise<string>;
+  writeFile(path: string, content: string, options?: { source?: string; assumeNew?: boolean }): Promise<{ bytesWritten: number; existed: boolean }>;
+  deleteEntry(path: string, options?: { recursive?: boolean }): Promise<unknown>;
+  createFolder(path: string): Promise<unknown>;
+  listDir(path: string): Promise<string>;
+}
+
+/**
+ * A command's path as a workspace path: resolved against "/", "." and empty
+ * segments dropped, ".." going up but never above the root.
+ */
+export function resolveCommandPath(path: string): string {
+  const segments: string[] = [];
+  for (const segment of path.replace(/\\/g, '/').split('/')) {
+    if (segment === '' || segment === '.') continue;
+    if (segment === '..') {
+      if (segments.length === 0) throw new Error(escapesWorkspace(path));
+      segments.pop();
+    } else segments.push(segment);
+  }
+  return `/${segments.join('/')}`;
+}
+
+const DEBUG_ROOT = '/_debugauto';
+
+/** The tree of the copy as the agent may see it: no hidden paths, nothing of the debug folder. */
+export function visibleTree(state: Pick<WorkspaceState, 'fileTree' | 'aiFilePolicy'>): FileTreeNode[] {
+  const tree = treeWithoutHidden(state.fileTree, state.aiFilePolicy.hiddenPaths);
+  return tree.filter((node) => node.path !== DEBUG_ROOT);
+}
+
+/** The node of `path` in the tree ("/" stands for the root's own children). */
+export function findNode(tree: readonly FileTreeNode[], path: string): FileTreeNode | null {
+  if (path === '/') return { name: '', kind: 'directory', path: '/', children: tree as FileTreeNode[] };
+  for (const node of tree) {
+    if (node.path === path) return node;
+    if (node.kind === 'directory' && node.children && path.startsWith(`${node.path}/`)) return findNode(node.children, path);
+  }
+  return null;
+}
+
+/** Every node under `nodes`, depth first in tree order. */
+export function walkNodes(nodes: readonly FileTreeNode[] | undefined, visit: (node: FileTreeNode, depth: number) => void, depth = 0): void {
+  for (const node of nodes ?? []) {
+    visit(node, depth);
+    if (node.kind === 'directory') walkNodes(node.children, visit, depth + 1);
+  }
+}
+
+/** The files at or under `path`, in tree order. */
+export function filesUnder(tree: readonly FileTreeNode[], path: string): FileTreeNode[] {
+  const node = findNode(tree, path);
+  if (!node) return [];
+  if (node.kind === 'file') return [node];
+  const files: FileTreeNode[] = [];
+  walkNodes(node.children, (child) => {
+    if (child.kind === 'file') files.push(child);
+  });
+  return files;
+}

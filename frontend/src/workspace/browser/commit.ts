@@ -1,0 +1,37 @@
+// Writing the working copy's changes back to the user's folder: only the
+// paths of the change record, then the brain folder kept out of git.
+import type { WorkspaceState } from '../types';
+import { BRAIN_FOLDER } from './exclusions';
+import { readBytes, readTextIfAny, removePath, writeBytes, writeText } from './handles';
+import { takeLocalSnapshot } from './localSnapshot';
+import type { BrowserFolderSession } from './session';
+
+export const OPEN_BEFORE_COMMIT = 'Open a workspace before committing.';
+
+const GITIGNORE = '/.gitignore';
+
+/** Makes sure the user's .gitignore has a line naming the brain folder. */
+async function keepBrainOutOfGit(session: BrowserFolderSession): Promise<void> {
+  const text = await readTextIfAny(session.localRoot, GITIGNORE);
+  if (text === null) {
+    await writeText(session.localRoot, GITIGNORE, `${BRAIN_FOLDER}\n`);
+    return;
+  }
+  if (text.split(/\r?\n/).some((line) => line.trim() === BRAIN_FOLDER)) return;
+  const joint = text === '' || text.endsWith('\n') ? '' : '\n';
+  await writeText(session.localRoot, GITIGNORE, `${text}${joint}${BRAIN_FOLDER}\n`);
+}
+
+/** Copies the changed paths to disk and takes a new local snapshot. */
+export async function commitChangesToDisk(session: BrowserFolderSession, changeMetaByPath: WorkspaceState['changeMetaByPath']): Promise<void> {
+  await session.exclusive(async () => {
+    await Promise.all(
+      Object.entries(changeMetaByPath).map(async ([path, meta]) => {
+        if (meta.status === 'deleted') await removePath(session.localRoot, path, { recursive: true });
+        else await writeBytes(session.localRoot, path, await readBytes(session.copyRoot, path));
+      }),
+    );
+    await keepBrainOutOfGit(session);
+    session.snapshot = await takeLocalSnapshot(session.localRoot, session.exclusions);
+  });
+}

@@ -1,0 +1,149 @@
+// Bringing a GitHub repository into a browser folder's working copy and
+// pushing the copy back, through the web service. The token is the session
+// credential GITHUB_TOKEN (or GH_TOKEN): it goes only into the body of these
+// two requests to the page's own origin and is never logged or kept.
+import type { WorkspaceUpdate } from '../store';
+import type { WorkspaceState } from '../types';
+import { filesUnder, resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
+import { importRepository, publishRepository, type RepoFile, type WebServiceOptions } from './webService';
+
+export const NOT_ACTIVE = 'Browser workspace is not active.';
+export const TOKEN_NOT_CONNECTED = 'GitHub token is not connected for this browser workspace.';
+export const REPO_REQUIRED =
+  'GitHub repository is required for browser git push. Use a command with a GitHub repo URL or import/clone a repo first.';
+export const DEFAULT_PUSH_MESSAGE = 'Browser workspace sync from Quorvex';
+
+const BRAIN = '/.WorkspaceBrain';
+
+/** What the sync needs of the workspace: its state, the tools over the copy and the tree rebuild. */
+export interface BrowserWorkspaceAccess {
+  getState(): WorkspaceState;
+  setState(update: WorkspaceUpdate): void;
+  tools: Pick<BrowserCommandTools, 'readFile' | 'writeFile' | 'deleteEntry'>;
+  rebuildTree(): Promise<unknown>;
+  webService?: WebServiceOptions;
+}
+
+export interface GitHubSaveTarget {
+  type: 'github-branch';
+  repoUrl: string;
+  baseBranch: string | null;
+  branch: string;
+  lastCommitSha: string;
+  branchUrl: string;
+  lastPushedAt: number;
+}
+
+export interface ImportRequest {
+  repoUrl: string;
+  branch?: string | null;
+  mode?: 'merge' | 'replace';
+}
+
+export interface ImportResult {
+  repoUrl: string;
+  branch: string | null;
+  fileCount: number;
+}
+
+export interface PublishOptions {
+  repoUrl?: string | null;
+  baseBranch?: string | null;
+  branch?: string | null;
+  message?: string | null;
+}
+
+/** The browser folder's GitHub token from the session credentials, or "". */
+export function githubTokenOf(state: Pick<WorkspaceState, 'browserSessionCredentials'>): string {
+  for (const key of ['GITHUB_TOKEN', 'GH_TOKEN']) {
+    const value = state.browserSessionCredentials[key];
+    if (typeof value === 'string' && value.trim()) return value.trim();
+  }
+  return '';
+}
+
+function activeToken(state: WorkspaceState): string {
+  if (!state.localRootHandle || !state.opfsRootHandle) throw new Error(NOT_ACTIVE);
+  const token = githubTokenOf(state);
+  if (!token) throw new Error(TOKEN_NOT_CONNECTED);
+  return token;
+}
+
+const isBrainPath = (path: string) => path === BRAIN || path.startsWith(`${BRAIN}/`);
+
+/** A repository file's path as a workspace path; a path that would leave the copy fails the whole import. */
+function workspacePathOfRepoFile(path: string): string {
+  const resolved = resolveCommandPath(path);
+  if (resolved === '/') throw new Error(`GitHub import returned an unusable path: "${path}".`);
+  return resolved;
+}
+
+export async function importGitHubIntoBrowserWorkspace(access: BrowserWorkspaceAccess, request: ImportRequest): Promise<ImportResult> {
+  const token = activeToken(access.getState());
+  const branch = request.branch?.trim() || null;
+  const answer = await importRepository({ repoUrl: request.repoUrl, token, branch }, access.webService);
+  // Every path is checked before anything in the copy changes.
+  const files = answer.files.map((file) => ({ path: workspacePathOfRepoFile(file.path), content: file.content }));
+  if (request.mode === 'replace') {
+    // The brain folder holds the folder's history, skills and memories: a replace keeps it.
+    for (const node of access.getState().fileTree) {
+      if (isBrainPath(node.path)) continue;
+      await access.tools.deleteEntry(node.path, { recursive: true });
+    }
+  }
+  for (const file of files) {
+    await access.tools.writeFile(file.path, file.content, { source: 'github' });
+  }
+  window.dispatchEvent(new CustomEvent('vantor:tree-changed', { detail: { action: 'refresh', path: '/', source: 'github' } }));
+  await access.rebuildTree();
+  access.setState({ browserGithubSaveTarget: answer.saveTarget, syncStatus: 'ready' });
+  return { repoUrl: answer.source.repoUrl, branch: answer.source.branch, fileCount: files.length };
+}
+
+function targetText(target: WorkspaceState['browserGithubSaveTarget'], key: string): string | null {
+  const value = target?.[key];
+  return typeof value === 'string' && value.trim() ? value : null;
+}
+
+/** Every file of the tree the agent may see, with its text; the brain folder stays in the browser. */
+async function pushedFiles(access: BrowserWorkspaceAccess): Promise<RepoFile[]> {
+  const files: RepoFile[] = [];
+  for (const node of filesUnder(visibleTree(access.getState()), '/')) {
+    if (isBrainPath(node.path)) continue;
+    files.push({ path: node.path.replace(/^\/+/, ''), content: await access.tools.readFile(node.path) });
+  }
+  return files;
+}
+
+export async function publishBrowserWorkspaceToGitHub(access: BrowserWorkspaceAccess, options: PublishOptions = {}): Promise<GitHubSaveTarget> {
+  const state = access.getState();
+  const token = activeToken(state);
+  const previous = state.browserGithubSaveTarget;
+  const repoUrl = options.repoUrl?.trim() || targetText(previous, 'repoUrl');
+  if (!repoUrl) throw new Error(REPO_REQUIRED);
+  const baseBranch = options.baseBranch?.trim() || targetText(previous, 'baseBranch');
+  const branch = options.branch?.trim() || targetText(previous, 'branch');
+  const answer = await publishRepository(
+    {
+      files: await pushedFiles(access),
+      repoUrl,
+      token,
+      baseBranch,
+      branch,
+      message: options.message?.trim() || DEFAULT_PUSH_MESSAGE,
+      projectName: state.projectName.trim() || 'browser',
+    },
+    access.webService,
+  );
+  const target: GitHubSaveTarget = {
+    type: 'github-branch',
+    repoUrl: answer.repoUrl,
+    baseBranch,
+    branch: answer.branch || branch || '',
+    lastCommitSha: answer.commitSha,
+    branchUrl: answer.branchUrl,
+    lastPushedAt: Date.now(),
+  };
+  access.setState({ browserGithubSaveTarget: { ...target } });
+  return target;
+}

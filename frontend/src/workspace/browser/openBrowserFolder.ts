@@ -1,0 +1,132 @@
+// Opening a folder of the user's machine in the browser: the user grants it,
+// the page copies it into the browser's private storage (keeping the copy's
+// brain folder from earlier visits) and works on the copy from then on.
+import { defaultWorkspaceState } from '../defaults';
+import type { OpenContext } from '../openSequence';
+import { buildCopyTree } from './copyTree';
+import { workingCopyName } from './copyName';
+import { BRAIN_FOLDER, exclusionsFor, UNIVERSALLY_IGNORED_DIRECTORIES, type CopyExclusions } from './exclusions';
+import {
+  emptyDirectory,
+  ensureDirectory,
+  readBytes,
+  readTextIfAny,
+  walkDirectory,
+  writeBytes,
+  type DirectoryHandle,
+  type FileHandle,
+} from './handles';
+import { takeLocalSnapshot } from './localSnapshot';
+import { BrowserFolderSession } from './session';
+import { pointSymbolIndexAtCopy } from './symbolIndexLink';
+
+export const NO_DIRECTORY_ACCESS = 'This browser does not support local directory access.';
+export const SELECTION_CANCELLED = 'Workspace selection cancelled.';
+
+const BRAIN_ROOT = `/${BRAIN_FOLDER}`;
+const BRAIN_DEBUG = `${BRAIN_ROOT}/debug`;
+const BRAIN_FOLDERS = [BRAIN_ROOT, `${BRAIN_ROOT}/skills`, `${BRAIN_ROOT}/memories`];
+
+interface FolderPickerWindow {
+  showDirectoryPicker?: (options: { mode: 'readwrite' }) => Promise<unknown>;
+}
+
+async function pickFolder(): Promise<DirectoryHandle> {
+  const picker = typeof window === 'undefined' ? undefined : (window as FolderPickerWindow).showDirectoryPicker;
+  if (typeof picker !== 'function') throw new Error(NO_DIRECTORY_ACCESS);
+  try {
+    return (await picker.call(window, { mode: 'readwrite' })) as DirectoryHandle;
+  } catch (error) {
+    if ((error as { name?: string } | null)?.name === 'AbortError') throw new Error(SELECTION_CANCELLED);
+    throw error;
+  }
+}
+
+async function privateStorageRoot(): Promise<DirectoryHandle> {
+  const storage = typeof navigator === 'undefined' ? undefined : navigator.storage;
+  if (!storage || typeof storage.getDirectory !== 'function') throw new Error(NO_DIRECTORY_ACCESS);
+  return (await storage.getDirectory()) as unknown as DirectoryHandle;
+}
+
+const isAtOrUnder = (path: string, base: string) => path === base || path.startsWith(`${base}/`);
+
+/** Every file of the copy's brain folder except its debug folder, path → bytes. */
+async function keepBrain(copy: DirectoryHandle): Promise<Map<string, Uint8Array>> {
+  const kept = new Map<string, Uint8Array>();
+  const walk = walkDirectory(copy, BRAIN_ROOT, { keep: (entry) => !isAtOrUnder(entry.path, BRAIN_DEBUG) });
+  for await (const entry of walk) {
+    if (entry.kind === 'file') kept.set(entry.path, await readBytes(copy, entry.path));
+  }
+  return kept;
+}
+
+/** Copies what the exclusions keep; a left-out folder with a well-known name is made empty so the tree can show it. */
+async function copyFolder(local: DirectoryHandle, copy: DirectoryHandle, exclusions: CopyExclusions): Promise<void> {
+  const emptyFolders: string[] = [];
+  const walk = walkDirectory(local, '/', {
+    keep: (entry) => {
+      if (!exclusions.isExcluded(entry.path, entry.kind)) return true;
+      if (entry.kind === 'directory' && UNIVERSALLY_IGNORED_DIRECTORIES.has(entry.name)) emptyFolders.push(entry.path);
+      return false;
+    },
+  });
+  for await (const entry of walk) {
+    if (entry.kind === 'directory') {
+      await ensureDirectory(copy, entry.path);
+    } else {
+      const file = await (entry.handle as FileHandle).getFile();
+      await writeBytes(copy, entry.path, new Uint8Array(await file.arrayBuffer()));
+    }
+  }
+  for (const path of emptyFolders) await ensureDirectory(copy, path);
+}
+
+/**
+ * Asks for a folder, refreshes its working copy and makes it the open
+ * workspace. Fails with the picker's texts; the store's `isCloning` is false
+ * again however it ends.
+ */
+export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolderSession> {
+  ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: null, indexStatus: 'idle', indexProgress: { current: 0, total: 0 } });
+  try {
+    const local = await pickFolder();
+    const storage = await privateStorageRoot();
+    const copy = await storage.getDirectoryHandle(workingCopyName(local.name), { create: true });
+    const exclusions = await exclusionsFor(await readTextIfAny(local, '/.gitignore'));
+
+    const brain = await keepBrain(copy);
+    await emptyDirectory(copy);
+    await copyFolder(local, copy, exclusions);
+    for (const [path, bytes] of brain) await writeBytes(copy, path, bytes);
+    for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
+
+    const session = new BrowserFolderSession(local, copy, exclusions, await takeLocalSnapshot(local, exclusions));
+    await pointSymbolIndexAtCopy(copy, (report) => {
+      if (ctx.getState().opfsRootHandle !== copy) return;
+      ctx.setState({ indexSource: 'browser', indexStatus: report.indexStatus, ...(report.indexProgress ? { indexProgress: report.indexProgress } : {}) });
+    });
+
+    const current = ctx.getState();
+    ctx.replaceState({
+      ...defaultWorkspaceState(current.aiFilePolicy, current.theme),
+      browserSessionCredentials: current.browserSessionCredentials,
+      isCloning: true,
+      indexSource: current.indexSource,
+      indexStatus: current.indexStatus,
+      indexProgress: current.indexProgress,
+      localRootHandle: local,
+      opfsRootHandle: copy,
+      projectName: local.name,
+      linkStatus: 'disconnected',
+      syncStatus: 'ready',
+    });
+    ctx.setState({ fileTree: await buildCopyTree(copy, exclusions, {}) });
+    return session;
+  } catch (error) {
+    ctx.setState({ syncStatus: 'idle' });
+    if (!(error instanceof Error && error.message === SELECTION_CANCELLED)) console.warn('[workspace] Failed to open workspace:', error);
+    throw error;
+  } finally {
+    ctx.setState({ isCloning: false });
+  }
+}

@@ -1,0 +1,37 @@
+// An open browser folder as the page holds it while it is open: both
+// folders, the exclusions read from the user's .gitignore, the last local
+// snapshot, and one turn at a time for the work that reads the snapshot.
+import type { CopyExclusions } from './exclusions';
+import type { DirectoryHandle } from './handles';
+import type { LocalSnapshot } from './localSnapshot';
+
+export class BrowserFolderSession {
+  private queue: Promise<void> = Promise.resolve();
+  private holders = 0;
+
+  constructor(
+    readonly localRoot: DirectoryHandle,
+    readonly copyRoot: DirectoryHandle,
+    readonly exclusions: CopyExclusions,
+    public snapshot: LocalSnapshot,
+  ) {}
+
+  /** True while a disk round or a commit runs. */
+  get busy(): boolean {
+    return this.holders > 0;
+  }
+
+  /** Runs `work` after every earlier exclusive work has ended. */
+  exclusive<T>(work: () => Promise<T>): Promise<T> {
+    this.holders += 1;
+    const run = this.queue.then(work);
+    const settled = run.then(
+      () => undefined,
+      () => undefined,
+    );
+    this.queue = settled.then(() => {
+      this.holders -= 1;
+    });
+    return run;
+  }
+}

@@ -1,0 +1,38 @@
+// The paths the page-side backends answer as missing before any file
+// operation: the reserved debug folder and what the AI file policy hides.
+import { isCoveredBy } from '../aiFilePolicy';
+import { FILE_NOT_FOUND } from '../tools/resolvePath';
+
+export { FILE_NOT_FOUND };
+
+const RESERVED_DEBUG_FOLDER = '/_debugauto';
+
+/**
+ * A workspace path as the guards compare it: slashes, one leading "/", no
+ * empty or "." segments, ".." taken back (never above the folder).
+ */
+export function guardedPathOf(path: string): string {
+  const segments: string[] = [];
+  for (const segment of String(path ?? '').trim().replace(/\\/g, '/').split('/')) {
+    if (segment === '' || segment === '.') continue;
+    if (segment === '..') segments.pop();
+    else segments.push(segment);
+  }
+  return `/${segments.join('/')}`;
+}
+
+/** True for the reserved debug folder and everything under it. */
+export function isReservedDebugPath(path: string): boolean {
+  const target = guardedPathOf(path);
+  return target === RESERVED_DEBUG_FOLDER || target.startsWith(`${RESERVED_DEBUG_FOLDER}/`);
+}
+
+/** True when the path is one the agent may not see: reserved, or hidden by the policy. */
+export function isGuardedPath(path: string, hiddenPaths: readonly string[]): boolean {
+  return isReservedDebugPath(path) || isCoveredBy(guardedPathOf(path), hiddenPaths);
+}
+
+/** Throws "File not found." for a path the agent may not see. */
+export function assertAgentMayAccess(path: string, hiddenPaths: readonly string[]): void {
+  if (isGuardedPath(path, hiddenPaths)) throw new Error(FILE_NOT_FOUND);
+}

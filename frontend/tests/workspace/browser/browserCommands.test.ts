@@ -1,0 +1,209 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+
+import { executeBrowserCommand, PREVIEW_UNAVAILABLE } from '../../../src/workspace/browser/browserCommands';
+import { folderTexts } from '../../support/memoryDirectory';
+import { memoryCopy } from './memoryCopy';
+
+const FILES = {
+  'README.md': '# Site\n\nA small site.\n',
+  'src/app.ts': ['import { a } from "./lib";', '', 'export function main() {', '  const ID = 1;', '  return a(ID);', '}', ''].join('\n'),
+  'src/lib.ts': 'export const a = (n: number) => n + 1;\n',
+  'src/deep/util.js': 'one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\neleven\ntwelve\n',
+  'notes/todo.txt': 'buy milk\n',
+};
+
+async function run(command: string, files: Record<string, string> = FILES) {
+  const copy = await memoryCopy(files);
+  const output = await executeBrowserCommand(command, copy.tools, { getState: copy.getState });
+  return { output, copy };
+}
+
+async function failure(command: string, files: Record<string, string> = FILES): Promise<string> {
+  const copy = await memoryCopy(files);
+  return executeBrowserCommand(command, copy.tools, { getState: copy.getState }).then(
+    (output) => `unexpected success: ${output}`,
+    (error: Error) => error.message,
+  );
+}
+
+describe('reading commands', () => {
+  it.each([
+    ['pwd', '/'],
+    ['ls', 'dir: notes\ndir: src\nfile: README.md'],
+    ['dir src', 'dir: deep\nfile: app.ts\nfile: lib.ts'],
+    ['ls -la ./src/deep', 'file: util.js'],
+    ['head -n 2 src/deep/util.js', 'one\ntwo'],
+    ['head -3 src/deep/util.js', 'one\ntwo\nthree'],
+    ['head src/deep/util.js', 'one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten'],
+    ['tail -n 2 src/deep/util.js', 'eleven\ntwelve'],
+    ['tail -n +11 src/deep/util.js', 'eleven\ntwelve'],
+    ['tail --lines=1 notes/todo.txt', 'buy milk'],
+    ['find . -name "*.ts"', '/src/app.ts\n/src/lib.ts'],
+    ['find src -name "u*"', '/src/deep/util.js'],
+    ['find -type d', '/notes\n/src\n/src/deep'],
+    ['find notes -name "*.md"', 'No matching paths.'],
+    ['tree src', '/src\n  deep/\n    util.js\n  app.ts\n  lib.ts'],
+    ['wc notes/todo.txt', '      1      2      9 /notes/todo.txt'],
+    ['wc -l notes/todo.txt README.md', '      1 /notes/todo.txt\n      3 /README.md\n      4 total'],
+    ['wc README.md notes/todo.txt', '      3      5     22 /README.md\n      1      2      9 /notes/todo.txt\n      4      7     31 total'],
+    ['echo hello   world', 'hello world'],
+    ['echo "a   b"', 'a   b'],
+    ['printf "%s-%s\\n" x y', 'x-y'],
+  ])('%s', async (command, expected) => {
+    expect((await run(command)).output).toBe(expected);
+  });
+
+  it('cat answers the bounded read of each file', async () => {
+    const copy = await memoryCopy(FILES);
+    const reads: unknown[] = [];
+    const read = copy.tools.readFile;
+    copy.tools.readFile = (path, options) => {
+      reads.push([path, options]);
+      return read(path, options);
+    };
+    expect(await executeBrowserCommand('cat src/lib.ts notes/todo.txt', copy.tools, { getState: copy.getState })).toBe(
+      'export const a = (n: number) => n + 1;\n\n\nbuy milk\n',
+    );
+    expect(reads).toEqual([['/src/lib.ts', { bounded: true }], ['/notes/todo.txt', { bounded: true }]]);
+  });
+});
+
+describe('grep and rg', () => {
+  const log = { 'log.txt': ['l1', 'l2', 'l3', 'l4', 'ERROR one', 'l6', 'l7', 'l8', 'l9', 'l10', 'l11', 'l12', 'error two', 'l14'].join('\n') };
+  it.each([
+    ['grep -n ID src/app.ts', '/src/app.ts-1-import { a } from "./lib";\n/src/app.ts-2-\n/src/app.ts-3-export function main() {\n/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);\n/src/app.ts-6-}'],
+    ['grep -rl "export" .', '/src/app.ts\n/src/lib.ts'],
+    ['grep -c a src', '/src/app.ts:3\n/src/lib.ts:1'],
+    ['grep -ril "BUY" notes', '/notes/todo.txt'],
+    ['grep -l "buy\\|Site" .', '/notes/todo.txt\n/README.md'],
+    ['grep -l "buy|Site" .', 'No matches found.'],
+    ['rg -l "buy|Site"', '/notes/todo.txt\n/README.md'],
+    ['rg -l -F "a(ID)"', '/src/app.ts'],
+    ['rg -l "a(ID)"', 'No matches found.'],
+    ['rg -l -g "*.js" e', '/src/deep/util.js'],
+    ['rg -wl a src', '/src/app.ts\n/src/lib.ts'],
+    ['rg -l id src', 'No matches found.'],
+    ['rg -S -l id src', '/src/app.ts'],
+  ])('%s', async (command, expected) => {
+    expect((await run(command)).output).toBe(expected);
+  });
+
+  it('shows three lines of context around each match, groups apart by "--"', async () => {
+    expect((await run('grep -i error log.txt', log)).output).toBe(
+      [
+        '/log.txt-2-l2', '/log.txt-3-l3', '/log.txt-4-l4', '/log.txt:5:ERROR one', '/log.txt-6-l6', '/log.txt-7-l7', '/log.txt-8-l8',
+        '--',
+        '/log.txt-10-l10', '/log.txt-11-l11', '/log.txt-12-l12', '/log.txt:13:error two', '/log.txt-14-l14',
+      ].join('\n'),
+    );
+  });
+
+  it.each([
+    ['grep -E "(" src', /Invalid search pattern/],
+    ['rg x missing', /rg: \/missing: No such file or directory/],
+    ['grep', /a search pattern is required/],
+  ])('%s fails', async (command, message) => {
+    expect(await failure(command)).toMatch(message);
+  });
+});
+
+describe('changing commands', () => {
+  it.each([
+    ['echo hello > hello.txt', 'Wrote /hello.txt (1 lines).', { 'hello.txt': 'hello\n' }],
+    ['echo more >> notes/todo.txt', 'Appended to /notes/todo.txt (1 lines).', { 'notes/todo.txt': 'buy milk\nmore\n' }],
+    ['printf "a\\nb\\n" > out/ab.txt', 'Wrote /out/ab.txt (2 lines).', { 'out/ab.txt': 'a\nb\n' }],
+    ['printf "x" >> new.txt', 'Appended to /new.txt (1 lines).', { 'new.txt': 'x' }],
+    ['echo -n > empty.txt', 'Wrote /empty.txt (0 lines).', { 'empty.txt': '' }],
+    ['touch notes/todo.txt fresh.txt', 'Touched /notes/todo.txt.\nTouched /fresh.txt.', { 'notes/todo.txt': 'buy milk\n', 'fresh.txt': '' }],
+    ['cp src/lib.ts src/lib2.ts', 'Copied /src/lib.ts to /src/lib2.ts.', { 'src/lib2.ts': FILES['src/lib.ts'], 'src/lib.ts': FILES['src/lib.ts'] }],
+    ['cp README.md notes', 'Copied /README.md to /notes/README.md.', { 'notes/README.md': FILES['README.md'] }],
+    ['cp -r src/deep lib', 'Copied /src/deep to /lib.', { 'lib/util.js': FILES['src/deep/util.js'] }],
+    ['mv notes/todo.txt todo.md', 'Moved /notes/todo.txt to /todo.md.', { 'todo.md': 'buy milk\n', 'notes/todo.txt': undefined }],
+    ['move src/deep src/shallow', 'Moved /src/deep to /src/shallow.', { 'src/shallow/util.js': FILES['src/deep/util.js'], 'src/deep/util.js': undefined }],
+    ['rm notes/todo.txt', 'Removed /notes/todo.txt.', { 'notes/todo.txt': undefined }],
+    ['rm -rf src', 'Removed /src.', { 'src/app.ts': undefined, 'src/lib.ts': undefined }],
+    ['del /s /q "src\\deep"', 'Removed /src/deep.', { 'src/deep/util.js': undefined, 'src/app.ts': FILES['src/app.ts'] }],
+  ])('%s', async (command, expected, files) => {
+    const { output, copy } = await run(command);
+    expect(output).toBe(expected);
+    const texts = await folderTexts(copy.root);
+    for (const [path, text] of Object.entries(files)) expect(texts[path], path).toBe(text);
+  });
+
+  it('mkdir ignores its options and makes each folder', async () => {
+    const { output, copy } = await run('mkdir -p a/b c');
+    expect(output).toBe('Created directory /a/b.\nCreated directory /c.');
+    expect(copy.state.fileTree.map((node) => node.path)).toEqual(['/a', '/c', '/notes', '/src', '/README.md']);
+  });
+
+  it('writes carry the browser command as their source', async () => {
+    const { copy } = await run('echo x > a.txt; touch b.txt; cp a.txt c.txt');
+    expect(copy.writes).toEqual([
+      { path: '/a.txt', source: 'browser-command' },
+      { path: '/b.txt', source: 'browser-command' },
+      { path: '/c.txt', source: 'browser-command' },
+    ]);
+  });
+
+  it.each([
+    ['cat ../../etc/passwd', 'Path cannot escape the workspace: "../../etc/passwd".'],
+    ['echo x > ../outside.txt', 'Path cannot escape the workspace: "../outside.txt".'],
+    ['rm -rf ..', 'Path cannot escape the workspace: "..".'],
+    ['cp README.md ../x', 'Path cannot escape the workspace: "../x".'],
+    ['rm src', 'rm: cannot remove /src: it is a directory (use -r).'],
+    ['rm -rf /', 'rm: refusing to remove the workspace root.'],
+    ['cp src elsewhere', 'cp: /src is a directory (use -r).'],
+    ['cp -r src src/inner', 'cp: cannot copy /src into itself.'],
+    ['cat', 'cat: missing file operand.'],
+    ['head -n x README.md', 'Invalid number of lines: x.'],
+  ])('%s is refused', async (command, message) => {
+    const copy = await memoryCopy(FILES);
+    const error = await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((e: Error) => e.message);
+    expect(error).toBe(message);
+    expect(await folderTexts(copy.root)).toEqual(FILES);
+  });
+});
+
+describe('programs the browser cannot run', () => {
+  it.each(['npm', 'pnpm', 'yarn', 'bun', 'node', 'python', 'python3', 'pip', 'pip3', 'pytest', 'vitest', 'jest', 'tsc', 'vite', 'next', 'astro', 'cargo', 'go', 'ruby', 'php', 'java'])(
+    '%s',
+    async (program) => {
+      const lines = (await run(`${program} --version`)).output.split('\n');
+      expect(lines).toHaveLength(3);
+      expect(lines[0]).toBe(`Browser terminal cannot run \`${program}\` because it cannot run the project.`);
+    },
+  );
+
+  it('npm install && ls answers the refusal and then the listing', async () => {
+    const { output } = await run('npm install && ls');
+    const [refusal, listing] = output.split('\n\n');
+    expect(refusal.split('\n')[0]).toBe('Browser terminal cannot run `npm` because it cannot run the project.');
+    expect(listing).toBe('dir: notes\ndir: src\nfile: README.md');
+  });
+
+  it.each(['NODE_ENV=test vitest run', './node_modules/.bin/tsc --noEmit', 'npm test | tee out.txt'])('%s is refused too', async (command) => {
+    expect((await run(command)).output).toMatch(/^Browser terminal cannot run `(vitest|tsc|npm)`/);
+  });
+
+  it.each(['publish_preview', 'vantor preview publish --site x'])('%s fails as preview publishing', async (command) => {
+    expect(await failure(command)).toBe(PREVIEW_UNAVAILABLE);
+  });
+});
+
+describe('several commands', () => {
+  it.each([
+    ['cat missing.txt; pwd', 'ok', 'File not found.\n\n/'],
+    ['cat missing.txt && pwd', 'fails', 'File not found.'],
+    ['cat missing.txt && pwd; pwd', 'ok', 'File not found.\n\n/'],
+    ['pwd && cat missing.txt', 'fails', '/\n\nFile not found.'],
+    ['echo a > a.txt && cat a.txt && wc a.txt', 'ok', 'Wrote /a.txt (1 lines).\n\na\n\n      1      1      2 /a.txt'],
+  ])('%s', async (command, outcome, text) => {
+    const copy = await memoryCopy(FILES);
+    const result = await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).then(
+      (output) => ['ok', output],
+      (error: Error) => ['fails', error.message],
+    );
+    expect(result).toEqual([outcome, text]);
+  });
+});
