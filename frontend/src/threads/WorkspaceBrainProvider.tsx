@@ -2,7 +2,7 @@
 // in the window from the core's brain store, loads the desk chat as the
 // active thread, follows the core's `vantor://desktop-brain-notify` events and
 // offers the thread actions the views call.
-import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { isDesktopShell } from '../core/bridge';
 import { subscribeCore } from '../core/useCoreEvent';
@@ -25,6 +25,7 @@ import {
   unarchiveBrainThread,
   updateThreadMeta,
 } from './brainCommands';
+import { followBrowserThreadHistory, type BrowserThreadHistory } from './browserThreadHistory';
 import { noteRewoundMessage } from './rewoundMessages';
 import { setThreadSwitchHook } from './threadSwitch';
 import { getThreadState, setThreadState, subscribeThreads } from './threadStore';
@@ -123,7 +124,10 @@ function createdId(answer: unknown): string {
   return text(raw.id) || text((raw.thread as Record<string, unknown> | undefined)?.id);
 }
 
-function createActions(getStatus: () => 'loading' | 'ready'): WorkspaceBrainActions {
+/** Outside the desktop: the open browser folder's thread history, when one is open. */
+type BrowserHistoryOf = () => BrowserThreadHistory | null;
+
+function createActions(getStatus: () => 'loading' | 'ready', browserHistory: BrowserHistoryOf): WorkspaceBrainActions {
   async function deskFolder(given?: string): Promise<string> {
     const folder = text(given);
     if (folder) return folder;
@@ -172,16 +176,25 @@ function createActions(getStatus: () => 'loading' | 'ready'): WorkspaceBrainActi
       await truncateThreadAfter({ threadId, messageId, mode: 'rewind' });
     },
     async deleteThread(id, ids = {}) {
-      await deleteBrainThreads({ threadIds: [id], ...ids });
+      const browser = browserHistory();
+      if (browser) await browser.deleteThreads([id]);
+      else await deleteBrainThreads({ threadIds: [id], ...ids });
     },
     async renameThread(id, title) {
-      await updateThreadMeta({ id, title: title.trim() || 'Side chat', updatedAt: nowText() });
+      const browser = browserHistory();
+      const patch = { title: title.trim() || 'Side chat', updatedAt: nowText() };
+      if (browser) browser.updateThread(id, patch);
+      else await updateThreadMeta({ id, ...patch });
     },
     async archiveThread(id) {
-      await archiveBrainThread(id);
+      const browser = browserHistory();
+      if (browser) browser.updateThread(id, { status: 'archived', updatedAt: nowText() });
+      else await archiveBrainThread(id);
     },
     async unarchiveThread(id) {
-      await unarchiveBrainThread(id);
+      const browser = browserHistory();
+      if (browser) browser.updateThread(id, { status: 'active', updatedAt: nowText() });
+      else await unarchiveBrainThread(id);
     },
     async tombstoneWhiteboard(input) {
       await tombstoneWhiteboard(input);
@@ -280,8 +293,10 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
   const [list, setList] = useState<ThreadListState>({ status: 'loading', threads: [], threadIndex: [], activeThreadId: '' });
   const statusRef = useMemo(() => ({ current: 'loading' as 'loading' | 'ready' }), []);
   statusRef.current = list.status;
-  const actions = useMemo(() => createActions(() => statusRef.current), [statusRef]);
+  const browserHistoryRef = useRef<BrowserThreadHistory | null>(null);
+  const actions = useMemo(() => createActions(() => statusRef.current, () => browserHistoryRef.current), [statusRef]);
   const desktop = isDesktopShell();
+  const copy = useWorkspaceSelector((s) => (desktop ? null : s.opfsRootHandle));
 
   // The page-wide thread switch runs through these actions while the provider lives.
   useEffect(() => {
@@ -332,6 +347,18 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     };
   }, [root, desktop]);
 
+  // Outside the desktop the open browser folder's history database keeps the threads.
+  useEffect(() => {
+    if (desktop || !copy) return undefined;
+    setList((l) => ({ ...l, status: 'loading' }));
+    const history = followBrowserThreadHistory(copy, { onLoaded: () => setList((l) => ({ ...l, status: 'ready' })) });
+    browserHistoryRef.current = history;
+    return () => {
+      history.stop();
+      if (browserHistoryRef.current === history) browserHistoryRef.current = null;
+    };
+  }, [desktop, copy]);
+
   // The list follows the store (notify events change the store).
   useEffect(
     () =>
@@ -373,7 +400,11 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
       renameThread: (id, title) => void quiet('rename', () => actions.renameThread(id, title)),
       archiveThread: (id) => void quiet('archive', () => actions.archiveThread(id)),
       unarchiveThread: (id) => void quiet('unarchive', () => actions.unarchiveThread(id)),
-      deleteThreads: (ids) => void quiet('delete', () => deleteBrainThreads({ threadIds: ids })),
+      deleteThreads: (ids) =>
+        void quiet('delete', () => {
+          const browser = browserHistoryRef.current;
+          return browser ? browser.deleteThreads(ids) : deleteBrainThreads({ threadIds: ids });
+        }),
     };
   }, [list, actions]);
 

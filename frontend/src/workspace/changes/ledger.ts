@@ -1,7 +1,11 @@
-// The workspace's mutation ledger in the core: the window appends its own
-// changes, reads the latest mutation of a path and marks mutations rolled
-// back. Outside the desktop (and without a browser folder) each call answers null.
+// The workspace's mutation ledger: the window appends its own changes, reads
+// the latest mutation of a path and marks mutations rolled back. In the
+// desktop the core keeps it; outside, the browser folder's history database
+// in its working copy does. Outside the desktop and without a browser folder
+// each call answers null.
 import { invokeCore, isDesktopShell } from '../../core/bridge';
+import type { HistoryDatabase } from '../../history/historyDatabase';
+import { getWorkspaceSnapshot } from '../store';
 import type { ChangeRecord } from '../types';
 import { mutationOfRecord, type MutationFile, type WorkspaceMutation } from './changeRecord';
 
@@ -17,8 +21,21 @@ function folderOf(root: string | null | undefined): string {
   return String(root ?? '').trim();
 }
 
+/** The history database and the open browser folder's working copy; null without a copy. */
+async function browserLedger(): Promise<{ history: HistoryDatabase; copy: unknown } | null> {
+  const copy = getWorkspaceSnapshot().opfsRootHandle;
+  if (!copy) return null;
+  const { pageHistory } = await import('../../history/pageHistory');
+  return { history: pageHistory, copy };
+}
+
 export async function recordWorkspaceMutation(mutation: WorkspaceMutation, root: string | null | undefined): Promise<unknown> {
-  if (!isDesktopShell()) return null;
+  if (!isDesktopShell()) {
+    const ledger = await browserLedger();
+    if (!ledger) return null;
+    await ledger.history.recordMutation(ledger.copy, mutation);
+    return { id: mutation.id };
+  }
   if (!mutation?.id) throw new Error(MUTATION_ID_REQUIRED);
   return invokeCore('vantor_record_workspace_mutation', { folder: folderOf(root), args: { mutation } });
 }
@@ -84,7 +101,10 @@ export function readLedgerMutation(answer: unknown): LedgerMutation | null {
 }
 
 export async function getLatestWorkspaceMutation(path: string, root: string | null | undefined): Promise<LedgerMutation | null> {
-  if (!isDesktopShell()) return null;
+  if (!isDesktopShell()) {
+    const ledger = await browserLedger();
+    return ledger ? readLedgerMutation(await ledger.history.latestMutation(ledger.copy, { path: path || null })) : null;
+  }
   const answer = await invokeCore('vantor_get_latest_workspace_mutation', { folder: folderOf(root), path: path ? path : null });
   return readLedgerMutation(answer);
 }
@@ -102,7 +122,11 @@ export async function markWorkspaceMutationRolledBack(
   rolledBackAt: string,
   root: string | null | undefined,
 ): Promise<unknown> {
-  if (!isDesktopShell()) return null;
+  if (!isDesktopShell()) {
+    const ledger = await browserLedger();
+    if (!ledger) return null;
+    return ledger.history.markRolledBack(ledger.copy, { mutationId, rollbackMutationId: rollbackMutationId || null, rolledBackAt: rolledBackAt || null });
+  }
   if (!mutationId) throw new Error(MUTATION_ID_MISSING);
   return invokeCore('vantor_mark_workspace_mutation_rolled_back', {
     folder: folderOf(root),

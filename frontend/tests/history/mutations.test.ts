@@ -1,0 +1,104 @@
+// @vitest-environment node
+import { createHash } from 'node:crypto';
+import { beforeEach, describe, expect, it } from 'vitest';
+
+import { createHistoryDatabase, type HistoryDatabase } from '../../src/history/historyDatabase';
+import { memoryFolder, type MemoryDirectory } from '../support/memoryDirectory';
+import { fileRows } from './historyFileRows';
+
+let db: HistoryDatabase;
+let root: MemoryDirectory;
+
+beforeEach(async () => {
+  db = createHistoryDatabase();
+  root = await memoryFolder('copy');
+});
+
+const snapshots = () => fileRows(root, 'SELECT id, content, byte_length, line_count FROM file_snapshots ORDER BY content');
+
+describe('the mutation ledger', () => {
+  it('stores contents as shared snapshots and prunes them only when no file row refers to them', async () => {
+    await db.recordMutation(root, { id: 'm1', toolName: 'edit', files: [{ path: 'a.ts', beforeContent: 'same\r\nbefore', afterContent: 'one' }] });
+    await db.recordMutation(root, { id: 'm2', reason: 'tidy', files: [{ path: 'b.ts', beforeContent: 'same\nbefore', afterContent: 'été' }] });
+    const digest = createHash('sha256').update('same\nbefore').digest('hex');
+    expect(await snapshots()).toEqual([
+      { id: `sha256:${createHash('sha256').update('one').digest('hex')}`, content: 'one', byte_length: 3, line_count: 1 },
+      { id: `sha256:${digest}`, content: 'same\nbefore', byte_length: 11, line_count: 2 },
+      { id: `sha256:${createHash('sha256').update('été').digest('hex')}`, content: 'été', byte_length: 5, line_count: 1 },
+    ]);
+    expect(await fileRows(root, 'SELECT id, tool_name, status FROM workspace_mutations ORDER BY id')).toEqual([
+      { id: 'm1', tool_name: 'edit', status: 'applied' },
+      { id: 'm2', tool_name: 'tidy', status: 'applied' },
+    ]);
+
+    await db.markRolledBack(root, { mutationId: 'm1', rollbackMutationId: 'undo-1', rolledBackAt: '2026-02-02T00:00:00Z' });
+    await db.markRolledBack(root, { mutationId: 'm2' });
+    expect(await snapshots()).toHaveLength(3);
+    expect(await fileRows(root, "SELECT status, rolled_back_at, rollback_mutation_id FROM workspace_mutations WHERE id = 'm1'")).toEqual([
+      { status: 'rolled_back', rolled_back_at: '2026-02-02T00:00:00Z', rollback_mutation_id: 'undo-1' },
+    ]);
+
+    // Rewriting m1 with other contents leaves its old after-content unreferenced.
+    await db.recordMutation(root, { id: 'm1', files: [{ path: 'a.ts', beforeContent: 'same\nbefore', afterContent: 'two' }] });
+    expect((await snapshots()).map((row) => row.content)).toEqual(['same\nbefore', 'two', 'été']);
+  });
+
+  it('answers the newest applied mutation, of a path when given, with its files and contents', async () => {
+    await db.recordMutation(root, {
+      id: 'old',
+      threadId: 'th',
+      turnId: 'tu',
+      toolCallId: 'call',
+      rawEventStorageId: 'tu:1',
+      toolName: 'edit',
+      createdAt: '2026-01-01T10:00:00Z',
+      summary: { note: 1 },
+      files: [
+        { path: '\\src\\\\z.ts', operation: 'add', beforeContent: '', afterContent: 'z' },
+        { path: 'src//a.ts', mode: 'replace', blockId: 'b', range: { start: 1, end: 2 }, args: { x: 1 }, beforeContent: 'a0', afterContent: 'a1' },
+      ],
+    });
+    // Later by date though earlier as text.
+    await db.recordMutation(root, { id: 'newer', createdAt: '2026-01-01T11:00:00+00:00', files: [{ path: '/other.ts', afterContent: 'o' }] });
+    await db.recordMutation(root, { id: 'newest', createdAt: '2026-01-01T12:00:00Z', files: [{ path: '/src/a.ts', beforeContent: 'a1', afterContent: 'a2' }] });
+    await db.markRolledBack(root, { mutationId: 'newest' });
+
+    expect((await db.latestMutation(root))?.id).toBe('newer');
+    expect(await db.latestMutation(root, { path: 'src/a.ts' })).toEqual({
+      id: 'old',
+      threadId: 'th',
+      turnId: 'tu',
+      rawEventStorageId: 'tu:1',
+      toolCallId: 'call',
+      toolName: 'edit',
+      status: 'applied',
+      createdAt: '2026-01-01T10:00:00Z',
+      summary: { note: 1 },
+      files: [
+        {
+          path: '/src/a.ts',
+          operation: 'modify',
+          mode: 'replace',
+          blockId: 'b',
+          range: { start: 1, end: 2 },
+          args: { x: 1 },
+          beforeContent: 'a0',
+          afterContent: 'a1',
+          beforeSha256: createHash('sha256').update('a0').digest('hex'),
+          afterSha256: createHash('sha256').update('a1').digest('hex'),
+        },
+        expect.objectContaining({ path: '/src/z.ts', operation: 'add', beforeContent: '', afterContent: 'z' }),
+      ],
+    });
+    expect((await db.latestMutation(root, { path: '/other.ts' }))?.files[0]).toMatchObject({ beforeContent: '', afterContent: 'o' });
+    expect(await db.latestMutation(root, { path: '/none.ts' })).toBeNull();
+  });
+
+  it.each([
+    ['a mutation without an id', () => db.recordMutation(root, { id: ' ', files: [{ path: 'a' }] }), 'mutation.id is required'],
+    ['a mutation without files', () => db.recordMutation(root, { id: 'm', files: [] }), 'mutation.files is required'],
+    ['a rollback without a mutation id', () => db.markRolledBack(root, { mutationId: '' }), 'mutationId is required'],
+  ])('fails %s', async (_, run, message) => {
+    await expect(run()).rejects.toThrow(message);
+  });
+});
