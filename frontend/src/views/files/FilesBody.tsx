@@ -1,8 +1,10 @@
 // The files pane of the workspace surface: the tab strip while a file is
 // open, the file tree (kept mounted, hidden while a tab shows) or the active
 // tab's view, and project find. With no folder open, the get-started stage.
+// Outside the desktop shell, the workspace footer follows the pane.
 import { lazy, Suspense } from 'react';
 
+import { isDesktopShell } from '../../core/bridge';
 import { GetStartedStage } from '../start/GetStartedStage';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
@@ -13,6 +15,7 @@ import './files.css';
 // The tree and the tab views load when a folder opens: the start-up bundle stays small.
 const FileTree = lazy(() => import('./tree/FileTree').then((module) => ({ default: module.FileTree })));
 const FileTabView = lazy(() => import('./tabs/FileTabView'));
+const WorkspaceFooter = lazy(() => import('./WorkspaceFooter'));
 
 function IndexingNotice({ syncStatus, indexSource, current, total }: { syncStatus: string; indexSource: string | null; current: number; total: number }) {
   const title = syncStatus === 'connecting' ? 'Connecting Tunnel' : indexSource === 'cli' ? 'Pre-indexed' : 'Indexing Codebase';
@@ -33,7 +36,8 @@ function IndexingNotice({ syncStatus, indexSource, current, total }: { syncStatu
   );
 }
 
-export function FilesBody() {
+/** `yolo`: the window's approval mode, which decides whether a browser folder's edits wait for a commit. */
+export function FilesBody({ yolo = false }: { yolo?: boolean }) {
   const { noFolder, syncStatus, indexSource, progress, tabCount, activeTabPath } = useWorkspaceSelector((s) => ({
     noFolder: !s.desktopWorkspace?.active && s.projectName === NO_WORKSPACE_NAME,
     syncStatus: s.syncStatus,
@@ -49,7 +53,7 @@ export function FilesBody() {
   else
     area = (
       <Suspense fallback={null}>
-        <FileTree />
+        <FileTree yolo={yolo} />
       </Suspense>
     );
 
@@ -67,6 +71,11 @@ export function FilesBody() {
         )}
       </div>
       <ProjectFind />
+      {!isDesktopShell() && (
+        <Suspense fallback={null}>
+          <WorkspaceFooter yolo={yolo} />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -14,6 +14,7 @@ import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
 import { FilesBody } from '../files/FilesBody';
+import { useChatYolo } from '../../turn/turnSettings';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
@@ -58,6 +59,7 @@ function shortName(name: string): string {
 
 export function AppShell() {
   const desktop = isDesktopShell();
+  const yolo = useChatYolo('');
   useRoduzazedRunWatch();
   const dockWidth = desktop ? DESKTOP_DOCK_WIDTH : BROWSER_DOCK_WIDTH;
   const splitView = useIsSplitView();
@@ -283,7 +285,7 @@ export function AppShell() {
               >
                 <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
                 {desktop && <RoduzazedSidebar />}
-                <FilesBody />
+                <FilesBody yolo={yolo} />
                 {bound && desktop && <ThreadHistoryDock />}
               </aside>
             )}

@@ -1,5 +1,6 @@
 // The files area with no folder open: open a folder or return to a recent one.
-import { useEffect, useState } from 'react';
+// Outside the desktop shell, the browser edition's own stage.
+import { lazy, Suspense, useEffect, useState } from 'react';
 
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { BrandMark } from '../common/BrandMark';
@@ -7,7 +8,19 @@ import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { recentRows, type RecentRow } from './recentWorkspaces';
 
+// Loaded only outside the desktop shell.
+const BrowserPickerStage = lazy(() => import('./BrowserPickerStage'));
+
 export function GetStartedStage() {
+  if (isDesktopShell()) return <DesktopGetStartedStage />;
+  return (
+    <Suspense fallback={null}>
+      <BrowserPickerStage />
+    </Suspense>
+  );
+}
+
+function DesktopGetStartedStage() {
   const { openWorkspace, openDesktopWorkspacePath } = useWorkspaceActions();
   const opening = useWorkspaceSelector((s) => s.isCloning);
   const [rows, setRows] = useState<RecentRow[]>([]);

@@ -10,6 +10,8 @@ import { deskLaneStore, useDeskLane } from '../../../lanes/deskLane';
 import { isCoveredBy } from '../../../workspace/aiFilePolicy';
 import { reducePathList } from '../../../workspace/changes/pathNames';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
+import { hasUncommittedChanges, workspaceSyncInput } from '../workspaceSync';
+import { useWorkspaceCommit } from '../useWorkspaceCommit';
 import { getWorkspaceSnapshot, useWorkspaceSelector } from '../../../workspace/store';
 import { openPathInEditor, openPathInTerminal, openPathWithSystem, revealInFileManager } from '../../../workspace/tools/osActions';
 import { ContextMenu } from '../../common/ContextMenu';
@@ -40,9 +42,11 @@ interface MenuState {
 export interface FileTreeProps {
   /** Whiteboards of the thread store, listed under the brain folder. */
   whiteboards?: readonly WhiteboardEntry[];
+  /** The window's approval mode: in YOLO mode a browser folder's edits land on disk as made. */
+  yolo?: boolean;
 }
 
-export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
+export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTreeProps) {
   const actions = useWorkspaceActions();
   const { fileTree, root, chatChips, policy, platform, linkStatus } = useWorkspaceSelector((s) => ({
     fileTree: s.fileTree,
@@ -52,6 +56,11 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
     platform: s.platform,
     linkStatus: s.linkStatus,
   }));
+  const { uncommitted, committing } = useWorkspaceSelector(
+    (s) => ({ uncommitted: !isDesktopShell() && hasUncommittedChanges(workspaceSyncInput(s, yolo)), committing: s.syncStatus === 'committing' }),
+    [yolo],
+  );
+  const { commit, error: commitError } = useWorkspaceCommit();
   const changes = useWorkspaceSelector((s) => ({
     changeMetaByPath: s.changeMetaByPath,
     changeHistory: s.changeHistory,
@@ -335,6 +344,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
         changesOpen={changesOpen}
         onToggleChanges={() => setChangesOpen((open) => !open)}
         onMouseDown={clearSelectionOnBackground}
+        commitToDisk={uncommitted ? { committing, error: commitError, onCommit: commit } : null}
       />
       <div
         ref={scroller}

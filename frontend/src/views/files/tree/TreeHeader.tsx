@@ -1,5 +1,6 @@
 // The tree's header: the column name, find in project, the switch for
-// ignored files and the chip of the workspace's changes.
+// ignored files, the chip of the workspace's changes and, for a browser
+// folder with changes waiting, the commit to disk.
 import type { MouseEvent } from 'react';
 
 import { EyeIcon, SearchIcon } from '../icons';
@@ -12,9 +13,20 @@ export interface TreeHeaderProps {
   changesOpen: boolean;
   onToggleChanges(): void;
   onMouseDown(event: MouseEvent<HTMLDivElement>): void;
+  /** Offered while a browser folder holds uncommitted changes. */
+  commitToDisk?: { committing: boolean; error: string | null; onCommit(): void } | null;
 }
 
-export function TreeHeader({ showIgnored, onToggleIgnored, changedCount, totals, changesOpen, onToggleChanges, onMouseDown }: TreeHeaderProps) {
+export function TreeHeader({
+  showIgnored,
+  onToggleIgnored,
+  changedCount,
+  totals,
+  changesOpen,
+  onToggleChanges,
+  onMouseDown,
+  commitToDisk = null,
+}: TreeHeaderProps) {
   return (
     <div className="tree-header" onMouseDown={onMouseDown}>
       <span className="tree-header-label">Name</span>
@@ -35,6 +47,22 @@ export function TreeHeader({ showIgnored, onToggleIgnored, changedCount, totals,
           >
             {changedCount} Changed <span className="stat-added">+{totals.added}</span> <span className="stat-removed">-{totals.removed}</span>
           </button>
+        )}
+        {commitToDisk && (
+          <button
+            type="button"
+            className="chrome-button commit-to-disk"
+            title="Commit browser workspace changes to disk"
+            disabled={commitToDisk.committing}
+            onClick={commitToDisk.onCommit}
+          >
+            Commit to Disk
+          </button>
+        )}
+        {commitToDisk?.error && (
+          <span className="commit-to-disk-error" role="alert" title={commitToDisk.error}>
+            {commitToDisk.error}
+          </span>
         )}
       </span>
     </div>

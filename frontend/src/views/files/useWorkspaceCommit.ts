@@ -1,0 +1,31 @@
+// Committing the browser folder's working copy to the user's disk, for the
+// buttons that offer it: the call and the failure it last ended in.
+import { useCallback, useRef, useState } from 'react';
+
+import { failureText } from '../../core/bridge';
+import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
+import type { WorkspaceActions } from '../../workspace/actions';
+
+/** The commit action; only the browser edition's actions carry it. */
+type CommitAction = { commitWorkspace?: () => Promise<void> };
+
+export function useWorkspaceCommit(): { commit: () => void; error: string | null } {
+  const actions = useWorkspaceActions() as WorkspaceActions & CommitAction;
+  const [error, setError] = useState<string | null>(null);
+  const running = useRef(false);
+  const commit = useCallback(() => {
+    if (running.current || typeof actions.commitWorkspace !== 'function') return;
+    running.current = true;
+    setError(null);
+    actions
+      .commitWorkspace()
+      .catch((reason: unknown) => {
+        console.warn('[workspace] Commit to disk failed:', reason);
+        setError(failureText(reason, 'Commit to disk failed.'));
+      })
+      .finally(() => {
+        running.current = false;
+      });
+  }, [actions]);
+  return { commit, error };
+}
