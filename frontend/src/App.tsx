@@ -16,6 +16,8 @@ import { useThemeId } from './workspace/store';
 
 // The browser edition's chat runtime and the web pages load only outside the desktop.
 const BrowserChatRuntime = lazy(() => import('./turn/browser/BrowserChatRuntime'));
+const PrivacyPage = lazy(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
+const MobileLanding = lazy(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
 
 function usePhone(): boolean {
   const read = () =>
@@ -77,6 +79,8 @@ function SurfaceSelector() {
     );
   if (surface === 'remote-picker') return <RemotePhone view="picker" />;
   if (surface === 'remote-tunnel') return <RemotePhone view="tunnel" />;
+  if (surface === 'privacy' || surface === 'mobile-landing')
+    return <Suspense fallback={null}>{surface === 'privacy' ? <PrivacyPage /> : <MobileLanding />}</Suspense>;
   return (
     <Suspense fallback={null}>
       <BrowserChatRuntime>

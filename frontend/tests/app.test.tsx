@@ -44,6 +44,16 @@ describe('App', () => {
     expect(text()).not.toContain('desktop shell is required');
   });
 
+  it('outside the desktop shows the privacy page at /privacy', async () => {
+    window.history.pushState(null, '', '/privacy/');
+    try {
+      await render();
+      await vi.waitFor(() => expect(page.container.querySelector('h1')?.textContent).toBe('Privacy and terms'));
+    } finally {
+      window.history.pushState(null, '', '/');
+    }
+  });
+
   it('shows the get-started stage with the five newest recent workspaces', async () => {
     const recent = [1, 7, 3, 5, 2, 6, 4].map((n) => ({ name: `w${n}`, path: `/srv/w${n}`, openedAt: n }));
     shell = installScriptedShell(desktopCore({ recent }));

@@ -7,11 +7,12 @@ import { useEffect, useMemo, type ReactNode } from 'react';
 import { applyWindowView, getWindowView } from '../../lanes/windowView';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
+import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot } from '../../workspace/store';
 import { ChatTurnActionsContext } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime } from './browserChatRuntime';
-import { browserAgentWorkspace, installBrowserWorkspace } from './browserWorkspace';
+import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
 import { loadTokenizer } from './tokenEstimate';
 
 function followActiveThread(): () => void {
@@ -25,20 +26,24 @@ function followActiveThread(): () => void {
 }
 
 export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
+  const actions = useWorkspaceActions();
   const runtime = useMemo(
     () =>
       createBrowserChatRuntime({
         settings: chatSettings,
-        workspace: (chatId) => browserAgentWorkspace(chatId),
+        workspace: (chatId) => browserAgentWorkspace(actions, chatId),
         projectName: () => {
           const name = getWorkspaceSnapshot().projectName;
           return name === NO_WORKSPACE_NAME ? '' : name;
         },
         isYolo: isChatYolo,
       }),
-    [],
+    [actions],
   );
-  useEffect(() => installBrowserWorkspace((chatId, message) => void runtime.sendMessage({ chatId, text: message, images: [] })), [runtime]);
+  useEffect(
+    () => listenForCredentialAnswers((chatId, message) => runtime.enqueueMessage({ chatId, text: message, images: [] }), () => getWindowView().deskChatId),
+    [runtime],
+  );
   useEffect(() => followActiveThread(), []);
   useEffect(() => void loadTokenizer(), []);
   return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
