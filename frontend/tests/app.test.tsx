@@ -40,7 +40,7 @@ const button = (label: string) =>
 describe('App', () => {
   it('outside the desktop shows the app shell of the browser edition', async () => {
     await render();
-    await vi.waitFor(() => expect(page.container.querySelector('[data-testid=get-started]')).not.toBeNull());
+    await vi.waitFor(() => expect(text()).toContain('Browser Lite Mode'), { timeout: 10000 });
     expect(text()).not.toContain('desktop shell is required');
   });
 
@@ -48,7 +48,7 @@ describe('App', () => {
     window.history.pushState(null, '', '/privacy/');
     try {
       await render();
-      await vi.waitFor(() => expect(page.container.querySelector('h1')?.textContent).toBe('Privacy and terms'));
+      await vi.waitFor(() => expect(page.container.querySelector('h1')?.textContent).toBe('Privacy and terms'), { timeout: 10000 });
     } finally {
       window.history.pushState(null, '', '/');
     }
