@@ -37,6 +37,8 @@ export interface ToolOutcome {
   args: Record<string, unknown>;
   /** The paths a file tool changed. */
   changedPaths: string[];
+  /** What the transcript shows of a file tool's work: its edit record, or the user's refusal. */
+  observation?: Record<string, unknown>;
 }
 
 export const NO_WORKSPACE = 'No workspace open.';
@@ -140,20 +142,37 @@ async function approveEdits(call: ToolCall, edits: Edit[], args: Record<string, 
 async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace: AgentWorkspace, run: ToolRun): Promise<ToolOutcome> {
   const edits = editsOf(call.name, args);
   if (edits.length === 0) return { status: 'error', result: 'No edit was given: name a path and the exact text to replace.', args, changedPaths: [] };
-  if (!(await approveEdits(call, edits, args, run))) return { status: 'error', result: EDIT_DECLINED, args, changedPaths: [] };
+  if (!(await approveEdits(call, edits, args, run))) {
+    return { status: 'error', result: EDIT_DECLINED, args, changedPaths: [], observation: { rejected: true, userRejected: true } };
+  }
   const reports: string[] = [];
   const changed: string[] = [];
-  let failed = false;
+  const failedPaths: string[] = [];
+  let applied = 0;
   for (const edit of edits) {
     try {
       reports.push(await workspace.editFile(edit.path, edit.search, edit.replacement));
+      applied += 1;
       if (!changed.includes(edit.path)) changed.push(edit.path);
     } catch (error) {
-      failed = true;
+      if (!failedPaths.includes(edit.path)) failedPaths.push(edit.path);
       reports.push(`${edit.path}: ${(error as Error)?.message ?? String(error)}`);
     }
   }
-  return { status: failed && changed.length === 0 ? 'error' : 'done', result: reports.join('\n\n'), args, changedPaths: changed };
+  const creating = call.name === 'files_create_new';
+  const paths = [...new Set(edits.map((edit) => edit.path))];
+  const mutationFlight = {
+    mutationFlightId: call.id,
+    status: applied > 0 ? 'done' : 'error',
+    files: paths.map((path) => ({ path, stage: changed.includes(path) ? 'applied' : 'failed' })),
+    changeCount: edits.length,
+    targetCount: edits.length,
+    completedCount: applied,
+    failedPaths,
+    createCount: creating ? edits.length : 0,
+    editCount: creating ? 0 : edits.length,
+  };
+  return { status: applied > 0 ? 'done' : 'error', result: reports.join('\n\n'), args, changedPaths: changed, observation: { mutationFlight } };
 }
 
 function answersText(answers: Record<string, unknown>): string {

@@ -166,11 +166,14 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
             status: outcome.status,
             result: outcome.result,
             error: outcome.status === 'error' ? outcome.result : undefined,
+            ...(outcome.observation ? { observation: outcome.observation } : {}),
             metadata: { wakeIndex: step },
           },
           { turnId },
         );
-        events.push({ id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() });
+        const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
+        if (outcome.observation) resultEvent.observation = outcome.observation;
+        events.push(resultEvent);
         current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
       }
     }

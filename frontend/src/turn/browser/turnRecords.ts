@@ -17,6 +17,7 @@ export interface RawEvent {
   result?: string;
   error?: string;
   images?: unknown[];
+  observation?: Record<string, unknown>;
   metadata?: Record<string, unknown>;
   createdAt: string;
 }
