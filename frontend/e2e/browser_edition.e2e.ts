@@ -192,6 +192,7 @@ describe('the browser edition', () => {
     browser = await startBrowser('phone');
     await open('/?tunnel=t-123');
     await waitFor('the phone client', async () => (await browser!.session.execute<string>('return location.pathname + location.search;')) === '/remote/?tunnel=t-123', 30000);
+    await waitFor('the tunnel view', () => browser!.session.find('[data-testid=remote-phone] [data-testid=tunnel-view]'), 30000);
     await browser.screenshot('browser-edition-10-phone');
   });
 });
