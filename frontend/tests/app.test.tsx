@@ -38,17 +38,17 @@ const button = (label: string) =>
   Array.from(page.container.querySelectorAll('button')).find((b) => b.textContent?.trim() === label) as HTMLButtonElement;
 
 describe('App', () => {
-  it('outside the desktop shows the app shell of the browser edition', async () => {
+  it('outside the desktop shows the app shell of the browser edition', { timeout: 30000 }, async () => {
     await render();
-    await vi.waitFor(() => expect(text()).toContain('Browser Lite Mode'), { timeout: 10000 });
+    await vi.waitFor(() => expect(text()).toContain('Browser Lite Mode'), { timeout: 20000 });
     expect(text()).not.toContain('desktop shell is required');
   });
 
-  it('outside the desktop shows the privacy page at /privacy', async () => {
+  it('outside the desktop shows the privacy page at /privacy', { timeout: 30000 }, async () => {
     window.history.pushState(null, '', '/privacy/');
     try {
       await render();
-      await vi.waitFor(() => expect(page.container.querySelector('h1')?.textContent).toBe('Privacy and terms'), { timeout: 10000 });
+      await vi.waitFor(() => expect(page.container.querySelector('h1')?.textContent).toBe('Privacy and terms'), { timeout: 20000 });
     } finally {
       window.history.pushState(null, '', '/');
     }

@@ -58,7 +58,7 @@ afterAll(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 
-describe('the page server', () => {
+describe('the page server', { timeout: 30000 }, () => {
   it.each([
     ['/', 200, 'text/html; charset=utf-8'],
     ['/privacy', 200, 'text/html; charset=utf-8'],

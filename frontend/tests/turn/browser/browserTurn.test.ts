@@ -17,6 +17,9 @@ import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRu
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
 import { delta, sse, startLocalProvider, type LocalProvider, type Script } from '../../llm/client/localProvider';
 
+// Waits are bounded only against a hang: a loaded machine may take seconds for a local answer.
+const WAIT = { timeout: 20000 };
+
 let server: LocalProvider;
 let lane = 0;
 let laneName = '';
@@ -79,7 +82,7 @@ const reply = (chatId: string) => threadFeedItems(chatId).filter((item) => item.
 const storedTurns = (chatId: string) => (getThreadState().threads.find((thread) => thread.id === chatId)?.turns ?? []) as Record<string, any>[];
 const turnBodies = () => server.requests.filter((request) => request.url.startsWith(`/${laneName}/`)).map((request) => request.body);
 
-describe('a browser turn', () => {
+describe('a browser turn', { timeout: 60000 }, () => {
   it('streams the reply into the feed and seals the turn into the thread store', async () => {
     server.script(laneName, textAnswer('All good.'));
     const { runtime: chat } = runtime();
@@ -105,7 +108,7 @@ describe('a browser turn', () => {
     server.script(laneName, toolAnswer('call_edit', 'files_make_edits', edit), textAnswer('Bumped it.'));
     const { runtime: chat } = runtime(files);
     const turn = chat.sendMessage({ chatId: 'c2', text: 'Bump the total', images: [] });
-    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1));
+    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1), WAIT);
     const [gate] = listHumanGates();
     expect(gate.operation?.paths).toEqual(['/src/app.ts']);
     expect(files.files['/src/app.ts']).toBe('export const total = 1;\n');
@@ -130,7 +133,7 @@ describe('a browser turn', () => {
     server.script(laneName, toolAnswer('call_1', 'files_make_edits', { edits: [{ path: '/a.txt', exact_text_to_replace: 'one', replacement_text: 'two' }] }), textAnswer('Left it.'));
     const { runtime: chat } = runtime(files);
     const turn = chat.sendMessage({ chatId: 'c3', text: 'Change it', images: [] });
-    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1));
+    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1), WAIT);
     resolveHumanGate(listHumanGates()[0].gateId, { approved: false });
     await turn;
     expect(files.files['/a.txt']).toBe('one\n');
@@ -141,7 +144,7 @@ describe('a browser turn', () => {
     server.script(laneName, { events: [delta({ content: 'Working on' }), { pauseMs: 5000 }, delta({ content: ' it' })] });
     const { runtime: chat } = runtime();
     const turn = chat.sendMessage({ chatId: 'c4', text: 'Go', images: [] });
-    await vi.waitFor(() => expect(getLiveSlot('c4', 'assistant')?.content).toBe('Working on'));
+    await vi.waitFor(() => expect(getLiveSlot('c4', 'assistant')?.content).toBe('Working on'), WAIT);
     await chat.stopGenerating('c4');
     await turn;
     expect(reply('c4')).toBe(`Working on\n\n${STOPPED_TEXT}`);
