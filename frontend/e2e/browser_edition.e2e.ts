@@ -155,6 +155,8 @@ describe('the browser edition', () => {
     await browser.clickText('button', 'Hide files', 'the Hide files button');
     await browser.clickText('button', 'Chat history', 'the history button');
     await waitFor('the thread in the history', async () => (await browser!.shownTexts('[data-testid=history-drawer-list], [data-testid=history-dock]')).some((shown) => shown.includes('Bump the total')), 30000);
+    await browser.clickText('.history-row-main', 'Bump the total', 'the thread in the history');
+    await waitFor('the thread shown again', async () => (await browser!.shownTexts('[data-testid=thread-feed]')).some((shown) => shown.includes('The total is 2 now.')), 30000);
     await browser.screenshot('browser-edition-05-history');
     await browser.clickText('button', 'Close history', 'the close history button');
     await browser.clickText('button', 'Show files', 'the Show files button');

@@ -4,6 +4,8 @@
 // thread, which the desktop's core would otherwise name.
 import { useEffect, useMemo, type ReactNode } from 'react';
 
+import { currentFeedThreadId, hasThreadFeed, replaceCurrentThreadFeed, setCurrentThread } from '../../feed/feedStore';
+import { isChatGenerating } from '../../lanes/generatingChats';
 import { applyWindowView, getWindowView } from '../../lanes/windowView';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
@@ -14,12 +16,19 @@ import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
 import { loadTokenizer } from './tokenEstimate';
+import { feedItemsOfTurns } from './turnRecords';
 
+/** The desk chat follows the store's active thread; a stored thread shown for the first time gets its feed from its turns. */
 function followActiveThread(): () => void {
   const sync = () => {
-    const active = getThreadState().activeThreadId;
+    const state = getThreadState();
+    const active = state.activeThreadId;
     const view = getWindowView();
-    if (active && view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
+    if (!active) return;
+    const turns = state.activeThread?.id === active ? (state.activeThread.turns ?? []) : [];
+    if (turns.length > 0 && !hasThreadFeed(active) && !isChatGenerating(active)) replaceCurrentThreadFeed(active, feedItemsOfTurns(turns));
+    else if (currentFeedThreadId() !== active && hasThreadFeed(active)) setCurrentThread(active);
+    if (view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
   };
   sync();
   return subscribeThreads(sync);

@@ -172,7 +172,12 @@ async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace
     createCount: creating ? edits.length : 0,
     editCount: creating ? 0 : edits.length,
   };
-  return { status: applied > 0 ? 'done' : 'error', result: reports.join('\n\n'), args, changedPaths: changed, observation: { mutationFlight } };
+  // The changed files also as the change list, which the history keeps (the flight is the live turn's).
+  const operation = creating ? 'create' : 'modify';
+  const completed_changes = edits
+    .filter((edit) => changed.includes(edit.path))
+    .map((edit) => ({ path: edit.path, kind: operation, operation, status: 'applied', content_bytes: edit.replacement.length }));
+  return { status: applied > 0 ? 'done' : 'error', result: reports.join('\n\n'), args, changedPaths: changed, observation: { applied: applied > 0, mutationFlight, completed_changes } };
 }
 
 function answersText(answers: Record<string, unknown>): string {

@@ -2,6 +2,7 @@
 // stores it): the user's message and the turn's raw events in order, the
 // assistant's texts, tool calls and tool results; the conversation the next
 // turn sends is read back from these records.
+import type { FeedItem } from '../../feed/feedItem';
 import type { ChatMessage } from '../../llm/client/requestBody';
 import { indexEntryOf, NEW_CHAT_TITLE, sortThreads, type ThreadRecord, type ThreadState } from '../../threads/threadRecords';
 
@@ -97,4 +98,54 @@ export function withSealedTurn(state: ThreadState, threadId: string, turn: TurnR
     threadIndex: threads.map((entry) => ({ ...indexEntryOf(entry), turnCount: entry.turns?.length ?? 0 })),
     activeThread: state.activeThread?.id === threadId ? thread : state.activeThread,
   };
+}
+
+/** The feed items of stored turns, as a browser turn paints them: the user's message, texts, tools and the reply. */
+export function feedItemsOfTurns(turns: readonly Record<string, unknown>[]): FeedItem[] {
+  const items: FeedItem[] = [];
+  for (const turn of turns) {
+    const turnId = text(turn.id);
+    if (!turnId) continue;
+    const events = (Array.isArray(turn.rawEvents) ? turn.rawEvents : []).filter(isObject);
+    const tools = new Map<string, FeedItem>();
+    let reply: FeedItem | null = null;
+    for (const event of events) {
+      const at = text(event.createdAt) || undefined;
+      if (event.type === 'message' && event.role === 'user') {
+        const item: FeedItem = { id: `${turnId}:user`, type: 'user', role: 'user', content: text(event.content), createdAt: at, turnId };
+        if (Array.isArray(event.images) && event.images.length > 0) item.images = event.images;
+        items.push(item);
+      } else if (event.type === 'message' && event.role === 'assistant') {
+        reply = { id: text(event.id) || `${turnId}:text:${items.length}`, type: 'text', role: 'assistant', content: text(event.content), createdAt: at, turnId, metadata: { feedLane: 'durable', streaming: false, pending: false } };
+        items.push(reply);
+      } else if (event.type === 'tool_call' || event.type === 'tool_result') {
+        const callId = text(event.toolCallId) || text(event.id);
+        const id = `${turnId}:${callId}`;
+        const known = tools.get(id);
+        const item: FeedItem = known ?? { id, type: 'tool', role: 'assistant', name: text(event.name), status: 'running', createdAt: at, turnId };
+        if (event.type === 'tool_call') item.args = isObject(event.args) ? event.args : {};
+        else {
+          item.status = text(event.status) || 'done';
+          item.result = text(event.result);
+          if (item.status === 'error') item.error = text(event.result) || text(event.error);
+          if (isObject(event.observation)) item.observation = event.observation;
+        }
+        if (!known) {
+          tools.set(id, item);
+          items.push(item);
+        }
+      }
+    }
+    // The turn's last text is its reply, sealed with the turn's model and usage.
+    if (reply) {
+      const usage = isObject(turn.tokenUsage) ? turn.tokenUsage : {};
+      reply.metadata = {
+        ...reply.metadata,
+        model: text(turn.model),
+        turnCompletedAt: text(turn.completedAt) || undefined,
+        usage: { prompt_tokens: usage.prompt ?? 0, completion_tokens: usage.completion ?? 0, total_tokens: usage.total ?? 0 },
+      };
+    }
+  }
+  return items;
 }

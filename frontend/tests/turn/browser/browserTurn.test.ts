@@ -12,6 +12,8 @@ import { getThreadState, resetThreadStoreForTests } from '../../../src/threads/t
 import type { AgentWorkspace } from '../../../src/turn/browser/agentTools';
 import { createBrowserChatRuntime } from '../../../src/turn/browser/browserChatRuntime';
 import { STOPPED_TEXT } from '../../../src/turn/browser/browserTurn';
+import { feedItemsOfTurns } from '../../../src/turn/browser/turnRecords';
+import type { FeedItem } from '../../../src/feed/feedItem';
 import { listHumanGates, resetHumanGatesForTests, resolveHumanGate } from '../../../src/turn/gates/humanGates';
 import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
@@ -118,6 +120,9 @@ describe('a browser turn', { timeout: 60000 }, () => {
     const tool = threadFeedItems('c2').find((item) => item.type === 'tool');
     expect(tool).toMatchObject({ name: 'files_make_edits', status: 'done', result: 'Edited /src/app.ts.' });
     expect(reply('c2')).toBe('Bumped it.');
+    // A reloaded thread shows what the live turn showed.
+    const shown = (items: readonly FeedItem[]) => items.map((item) => [item.type, item.content ?? item.result ?? '', item.status ?? '']);
+    expect(shown(feedItemsOfTurns(storedTurns('c2')))).toEqual(shown(threadFeedItems('c2')));
 
     server.script(laneName, textAnswer('It is 2.'));
     await chat.sendMessage({ chatId: 'c2', text: 'What is it now?', images: [] });
