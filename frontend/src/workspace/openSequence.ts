@@ -1,6 +1,7 @@
 // Opening a desktop folder in this window. Every open path (the folder
 // dialog, a recent workspace, the menu, a restored window) ends here.
 import { invokeCore } from '../core/bridge';
+import { symbolIndex } from '../symbols/indexManager';
 import { pushAiFilePolicy } from './fileOps';
 import { readStoredPolicy } from './aiFilePolicy';
 import { defaultWorkspaceState } from './defaults';
@@ -55,6 +56,7 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
   const folder = text(answer?.folder) || path;
 
   await invokeCore('vantor_remember_workspace', { path: folder });
+  pointSymbolIndexAtDesktop(ctx);
 
   const [treeAnswer, platform] = await Promise.all([
     invokeCore('vantor_build_file_tree'),
@@ -94,6 +96,15 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
   if (since) void restoreSessionChanges(ctx.getState, ctx.setState, folder, since);
   void indexInBackground(ctx, folder);
   return { folder, deskChatId };
+}
+
+/** The core indexes a desktop folder: the page's symbol index starts empty and its reports read as the core's. */
+function pointSymbolIndexAtDesktop(ctx: OpenContext): void {
+  symbolIndex.reset();
+  symbolIndex.setIndexedFileListener(null);
+  symbolIndex.setStatusListener(({ status, progress }) =>
+    ctx.setState({ indexSource: 'native', indexStatus: status, indexProgress: progress }),
+  );
 }
 
 function stillOpen(ctx: OpenContext, folder: string): boolean {

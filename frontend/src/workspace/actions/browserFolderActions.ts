@@ -15,6 +15,7 @@ import type { WorkspaceActionContext } from './context';
 export function createBrowserFolderActions(ctx: WorkspaceActionContext) {
   let session: BrowserFolderSession | null = null;
   let stopPoll: (() => void) | null = null;
+  let opening = false;
 
   /** The session of the folder the store shows, or null when another mode took over. */
   const openSession = (): BrowserFolderSession | null => {
@@ -38,11 +39,20 @@ export function createBrowserFolderActions(ctx: WorkspaceActionContext) {
   return {
     /** Opens a folder of the user's machine through the browser; fails with the picker's texts. */
     async openBrowserFolder(): Promise<void> {
-      const opened = await openBrowserFolder(ctx);
+      // The open folder's poll waits while another folder (or the same one again) is copied.
+      opening = true;
+      let opened: BrowserFolderSession;
+      try {
+        await session?.exclusive(async () => undefined);
+        opened = await openBrowserFolder(ctx);
+      } finally {
+        opening = false;
+      }
       stopPoll?.();
       session = opened;
       stopPoll = startDiskPoll(opened, () => {
         if (openSession() !== opened) return 'closed';
+        if (opening) return 'paused';
         const state = ctx.getState();
         return isDesktopWorkspaceActive(state) || state.linkStatus !== 'disconnected' ? 'paused' : 'open';
       });

@@ -5,6 +5,7 @@ import { createBrowserFolderActions } from './browserFolderActions';
 import { createChangeActions } from './changeActions';
 import type { WorkspaceActionContext } from './context';
 import { createFileActions } from './fileActions';
+import { createGitHubActions } from './githubActions';
 import { createOpenActions } from './openActions';
 import { createPolicyActions } from './policyActions';
 import { createTabActions } from './tabActions';
@@ -16,6 +17,7 @@ export function createWorkspaceActions(ctx: WorkspaceActionContext) {
   return {
     setWorkspaceState: ctx.setState,
     ...browser,
+    ...createGitHubActions(ctx, browser),
     ...open,
     ...createPolicyActions(ctx),
     ...createTabActions(ctx, open),

@@ -6,14 +6,15 @@ import { getWorkspaceSnapshot } from '../store';
 import type { WorkspaceState } from '../types';
 import { splitCommandList, parseSimpleCommand, type SimpleCommand } from './commandLine';
 import { resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
+import { NO_WORKSPACE_OPEN } from './browserTools';
 import { FILE_COMMANDS } from './fileCommands';
 import { githubRepoOf } from './githubRepo';
 import {
-  githubTokenOf,
   importGitHubIntoBrowserWorkspace,
   publishBrowserWorkspaceToGitHub,
   type BrowserWorkspaceAccess,
 } from './githubSync';
+import { githubTokenOf } from './sessionCredentials';
 import { runResearchCommand, type WebServiceOptions } from './webService';
 
 export const PREVIEW_UNAVAILABLE = 'Preview publishing is no longer available. Use @PoweredByKestrevo for hosted preview builds.';
@@ -109,10 +110,15 @@ async function writeRedirect(command: SimpleCommand, text: string, scope: RunSco
   return `${redirect.append ? 'Appended to' : 'Wrote'} ${path} (${lineCountOf(text)} lines).`;
 }
 
-/** The positional words of a git command, option values skipped; the first is the repository. */
-const VALUE_OPTIONS = new Set(['-b', '--branch', '--depth', '-o', '--origin', '-c', '--config', '--reference', '--template', '-j', '--jobs', '-u', '--upload-pack', '--push-option', '--repo']);
+/**
+ * The positional words of a git command, option values skipped. As in git,
+ * only the first names the repository ("git push origin feature/x" names
+ * none: "feature/x" is a branch).
+ */
+const CLONE_VALUE_OPTIONS = new Set(['--depth', '-o', '--origin', '-c', '--config', '--reference', '--template', '-j', '--jobs', '-u', '--upload-pack']);
+const PUSH_VALUE_OPTIONS = new Set(['-o', '--push-option', '--repo', '--receive-pack', '--exec']);
 
-function gitOperands(args: readonly string[]): { positional: string[]; branch: string | null } {
+function gitOperands(args: readonly string[], valueOptions: ReadonlySet<string>): { positional: string[]; branch: string | null } {
   const positional: string[] = [];
   let branch: string | null = null;
   for (let i = 0; i < args.length; i += 1) {
@@ -120,7 +126,7 @@ function gitOperands(args: readonly string[]): { positional: string[]; branch: s
     if (arg === '--') continue;
     if (arg.startsWith('--branch=')) branch = arg.slice(9);
     else if (arg === '-b' || arg === '--branch') branch = args[++i] ?? null;
-    else if (VALUE_OPTIONS.has(arg)) i += 1;
+    else if (valueOptions.has(arg)) i += 1;
     else if (!arg.startsWith('-')) positional.push(arg);
   }
   return { positional, branch: branch?.trim() || null };
@@ -132,10 +138,10 @@ function githubAccess(scope: RunScope): BrowserWorkspaceAccess {
 }
 
 async function cloneCommand(args: readonly string[], scope: RunScope): Promise<string> {
-  const { positional, branch } = gitOperands(args);
+  const { positional, branch } = gitOperands(args, CLONE_VALUE_OPTIONS);
   const repoUrl = githubRepoOf(positional.slice(0, 1));
   if (!repoUrl) throw new Error(NO_CLONE_REPO);
-  if (!githubTokenOf(scope.state())) throw new Error(GITHUB_TOKEN_REQUIRED);
+  if (!githubTokenOf(scope.state().browserSessionCredentials)) throw new Error(GITHUB_TOKEN_REQUIRED);
   const result = await importGitHubIntoBrowserWorkspace(githubAccess(scope), { repoUrl, branch, mode: 'merge' });
   return [
     'Imported GitHub repository into Browser Mode workspace.',
@@ -146,8 +152,8 @@ async function cloneCommand(args: readonly string[], scope: RunScope): Promise<s
 }
 
 async function pushCommand(args: readonly string[], scope: RunScope): Promise<string> {
-  const { positional } = gitOperands(args);
-  if (!githubTokenOf(scope.state())) throw new Error(GITHUB_TOKEN_REQUIRED);
+  const { positional } = gitOperands(args, PUSH_VALUE_OPTIONS);
+  if (!githubTokenOf(scope.state().browserSessionCredentials)) throw new Error(GITHUB_TOKEN_REQUIRED);
   const target = await publishBrowserWorkspaceToGitHub(githubAccess(scope), { repoUrl: githubRepoOf(positional.slice(0, 1)) });
   return [
     'Pushed Browser Mode workspace to GitHub.',
@@ -186,10 +192,12 @@ async function runOne(text: string, scope: RunScope): Promise<string> {
 
 /**
  * Runs a command line in a browser folder. Several commands run in turn and
- * their outputs are joined by blank lines; a failure after "&&" stops the
- * rest, and a failing last command fails the whole line with every output so far.
+ * their outputs are joined by blank lines; a failed command skips those joined
+ * to it by "&&", and when the last command run failed the whole line fails
+ * with every output so far.
  */
 export async function executeBrowserCommand(command: string, tools: BrowserCommandTools, context: BrowserCommandContext = {}): Promise<string> {
+  if (!tools.isActive()) throw new Error(NO_WORKSPACE_OPEN);
   const scope: RunScope = { tools, context, state: context.getState ?? getWorkspaceSnapshot };
   const parts = splitCommandList(command);
   if (parts.length === 0) throw new Error('No command to run.');

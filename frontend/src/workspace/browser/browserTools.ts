@@ -199,14 +199,14 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
       return frameListing(path, lines);
     },
 
-    searchVovovediBatch: (requests, options = {}) => searchBatch(requests, options, copySearchRunner(scope())),
+    searchVovovediBatch: async (requests, options = {}) => searchBatch(requests, options, copySearchRunner(scope())),
 
-    searchCode(query, maxResults = 20, scopePath = '', contextLines = 3, useRegex = true, caseSensitive = false, options = {}) {
+    async searchCode(query, maxResults = 20, scopePath = '', contextLines = 3, useRegex = true, caseSensitive = false, options = {}) {
       const request = { path: scopePath || '/', query, max_results: maxResults, context_lines: contextLines, use_regex: useRegex, case_sensitive: caseSensitive };
       return searchBatch([request], options, copySearchRunner(scope()));
     },
 
-    searchProse(args, options = {}) {
+    async searchProse(args, options = {}) {
       const request = { path: args.path || '/', query: args.query, max_results: args.max_results, context_lines: args.context_lines };
       return searchBatch([request], options, copySearchRunner(scope((path) => PROSE_EXTENSIONS.test(path))));
     },

@@ -4,15 +4,10 @@
 import { treeWithoutHidden } from '../aiFilePolicy';
 import { escapesWorkspace } from '../tools/resolvePath';
 import type { FileTreeNode, WorkspaceState } from '../types';
+import type { BrowserWorkspaceTools } from './browserTools';
 
 /** The part of the browser workspace tools the commands use. */
-export interface BrowserCommandTools {
-  readFile(path: string, options?: { bounded?: boolean }): Promise<string>;
-  writeFile(path: string, content: string, options?: { source?: string; assumeNew?: boolean }): Promise<{ bytesWritten: number; existed: boolean }>;
-  deleteEntry(path: string, options?: { recursive?: boolean }): Promise<unknown>;
-  createFolder(path: string): Promise<unknown>;
-  listDir(path: string): Promise<string>;
-}
+export type BrowserCommandTools = Pick<BrowserWorkspaceTools, 'isActive' | 'readFile' | 'writeFile' | 'deleteEntry' | 'createFolder' | 'listDir'>;
 
 /**
  * A command's path as a workspace path: resolved against "/", "." and empty
@@ -32,10 +27,15 @@ export function resolveCommandPath(path: string): string {
 
 const DEBUG_ROOT = '/_debugauto';
 
-/** The tree of the copy as the agent may see it: no hidden paths, nothing of the debug folder. */
+function withoutExcluded(nodes: readonly FileTreeNode[]): FileTreeNode[] {
+  return nodes
+    .filter((node) => !node.excluded && node.path !== DEBUG_ROOT)
+    .map((node) => (node.children ? { ...node, children: withoutExcluded(node.children) } : node));
+}
+
+/** The tree of the copy as the agent may see it: no hidden paths, no folders left out of the copy, nothing of the debug folder. */
 export function visibleTree(state: Pick<WorkspaceState, 'fileTree' | 'aiFilePolicy'>): FileTreeNode[] {
-  const tree = treeWithoutHidden(state.fileTree, state.aiFilePolicy.hiddenPaths);
-  return tree.filter((node) => node.path !== DEBUG_ROOT);
+  return withoutExcluded(treeWithoutHidden(state.fileTree, state.aiFilePolicy.hiddenPaths));
 }
 
 /** The node of `path` in the tree ("/" stands for the root's own children). */

@@ -2,7 +2,7 @@
 // paths of the change record, then the brain folder kept out of git.
 import type { WorkspaceState } from '../types';
 import { BRAIN_FOLDER } from './exclusions';
-import { readBytes, readTextIfAny, removePath, writeBytes, writeText } from './handles';
+import { directoryAt, ensureDirectory, fileAt, readTextIfAny, removePath, writeBytes, writeText } from './handles';
 import { takeLocalSnapshot } from './localSnapshot';
 import type { BrowserFolderSession } from './session';
 
@@ -27,8 +27,15 @@ export async function commitChangesToDisk(session: BrowserFolderSession, changeM
   await session.exclusive(async () => {
     await Promise.all(
       Object.entries(changeMetaByPath).map(async ([path, meta]) => {
-        if (meta.status === 'deleted') await removePath(session.localRoot, path, { recursive: true });
-        else await writeBytes(session.localRoot, path, await readBytes(session.copyRoot, path));
+        if (meta.status === 'deleted') {
+          await removePath(session.localRoot, path, { recursive: true });
+          return;
+        }
+        const file = await fileAt(session.copyRoot, path);
+        if (file) await writeBytes(session.localRoot, path, new Uint8Array(await file.arrayBuffer()));
+        else if (await directoryAt(session.copyRoot, path)) await ensureDirectory(session.localRoot, path);
+        // A path the copy no longer holds has nothing to write.
+
       }),
     );
     await keepBrainOutOfGit(session);

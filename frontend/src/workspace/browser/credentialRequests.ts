@@ -7,6 +7,7 @@
 import { createStore, useStoreSelector } from '../../core/store';
 import type { WorkspaceUpdate } from '../store';
 import type { WorkspaceState } from '../types';
+import { normalizeEnvKey, withCredential } from './sessionCredentials';
 
 export const REQUEST_EVENT = 'vantor:request-project-env-key';
 export const TUNNEL_SAVE_FAILED = 'Could not save key to local tunnel.';
@@ -58,11 +59,6 @@ export function setLocalTunnelSender(sender: LocalTunnelSender | null): void {
   tunnelSender = sender;
 }
 
-/** An environment key as the workspace keeps it: upper case, each run of other characters than A-Z, 0-9 and "_" one "_". */
-export function envKeyOf(key: string): string {
-  return key.toUpperCase().replace(/[^A-Z0-9_]+/g, '_');
-}
-
 const isGitHub = (provider: string, envKey: string) => provider.toLowerCase() === 'github' || envKey === 'GITHUB_TOKEN' || envKey === 'GH_TOKEN';
 
 export function isGitHubRequest(request: Pick<CredentialRequest, 'provider' | 'envKey'>): boolean {
@@ -71,7 +67,7 @@ export function isGitHubRequest(request: Pick<CredentialRequest, 'provider' | 'e
 
 function defaultEnvKey(provider: string): string {
   if (provider.toLowerCase() === 'github') return 'GITHUB_TOKEN';
-  return envKeyOf(provider ? `${provider}_API_KEY` : 'API_KEY');
+  return normalizeEnvKey(provider ? `${provider}_API_KEY` : 'API_KEY');
 }
 
 const replace = (id: string, patch: Partial<CredentialRequest>) =>
@@ -80,7 +76,7 @@ const replace = (id: string, patch: Partial<CredentialRequest>) =>
 /** Adds a pending request; one for a key already pending replaces that card. */
 export function requestCredential(input: CredentialRequestInput): CredentialRequest {
   const provider = String(input.provider ?? '').trim();
-  const envKey = envKeyOf(String(input.envKey ?? '').trim()) || defaultEnvKey(provider);
+  const envKey = normalizeEnvKey(String(input.envKey ?? '').trim()) || defaultEnvKey(provider);
   requestCount += 1;
   const request: CredentialRequest = {
     id: `credential-${requestCount}`,
@@ -102,24 +98,22 @@ function text(value: unknown): string | undefined {
   return typeof value === 'string' ? value : undefined;
 }
 
-/** Feeds the window event's requests into the queue until the returned function is called. */
-export function listenForCredentialRequests(): () => void {
-  if (typeof window === 'undefined') return () => {};
-  const onRequest = (event: Event) => {
-    const detail = (event as CustomEvent).detail;
-    const raw = detail && typeof detail === 'object' ? (detail as Record<string, unknown>) : {};
-    requestCredential({
-      provider: text(raw.provider),
-      envKey: text(raw.envKey) ?? text(raw.env_key),
-      reason: text(raw.reason),
-      keyId: text(raw.keyId) ?? text(raw.key_id),
-      purpose: text(raw.purpose),
-      chatId: text(raw.chatId) ?? text(raw.threadId) ?? null,
-    });
-  };
-  window.addEventListener(REQUEST_EVENT, onRequest);
-  return () => window.removeEventListener(REQUEST_EVENT, onRequest);
+/** A request announced as a window event (its keys in camel or snake case). */
+function onRequestEvent(event: Event): void {
+  const detail = (event as CustomEvent).detail;
+  const raw = detail && typeof detail === 'object' ? (detail as Record<string, unknown>) : {};
+  requestCredential({
+    provider: text(raw.provider),
+    envKey: text(raw.envKey) ?? text(raw.env_key),
+    reason: text(raw.reason),
+    keyId: text(raw.keyId) ?? text(raw.key_id),
+    purpose: text(raw.purpose),
+    chatId: text(raw.chatId) ?? text(raw.threadId) ?? null,
+  });
 }
+
+// Requests announced on the window join the queue from the moment this module is loaded.
+if (typeof window !== 'undefined') window.addEventListener(REQUEST_EVENT, onRequestEvent);
 
 /** What a save needs of the workspace. */
 export interface CredentialWorkspace {
@@ -148,7 +142,7 @@ export async function saveCredentialRequest(id: string, rawValue: string, worksp
   try {
     if (workspace.getState().linkStatus === 'connected') await saveToTunnel(request, value);
     else {
-      workspace.setState((state) => ({ browserSessionCredentials: { ...state.browserSessionCredentials, [request.envKey]: value } }));
+      workspace.setState((state) => ({ browserSessionCredentials: withCredential(state.browserSessionCredentials, request.envKey, value) }));
     }
   } catch (error) {
     replace(id, { saving: false, error: (error instanceof Error && error.message) || SAVE_FAILED });

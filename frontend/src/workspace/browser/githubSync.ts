@@ -5,6 +5,8 @@
 import type { WorkspaceUpdate } from '../store';
 import type { WorkspaceState } from '../types';
 import { filesUnder, resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
+import { announceTreeChange } from './events';
+import { githubTokenOf } from './sessionCredentials';
 import { importRepository, publishRepository, type RepoFile, type WebServiceOptions } from './webService';
 
 export const NOT_ACTIVE = 'Browser workspace is not active.';
@@ -53,18 +55,9 @@ export interface PublishOptions {
   message?: string | null;
 }
 
-/** The browser folder's GitHub token from the session credentials, or "". */
-export function githubTokenOf(state: Pick<WorkspaceState, 'browserSessionCredentials'>): string {
-  for (const key of ['GITHUB_TOKEN', 'GH_TOKEN']) {
-    const value = state.browserSessionCredentials[key];
-    if (typeof value === 'string' && value.trim()) return value.trim();
-  }
-  return '';
-}
-
 function activeToken(state: WorkspaceState): string {
   if (!state.localRootHandle || !state.opfsRootHandle) throw new Error(NOT_ACTIVE);
-  const token = githubTokenOf(state);
+  const token = githubTokenOf(state.browserSessionCredentials);
   if (!token) throw new Error(TOKEN_NOT_CONNECTED);
   return token;
 }
@@ -86,7 +79,8 @@ export async function importGitHubIntoBrowserWorkspace(access: BrowserWorkspaceA
   const files = answer.files.map((file) => ({ path: workspacePathOfRepoFile(file.path), content: file.content }));
   if (request.mode === 'replace') {
     // The brain folder holds the folder's history, skills and memories: a replace keeps it.
-    for (const node of access.getState().fileTree) {
+    // Folders left out of the copy are not in it, and hidden paths stay as they are.
+    for (const node of visibleTree(access.getState())) {
       if (isBrainPath(node.path)) continue;
       await access.tools.deleteEntry(node.path, { recursive: true });
     }
@@ -94,7 +88,7 @@ export async function importGitHubIntoBrowserWorkspace(access: BrowserWorkspaceA
   for (const file of files) {
     await access.tools.writeFile(file.path, file.content, { source: 'github' });
   }
-  window.dispatchEvent(new CustomEvent('vantor:tree-changed', { detail: { action: 'refresh', path: '/', source: 'github' } }));
+  announceTreeChange({ action: 'refresh', path: '/', source: 'github' });
   await access.rebuildTree();
   access.setState({ browserGithubSaveTarget: answer.saveTarget, syncStatus: 'ready' });
   return { repoUrl: answer.source.repoUrl, branch: answer.source.branch, fileCount: files.length };

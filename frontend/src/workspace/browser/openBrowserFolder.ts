@@ -87,6 +87,14 @@ async function copyFolder(local: DirectoryHandle, copy: DirectoryHandle, exclusi
  * again however it ends.
  */
 export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolderSession> {
+  const before = ctx.getState();
+  const opened = {
+    localRootHandle: before.localRootHandle,
+    syncStatus: before.syncStatus,
+    indexSource: before.indexSource,
+    indexStatus: before.indexStatus,
+    indexProgress: before.indexProgress,
+  };
   ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: null, indexStatus: 'idle', indexProgress: { current: 0, total: 0 } });
   try {
     const local = await pickFolder();
@@ -101,8 +109,10 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
     for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
 
     const session = new BrowserFolderSession(local, copy, exclusions, await takeLocalSnapshot(local, exclusions));
+    let shown = false;
     await pointSymbolIndexAtCopy(copy, (report) => {
-      if (ctx.getState().opfsRootHandle !== copy) return;
+      // Reports before the copy is shown are carried over when it is; after, only while it stays open.
+      if (shown && ctx.getState().opfsRootHandle !== copy) return;
       ctx.setState({ indexSource: 'browser', indexStatus: report.indexStatus, ...(report.indexProgress ? { indexProgress: report.indexProgress } : {}) });
     });
 
@@ -120,10 +130,14 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
       linkStatus: 'disconnected',
       syncStatus: 'ready',
     });
+    shown = true;
     ctx.setState({ fileTree: await buildCopyTree(copy, exclusions, {}) });
     return session;
   } catch (error) {
-    ctx.setState({ syncStatus: 'idle' });
+    // A folder that was open before stays open as it was; otherwise nothing is open.
+    const { localRootHandle, ...noted } = opened;
+    if (localRootHandle && ctx.getState().localRootHandle === localRootHandle) ctx.setState(noted);
+    else ctx.setState({ syncStatus: 'idle' });
     if (!(error instanceof Error && error.message === SELECTION_CANCELLED)) console.warn('[workspace] Failed to open workspace:', error);
     throw error;
   } finally {

@@ -6,6 +6,7 @@ import { useEffect } from 'react';
 import { invokeCore, isDesktopShell, listenGlobal, type Unlisten } from '../../core/bridge';
 import { countHealthTick } from '../../core/sessionHealth';
 import { windowViewStore } from '../../lanes/windowView';
+import { symbolIndex } from '../../symbols/indexManager';
 import { sameRoot } from '../paths';
 import { useWorkspaceActions } from '../WorkspaceProvider';
 import { getWorkspaceSnapshot, useWorkspaceSelector } from '../store';
@@ -72,9 +73,10 @@ export function DesktopWorkspaceSync() {
     const drainSymbols = () => {
       symbolFrame = false;
       let started = 0;
-      for (const path of Array.from(symbolQueue.keys())) {
+      for (const [path, change] of Array.from(symbolQueue.entries())) {
         if (started >= SYMBOL_INDEX_PARALLEL) break;
         symbolQueue.delete(path);
+        dropFromSymbolIndex(path, change);
         started += 1;
       }
       if (symbolQueue.size > 0) requestSymbols();
@@ -310,6 +312,13 @@ export function DesktopWorkspaceSync() {
   }, [root, setWorkspaceState, refreshTree]);
 
   return null;
+}
+
+/** A moved file leaves the symbol index under its old and its new path, a deleted one under its path. */
+function dropFromSymbolIndex(path: string, change: Record<string, unknown>): void {
+  const oldPath = text(change.oldPath) ?? '';
+  if (oldPath && oldPath !== path) symbolIndex.applyDelta({ filePath: path, oldPath, symbols: [] });
+  else if (change.action === 'unlink' || change.action === 'unlinkDir') symbolIndex.applyDelta({ filePath: path, symbols: [] });
 }
 
 /**

@@ -1,8 +1,11 @@
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { executeBrowserCommand, PREVIEW_UNAVAILABLE } from '../../../src/workspace/browser/browserCommands';
-import { folderTexts } from '../../support/memoryDirectory';
+import { createWorkspaceActions } from '../../../src/workspace/actions';
+import { defaultWorkspaceState } from '../../../src/workspace/defaults';
+import { patchedState } from '../../../src/workspace/store';
+import type { WorkspaceState } from '../../../src/workspace/types';
+import { folderTexts, memoryFolder } from '../../support/memoryDirectory';
 import { memoryCopy } from './memoryCopy';
 
 const FILES = {
@@ -12,6 +15,9 @@ const FILES = {
   'src/deep/util.js': 'one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\neleven\ntwelve\n',
   'notes/todo.txt': 'buy milk\n',
 };
+
+const listing = (path: string, ...lines: string[]) =>
+  [`Current snapshot. Complete listing for ${path}. Re-run only after file tree changes or for a different directory.`, '', ...lines].join('\n');
 
 async function run(command: string, files: Record<string, string> = FILES) {
   const copy = await memoryCopy(files);
@@ -30,9 +36,9 @@ async function failure(command: string, files: Record<string, string> = FILES): 
 describe('reading commands', () => {
   it.each([
     ['pwd', '/'],
-    ['ls', 'dir: notes\ndir: src\nfile: README.md'],
-    ['dir src', 'dir: deep\nfile: app.ts\nfile: lib.ts'],
-    ['ls -la ./src/deep', 'file: util.js'],
+    ['ls', listing('/', 'dir: notes', 'dir: src', 'file: README.md')],
+    ['dir src', listing('/src', 'dir: deep', 'file: app.ts', 'file: lib.ts')],
+    ['ls -la ./src/deep', listing('/src/deep', 'file: util.js')],
     ['head -n 2 src/deep/util.js', 'one\ntwo'],
     ['head -3 src/deep/util.js', 'one\ntwo\nthree'],
     ['head src/deep/util.js', 'one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten'],
@@ -54,18 +60,21 @@ describe('reading commands', () => {
     expect((await run(command)).output).toBe(expected);
   });
 
-  it('cat answers the bounded read of each file', async () => {
-    const copy = await memoryCopy(FILES);
-    const reads: unknown[] = [];
-    const read = copy.tools.readFile;
-    copy.tools.readFile = (path, options) => {
-      reads.push([path, options]);
-      return read(path, options);
-    };
-    expect(await executeBrowserCommand('cat src/lib.ts notes/todo.txt', copy.tools, { getState: copy.getState })).toBe(
-      'export const a = (n: number) => n + 1;\n\n\nbuy milk\n',
-    );
-    expect(reads).toEqual([['/src/lib.ts', { bounded: true }], ['/notes/todo.txt', { bounded: true }]]);
+  it('cat answers the framed read of each file', async () => {
+    const blocks = (await run('cat src/lib.ts notes/todo.txt')).output.split('\n\n').filter((block) => block.startsWith('Current snapshot.'));
+    expect(blocks.map((block) => block.split('\n')[0])).toEqual(['Current snapshot. Exact content for /src/lib.ts.', 'Current snapshot. Exact content for /notes/todo.txt.']);
+    expect((await run('cat notes/todo.txt')).output).toMatch(/^Current snapshot\. Exact content for \/notes\/todo\.txt\.\nExact block ID: editable_block_id_\w{6}\nFile: \/notes\/todo\.txt\n\nbuy milk$/);
+  });
+
+  it.each([
+    ['cat .WorkspaceBrain/workspace-history.sqlite'],
+    ['cat secret/key.txt'],
+    ['grep -r key secret'],
+  ])('%s reaches nothing hidden from the agent', async (command) => {
+    const files = { ...FILES, 'secret/key.txt': 'key', '.WorkspaceBrain/workspace-history.sqlite': 'db' };
+    const copy = await memoryCopy(files, { aiFilePolicy: { hiddenPaths: ['/secret'], editBlockedPaths: [], editBlockedRangesByPath: {} } });
+    const outcome = await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((error: Error) => error.message);
+    expect(outcome).toMatch(/File not found\.|No such file or directory/);
   });
 });
 
@@ -177,9 +186,9 @@ describe('programs the browser cannot run', () => {
 
   it('npm install && ls answers the refusal and then the listing', async () => {
     const { output } = await run('npm install && ls');
-    const [refusal, listing] = output.split('\n\n');
+    const [refusal, ...rest] = output.split('\n\n');
     expect(refusal.split('\n')[0]).toBe('Browser terminal cannot run `npm` because it cannot run the project.');
-    expect(listing).toBe('dir: notes\ndir: src\nfile: README.md');
+    expect(rest.join('\n\n')).toBe(listing('/', 'dir: notes', 'dir: src', 'file: README.md'));
   });
 
   it.each(['NODE_ENV=test vitest run', './node_modules/.bin/tsc --noEmit', 'npm test | tee out.txt'])('%s is refused too', async (command) => {
@@ -197,7 +206,7 @@ describe('several commands', () => {
     ['cat missing.txt && pwd', 'fails', 'File not found.'],
     ['cat missing.txt && pwd; pwd', 'ok', 'File not found.\n\n/'],
     ['pwd && cat missing.txt', 'fails', '/\n\nFile not found.'],
-    ['echo a > a.txt && cat a.txt && wc a.txt', 'ok', 'Wrote /a.txt (1 lines).\n\na\n\n      1      1      2 /a.txt'],
+    ['echo a > a.txt && head a.txt && wc a.txt', 'ok', 'Wrote /a.txt (1 lines).\n\na\n\n      1      1      2 /a.txt'],
   ])('%s', async (command, outcome, text) => {
     const copy = await memoryCopy(FILES);
     const result = await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).then(
@@ -205,5 +214,23 @@ describe('several commands', () => {
       (error: Error) => ['fails', error.message],
     );
     expect(result).toEqual([outcome, text]);
+  });
+});
+
+describe('the workspace action', () => {
+  async function actionsOver(patch: Partial<WorkspaceState>) {
+    let state: WorkspaceState = { ...defaultWorkspaceState(), ...patch };
+    return createWorkspaceActions({ getState: () => state, setState: (update) => (state = patchedState(state, update)), replaceState: (next) => (state = next) });
+  }
+
+  it('runs commands on the open copy', async () => {
+    const root = await memoryFolder('copy', { 'a.txt': 'one\ntwo\n' });
+    const actions = await actionsOver({ localRootHandle: {}, opfsRootHandle: root });
+    expect(await actions.runBrowserCommand('echo three >> a.txt && tail -n 1 a.txt')).toBe('Appended to /a.txt (1 lines).\n\nthree');
+  });
+
+  it('fails without an open copy', async () => {
+    const actions = await actionsOver({});
+    await expect(actions.runBrowserCommand('pwd')).rejects.toThrow('No workspace open.');
   });
 });

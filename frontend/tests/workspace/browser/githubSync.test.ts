@@ -90,7 +90,11 @@ describe('git clone', () => {
     expect(received).toEqual([{ route: IMPORT, body: { repoUrl: 'https://github.com/owner/repo', token: 'ghp_secret', branch: 'main' } }]);
     expect(await folderTexts(copy.root)).toEqual({ 'a.txt': 'a', 'README.md': '# Repo\n', 'src/index.ts': 'export {};\n' });
     expect(copy.writes.map((write) => write.source)).toEqual(['github', 'github']);
-    expect(events).toEqual([{ action: 'refresh', path: '/', source: 'github' }]);
+    expect(events.map((detail) => [(detail as { action: string }).action, (detail as { path: string }).path, (detail as { source: string }).source])).toEqual([
+      ['add', '/README.md', 'github'],
+      ['add', '/src/index.ts', 'github'],
+      ['refresh', '/', 'github'],
+    ]);
     expect(copy.state.fileTree.map((node) => node.path)).toEqual(['/src', '/a.txt', '/README.md']);
     expect(copy.state.browserGithubSaveTarget).toEqual(saveTarget);
     expect(copy.state.syncStatus).toBe('ready');
@@ -167,7 +171,7 @@ describe('git push', () => {
       browserGithubSaveTarget: previous,
       aiFilePolicy: { hiddenPaths: ['/secret'], editBlockedPaths: [], editBlockedRangesByPath: {} },
     });
-    expect(await command(copy, 'git push origin main')).toBe(
+    expect(await command(copy, 'git push -u origin feature/x')).toBe(
       'Pushed Browser Mode workspace to GitHub.\nRepository: https://github.com/o/r\nBranch: quorvex/sync\nCommit: abc123\nURL: https://github.com/o/r/tree/quorvex/sync',
     );
     expect(received).toEqual([

@@ -3,7 +3,7 @@
 // briefing for a Lite takeover, interjections while Lite runs the chat, the
 // question cards, approval bar and (outside the desktop) credential requests
 // above it, and the meta row below the desk and split composers. A send starts a host chat turn in the core.
-import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { lazy, Suspense, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { useLlmSettings } from '../../../llm/LlmProvider';
@@ -20,7 +20,6 @@ import { readClipboardPaths } from '../../../workspace/tools/osActions';
 import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
 import { RoduzazedDeskHost } from '../../roduzazed/desk/RoduzazedDeskHost';
 import { ComposerAttachments } from './ComposerAttachments';
-import { CredentialCards } from './CredentialCards';
 import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
 import { composeMessage, FILE_PICKER_ACCEPT, MAX_IMAGES, relativeToFolder } from './composerMessage';
 import { interjectLite, startLiteTakeover, takeLiteControl } from './composerLite';
@@ -38,6 +37,9 @@ import { VoiceStage } from './voice/VoiceStage';
 import { YoloChip } from './YoloChip';
 
 export type ComposerSurface = 'desk' | 'side' | 'split';
+
+// The agent's credential requests exist only outside the desktop; their cards are fetched there.
+const CredentialCards = lazy(() => import('./CredentialCards').then((module) => ({ default: module.CredentialCards })));
 
 const BOX_MAX = 160;
 const NO_CHIPS: readonly string[] = Object.freeze([]);
@@ -304,7 +306,11 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     >
       {!interjecting && <QuestionStrip chatId={chatId} />}
       <ApprovalBar chatId={chatId} compact={compact} />
-      {!desktop && <CredentialCards chatId={chatId} isDesk={surface === 'desk'} />}
+      {!desktop && (
+        <Suspense fallback={null}>
+          <CredentialCards chatId={chatId} isDesk={surface === 'desk'} />
+        </Suspense>
+      )}
       <SpeechStatusRow />
       {queued && <QueuedRow chatId={chatId} queued={queued} />}
       {briefing && <BriefingNote onCancel={() => setBriefing(false)} />}

@@ -1,14 +1,13 @@
 // The cards of the agent's pending credential requests above the message box
 // (outside the desktop only): the key asked for, why, a password field, and
 // Skip or Save. For GitHub a button opens the token settings page.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot } from '../../../workspace/store';
 import {
   GITHUB_TOKEN_SETTINGS,
   isGitHubRequest,
-  listenForCredentialRequests,
   saveCredentialRequest,
   skipCredentialRequest,
   useCredentialRequests,
@@ -70,7 +69,6 @@ function CredentialCard({ request }: { request: CredentialRequest }) {
 
 export function CredentialCards({ chatId, isDesk }: { chatId: string; isDesk: boolean }) {
   const requests = useCredentialRequests(chatId, isDesk);
-  useEffect(() => listenForCredentialRequests(), []);
   if (requests.length === 0) return null;
   return (
     <div className="composer-credentials">

@@ -1,0 +1,95 @@
+// A browser edition page in a test: the user's folder and the private
+// storage are in-memory folders handed out by the browser's own entry points.
+import { afterEach, vi } from 'vitest';
+
+import { createWorkspaceActions } from '../../../src/workspace/actions';
+import { defaultWorkspaceState } from '../../../src/workspace/defaults';
+import { patchedState } from '../../../src/workspace/store';
+import type { WorkspaceState } from '../../../src/workspace/types';
+import { MemoryDirectory, memoryFolder } from '../../support/memoryDirectory';
+
+export interface TreeEvent {
+  action: string;
+  path: string;
+  content?: string;
+  originalContent?: string;
+  source?: string;
+  bytesWritten?: number;
+}
+
+const cleanups: (() => void)[] = [];
+
+// jsdom's blobs predate Blob.arrayBuffer, which every browser with folder access has.
+if (typeof Blob.prototype.arrayBuffer !== 'function') {
+  Object.defineProperty(Blob.prototype, 'arrayBuffer', {
+    configurable: true,
+    value(this: Blob): Promise<ArrayBuffer> {
+      return new Promise((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(reader.result as ArrayBuffer);
+        reader.onerror = () => reject(reader.error);
+        reader.readAsArrayBuffer(this);
+      });
+    },
+  });
+}
+
+afterEach(() => {
+  while (cleanups.length > 0) cleanups.pop()?.();
+  vi.restoreAllMocks();
+});
+
+/** Makes the browser offer `folders` one after the other when asked for a folder, and `storage` as its private storage. */
+export function installBrowser(storage: MemoryDirectory, folders: (MemoryDirectory | Error)[]) {
+  const picker = vi.fn(async () => {
+    const next = folders.shift();
+    if (!next) throw new DOMException('The user aborted a request.', 'AbortError');
+    if (next instanceof Error) throw next;
+    return next;
+  });
+  Object.assign(window, { showDirectoryPicker: picker });
+  Object.defineProperty(navigator, 'storage', { configurable: true, value: { getDirectory: async () => storage } });
+  cleanups.push(() => {
+    delete (window as { showDirectoryPicker?: unknown }).showDirectoryPicker;
+    delete (navigator as { storage?: unknown }).storage;
+  });
+  return picker;
+}
+
+/** The workspace actions on a state of their own. */
+export function browserPage() {
+  let state: WorkspaceState = defaultWorkspaceState();
+  const ctx = {
+    getState: () => state,
+    setState: (update: Parameters<typeof patchedState>[1]) => {
+      state = patchedState(state, update);
+    },
+    replaceState: (next: WorkspaceState) => {
+      state = next;
+    },
+  };
+  const actions = createWorkspaceActions(ctx);
+  return { actions, state: () => state, ctx };
+}
+
+/** The window's "vantor:tree-changed" details from now on. */
+export function treeEvents(): TreeEvent[] {
+  const seen: TreeEvent[] = [];
+  const listener = (event: Event) => seen.push((event as CustomEvent).detail as TreeEvent);
+  window.addEventListener('vantor:tree-changed', listener);
+  cleanups.push(() => window.removeEventListener('vantor:tree-changed', listener));
+  return seen;
+}
+
+/** A page with `files` opened as a browser folder named `name`. */
+export async function openedBrowserFolder(files: Record<string, string>, name = 'harbor') {
+  const local = await memoryFolder(name, files);
+  const storage = new MemoryDirectory('');
+  installBrowser(storage, [local]);
+  const page = browserPage();
+  await page.actions.openBrowserFolder();
+  const copy = page.state().opfsRootHandle as MemoryDirectory;
+  return { ...page, local, storage, copy };
+}
+
+export { memoryFolder, MemoryDirectory };

@@ -1,0 +1,112 @@
+import { describe, expect, it, vi } from 'vitest';
+
+import { workingCopyName } from '../../../src/workspace/browser/copyName';
+import type { FileTreeNode } from '../../../src/workspace/types';
+import { folderTexts } from '../../support/memoryDirectory';
+import { browserPage, installBrowser, memoryFolder, MemoryDirectory, openedBrowserFolder } from './harness';
+
+const shape = (nodes: FileTreeNode[]): unknown[] =>
+  nodes.map((node) => (node.children ? { [node.name]: node.excluded ? 'excluded' : shape(node.children) } : node.name));
+
+describe('opening a browser folder', () => {
+  it('copies the folder into a working copy named after it and shows the copy as the workspace', async () => {
+    const page = await openedBrowserFolder({ 'src/app.ts': 'let a = 1;\n', 'README.md': '# Hi\n' }, 'My App (beta)');
+    expect(Array.from(page.storage.children.keys())).toEqual([workingCopyName('My App (beta)')]);
+    expect(workingCopyName('My App (beta)').startsWith('vantor-My-App--beta--')).toBe(true);
+    expect(await folderTexts(page.copy)).toEqual({ 'src/app.ts': 'let a = 1;\n', 'README.md': '# Hi\n' });
+    const state = page.state();
+    expect(state).toMatchObject({
+      projectName: 'My App (beta)',
+      localRootHandle: page.local,
+      linkStatus: 'disconnected',
+      syncStatus: 'ready',
+      isCloning: false,
+      desktopWorkspace: null,
+      changeMetaByPath: {},
+      openTabs: [],
+    });
+    expect(shape(state.fileTree)).toEqual([{ '.WorkspaceBrain': [{ memories: [] }, { skills: [] }] }, { src: ['app.ts'] }, 'README.md']);
+    expect(state.fileTree[1].children?.[0]).toMatchObject({ path: '/src/app.ts', kind: 'file', status: 'unmodified', lastModifiedBy: null });
+  });
+
+  it('leaves out what .gitignore names and lists well-known folders as empty excluded ones', async () => {
+    const page = await openedBrowserFolder({
+      '.gitignore': 'dist\n*.log\n',
+      'dist/bundle.js': 'x',
+      'node_modules/lib/index.js': 'y',
+      '.git/HEAD': 'ref',
+      'debug.log': 'z',
+      'src/main.ts': 'm',
+      '.DS_Store': 'junk',
+    });
+    expect(Object.keys(await folderTexts(page.copy)).sort()).toEqual(['.gitignore', 'src/main.ts']);
+    expect(shape(page.state().fileTree)).toEqual([
+      { '.WorkspaceBrain': [{ memories: [] }, { skills: [] }] },
+      { '.git': 'excluded' },
+      { dist: 'excluded' },
+      { node_modules: 'excluded' },
+      { src: ['main.ts'] },
+      '.gitignore',
+    ]);
+  });
+
+  it('keeps the copy’s brain on reopen, refreshed from disk, without its debug folder', async () => {
+    const local = await memoryFolder('harbor', { 'a.txt': 'one' });
+    const storage = new MemoryDirectory('');
+    installBrowser(storage, [local, local]);
+    const page = browserPage();
+    await page.actions.openBrowserFolder();
+    const copy = page.state().opfsRootHandle as MemoryDirectory;
+    const brain = await copy.getDirectoryHandle('.WorkspaceBrain');
+    (await brain.getFileHandle('workspace-history.sqlite', { create: true })).bytes = new Uint8Array([1, 2, 3]);
+    const skills = await brain.getDirectoryHandle('skills');
+    (await skills.getFileHandle('deploy.md', { create: true })).bytes = new TextEncoder().encode('steps');
+    const debug = await brain.getDirectoryHandle('debug', { create: true });
+    await debug.getFileHandle('trace.txt', { create: true });
+    (await copy.getFileHandle('stray.txt', { create: true })).bytes = new TextEncoder().encode('gone');
+    (await local.getFileHandle('a.txt')).bytes = new TextEncoder().encode('two');
+
+    await page.actions.openBrowserFolder();
+    const again = page.state().opfsRootHandle as MemoryDirectory;
+    expect(again).toBe(copy);
+    expect(await folderTexts(again)).toEqual({
+      'a.txt': 'two',
+      '.WorkspaceBrain/workspace-history.sqlite': '\u0001\u0002\u0003',
+      '.WorkspaceBrain/skills/deploy.md': 'steps',
+    });
+    expect((await again.getDirectoryHandle('.WorkspaceBrain')).children.has('memories')).toBe(true);
+  });
+
+  it.each([
+    ['the user cancels', 'Workspace selection cancelled.', false],
+    ['the browser has no folder access', 'This browser does not support local directory access.', true],
+  ])('fails when %s, back to idle', async (_case, message, logged) => {
+    const storage = new MemoryDirectory('');
+    installBrowser(storage, []);
+    if (logged) delete (window as { showDirectoryPicker?: unknown }).showDirectoryPicker;
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const page = browserPage();
+    await expect(page.actions.openBrowserFolder()).rejects.toThrow(message);
+    expect(page.state()).toMatchObject({ syncStatus: 'idle', isCloning: false, localRootHandle: null });
+    expect(warn.mock.calls.some((call) => call[0] === '[workspace] Failed to open workspace:')).toBe(logged);
+    // The workspace action settles either way.
+    await expect(page.actions.openWorkspace()).resolves.toBeUndefined();
+  });
+
+  it('a cancelled pick leaves the open folder open and ready', async () => {
+    const page = await openedBrowserFolder({ 'a.txt': 'a' });
+    await page.actions.openWorkspace();
+    expect(page.state()).toMatchObject({ localRootHandle: page.local, syncStatus: 'ready', isCloning: false });
+  });
+
+  it('keeps the session credentials across opens and never writes them to storage', async () => {
+    const page = browserPage();
+    page.actions.setBrowserSessionCredential('github-token', ' ghp_1 ');
+    const local = await memoryFolder('harbor', { 'a.txt': 'a' });
+    installBrowser(new MemoryDirectory(''), [local]);
+    await page.actions.openWorkspace();
+    expect(page.state().browserSessionCredentials).toEqual({ GITHUB_TOKEN: 'ghp_1' });
+    expect(page.state().localRootHandle).toBe(local);
+    expect(JSON.stringify({ ...localStorage })).not.toContain('ghp_1');
+  });
+});
