@@ -304,7 +304,8 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
   const browserHistoryRef = useRef<BrowserThreadHistory | null>(null);
   const actions = useMemo(() => createActions(() => statusRef.current, () => browserHistoryRef.current), [statusRef]);
   const desktop = isDesktopShell();
-  const copy = useWorkspaceSelector((s) => (desktop ? null : s.opfsRootHandle));
+  // Wrapped: two handles have no fields of their own, so the selection's shallow compare would take them as one.
+  const { handle: copy } = useWorkspaceSelector((s) => ({ handle: desktop ? null : s.opfsRootHandle }));
 
   // The page-wide thread switch runs through these actions while the provider lives.
   useEffect(() => {

@@ -1,9 +1,13 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
+import { loadSqlite } from '../../src/history/engine';
 import { createHistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder } from '../support/memoryDirectory';
 import { fileRows } from './historyFileRows';
+
+// The engine's one-time start (compiling its WebAssembly) is not part of any case.
+beforeAll(() => loadSqlite());
 
 const events = [
   { id: 'sys', type: 'system', content: 'rules' },

@@ -1,10 +1,13 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
-import { databaseBytes } from '../../src/history/engine';
+import { databaseBytes, loadSqlite } from '../../src/history/engine';
 import { checkExport, createHistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder } from '../support/memoryDirectory';
 import { fileRows, storedBytes, storeFileOf } from './historyFileRows';
+
+// The engine's one-time start (compiling its WebAssembly) is not part of any case.
+beforeAll(() => loadSqlite());
 
 const sameBytes = (a: Uint8Array | null, b: Uint8Array | null) => Boolean(a && b) && Buffer.from(a!).equals(Buffer.from(b!));
 const thread = (id: string) => ({ thread: { id, turns: [{ id: `${id}-turn`, rawEvents: [{ id: 'e', role: 'user', content: 'hi' }] }] } });

@@ -1,9 +1,13 @@
 // @vitest-environment node
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
+import { loadSqlite } from '../../src/history/engine';
 import { createHistoryDatabase, type HistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder, type MemoryDirectory } from '../support/memoryDirectory';
 import { changeFile, fileRows } from './historyFileRows';
+
+// The engine's one-time start (compiling its WebAssembly) is not part of any case.
+beforeAll(() => loadSqlite());
 
 let db: HistoryDatabase;
 let root: MemoryDirectory;

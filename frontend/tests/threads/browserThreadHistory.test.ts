@@ -1,11 +1,15 @@
 // @vitest-environment node
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
+import { loadSqlite } from '../../src/history/engine';
 import { createHistoryDatabase } from '../../src/history/historyDatabase';
 import { followBrowserThreadHistory, type BrowserThreadHistory } from '../../src/threads/browserThreadHistory';
 import { initialThreadState, type ThreadRecord } from '../../src/threads/threadRecords';
 import { getThreadState, resetThreadStoreForTests, setThreadState } from '../../src/threads/threadStore';
 import { memoryFolder } from '../support/memoryDirectory';
+
+// The engine's one-time start (compiling its WebAssembly) is not part of any case.
+beforeAll(() => loadSqlite());
 
 const followers: BrowserThreadHistory[] = [];
 const follow = (copy: unknown, history = Promise.resolve(createHistoryDatabase())) => {

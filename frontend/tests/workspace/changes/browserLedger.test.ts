@@ -1,6 +1,7 @@
 // @vitest-environment node
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
+import { loadSqlite } from '../../../src/history/engine';
 import { buildChangeRecord } from '../../../src/workspace/changes/changeRecord';
 import {
   getLatestWorkspaceMutation,
@@ -11,6 +12,9 @@ import {
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { workspaceStore } from '../../../src/workspace/store';
 import { memoryFolder } from '../../support/memoryDirectory';
+
+// The engine's one-time start (compiling its WebAssembly) is not part of any case.
+beforeAll(() => loadSqlite());
 
 afterEach(() => workspaceStore.seed(defaultWorkspaceState()));
 
