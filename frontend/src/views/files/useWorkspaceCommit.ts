@@ -4,17 +4,13 @@ import { useCallback, useRef, useState } from 'react';
 
 import { failureText } from '../../core/bridge';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
-import type { WorkspaceActions } from '../../workspace/actions';
-
-/** The commit action; only the browser edition's actions carry it. */
-type CommitAction = { commitWorkspace?: () => Promise<void> };
 
 export function useWorkspaceCommit(): { commit: () => void; error: string | null } {
-  const actions = useWorkspaceActions() as WorkspaceActions & CommitAction;
+  const actions = useWorkspaceActions();
   const [error, setError] = useState<string | null>(null);
   const running = useRef(false);
   const commit = useCallback(() => {
-    if (running.current || typeof actions.commitWorkspace !== 'function') return;
+    if (running.current) return;
     running.current = true;
     setError(null);
     actions

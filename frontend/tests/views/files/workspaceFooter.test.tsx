@@ -44,10 +44,9 @@ describe('the footer line', () => {
 });
 
 const change: ChangeMeta = { status: 'modified', lastModifiedBy: 'bot', lastModifiedAt: '2026-01-01T00:00:00Z', rollbackable: true };
-type TestActions = WorkspaceActions & { commitWorkspace?: () => Promise<void> };
 
-function mountFooter(patch: WorkspacePatch, yolo = false): TestActions {
-  let actions: TestActions | null = null;
+function mountFooter(patch: WorkspacePatch, yolo = false): WorkspaceActions {
+  let actions: WorkspaceActions | null = null;
   function Capture() {
     actions = useWorkspaceActions();
     return null;
@@ -70,15 +69,14 @@ describe('the footer over the store', () => {
   afterEach(() => vi.restoreAllMocks());
 
   it('commits a browser folder\'s changes and shows why a commit failed', async () => {
+    // A handle in the store without the folder's session behind it: the commit refuses.
     const actions = mountFooter({ localRootHandle: {}, syncStatus: 'ready', projectName: 'app', changeMetaByPath: { '/a.ts': change } });
     expect(page.container.textContent).toContain('BROWSER MODE : SAFE');
     const commit = button('Commit')!;
     expect(commit.title).toBe('Write browser workspace changes to local disk');
-    actions.commitWorkspace = vi.fn(() => Promise.reject(new Error('The folder is read-only.')));
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     await act(async () => commit.click());
-    expect(actions.commitWorkspace).toHaveBeenCalledTimes(1);
-    expect(page.container.querySelector('[role=alert]')?.textContent).toBe('The folder is read-only.');
+    expect(page.container.querySelector('[role=alert]')?.textContent).toBe('Open a workspace before committing.');
     act(() => actions.setWorkspaceState({ syncStatus: 'committing' }));
     expect(button('Commit')!.disabled).toBe(true);
   });
