@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <semaphore>
 #include <thread>
@@ -59,6 +61,11 @@ struct CapturePump::Impl {
   // Written by the producer only.
   std::uint64_t write_position = 0;  // ring sequence position of the next block's first sample
   std::uint64_t accepted_frames = 0;
+  // The stream's sample clock: a block's capture time is where its audio ends on it, counted from
+  // the first block's arrival, so the blocks' times are as evenly spaced as their audio however
+  // late the capture thread is woken for one of them.
+  std::uint64_t delivered_frames = 0;
+  std::optional<Clock::time_point> clock_origin;
   std::atomic<std::uint64_t> blocks_pushed{0};
   // Written by the consumer only.
   std::atomic<std::uint64_t> read_position{0};  // every sample before it is free again
@@ -75,6 +82,10 @@ struct CapturePump::Impl {
   std::thread worker;
 
   void push(const void* data, std::size_t sample_count);
+  Clock::duration audio_length(std::uint64_t frames) const {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(frames) / std::max(1U, context.input.sample_rate)));
+  }
   template <class Sample>
   MonoBlock downmix_into(const void* data, std::size_t sample_count, std::int16_t* out) const {
     return downmix_block<Sample>(std::span<const Sample>(static_cast<const Sample*>(data), sample_count), channels,
@@ -89,6 +100,9 @@ void CapturePump::Impl::push(const void* data, std::size_t sample_count) {
   if (context.jobs.parts && context.jobs.parts->stopped.load(std::memory_order_relaxed)) return;
   const Clock::time_point now = Clock::now();
   const std::uint64_t frames = (sample_count + channels - 1) / channels;
+  if (!clock_origin) clock_origin = now - audio_length(frames);
+  delivered_frames += frames;
+  const Clock::time_point captured_at = *clock_origin + audio_length(delivered_frames);
   const std::uint64_t pushed = blocks_pushed.load(std::memory_order_relaxed);
   const std::uint64_t capacity = samples.size();
   if (frames > capacity || accepted_frames + frames > max_frames ||
@@ -122,7 +136,7 @@ void CapturePump::Impl::push(const void* data, std::size_t sample_count) {
   write_position = start + mono.frames;
   accepted_frames += mono.frames;
   blocks[pushed % kBlockSlots] =
-      BlockRecord{start, static_cast<std::uint32_t>(mono.frames), mono.rms, now};
+      BlockRecord{start, static_cast<std::uint32_t>(mono.frames), mono.rms, captured_at};
   blocks_pushed.store(pushed + 1, std::memory_order_release);
   const bool half_full = pushed + 1 - blocks_at_wake >= kWakeBlocks ||
                          write_position - read_position.load(std::memory_order_relaxed) >= capacity / 2;

@@ -15,6 +15,9 @@
 namespace quorvex::audio {
 namespace {
 
+// The length of one captured block, the spacing of the level events.
+constexpr double kBlockSeconds = 0.048;
+
 // PortAudio keeps one process-wide initialisation count and device list, and neither
 // Pa_Initialize/Pa_Terminate nor opening and closing streams is safe from two threads at once.
 std::mutex& portaudio_mutex() {
@@ -101,13 +104,14 @@ class PortAudioStream final : public MicrophoneStream {
     input.device = device;
     input.channelCount = static_cast<int>(config.channels);
     input.sampleFormat = format;
-    // Half the level spacing: the device hands over a block about every 24 ms, so a level reaches the
-    // window every 48 ms while the capture thread wakes far less often than at the lowest latency.
-    input.suggestedLatency = 0.024;
+    // One block per level spacing: the device hands over 48 ms of audio at a time, so a level reaches
+    // the window every 48 ms while the capture thread wakes no more often than that.
+    input.suggestedLatency = kBlockSeconds;
     input.hostApiSpecificStreamInfo = nullptr;
+    const auto block_frames = static_cast<unsigned long>(config.sample_rate * kBlockSeconds + 0.5);
     PaStream* stream = nullptr;
-    PaError error = Pa_OpenStream(&stream, &input, nullptr, static_cast<double>(config.sample_rate),
-                                  paFramesPerBufferUnspecified, paNoFlag, &PortAudioStream::on_block, this);
+    PaError error = Pa_OpenStream(&stream, &input, nullptr, static_cast<double>(config.sample_rate), block_frames,
+                                  paNoFlag, &PortAudioStream::on_block, this);
     if (error != paNoError) return Err(portaudio_error("the input stream could not be opened", error));
     stream_ = stream;
     error = Pa_SetStreamFinishedCallback(stream_, &PortAudioStream::on_finished);

@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr milliseconds kConnectLimit{30000};
 // The longest single wait when no heartbeat is due (the inbox and the socket end it sooner).
 constexpr milliseconds kIdleWait{60000};
+// How long a failed send waits for the reader to see that the connection ended.
+constexpr milliseconds kEndNoticeWait{200};
 
 
 // The five sources a session waits on, looked at from a different start on every pass so that
@@ -38,7 +40,13 @@ class Session {
     set_heartbeat(kDefaultHeartbeat);
   }
 
-  runtime::Task<Status> run() {
+  // Sends the hello, then serves the session until it ends.
+  runtime::Task<Status> run(Json hello) {
+    {
+      std::optional<Status> ended;
+      co_await send_or_end(std::move(hello), ended, "Failed to send broker hello: ");
+      if (ended) co_return std::move(*ended);
+    }
     std::size_t start = 0;
     for (;;) {
       inbox_.take_changes();
@@ -104,22 +112,22 @@ class Session {
     return std::clamp(left + milliseconds(1), milliseconds(0), kIdleWait);
   }
 
-  runtime::Task<void> send_or_end(Json message, std::optional<Status>& ended) {
+  runtime::Task<void> send_or_end(Json message, std::optional<Status>& ended, std::string_view failure = "") {
     Status sent = co_await sink_->send(std::move(message));
     if (sent.ok()) co_return;
     // A send that meets a connection the broker has ended reports how it ended, as a read would.
-    if (sink_->socket().ended()) {
-      for (;;) {
-        net::WsRead read = co_await sink_->socket().read_text(milliseconds(0));
-        if (read.kind == net::WsRead::Kind::kText) continue;  // the session is over; nothing is handled
-        if (read.kind == net::WsRead::Kind::kClosed || read.kind == net::WsRead::Kind::kFailed) {
-          co_await on_socket(std::move(read), ended);
-          co_return;
-        }
-        break;
+    // The write can be told of the end (and aborted) a moment before the reader, which sees it
+    // at once, so the reader is given that moment.
+    for (;;) {
+      net::WsRead read = co_await sink_->socket().read_text(kEndNoticeWait);
+      if (read.kind == net::WsRead::Kind::kText) continue;  // the session is over; nothing is handled
+      if (read.kind == net::WsRead::Kind::kClosed || read.kind == net::WsRead::Kind::kFailed) {
+        co_await on_socket(std::move(read), ended);
+        co_return;
       }
+      break;
     }
-    ended = Err(sent.error());
+    ended = Err(std::string(failure) + sent.error());
   }
 
   runtime::Task<void> on_socket(net::WsRead read, std::optional<Status>& ended) {
@@ -218,11 +226,8 @@ runtime::Task<Status> run_broker_session(const GatewayConfig& config, SessionInb
   }
   auto sink = std::make_shared<BrokerSink>(std::move(opened).value());
 
-  Status hello = co_await sink->send(broker_hello(config, links.pid));
-  if (!hello.ok()) co_return Err("Failed to send broker hello: " + hello.error());
-
   Session session(config, inbox, status, links, sink);
-  co_return co_await session.run();
+  co_return co_await session.run(broker_hello(config, links.pid));
 }
 
 }  // namespace quorvex::gateway

@@ -76,18 +76,22 @@ class ScriptedMicrophones : public MicrophoneSystem {
   std::size_t deliveries = 0;       // how many blocks in all (the list repeats); 0: the list once
   std::chrono::milliseconds pace{10};
   std::size_t sample_size = 2;
+  // How many blocks the streams have delivered so far.
+  std::shared_ptr<std::atomic<std::size_t>> delivered = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 // Delivers its blocks from a thread of its own, as a capture thread would; stops when dropped.
 class ScriptedStream : public MicrophoneStream {
  public:
   ScriptedStream(std::vector<std::string> blocks, std::size_t deliveries, std::chrono::milliseconds pace,
-                 std::size_t sample_size, SampleBlockCallback on_samples)
+                 std::size_t sample_size, SampleBlockCallback on_samples,
+                 std::shared_ptr<std::atomic<std::size_t>> delivered)
       : blocks_(std::move(blocks)),
         deliveries_(deliveries == 0 ? blocks_.size() : deliveries),
         pace_(pace),
         sample_size_(sample_size),
-        on_samples_(std::move(on_samples)) {}
+        on_samples_(std::move(on_samples)),
+        delivered_(std::move(delivered)) {}
   ~ScriptedStream() override {
     {
       std::lock_guard lock(mutex_);
@@ -104,6 +108,7 @@ class ScriptedStream : public MicrophoneStream {
         lock.unlock();
         const std::string& block = blocks_[n % blocks_.size()];
         on_samples_(block.data(), block.size() / sample_size_);
+        delivered_->fetch_add(1);
       }
     });
     return {};
@@ -115,6 +120,7 @@ class ScriptedStream : public MicrophoneStream {
   std::chrono::milliseconds pace_;
   std::size_t sample_size_;
   SampleBlockCallback on_samples_;
+  std::shared_ptr<std::atomic<std::size_t>> delivered_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -124,7 +130,7 @@ class ScriptedStream : public MicrophoneStream {
 inline Result<std::unique_ptr<MicrophoneStream>> ScriptedMicrophones::build_stream(const InputConfig&,
                                                                                     SampleBlockCallback on_samples,
                                                                                     StreamErrorCallback) {
-  return std::unique_ptr<MicrophoneStream>(std::make_unique<ScriptedStream>(blocks, deliveries, pace, sample_size, std::move(on_samples)));
+  return std::unique_ptr<MicrophoneStream>(std::make_unique<ScriptedStream>(blocks, deliveries, pace, sample_size, std::move(on_samples), delivered));
 }
 
 inline runtime::Task<void> stop_into(const NativeAudioServices* services, NativeAudioRegistry* registry,

@@ -180,8 +180,11 @@ TEST_F(RecordingFormats, ARecordingIsBoundedAndCutByItsSampleCount) {
     ASSERT_TRUE(sessions.ok());
     session = (*sessions)->at(started->session_id);
   }
-  ASSERT_TRUE(quorvex::testing::eventually([&] { return session->pump->dropped_blocks() >= 200; }, 60s));
+  // Every delivered block is either kept or dropped; a pump that falls behind such a device drops
+  // blocks of its own, besides those past the bound.
+  ASSERT_TRUE(quorvex::testing::eventually([&] { return *microphones->delivered == bounded_blocks + 200; }, 60s));
   const std::uint64_t dropped = session->pump->dropped_blocks();
+  EXPECT_GE(dropped, 200u);
   session.reset();
 
   auto stopped = stop(services, started->session_id, 120s);
@@ -196,7 +199,8 @@ TEST_F(RecordingFormats, ARecordingIsBoundedAndCutByItsSampleCount) {
   EXPECT_EQ(samples + dropped * kRate, (bounded_blocks + 200) * kRate);
   EXPECT_LE(samples, bounded_blocks * kRate);
   EXPECT_EQ(heard.size(), stopped->last_sequence);
-  EXPECT_GE(heard.size(), 16u);  // 1800 s in chunks of at most 110 s
+  // In chunks of at most 110 s: 1800 s of audio make at least 17 when the pump kept up.
+  EXPECT_GE(heard.size(), (samples + 110u * kRate - 1) / (110u * kRate));
   EXPECT_TRUE(stopped->failed_chunks.empty());
 }
 

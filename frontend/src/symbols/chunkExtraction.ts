@@ -59,8 +59,34 @@ export function extractChunks(root: SyntaxNode, source: string): DeclarationChun
     add(over, type, fieldText(declarator, 'name') ?? UNKNOWN, isExportStatement(over.parent));
   };
 
+  // The walk keeps its own stack, so a deeply nested file cannot exhaust the
+  // engine's. An export statement leaves a marker under its children: when the
+  // marker comes up, the chunks added since belong to the statement.
+  type Step = { node: SyntaxNode; depth: number } | { exported: SyntaxNode; firstChunk: number };
+  const steps: Step[] = [{ node: root, depth: 0 }];
   const visitChildren = (node: SyntaxNode, depth: number) => {
-    for (const child of node.children) if (child) visit(child, depth);
+    const children = node.children;
+    for (let i = children.length - 1; i >= 0; i -= 1) {
+      const child = children[i];
+      if (child) steps.push({ node: child, depth });
+    }
+  };
+
+  const closeExport = (statement: SyntaxNode, firstChunk: number) => {
+    if (chunks.length === firstChunk) {
+      add(statement, 'variable', 'default_export', true);
+      return;
+    }
+    // The declarations inside stand for the whole statement; a class's
+    // methods keep their own ranges.
+    for (let i = firstChunk; i < chunks.length; i += 1) {
+      const chunk = chunks[i];
+      if (chunk.type === 'nested_function') continue;
+      chunk.exported = true;
+      chunk.startByte = statement.startIndex;
+      chunk.endByte = statement.endIndex;
+      chunk.text = textOf(statement);
+    }
   };
 
   const visit = (node: SyntaxNode, depth: number): void => {
@@ -68,22 +94,8 @@ export function extractChunks(root: SyntaxNode, source: string): DeclarationChun
     const type = node.type;
 
     if (EXPORT_STATEMENTS.has(type)) {
-      const before = chunks.length;
+      steps.push({ exported: node, firstChunk: chunks.length });
       visitChildren(node, depth);
-      if (chunks.length === before) {
-        add(node, 'variable', 'default_export', true);
-        return;
-      }
-      // The declarations inside stand for the whole statement; a class's
-      // methods keep their own ranges.
-      for (let i = before; i < chunks.length; i += 1) {
-        const chunk = chunks[i];
-        if (chunk.type === 'nested_function') continue;
-        chunk.exported = true;
-        chunk.startByte = node.startIndex;
-        chunk.endByte = node.endIndex;
-        chunk.text = textOf(node);
-      }
       return;
     }
 
@@ -159,7 +171,11 @@ export function extractChunks(root: SyntaxNode, source: string): DeclarationChun
     visitChildren(node, depth + 1);
   };
 
-  visit(root, 0);
+  while (steps.length > 0) {
+    const step = steps.pop()!;
+    if ('exported' in step) closeExport(step.exported, step.firstChunk);
+    else visit(step.node, step.depth);
+  }
 
   if (importEnd >= importStart) {
     chunks.unshift({

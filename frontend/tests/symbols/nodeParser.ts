@@ -16,6 +16,9 @@ const GRAMMAR_FILES: Record<string, string> = {
   rust: 'tree-sitter-rust/tree-sitter-rust.wasm',
 };
 
-export function nodeParseHost() {
-  return createParseHost({ grammarInput: (grammar) => require.resolve(GRAMMAR_FILES[grammar]) });
+export const grammarFile = (grammar: string) => require.resolve(GRAMMAR_FILES[grammar]);
+
+/** `grammarInput` may point a grammar elsewhere, e.g. at a missing file. */
+export function nodeParseHost(grammarInput: (grammar: string) => string = grammarFile) {
+  return createParseHost({ grammarInput });
 }

@@ -1,5 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { symbolIndex } from '../../src/symbols/indexManager';
 import { defaultWorkspaceState } from '../../src/workspace/defaults';
 import { DESK_NOT_BOUND, NO_PATH_SELECTED, openDesktopFolder, setWorkspaceSwitchHook, type OpenContext } from '../../src/workspace/openSequence';
 import { patchedState } from '../../src/workspace/store';
@@ -103,6 +104,22 @@ describe('the open sequence', () => {
     finishFirst();
     await settle();
     expect(ctx.state()).toMatchObject({ projectName: 'b', indexStatus: 'indexing' });
+  });
+
+  it("empties the page's symbol index and shows its reports as the core's", async () => {
+    shell = installScriptedShell({ ...desktopCore(), vantor_index_workspace_blocks: () => new Promise(() => {}) });
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    symbolIndex.hydrateFromSnapshot({ symbols: [{ filePath: '/old.ts', name: 'old', type: 'function' }] });
+    const ctx = context();
+    await openDesktopFolder(ctx, '/srv/a');
+    expect(symbolIndex.declarationsOf('/old.ts')).toEqual([]);
+    expect(symbolIndex.statusReport().status).toBe('idle');
+
+    symbolIndex.hydrateFromSnapshot({ symbols: [] });
+    expect(ctx.state()).toMatchObject({ indexSource: 'native', indexStatus: 'ready', indexProgress: { current: 0, total: 0 } });
+    symbolIndex.reset();
+    symbolIndex.setStatusListener(null);
+    vi.restoreAllMocks();
   });
 
   it('awaits the switch hook with the next and the current root', async () => {

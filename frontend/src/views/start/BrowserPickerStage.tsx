@@ -11,13 +11,13 @@ import { useWorkspaceSelector } from '../../workspace/store';
 const SELECTION_CANCELLED = 'Workspace selection cancelled.';
 
 export function BrowserPickerStage() {
-  const { openWorkspace } = useWorkspaceActions();
+  const { openBrowserFolder } = useWorkspaceActions();
   const opening = useWorkspaceSelector((s) => s.isCloning);
   const [error, setError] = useState<string | null>(null);
 
   const open = () => {
     setError(null);
-    openWorkspace().catch((reason: unknown) => {
+    openBrowserFolder().catch((reason: unknown) => {
       const text = failureText(reason, 'The folder could not be opened.');
       if (text !== SELECTION_CANCELLED) setError(text);
     });

@@ -99,18 +99,27 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
     return handle;
   };
 
-  /** Hidden from the agent: the reserved folder, the policy's paths, the app's own folders and what the copy leaves out. */
+  /** Paths the agent may not touch: the reserved folder, the policy's paths and the app's own folders. */
+  const isForbidden = (path: string): boolean => isInternalPath(path) || isGuardedPath(path, host.getState().aiFilePolicy.hiddenPaths);
+
+  /**
+   * Left out of listings and searches: what the agent may not touch (the
+   * brain root stays, for its skills and memories) and what the copy leaves out.
+   */
   const isHidden = (path: string, kind: EntryKind): boolean => {
-    if (isGuardedPath(path, host.getState().aiFilePolicy.hiddenPaths)) return true;
-    if (path !== `/${BRAIN_FOLDER}` && isInternalPath(path)) return true;
+    if (path !== `/${BRAIN_FOLDER}` && isForbidden(path)) return true;
     return host.exclusions()?.isExcluded(path, kind) ?? false;
   };
 
-  /** The copy and the normalised path, or "File not found." for a path the agent may not touch. */
-  const target = (rawPath: string, kind: EntryKind = 'file') => {
+  /**
+   * The copy and the normalised path, or "File not found." for a path the
+   * agent may not touch. A path the .gitignore names (an .env file, say) can
+   * still be written and read: it is only kept out of listings.
+   */
+  const target = (rawPath: string) => {
     const copy = copyRoot();
     const path = normalizedWorkspacePath(rawPath);
-    if (path === '/' || isInternalPath(path) || isHidden(path, kind)) throw new Error(FILE_NOT_FOUND);
+    if (path === '/' || isForbidden(path)) throw new Error(FILE_NOT_FOUND);
     return { copy, path };
   };
 
@@ -136,7 +145,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
   }
 
   async function removeEntry(rawPath: string, recursive: boolean): Promise<{ path: string; before: string | null }> {
-    const { copy, path } = target(rawPath, recursive ? 'directory' : 'file');
+    const { copy, path } = target(rawPath);
     const before = await readTextIfAny(copy, path).catch(() => null);
     if (!(await removePath(copy, path, { recursive }))) throw new Error(FILE_NOT_FOUND);
     return { path, before };
@@ -168,7 +177,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
     },
 
     async createFolder(rawPath) {
-      const { copy, path } = target(rawPath, 'directory');
+      const { copy, path } = target(rawPath);
       await ensureDirectory(copy, path);
       announceTreeChange({ action: 'addDir', path, source: 'browser-command' });
     },

@@ -110,11 +110,14 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
 
     const session = new BrowserFolderSession(local, copy, exclusions, await takeLocalSnapshot(local, exclusions));
     let shown = false;
-    await pointSymbolIndexAtCopy(copy, (report) => {
-      // Reports before the copy is shown are carried over when it is; after, only while it stays open.
-      if (shown && ctx.getState().opfsRootHandle !== copy) return;
-      ctx.setState({ indexSource: 'browser', indexStatus: report.indexStatus, ...(report.indexProgress ? { indexProgress: report.indexProgress } : {}) });
-    });
+    await pointSymbolIndexAtCopy(
+      (path, record) => session.fileRecords.set(path, record),
+      ({ status, progress }) => {
+        // Reports before the copy is shown are carried over when it is; after, only while it stays open.
+        if (shown && ctx.getState().opfsRootHandle !== copy) return;
+        ctx.setState({ indexSource: 'browser', indexStatus: status, indexProgress: progress });
+      },
+    );
 
     const current = ctx.getState();
     ctx.replaceState({

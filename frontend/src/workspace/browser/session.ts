@@ -1,11 +1,15 @@
 // An open browser folder as the page holds it while it is open: both
 // folders, the exclusions read from the user's .gitignore, the last local
-// snapshot, and one turn at a time for the work that reads the snapshot.
+// snapshot, the symbol index's records of its files, and one turn at a time
+// for the work that reads the snapshot.
+import type { BrowserFileRecord } from '../../symbols/fileRecords';
 import type { CopyExclusions } from './exclusions';
 import type { DirectoryHandle } from './handles';
 import type { LocalSnapshot } from './localSnapshot';
 
 export class BrowserFolderSession {
+  /** The symbol index's record of each file saved since the folder opened, by workspace path. */
+  readonly fileRecords = new Map<string, BrowserFileRecord>();
   private queue: Promise<void> = Promise.resolve();
   private holders = 0;
 

@@ -1,28 +1,23 @@
-// Where the browser folder meets the in-page symbol index. The index itself
-// lives with the symbols code; until it is merged in, these are the single
-// call sites that hand it the copy and the saved files.
-import type { IndexProgress, IndexStatus } from '../types';
-import type { DirectoryHandle } from './handles';
+// Where the browser folder meets the page's symbol index: opening a folder
+// starts the index afresh with the browser workspace's record keeping, and
+// every saved file is parsed again.
+import type { BrowserFileRecord } from '../../symbols/fileRecords';
+import { symbolIndex, type IndexStatusReport } from '../../symbols/indexManager';
 
-export interface SymbolIndexReport {
-  indexStatus: IndexStatus;
-  indexProgress?: IndexProgress;
+/**
+ * Points the index at a freshly opened copy: each re-indexed file's record
+ * reaches `onRecord`, each status report `onStatus`. The record builders are
+ * only needed by the browser edition, so they are fetched here.
+ */
+export async function pointSymbolIndexAtCopy(
+  onRecord: (path: string, record: BrowserFileRecord) => void,
+  onStatus: (report: IndexStatusReport) => void,
+): Promise<void> {
+  const { attachBrowserSymbolIndex } = await import('../../symbols/browserIndex');
+  attachBrowserSymbolIndex(onRecord, onStatus);
 }
 
-/** Points the index at a freshly opened copy; its reports reach `onReport`. */
-export async function pointSymbolIndexAtCopy(copy: DirectoryHandle, onReport: (report: SymbolIndexReport) => void): Promise<void> {
-  // TODO(symbols): attachBrowserSymbolIndex(onRecord) from symbols/browserIndex once merged.
-  void copy;
-  void onReport;
-}
-
-/** Re-reads one saved file into the index; a failure is only logged. */
+/** Parses one saved file again; a failure is only logged. */
 export function reindexSavedFile(path: string, text: string): void {
-  // TODO(symbols): symbolIndex.reindexSavedFile(path, text) from symbols/indexManager once merged.
-  Promise.resolve()
-    .then(() => {
-      void path;
-      void text;
-    })
-    .catch((error) => console.warn('[index] Re-index failed:', error));
+  symbolIndex.reindexSavedFile(path, text).catch((error) => console.warn('[index] Re-index failed:', error));
 }

@@ -16,10 +16,10 @@ const page = testRoot({
   },
 });
 
-async function mountStage(openWorkspace?: () => Promise<void>) {
+async function mountStage(openBrowserFolder?: () => Promise<void>) {
   function Capture() {
     const actions = useWorkspaceActions();
-    if (openWorkspace) actions.openWorkspace = openWorkspace;
+    if (openBrowserFolder) actions.openBrowserFolder = openBrowserFolder;
     return null;
   }
   await act(async () =>

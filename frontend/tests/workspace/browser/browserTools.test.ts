@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
+import { symbolIndex } from '../../../src/symbols/indexManager';
 import { createBrowserWorkspaceTools } from '../../../src/workspace/browser/browserTools';
 import { readText, removePath, workspaceSegments, writeText } from '../../../src/workspace/browser/handles';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
@@ -85,8 +86,17 @@ describe('the browser workspace tools', () => {
       { action: 'change', path: '/a.txt', content: 'né\n', originalContent: 'old\n', source: 'bot', bytesWritten: 4 },
       { action: 'add', path: '/deep/new.txt', content: 'n', originalContent: '', source: 'human', bytesWritten: 1 },
     ]);
+    expect(symbolIndex.reindexSavedFile).toHaveBeenCalledWith('/a.txt', 'né\n');
     expect(await tools.readFile('/a.txt')).toBe('né\n');
     expect(await folderTexts(page.local)).toEqual({ 'a.txt': 'old\n' });
+  });
+
+  it('writes a path the .gitignore names, and keeps it out of listings', async () => {
+    const page = await openedBrowserFolder({ '.gitignore': '.env\n' });
+    const tools = page.actions.browserWorkspaceTools;
+    await tools.writeFile('/.env', 'KEY=1\n');
+    expect(await tools.readFile('/.env')).toBe('KEY=1\n');
+    expect((await tools.listDir('/')).split('\n').slice(2)).toEqual(['dir: .WorkspaceBrain', 'file: .gitignore']);
   });
 
   it('lists a folder without what the agent may not see, and frames reads', async () => {

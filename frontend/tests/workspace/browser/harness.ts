@@ -1,6 +1,8 @@
 // A browser edition page in a test: the user's folder and the private
 // storage are in-memory folders handed out by the browser's own entry points.
-import { afterEach, vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
+
+import { symbolIndex } from '../../../src/symbols/indexManager';
 
 import { createWorkspaceActions } from '../../../src/workspace/actions';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
@@ -33,6 +35,11 @@ if (typeof Blob.prototype.arrayBuffer !== 'function') {
     },
   });
 }
+
+// The parser worker is the symbol index's own business; here only the calls are seen.
+beforeEach(() => {
+  vi.spyOn(symbolIndex, 'reindexSavedFile').mockResolvedValue(undefined);
+});
 
 afterEach(() => {
   while (cleanups.length > 0) cleanups.pop()?.();

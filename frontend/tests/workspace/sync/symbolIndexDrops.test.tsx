@@ -1,0 +1,71 @@
+// Files the core reports deleted or moved leave the page's symbol index.
+import { act } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { symbolIndex } from '../../../src/symbols/indexManager';
+import { DesktopWorkspaceSync } from '../../../src/workspace/sync/DesktopWorkspaceSync';
+import { useWorkspaceActions, WorkspaceProvider } from '../../../src/workspace/WorkspaceProvider';
+import type { WorkspaceActions } from '../../../src/workspace/actions';
+import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+import { testRoot } from '../../support/testRoot';
+
+const FS_CHANGE = 'vantor://desktop-fs-change';
+
+let shell: ScriptedShell | null = null;
+const page = testRoot({
+  after() {
+    shell?.uninstall();
+    shell = null;
+  },
+});
+
+afterEach(() => {
+  symbolIndex.reset();
+  vi.restoreAllMocks();
+});
+
+async function openWindow(): Promise<ScriptedShell> {
+  const scripted = installScriptedShell(desktopCore());
+  shell = scripted;
+  let actions: WorkspaceActions | null = null;
+  function Actions() {
+    actions = useWorkspaceActions();
+    return null;
+  }
+  await act(async () => {
+    page.root.render(
+      <WorkspaceProvider>
+        <Actions />
+        <DesktopWorkspaceSync />
+      </WorkspaceProvider>,
+    );
+  });
+  await act(async () => {
+    actions!.setWorkspaceState({ desktopWorkspace: { active: true, rootPath: '/srv/app' } });
+    await settle();
+  });
+  return scripted;
+}
+
+const frames = (count: number) =>
+  act(async () => {
+    for (let i = 0; i < count; i += 1) await new Promise((resolve) => requestAnimationFrame(() => resolve(null)));
+  });
+
+describe('the symbol index in a desktop window', () => {
+  it('drops deleted files and both paths of a moved one, and keeps changed ones', async () => {
+    const scripted = await openWindow();
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const files = ['/src/gone.ts', '/src/old.ts', '/src/new.ts', '/src/edited.ts'];
+    symbolIndex.hydrateFromSnapshot({ symbols: files.map((filePath) => ({ filePath, name: 'x', type: 'variable' })) });
+
+    act(() => {
+      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'unlink', path: '/src/gone.ts' });
+      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'rename', oldPath: '/src/old.ts', newPath: '/src/new.ts', path: '/src/new.ts' });
+      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'change', path: '/src/edited.ts' });
+    });
+    await frames(3);
+
+    expect(files.map((path) => symbolIndex.hashOf(path))).toEqual([null, null, null, 'cli-snapshot']);
+  });
+});
