@@ -120,8 +120,9 @@ int main(int argc, char** argv) {
   std::ofstream(thread_json, std::ios::binary) << answer;
   const auto history_file = dir.path() / "workspace-history.sqlite";
   const auto prepared = last_json_line(run_page_side(frontend, {"prepare", thread_json.string(), history_file.string()}));
-  std::printf("%d turns; core answer %zu bytes; history file %lld bytes, %lld raw events\n", turns, answer.size(),
-              static_cast<long long>(fs::file_size(history_file)), prepared.value("events", 0LL));
+  std::printf("%d turns; core answer %zu bytes; history file %lld bytes, %lld raw events, %lld observations\n", turns,
+              answer.size(), static_cast<long long>(fs::file_size(history_file)), prepared.value("events", 0LL),
+              prepared.value("observations", 0LL));
 
   std::vector<double> core_ms;
   std::vector<double> page_first_ms;

@@ -18,8 +18,9 @@ const HISTORY_PATH = '.WorkspaceBrain/workspace-history.sqlite';
 
 function counts(index: HistoryIndex) {
   const turns = index.threads.reduce((sum, thread) => sum + thread.turns.length, 0);
-  const events = index.threads.reduce((sum, thread) => sum + thread.turns.reduce((n, turn) => n + turn.rawEvents.length, 0), 0);
-  return { threads: index.threads.length, turns, events };
+  const allEvents = index.threads.flatMap((thread) => thread.turns.flatMap((turn) => turn.rawEvents));
+  const observations = allEvents.filter((event) => event.observation).length;
+  return { threads: index.threads.length, turns, events: allEvents.length, observations };
 }
 
 async function prepare(threadJson: string, out: string): Promise<void> {

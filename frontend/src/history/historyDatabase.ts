@@ -1,7 +1,7 @@
 // The browser edition's history database: one SQLite file in a browser
 // folder's working copy, loaded whole into memory for every operation and
-// written back after every change. All writes of the page run in one queue;
-// reads wait until it is empty.
+// written back after every change. All writes of the page run in one queue,
+// and reads take their turn in it.
 import { databaseBytes, databaseOfBytes, emptyDatabase, loadSqlite, type Database, type Sqlite3 } from './engine';
 import { asCopyRoot, CORRUPT_FILE, readHistoryBytes, removeHistoryFile, writeHistoryBytes, type CopyRoot } from './historyFile';
 import { checkMutation, checkMutationId, latestMutationRows, markRolledBackRows, recordMutationRows, snapshotsOfFiles } from './mutationRows';
@@ -94,17 +94,22 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
     return { sqlite, db };
   }
 
-  async function read<T>(rootHandle: unknown, work: (statements: Statements) => T): Promise<T> {
+  /**
+   * A read takes its turn in the queue as well: it starts once every write before it settled, and a
+   * file it finds unusable is moved aside before any later write opens the file.
+   */
+  function read<T>(rootHandle: unknown, work: (statements: Statements) => T): Promise<T> {
     const root = asCopyRoot(rootHandle);
-    await queue.idle();
-    const { db } = await open(root);
-    const statements = new Statements(db);
-    try {
-      return work(statements);
-    } finally {
-      statements.finalize();
-      db.close();
-    }
+    return queue.run(async () => {
+      const { db } = await open(root);
+      const statements = new Statements(db);
+      try {
+        return work(statements);
+      } finally {
+        statements.finalize();
+        db.close();
+      }
+    });
   }
 
   function write<T>(rootHandle: unknown, work: (statements: Statements) => T): Promise<T> {

@@ -193,9 +193,9 @@ export class ObservationRows {
   private readonly lists = new Map<string, Map<string, Row[]>>();
 
   constructor(statements: Statements, where = '1 = 1', bind: readonly Bindable[] = []) {
-    const rowsOf = (table: string) =>
-      statements.all(`SELECT * FROM ${table} WHERE storage_id IN (SELECT storage_id FROM raw_events WHERE ${where}) ORDER BY storage_id, ordinal`, bind);
-    for (const row of statements.all(`SELECT * FROM raw_event_observations WHERE storage_id IN (SELECT storage_id FROM raw_events WHERE ${where})`, bind)) {
+    const picked = `storage_id IN (SELECT storage_id FROM raw_events WHERE ${where})`;
+    const rowsOf = (table: string) => statements.tableRows(table, picked, 'storage_id, ordinal', bind);
+    for (const row of statements.tableRows('raw_event_observations', picked, '', bind)) {
       this.scalars.set(String(row.storage_id), row);
     }
     const group = (key: string, rows: Row[], toRecord: (row: Row) => unknown) => {

@@ -34,13 +34,38 @@ export class Statements {
   all(sql: string, bind: readonly Bindable[] = []): Row[] {
     const statement = this.statement(sql);
     const rows: Row[] = [];
+    // Values read as a list and named here: reading a record asks the engine for every column's name on every row.
+    const names = statement.getColumnNames();
     try {
       if (bind.length > 0) statement.bind(bind as Bindable[]);
-      while (statement.step()) rows.push(statement.get({}) as Row);
+      while (statement.step()) {
+        const values = statement.get([]) as unknown[];
+        const row: Row = {};
+        for (let i = 0; i < names.length; i += 1) row[names[i]] = values[i];
+        rows.push(row);
+      }
     } finally {
       statement.reset(true);
     }
     return rows;
+  }
+
+  private readonly columns = new Map<string, string[]>();
+
+  /**
+   * Every row of `table` that `where` picks, in `orderBy` order, as records. The engine writes the rows
+   * as one JSON text, read in one parse: far fewer crossings into the engine than a value at a time.
+   */
+  tableRows(table: string, where = '1 = 1', orderBy = '', bind: readonly Bindable[] = []): Row[] {
+    let names = this.columns.get(table);
+    if (!names) {
+      names = this.all(`PRAGMA table_info(${table})`).map((row) => String(row.name));
+      this.columns.set(table, names);
+    }
+    const fields = names.map((name) => `'${name}', "${name}"`).join(', ');
+    const order = orderBy ? ` ORDER BY ${orderBy}` : '';
+    const text = this.first(`SELECT json_group_array(json_object(${fields})${order}) AS rows FROM ${table} WHERE ${where}`, bind)?.rows;
+    return typeof text === 'string' ? (JSON.parse(text) as Row[]) : [];
   }
 
   first(sql: string, bind: readonly Bindable[] = []): Row | null {

@@ -254,8 +254,8 @@ export function loadIndexRows(statements: Statements): HistoryIndex {
   const threadRows = statements.all(
     `SELECT * FROM threads ORDER BY COALESCE(julianday(updated_at), julianday(created_at), julianday('${EPOCH}')) DESC`,
   );
-  const turnsByThread = groupBy(statements.all('SELECT * FROM turns ORDER BY thread_id, turn_index'), 'thread_id');
-  const eventsByTurn = groupBy(statements.all('SELECT * FROM raw_events ORDER BY turn_id, event_index'), 'turn_id');
+  const turnsByThread = groupBy(statements.tableRows('turns', '1 = 1', 'thread_id, turn_index'), 'thread_id');
+  const eventsByTurn = groupBy(statements.tableRows('raw_events', '1 = 1', 'turn_id, event_index'), 'turn_id');
   const observations = new ObservationRows(statements);
   const threads = threadRows.map((row) =>
     threadRecord(

@@ -1,5 +1,5 @@
-// One queue for every write of the page: each write starts after the one
-// before it settled, whether that succeeded or failed.
+// One queue for every operation on the page's history files: each starts
+// after the one before it settled, whether that succeeded or failed.
 
 export class WriteQueue {
   private tail: Promise<void> = Promise.resolve();
@@ -11,14 +11,5 @@ export class WriteQueue {
       () => undefined,
     );
     return result;
-  }
-
-  /** Settles once no write is queued or running, including writes queued while waiting. */
-  async idle(): Promise<void> {
-    let seen: Promise<void>;
-    do {
-      seen = this.tail;
-      await seen;
-    } while (seen !== this.tail);
   }
 }

@@ -1,13 +1,11 @@
 // @vitest-environment node
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import { loadSqlite } from '../../src/history/engine';
 import { createHistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder } from '../support/memoryDirectory';
-import { fileRows } from './historyFileRows';
+import { fileRows, startHistoryEngine } from './historyFileRows';
 
-// The engine's one-time start (compiling its WebAssembly) is not part of any case.
-beforeAll(() => loadSqlite());
+beforeAll(() => startHistoryEngine());
 
 const events = [
   { id: 'sys', type: 'system', content: 'rules' },

@@ -1,13 +1,12 @@
 // @vitest-environment node
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import { databaseBytes, loadSqlite } from '../../src/history/engine';
+import { databaseBytes } from '../../src/history/engine';
 import { checkExport, createHistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder } from '../support/memoryDirectory';
-import { fileRows, storedBytes, storeFileOf } from './historyFileRows';
+import { fileRows, startHistoryEngine, storeFileOf, storedBytes } from './historyFileRows';
 
-// The engine's one-time start (compiling its WebAssembly) is not part of any case.
-beforeAll(() => loadSqlite());
+beforeAll(() => startHistoryEngine());
 
 const sameBytes = (a: Uint8Array | null, b: Uint8Array | null) => Boolean(a && b) && Buffer.from(a!).equals(Buffer.from(b!));
 const thread = (id: string) => ({ thread: { id, turns: [{ id: `${id}-turn`, rawEvents: [{ id: 'e', role: 'user', content: 'hi' }] }] } });
@@ -65,6 +64,23 @@ describe('the history file', () => {
 
     await db.saveThread(root, thread('fresh'));
     expect((await db.loadIndex(root)).threads.map((t) => t.id)).toEqual(['fresh']);
+  });
+
+  it('keeps a file that fails the integrity check aside', async () => {
+    const root = await memoryFolder('copy');
+    // An index whose stored order no longer matches its definition: every row is missing from it.
+    await storeFileOf(
+      root,
+      `CREATE TABLE t (a TEXT); CREATE INDEX i ON t (a);
+       WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) INSERT INTO t SELECT 'row ' || x FROM n;
+       PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX i ON t (a DESC)' WHERE name = 'i'; PRAGMA writable_schema = OFF;`,
+    );
+    const stored = await storedBytes(root);
+    const db = createHistoryDatabase();
+    await db.saveThread(root, thread('after'));
+    expect(sameBytes(await storedBytes(root, 'workspace-history.sqlite.corrupt'), stored)).toBe(true);
+    expect(await fileRows(root, "SELECT name FROM sqlite_schema WHERE name IN ('t', 'i')")).toEqual([]);
+    expect((await db.loadIndex(root)).threads.map((t) => t.id)).toEqual(['after']);
   });
 });
 

@@ -1,7 +1,9 @@
 // Reading and writing a working copy's history file directly with SQLite, the
-// way any SQLite tool would, to check what the database operations stored.
+// way any SQLite tool would, to check what the database operations stored;
+// and the engine's start before the cases.
 import { databaseBytes, databaseOfBytes, emptyDatabase, loadSqlite } from '../../src/history/engine';
-import type { MemoryDirectory } from '../support/memoryDirectory';
+import { createHistoryDatabase } from '../../src/history/historyDatabase';
+import { memoryFolder, type MemoryDirectory } from '../support/memoryDirectory';
 
 export async function storedBytes(root: MemoryDirectory, name = 'workspace-history.sqlite'): Promise<Uint8Array | null> {
   const brain = root.children.get('.WorkspaceBrain');
@@ -42,4 +44,18 @@ export async function changeFile(root: MemoryDirectory, script: string): Promise
   db.close();
   const brain = await root.getDirectoryHandle('.WorkspaceBrain');
   (await brain.getFileHandle('workspace-history.sqlite')).bytes = bytes;
+}
+
+/**
+ * Starts the engine and runs one save and load through it, so that the cases do not pay its one-time
+ * costs (compiling its WebAssembly, the first runs of its code).
+ */
+export async function startHistoryEngine(): Promise<void> {
+  await loadSqlite();
+  const scratch = await memoryFolder('scratch');
+  const db = createHistoryDatabase();
+  await db.saveThread(scratch, { thread: { id: 'warm', turns: [{ id: 'w', rawEvents: [{ id: 'e', role: 'user', observation: { paths: ['/a'] } }] }] } });
+  await db.recordMutation(scratch, { id: 'm', files: [{ path: '/a', beforeContent: 'a', afterContent: 'b' }] });
+  await db.loadIndex(scratch);
+  await db.latestMutation(scratch);
 }

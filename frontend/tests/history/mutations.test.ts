@@ -2,13 +2,11 @@
 import { createHash } from 'node:crypto';
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { loadSqlite } from '../../src/history/engine';
 import { createHistoryDatabase, type HistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder, type MemoryDirectory } from '../support/memoryDirectory';
-import { fileRows } from './historyFileRows';
+import { fileRows, startHistoryEngine } from './historyFileRows';
 
-// The engine's one-time start (compiling its WebAssembly) is not part of any case.
-beforeAll(() => loadSqlite());
+beforeAll(() => startHistoryEngine());
 
 let db: HistoryDatabase;
 let root: MemoryDirectory;
@@ -21,30 +19,34 @@ beforeEach(async () => {
 const snapshots = () => fileRows(root, 'SELECT id, content, byte_length, line_count FROM file_snapshots ORDER BY content');
 
 describe('the mutation ledger', () => {
-  it('stores contents as shared snapshots and prunes them only when no file row refers to them', async () => {
+  it('stores one snapshot per content, shared by digest', async () => {
     await db.recordMutation(root, { id: 'm1', toolName: 'edit', files: [{ path: 'a.ts', beforeContent: 'same\r\nbefore', afterContent: 'one' }] });
     await db.recordMutation(root, { id: 'm2', reason: 'tidy', files: [{ path: 'b.ts', beforeContent: 'same\nbefore', afterContent: 'été' }] });
-    const digest = createHash('sha256').update('same\nbefore').digest('hex');
+    const digest = (text: string) => `sha256:${createHash('sha256').update(text).digest('hex')}`;
     expect(await snapshots()).toEqual([
-      { id: `sha256:${createHash('sha256').update('one').digest('hex')}`, content: 'one', byte_length: 3, line_count: 1 },
-      { id: `sha256:${digest}`, content: 'same\nbefore', byte_length: 11, line_count: 2 },
-      { id: `sha256:${createHash('sha256').update('été').digest('hex')}`, content: 'été', byte_length: 5, line_count: 1 },
+      { id: digest('one'), content: 'one', byte_length: 3, line_count: 1 },
+      { id: digest('same\nbefore'), content: 'same\nbefore', byte_length: 11, line_count: 2 },
+      { id: digest('été'), content: 'été', byte_length: 5, line_count: 1 },
     ]);
     expect(await fileRows(root, 'SELECT id, tool_name, status FROM workspace_mutations ORDER BY id')).toEqual([
       { id: 'm1', tool_name: 'edit', status: 'applied' },
       { id: 'm2', tool_name: 'tidy', status: 'applied' },
     ]);
+  });
 
+  it('prunes snapshots only when no file row refers to them', async () => {
+    await db.recordMutation(root, { id: 'm1', files: [{ path: 'a.ts', beforeContent: 'same', afterContent: 'one' }] });
+    await db.recordMutation(root, { id: 'm2', files: [{ path: 'b.ts', beforeContent: 'same', afterContent: 'two' }] });
     await db.markRolledBack(root, { mutationId: 'm1', rollbackMutationId: 'undo-1', rolledBackAt: '2026-02-02T00:00:00Z' });
     await db.markRolledBack(root, { mutationId: 'm2' });
-    expect(await snapshots()).toHaveLength(3);
     expect(await fileRows(root, "SELECT status, rolled_back_at, rollback_mutation_id FROM workspace_mutations WHERE id = 'm1'")).toEqual([
       { status: 'rolled_back', rolled_back_at: '2026-02-02T00:00:00Z', rollback_mutation_id: 'undo-1' },
     ]);
+    expect((await snapshots()).map((row) => row.content)).toEqual(['one', 'same', 'two']);
 
-    // Rewriting m1 with other contents leaves its old after-content unreferenced.
-    await db.recordMutation(root, { id: 'm1', files: [{ path: 'a.ts', beforeContent: 'same\nbefore', afterContent: 'two' }] });
-    expect((await snapshots()).map((row) => row.content)).toEqual(['same\nbefore', 'two', 'été']);
+    // Rewriting m1 with another after-content leaves its old one unreferenced.
+    await db.recordMutation(root, { id: 'm1', files: [{ path: 'a.ts', beforeContent: 'same', afterContent: 'three' }] });
+    expect((await snapshots()).map((row) => row.content)).toEqual(['same', 'three', 'two']);
   });
 
   it('answers the newest applied mutation, of a path when given, with its files and contents', async () => {

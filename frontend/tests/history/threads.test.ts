@@ -1,13 +1,11 @@
 // @vitest-environment node
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { loadSqlite } from '../../src/history/engine';
 import { createHistoryDatabase, type HistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder, type MemoryDirectory } from '../support/memoryDirectory';
-import { changeFile, fileRows } from './historyFileRows';
+import { changeFile, fileRows, startHistoryEngine } from './historyFileRows';
 
-// The engine's one-time start (compiling its WebAssembly) is not part of any case.
-beforeAll(() => loadSqlite());
+beforeAll(() => startHistoryEngine());
 
 let db: HistoryDatabase;
 let root: MemoryDirectory;

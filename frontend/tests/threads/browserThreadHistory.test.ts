@@ -1,15 +1,14 @@
 // @vitest-environment node
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { loadSqlite } from '../../src/history/engine';
 import { createHistoryDatabase } from '../../src/history/historyDatabase';
 import { followBrowserThreadHistory, type BrowserThreadHistory } from '../../src/threads/browserThreadHistory';
 import { initialThreadState, type ThreadRecord } from '../../src/threads/threadRecords';
 import { getThreadState, resetThreadStoreForTests, setThreadState } from '../../src/threads/threadStore';
 import { memoryFolder } from '../support/memoryDirectory';
+import { startHistoryEngine } from '../history/historyFileRows';
 
-// The engine's one-time start (compiling its WebAssembly) is not part of any case.
-beforeAll(() => loadSqlite());
+beforeAll(() => startHistoryEngine());
 
 const followers: BrowserThreadHistory[] = [];
 const follow = (copy: unknown, history = Promise.resolve(createHistoryDatabase())) => {

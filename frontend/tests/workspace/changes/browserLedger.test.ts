@@ -1,7 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { loadSqlite } from '../../../src/history/engine';
 import { buildChangeRecord } from '../../../src/workspace/changes/changeRecord';
 import {
   getLatestWorkspaceMutation,
@@ -12,9 +11,13 @@ import {
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { workspaceStore } from '../../../src/workspace/store';
 import { memoryFolder } from '../../support/memoryDirectory';
+import { startHistoryEngine } from '../../history/historyFileRows';
 
-// The engine's one-time start (compiling its WebAssembly) is not part of any case.
-beforeAll(() => loadSqlite());
+// The ledger's first load of the history module is not part of any case either.
+beforeAll(async () => {
+  await startHistoryEngine();
+  await import('../../../src/history/pageHistory');
+});
 
 afterEach(() => workspaceStore.seed(defaultWorkspaceState()));
 
