@@ -43,7 +43,7 @@ afterAll(async () => {
   await provider?.close();
 });
 
-const open = (page: string) => browser!.session.execute('location.assign(arguments[0]);', `${server!.origin}${page}`);
+const open = (page: string) => browser!.session.navigate(`${server!.origin}${page}`);
 const CONTROL = '\uE009';
 const ORIGINAL = 'export const total = 1;\n';
 
@@ -150,7 +150,7 @@ describe('the browser edition', () => {
 
     // After a reload the thread is in the history of the reopened folder (the copy is made again from disk,
     // which is why the changes were committed first).
-    await browser.session.execute('location.reload();');
+    await browser.session.refresh();
     await openGrantedFolder('shop');
     await browser.clickText('button', 'Hide files', 'the Hide files button');
     await browser.clickText('button', 'Chat history', 'the history button');
