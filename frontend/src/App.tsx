@@ -1,5 +1,5 @@
 // The app root: picks the surface for the page's address and device.
-import { useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
@@ -15,6 +15,11 @@ import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
 import { useThemeId } from './workspace/store';
 import { useWindowInstruments } from './analytics/useWindowInstruments';
 
+// The browser edition's chat runtime and the web pages load only outside the desktop.
+const BrowserChatRuntime = lazy(() => import('./turn/browser/BrowserChatRuntime'));
+const PrivacyPage = lazy(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
+const MobileLanding = lazy(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
+
 function usePhone(): boolean {
   const read = () =>
     isPhoneDevice(
@@ -25,11 +30,14 @@ function usePhone(): boolean {
   const [phone, setPhone] = useState(read);
   useEffect(() => {
     const update = () => setPhone(read());
+    const media = typeof window.matchMedia === 'function' ? window.matchMedia('(pointer: coarse) and (hover: none)') : null;
     window.addEventListener('resize', update);
     window.addEventListener('orientationchange', update);
+    media?.addEventListener?.('change', update);
     return () => {
       window.removeEventListener('resize', update);
       window.removeEventListener('orientationchange', update);
+      media?.removeEventListener?.('change', update);
     };
   }, []);
   return phone;
@@ -73,10 +81,13 @@ function SurfaceSelector() {
     );
   if (surface === 'remote-picker') return <RemotePhone view="picker" />;
   if (surface === 'remote-tunnel') return <RemotePhone view="tunnel" />;
+  if (surface === 'privacy' || surface === 'mobile-landing')
+    return <Suspense fallback={null}>{surface === 'privacy' ? <PrivacyPage /> : <MobileLanding />}</Suspense>;
   return (
-    <main className="app-unavailable">
-      <h1>Quorvex</h1>
-      <p role="status">The Quorvex desktop shell is required to run this page.</p>
-    </main>
+    <Suspense fallback={null}>
+      <BrowserChatRuntime>
+        <AppShell />
+      </BrowserChatRuntime>
+    </Suspense>
   );
 }

@@ -38,10 +38,20 @@ const button = (label: string) =>
   Array.from(page.container.querySelectorAll('button')).find((b) => b.textContent?.trim() === label) as HTMLButtonElement;
 
 describe('App', () => {
-  it('outside the desktop says the shell is required', async () => {
+  it('outside the desktop shows the app shell of the browser edition', { timeout: 30000 }, async () => {
     await render();
-    expect(page.container.querySelector('h1')?.textContent).toBe('Quorvex');
-    expect(page.container.querySelector('[role=status]')?.textContent).toBe('The Quorvex desktop shell is required to run this page.');
+    await vi.waitFor(() => expect(text()).toContain('Browser Lite Mode'), { timeout: 20000 });
+    expect(text()).not.toContain('desktop shell is required');
+  });
+
+  it('outside the desktop shows the privacy page at /privacy', { timeout: 30000 }, async () => {
+    window.history.pushState(null, '', '/privacy/');
+    try {
+      await render();
+      await vi.waitFor(() => expect(page.container.querySelector('h1')?.textContent).toBe('Privacy and terms'), { timeout: 20000 });
+    } finally {
+      window.history.pushState(null, '', '/');
+    }
   });
 
   it('shows the get-started stage with the five newest recent workspaces', async () => {

@@ -2,11 +2,14 @@
 // connect an OpenAI-compatible endpoint and choose its model, send a message,
 // and wait for the reply to settle.
 import type { RunningApp } from './app';
+
+/** A window the steps drive: the desktop app or a browser page. */
+type DrivenWindow = Pick<RunningApp, 'session'>;
 import type { ScriptedProvider } from './scriptedProvider';
 import { waitFor } from './webdriver';
 
 /** Types into the input named `name` as a person would. */
-export async function typeInto(app: RunningApp, name: string, text: string) {
+export async function typeInto(app: DrivenWindow, name: string, text: string) {
   const input = await app.session.find(`input[name="${name}"]`);
   await app.session.click(input);
   await app.session.type(input, text);
@@ -20,7 +23,7 @@ export async function openFolder(app: RunningApp, folder: string, name: string) 
 }
 
 /** From the start view: a custom endpoint at the provider's address, then its model in the picker. */
-export async function connectEndpoint(app: RunningApp, provider: ScriptedProvider, model: string) {
+export async function connectEndpoint(app: DrivenWindow, provider: ScriptedProvider, model: string) {
   const session = app.session;
   await session.click((await waitFor('the start view', () => session.findByText('button', 'Use a custom model endpoint (beta)')))!);
   await session.click((await waitFor('the presets', () => session.findByText('button', 'Custom URL')))!);
@@ -42,18 +45,18 @@ export async function connectEndpoint(app: RunningApp, provider: ScriptedProvide
   await waitFor('the chosen model', async () => (await session.execute<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`)) === `Custom endpoint: ${model}`);
 }
 
-export async function send(app: RunningApp, text: string) {
+export async function send(app: DrivenWindow, text: string) {
   const box = await waitFor('the composer', () => app.session.find('[data-testid=composer-input]'));
   await app.session.click(box);
   await app.session.type(box, `${text}\uE007`);
 }
 
-export const feedText = (app: RunningApp) => app.session.execute<string>(`return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`);
+export const feedText = (app: DrivenWindow) => app.session.execute<string>(`return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`);
 
-export const lastAssistantText = (app: RunningApp) =>
+export const lastAssistantText = (app: DrivenWindow) =>
   app.session.execute<string>(`const blocks = document.querySelectorAll('[data-testid=assistant-block]'); return blocks.length ? blocks[blocks.length - 1].innerText : '';`);
 
-export async function waitForSettledReply(app: RunningApp, text: string, timeoutMs = 30000) {
+export async function waitForSettledReply(app: DrivenWindow, text: string, timeoutMs = 30000) {
   await waitFor(`the reply "${text}"`, async () => (await lastAssistantText(app)).includes(text), timeoutMs);
   await waitFor(
     'the turn to settle',

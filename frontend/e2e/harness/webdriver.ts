@@ -16,6 +16,8 @@ export class WebDriverError extends Error {
 }
 
 const SYNC_SCRIPT_CALL_MS = 10000;
+/** A page load on a loaded machine may take a while; this only guards against a hang. */
+const PAGE_LOAD_CALL_MS = 120000;
 
 export class WebDriverSession {
   constructor(
@@ -82,6 +84,16 @@ export class WebDriverSession {
 
   type(element: ElementRef, text: string): Promise<void> {
     return this.call<void>('POST', `/element/${element[ELEMENT_KEY]}/value`, { text });
+  }
+
+  /** Loads `url` in the window and waits for the page to load (up to the session's page-load limit). */
+  navigate(url: string): Promise<void> {
+    return this.call<void>('POST', '/url', { url }, PAGE_LOAD_CALL_MS);
+  }
+
+  /** Reloads the page and waits for it to load. */
+  refresh(): Promise<void> {
+    return this.call<void>('POST', '/refresh', {}, PAGE_LOAD_CALL_MS);
   }
 
   title(): Promise<string> {

@@ -165,6 +165,14 @@ function createActions(getStatus: () => 'loading' | 'ready', browserHistory: Bro
     async switchThread(chatId) {
       const id = text(chatId);
       if (!id) return;
+      // Outside the desktop the desk chat is the store's active thread.
+      if (browserHistory()) {
+        setThreadState((s) => {
+          const thread = s.threads.find((entry) => entry.id === id) ?? (s.activeThread?.id === id ? s.activeThread : null);
+          return thread ? { ...s, activeThread: thread, activeThreadId: id, whiteboards: whiteboardsOf(thread, s.project) } : s;
+        });
+        return;
+      }
       const folder = await readChatLaneMainFolder(id);
       if (folder) await deskOpenFolder({ folder, chatId: id });
       else await chatLaneSetDesk(id);

@@ -69,7 +69,7 @@ export function ChatBody() {
       {/* Mount point of the model settings: the start view while no provider is connected. */}
       <ChatProviderGate chatId={view.deskChatId}>{split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}</ChatProviderGate>
       {isDesktopShell() && <SideChatHost bottomOffset={offset} classic={!split} />}
-      {isDesktopShell() && <ChatToolStrip />}
+      <ChatToolStrip />
       <HistoryDrawer />
       {isDesktopShell() && <SnippetSelection conversationId={view.deskChatId} showToast={!split} />}
       {toast.toast && <SnippetToastView snippet={toast.toast} undoing={undoing} setUndoing={setUndoing} onClose={toast.close} />}

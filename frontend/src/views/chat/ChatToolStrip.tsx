@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 
+import { isDesktopShell } from '../../core/bridge';
 import { useWindowView } from '../../lanes/windowView';
 import { useOptionalSideChatRooms } from '../../chat/sideChatRooms';
 import { useShell } from '../common/ShellContext';
@@ -106,7 +107,8 @@ export function ChatToolStrip() {
   const tucked = chrome.collapsed || (chrome.sliding && chrome.slideIntent === 'out');
   return createPortal(
     <div ref={setStrip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
-      {(tucked || split) && <NewChatZone />}
+      {/* A new chat opens through the core's desk; the browser edition starts one from the history. */}
+      {(tucked || split) && isDesktopShell() && <NewChatZone />}
       <ThemeCycleButton />
       {/* Mount point of the MCP servers button. */}
       <McpToolButton />

@@ -26,6 +26,8 @@ function DesktopGetStartedStage() {
   const [rows, setRows] = useState<RecentRow[]>([]);
 
   useEffect(() => {
+    // Recent folders are the desktop's; a browser page has none to list.
+    if (!isDesktopShell()) return undefined;
     let current = true;
     invokeCore('vantor_list_recent_workspaces').then(
       (answer) => current && setRows(recentRows(answer)),

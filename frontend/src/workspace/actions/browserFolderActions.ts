@@ -82,6 +82,9 @@ export function createBrowserFolderActions(ctx: WorkspaceActionContext) {
 
     /** The agent's workspace tools over the open browser folder's copy. */
     browserWorkspaceTools: tools,
+
+    /** What the browser commands' GitHub import and push change in the store. */
+    browserGitHubAccess: { getState: ctx.getState, setState: ctx.setState, rebuildTree: refreshBrowserTree },
   };
 }
 

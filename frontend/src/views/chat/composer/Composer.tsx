@@ -11,7 +11,7 @@ import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { ModelPicker } from '../../settings/ModelPicker';
 import { SettingsMenu } from '../../settings/SettingsMenu';
 import { onRewoundMessage } from '../../../threads/rewoundMessages';
-import { stopHostChatTurn } from '../../../turn/hostTurn/hostTurnCommands';
+import { useChatTurnActions } from '../../../turn/chatRuntime';
 import { queueSend, takeAndSendQueued, useQueuedSend, dropQueuedSend } from '../../../turn/queuedSends';
 import { canChatSend, hasAnyProvider, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
@@ -24,7 +24,6 @@ import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
 import { composeMessage, FILE_PICKER_ACCEPT, MAX_IMAGES, relativeToFolder } from './composerMessage';
 import { interjectLite, startLiteTakeover, takeLiteControl } from './composerLite';
 import { micTitleOf, placeholderOf, sendTitleOf } from './composerTitles';
-import { startComposerTurn } from './composerTurns';
 import { sendKeysOptions, sendRouteOf } from './liteComposer';
 import { briefingStart, completionFor, findMention, hintBrief, showsLiteHint } from './roduzazedMention';
 import { Icon } from '../icons';
@@ -64,6 +63,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   }));
   const generating = useGeneratingChats().has(chatId);
   const queued = useQueuedSend(chatId);
+  const runtime = useChatTurnActions();
   const [draft, setDraft] = useState('');
   const [voiceUsed, setVoiceUsed] = useState(false);
   const { images, files, setImages, setFiles, addFiles, addImage, removeImage, removeFile } = useComposerAttachments();
@@ -157,7 +157,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       workspaceRoot: surface === 'side' ? folder : undefined,
       attachedPaths: composed.attachedPaths,
     };
-    const run = () => void startComposerTurn(chatId, composed.text, composed.images ?? [], sendOptions);
+    const run = () => void runtime.sendMessage({ chatId, text: composed.text, images: composed.images ?? [], ...sendOptions });
     if (generating) queueSend(chatId, composed.text, composed.images ?? [], { ...sendOptions, metadata: composed.metadata }, run);
     else run();
   };
@@ -171,7 +171,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
 
   const stopTurn = () => {
     dropQueuedSend(chatId);
-    void stopHostChatTurn(chatId).catch((error) => console.warn('[desk-chat] Stop failed:', error));
+    void runtime.stopGenerating(chatId);
   };
 
   const onSendButton = (event: MouseEvent<HTMLButtonElement>) => {

@@ -1,0 +1,200 @@
+// The browser edition, end to end: the built page served by scripts/serve-web
+// in headless chromium. The test grants the page a folder it made itself in
+// the page's private file system (standing in for the folder picker), then
+// a person's steps: open the folder, see the tree, edit a file, chat with a
+// scripted OpenAI-compatible model that edits a file after approval, reload
+// and find the thread in the history, commit to disk, import from and push to
+// GitHub through a stand-in of the web service; and the privacy page and the
+// mobile landing as the surface selector picks them.
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { startBrowser, startGitHubStandIn, startPageServer, type Browser, type GitHubStandIn, type PageServer } from './browser_edition_steps';
+
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+
+let provider: ScriptedProvider | null = null;
+let github: GitHubStandIn | null = null;
+let server: PageServer | null = null;
+let browser: Browser | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  github = await startGitHubStandIn([{ path: 'docs/imported.md', content: '# Imported from GitHub\n' }]);
+  server = await startPageServer(distDir, github.address);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await browser?.screenshot(`browser-edition-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('page server log:', server?.log().slice(-3000));
+  }
+  await browser?.stop();
+  browser = null;
+});
+
+afterAll(async () => {
+  await server?.stop();
+  await github?.stop();
+  await provider?.close();
+});
+
+const open = (page: string) => browser!.session.navigate(`${server!.origin}${page}`);
+const CONTROL = '\uE009';
+const ORIGINAL = 'export const total = 1;\n';
+
+/** Makes the folder the test grants the page: a directory of the page's private file system with these files. */
+async function makeGrantedFolder(name: string, files: Record<string, string>): Promise<void> {
+  const error = await browser!.session.executeAsync<string>(
+    `const [name, files, done] = arguments;
+     (async () => {
+       const root = await navigator.storage.getDirectory();
+       await root.removeEntry(name, { recursive: true }).catch(() => {});
+       const folder = await root.getDirectoryHandle(name, { create: true });
+       for (const [path, text] of Object.entries(files)) {
+         const parts = path.split('/');
+         let dir = folder;
+         for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
+         const writable = await (await dir.getFileHandle(parts.at(-1), { create: true })).createWritable();
+         await writable.write(text);
+         await writable.close();
+       }
+     })().then(() => done(''), (e) => done(String(e)));`,
+    name,
+    files,
+  );
+  expect(error).toBe('');
+}
+
+/** Stands in for the browser's folder picker: it answers the granted folder. */
+async function grantFolder(name: string): Promise<void> {
+  await waitFor('the page', () => browser!.session.execute<boolean>('return document.readyState === "complete";'));
+  await browser!.session.execute(
+    `const name = arguments[0];
+     window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle(name);`,
+    name,
+  );
+}
+
+/** A file of the granted folder as the test reads it ('' when missing). */
+const grantedText = (name: string, path: string) =>
+  browser!.session.executeAsync<string>(
+    `const [name, path, done] = arguments;
+     (async () => {
+       let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+       const parts = path.split('/');
+       for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+       return (await (await dir.getFileHandle(parts.at(-1))).getFile()).text();
+     })().then(done, () => done(''));`,
+    name,
+    path,
+  );
+
+const treeRow = (path: string) => waitFor(`the tree row ${path}`, () => browser!.session.find(`[role=treeitem][data-path="${path}"]`), 30000);
+
+async function openGrantedFolder(name: string): Promise<void> {
+  await grantFolder(name);
+  await browser!.clickText('button', 'Open Folder', 'the Open Folder button');
+  await waitFor('the folder open', () => browser!.session.findByText('.workspace-folder-name', name), 30000);
+}
+
+describe('the browser edition', () => {
+  it('opens a granted folder, edits it by hand and through a chat turn, keeps the thread, commits to disk and syncs with GitHub', { timeout: 240000 }, async () => {
+    browser = await startBrowser('desktop');
+    await open('/');
+    await makeGrantedFolder('shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n', '.gitignore': 'dist\n', 'dist/out.js': 'built\n' });
+    await openGrantedFolder('shop');
+
+    // The tree of the copy.
+    await treeRow('/src/app.ts');
+    await treeRow('/README.md');
+    await browser.screenshot('browser-edition-01-tree');
+
+    // A hand edit in the file's tab, saved with Ctrl+S, stays in the browser copy.
+    await browser.session.click(await treeRow('/src/app.ts'));
+    await browser.session.click((await waitFor('the Edit button', () => browser!.session.findByText('.tab-view-buttons button', 'Edit')))!);
+    const editor = await waitFor('the editor', () => browser!.session.find('textarea.tab-editor-text'));
+    await browser.session.type(editor, 'export const tide = "high";\n');
+    await browser.session.type(editor, `${CONTROL}s${CONTROL}`);
+    await waitFor('the changes chip', () => browser!.session.find('[data-testid=changes-chip]'), 30000);
+    expect(await grantedText('shop', 'src/app.ts')).toBe(ORIGINAL);
+    await browser.screenshot('browser-edition-02-hand-edit');
+
+    // A chat turn whose edit waits for approval.
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    provider!.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['/src/app.ts'] } }], 'Let me look.'));
+    provider!.enqueue(toolCallsReply([{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: '/src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] } }]));
+    provider!.enqueue(textReply('The total is 2 now.'));
+    await send(browser, 'Bump the total');
+    await waitFor('the approval', () => browser!.session.find('[data-testid=approval-row]'), 60000);
+    await browser.screenshot('browser-edition-03-approval');
+    await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button');
+    await waitForSettledReply(browser, 'The total is 2 now.', 60000);
+    const turns = provider!.requests.filter((request) => request.turn);
+    expect(JSON.stringify(turns[0].body.messages)).toContain('Bump the total');
+    expect(JSON.stringify(turns[1].body.messages)).toContain('export const total = 1;');
+    expect(await grantedText('shop', 'src/app.ts')).toBe(ORIGINAL);
+    await browser.screenshot('browser-edition-04-answer');
+
+    // Commit to disk writes the copy's changes into the granted folder.
+    await browser.session.click((await waitFor('the Files tab', () => browser!.session.findByText('.tab', 'Files')))!);
+    await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
+    await waitFor('the committed file', async () => (await grantedText('shop', 'src/app.ts')).includes('total = 2'), 30000);
+    expect(await grantedText('shop', 'src/app.ts')).toContain('export const tide = "high";');
+    expect((await grantedText('shop', '.gitignore')).split('\n')).toContain('.WorkspaceBrain');
+    await browser.screenshot('browser-edition-06-committed');
+
+    // After a reload the thread is in the history of the reopened folder (the copy is made again from disk,
+    // which is why the changes were committed first).
+    await browser.session.refresh();
+    await openGrantedFolder('shop');
+    await browser.clickText('button', 'Hide files', 'the Hide files button');
+    await browser.clickText('button', 'Chat history', 'the history button');
+    await waitFor('the thread in the history', async () => (await browser!.shownTexts('[data-testid=history-drawer-list], [data-testid=history-dock]')).some((shown) => shown.includes('Bump the total')), 30000);
+    await browser.clickText('.history-row-main', 'Bump the total', 'the thread in the history');
+    await waitFor('the thread shown again', async () => (await browser!.shownTexts('[data-testid=thread-feed]')).some((shown) => shown.includes('The total is 2 now.')), 30000);
+    await browser.screenshot('browser-edition-05-history');
+    await browser.clickText('button', 'Close history', 'the close history button');
+    await browser.clickText('button', 'Show files', 'the Show files button');
+
+    // GitHub: the agent asks for a token, the user saves it, the agent clones and pushes through the web service.
+    provider!.enqueue(toolCallsReply([{ id: 'call_token', name: 'credential_request', args: { provider: 'github', env_key: 'GITHUB_TOKEN', reason: 'To clone the repository.' } }]));
+    provider!.enqueue(textReply('Waiting for the token.'));
+    provider!.enqueue(toolCallsReply([{ id: 'call_clone', name: 'terminal_run', args: { command: 'git clone https://github.com/acme/shop.git' } }]));
+    provider!.enqueue(toolCallsReply([{ id: 'call_push', name: 'terminal_run', args: { command: 'git push' } }]));
+    provider!.enqueue(textReply('Imported and pushed.'));
+    await send(browser, 'Sync with GitHub');
+    const card = await waitFor('the credential card', () => browser!.session.find('[data-testid=credential-card] input[type=password]'), 60000);
+    await browser.screenshot('browser-edition-07-credential');
+    await browser.session.click(card);
+    await browser.session.type(card, 'ghp_test_token');
+    await browser.clickText('[data-testid=credential-card] button', 'Save', 'the Save button');
+    await waitForSettledReply(browser, 'Imported and pushed.', 90000);
+    await treeRow('/docs');
+    expect(github!.requests.map((request) => request.route)).toEqual(['import', 'publish']);
+    expect(github!.requests[0].body).toMatchObject({ repoUrl: 'https://github.com/acme/shop', token: 'ghp_test_token' });
+    const pushed = github!.requests[1].body;
+    expect(pushed.token).toBe('ghp_test_token');
+    expect(pushed.files.map((file: { path: string }) => file.path)).toEqual(expect.arrayContaining(['src/app.ts', 'docs/imported.md']));
+    await browser.screenshot('browser-edition-08-github');
+  });
+
+  it('shows the privacy page at /privacy', { timeout: 60000 }, async () => {
+    browser = await startBrowser('desktop');
+    await open('/privacy');
+    await waitFor('the privacy page', () => browser!.session.findByText('h1', 'Privacy and terms'), 30000);
+    await browser.screenshot('browser-edition-09-privacy');
+  });
+
+  it('forwards a phone to the Remote Control client, keeping its tunnel', { timeout: 60000 }, async () => {
+    browser = await startBrowser('phone');
+    await open('/?tunnel=t-123');
+    await waitFor('the phone client', async () => (await browser!.session.execute<string>('return location.pathname + location.search;')) === '/remote/?tunnel=t-123', 30000);
+    await waitFor('the tunnel view', () => browser!.session.find('[data-testid=remote-phone] [data-testid=tunnel-view]'), 30000);
+    await browser.screenshot('browser-edition-10-phone');
+  });
+});

@@ -1,0 +1,59 @@
+// The browser edition's chat runtime around the app shell (loaded on demand,
+// only outside the desktop): it hands the composer and the transcript the
+// page's own turns, and keeps the desk chat on the thread store's active
+// thread, which the desktop's core would otherwise name.
+import { useEffect, useMemo, type ReactNode } from 'react';
+
+import { currentFeedThreadId, hasThreadFeed, replaceCurrentThreadFeed, setCurrentThread } from '../../feed/feedStore';
+import { isChatGenerating } from '../../lanes/generatingChats';
+import { applyWindowView, getWindowView } from '../../lanes/windowView';
+import { getThreadState, subscribeThreads } from '../../threads/threadStore';
+import { NO_WORKSPACE_NAME } from '../../workspace/paths';
+import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
+import { getWorkspaceSnapshot } from '../../workspace/store';
+import { ChatTurnActionsContext } from '../chatRuntime';
+import { chatSettings, isChatYolo } from '../turnSettings';
+import { createBrowserChatRuntime } from './browserChatRuntime';
+import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
+import { loadTokenizer } from './tokenEstimate';
+import { feedItemsOfTurns } from './turnRecords';
+
+/** The desk chat follows the store's active thread; a stored thread shown for the first time gets its feed from its turns. */
+function followActiveThread(): () => void {
+  const sync = () => {
+    const state = getThreadState();
+    const active = state.activeThreadId;
+    const view = getWindowView();
+    if (!active) return;
+    const turns = state.activeThread?.id === active ? (state.activeThread.turns ?? []) : [];
+    if (turns.length > 0 && !hasThreadFeed(active) && !isChatGenerating(active)) replaceCurrentThreadFeed(active, feedItemsOfTurns(turns));
+    else if (currentFeedThreadId() !== active && hasThreadFeed(active)) setCurrentThread(active);
+    if (view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
+  };
+  sync();
+  return subscribeThreads(sync);
+}
+
+export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
+  const actions = useWorkspaceActions();
+  const runtime = useMemo(
+    () =>
+      createBrowserChatRuntime({
+        settings: chatSettings,
+        workspace: (chatId) => browserAgentWorkspace(actions, chatId),
+        projectName: () => {
+          const name = getWorkspaceSnapshot().projectName;
+          return name === NO_WORKSPACE_NAME ? '' : name;
+        },
+        isYolo: isChatYolo,
+      }),
+    [actions],
+  );
+  useEffect(
+    () => listenForCredentialAnswers((chatId, message) => runtime.enqueueMessage({ chatId, text: message, images: [] }), () => getWindowView().deskChatId),
+    [runtime],
+  );
+  useEffect(() => followActiveThread(), []);
+  useEffect(() => void loadTokenizer(), []);
+  return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
+}

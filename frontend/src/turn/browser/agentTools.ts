@@ -1,0 +1,231 @@
+// The tools a browser turn offers the model, and how each call runs against
+// the open browser folder: reads, listings and searches of the working copy,
+// edits after the user's approval (the human gate store), emulated commands,
+// questions to the user and credential requests.
+import { askQuestions, requestOperationApproval } from '../gates/humanGates';
+
+/** What the runtime needs of the browser folder; the edition's adapter builds it from the workspace tools. */
+export interface AgentWorkspace {
+  readFile(path: string): Promise<string>;
+  listDir(path: string): Promise<string>;
+  searchCode(query: string): Promise<string>;
+  /** Replaces the exact text in the file (`search` empty: writes a new file); answers the edit's report. */
+  editFile(path: string, search: string, replacement: string): Promise<string>;
+  executeCommand(command: string): Promise<string>;
+  requestCredential(request: { provider: string; envKey: string; reason: string }): void;
+}
+
+export interface ToolCall {
+  id: string;
+  name: string;
+  arguments: string;
+}
+
+export interface ToolRun {
+  chatId: string;
+  turnId: string;
+  signal: AbortSignal;
+  workspace: AgentWorkspace | null;
+  /** YOLO: edits go through without asking. */
+  autoApprove: boolean;
+}
+
+export interface ToolOutcome {
+  status: 'done' | 'error';
+  /** What the model reads back. */
+  result: string;
+  args: Record<string, unknown>;
+  /** The paths a file tool changed. */
+  changedPaths: string[];
+  /** What the transcript shows of a file tool's work: its edit record, or the user's refusal. */
+  observation?: Record<string, unknown>;
+}
+
+export const NO_WORKSPACE = 'No workspace open.';
+export const EDIT_DECLINED = 'The user declined this edit; the file was not changed.';
+
+const stringField = { type: 'string' } as const;
+
+function fn(name: string, description: string, properties: Record<string, unknown>, required: string[]) {
+  return { type: 'function', function: { name, description, parameters: { type: 'object', properties, required, additionalProperties: false } } };
+}
+
+export const AGENT_TOOLS = [
+  fn('workspace_read_files', 'Read files of the workspace, with line numbers.', { paths: { type: 'array', items: stringField } }, ['paths']),
+  fn('workspace_list_directory', 'List the entries of a folder of the workspace ("/" for its root).', { path: stringField }, ['path']),
+  fn('workspace_query', 'Search the text of the workspace files; answers the matching lines.', { query: stringField }, ['query']),
+  fn(
+    'files_make_edits',
+    'Change files: each edit replaces an exact text of the file with its replacement. The user approves edits before they apply.',
+    {
+      edits: {
+        type: 'array',
+        items: {
+          type: 'object',
+          properties: { path: stringField, exact_text_to_replace: stringField, replacement_text: stringField },
+          required: ['path', 'exact_text_to_replace', 'replacement_text'],
+          additionalProperties: false,
+        },
+      },
+    },
+    ['edits'],
+  ),
+  fn('files_create_new', 'Create a new file with its whole content. The user approves it first.', { path: stringField, content: stringField }, ['path', 'content']),
+  fn('terminal_run', 'Run a shell-like command against the workspace copy (ls, cat, grep, find, mkdir, cp, mv, rm, git clone, git push; project programs cannot run here).', { command: stringField }, ['command']),
+  fn(
+    'user_ask_question',
+    'Ask the user one or more multiple-choice questions and wait for the answers.',
+    {
+      questions: {
+        type: 'array',
+        items: {
+          type: 'object',
+          properties: {
+            id: stringField,
+            prompt: stringField,
+            options: { type: 'array', items: { type: 'object', properties: { id: stringField, label: stringField }, required: ['id', 'label'] } },
+          },
+          required: ['id', 'prompt', 'options'],
+        },
+      },
+    },
+    ['questions'],
+  ),
+  fn(
+    'credential_request',
+    'Ask the user for a credential (for example a GitHub token) kept for this browser session; their answer arrives as a new message.',
+    { provider: stringField, env_key: stringField, reason: stringField },
+    ['provider', 'env_key'],
+  ),
+];
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+function parseArgs(raw: string): Record<string, unknown> | null {
+  if (!raw.trim()) return {};
+  try {
+    const value = JSON.parse(raw);
+    return isObject(value) ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+interface Edit {
+  path: string;
+  search: string;
+  replacement: string;
+}
+
+function editsOf(name: string, args: Record<string, unknown>): Edit[] {
+  if (name === 'files_create_new') return text(args.path).trim() ? [{ path: text(args.path).trim(), search: '', replacement: text(args.content) }] : [];
+  const list = Array.isArray(args.edits) ? args.edits : [];
+  return list
+    .filter(isObject)
+    .map((edit) => ({ path: text(edit.path).trim(), search: text(edit.exact_text_to_replace), replacement: text(edit.replacement_text) }))
+    .filter((edit) => edit.path !== '');
+}
+
+async function approveEdits(call: ToolCall, edits: Edit[], args: Record<string, unknown>, run: ToolRun): Promise<boolean> {
+  if (run.autoApprove) return true;
+  const paths = [...new Set(edits.map((edit) => edit.path))];
+  const decision = await requestOperationApproval(
+    { id: call.id, kind: 'file-edit', toolName: call.name === 'files_create_new' ? 'files.create_new' : 'files.make_edits', args, mutationFlight: null, paths, targetCount: edits.length, description: paths.join(', '), requiresApprovalInYolo: false },
+    run.chatId,
+    run.turnId,
+    run.signal,
+  );
+  return decision.approved === true;
+}
+
+async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace: AgentWorkspace, run: ToolRun): Promise<ToolOutcome> {
+  const edits = editsOf(call.name, args);
+  if (edits.length === 0) return { status: 'error', result: 'No edit was given: name a path and the exact text to replace.', args, changedPaths: [] };
+  if (!(await approveEdits(call, edits, args, run))) {
+    return { status: 'error', result: EDIT_DECLINED, args, changedPaths: [], observation: { rejected: true, userRejected: true } };
+  }
+  const reports: string[] = [];
+  const changed: string[] = [];
+  const failedPaths: string[] = [];
+  let applied = 0;
+  for (const edit of edits) {
+    try {
+      reports.push(await workspace.editFile(edit.path, edit.search, edit.replacement));
+      applied += 1;
+      if (!changed.includes(edit.path)) changed.push(edit.path);
+    } catch (error) {
+      if (!failedPaths.includes(edit.path)) failedPaths.push(edit.path);
+      reports.push(`${edit.path}: ${(error as Error)?.message ?? String(error)}`);
+    }
+  }
+  const creating = call.name === 'files_create_new';
+  const paths = [...new Set(edits.map((edit) => edit.path))];
+  const mutationFlight = {
+    mutationFlightId: call.id,
+    status: applied > 0 ? 'done' : 'error',
+    files: paths.map((path) => ({ path, stage: changed.includes(path) ? 'applied' : 'failed' })),
+    changeCount: edits.length,
+    targetCount: edits.length,
+    completedCount: applied,
+    failedPaths,
+    createCount: creating ? edits.length : 0,
+    editCount: creating ? 0 : edits.length,
+  };
+  // The changed files also as the change list, which the history keeps (the flight is the live turn's).
+  const operation = creating ? 'create' : 'modify';
+  const completed_changes = edits
+    .filter((edit) => changed.includes(edit.path))
+    .map((edit) => ({ path: edit.path, kind: operation, operation, status: 'applied', content_bytes: edit.replacement.length }));
+  return { status: applied > 0 ? 'done' : 'error', result: reports.join('\n\n'), args, changedPaths: changed, observation: { applied: applied > 0, mutationFlight, completed_changes } };
+}
+
+function answersText(answers: Record<string, unknown>): string {
+  const lines = Object.entries(answers).map(([id, answer]) => {
+    const value = isObject(answer) ? answer : {};
+    if (value.type === 'other') return `${id}: ${text(value.text)}`;
+    return `${id}: ${(Array.isArray(value.optionIds) ? value.optionIds : []).join(', ')}`;
+  });
+  return lines.length > 0 ? `The user answered:\n${lines.join('\n')}` : 'The user gave no answer.';
+}
+
+/** Runs one call; a failure of the tool becomes an error result the model reads. A stop rejects. */
+export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOutcome> {
+  const args = parseArgs(call.arguments);
+  if (!args) return { status: 'error', result: `The arguments of ${call.name} are not a JSON object.`, args: {}, changedPaths: [] };
+  const done = (result: string): ToolOutcome => ({ status: 'done', result, args, changedPaths: [] });
+  const workspace = run.workspace;
+  try {
+    if (call.name === 'user_ask_question') return done(answersText(await askQuestions(args.questions, run.chatId, run.turnId, run.signal)));
+    if (!workspace) return { status: 'error', result: NO_WORKSPACE, args, changedPaths: [] };
+    switch (call.name) {
+      case 'workspace_read_files': {
+        const paths = (Array.isArray(args.paths) ? args.paths : [args.path]).map(text).filter((path) => path.trim() !== '');
+        if (paths.length === 0) return { status: 'error', result: 'Name at least one path to read.', args, changedPaths: [] };
+        const parts: string[] = [];
+        for (const path of paths) parts.push(await workspace.readFile(path).catch((error) => `${path}: ${(error as Error)?.message ?? error}`));
+        return done(parts.join('\n\n'));
+      }
+      case 'workspace_list_directory':
+        return done(await workspace.listDir(text(args.path) || '/'));
+      case 'workspace_query':
+        return done(await workspace.searchCode(text(args.query)));
+      case 'files_make_edits':
+      case 'files_create_new':
+        return await runEdits(call, args, workspace, run);
+      case 'terminal_run':
+        return done(await workspace.executeCommand(text(args.command)));
+      case 'credential_request': {
+        const envKey = text(args.env_key).trim();
+        if (!envKey) return { status: 'error', result: 'env_key is required.', args, changedPaths: [] };
+        workspace.requestCredential({ provider: text(args.provider).trim() || envKey, envKey, reason: text(args.reason).trim() });
+        return done(`Asked the user for ${envKey}. Their answer arrives as a new message; end this turn now.`);
+      }
+      default:
+        return { status: 'error', result: `Unknown tool: ${call.name}`, args, changedPaths: [] };
+    }
+  } catch (error) {
+    if (run.signal.aborted) throw error;
+    return { status: 'error', result: (error as Error)?.message ?? String(error), args, changedPaths: [] };
+  }
+}

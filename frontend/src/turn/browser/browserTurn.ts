@@ -1,0 +1,210 @@
+// One whole chat turn run by the page: the opening painted into the chat's
+// feed, then model calls and tool runs in turns until the model answers
+// without tools, the reply streamed into the chat's live slot, and the turn
+// sealed into the feed and the thread store. A stop ends the reply with
+// "> Stopped generating.".
+import { moveThreadFeedItemToEnd, upsertThreadFeedItem, turnScopedId } from '../../feed/feedStore';
+import { chatProviderFromSettings } from '../../llm/client/chatProvider';
+import { isAbort } from '../../llm/client/errors';
+import type { ChatMessage } from '../../llm/client/requestBody';
+import { chatCall, type CallResult, type ChatCallOptions } from '../../llm/client/streamChat';
+import type { ChatProvider } from '../../llm/client/chatProvider';
+import type { LlmSettings } from '../../llm/types';
+import { getThreadState, setThreadState } from '../../threads/threadStore';
+import { hostTurnContext } from '../hostTurn/hostTurnContext';
+import { openHostTurn, sealHostTurn } from '../hostTurn/notices';
+import { commitReplyText } from '../hostTurn/turnPaint';
+import { clearLiveSlots, setLiveSlot } from '../liveSlots';
+import { AGENT_TOOLS, runAgentTool, type AgentWorkspace } from './agentTools';
+import { withAttempts } from './providerAttempts';
+import { systemPrompt } from './systemPrompt';
+import { estimateTokens } from './tokenEstimate';
+import { conversationOf, fitToBudget, withSealedTurn, type RawEvent, type TurnRecord } from './turnRecords';
+
+export const STOPPED_TEXT = '> Stopped generating.';
+/** Model calls of one turn at most; a turn that keeps calling tools ends with what it has. */
+export const MAX_MODEL_CALLS = 24;
+
+export interface BrowserTurnInput {
+  chatId: string;
+  turnId: string;
+  text: string;
+  /** What the model reads instead of `text`, when it differs. */
+  modelContent?: string;
+  images: { url: string; name: string }[];
+  signal: AbortSignal;
+  settings: LlmSettings;
+  workspace: AgentWorkspace | null;
+  projectName: string;
+  autoApprove: () => boolean;
+}
+
+export interface BrowserTurnDeps {
+  call?: (provider: ChatProvider, options: ChatCallOptions) => Promise<CallResult>;
+  wait?: (ms: number, signal?: AbortSignal) => Promise<void>;
+}
+
+const nowText = () => new Date().toISOString();
+
+function usageNumbers(usage: unknown): { prompt: number; completion: number; total: number } {
+  const raw = (usage ?? {}) as Record<string, unknown>;
+  const n = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
+  const prompt = n(raw.prompt_tokens);
+  const completion = n(raw.completion_tokens);
+  return { prompt, completion, total: n(raw.total_tokens) || prompt + completion };
+}
+
+function userContent(input: BrowserTurnInput): unknown {
+  const words = input.modelContent?.trim() ? input.modelContent : input.text;
+  if (input.images.length === 0) return words;
+  return [{ type: 'text', text: words }, ...input.images.map((image) => ({ type: 'image_url', image_url: { url: image.url } }))];
+}
+
+export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnDeps = {}): Promise<'turn_complete' | 'cancelled' | 'failed'> {
+  const call = deps.call ?? chatCall;
+  const { chatId, turnId, signal } = input;
+  const context = hostTurnContext({ threadId: chatId, turnId });
+  const replyId = context.assistantLiveId;
+  const startedAt = nowText();
+  const events: RawEvent[] = [{ id: `${turnId}:user`, type: 'message', role: 'user', content: input.text, createdAt: startedAt }];
+  if (input.images.length > 0) events[0].images = input.images;
+  const usage = { prompt: 0, completion: 0, total: 0 };
+  let model = input.settings.model;
+  let reply = '';
+  let status: 'turn_complete' | 'cancelled' | 'failed' = 'turn_complete';
+  let error = '';
+
+  // The stored conversation, before this turn joins it.
+  const stored = getThreadState().threads.find((thread) => thread.id === chatId) ?? (getThreadState().activeThread?.id === chatId ? getThreadState().activeThread : null);
+  const earlier = conversationOf((stored?.turns ?? []).filter((turn) => turn.id !== turnId));
+  openHostTurn({ threadId: chatId, turnId, text: input.text, images: input.images.length > 0 ? input.images : null, llm: { model } });
+
+  try {
+    const provider = chatProviderFromSettings(input.settings);
+    model = provider.model;
+    const system: ChatMessage = { role: 'system', content: systemPrompt(input.projectName, input.workspace !== null) };
+    const current: ChatMessage[] = [{ role: 'user', content: userContent(input) }];
+    const budget = input.settings.maxContextTokens ?? input.settings.modelContextLength ?? null;
+    for (let step = 1; ; step += 1) {
+      if (signal.aborted) throw Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
+      const fixed = estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(AGENT_TOOLS));
+      const history = fitToBudget(earlier, fixed, budget, estimateTokens).flat();
+      const messages = [system, ...history, ...current];
+      const reasoningId = `${turnId}:wake:${step}:reasoning`;
+      const result = await withAttempts(
+        (attempt) => {
+          let streamed = '';
+          let reasoning = '';
+          clearLiveSlots(chatId, '', turnId);
+          return call(provider, {
+            messages,
+            tools: AGENT_TOOLS,
+            sessionId: chatId,
+            signal,
+            onContent: (added) => {
+              attempt.noteOutput();
+              streamed += added;
+              reply = streamed;
+              setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
+            },
+            onReasoning: (added) => {
+              attempt.noteOutput();
+              reasoning += added;
+              setLiveSlot(chatId, { kind: 'reasoning', id: reasoningId, turnId, content: reasoning });
+            },
+            onToolCall: () => attempt.noteOutput(),
+          });
+        },
+        { signal, wait: deps.wait, onRetry: (failure) => console.warn('[browser-turn] provider call failed, trying again:', (failure as Error)?.message ?? failure) },
+      );
+      const spent = usageNumbers(result.usage);
+      usage.prompt += spent.prompt;
+      usage.completion += spent.completion;
+      usage.total += spent.total;
+      if (result.model) model = result.model;
+      clearLiveSlots(chatId, '', turnId);
+      reply = '';
+      const calls = result.toolCalls.filter((entry) => entry.name);
+      if (result.content) events.push({ id: `${turnId}:text:${step}`, type: 'message', role: 'assistant', content: result.content, createdAt: nowText() });
+      if (calls.length === 0 || step >= MAX_MODEL_CALLS) {
+        reply = result.content;
+        break;
+      }
+      if (result.content) {
+        upsertThreadFeedItem(chatId, { id: `${turnId}:text:${step}`, type: 'text', role: 'assistant', content: result.content, createdAt: nowText(), metadata: { feedLane: 'durable', model } }, { turnId });
+      }
+      current.push({
+        role: 'assistant',
+        content: result.content,
+        tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: entry.arguments || '{}' } })),
+      });
+      for (const entry of calls) {
+        const callId = entry.id || `${turnId}-${step}-${entry.index}`;
+        const itemId = turnScopedId(turnId, callId);
+        const args = (() => {
+          try {
+            return JSON.parse(entry.arguments || '{}');
+          } catch {
+            return {};
+          }
+        })();
+        const createdAt = nowText();
+        events.push({ id: `${itemId}:call`, type: 'tool_call', toolCallId: callId, name: entry.name, args, createdAt });
+        upsertThreadFeedItem(chatId, { id: itemId, type: 'tool', role: 'assistant', name: entry.name, args, status: 'running', createdAt, metadata: { wakeIndex: step } }, { turnId });
+        const outcome = await runAgentTool(
+          { id: itemId, name: entry.name, arguments: entry.arguments },
+          { chatId, turnId, signal, workspace: input.workspace, autoApprove: input.autoApprove() },
+        );
+        upsertThreadFeedItem(
+          chatId,
+          {
+            id: itemId,
+            type: 'tool',
+            role: 'assistant',
+            name: entry.name,
+            args: outcome.args,
+            status: outcome.status,
+            result: outcome.result,
+            error: outcome.status === 'error' ? outcome.result : undefined,
+            ...(outcome.observation ? { observation: outcome.observation } : {}),
+            metadata: { wakeIndex: step },
+          },
+          { turnId },
+        );
+        const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
+        if (outcome.observation) resultEvent.observation = outcome.observation;
+        events.push(resultEvent);
+        current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
+      }
+    }
+  } catch (failure) {
+    if (signal.aborted || isAbort(failure)) {
+      status = 'cancelled';
+      reply = reply ? `${reply}\n\n${STOPPED_TEXT}` : STOPPED_TEXT;
+      events.push({ id: `${turnId}:stopped`, type: 'message', role: 'assistant', content: reply, createdAt: nowText() });
+    } else {
+      status = 'failed';
+      error = (failure as Error)?.message || String(failure);
+    }
+  }
+
+  if (reply.trim()) {
+    moveThreadFeedItemToEnd(chatId, replyId);
+    commitReplyText(context, reply, model);
+  }
+  await sealHostTurn({ threadId: chatId, turnId, status, assistantText: reply, error: error || undefined, llm: { model }, usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total } });
+  const completedAt = nowText();
+  const turn: TurnRecord = {
+    id: turnId,
+    userMessage: input.images.length > 0 ? { content: input.text, images: input.images } : { content: input.text },
+    rawEvents: events,
+    startedAt,
+    completedAt,
+    tokenUsage: usage,
+    toolCount: events.filter((event) => event.type === 'tool_call').length,
+    model,
+    metadata: status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}) },
+  };
+  setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });
+  return status;
+}

@@ -1,0 +1,151 @@
+// A browser turn as the thread store keeps it (and the history database
+// stores it): the user's message and the turn's raw events in order, the
+// assistant's texts, tool calls and tool results; the conversation the next
+// turn sends is read back from these records.
+import type { FeedItem } from '../../feed/feedItem';
+import type { ChatMessage } from '../../llm/client/requestBody';
+import { indexEntryOf, NEW_CHAT_TITLE, sortThreads, type ThreadRecord, type ThreadState } from '../../threads/threadRecords';
+
+export interface RawEvent {
+  id: string;
+  type: 'message' | 'tool_call' | 'tool_result';
+  role?: 'user' | 'assistant';
+  toolCallId?: string;
+  name?: string;
+  status?: string;
+  content?: string;
+  args?: Record<string, unknown>;
+  result?: string;
+  error?: string;
+  images?: unknown[];
+  observation?: Record<string, unknown>;
+  metadata?: Record<string, unknown>;
+  createdAt: string;
+}
+
+export interface TurnRecord {
+  id: string;
+  userMessage: { content: string; images?: unknown[] };
+  rawEvents: RawEvent[];
+  startedAt: string;
+  completedAt: string | null;
+  tokenUsage: { prompt: number; completion: number; total: number };
+  toolCount: number;
+  model: string;
+  metadata: Record<string, unknown>;
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+/** The messages of the stored turns, oldest first: user, assistant (with its tool calls) and tool results. */
+export function conversationOf(turns: readonly Record<string, unknown>[]): ChatMessage[][] {
+  return turns.map((turn) => {
+    const messages: ChatMessage[] = [];
+    let open: ChatMessage | null = null;
+    for (const raw of Array.isArray(turn.rawEvents) ? turn.rawEvents : []) {
+      if (!isObject(raw)) continue;
+      if (raw.type === 'message' && raw.role === 'user') {
+        messages.push({ role: 'user', content: text(raw.content) });
+        open = null;
+      } else if (raw.type === 'message' && raw.role === 'assistant') {
+        open = { role: 'assistant', content: text(raw.content), tool_calls: [] };
+        messages.push(open);
+      } else if (raw.type === 'tool_call') {
+        if (!open) {
+          open = { role: 'assistant', content: '', tool_calls: [] };
+          messages.push(open);
+        }
+        open.tool_calls!.push({ id: text(raw.toolCallId) || text(raw.id), type: 'function', function: { name: text(raw.name), arguments: JSON.stringify(isObject(raw.args) ? raw.args : {}) } });
+      } else if (raw.type === 'tool_result') {
+        messages.push({ role: 'tool', tool_call_id: text(raw.toolCallId) || text(raw.id), content: text(raw.result) || text(raw.error) });
+        open = null;
+      }
+    }
+    return messages;
+  });
+}
+
+/** Oldest turns dropped first until the estimate fits the budget; the newest turn always stays. */
+export function fitToBudget(turns: ChatMessage[][], fixedTokens: number, budget: number | null, estimate: (text: string) => number): ChatMessage[][] {
+  if (!budget || budget <= 0) return turns;
+  const sizes = turns.map((messages) => messages.reduce((sum, message) => sum + estimate(JSON.stringify(message)), 0));
+  let total = fixedTokens + sizes.reduce((a, b) => a + b, 0);
+  let first = 0;
+  while (total > budget && first < turns.length - 1) {
+    total -= sizes[first];
+    first += 1;
+  }
+  return turns.slice(first);
+}
+
+const titleOf = (message: string) => {
+  const line = message.replace(/\s+/g, ' ').trim();
+  return line.length > 60 ? `${line.slice(0, 59)}…` : line;
+};
+
+/** The thread with the sealed turn added (or replaced), in the list, the index and as the active thread when it is. */
+export function withSealedTurn(state: ThreadState, threadId: string, turn: TurnRecord, at: string): ThreadState {
+  const known = state.threads.find((thread) => thread.id === threadId) ?? (state.activeThread?.id === threadId ? state.activeThread : null);
+  const base: ThreadRecord = known ?? { id: threadId, title: NEW_CHAT_TITLE, summary: '', tags: [], status: 'active', model: null, ledger: [], createdAt: at, turns: [] };
+  const turns = (base.turns ?? []).filter((entry) => entry.id !== turn.id);
+  const title = !text(base.title).trim() || base.title === NEW_CHAT_TITLE ? titleOf(turn.userMessage.content) || NEW_CHAT_TITLE : base.title;
+  const thread: ThreadRecord = { ...base, title, model: turn.model || base.model, updatedAt: at, turns: [...turns, turn as unknown as Record<string, unknown>] };
+  const threads = sortThreads([thread, ...state.threads.filter((entry) => entry.id !== threadId)]);
+  return {
+    ...state,
+    threads,
+    threadIndex: threads.map((entry) => ({ ...indexEntryOf(entry), turnCount: entry.turns?.length ?? 0 })),
+    activeThread: state.activeThread?.id === threadId ? thread : state.activeThread,
+  };
+}
+
+/** The feed items of stored turns, as a browser turn paints them: the user's message, texts, tools and the reply. */
+export function feedItemsOfTurns(turns: readonly Record<string, unknown>[]): FeedItem[] {
+  const items: FeedItem[] = [];
+  for (const turn of turns) {
+    const turnId = text(turn.id);
+    if (!turnId) continue;
+    const events = (Array.isArray(turn.rawEvents) ? turn.rawEvents : []).filter(isObject);
+    const tools = new Map<string, FeedItem>();
+    let reply: FeedItem | null = null;
+    for (const event of events) {
+      const at = text(event.createdAt) || undefined;
+      if (event.type === 'message' && event.role === 'user') {
+        const item: FeedItem = { id: `${turnId}:user`, type: 'user', role: 'user', content: text(event.content), createdAt: at, turnId };
+        if (Array.isArray(event.images) && event.images.length > 0) item.images = event.images;
+        items.push(item);
+      } else if (event.type === 'message' && event.role === 'assistant') {
+        reply = { id: text(event.id) || `${turnId}:text:${items.length}`, type: 'text', role: 'assistant', content: text(event.content), createdAt: at, turnId, metadata: { feedLane: 'durable', streaming: false, pending: false } };
+        items.push(reply);
+      } else if (event.type === 'tool_call' || event.type === 'tool_result') {
+        const callId = text(event.toolCallId) || text(event.id);
+        const id = `${turnId}:${callId}`;
+        const known = tools.get(id);
+        const item: FeedItem = known ?? { id, type: 'tool', role: 'assistant', name: text(event.name), status: 'running', createdAt: at, turnId };
+        if (event.type === 'tool_call') item.args = isObject(event.args) ? event.args : {};
+        else {
+          item.status = text(event.status) || 'done';
+          item.result = text(event.result);
+          if (item.status === 'error') item.error = text(event.result) || text(event.error);
+          if (isObject(event.observation)) item.observation = event.observation;
+        }
+        if (!known) {
+          tools.set(id, item);
+          items.push(item);
+        }
+      }
+    }
+    // The turn's last text is its reply, sealed with the turn's model and usage.
+    if (reply) {
+      const usage = isObject(turn.tokenUsage) ? turn.tokenUsage : {};
+      reply.metadata = {
+        ...reply.metadata,
+        model: text(turn.model),
+        turnCompletedAt: text(turn.completedAt) || undefined,
+        usage: { prompt_tokens: usage.prompt ?? 0, completion_tokens: usage.completion ?? 0, total_tokens: usage.total ?? 0 },
+      };
+    }
+  }
+  return items;
+}

@@ -1,0 +1,41 @@
+// The chat runtime the composer drives: in the desktop its turns are host
+// turns run by the core; the browser edition provides its own runtime, which
+// runs whole turns in the page. The transcript reads both from the same
+// stores (the thread feed, the live slots, the generating chats).
+import { createContext, useContext } from 'react';
+
+import { startChatTurn } from './hostTurn/chatTurnStart';
+import { stopHostChatTurn } from './hostTurn/hostTurnCommands';
+import { dropQueuedSend } from './queuedSends';
+
+export interface ChatSend {
+  chatId: string;
+  text: string;
+  images: { url: string; name: string }[];
+  workspaceRoot?: string;
+  modelContent?: string;
+  attachedPaths?: string[];
+}
+
+/** What a view asks of the chat runtime. */
+export interface ChatTurnActions {
+  sendMessage(send: ChatSend): Promise<void>;
+  stopGenerating(chatId: string): Promise<void>;
+}
+
+/** The desktop's runtime: the core runs the turn (src/turn/hostTurn/); a start or stop that fails is logged. */
+export const desktopTurnActions: ChatTurnActions = {
+  sendMessage: (send) =>
+    startChatTurn(send).catch((error) => console.warn('[desk-chat] Host turn failed to start:', (error as Error)?.message ?? error)),
+  stopGenerating(chatId) {
+    dropQueuedSend(chatId);
+    return stopHostChatTurn(chatId).then(
+      () => undefined,
+      (error) => console.warn('[desk-chat] Stop failed:', error),
+    );
+  },
+};
+
+export const ChatTurnActionsContext = createContext<ChatTurnActions>(desktopTurnActions);
+
+export const useChatTurnActions = () => useContext(ChatTurnActionsContext);

@@ -1,0 +1,180 @@
+// Whole browser turns against a scripted chat completions server on
+// 127.0.0.1: the reply in the feed and the thread store, an edit that waits
+// for the user's approval, a stop, the stored conversation sent again, and
+// the provider call's retries.
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
+import { isChatGenerating, resetGeneratingChatsForTests } from '../../../src/lanes/generatingChats';
+import { defaultSettings } from '../../../src/llm/settingsRecord';
+import type { LlmSettings } from '../../../src/llm/types';
+import { getThreadState, resetThreadStoreForTests } from '../../../src/threads/threadStore';
+import type { AgentWorkspace } from '../../../src/turn/browser/agentTools';
+import { createBrowserChatRuntime } from '../../../src/turn/browser/browserChatRuntime';
+import { STOPPED_TEXT } from '../../../src/turn/browser/browserTurn';
+import { feedItemsOfTurns } from '../../../src/turn/browser/turnRecords';
+import type { FeedItem } from '../../../src/feed/feedItem';
+import { listHumanGates, resetHumanGatesForTests, resolveHumanGate } from '../../../src/turn/gates/humanGates';
+import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
+import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
+import { delta, sse, startLocalProvider, type LocalProvider, type Script } from '../../llm/client/localProvider';
+
+// Waits are bounded only against a hang: a loaded machine may take seconds for a local answer.
+const WAIT = { timeout: 20000 };
+
+let server: LocalProvider;
+let lane = 0;
+let laneName = '';
+
+beforeAll(async () => {
+  server = await startLocalProvider();
+});
+afterAll(() => server.close());
+
+beforeEach(() => {
+  resetThreadFeedsForTests();
+  resetThreadStoreForTests();
+  resetGeneratingChatsForTests();
+  resetHumanGatesForTests();
+  resetHostTurnRunsForTests();
+  resetLiveSlotsForTests();
+  lane += 1;
+  laneName = `turn${lane}`;
+});
+
+function settings(): LlmSettings {
+  const base = defaultSettings();
+  const entry = { id: 'local', label: 'Local', endpoint: `${server.base}/${laneName}/v1/chat/completions`, modelsEndpoint: '', apiKey: '', model: 'scripted' };
+  return { ...base, provider: 'openai_compatible', model: 'scripted', customProvider: entry, customProviders: [entry] };
+}
+
+const textAnswer = (text: string): Script => ({ events: [delta({ role: 'assistant', content: '' }), ...[...text].map((c) => delta({ content: c })), sse({ choices: [{ delta: {}, finish_reason: 'stop' }] })] });
+const toolAnswer = (id: string, name: string, args: unknown): Script => ({
+  events: [delta({ tool_calls: [{ index: 0, id, type: 'function', function: { name, arguments: JSON.stringify(args) } }] }), sse({ choices: [{ delta: {}, finish_reason: 'tool_calls' }] })],
+});
+
+/** A folder of texts standing in for the browser folder's tools. */
+function folder(files: Record<string, string>): AgentWorkspace & { files: Record<string, string> } {
+  return {
+    files,
+    readFile: async (path) => {
+      if (!(path in files)) throw new Error('File not found.');
+      return files[path];
+    },
+    listDir: async () => Object.keys(files).map((path) => `file: ${path.slice(1)}`).join('\n'),
+    searchCode: async (query) => Object.keys(files).filter((path) => files[path].includes(query)).join('\n'),
+    editFile: async (path, search, replacement) => {
+      if (!files[path].includes(search)) throw new Error(`Edit anchor not found in live file content for ${path}.`);
+      files[path] = files[path].replace(search, replacement);
+      return `Edited ${path}.`;
+    },
+    executeCommand: async (command) => `ran ${command}`,
+    requestCredential: () => {},
+  };
+}
+
+function runtime(workspace: AgentWorkspace | null = null, wait = vi.fn(async (_ms: number) => {})) {
+  return {
+    wait,
+    runtime: createBrowserChatRuntime({ settings: () => settings(), workspace: () => workspace, projectName: () => 'shop', isYolo: () => false }, { wait }),
+  };
+}
+
+const reply = (chatId: string) => threadFeedItems(chatId).filter((item) => item.role === 'assistant' && item.type === 'text').map((item) => item.content).join('\n');
+const storedTurns = (chatId: string) => (getThreadState().threads.find((thread) => thread.id === chatId)?.turns ?? []) as Record<string, any>[];
+const turnBodies = () => server.requests.filter((request) => request.url.startsWith(`/${laneName}/`)).map((request) => request.body);
+
+describe('a browser turn', { timeout: 60000 }, () => {
+  it('streams the reply into the feed and seals the turn into the thread store', async () => {
+    server.script(laneName, textAnswer('All good.'));
+    const { runtime: chat } = runtime();
+    await chat.sendMessage({ chatId: 'c1', text: 'How is it?', images: [] });
+    expect(reply('c1')).toBe('All good.');
+    expect(isChatGenerating('c1')).toBe(false);
+    const [turn] = storedTurns('c1');
+    expect(turn.userMessage).toEqual({ content: 'How is it?' });
+    expect(turn.rawEvents.map((event: any) => [event.type, event.role ?? '', event.content ?? ''])).toEqual([
+      ['message', 'user', 'How is it?'],
+      ['message', 'assistant', 'All good.'],
+    ]);
+    expect(getThreadState().threads[0].title).toBe('How is it?');
+    const [body] = turnBodies();
+    expect(body.messages[0].role).toBe('system');
+    expect(body.messages.at(-1)).toEqual({ role: 'user', content: 'How is it?' });
+    expect(body.tools.map((tool: any) => tool.function.name)).toContain('files_make_edits');
+  });
+
+  it('applies an edit only after the user approves it, and sends the stored conversation with the next turn', async () => {
+    const files = folder({ '/src/app.ts': 'export const total = 1;\n' });
+    const edit = { edits: [{ path: '/src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] };
+    server.script(laneName, toolAnswer('call_edit', 'files_make_edits', edit), textAnswer('Bumped it.'));
+    const { runtime: chat } = runtime(files);
+    const turn = chat.sendMessage({ chatId: 'c2', text: 'Bump the total', images: [] });
+    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1), WAIT);
+    const [gate] = listHumanGates();
+    expect(gate.operation?.paths).toEqual(['/src/app.ts']);
+    expect(files.files['/src/app.ts']).toBe('export const total = 1;\n');
+    resolveHumanGate(gate.gateId, { approved: true });
+    await turn;
+    expect(files.files['/src/app.ts']).toBe('export const total = 2;\n');
+    const tool = threadFeedItems('c2').find((item) => item.type === 'tool');
+    expect(tool).toMatchObject({ name: 'files_make_edits', status: 'done', result: 'Edited /src/app.ts.' });
+    expect(reply('c2')).toBe('Bumped it.');
+    // A reloaded thread shows what the live turn showed.
+    const shown = (items: readonly FeedItem[]) => items.map((item) => [item.type, item.content ?? item.result ?? '', item.status ?? '']);
+    expect(shown(feedItemsOfTurns(storedTurns('c2')))).toEqual(shown(threadFeedItems('c2')));
+
+    server.script(laneName, textAnswer('It is 2.'));
+    await chat.sendMessage({ chatId: 'c2', text: 'What is it now?', images: [] });
+    const messages = turnBodies().at(-1).messages.slice(1);
+    expect(messages.map((message: any) => message.role)).toEqual(['user', 'assistant', 'tool', 'assistant', 'user']);
+    expect(messages[1].tool_calls[0].function.name).toBe('files_make_edits');
+    expect(messages[2]).toMatchObject({ role: 'tool', tool_call_id: 'call_edit', content: 'Edited /src/app.ts.' });
+    expect(storedTurns('c2')).toHaveLength(2);
+  });
+
+  it('reads back a declined edit as declined, leaving the file', async () => {
+    const files = folder({ '/a.txt': 'one\n' });
+    server.script(laneName, toolAnswer('call_1', 'files_make_edits', { edits: [{ path: '/a.txt', exact_text_to_replace: 'one', replacement_text: 'two' }] }), textAnswer('Left it.'));
+    const { runtime: chat } = runtime(files);
+    const turn = chat.sendMessage({ chatId: 'c3', text: 'Change it', images: [] });
+    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1), WAIT);
+    resolveHumanGate(listHumanGates()[0].gateId, { approved: false });
+    await turn;
+    expect(files.files['/a.txt']).toBe('one\n');
+    expect(turnBodies().at(-1).messages.at(-1).content).toContain('declined');
+  });
+
+  it('ends a stopped turn with the stop line, keeping what streamed', async () => {
+    server.script(laneName, { events: [delta({ content: 'Working on' }), { pauseMs: 5000 }, delta({ content: ' it' })] });
+    const { runtime: chat } = runtime();
+    const turn = chat.sendMessage({ chatId: 'c4', text: 'Go', images: [] });
+    await vi.waitFor(() => expect(getLiveSlot('c4', 'assistant')?.content).toBe('Working on'), WAIT);
+    await chat.stopGenerating('c4');
+    await turn;
+    expect(reply('c4')).toBe(`Working on\n\n${STOPPED_TEXT}`);
+    expect(storedTurns('c4')[0].metadata).toEqual({ status: 'cancelled' });
+    expect(isChatGenerating('c4')).toBe(false);
+  });
+
+  // A request can also fail before it reaches the server (a kept-alive socket the server closed): that is
+  // tried again too, so the waits are counted from the first.
+  it.each([
+    ['a server error before any output', { status: 500, json: { error: { message: 'busy' } } }, 2],
+    ['an empty answer', { events: [delta({ content: '' })] }, 2],
+    ['a refusal for missing credits', { status: 402, json: { error: { message: 'pay' } } }, 1],
+  ])('after %s', async (_case, first, calls) => {
+    server.script(laneName, first as Script, textAnswer('Fine.'));
+    const { runtime: chat, wait } = runtime();
+    await chat.sendMessage({ chatId: 'c5', text: 'Hi', images: [] });
+    expect(turnBodies()).toHaveLength(calls);
+    const waits = wait.mock.calls.map((call) => call[0]);
+    expect(waits).toEqual([1000, 3000, 5000].slice(0, waits.length));
+    if (calls === 2) {
+      expect(waits.length).toBeGreaterThanOrEqual(1);
+      expect(reply('c5')).toBe('Fine.');
+    } else {
+      expect(storedTurns('c5')[0].metadata.error).toBe('vantor.credits_required:OpenAI-compatible endpoint');
+    }
+  });
+});
