@@ -1,0 +1,36 @@
+// The maker's web service: its base address as the core's settings name it, and its JSON errors.
+import { invokeCore, isDesktopShell } from '../core/bridge';
+
+/** The maker's home page: where an update is fetched by hand when the policy names no page. */
+export const MAKER_HOME_PAGE = 'https://quorvex.dev/';
+
+/**
+ * The web service's base address without a trailing slash; null outside the desktop, when the
+ * settings name none, or when it is not an http(s) address.
+ */
+export async function webServiceBase(): Promise<string | null> {
+  if (!isDesktopShell()) return null;
+  try {
+    const value = await invokeCore<unknown>('vantor_desktop_web_service');
+    if (typeof value !== 'string') return null;
+    const url = new URL(value.trim());
+    if (url.protocol !== 'https:' && url.protocol !== 'http:') return null;
+    return url.toString().replace(/\/+$/, '');
+  } catch {
+    return null;
+  }
+}
+
+/** The `error` text of a failed answer's JSON body, else `fallback`. */
+export async function serviceError(response: Response, fallback: string): Promise<string> {
+  try {
+    const body = (await response.json()) as unknown;
+    if (body !== null && typeof body === 'object') {
+      const error = (body as { error?: unknown }).error;
+      if (typeof error === 'string' && error) return error;
+    }
+  } catch {
+    // Not JSON: the fallback says what happened.
+  }
+  return fallback;
+}
