@@ -13,6 +13,7 @@ import {
   type FeedbackDiagnostics,
 } from '../../../updates/feedback';
 import { webServiceBase } from '../../../updates/webService';
+import './feedback.css';
 
 type SendStatus = 'idle' | 'sending' | 'sent' | 'error';
 

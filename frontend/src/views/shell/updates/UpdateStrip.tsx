@@ -3,6 +3,7 @@
 import type { ReactNode } from 'react';
 
 import { useDesktopUpdates } from './desktopUpdatesContext';
+import './updateStrip.css';
 
 type Tone = 'installing' | 'checking' | 'current' | 'required' | 'recommended';
 
