@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_UPDATE_MESSAGE, policyVerdict } from '../../src/updates/policy';
 import { compareVersions } from '../../src/updates/version';
 import { canSendFeedback, emailState } from '../../src/updates/feedback';
-import { MAKER_HOME_PAGE } from '../../src/updates/webService';
+import { MAKER_HOME_PAGE, usableServiceAddress } from '../../src/updates/webService';
 
 describe('version order', () => {
   it.each([
@@ -66,5 +66,19 @@ describe('feedback rules', () => {
     ['abc', '', true, false],
   ])('message %j with address %j (sending %s) can be sent: %s', (message, email, sending, expected) => {
     expect(canSendFeedback(message, email, sending)).toBe(expected);
+  });
+});
+
+describe('web service address', () => {
+  it.each([
+    ['https://maker.test/', 'https://maker.test'],
+    [' https://maker.test:8443/base/?x=1 ', 'https://maker.test:8443/base'],
+    ['http://127.0.0.1:9', 'http://127.0.0.1:9'],
+    ['http://localhost:9/', 'http://localhost:9'],
+    ['http://maker.test', null],
+    ['ftp://maker.test', null],
+    ['not an address', null],
+  ])('%j is used as %j', (address, base) => {
+    expect(usableServiceAddress(address)).toBe(base);
   });
 });
