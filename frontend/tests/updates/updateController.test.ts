@@ -42,7 +42,7 @@ afterEach(() => {
 });
 
 describe('periodic checks', () => {
-  it('check after 12 seconds and then every 30 minutes, normal reads, and never install', async () => {
+  it('check after 12 seconds and then every 30 minutes, keep the verdict when nothing answers, and never install', async () => {
     const { controller, updater, policyReads, setPolicy } = rig({ minVersion: '0.5.0' }, standInUpdater({ version: '0.5.0' }));
     controller.start();
     await vi.advanceTimersByTimeAsync(11_999);
@@ -51,17 +51,23 @@ describe('periodic checks', () => {
     expect(policyReads).toEqual([false]);
     expect(controller.get().verdict).toMatchObject({ level: 'required', targetVersion: '0.5.0', packageOffered: true });
 
+    setPolicy(new Error('offline'));
+    updater.offer = new Error('offline');
+    await vi.advanceTimersByTimeAsync(1_800_000);
+    expect(controller.get().verdict).toMatchObject({ level: 'required' });
+    expect(console.warn).toHaveBeenCalledWith('[desktop-update] check failed:', expect.any(Error));
+
     setPolicy({ latestVersion: '0.4.79' });
     updater.offer = null;
     await vi.advanceTimersByTimeAsync(1_800_000);
-    expect(policyReads).toEqual([false, false]);
+    expect(policyReads).toEqual([false, false, false]);
     expect(controller.get().verdict).toBeNull();
     expect(updater.installs).toEqual([]);
     expect(updater.relaunches).toBe(0);
 
     controller.stop();
     await vi.advanceTimersByTimeAsync(3_600_000);
-    expect(policyReads).toHaveLength(2);
+    expect(policyReads).toHaveLength(3);
   });
 });
 
@@ -80,13 +86,8 @@ describe('manual check', () => {
     expect(controller.get().manualStatus).toBeNull();
   });
 
-  it('a check that fails as a whole shows "failed" until dismissed', async () => {
-    const broken = new UpdateController({
-      currentVersion: async () => Promise.reject(new Error('no shell')),
-      readPolicy: async () => ({}),
-      updater: standInUpdater(),
-      openDownloadPage: async () => {},
-    });
+  it('a check that reaches neither the policy nor the updater shows "failed" until dismissed', async () => {
+    const { controller: broken } = rig(new Error('offline'), standInUpdater(new Error('offline')));
     await broken.checkForUpdates();
     expect(broken.get().manualStatus).toBe('failed');
     expect(console.warn).toHaveBeenCalledWith('[desktop-update] manual check failed:', expect.any(Error));
