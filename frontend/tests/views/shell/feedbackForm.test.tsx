@@ -106,4 +106,18 @@ describe('FeedbackForm', () => {
     await act(async () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     expect($('textarea')).toBeNull();
   });
+
+  it('in the brand menu, closes on Cancel once sent', async () => {
+    await render(<FeedbackForm serviceBase={atService} />);
+    await act(async () => {
+      buttonNamed('Report Bug or Feedback').click();
+      await settle();
+    });
+    await type($<HTMLTextAreaElement>('textarea')!, 'Works well');
+    await act(async () => buttonNamed('Send').click());
+    await untilSettled(() => buttonNamed('Sent') !== undefined);
+    await act(async () => buttonNamed('Cancel').click());
+    expect($('textarea')).toBeNull();
+    expect(buttonNamed('Report Bug or Feedback')).toBeDefined();
+  });
 });
