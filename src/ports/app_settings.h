@@ -46,6 +46,9 @@ struct AppSettings {
   // The peer server's ports, "<first>-<last>", or "0" for a port the system picks (tests);
   // unset: 17834-17850.
   std::optional<std::string> peer_ports;  // QUORVEX_PEER_PORTS
+  // The maker's web service ("https://host[:port]") the window reads its update policy from and
+  // sends feedback to; no default: unset, neither is done.
+  std::optional<std::string> web_service_url;  // QUORVEX_WEB_SERVICE_URL
   // The maker's download page, named by the command line when no app becomes ready.
   std::optional<std::string> download_page_url;  // QUORVEX_DOWNLOAD_PAGE_URL
   // A factor ("0.01") on Remote Control's reconnect waits and heartbeat periods (tests); unset: 1.

@@ -108,6 +108,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.provider_reply_limit_ms = non_blank(env, "QUORVEX_PROVIDER_REPLY_LIMIT_MS");
   settings.agent_browser_headless = non_blank(env, "QUORVEX_AGENT_BROWSER_HEADLESS");
   settings.peer_ports = non_blank(env, "QUORVEX_PEER_PORTS");
+  settings.web_service_url = non_blank(env, "QUORVEX_WEB_SERVICE_URL");
   settings.download_page_url = non_blank(env, "QUORVEX_DOWNLOAD_PAGE_URL");
   settings.gateway_time_scale = non_blank(env, "QUORVEX_GATEWAY_TIME_SCALE");
   settings.audio_time_scale = non_blank(env, "QUORVEX_AUDIO_TIME_SCALE");

@@ -366,6 +366,15 @@ void App::dispatch(InvokeCall call) {
         invoke_event_module(*this, command, call);
         return;
       }
+      // The application module answers one question: the running version.
+      if (plugin_name == "app") {
+        if (command == "version") {
+          call.responder.resolve_json_text(Json(identity_.version).dump());
+        } else {
+          call.responder.reject_message(not_found(name));
+        }
+        return;
+      }
       std::shared_ptr<Plugin> plugin;
       {
         std::lock_guard<std::mutex> lock(handlers_->mutex);

@@ -45,6 +45,21 @@ TEST_F(CommandSurfaceHost, InstallIdIsStableAcrossCalls) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
+TEST_F(CommandSurfaceHost, NamesTheMakersWebServiceOnlyWhenTheSettingsDo) {
+  auto unset = host_options();
+  unset.env["QUORVEX_WEB_SERVICE_URL"] = std::nullopt;
+  auto set = host_options();
+  set.env["QUORVEX_WEB_SERVICE_URL"] = " http://127.0.0.1:9 ";
+  for (const auto& [options, expected] : {std::pair{unset, Json(nullptr)}, std::pair{set, Json("http://127.0.0.1:9")}}) {
+    auto host = start_host(options);
+    auto answer = host->call("vantor_desktop_web_service");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ((*answer)["ok"], true) << answer->dump();
+    EXPECT_EQ((*answer)["value"], expected);
+    EXPECT_EQ(host->close_and_wait().exit_code, 0);
+  }
+}
+
 TEST_F(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
   TestHostProcess& host = this->host();
   const Json task_id = host.send_call("vantor_native_audio_stop_recording", Json{{"sessionId", "q"}});

@@ -136,6 +136,7 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
   EXPECT_EQ(none.remote_broker_url, std::nullopt);
   EXPECT_EQ(none.remote_registry_url, std::nullopt);
   EXPECT_EQ(none.remote_page_url, std::nullopt);
+  EXPECT_EQ(none.web_service_url, std::nullopt);
 
   const AppSettings set = app_settings_from(variables_of({{"PATH", "/a:/b"},
                                                           {"TERMINAL", " xterm "},
@@ -149,7 +150,8 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
                                                           {"QUORVEX_REFERRAL_URL", " "},
                                                           {"QUORVEX_REMOTE_BROKER_URL", "wss://relay.test/v1/tunnel/cli"},
                                                           {"QUORVEX_REMOTE_REGISTRY_URL", " https://devices.test "},
-                                                          {"QUORVEX_REMOTE_PAGE_URL", "https://phone.test/remote"}}));
+                                                          {"QUORVEX_REMOTE_PAGE_URL", "https://phone.test/remote"},
+                                                          {"QUORVEX_WEB_SERVICE_URL", " https://maker.test "}}));
   EXPECT_EQ(set.search_path, "/a:/b");
   EXPECT_EQ(set.terminal, "xterm");
   EXPECT_EQ(set.openrouter_url, "http://127.0.0.1:9/v1");
@@ -163,6 +165,7 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
   EXPECT_EQ(set.remote_broker_url, "wss://relay.test/v1/tunnel/cli");
   EXPECT_EQ(set.remote_registry_url, "https://devices.test");
   EXPECT_EQ(set.remote_page_url, "https://phone.test/remote");
+  EXPECT_EQ(set.web_service_url, "https://maker.test");
   EXPECT_EQ(app_settings_from(variables_of({{"TERMINAL", "   "}})).terminal, std::nullopt);
 }
 

@@ -186,6 +186,15 @@ TEST_F(AppDispatchTest, TheEventModuleEmitsThroughTheCore) {
   EXPECT_EQ(events.size(), 2u);
 }
 
+TEST_F(AppDispatchTest, TheAppModuleTellsTheRunningVersion) {
+  app = std::make_unique<App>(platform::make_headless_backend(), AppIdentity{"Quorvex", "dev.quorvex.tests", "0.4.79"},
+                              runtime::RuntimeOptions{1, 1});
+  auto version = call("plugin:app|version");
+  ASSERT_TRUE(version && version->ok);
+  EXPECT_EQ(Json::parse(version->json_text), "0.4.79");
+  EXPECT_EQ(error_of(call("plugin:app|name")), "Command plugin:app|name not found");
+}
+
 TEST_F(AppDispatchTest, EmitRefusesPayloadsThatCannotBeWritten) {
   EXPECT_TRUE(app->emit("ok", Json{{"a", "b"}}).ok());
   auto refused = app->emit_to("main", "bad", Json(std::string("\xC3")));

@@ -4,11 +4,17 @@
 
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "system/install_id.h"
 
 namespace quorvex::commands {
 
 void desktop_platform(shell::InvokeCall& call) { respond_command_result(call, Result<std::string>("linux")); }
+
+void desktop_web_service(shell::InvokeCall& call) {
+  const std::optional<std::string>& address = app_settings(*call.app).web_service_url;
+  respond_command_result(call, Result<Json>(address ? Json(*address) : Json(nullptr)));
+}
 
 void desktop_install_id(shell::InvokeCall& call) {
   auto identity = take_state<system::InstallIdentity>(call, "installIdentity");

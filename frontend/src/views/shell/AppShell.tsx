@@ -34,6 +34,7 @@ import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPa
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from '../common/ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
+import { DesktopUpdatesContext, useDesktopUpdatesProvider } from './updates/desktopUpdatesContext';
 import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
 import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
 import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
@@ -203,14 +204,16 @@ export function AppShell() {
   useDeepLinks(desktop);
   useFullscreenClass(desktop, () => {});
   useShortcuts(desktop, isSplit);
+  const updates = useDesktopUpdatesProvider(desktop);
+  const checkForUpdates = updates.checkForUpdates;
   const menuHandlers = useMemo(
     () => ({
       openApiKeys: () => setApiKeysOpen(true),
       openHelpDocs: () => setHelpDocs({ open: true, section: 'local-first-focus', presentation: 'help' }),
       chatTextZoom: () => {},
-      checkForUpdates: () => {},
+      checkForUpdates,
     }),
-    [],
+    [checkForUpdates],
   );
   useMenuEvents(desktop, menuHandlers);
 
@@ -255,7 +258,9 @@ export function AppShell() {
               style={docked && !splitView ? { width: `${dock.chatShare}%` } : { flex: '1 1 auto' }}
               aria-label="Chat"
             >
-              <PrimaryHeader />
+              <DesktopUpdatesContext.Provider value={updates}>
+                <PrimaryHeader />
+              </DesktopUpdatesContext.Provider>
               <ChatBody />
             </section>
             {showDivider && (

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 import { openExternalUrl } from '../../workspace/tools/osActions';
+import { FeedbackForm } from './feedback/FeedbackForm';
 import { BrandMark } from '../common/BrandMark';
 
 const PRIVACY_PAGE = 'https://quorvex.dev/privacy/';
@@ -152,7 +153,7 @@ export function HelpDocsDialog({ section: requested, presentation, onClose }: He
           ) : (
             <>
               <h2>Report Bug or Feedback</h2>
-              <p>Drop anything: what happened, what you expected, what you saw.</p>
+              <FeedbackForm embedded />
             </>
           )}
         </div>

@@ -1,11 +1,14 @@
 // The chat surface's floating header: a window drag region holding the brand
-// button and its menu.
+// button and its menu, and the desktop's update strip.
 import { useEffect, useRef, useState } from 'react';
 
 import { openExternalUrl } from '../../workspace/tools/osActions';
 import { BrandMark } from '../common/BrandMark';
 import { PairingSheet } from '../../remoteControl/views/PairingSheet';
 import { RemoteControlMenu } from '../../remoteControl/views/RemoteControlMenu';
+import { isDesktopShell } from '../../core/bridge';
+import { FeedbackForm } from './feedback/FeedbackForm';
+import { UpdateStrip } from './updates/UpdateStrip';
 
 const MAKER_PAGE = 'https://quorvex.dev/';
 
@@ -56,6 +59,7 @@ export function PrimaryHeader() {
               <span>About Quorvex</span>
               <span className="brand-menu-second">Free, local-first, token-efficiency obsessed.</span>
             </button>
+            {isDesktopShell() && <FeedbackForm />}
             <RemoteControlMenu
               onOpenPairing={() => {
                 setMenuOpen(false);
@@ -65,6 +69,7 @@ export function PrimaryHeader() {
           </div>
         )}
       </div>
+      <UpdateStrip />
       {pairingOpen && <PairingSheet onClose={() => setPairingOpen(false)} />}
     </header>
   );
