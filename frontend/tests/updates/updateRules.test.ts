@@ -3,7 +3,8 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_UPDATE_MESSAGE, policyVerdict } from '../../src/updates/policy';
 import { compareVersions } from '../../src/updates/version';
 import { canSendFeedback, emailState } from '../../src/updates/feedback';
-import { MAKER_HOME_PAGE, usableServiceAddress } from '../../src/updates/webService';
+import { usableServiceAddress } from '../../src/core/serviceAddress';
+import { MAKER_HOME_PAGE } from '../../src/updates/webService';
 
 describe('version order', () => {
   it.each([
@@ -75,6 +76,7 @@ describe('web service address', () => {
     [' https://maker.test:8443/base/?x=1 ', 'https://maker.test:8443/base'],
     ['http://127.0.0.1:9', 'http://127.0.0.1:9'],
     ['http://localhost:9/', 'http://localhost:9'],
+    ['https://user:pw@maker.test', null],
     ['http://maker.test', null],
     ['ftp://maker.test', null],
     ['not an address', null],
