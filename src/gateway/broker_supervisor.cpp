@@ -6,6 +6,7 @@
 
 #include <boost/system/system_error.hpp>
 
+#include "gateway/broker_messages.h"
 #include "runtime/timer.h"
 
 namespace quorvex::gateway {

@@ -11,6 +11,7 @@
 #include "browser/page/browser_urls.h"
 #include "browser/page/page_ready.h"
 #include "runtime/timer.h"
+#include "support/text.h"
 #include "support/text_clip.h"
 
 namespace quorvex::browser {
