@@ -1,6 +1,7 @@
 // The browser edition's chat runtime: the actions the composer and the
 // transcript call, each turn run in the page (browserTurn.ts), one running
 // turn per chat, stopped through its abort signal.
+import { recordBrowserMessageSent } from '../../analytics/lifecycleEvents';
 import { upsertThreadFeedItem } from '../../feed/feedStore';
 import { getGeneratingChats, markChatGenerating } from '../../lanes/generatingChats';
 import type { LlmSettings } from '../../llm/types';
@@ -55,6 +56,7 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
     }
     const controller = new AbortController();
     markChatGenerating(chatId, true);
+    recordBrowserMessageSent();
     const done = runBrowserTurn(
       {
         chatId,
