@@ -10,9 +10,10 @@ import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { startBrowser, startGitHubStandIn, startPageServer, type Browser, type GitHubStandIn, type PageServer } from './browser_edition_steps';
+import { startGitHubStandIn, startPageServer, type GitHubStandIn, type PageServer } from './browser_edition_steps';
 
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
 const distDir = join(frontendDir, 'dist');
@@ -20,7 +21,7 @@ const distDir = join(frontendDir, 'dist');
 let provider: ScriptedProvider | null = null;
 let github: GitHubStandIn | null = null;
 let server: PageServer | null = null;
-let browser: Browser | null = null;
+let browser: Chromium | null = null;
 
 beforeAll(async () => {
   provider = await startScriptedProvider(['scripted-coder']);
@@ -104,7 +105,7 @@ async function openGrantedFolder(name: string): Promise<void> {
 
 describe('the browser edition', () => {
   it('opens a granted folder, edits it by hand and through a chat turn, keeps the thread, commits to disk and syncs with GitHub', { timeout: 240000 }, async () => {
-    browser = await startBrowser('desktop');
+    browser = await startChromium('desktop');
     await open('/');
     await makeGrantedFolder('shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n', '.gitignore': 'dist\n', 'dist/out.js': 'built\n' });
     await openGrantedFolder('shop');
@@ -184,14 +185,14 @@ describe('the browser edition', () => {
   });
 
   it('shows the privacy page at /privacy', { timeout: 60000 }, async () => {
-    browser = await startBrowser('desktop');
+    browser = await startChromium('desktop');
     await open('/privacy');
     await waitFor('the privacy page', () => browser!.session.findByText('h1', 'Privacy and terms'), 30000);
     await browser.screenshot('browser-edition-09-privacy');
   });
 
   it('forwards a phone to the Remote Control client, keeping its tunnel', { timeout: 60000 }, async () => {
-    browser = await startBrowser('phone');
+    browser = await startChromium('phone');
     await open('/?tunnel=t-123');
     await waitFor('the phone client', async () => (await browser!.session.execute<string>('return location.pathname + location.search;')) === '/remote/?tunnel=t-123', 30000);
     await waitFor('the tunnel view', () => browser!.session.find('[data-testid=remote-phone] [data-testid=tunnel-view]'), 30000);

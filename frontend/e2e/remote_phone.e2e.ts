@@ -10,9 +10,10 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { connectEndpoint, openFolder } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { startBroker, startPhone, type Phone, type RunningBroker } from './remote_phone_steps';
+import { startBroker, type RunningBroker } from './remote_phone_steps';
 
 const ORIGINAL = 'export const total = 1;\n';
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
@@ -21,7 +22,7 @@ let provider: ScriptedProvider | null = null;
 let broker: RunningBroker | null = null;
 let home: DataHome | null = null;
 let app: RunningApp | null = null;
-let phone: Phone | null = null;
+let phone: Chromium | null = null;
 
 beforeAll(async () => {
   provider = await startScriptedProvider(['scripted-coder']);
@@ -77,17 +78,17 @@ describe('Remote Control from a phone', () => {
     await app.screenshot('remote-phone-01-desktop-enabled');
 
     // The picker lists the desktop the registry holds.
-    phone = await startPhone();
+    phone = await startChromium('phone');
     await phone.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
     await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
     await phone.screenshot('remote-phone-02-picker');
-    await phone.tap('[data-testid=device-row]', 'Online', 'the desktop row');
+    await phone.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
 
     // Its tunnel view: connected, with the project open on the desktop.
     await waitFor('the tunnel connected', async () => (await phone!.session.execute<string>(`return document.querySelector('[data-testid=connection-state]')?.dataset.state ?? '';`)) === 'connected', 30000);
     await waitFor('the project', phoneShows('[data-testid=project-row]', 'shop'), 30000);
     await phone.screenshot('remote-phone-03-projects');
-    await phone.tap('[data-testid=project-row]', 'shop', 'the project row');
+    await phone.clickText('[data-testid=project-row]', 'shop', 'the project row');
     await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
 
     // A message whose turn reads the file and asks to edit it.
@@ -99,14 +100,14 @@ describe('Remote Control from a phone', () => {
     const composer = await phone.session.find('[data-testid=phone-composer]');
     await phone.session.click(composer);
     await phone.session.type(composer, 'Bump the total');
-    await phone.tap('[data-testid=phone-send]', 'Send', 'the send button');
+    await phone.clickText('[data-testid=phone-send]', 'Send', 'the send button');
     await waitFor('the sent message', phoneShows('[data-testid=phone-message][data-role=user]', 'Bump the total'));
 
     // The approval reaches the phone; the phone approves it.
     await waitFor('the approval on the phone', phoneShows('[data-testid=phone-approval]', 'src/app.ts'), 60000);
     await phone.screenshot('remote-phone-04-approval');
     expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL);
-    await phone.tap('[data-testid=phone-approval] button', 'Approve', 'the approve button');
+    await phone.clickText('[data-testid=phone-approval] button', 'Approve', 'the approve button');
 
     // The answer arrives and the file changed on the desktop.
     await waitFor('the answer on the phone', phoneShows('[data-testid=phone-message][data-role=assistant]', 'The total is 2 now.'), 60000);
@@ -128,11 +129,11 @@ describe('Remote Control from a phone', () => {
     );
     provider!.enqueue(textReply('Green it is.'));
     await phone.session.type(await phone.session.find('[data-testid=phone-composer]'), 'Style the buttons');
-    await phone.tap('[data-testid=phone-send]', 'Send', 'the send button');
+    await phone.clickText('[data-testid=phone-send]', 'Send', 'the send button');
     await waitFor('the question on the phone', phoneShows('[data-testid=phone-question]', 'Which colour should the buttons be?'), 60000);
-    await phone.tap('[data-testid=phone-question] button', 'Green', 'the Green option');
+    await phone.clickText('[data-testid=phone-question] button', 'Green', 'the Green option');
     await phone.screenshot('remote-phone-06-question');
-    await phone.tap('[data-testid=phone-question] button', 'Submit', 'the submit button');
+    await phone.clickText('[data-testid=phone-question] button', 'Submit', 'the submit button');
     await waitFor('the second answer', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Green it is.'), 60000);
     expect(JSON.stringify(provider!.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('green');
     await phone.screenshot('remote-phone-07-question-answered');

@@ -3,7 +3,6 @@
 // WebAssembly beside it, the grammars at the root), parses saved files in the
 // worker, hands a browser folder its file records and keeps its copy in
 // IndexedDB.
-import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -11,18 +10,15 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { freePort } from './harness/app';
-import { newSession, waitFor, type WebDriverSession } from './harness/webdriver';
+import { startChromium, type Chromium } from './harness/chromium';
+import { waitFor, type WebDriverSession } from './harness/webdriver';
 
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
-const chromedriverBinary = process.env.QUORVEX_CHROMEDRIVER || '/usr/bin/chromedriver';
-const chromiumBinary = process.env.QUORVEX_CHROMIUM || '/usr/bin/chromium';
 const MIME: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
 let outDir = '';
-let profile = '';
 let server: Server | null = null;
-let driver: ChildProcess | null = null;
+let browser: Chromium | null = null;
 let session: WebDriverSession | null = null;
 let origin = '';
 
@@ -51,23 +47,14 @@ beforeAll(async () => {
   const address = server.address();
   origin = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}`;
 
-  const port = await freePort();
-  profile = mkdtempSync(join(tmpdir(), 'quorvex-symbol-profile-'));
-  driver = spawn(chromedriverBinary, [`--port=${port}`, '--allowed-ips=127.0.0.1'], { stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor('chromedriver', async () => (await fetch(`${base}/status`)).ok, 15000);
-  session = await newSession(base, {
-    browserName: 'chrome',
-    'goog:chromeOptions': { binary: chromiumBinary, args: ['--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', `--user-data-dir=${profile}`] },
-  });
+  browser = await startChromium('desktop');
+  session = browser.session;
 }, 120000);
 
 afterAll(async () => {
-  await session?.delete();
-  driver?.kill('SIGTERM');
+  await browser?.stop();
   server?.close();
   if (outDir) rmSync(outDir, { recursive: true, force: true });
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 // Runs in the page: saves files through the index the way a browser folder does and reads back what it kept.

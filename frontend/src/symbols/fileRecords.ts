@@ -13,12 +13,8 @@ export const CLASS_BLOCK_NOTE =
 type Lane = 'globals' | 'functions' | 'classes_or_type_blocks';
 type BlockKind = 'import' | 'method' | 'function' | 'class' | 'type_block' | 'global';
 
-export interface LaneEntry {
-  id: string;
-  lane: Lane;
-  kind: BlockKind;
-  name: string;
-  parent?: string | null;
+/** Where a block stands in its file, and its text and header. */
+export interface BlockSpan {
   exported: boolean;
   start_byte: number;
   end_byte: number;
@@ -26,24 +22,25 @@ export interface LaneEntry {
   end_line: number;
   text: string;
   signature_or_header: string;
+}
+
+export interface LaneEntry extends BlockSpan {
+  id: string;
+  lane: Lane;
+  kind: BlockKind;
+  name: string;
+  parent?: string | null;
   total_lines?: number;
   notes: string[];
 }
 
-export interface ImportEntry {
+export interface ImportEntry extends BlockSpan {
   id: string;
   lane: 'import_block';
   kind: 'import_statement';
   name: string;
   source: string | null;
   imported_symbols: string[];
-  exported: boolean;
-  start_byte: number;
-  end_byte: number;
-  start_line: number;
-  end_line: number;
-  text: string;
-  signature_or_header: string;
   total_lines: number;
   notes: string[];
 }
@@ -62,19 +59,13 @@ export interface ImportBlock {
   imports: ImportEntry[];
 }
 
-export interface FullFileChunk {
+export interface FullFileChunk extends BlockSpan {
   id: string;
   file_path: string;
   lane: 'full_file_chunks';
   kind: 'full_file_chunk';
   name: 'empty file' | 'full file';
   exported: false;
-  start_byte: number;
-  end_byte: number;
-  start_line: number;
-  end_line: number;
-  text: string;
-  signature_or_header: string;
   complete_file: true;
   total_lines: number;
   next_start_line: null;
@@ -302,6 +293,18 @@ function mergeBareExports(blocks: Block[], text: string): Block[] {
   return merged;
 }
 
+function spanOf(block: Block): BlockSpan {
+  return {
+    exported: block.exported,
+    start_byte: block.start,
+    end_byte: block.end,
+    start_line: block.startLine,
+    end_line: block.endLine,
+    text: block.text,
+    signature_or_header: block.signature,
+  };
+}
+
 function laneEntry(block: Block, lane: Lane, ordinal: number, lineCount: number): LaneEntry {
   const fallback = lane === 'globals' ? 'global' : lane === 'functions' ? 'function' : 'class_or_type';
   const entry: LaneEntry = {
@@ -310,13 +313,7 @@ function laneEntry(block: Block, lane: Lane, ordinal: number, lineCount: number)
     kind: block.kind,
     name: block.name || `${fallback}_${ordinal}`,
     ...(lane === 'functions' ? { parent: block.parent } : {}),
-    exported: block.exported,
-    start_byte: block.start,
-    end_byte: block.end,
-    start_line: block.startLine,
-    end_line: block.endLine,
-    text: block.text,
-    signature_or_header: block.signature,
+    ...spanOf(block),
     ...(lineCount > 0 ? { total_lines: lineCount } : {}),
     notes: lane === 'classes_or_type_blocks' ? [CLASS_BLOCK_NOTE] : [],
   };
@@ -332,13 +329,7 @@ function importEntry(block: Block, ordinal: number, lineCount: number): ImportEn
     name: source || block.name || `import_${ordinal}`,
     source,
     imported_symbols: importedSymbolsOf(block.text),
-    exported: block.exported,
-    start_byte: block.start,
-    end_byte: block.end,
-    start_line: block.startLine,
-    end_line: block.endLine,
-    text: block.text,
-    signature_or_header: block.signature,
+    ...spanOf(block),
     total_lines: lineCount,
     notes: [],
   };

@@ -1,8 +1,10 @@
 // Reading and writing a working copy's history file directly with SQLite, the
 // way any SQLite tool would, to check what the database operations stored;
-// and the engine's start before the cases.
+// the engine's start before the cases, and a fresh database and working copy for each.
+import { beforeAll, beforeEach } from 'vitest';
+
 import { databaseBytes, databaseOfBytes, emptyDatabase, loadSqlite } from '../../src/history/engine';
-import { createHistoryDatabase } from '../../src/history/historyDatabase';
+import { createHistoryDatabase, type HistoryDatabase } from '../../src/history/historyDatabase';
 import { memoryFolder, type MemoryDirectory } from '../support/memoryDirectory';
 
 export async function storedBytes(root: MemoryDirectory, name = 'workspace-history.sqlite'): Promise<Uint8Array | null> {
@@ -58,4 +60,20 @@ export async function startHistoryEngine(): Promise<void> {
   await db.recordMutation(scratch, { id: 'm', files: [{ path: '/a', beforeContent: 'a', afterContent: 'b' }] });
   await db.loadIndex(scratch);
   await db.latestMutation(scratch);
+}
+
+export interface HistoryCopy {
+  db: HistoryDatabase;
+  root: MemoryDirectory;
+}
+
+/** Starts the engine before the cases and gives each case a new database and an empty working copy "copy". */
+export function useHistoryCopy(): HistoryCopy {
+  const copy = {} as HistoryCopy;
+  beforeAll(() => startHistoryEngine());
+  beforeEach(async () => {
+    copy.db = createHistoryDatabase();
+    copy.root = await memoryFolder('copy');
+  });
+  return copy;
 }

@@ -1,19 +1,9 @@
 // @vitest-environment node
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { createHistoryDatabase, type HistoryDatabase } from '../../src/history/historyDatabase';
-import { memoryFolder, type MemoryDirectory } from '../support/memoryDirectory';
-import { changeFile, fileRows, startHistoryEngine } from './historyFileRows';
+import { changeFile, fileRows, useHistoryCopy } from './historyFileRows';
 
-beforeAll(() => startHistoryEngine());
-
-let db: HistoryDatabase;
-let root: MemoryDirectory;
-
-beforeEach(async () => {
-  db = createHistoryDatabase();
-  root = await memoryFolder('copy');
-});
+const copy = useHistoryCopy();
 
 const observation = {
   kind: '  edit  ',
@@ -74,8 +64,8 @@ const thread = {
 
 describe('saving and loading threads', () => {
   it('gives back a saved thread with its turns, events and every observation list', async () => {
-    await db.saveThread(root, { thread, tabThreadMap: { __workspace__: 'thread-1', other: 'missing' }, project: { id: 'p1', name: 'Copy' } });
-    const index = await db.loadIndex(root);
+    await copy.db.saveThread(copy.root, { thread, tabThreadMap: { __workspace__: 'thread-1', other: 'missing' }, project: { id: 'p1', name: 'Copy' } });
+    const index = await copy.db.loadIndex(copy.root);
 
     expect(index.tabThreadMap).toEqual({ __workspace__: 'thread-1' });
     expect(index.project).toEqual({ id: 'p1', name: 'Copy' });
@@ -148,50 +138,50 @@ describe('saving and loading threads', () => {
   });
 
   it('orders threads newest first, with defaults for missing fields', async () => {
-    await db.saveThread(root, { thread: { id: 'old', createdAt: '2025-01-01T00:00:00Z' } });
-    await db.saveThread(root, { thread: { id: 'undated', title: '  ' } });
-    await db.saveThread(root, { thread: { id: 'new', createdAt: '2025-01-01T00:00:00Z', updatedAt: '2026-06-01T00:00:00Z' } });
-    const { threads } = await db.loadIndex(root);
+    await copy.db.saveThread(copy.root, { thread: { id: 'old', createdAt: '2025-01-01T00:00:00Z' } });
+    await copy.db.saveThread(copy.root, { thread: { id: 'undated', title: '  ' } });
+    await copy.db.saveThread(copy.root, { thread: { id: 'new', createdAt: '2025-01-01T00:00:00Z', updatedAt: '2026-06-01T00:00:00Z' } });
+    const { threads } = await copy.db.loadIndex(copy.root);
     expect(threads.map((t) => t.id)).toEqual(['new', 'old', 'undated']);
     expect(threads[2]).toEqual({ id: 'undated', title: 'New Chat', summary: '', tags: [], status: 'active', ledger: [], turns: [] });
     expect(threads[1].updatedAt).toBe('2025-01-01T00:00:00Z');
   });
 
   it('removes a dropped turn with its events, observations and traces, and rewrites the kept ones', async () => {
-    await db.saveThread(root, { thread });
+    await copy.db.saveThread(copy.root, { thread });
     await changeFile(
-      root,
+      copy.root,
       "INSERT INTO model_call_traces (storage_id, turn_id, trace_index) VALUES ('t1', 'turn-1', 0), ('t2', 'turn-2', 0)",
     );
-    await db.saveThread(root, { thread: { ...thread, turns: [thread.turns[0]] } });
+    await copy.db.saveThread(copy.root, { thread: { ...thread, turns: [thread.turns[0]] } });
 
     const counts = await fileRows(
-      root,
+      copy.root,
       `SELECT (SELECT COUNT(*) FROM turns) AS turns, (SELECT COUNT(*) FROM raw_events WHERE turn_id = 'turn-2') AS events,
         (SELECT COUNT(*) FROM model_call_traces) AS traces, (SELECT COUNT(*) FROM raw_event_observations) AS observations,
         (SELECT COUNT(*) FROM raw_event_observation_paths) AS paths`,
     );
     expect(counts).toEqual([{ turns: 1, events: 0, traces: 0, observations: 1, paths: 6 }]);
-    expect((await db.loadIndex(root)).threads[0].turns.map((t) => t.id)).toEqual(['turn-1']);
+    expect((await copy.db.loadIndex(copy.root)).threads[0].turns.map((t) => t.id)).toEqual(['turn-1']);
   });
 
   it('fails a thread without an id', async () => {
-    await expect(db.saveThread(root, { thread: { id: '  ' } })).rejects.toThrow('thread.id is required');
+    await expect(copy.db.saveThread(copy.root, { thread: { id: '  ' } })).rejects.toThrow('thread.id is required');
   });
 
   it('keeps the tab map to existing threads and deletes threads with everything of theirs', async () => {
-    await db.saveThread(root, { thread });
-    await db.saveThread(root, { thread: { id: 'thread-2', turns: [{ id: 'turn-x', rawEvents: [{ id: 'e', role: 'user', content: 'hi' }] }] } });
-    await db.recordMutation(root, { id: 'm1', threadId: 'thread-1', files: [{ path: 'a.ts', beforeContent: 'x', afterContent: 'only in m1' }] });
-    await db.recordMutation(root, { id: 'm2', threadId: 'thread-2', files: [{ path: 'a.ts', beforeContent: 'x', afterContent: 'y' }] });
-    await db.saveTabMap(root, { a: 'thread-1', b: 'thread-2', c: 'nope' });
-    await db.deleteThreads(root, { threadIds: [' thread-1 ', 'thread-1', ''], tabThreadMap: { b: 'thread-2', a: 'thread-1' } });
+    await copy.db.saveThread(copy.root, { thread });
+    await copy.db.saveThread(copy.root, { thread: { id: 'thread-2', turns: [{ id: 'turn-x', rawEvents: [{ id: 'e', role: 'user', content: 'hi' }] }] } });
+    await copy.db.recordMutation(copy.root, { id: 'm1', threadId: 'thread-1', files: [{ path: 'a.ts', beforeContent: 'x', afterContent: 'only in m1' }] });
+    await copy.db.recordMutation(copy.root, { id: 'm2', threadId: 'thread-2', files: [{ path: 'a.ts', beforeContent: 'x', afterContent: 'y' }] });
+    await copy.db.saveTabMap(copy.root, { a: 'thread-1', b: 'thread-2', c: 'nope' });
+    await copy.db.deleteThreads(copy.root, { threadIds: [' thread-1 ', 'thread-1', ''], tabThreadMap: { b: 'thread-2', a: 'thread-1' } });
 
-    const index = await db.loadIndex(root);
+    const index = await copy.db.loadIndex(copy.root);
     expect(index.threads.map((t) => t.id)).toEqual(['thread-2']);
     expect(index.tabThreadMap).toEqual({ b: 'thread-2' });
     const left = await fileRows(
-      root,
+      copy.root,
       `SELECT (SELECT group_concat(id) FROM workspace_mutations) AS mutations, (SELECT COUNT(*) FROM file_snapshots) AS snapshots,
         (SELECT COUNT(*) FROM raw_events) AS events, (SELECT COUNT(*) FROM raw_event_observation_files) AS files`,
     );

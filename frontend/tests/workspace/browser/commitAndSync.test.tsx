@@ -4,12 +4,10 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import type { WorkspaceActions } from '../../../src/workspace/actions';
-import { DesktopWorkspaceSync } from '../../../src/workspace/sync/DesktopWorkspaceSync';
 import { getWorkspaceSnapshot } from '../../../src/workspace/store';
-import { useWorkspaceActions, WorkspaceProvider } from '../../../src/workspace/WorkspaceProvider';
 import { folderTexts, type MemoryFile } from '../../support/memoryDirectory';
 import { testRoot } from '../../support/testRoot';
+import { mountWorkspaceSync } from '../../support/workspaceSyncPage';
 import { installBrowser, memoryFolder, MemoryDirectory } from './harness';
 
 const page = testRoot();
@@ -21,23 +19,11 @@ afterEach(() => {
 async function openInPage(files: Record<string, string>) {
   const local = await memoryFolder('harbor', files);
   installBrowser(new MemoryDirectory(''), [local]);
-  let actions: WorkspaceActions | null = null;
-  function Actions() {
-    actions = useWorkspaceActions();
-    return null;
-  }
-  await act(async () => {
-    page.root.render(
-      <WorkspaceProvider>
-        <Actions />
-        <DesktopWorkspaceSync />
-      </WorkspaceProvider>,
-    );
-  });
+  const actions = await mountWorkspaceSync(page);
   // Only the poll's interval is driven by the test; frames and the rest run as usual.
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
-  await act(() => actions!.openWorkspace());
-  return { local, actions: actions! };
+  await act(() => actions.openWorkspace());
+  return { local, actions: actions };
 }
 
 async function nextLook() {

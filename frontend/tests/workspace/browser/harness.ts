@@ -3,12 +3,9 @@
 import { afterEach, beforeEach, vi } from 'vitest';
 
 import { symbolIndex } from '../../../src/symbols/indexManager';
-
-import { createWorkspaceActions } from '../../../src/workspace/actions';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
-import { patchedState } from '../../../src/workspace/store';
-import type { WorkspaceState } from '../../../src/workspace/types';
 import { MemoryDirectory, memoryFolder } from '../../support/memoryDirectory';
+import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 export interface TreeEvent {
   action: string;
@@ -65,18 +62,7 @@ export function installBrowser(storage: MemoryDirectory, folders: (MemoryDirecto
 
 /** The workspace actions on a state of their own. */
 export function browserPage() {
-  let state: WorkspaceState = defaultWorkspaceState();
-  const ctx = {
-    getState: () => state,
-    setState: (update: Parameters<typeof patchedState>[1]) => {
-      state = patchedState(state, update);
-    },
-    replaceState: (next: WorkspaceState) => {
-      state = next;
-    },
-  };
-  const actions = createWorkspaceActions(ctx);
-  return { actions, state: () => state, ctx };
+  return workspaceActionsOn(defaultWorkspaceState());
 }
 
 /** The window's "vantor:tree-changed" details from now on. */

@@ -2,12 +2,11 @@
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 
-import { DesktopWorkspaceSync } from '../../../src/workspace/sync/DesktopWorkspaceSync';
 import { getWorkspaceSnapshot, subscribeWorkspace } from '../../../src/workspace/store';
-import { useWorkspaceActions, WorkspaceProvider } from '../../../src/workspace/WorkspaceProvider';
 import type { WorkspaceActions } from '../../../src/workspace/actions';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
+import { mountWorkspaceSync } from '../../support/workspaceSyncPage';
 
 const PROGRESS = 'vantor://workspace-index-progress';
 
@@ -23,25 +22,13 @@ const page = testRoot({
 async function openWindow(): Promise<{ actions: WorkspaceActions; shell: ScriptedShell }> {
   const scripted = installScriptedShell(desktopCore());
   shell = scripted;
-  let actions: WorkspaceActions | null = null;
-  function Actions() {
-    actions = useWorkspaceActions();
-    return null;
-  }
+  const actions = await mountWorkspaceSync(page);
   await act(async () => {
-    page.root.render(
-      <WorkspaceProvider>
-        <Actions />
-        <DesktopWorkspaceSync />
-      </WorkspaceProvider>,
-    );
-  });
-  await act(async () => {
-    actions!.setWorkspaceState({ desktopWorkspace: { active: true, rootPath: '/srv/big' }, indexStatus: 'indexing' });
+    actions.setWorkspaceState({ desktopWorkspace: { active: true, rootPath: '/srv/big' }, indexStatus: 'indexing' });
     await settle();
   });
   expect(scripted.listenerCount(PROGRESS)).toBe(1);
-  return { actions: actions!, shell: scripted };
+  return { actions: actions, shell: scripted };
 }
 
 const nextFrame = () => act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));

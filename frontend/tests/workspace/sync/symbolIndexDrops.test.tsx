@@ -3,11 +3,9 @@ import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { symbolIndex } from '../../../src/symbols/indexManager';
-import { DesktopWorkspaceSync } from '../../../src/workspace/sync/DesktopWorkspaceSync';
-import { useWorkspaceActions, WorkspaceProvider } from '../../../src/workspace/WorkspaceProvider';
-import type { WorkspaceActions } from '../../../src/workspace/actions';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
+import { mountWorkspaceSync } from '../../support/workspaceSyncPage';
 
 const FS_CHANGE = 'vantor://desktop-fs-change';
 
@@ -27,21 +25,9 @@ afterEach(() => {
 async function openWindow(): Promise<ScriptedShell> {
   const scripted = installScriptedShell(desktopCore());
   shell = scripted;
-  let actions: WorkspaceActions | null = null;
-  function Actions() {
-    actions = useWorkspaceActions();
-    return null;
-  }
+  const actions = await mountWorkspaceSync(page);
   await act(async () => {
-    page.root.render(
-      <WorkspaceProvider>
-        <Actions />
-        <DesktopWorkspaceSync />
-      </WorkspaceProvider>,
-    );
-  });
-  await act(async () => {
-    actions!.setWorkspaceState({ desktopWorkspace: { active: true, rootPath: '/srv/app' } });
+    actions.setWorkspaceState({ desktopWorkspace: { active: true, rootPath: '/srv/app' } });
     await settle();
   });
   return scripted;
