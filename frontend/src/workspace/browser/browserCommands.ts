@@ -88,10 +88,11 @@ function echoText(args: readonly string[]): string {
 function printfText(args: readonly string[]): string {
   const [format = '', ...values] = args;
   let next = 0;
-  return unescape(format).replace(/%([%sdib])/g, (_, spec: string) => {
-    if (spec === '%') return '%';
+  return unescape(format).replace(/%([%sdib])/g, (_, conversion: string) => {
+    if (conversion === '%') return '%';
     const value = values[next++] ?? '';
-    return spec === 'd' || spec === 'i' ? String(Number.parseInt(value, 10) || 0) : spec === 'b' ? unescape(value) : value;
+    if (conversion === 'd' || conversion === 'i') return String(Number.parseInt(value, 10) || 0);
+    return conversion === 'b' ? unescape(value) : value;
   });
 }
 
