@@ -9,7 +9,7 @@ import { changeRecordSince, restoreSessionChanges } from './changes/sessionChang
 import { projectNameOf, sameRoot, windowTitleFor } from './paths';
 import type { WorkspaceUpdate } from './store';
 import { normalizeTreeAnswer } from './treeAnswer';
-import type { WorkspaceState } from './types';
+import type { IndexSource, WorkspaceState } from './types';
 
 export const NO_PATH_SELECTED = 'No desktop workspace path was selected.';
 export const DESK_NOT_BOUND = 'Desk open folder requires a chat bound to that folder.';
@@ -34,6 +34,16 @@ export interface OpenContext {
   /** Replaces the whole state and publishes it. */
   replaceState(next: WorkspaceState): void;
   setState(update: WorkspaceUpdate): void;
+}
+
+/** The index fields an open replaces, as they were before it: what an open that fails puts back. */
+export type IndexStateBeforeOpen = Pick<WorkspaceState, 'syncStatus' | 'indexSource' | 'indexStatus' | 'indexProgress'>;
+
+/** Marks the store as opening a folder (indexed by `indexSource`) and answers the fields it replaced. */
+export function beginFolderOpen(ctx: Pick<OpenContext, 'getState' | 'setState'>, indexSource: IndexSource | null): IndexStateBeforeOpen {
+  const { syncStatus, indexSource: source, indexStatus, indexProgress } = ctx.getState();
+  ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource, indexStatus: 'idle', indexProgress: { current: 0, total: 0 } });
+  return { syncStatus, indexSource: source, indexStatus, indexProgress };
 }
 
 function text(value: unknown): string {

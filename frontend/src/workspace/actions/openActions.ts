@@ -1,18 +1,15 @@
 // Opening, creating and reloading desktop folders.
 import { invokeCore, isDesktopShell } from '../../core/bridge';
-import { openDesktopFolder, type OpenedFolder } from '../openSequence';
+import { beginFolderOpen, openDesktopFolder, type OpenedFolder } from '../openSequence';
 import { normalizeTreeAnswer } from '../treeAnswer';
-import type { FileTreeNode, IndexProgress } from '../types';
+import type { FileTreeNode } from '../types';
 import type { BrowserFolderActions } from './browserFolderActions';
 import type { WorkspaceActionContext } from './context';
 
 export const WORKSPACE_NOT_CREATED = 'Desktop workspace was not created.';
 
-const zeroProgress = (): IndexProgress => ({ current: 0, total: 0 });
-
 export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserFolderActions) {
-  const markOpening = () =>
-    ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: 'native', indexStatus: 'idle', indexProgress: zeroProgress() });
+  const markOpening = () => beginFolderOpen(ctx, 'native');
 
   async function openDesktopWorkspacePath(path: string): Promise<OpenedFolder> {
     markOpening();
@@ -35,14 +32,7 @@ export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserF
         await browser.openBrowserFolder().catch(() => undefined);
         return;
       }
-      const before = ctx.getState();
-      const noted = {
-        syncStatus: before.syncStatus,
-        indexSource: before.indexSource,
-        indexStatus: before.indexStatus,
-        indexProgress: before.indexProgress,
-      };
-      ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: null, indexStatus: 'idle', indexProgress: zeroProgress() });
+      const noted = beginFolderOpen(ctx, null);
       try {
         let picked: unknown = null;
         try {

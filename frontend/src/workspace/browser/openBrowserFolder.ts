@@ -2,7 +2,7 @@
 // the page copies it into the browser's private storage (keeping the copy's
 // brain folder from earlier visits) and works on the copy from then on.
 import { defaultWorkspaceState } from '../defaults';
-import type { OpenContext } from '../openSequence';
+import { beginFolderOpen, type OpenContext } from '../openSequence';
 import { buildCopyTree } from './copyTree';
 import { workingCopyName } from './copyName';
 import { BRAIN_FOLDER, exclusionsFor, UNIVERSALLY_IGNORED_DIRECTORIES, type CopyExclusions } from './exclusions';
@@ -87,15 +87,8 @@ async function copyFolder(local: DirectoryHandle, copy: DirectoryHandle, exclusi
  * again however it ends.
  */
 export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolderSession> {
-  const before = ctx.getState();
-  const opened = {
-    localRootHandle: before.localRootHandle,
-    syncStatus: before.syncStatus,
-    indexSource: before.indexSource,
-    indexStatus: before.indexStatus,
-    indexProgress: before.indexProgress,
-  };
-  ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: null, indexStatus: 'idle', indexProgress: { current: 0, total: 0 } });
+  const openBefore = ctx.getState().localRootHandle;
+  const noted = beginFolderOpen(ctx, null);
   try {
     const local = await pickFolder();
     const storage = await privateStorageRoot();
@@ -138,8 +131,7 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
     return session;
   } catch (error) {
     // A folder that was open before stays open as it was; otherwise nothing is open.
-    const { localRootHandle, ...noted } = opened;
-    if (localRootHandle && ctx.getState().localRootHandle === localRootHandle) ctx.setState(noted);
+    if (openBefore && ctx.getState().localRootHandle === openBefore) ctx.setState(noted);
     else ctx.setState({ syncStatus: 'idle' });
     if (!(error instanceof Error && error.message === SELECTION_CANCELLED)) console.warn('[workspace] Failed to open workspace:', error);
     throw error;
