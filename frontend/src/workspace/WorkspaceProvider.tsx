@@ -41,6 +41,7 @@ function createProviderContext(): WorkspaceActionContext {
       if (next !== current) commit(next);
     },
     replaceState: commit,
+    subscribe: workspaceStore.subscribe,
   };
 }
 

@@ -54,6 +54,7 @@ describe('themes', () => {
       replaceState: (next) => {
         state = next;
       },
+      subscribe: () => () => undefined,
     });
     actions.toggleTheme();
     expect(state.theme).toBe('canvas-light');

@@ -8,7 +8,8 @@ import { requestCredential, setCredentialReplyHandler } from '../../workspace/br
 import type { AgentWorkspace } from './agentTools';
 
 export interface BrowserFolderAccess {
-  browserWorkspaceTools: BrowserWorkspaceTools;
+  /** The folder's tools once fetched; null before, when no browser folder can be open. */
+  loadedBrowserWorkspaceTools(): BrowserWorkspaceTools | null;
   browserGitHubAccess: NonNullable<BrowserCommandContext['github']>;
 }
 
@@ -16,8 +17,8 @@ const SEARCH_RESULTS = 40;
 
 /** The agent's view of the open browser folder; null while none is open. */
 export function browserAgentWorkspace(access: BrowserFolderAccess, chatId: string): AgentWorkspace | null {
-  const tools = access.browserWorkspaceTools;
-  if (!tools.isActive()) return null;
+  const tools = access.loadedBrowserWorkspaceTools();
+  if (!tools?.isActive()) return null;
   const options = { threadId: chatId };
   return {
     readFile: (path) => tools.readFile(path, { ...options, bounded: true }),

@@ -10,4 +10,6 @@ export interface WorkspaceActionContext {
   setState(update: WorkspaceUpdate): void;
   /** Replaces the whole state (the open sequence only). */
   replaceState(next: WorkspaceState): void;
+  /** Calls `listener` after every change of the state; answers the function that stops it. */
+  subscribe(listener: () => void): () => void;
 }

@@ -39,6 +39,8 @@ export async function commitChangesToDisk(session: BrowserFolderSession, changeM
       }),
     );
     await keepBrainOutOfGit(session);
+    // The disk now holds the copy's versions: no path is as the poll last copied it in.
+    session.pulled.clear();
     session.snapshot = await takeLocalSnapshot(session.localRoot, session.exclusions);
   });
 }

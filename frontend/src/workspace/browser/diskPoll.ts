@@ -4,6 +4,7 @@
 import { announceTreeChange } from './events';
 import { ensureDirectory, readTextIfAny, removePath, writeBytes } from './handles';
 import { fileAt } from './handles';
+import { digestOf } from './keptChanges';
 import { fileChanged, takeLocalSnapshot } from './localSnapshot';
 import type { BrowserFolderSession } from './session';
 
@@ -27,6 +28,7 @@ export async function pullDiskChanges(session: BrowserFolderSession): Promise<vo
     const bytes = new Uint8Array(await file.arrayBuffer());
     const before = await readTextIfAny(copyRoot, path);
     await writeBytes(copyRoot, path, bytes);
+    session.pulled.set(path, { disk: entry, digest: digestOf(bytes) });
     announceTreeChange({
       action: previous.has(path) ? 'change' : 'add',
       path,
@@ -42,6 +44,7 @@ export async function pullDiskChanges(session: BrowserFolderSession): Promise<vo
   for (const path of gone) {
     const before = previous.get(path)?.kind === 'file' ? await readTextIfAny(copyRoot, path) : null;
     await removePath(copyRoot, path, { recursive: true });
+    session.pulled.set(path, { disk: null, digest: null });
     announceTreeChange({ action: 'unlink', path, originalContent: before ?? '', source: 'human' });
   }
   session.snapshot = next;

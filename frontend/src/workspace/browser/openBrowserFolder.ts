@@ -1,6 +1,7 @@
 // Opening a folder of the user's machine in the browser: the user grants it,
 // the page copies it into the browser's private storage (keeping the copy's
-// brain folder from earlier visits) and works on the copy from then on.
+// brain folder and its uncommitted changes from earlier visits) and works on
+// the copy from then on.
 import { defaultWorkspaceState } from '../defaults';
 import { beginFolderOpen, type OpenContext } from '../openSequence';
 import { buildCopyTree } from './copyTree';
@@ -16,6 +17,7 @@ import {
   type DirectoryHandle,
   type FileHandle,
 } from './handles';
+import { KEPT_CHANGES_PATH, parseKeptChanges, putBackUncommitted, recordAfterReopen, takeUncommitted } from './keptChanges';
 import { takeLocalSnapshot } from './localSnapshot';
 import { BrowserFolderSession } from './session';
 import { pointSymbolIndexAtCopy } from './symbolIndexLink';
@@ -96,12 +98,20 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
     const exclusions = await exclusionsFor(await readTextIfAny(local, '/.gitignore'));
 
     const brain = await keepBrain(copy);
+    const keptText = brain.get(KEPT_CHANGES_PATH);
+    const kept = parseKeptChanges(keptText ? new TextDecoder().decode(keptText) : null);
+    const uncommitted = await takeUncommitted(copy, kept);
     await emptyDirectory(copy);
     await copyFolder(local, copy, exclusions);
     for (const [path, bytes] of brain) await writeBytes(copy, path, bytes);
     for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
+    // What was not committed last time stays, over whatever the disk holds now: a commit writes it.
+    await putBackUncommitted(copy, uncommitted);
 
-    const session = new BrowserFolderSession(local, copy, exclusions, await takeLocalSnapshot(local, exclusions));
+    const snapshot = await takeLocalSnapshot(local, exclusions);
+    const { record, pulled } = recordAfterReopen(kept, uncommitted, snapshot);
+    const session = new BrowserFolderSession(local, copy, exclusions, snapshot);
+    for (const [path, mark] of pulled) session.pulled.set(path, mark);
     let shown = false;
     await pointSymbolIndexAtCopy(
       (path, record) => session.fileRecords.set(path, record),
@@ -125,9 +135,10 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
       projectName: local.name,
       linkStatus: 'disconnected',
       syncStatus: 'ready',
+      ...record,
     });
     shown = true;
-    ctx.setState({ fileTree: await buildCopyTree(copy, exclusions, {}) });
+    ctx.setState({ fileTree: await buildCopyTree(copy, exclusions, record.changeMetaByPath) });
     return session;
   } catch (error) {
     // A folder that was open before stays open as it was; otherwise nothing is open.

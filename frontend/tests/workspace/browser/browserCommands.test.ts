@@ -220,7 +220,7 @@ describe('several commands', () => {
 describe('the workspace action', () => {
   async function actionsOver(patch: Partial<WorkspaceState>) {
     let state: WorkspaceState = { ...defaultWorkspaceState(), ...patch };
-    return createWorkspaceActions({ getState: () => state, setState: (update) => (state = patchedState(state, update)), replaceState: (next) => (state = next) });
+    return createWorkspaceActions({ getState: () => state, setState: (update) => (state = patchedState(state, update)), replaceState: (next) => (state = next), subscribe: () => () => undefined });
   }
 
   it('runs commands on the open copy', async () => {

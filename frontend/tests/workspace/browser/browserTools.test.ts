@@ -69,13 +69,13 @@ describe('the browser workspace tools', () => {
       : name === 'publishing a preview'
         ? 'Preview publishing is no longer available from Browser Mode. Use @PoweredByKestrevo for hosted preview builds.'
         : 'File not found.';
-    await expect(call(page.actions.browserWorkspaceTools)).rejects.toThrow(expected);
+    await expect(call(await page.actions.browserWorkspaceTools())).rejects.toThrow(expected);
     expect(page.local.children.get('secret')).toBeDefined();
   });
 
   it('writes the copy, announcing the write before and after, with UTF-8 byte counts', async () => {
     const page = await openedBrowserFolder({ 'a.txt': 'old\n' });
-    const tools = page.actions.browserWorkspaceTools;
+    const tools = await page.actions.browserWorkspaceTools();
     const before: unknown[] = [];
     window.addEventListener('vantor:before-write', (event) => before.push((event as CustomEvent).detail), { once: true });
     const events = treeEvents();
@@ -93,7 +93,7 @@ describe('the browser workspace tools', () => {
 
   it('writes a path the .gitignore names, and keeps it out of listings', async () => {
     const page = await openedBrowserFolder({ '.gitignore': '.env\n' });
-    const tools = page.actions.browserWorkspaceTools;
+    const tools = await page.actions.browserWorkspaceTools();
     await tools.writeFile('/.env', 'KEY=1\n');
     expect(await tools.readFile('/.env')).toBe('KEY=1\n');
     expect((await tools.listDir('/')).split('\n').slice(2)).toEqual(['dir: .WorkspaceBrain', 'file: .gitignore']);
@@ -102,7 +102,7 @@ describe('the browser workspace tools', () => {
   it('lists a folder without what the agent may not see, and frames reads', async () => {
     const page = await openedBrowserFolder({ '.gitignore': 'dist', 'src/b.ts': 'b', 'src/a.ts': 'a\n', 'dist/x.js': 'x', 'notes.md': 'n', 'hidden/h': 'h' });
     page.actions.setWorkspaceState({ aiFilePolicy: { ...page.state().aiFilePolicy, hiddenPaths: ['/hidden'] } });
-    const tools = page.actions.browserWorkspaceTools;
+    const tools = await page.actions.browserWorkspaceTools();
     const heading = (path: string) => `Current snapshot. Complete listing for ${path}. Re-run only after file tree changes or for a different directory.`;
     expect(await tools.listDir('/')).toBe([heading('/'), '', 'dir: .WorkspaceBrain', 'dir: src', 'file: .gitignore', 'file: notes.md'].join('\n'));
     expect(await tools.listDir('/src')).toBe([heading('/src'), '', 'file: a.ts', 'file: b.ts'].join('\n'));
@@ -113,7 +113,7 @@ describe('the browser workspace tools', () => {
 
   it('edits through the shared engine under the "Browser Mode" label', async () => {
     const page = await openedBrowserFolder({ 'a.ts': 'x\ny\nx\n' });
-    const tools = page.actions.browserWorkspaceTools;
+    const tools = await page.actions.browserWorkspaceTools();
     const twice = await tools.editFile('/a.ts', 'x', 'z');
     expect(twice.applied).toBe(false);
     expect(twice.message).toContain('Exact anchored block matched 2 locations. Browser Mode did not write.');
@@ -127,7 +127,7 @@ describe('the browser workspace tools', () => {
 
   it('deletes from the copy; deleteEntry announces the removal', async () => {
     const page = await openedBrowserFolder({ 'a.txt': 'a\n', 'dir/b.txt': 'b', 'c.txt': 'c' });
-    const tools = page.actions.browserWorkspaceTools;
+    const tools = await page.actions.browserWorkspaceTools();
     const events = treeEvents();
     await tools.deleteFile('/c.txt');
     await tools.deleteEntry('/a.txt');
@@ -142,7 +142,7 @@ describe('the browser workspace tools', () => {
 
   it('searches the copy and reviews its changes', async () => {
     const page = await openedBrowserFolder({ 'src/a.ts': 'const Alpha = 1;\nconst beta = 2;\n', 'package-lock.json': '{}', 'README.md': 'alpha docs\n' });
-    const tools = page.actions.browserWorkspaceTools;
+    const tools = await page.actions.browserWorkspaceTools();
     const code = await tools.searchCode('alpha', 20, '/src', 1, false, false);
     expect(code.observation).toMatchObject({ kind: 'workspace.query', matchCount: 1, files: [{ path: '/src/a.ts', ranges: [{ start: 1, end: 2 }] }] });
     expect(code.text).toContain('/src/a.ts:1');

@@ -57,9 +57,9 @@ describe('a browser folder in the page', () => {
   it('commits the agent’s writes to disk, keeps the brain out of git once, and writes nothing the second time', async () => {
     const { local, actions } = await openInPage({ 'a.txt': 'one\n', 'keep.txt': 'k\n', '.gitignore': 'dist' });
     await act(async () => {
-      await actions.browserWorkspaceTools.writeFile('/src/new.ts', 'export {};\n');
-      await actions.browserWorkspaceTools.writeFile('/a.txt', 'uno\n');
-      await actions.browserWorkspaceTools.deleteEntry('/keep.txt');
+      await (await actions.browserWorkspaceTools()).writeFile('/src/new.ts', 'export {};\n');
+      await (await actions.browserWorkspaceTools()).writeFile('/a.txt', 'uno\n');
+      await (await actions.browserWorkspaceTools()).deleteEntry('/keep.txt');
     });
     await vi.waitFor(() => expect(Object.keys(getWorkspaceSnapshot().changeMetaByPath).sort()).toEqual(['/a.txt', '/keep.txt', '/src/new.ts']), { timeout: 5_000 });
     expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt'].lastModifiedBy).toBe('bot');

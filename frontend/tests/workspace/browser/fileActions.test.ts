@@ -21,7 +21,9 @@ describe('the window’s file actions in a browser folder', () => {
     await actions.renameEntry('/docs', 'guides');
     await actions.deleteEntry('/src/c.ts');
 
-    expect(await folderTexts(page.copy)).toEqual({ 'src/a.ts': 'one\ntwo\n', 'guides/b.md': 'b\n' });
+    // The copy's brain folder keeps the change record; the rest is the workspace.
+    const copied = Object.entries(await folderTexts(page.copy)).filter(([path]) => !path.startsWith('.WorkspaceBrain/'));
+    expect(Object.fromEntries(copied)).toEqual({ 'src/a.ts': 'one\ntwo\n', 'guides/b.md': 'b\n' });
     expect(findNode(page.state().fileTree, '/guides/b.md')).not.toBeNull();
     expect(await folderTexts(page.local)).toEqual({ 'src/a.ts': 'one\n', 'docs/b.md': 'b\n' });
   });

@@ -1,0 +1,99 @@
+// The browser edition's folder wiring: opening a folder in the browser,
+// rebuilding its tree, keeping its change record with the copy, committing
+// the copy to disk and the agent's tools over it. Fetched only outside the
+// desktop, on the first open. The open folder's session lives in this
+// closure, never in storage.
+import type { WorkspaceActionContext } from '../actions/context';
+import { isDesktopWorkspaceActive } from '../store';
+import type { FileTreeNode } from '../types';
+import { createBrowserWorkspaceTools, type BrowserWorkspaceTools } from './browserTools';
+import { keepChangeRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
+import { commitChangesToDisk, OPEN_BEFORE_COMMIT } from './commit';
+import { buildCopyTree } from './copyTree';
+import { startDiskPoll } from './diskPoll';
+import { openBrowserFolder } from './openBrowserFolder';
+import type { BrowserFolderSession } from './session';
+
+export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
+  let session: BrowserFolderSession | null = null;
+  let keeper: ChangeRecordKeeper | null = null;
+  let stopPoll: (() => void) | null = null;
+  let stopKeeping: (() => void) | null = null;
+  let opening = false;
+
+  /** The session of the folder the store shows, or null when another mode took over. */
+  const openSession = (): BrowserFolderSession | null => {
+    const state = ctx.getState();
+    return session && state.localRootHandle === session.localRoot && state.opfsRootHandle === session.copyRoot ? session : null;
+  };
+
+  async function refreshBrowserTree(): Promise<FileTreeNode[]> {
+    const current = openSession();
+    if (!current) return [];
+    const tree = await buildCopyTree(current.copyRoot, current.exclusions, ctx.getState().changeMetaByPath);
+    if (openSession() === current) ctx.setState({ fileTree: tree });
+    return tree;
+  }
+
+  const tools: BrowserWorkspaceTools = createBrowserWorkspaceTools({
+    getState: ctx.getState,
+    exclusions: () => openSession()?.exclusions ?? null,
+  });
+
+  return {
+    /** Opens a folder of the user's machine through the browser; fails with the picker's texts. */
+    async openBrowserFolder(): Promise<void> {
+      // The open folder's poll waits while another folder (or the same one again) is copied,
+      // and its last change record is in its copy before the copy is read.
+      opening = true;
+      let opened: BrowserFolderSession;
+      try {
+        await session?.exclusive(async () => undefined);
+        await keeper?.settled();
+        opened = await openBrowserFolder(ctx);
+      } finally {
+        opening = false;
+      }
+      stopPoll?.();
+      stopKeeping?.();
+      session = opened;
+      const isOpen = () => openSession() === opened;
+      const keeping = keepChangeRecord(opened, ctx.getState, isOpen);
+      keeper = keeping;
+      stopKeeping = ctx.subscribe(() => keeping.notice());
+      stopPoll = startDiskPoll(opened, () => {
+        if (!isOpen()) return 'closed';
+        if (opening) return 'paused';
+        const state = ctx.getState();
+        return isDesktopWorkspaceActive(state) || state.linkStatus !== 'disconnected' ? 'paused' : 'open';
+      });
+    },
+
+    refreshBrowserTree,
+
+    /** Writes the change record's paths from the copy to the user's folder, then starts a fresh record. */
+    async commitWorkspace(): Promise<void> {
+      const current = openSession();
+      if (!current) throw new Error(OPEN_BEFORE_COMMIT);
+      ctx.setState({ syncStatus: 'committing' });
+      try {
+        await commitChangesToDisk(current, ctx.getState().changeMetaByPath);
+      } catch (error) {
+        ctx.setState({ syncStatus: 'ready' });
+        throw error;
+      }
+      ctx.setState({ changeMetaByPath: {}, originalContentByPath: {}, changeHistory: [], syncStatus: 'ready' });
+      await refreshBrowserTree();
+    },
+
+    /** Settles once the open folder's change record is in its copy. */
+    async changeRecordKept(): Promise<void> {
+      await keeper?.settled();
+    },
+
+    /** The agent's workspace tools over the open browser folder's copy. */
+    tools,
+  };
+}
+
+export type BrowserFolderWiring = ReturnType<typeof createBrowserFolderWiring>;

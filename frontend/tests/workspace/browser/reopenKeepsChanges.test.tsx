@@ -1,0 +1,187 @@
+// Reopening a browser folder, a reload of the page included: the copy is
+// refreshed from disk, but what was not committed (edited, created and
+// deleted paths) stays, with its change record, and a commit still writes it.
+import { act } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { KEPT_CHANGES_PATH } from '../../../src/workspace/browser/keptChanges';
+import { getWorkspaceSnapshot } from '../../../src/workspace/store';
+import type { WorkspaceActions } from '../../../src/workspace/actions';
+import { folderTexts, type MemoryFile } from '../../support/memoryDirectory';
+import { testRoot } from '../../support/testRoot';
+import { mountWorkspaceSync } from '../../support/workspaceSyncPage';
+import { installBrowser, memoryFolder, MemoryDirectory } from './harness';
+
+const page = testRoot();
+const encoder = new TextEncoder();
+const KEPT = KEPT_CHANGES_PATH.slice(1);
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+const workspaceFiles = async (dir: MemoryDirectory) =>
+  Object.fromEntries(Object.entries(await folderTexts(dir)).filter(([path]) => !path.startsWith('.WorkspaceBrain/')));
+
+const statuses = () => Object.fromEntries(Object.entries(getWorkspaceSnapshot().changeMetaByPath).map(([path, meta]) => [path, meta.status]));
+
+/** A page that opens `local` with `storage` as its private storage. */
+async function openPage(local: MemoryDirectory, storage: MemoryDirectory): Promise<WorkspaceActions> {
+  installBrowser(storage, [local]);
+  const actions = await mountWorkspaceSync(page);
+  await act(() => actions.openWorkspace());
+  return actions;
+}
+
+async function openInPage(files: Record<string, string>) {
+  const local = await memoryFolder('harbor', files);
+  const storage = new MemoryDirectory('');
+  // The disk poll's interval is driven by the test; frames and the rest run as usual.
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+  const actions = await openPage(local, storage);
+  const copy = () => getWorkspaceSnapshot().opfsRootHandle as MemoryDirectory;
+  return { local, storage, actions, copy };
+}
+
+/** The page goes away once its change record is kept; a new page opens the same folder. */
+async function reload(actions: WorkspaceActions, local: MemoryDirectory, storage: MemoryDirectory): Promise<WorkspaceActions> {
+  await act(() => actions.browserChangeRecordKept());
+  await act(async () => page.root.render(<></>));
+  return openPage(local, storage);
+}
+
+async function nextLook() {
+  await act(async () => {
+    vi.advanceTimersByTime(1_500);
+  });
+}
+
+function changeOnDisk(local: MemoryDirectory, name: string, text: string): void {
+  const file = local.children.get(name) as MemoryFile;
+  file.bytes = encoder.encode(text);
+  file.lastModified += 1_000;
+}
+
+async function agentWrites(actions: WorkspaceActions, writes: (tools: Awaited<ReturnType<WorkspaceActions['browserWorkspaceTools']>>) => Promise<unknown>) {
+  await act(async () => {
+    await writes(await actions.browserWorkspaceTools());
+  });
+}
+
+describe('reopening a browser folder', () => {
+  it('keeps the edited, created and deleted paths over the fresh copy, and commits them afterwards', async () => {
+    const { local, storage, actions } = await openInPage({ 'a.txt': 'one\n', 'keep.txt': 'k\n', 'b.txt': 'bee\n', '.gitignore': '.env\n' });
+    await agentWrites(actions, async (tools) => {
+      await tools.writeFile('/src/new.ts', 'export {};\n');
+      await tools.writeFile('/a.txt', 'uno\n');
+      await tools.writeFile('/.env', 'TOKEN=1\n');
+      await tools.deleteEntry('/keep.txt');
+    });
+    await vi.waitFor(() => expect(Object.keys(statuses()).sort()).toEqual(['/.env', '/a.txt', '/keep.txt', '/src/new.ts']), { timeout: 5_000 });
+    const before = getWorkspaceSnapshot();
+
+    const reopened = await reload(actions, local, storage);
+    const state = getWorkspaceSnapshot();
+    expect(statuses()).toEqual({ '/.env': 'added', '/a.txt': 'modified', '/keep.txt': 'deleted', '/src/new.ts': 'added' });
+    expect(state.changeMetaByPath).toEqual(before.changeMetaByPath);
+    expect(state.originalContentByPath['/a.txt']).toBe('one\n');
+    expect(state.changeHistory.map((record) => record.path).sort()).toEqual(before.changeHistory.map((record) => record.path).sort());
+    expect(await workspaceFiles(state.opfsRootHandle as MemoryDirectory)).toEqual({
+      'a.txt': 'uno\n',
+      'b.txt': 'bee\n',
+      'src/new.ts': 'export {};\n',
+      '.env': 'TOKEN=1\n',
+      '.gitignore': '.env\n',
+    });
+    expect(state.fileTree.find((node) => node.name === 'a.txt')?.status).toBe('modified');
+    // Nothing reached the user's folder yet.
+    expect(await folderTexts(local)).toEqual({ 'a.txt': 'one\n', 'keep.txt': 'k\n', 'b.txt': 'bee\n', '.gitignore': '.env\n' });
+
+    await act(() => reopened.commitWorkspace());
+    expect(await folderTexts(local)).toEqual({
+      'a.txt': 'uno\n',
+      'b.txt': 'bee\n',
+      'src/new.ts': 'export {};\n',
+      '.env': 'TOKEN=1\n',
+      '.gitignore': '.env\n.WorkspaceBrain\n',
+    });
+    expect(statuses()).toEqual({});
+
+    // A committed record is not brought back.
+    await act(() => reopened.browserChangeRecordKept());
+    expect(Object.keys(await folderTexts(getWorkspaceSnapshot().opfsRootHandle as MemoryDirectory))).not.toContain(KEPT);
+    await reload(reopened, local, storage);
+    expect(statuses()).toEqual({});
+  });
+
+  it('keeps the uncommitted version when the disk changed the same file meanwhile', async () => {
+    const { local, storage, actions } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n' });
+    await agentWrites(actions, async (tools) => {
+      await tools.writeFile('/a.txt', 'agent\n');
+      await tools.deleteEntry('/b.txt');
+    });
+    await vi.waitFor(() => expect(Object.keys(statuses()).sort()).toEqual(['/a.txt', '/b.txt']), { timeout: 5_000 });
+    await act(() => actions.browserChangeRecordKept());
+    changeOnDisk(local, 'a.txt', 'disk\n');
+    changeOnDisk(local, 'b.txt', 'disk bee\n');
+
+    const reopened = await reload(actions, local, storage);
+    expect(statuses()).toEqual({ '/a.txt': 'modified', '/b.txt': 'deleted' });
+    expect(await workspaceFiles(getWorkspaceSnapshot().opfsRootHandle as MemoryDirectory)).toEqual({ 'a.txt': 'agent\n' });
+
+    await act(() => reopened.commitWorkspace());
+    expect(await folderTexts(local)).toEqual({ 'a.txt': 'agent\n', '.gitignore': '.WorkspaceBrain\n' });
+  });
+
+  it('lets a path the copy took from the disk follow the disk, unless it was edited after', async () => {
+    const { local, storage, actions, copy } = await openInPage({ 'same.txt': 's\n', 'newer.txt': 'n\n', 'edited.txt': 'e\n' });
+    changeOnDisk(local, 'same.txt', 's\ns2\n');
+    changeOnDisk(local, 'newer.txt', 'n\nn2\n');
+    changeOnDisk(local, 'edited.txt', 'e\ne2\n');
+    await nextLook();
+    await vi.waitFor(() => expect(Object.keys(statuses()).sort()).toEqual(['/edited.txt', '/newer.txt', '/same.txt']), { timeout: 5_000 });
+    await agentWrites(actions, (tools) => tools.writeFile('/edited.txt', 'agent\n'));
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/edited.txt'].lastModifiedBy).toBe('bot'), { timeout: 5_000 });
+    await act(() => actions.browserChangeRecordKept());
+    expect(Object.keys(await folderTexts(copy()))).toContain(KEPT);
+    // While the page is away the user edits two of the files again.
+    changeOnDisk(local, 'newer.txt', 'n\nn2\nn3\n');
+    changeOnDisk(local, 'edited.txt', 'e\ne2\ne3\n');
+
+    await reload(actions, local, storage);
+    // The disk's newest text is no change of the copy's; the agent's edit is.
+    expect(statuses()).toEqual({ '/same.txt': 'modified', '/edited.txt': 'modified' });
+    expect(getWorkspaceSnapshot().changeHistory.some((record) => record.path === '/newer.txt')).toBe(false);
+    expect(await workspaceFiles(copy())).toEqual({ 'same.txt': 's\ns2\n', 'newer.txt': 'n\nn2\nn3\n', 'edited.txt': 'agent\n' });
+  });
+
+  it.each([
+    ['not JSON', '{"format":1,'],
+    ['another format', JSON.stringify({ format: 99, changeMetaByPath: { '/a.txt': { status: 'deleted' } } })],
+    [
+      'paths that leave the folder or records of the wrong shape',
+      JSON.stringify({
+        format: 1,
+        changeMetaByPath: {
+          '/../outside.txt': { status: 'deleted', lastModifiedBy: 'bot', lastModifiedAt: '', rollbackable: true },
+          '/a.txt': { status: 'gone', lastModifiedBy: 'bot', lastModifiedAt: '', rollbackable: true },
+        },
+        originalContentByPath: { '/a.txt': 7 },
+        changeHistory: [{ id: 1 }],
+        pulled: [],
+      }),
+    ],
+  ])('opens the folder fresh when the kept record is %s', async (_name, text) => {
+    const { local, storage, actions, copy } = await openInPage({ 'a.txt': 'one\n' });
+    await act(async () => {
+      const brain = await copy().getDirectoryHandle('.WorkspaceBrain');
+      const file = await brain.getFileHandle(KEPT.split('/')[1], { create: true });
+      file.bytes = encoder.encode(text);
+    });
+
+    await reload(actions, local, storage);
+    expect(statuses()).toEqual({});
+    expect(getWorkspaceSnapshot().changeHistory).toEqual([]);
+    expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'one\n' });
+  });
+});
