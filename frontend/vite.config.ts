@@ -45,10 +45,10 @@ function treeSitterGrammars(): Plugin {
   };
 }
 
-// What only the web edition loads (its history database, symbol index,
-// browser folder and chat runtime, and their libraries) is written under
-// web/, which the app's embedded asset table leaves out: the window never
-// asks for it. A chunk goes there only when every module in it is such.
+// What only the web edition loads (its history database and thread history,
+// symbol index, browser folder and chat runtime, and their libraries) is
+// written under web/, which the app's embedded asset table leaves out: the
+// window never asks for it. A chunk goes there only when every module in it is such.
 const WEB_EDITION_MODULES = [
   '/node_modules/@sqlite.org/sqlite-wasm/',
   '/node_modules/web-tree-sitter/',
@@ -58,6 +58,7 @@ const WEB_EDITION_MODULES = [
   '/src/symbols/',
   '/src/workspace/browser/',
   '/src/turn/browser/',
+  '/src/threads/browserThreadHistory',
 ];
 
 function webEditionOnly(moduleIds: readonly string[]): boolean {

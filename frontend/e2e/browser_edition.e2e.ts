@@ -3,7 +3,8 @@
 // the page's private file system (standing in for the folder picker), then
 // a person's steps: open the folder, see the tree, edit a file, chat with a
 // scripted OpenAI-compatible model that edits a file after approval, reload
-// and find the thread in the history, commit to disk, import from and push to
+// and find the thread in the history and the uncommitted edits still in the
+// copy, commit them to disk, import from and push to
 // GitHub through a stand-in of the web service; and the privacy page and the
 // mobile landing as the surface selector picks them.
 import { join, resolve } from 'node:path';
@@ -95,6 +96,22 @@ const grantedText = (name: string, path: string) =>
     path,
   );
 
+/** The kept change record in the working copy of the folder named `name` ('' while there is none). */
+const keptChangeRecord = (name: string) =>
+  browser!.session.executeAsync<string>(
+    `const [name, done] = arguments;
+     (async () => {
+       const root = await navigator.storage.getDirectory();
+       for await (const [entry, handle] of root.entries()) {
+         if (handle.kind !== 'directory' || !entry.startsWith('vantor-' + name + '-')) continue;
+         const brain = await handle.getDirectoryHandle('.WorkspaceBrain');
+         return (await (await brain.getFileHandle('uncommitted-changes.json')).getFile()).text();
+       }
+       return '';
+     })().then(done, () => done(''));`,
+    name,
+  );
+
 const treeRow = (path: string) => waitFor(`the tree row ${path}`, () => browser!.session.find(`[role=treeitem][data-path="${path}"]`), 30000);
 
 async function openGrantedFolder(name: string): Promise<void> {
@@ -141,18 +158,14 @@ describe('the browser edition', () => {
     expect(await grantedText('shop', 'src/app.ts')).toBe(ORIGINAL);
     await browser.screenshot('browser-edition-04-answer');
 
-    // Commit to disk writes the copy's changes into the granted folder.
-    await browser.session.click((await waitFor('the Files tab', () => browser!.session.findByText('.tab', 'Files')))!);
-    await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
-    await waitFor('the committed file', async () => (await grantedText('shop', 'src/app.ts')).includes('total = 2'), 30000);
-    expect(await grantedText('shop', 'src/app.ts')).toContain('export const tide = "high";');
-    expect((await grantedText('shop', '.gitignore')).split('\n')).toContain('.WorkspaceBrain');
-    await browser.screenshot('browser-edition-06-committed');
-
-    // After a reload the thread is in the history of the reopened folder (the copy is made again from disk,
-    // which is why the changes were committed first).
+    // The copy keeps its change record; a reload reopens the folder with the uncommitted edits still there.
+    await waitFor('the kept change record', async () => (await keptChangeRecord('shop')).includes('total = 2'), 30000);
     await browser.session.refresh();
     await openGrantedFolder('shop');
+    await waitFor('the changes chip after the reload', () => browser!.session.find('[data-testid=changes-chip]'), 30000);
+    expect(await grantedText('shop', 'src/app.ts')).toBe(ORIGINAL);
+
+    // The thread is in the history of the reopened folder.
     await browser.clickText('button', 'Hide files', 'the Hide files button');
     await browser.clickText('button', 'Chat history', 'the history button');
     await waitFor('the thread in the history', async () => (await browser!.shownTexts('[data-testid=history-drawer-list], [data-testid=history-dock]')).some((shown) => shown.includes('Bump the total')), 30000);
@@ -161,6 +174,18 @@ describe('the browser edition', () => {
     await browser.screenshot('browser-edition-05-history');
     await browser.clickText('button', 'Close history', 'the close history button');
     await browser.clickText('button', 'Show files', 'the Show files button');
+
+    // Commit to disk writes the copy's changes, made before the reload, into the granted folder (the reopened
+    // folder has no tabs open, so the tree is in view). The dock slides back in first: the click waits for it.
+    await waitFor('the Commit to Disk button taking the click', async () => {
+      await browser!.clickText('button', 'Commit to Disk', 'the Commit to Disk button', 5000);
+      return true;
+    }, 30000);
+    await waitFor('the committed file', async () => (await grantedText('shop', 'src/app.ts')).includes('total = 2'), 30000);
+    expect(await grantedText('shop', 'src/app.ts')).toContain('export const tide = "high";');
+    expect((await grantedText('shop', '.gitignore')).split('\n')).toContain('.WorkspaceBrain');
+    await waitFor('the change record gone', async () => (await keptChangeRecord('shop')) === '', 30000);
+    await browser.screenshot('browser-edition-06-committed');
 
     // GitHub: the agent asks for a token, the user saves it, the agent clones and pushes through the web service.
     provider!.enqueue(toolCallsReply([{ id: 'call_token', name: 'credential_request', args: { provider: 'github', env_key: 'GITHUB_TOKEN', reason: 'To clone the repository.' } }]));

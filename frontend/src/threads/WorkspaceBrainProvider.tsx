@@ -25,7 +25,7 @@ import {
   unarchiveBrainThread,
   updateThreadMeta,
 } from './brainCommands';
-import { followBrowserThreadHistory, type BrowserThreadHistory } from './browserThreadHistory';
+import type { BrowserThreadHistory } from './browserThreadHistory';
 import { noteRewoundMessage } from './rewoundMessages';
 import { setThreadSwitchHook } from './threadSwitch';
 import { getThreadState, setThreadState, subscribeThreads } from './threadStore';
@@ -122,6 +122,16 @@ function workspaceRoot(): string {
 function createdId(answer: unknown): string {
   const raw = (answer ?? {}) as Record<string, unknown>;
   return text(raw.id) || text((raw.thread as Record<string, unknown> | undefined)?.id);
+}
+
+/** The browser edition's thread history wiring, fetched once and only outside the desktop. */
+let historyModule: Promise<typeof import('./browserThreadHistory')> | null = null;
+function browserThreadHistoryModule(): Promise<typeof import('./browserThreadHistory')> {
+  historyModule ??= import('./browserThreadHistory').catch((error: unknown) => {
+    historyModule = null;
+    throw error;
+  });
+  return historyModule;
 }
 
 /** Outside the desktop: the open browser folder's thread history, when one is open. */
@@ -356,15 +366,31 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     };
   }, [root, desktop]);
 
-  // Outside the desktop the open browser folder's history database keeps the threads.
+  // Outside the desktop the open browser folder's history database keeps the threads. Its wiring
+  // is fetched only there, as soon as the page starts, so it is at hand when a folder opens.
+  useEffect(() => {
+    if (!desktop) void browserThreadHistoryModule();
+  }, [desktop]);
   useEffect(() => {
     if (desktop || !copy) return undefined;
+    let live = true;
+    let history: BrowserThreadHistory | null = null;
     setList((l) => ({ ...l, status: 'loading' }));
-    const history = followBrowserThreadHistory(copy, { onLoaded: () => setList((l) => ({ ...l, status: 'ready' })) });
-    browserHistoryRef.current = history;
+    browserThreadHistoryModule().then(
+      ({ followBrowserThreadHistory }) => {
+        if (!live) return;
+        history = followBrowserThreadHistory(copy, { onLoaded: () => setList((l) => ({ ...l, status: 'ready' })) });
+        browserHistoryRef.current = history;
+      },
+      (error) => {
+        console.warn(`${LOG} history wiring failed to load:`, error);
+        if (live) setList((l) => ({ ...l, status: 'ready' }));
+      },
+    );
     return () => {
-      history.stop();
-      if (browserHistoryRef.current === history) browserHistoryRef.current = null;
+      live = false;
+      history?.stop();
+      if (history && browserHistoryRef.current === history) browserHistoryRef.current = null;
     };
   }, [desktop, copy]);
 

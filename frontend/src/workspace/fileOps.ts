@@ -3,7 +3,7 @@
 // folder each works on the working copy.
 import { invokeCore, isDesktopShell } from '../core/bridge';
 import { normalizePolicy } from './aiFilePolicy';
-import { ensureDirectory, movePath, readText, removePath, writeText, type DirectoryHandle } from './browser/handles';
+import type { DirectoryHandle } from './browser/handles';
 import { isDesktopWorkspaceActive } from './store';
 import type { AiFilePolicy, WorkspaceState } from './types';
 
@@ -27,6 +27,9 @@ function usesDesktop(state: WorkspaceState): boolean {
   return isDesktopShell() && (isDesktopWorkspaceActive(state) || state.linkStatus === 'disconnected' || state.linkStatus === 'desktop');
 }
 
+/** The working copy's file access, fetched only outside the desktop. */
+const copyAccess = () => import('./browser/handles');
+
 /** The working copy of the open browser folder, outside the desktop only. */
 function browserCopy(state: WorkspaceState): DirectoryHandle | null {
   return !isDesktopShell() && state.opfsRootHandle ? (state.opfsRootHandle as DirectoryHandle) : null;
@@ -34,7 +37,7 @@ function browserCopy(state: WorkspaceState): DirectoryHandle | null {
 
 export async function readWorkspaceFile(state: WorkspaceState, path: string): Promise<string> {
   const copy = browserCopy(state);
-  if (copy) return readText(copy, path);
+  if (copy) return (await copyAccess()).readText(copy, path);
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.read);
   const answer = await invokeCore('vantor_read_file', { path, workspaceRootPath: root });
@@ -47,7 +50,7 @@ export async function readWorkspaceFileBlob(state: WorkspaceState, path: string)
 
 export async function writeWorkspaceFile(state: WorkspaceState, path: string, content: string | null): Promise<void> {
   const copy = browserCopy(state);
-  if (copy) return writeText(copy, path, content ?? '');
+  if (copy) return (await copyAccess()).writeText(copy, path, content ?? '');
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.write);
   await invokeCore('vantor_write_file', { path, content: content ?? '', source: 'human', workspaceRootPath: root });
@@ -56,7 +59,7 @@ export async function writeWorkspaceFile(state: WorkspaceState, path: string, co
 export async function deleteWorkspaceFile(state: WorkspaceState, path: string): Promise<void> {
   const copy = browserCopy(state);
   if (copy) {
-    await removePath(copy, path, { recursive: true });
+    await (await copyAccess()).removePath(copy, path, { recursive: true });
     return;
   }
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
@@ -67,7 +70,7 @@ export async function deleteWorkspaceFile(state: WorkspaceState, path: string): 
 export async function moveWorkspacePath(state: WorkspaceState, fromPath: string, toPath: string): Promise<string> {
   const copy = browserCopy(state);
   if (copy) {
-    await movePath(copy, fromPath, toPath);
+    await (await copyAccess()).movePath(copy, fromPath, toPath);
     return toPath;
   }
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
@@ -79,7 +82,7 @@ export async function moveWorkspacePath(state: WorkspaceState, fromPath: string,
 export async function createWorkspaceFolder(state: WorkspaceState, path: string): Promise<void> {
   const copy = browserCopy(state);
   if (copy) {
-    await ensureDirectory(copy, path);
+    await (await copyAccess()).ensureDirectory(copy, path);
     return;
   }
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);

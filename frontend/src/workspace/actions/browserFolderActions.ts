@@ -8,6 +8,8 @@ import { withCredential } from '../browser/sessionCredentials';
 import type { FileTreeNode } from '../types';
 import type { WorkspaceActionContext } from './context';
 
+export const OPEN_BEFORE_COMMIT = 'Open a workspace before committing.';
+
 export function createBrowserFolderActions(ctx: WorkspaceActionContext) {
   let loaded: BrowserFolderWiring | null = null;
   let loading: Promise<BrowserFolderWiring> | null = null;
@@ -32,7 +34,8 @@ export function createBrowserFolderActions(ctx: WorkspaceActionContext) {
 
     /** Writes the change record's paths from the copy to the user's folder, then starts a fresh record. */
     async commitWorkspace(): Promise<void> {
-      return (await wiring()).commitWorkspace();
+      if (!loaded) throw new Error(OPEN_BEFORE_COMMIT);
+      return loaded.commitWorkspace();
     },
 
     /** Settles once the open browser folder's change record is kept in its copy. */

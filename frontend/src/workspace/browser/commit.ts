@@ -6,8 +6,6 @@ import { directoryAt, ensureDirectory, fileAt, readTextIfAny, removePath, writeB
 import { takeLocalSnapshot } from './localSnapshot';
 import type { BrowserFolderSession } from './session';
 
-export const OPEN_BEFORE_COMMIT = 'Open a workspace before committing.';
-
 const GITIGNORE = '/.gitignore';
 
 /** Makes sure the user's .gitignore has a line naming the brain folder. */

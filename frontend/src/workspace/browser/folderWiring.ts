@@ -3,12 +3,13 @@
 // the copy to disk and the agent's tools over it. Fetched only outside the
 // desktop, on the first open. The open folder's session lives in this
 // closure, never in storage.
+import { OPEN_BEFORE_COMMIT } from '../actions/browserFolderActions';
 import type { WorkspaceActionContext } from '../actions/context';
 import { isDesktopWorkspaceActive } from '../store';
 import type { FileTreeNode } from '../types';
 import { createBrowserWorkspaceTools, type BrowserWorkspaceTools } from './browserTools';
 import { keepChangeRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
-import { commitChangesToDisk, OPEN_BEFORE_COMMIT } from './commit';
+import { commitChangesToDisk } from './commit';
 import { buildCopyTree } from './copyTree';
 import { startDiskPoll } from './diskPoll';
 import { openBrowserFolder } from './openBrowserFolder';
