@@ -9,7 +9,7 @@
 // snapshot, the tree, and one second after the tree shows. (The symbol index
 // parses only files saved afterwards, so the open hands the worker nothing.)
 //
-//   node bench/browser_folder_index_bench.mjs [--runs N] [--folder DIR] [--dist DIR]
+//   node bench/browser_folder_open_bench.mjs [--runs N] [--folder DIR] [--dist DIR]
 //
 // Build the front end first (cd frontend && npm run build).
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
@@ -107,7 +107,7 @@ async function main() {
   const loadBefore = loadavg();
   try {
     for (let run = 1; run <= runs; run += 1) {
-      const profile = mkdtempSync(join(tmpdir(), 'folder-index-bench-'));
+      const profile = mkdtempSync(join(tmpdir(), 'folder-open-bench-'));
       const session = await newSession(driver.base, profile);
       try {
         await session.open(`${server.url}/`);
