@@ -172,6 +172,8 @@ describe('the browser edition', () => {
     await browser.clickText('.history-row-main', 'Bump the total', 'the thread in the history');
     await waitFor('the thread shown again', async () => (await browser!.shownTexts('[data-testid=thread-feed]')).some((shown) => shown.includes('The total is 2 now.')), 30000);
     await browser.screenshot('browser-edition-05-history');
+    // The browser edition's history cannot truncate a thread, so no message offers a rewind or a delete.
+    expect(await browser.session.findAll('[data-testid=thread-feed] [aria-label="Rewind to here"], [data-testid=thread-feed] [aria-label=Delete]')).toEqual([]);
     await browser.clickText('button', 'Close history', 'the close history button');
     await browser.clickText('button', 'Show files', 'the Show files button');
 

@@ -4,6 +4,7 @@
 // conversation rail and reading aloud.
 import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 
+import { isDesktopShell } from '../../../core/bridge';
 import { liveThreadFeedItems, sealedThreadFeedItems, subscribeThreadFeed, threadActiveRun } from '../../../feed/feedStore';
 import type { FeedItem } from '../../../feed/feedItem';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
@@ -178,6 +179,9 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
     void reader.speak(newest.id, textOf, true);
   }, [blocks, running, speech.enabled, speech.autoPlay, speech.openRouterKey, reader]);
 
+  // Deleting and rewinding a message truncate the thread in the core's store;
+  // the browser edition's history has no such operation, so it offers neither.
+  const truncates = brain && isDesktopShell() ? brain : null;
   const context: FeedViewContextValue = useMemo(
     () => ({
       chatId,
@@ -185,10 +189,10 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
       root,
       roduzazedLocked: false,
       speech: { enabled: speech.enabled && Boolean(speech.openRouterKey), state: reader.state, toggle: reader.toggle },
-      deleteMessage: brain ? (id) => void brain.deleteMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] delete intent failed:', error)) : undefined,
-      rewindToMessage: brain ? (id) => void brain.rewindToMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] rewind intent failed:', error)) : undefined,
+      deleteMessage: truncates ? (id) => void truncates.deleteMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] delete intent failed:', error)) : undefined,
+      rewindToMessage: truncates ? (id) => void truncates.rewindToMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] rewind intent failed:', error)) : undefined,
     }),
-    [chatId, laneForm, root, speech.enabled, speech.openRouterKey, reader.state, reader.toggle, brain],
+    [chatId, laneForm, root, speech.enabled, speech.openRouterKey, reader.state, reader.toggle, truncates],
   );
 
   const lastLive = liveBlocks[liveBlocks.length - 1];
