@@ -40,7 +40,10 @@ export interface MakerServices {
   close(): Promise<void>;
 }
 
+// Every answer closes its connection: a kept one may be closed by the server's idle timer just as a
+// client reuses it, which would fail a request the test made on purpose.
 const CORS_HEADERS = {
+  Connection: 'close',
   'Access-Control-Allow-Origin': '*',
   'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
   'Access-Control-Allow-Headers': 'Accept, Content-Type, Cache-Control',
@@ -87,7 +90,7 @@ export async function startMakerServices(): Promise<MakerServices> {
       if (method === 'GET' && url.pathname === '/api/desktop/update-policy') return json(services.policy);
       if (method === 'GET' && url.pathname.startsWith('/api/desktop/updates/')) {
         if (!services.manifest) {
-          response.writeHead(204);
+          response.writeHead(204, { Connection: 'close' });
           response.end();
           return;
         }
@@ -97,7 +100,7 @@ export async function startMakerServices(): Promise<MakerServices> {
         const bytes = services.packages.get(url.pathname.slice('/packages/'.length));
         if (!bytes) return json({ status: 404, body: { error: 'no such package' } });
         void (held ?? Promise.resolve()).then(() => {
-          response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': String(bytes.length) });
+          response.writeHead(200, { Connection: 'close', 'Content-Type': 'application/octet-stream', 'Content-Length': String(bytes.length) });
           response.end(bytes);
         });
         return;

@@ -24,7 +24,8 @@ beforeAll(async () => {
     request.on('data', (chunk) => (raw += chunk));
     request.on('end', () => {
       if (request.url === '/api/analytics/event') events.push(JSON.parse(raw));
-      response.writeHead(200, { 'content-type': 'application/json' });
+      // A fresh connection for each event: a kept one may be closed by the server's idle timer just as the page reuses it.
+      response.writeHead(200, { 'content-type': 'application/json', connection: 'close' });
       response.end('{"ok":true}');
     });
   });

@@ -25,7 +25,7 @@ beforeAll(async () => {
     request.on('end', () => {
       received.push({ url: request.url, body: JSON.parse(raw) });
       const answer = answers.shift() ?? { status: 200, body: { ok: true } };
-      response.writeHead(answer.status, { 'content-type': 'application/json' });
+      response.writeHead(answer.status, { 'content-type': 'application/json', connection: 'close' });
       response.end(JSON.stringify(answer.body));
     });
   });

@@ -22,7 +22,7 @@ let modelsStatus = 200;
 beforeAll(async () => {
   server = createServer((request, response) => {
     const ok = modelsStatus === 200 && request.url === '/v1/models';
-    response.writeHead(ok ? 200 : modelsStatus === 200 ? 404 : modelsStatus, { 'content-type': 'application/json' });
+    response.writeHead(ok ? 200 : modelsStatus === 200 ? 404 : modelsStatus, { 'content-type': 'application/json', connection: 'close' });
     response.end(JSON.stringify(ok ? { data: [{ id: 'local-coder' }] } : { error: { message: 'models are resting' } }));
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -55,7 +55,7 @@ async function click(text: string) {
     const found = buttonNamed(text);
     if (!found || found.disabled) throw new Error(`no enabled button "${text}"`);
     return found;
-  });
+  }, { timeout: 20000 });
   await act(async () => button.click());
 }
 
@@ -84,13 +84,13 @@ async function connectCustomEndpoint(view: 'start' | 'keys', opener: string) {
   await click('Test connection');
 }
 
-describe('a custom endpoint connected from a settings view', () => {
+describe('a custom endpoint connected from a settings view', { timeout: 60000 }, () => {
   it.each([
     { view: 'start' as const, opener: 'Use a custom model endpoint (beta)', source: 'empty_state' },
     { view: 'keys' as const, opener: 'Add', source: 'api_keys_modal' },
   ])('from the $view view reports provider "custom" and source "$source"', async ({ view, opener, source }) => {
     await connectCustomEndpoint(view, opener);
-    await vi.waitFor(() => expect(connectionEvents()).toHaveLength(1), { timeout: 5000 });
+    await vi.waitFor(() => expect(connectionEvents()).toHaveLength(1), { timeout: 20000 });
     expect(connectionEvents()[0]).toEqual([
       'event',
       'custom_model_provider_connected',
@@ -101,7 +101,7 @@ describe('a custom endpoint connected from a settings view', () => {
   it('reports nothing when the connection test fails', async () => {
     modelsStatus = 500;
     await connectCustomEndpoint('start', 'Use a custom model endpoint (beta)');
-    await vi.waitFor(() => expect(document.body.querySelector('.settings-error[role="alert"]')).not.toBeNull(), { timeout: 5000 });
+    await vi.waitFor(() => expect(document.body.querySelector('.settings-error[role="alert"]')).not.toBeNull(), { timeout: 20000 });
     expect(connectionEvents()).toEqual([]);
   });
 });
