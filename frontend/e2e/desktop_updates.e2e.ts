@@ -1,13 +1,14 @@
 // Updates and feedback in the real window, against the maker's services on
 // 127.0.0.1: the update strip's verdicts from the policy and the updater,
 // "Update now" without a package (the download page opens), a package whose
-// signature does not verify (refused, the running copy untouched) and one that
-// does (installed in place of the running copy, which then starts again), and
-// the feedback form posting to the web service. Packages are signed in the test
-// with a key of its own, handed to the app as its update key. The app runs from
-// a copy of the build in the data home, so an install never touches the build.
+// signature does not verify (refused, the running executable untouched) and
+// one that does (installed in place of the running executable, which then
+// starts again), and the feedback form posting to the web service. Packages are
+// signed in the test with a key of its own, handed to the app as its update key.
+// The app runs from a name of its own in the data home (a hard link to the
+// build), so an install replaces that name and never the build.
 import { execFileSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, linkSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -57,23 +58,28 @@ function manifest(version: string, packageName: string, signature: string): Reco
 
 interface Run {
   app: RunningApp;
-  /** The copy of the build the app runs from: what an install replaces. */
+  /** The name the app runs from: what an install replaces. */
   executable: string;
   /** The addresses the system's opener was asked to open, in order. */
   opened(): string[];
 }
 
 /**
- * Starts a copy of the build with the maker's services, the test's update key and a stand-in for
+ * Starts the build under a name of its own with the maker's services, the test's update key and a stand-in for
  * the system's opener (`xdg-open` on the app's search path, noting each address it is given).
  */
 async function startUpdatingApp(name: string): Promise<Run> {
   const folder = join(suite.home.root, name);
   const bin = join(folder, 'bin');
   mkdirSync(bin, { recursive: true });
+  // A name of the app's own for the build's file (a copy only across file systems): an install puts
+  // a new file under this name and leaves the build's file as it is.
   const executable = join(folder, 'quorvex');
-  copyFileSync(appBinary, executable);
-  chmodSync(executable, 0o755);
+  try {
+    linkSync(appBinary, executable);
+  } catch {
+    copyFileSync(appBinary, executable);
+  }
   const openedFile = join(folder, 'opened.txt');
   writeFileSync(openedFile, '');
   writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`, { mode: 0o755 });
@@ -194,7 +200,7 @@ describe('the update strip', () => {
     await clickUpdateNow(app);
     expect(await waitFor('the download page opened', async () => (run.opened().length > 0 ? run.opened() : null))).toEqual([`${services.base}/download`]);
 
-    const copy = fileIdentity(run.executable);
+    const running = fileIdentity(run.executable);
     const verdicts = [
       {
         name: 'the running version is the latest',
@@ -235,9 +241,9 @@ describe('the update strip', () => {
         await waitFor('the up-to-date notice gone', async () => (await strip(app)) === null, CHECK_WAIT_MS);
       }
     }
-    // Nothing was downloaded or installed: the copy is still the build.
+    // Nothing was downloaded or installed: the app's name still names the build's file.
     expect(services.requests.filter((request) => request.path.startsWith('/packages/'))).toEqual([]);
-    expect(fileIdentity(run.executable)).toBe(copy);
+    expect(fileIdentity(run.executable)).toBe(running);
   });
 
   it('"Update now" refuses a package whose signature does not verify and installs one that does, then starts it', { timeout: 240000 }, async () => {
@@ -253,7 +259,7 @@ describe('the update strip', () => {
     const offered = { tone: 'recommended', texts: ['Update', 'Quorvex 0.4.80 is available.', 'Sharper diffs.', 'Update now'] };
     await checkForUpdates(app);
     await stripShows(app, 'the recommended update', offered);
-    const copy = fileIdentity(run.executable);
+    const running = fileIdentity(run.executable);
 
     const refusals = [
       {
@@ -280,7 +286,7 @@ describe('the update strip', () => {
       expect(warned[0]).toMatch(/^\[desktop-update\] update failed: /);
       expect(warned[0]).toContain(refusal.error);
       await stripShows(app, 'the update offered again', offered);
-      expect(fileIdentity(run.executable)).toBe(copy);
+      expect(fileIdentity(run.executable)).toBe(running);
     }
     expect(run.opened()).toEqual(refusals.map(() => 'https://quorvex.dev/'));
     await app.screenshot('updates-06-refused');
@@ -295,7 +301,7 @@ describe('the update strip', () => {
     });
     await app.screenshot('updates-07-installing');
     release();
-    // The package replaced the copy the app ran from, and the app started it in its place.
+    // The package replaced the file the app ran from, and the app started it in its place; the build is as it was.
     await waitFor('the installed package started', async () => existsSync(marker) && readFileSync(marker, 'utf8').startsWith('relaunched'), CHECK_WAIT_MS);
     expect(readFileSync(run.executable)).toEqual(packageBytes);
     expect(fileIdentity(appBinary)).toBe(build);
