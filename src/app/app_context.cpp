@@ -7,6 +7,11 @@
 
 #include "assets/embedded_assets.h"
 #include "assets/updater_key.h"
+#include "http/url_parts.h"
+#include "plugins/updater/minisign.h"
+#include "support/base64.h"
+#include "support/loopback_host.h"
+#include "support/text.h"
 
 #ifndef QUORVEX_VERSION
 #error "QUORVEX_VERSION must be defined by the build"
@@ -98,14 +103,27 @@ Result<std::string> update_service_address(const std::optional<std::string>& upd
   std::string address =
       update_endpoint && !update_endpoint->empty() ? *update_endpoint : std::string(kDefaultUpdateService);
   while (!address.empty() && address.back() == '/') address.pop_back();
-  // Only an encrypted channel may replace the primary endpoint.
-  if (address.rfind("https://", 0) != 0 || address.size() <= 8) {
-    return Err("QUORVEX_UPDATE_ENDPOINT must be an https:// address");
-  }
+  // Only an encrypted channel, or one that never leaves this computer, may replace the primary endpoint.
+  const auto parts = http::split_url(address);
+  const bool encrypted = address.rfind("https://", 0) == 0 && address.size() > 8;
+  const bool local = parts && parts->scheme == "http" && address.rfind("http://", 0) == 0 && !parts->host.empty() &&
+                     parts->userinfo.empty() && is_loopback_host(parts->host);
+  if (!encrypted && !local) return Err("QUORVEX_UPDATE_ENDPOINT must be an https:// address");
   return address;
 }
 
-Result<AppContext> build_app_context(const std::optional<std::string>& update_endpoint) {
+Result<std::string> update_public_key(const std::optional<std::string>& override_key) {
+  const std::string given = override_key ? trimmed(*override_key) : std::string();
+  if (given.empty()) return std::string(assets::updater_public_key());
+  auto file_text = base64_decode(given);
+  if (!file_text || !plugins::updater::parse_minisign_public_key(*file_text)) {
+    return Err("QUORVEX_UPDATE_PUBLIC_KEY must be the base64 text of a minisign public key file");
+  }
+  return given;
+}
+
+Result<AppContext> build_app_context(const std::optional<std::string>& update_endpoint,
+                                     const std::optional<std::string>& update_public_key_override) {
   AppContext context;
   ApplicationConfig& config = context.config;
   config.product_name = "Quorvex";
@@ -134,11 +152,13 @@ Result<AppContext> build_app_context(const std::optional<std::string>& update_en
 
   auto service = update_service_address(update_endpoint);
   if (!service) return Err(service.error());
+  auto pubkey = update_public_key(update_public_key_override);
+  if (!pubkey) return Err(pubkey.error());
   config.updater_settings = Json{
       {"dangerousInsecureTransportProtocol", true},
       {"endpoints", Json::array({*service + std::string(kUpdatePath), std::string(kDevServerOrigin) +
                                                                            std::string(kUpdatePath)})},
-      {"pubkey", std::string(assets::updater_public_key())},
+      {"pubkey", *pubkey},
       {"windows", Json{{"installMode", "passive"}}},
   };
 

@@ -50,18 +50,27 @@ struct AppContext {
 };
 
 inline constexpr std::string_view kBundleIdentifier = "dev.quorvex.desktop";
-// The maker's update service; QUORVEX_UPDATE_ENDPOINT replaces it (https only).
+// The maker's update service; QUORVEX_UPDATE_ENDPOINT replaces it (https, or
+// plain http to this computer).
 inline constexpr std::string_view kDefaultUpdateService = "https://updates.quorvex.dev";
 
-// Construction from fixed values plus the update service override
-// (QUORVEX_UPDATE_ENDPOINT as the start-up read it; empty counts as none); an
-// error only for a malformed fixed value or a non-https override.
-Result<AppContext> build_app_context(const std::optional<std::string>& update_endpoint = std::nullopt);
+// Construction from fixed values plus the updater's two overrides, as the
+// start-up read them (empty counts as none): the update service
+// (QUORVEX_UPDATE_ENDPOINT) and the key packages must be signed with
+// (QUORVEX_UPDATE_PUBLIC_KEY; none: the key built in). An error only for a
+// malformed fixed value or a refused override.
+Result<AppContext> build_app_context(const std::optional<std::string>& update_endpoint = std::nullopt,
+                                     const std::optional<std::string>& update_public_key = std::nullopt);
 
 // "MAJOR.MINOR.PATCH[-PRE][+BUILD]"; numeric parts without leading zeros.
 Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
 // The update service's base address without a trailing slash: the override, else the default.
+// An override must be https, or plain http to this computer's loopback.
 Result<std::string> update_service_address(const std::optional<std::string>& update_endpoint);
+
+// The key update packages must be signed with (base64 of a minisign public key file text): the
+// override, else the key built in. An override that is no such key is refused.
+Result<std::string> update_public_key(const std::optional<std::string>& override_key);
 
 }  // namespace quorvex::app

@@ -28,11 +28,12 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
   return created;
 }
 
-Result<app::AppContext> build_app_context_on_large_stack(const std::optional<std::string>& update_endpoint) {
+Result<app::AppContext> build_app_context_on_large_stack(const std::optional<std::string>& update_endpoint,
+                                                        const std::optional<std::string>& update_public_key) {
   std::optional<Result<app::AppContext>> result;
-  const bool ran = run_on_thread_with_stack(kContextThreadStackBytes, [&result, &update_endpoint] {
+  const bool ran = run_on_thread_with_stack(kContextThreadStackBytes, [&result, &update_endpoint, &update_public_key] {
     try {
-      result.emplace(app::build_app_context(update_endpoint));
+      result.emplace(app::build_app_context(update_endpoint, update_public_key));
     } catch (const std::exception& error) {
       result.emplace(Err(error.what()));
     }

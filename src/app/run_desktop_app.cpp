@@ -18,6 +18,7 @@
 #include "app/local_file_access.h"
 #include "app/menu_handler.h"
 #include "app/native_audio_setup.h"
+#include "app/relaunch.h"
 #include "app/run_events.h"
 #include "app/setup_hook.h"
 #include "app/shell_ports.h"
@@ -118,7 +119,8 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
 }
 
 Result<app::AppContext> build_context_or_report(const StartEnvironment& environment) {
-  auto context = build_app_context_on_large_stack(environment.settings.update_endpoint);
+  auto context =
+      build_app_context_on_large_stack(environment.settings.update_endpoint, environment.settings.update_public_key);
   if (!context.ok()) diag::line(diag::kDesktop, "application context failed during creation: " + context.error());
   return context;
 }
@@ -347,11 +349,22 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
 
   const StartEnvironment environment = read_start_environment();
   if (environment.testing.automation) diag::line(diag::kDesktop, "automation is allowed (QUORVEX_AUTOMATION=1)");
+  // Named now: an update installed while the app runs replaces the file behind this name.
+  const std::optional<std::filesystem::path> executable = current_executable_path();
+  const std::vector<std::string> relaunch_args = args;
   auto start = start_desktop_app(
       std::move(args), [&] { return make_backend(environment.testing); }, environment);
   if (!start.app) return start.exit_code;
   const int code = run_built_app(*start.app);
+  const bool relaunch = start.app->restart_requested();
   start.app.reset();  // its clean-up still belongs to the instance that holds the lock
+  if (!relaunch) return code;
+  start.lock.reset();  // the new start claims the data folder itself
+  if (!executable) {
+    diag::line(diag::kDesktop, "cannot start Quorvex again: the executable is unknown");
+    return code;
+  }
+  diag::line(diag::kDesktop, relaunch_in_place(*executable, relaunch_args).error());
   return code;
 }
 

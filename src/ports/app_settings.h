@@ -15,6 +15,9 @@ struct AppSettings {
   std::optional<std::string> house_base_url;      // QUORVEX_HOUSE_BASE_URL
   std::optional<std::string> owner_catalog_host;  // QUORVEX_OWNER_CATALOG_HOST
   std::optional<std::string> update_endpoint;     // QUORVEX_UPDATE_ENDPOINT, as set (empty counts as none)
+  // The key update packages must be signed with (base64 of a minisign public key file); unset: the
+  // key built in (tests sign packages with a key of their own).
+  std::optional<std::string> update_public_key;  // QUORVEX_UPDATE_PUBLIC_KEY
   // The maker's analytics service ("https://host[:port]") a sent chat message is reported to; no
   // default: unset, nothing is reported.
   std::optional<std::string> analytics_url;  // QUORVEX_ANALYTICS_URL

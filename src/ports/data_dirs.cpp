@@ -94,6 +94,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.house_base_url = non_blank(env, "QUORVEX_HOUSE_BASE_URL");
   settings.owner_catalog_host = non_blank(env, "QUORVEX_OWNER_CATALOG_HOST");
   settings.update_endpoint = env.get("QUORVEX_UPDATE_ENDPOINT");
+  settings.update_public_key = non_blank(env, "QUORVEX_UPDATE_PUBLIC_KEY");
   settings.analytics_url = non_blank(env, "QUORVEX_ANALYTICS_URL");
   settings.referral_url = non_blank(env, "QUORVEX_REFERRAL_URL");
   settings.remote_broker_url = non_blank(env, "QUORVEX_REMOTE_BROKER_URL");

@@ -7,6 +7,7 @@
 
 #include "assets/embedded_assets.h"
 #include "assets/updater_key.h"
+#include "support/base64.h"
 
 namespace quorvex::app {
 namespace {
@@ -94,11 +95,63 @@ TEST(AppContextTest, TheOverrideReplacesTheUpdateService) {
   }
 }
 
+TEST(AppContextTest, PlainHttpMayReplaceTheUpdateServiceOnlyOnThisComputer) {
+  for (const char* value : {"http://127.0.0.1:4310", "http://localhost:4310/", "http://[::1]:4310"}) {
+    auto context = build_app_context(std::string(value));
+    ASSERT_TRUE(context.ok()) << value << ": " << context.error();
+    std::string expected = value;
+    if (expected.back() == '/') expected.pop_back();
+    EXPECT_EQ(context->config.updater_settings.at("endpoints")[0],
+              expected + "/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}");
+  }
+}
+
 TEST(AppContextTest, AnUpdateServiceWithoutTlsIsRefused) {
-  for (const char* value : {"http://updates.example.test", "updates.example.test", "https://", "ftp://x"}) {
+  for (const char* value : {"http://updates.example.test", "updates.example.test", "https://", "ftp://x",
+                            "http://127.0.0.1.example.test", "http://user@127.0.0.1:4310", "http://"}) {
     auto context = build_app_context(std::string(value));
     ASSERT_FALSE(context.ok()) << value;
     EXPECT_EQ(context.error(), "QUORVEX_UPDATE_ENDPOINT must be an https:// address");
+  }
+}
+
+// base64 of a minisign public key file: a comment line, then base64("Ed" || key id || key).
+std::string public_key_file(std::string_view comment, std::size_t key_bytes = 42) {
+  std::string key_line = "Ed" + std::string(key_bytes - 2, '\x07');
+  return base64_encode("untrusted comment: " + std::string(comment) + "\n" + base64_encode(key_line) + "\n");
+}
+
+TEST(AppContextTest, TheUpdateKeyIsTheBuiltInOneUnlessTheSettingNamesAnother) {
+  const std::string test_key = public_key_file("minisign public key 0707070707070707");
+  struct Case {
+    const char* name;
+    std::optional<std::string> setting;
+    std::string pubkey;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, std::string(assets::updater_public_key())},
+      {"blank", std::string("  "), std::string(assets::updater_public_key())},
+      {"a key of its own", test_key, test_key},
+      {"the same with white space around it", " " + test_key + "\n", test_key},
+  };
+  for (const Case& c : cases) {
+    auto context = build_app_context(std::nullopt, c.setting);
+    ASSERT_TRUE(context.ok()) << c.name << ": " << context.error();
+    EXPECT_EQ(context->config.updater_settings.at("pubkey"), c.pubkey) << c.name;
+  }
+}
+
+TEST(AppContextTest, AnUpdateKeyThatIsNoMinisignKeyIsRefused) {
+  const std::string refusals[] = {
+      "not base64!",
+      base64_encode("a text, not a key file"),
+      public_key_file("too short", 40),
+      base64_encode("untrusted comment: x\n" + base64_encode("RW" + std::string(40, '\x07')) + "\n"),
+  };
+  for (const std::string& key : refusals) {
+    auto context = build_app_context(std::nullopt, key);
+    ASSERT_FALSE(context.ok()) << key;
+    EXPECT_EQ(context.error(), "QUORVEX_UPDATE_PUBLIC_KEY must be the base64 text of a minisign public key file");
   }
 }
 

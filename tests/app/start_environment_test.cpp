@@ -27,7 +27,8 @@ TEST(StartEnvironment, FolderAndSettingsFollowTheVariables) {
                       {"XDG_RUNTIME_DIR", "/run/user/7"},
                       {"PATH", "/bin"},
                       {"TERMINAL", "xterm"},
-                      {"QUORVEX_UPDATE_ENDPOINT", "https://u.test"}};
+                      {"QUORVEX_UPDATE_ENDPOINT", "https://u.test"},
+                      {"QUORVEX_UPDATE_PUBLIC_KEY", " a2V5 "}};
   const StartEnvironment start = start_environment_from(variables);
   EXPECT_EQ(start.paths, (ports::AppPaths{"/home/u/.local/share/Quorvex", "/x/cache/Quorvex", "/x/config/Quorvex",
                                           "/home/u"}));
@@ -37,6 +38,7 @@ TEST(StartEnvironment, FolderAndSettingsFollowTheVariables) {
   EXPECT_EQ(start.settings.search_path, "/bin");
   EXPECT_EQ(start.settings.terminal, "xterm");
   EXPECT_EQ(start.settings.update_endpoint, "https://u.test");
+  EXPECT_EQ(start.settings.update_public_key, "a2V5");
 
   // Nothing set: every folder unknown (empty), no runtime folder.
   const StartEnvironment bare = start_environment_from({});

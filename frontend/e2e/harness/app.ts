@@ -88,19 +88,31 @@ function descendants(pid: number): number[] {
   return out;
 }
 
-/** Whether the process still runs (not gone, not a zombie); one that ends while we look is gone. */
+/**
+ * Whether the process still runs (not gone, not a zombie); one that ends while we look is gone. A
+ * zombie leader whose other threads still run is not gone: they hold its files (the instance lock)
+ * until they end too.
+ */
 function alive(pid: number): boolean {
   try {
-    return !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');
+    if (!readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ')) return true;
+    return readdirSync(`/proc/${pid}/task`).some((task) => task !== String(pid));
   } catch {
     return false;
   }
 }
 
-/** Waits until every process is gone; what is left after the grace is killed. */
+/**
+ * Waits until every process is gone; what is left after the grace is killed, and waited for too: a
+ * killed app that has not yet ended still holds its data folder's instance lock, which the next
+ * start on the same home would find taken.
+ */
 async function reap(pids: number[], graceMs: number): Promise<void> {
-  const deadline = Date.now() + graceMs;
-  while (pids.some(alive) && Date.now() < deadline) await new Promise((resolveWait) => setTimeout(resolveWait, 50));
+  const settle = async (ms: number) => {
+    const deadline = Date.now() + ms;
+    while (pids.some(alive) && Date.now() < deadline) await new Promise((resolveWait) => setTimeout(resolveWait, 50));
+  };
+  await settle(graceMs);
   for (const pid of pids.filter(alive)) {
     try {
       process.kill(pid, 'SIGKILL');
@@ -108,6 +120,8 @@ async function reap(pids: number[], graceMs: number): Promise<void> {
       // Already gone.
     }
   }
+  // A killed process always ends; the bound only keeps a stuck kernel from hanging the suite.
+  await settle(30000);
 }
 
 /** A port on 127.0.0.1 that nothing listens on (once the probe closed it). */

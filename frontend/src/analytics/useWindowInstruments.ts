@@ -1,10 +1,13 @@
 // The two instruments every window runs, started by the surface selector: the
 // session health probe on every surface, the lifecycle analytics where the
-// app shell shows.
+// app shell shows; the settings views' provider connections go to the
+// vendor's tag on every surface.
 import { useEffect } from 'react';
 
+import { onCustomProviderConnected } from '../llm/providerConnections';
 import { installSessionHealthProbe } from './health/sessionHealthProbe';
 import { useLifecycleAnalytics } from './useLifecycleAnalytics';
+import { reportCustomProviderConnected } from './vendorTag';
 
 const APP_SHELL_SURFACES = new Set(['desktop', 'browser']);
 
@@ -12,5 +15,6 @@ export function useWindowInstruments(surface: string): void {
   useEffect(() => {
     installSessionHealthProbe();
   }, []);
+  useEffect(() => onCustomProviderConnected(({ providerId, source }) => reportCustomProviderConnected(providerId, source)), []);
   useLifecycleAnalytics(APP_SHELL_SURFACES.has(surface));
 }

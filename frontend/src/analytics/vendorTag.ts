@@ -1,6 +1,8 @@
 // Page views and interface events for the analytics vendor's tag. The page
 // shell loads the tag (window.gtag) and its settings (window.__vantorTag)
 // where it is wanted; without them every function here does nothing.
+import type { ProviderConnectSource } from '../llm/providerConnections';
+
 type TagFunction = (...args: unknown[]) => void;
 
 interface TagSettings {
@@ -10,8 +12,6 @@ interface TagSettings {
   crossDomains?: unknown;
   contentGroup?: unknown;
 }
-
-export type ProviderConnectSource = 'api_keys_modal' | 'compact_empty_state' | 'empty_state';
 
 function loadedTag(): { tag: TagFunction; measurementId: string; settings: TagSettings } | null {
   const page = window as unknown as { gtag?: unknown; __vantorTag?: TagSettings };

@@ -25,7 +25,7 @@ beforeAll(async () => {
     request.on('end', () => {
       received.push({ url: request.url, body: JSON.parse(raw) });
       const answer = answers.shift() ?? { status: 200, body: { ok: true } };
-      response.writeHead(answer.status, { 'content-type': 'application/json' });
+      response.writeHead(answer.status, { 'content-type': 'application/json', connection: 'close' });
       response.end(JSON.stringify(answer.body));
     });
   });
@@ -122,6 +122,23 @@ describe('start events', () => {
     expect(await sendAnalyticsEvent('browser_message_sent')).toBe(false);
     expect(await sendAnalyticsEvent('browser_message_sent', { force: true })).toBe(true);
     expect(sentTypes()).toEqual(['browser_message_sent', 'browser_message_sent']);
+  });
+});
+
+describe('the desktop version', () => {
+  // The shell's application interface answers `plugin:app|version`; anything but a version text is no version.
+  it.each([
+    { name: 'the version the shell names', answer: async () => '0.4.79', desktopVersion: '0.4.79' },
+    { name: 'an empty answer', answer: async () => '', desktopVersion: null },
+    { name: 'an answer that is no text', answer: async () => 479, desktopVersion: null },
+    { name: 'a failed call', answer: async () => Promise.reject(new Error('no app interface')), desktopVersion: null },
+  ])('$name gives desktopVersion $desktopVersion', async ({ answer, desktopVersion }) => {
+    (window as any).__QUORVEX__ = {
+      metadata: { analyticsUrl: base },
+      core: { invoke: async (cmd: string) => (cmd === 'plugin:app|version' ? answer() : cmd === 'vantor_desktop_platform' ? 'linux' : null) },
+    };
+    expect(await sendAnalyticsEvent('app_opened')).toBe(true);
+    expect(received.at(-1)?.body.app).toMatchObject({ appSurface: 'desktop', platform: 'linux', desktopVersion });
   });
 });
 

@@ -21,7 +21,7 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
     setEditing(false);
   });
   const { draft, checking, reset } = key;
-  const endpoint = useCustomEndpointDialog();
+  const endpoint = useCustomEndpointDialog('api_keys_modal');
   const endpointOpen = endpoint.isOpen;
   const [voiceTab, setVoiceTab] = useState<'stt' | 'playback'>('stt');
 

@@ -27,7 +27,7 @@ function ExternalLink({ href, children, className }: { href: string; children: s
 
 export function ProviderStartView() {
   const key = useOpenRouterKeyEntry();
-  const endpoint = useCustomEndpointDialog();
+  const endpoint = useCustomEndpointDialog('empty_state');
   // Once a folder is open the view asks only for a model.
   const folderOpen = useWorkspaceSelector((s) => Boolean(s.desktopWorkspace?.active && s.desktopWorkspace.rootPath));
   const [visible, setVisible] = useState(false);

@@ -4,6 +4,7 @@ import { useCallback, useState } from 'react';
 
 import { useLlmSettings } from '../../llm/LlmProvider';
 import { verifyOpenRouterKey } from '../../llm/openRouter';
+import { announceCustomProviderConnected, type ProviderConnectSource } from '../../llm/providerConnections';
 import type { CustomProviderEntry } from '../../llm/types';
 import { emptyDraft, EndpointDialog } from './EndpointDialog';
 
@@ -50,8 +51,11 @@ export function useOpenRouterKeyEntry(onSaved?: () => void): OpenRouterKeyEntry 
   return { draft, checking, error, edit, setDraft, reset, save };
 }
 
-/** The custom endpoint dialog: `show` opens it on an empty draft; `dialog` is what to render. */
-export function useCustomEndpointDialog(): { isOpen: boolean; show(): void; dialog: JSX.Element | null } {
+/**
+ * The custom endpoint dialog: `show` opens it on an empty draft; `dialog` is what to render. A
+ * provider saved with an endpoint is announced as connected from `source`.
+ */
+export function useCustomEndpointDialog(source: ProviderConnectSource): { isOpen: boolean; show(): void; dialog: JSX.Element | null } {
   const llm = useLlmSettings();
   const [isOpen, setOpen] = useState(false);
   const [draft, setDraft] = useState<CustomProviderEntry>(emptyDraft());
@@ -61,7 +65,11 @@ export function useCustomEndpointDialog(): { isOpen: boolean; show(): void; dial
       onDraftChange={setDraft}
       onClose={() => setOpen(false)}
       onConnect={(entry) => {
-        if (entry.endpoint) llm.setOpenAICompatibleProvider(entry);
+        if (entry.endpoint) {
+          llm.setOpenAICompatibleProvider(entry);
+          // The draft's id is the preset's, or "custom" for a typed address (never the address itself).
+          announceCustomProviderConnected({ providerId: draft.id, source });
+        }
         setOpen(false);
       }}
     />
