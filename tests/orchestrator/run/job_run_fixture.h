@@ -23,7 +23,7 @@
 #include "agent/turn/host/host_turn_services.h"
 #include "agent/turn/host_turn_events.h"
 #include "orchestrator/host/host_backend.h"
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "http/transfer_loop.h"
 #include "orchestrator/run/job_run_state.h"
 #include "paths/brain_paths.h"

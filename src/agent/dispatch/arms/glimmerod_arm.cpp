@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/dispatch/arms/arm_receipts.h"
-#include "agent/dispatch/execute_agent_tool.h"
+#include "agent/dispatch/round/refusal_texts.h"
 #include "glimmerod/glimmerod_analysis.h"
 #include "glimmerod/service_address.h"
 #include "glimmerod/token_mint.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "lanes/chat_binding.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"

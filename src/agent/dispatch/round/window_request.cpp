@@ -1,4 +1,4 @@
-#include "agent/dispatch/window_request.h"
+#include "agent/dispatch/round/window_request.h"
 
 #include <string>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "agent/dispatch/tool_round.h"
+#include "agent/dispatch/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brain/history_stores.h"
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/turn/feed/host_turn_feed_records.h"
 #include "agent/turn/feed/host_turn_context.h"
 #include "platform/host_platform_facts.h"

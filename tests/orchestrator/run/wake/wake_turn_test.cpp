@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/turn/host/host_turn_services.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "llm/llm_usage.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
