@@ -10,7 +10,7 @@
 #include "agent/turn/seal/stopped_turn_outcome.h"
 #include "agent/turn/seal/turn_seal.h"
 #include "agent/turn/snapshot/model_call_trace.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::host_turn {
 namespace {

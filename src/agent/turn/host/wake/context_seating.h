@@ -7,7 +7,7 @@
 #include "agent/turn/host/host_turn_state.h"
 #include "runtime/runtime.h"
 #include "agent/turn/rounds/turn_preparation.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::host_turn {
 

@@ -1,4 +1,4 @@
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 #include <gtest/gtest.h>
 
