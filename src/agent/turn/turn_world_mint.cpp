@@ -10,7 +10,6 @@
 #include "paths/brain_paths.h"
 #include "paths/file_text.h"
 #include "support/text.h"
-#include "support/uuid.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/prompt/conversation_items.h"
 #include "agent/turn/prompt/turn_opening.h"
@@ -245,18 +244,6 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
   world.attached_paths = request.attached_paths;
   seat_house_tools_if_unseated(sources.seating, world.tool_preferences);
   return world;
-}
-
-std::string mint_turn_id() { return "turn_" + new_uuid_v4(); }
-
-std::string mint_assistant_live_id(std::string_view given, std::string_view turn_id,
-                                   std::uint64_t wake_index) {
-  if (wake_index >= 2) {
-    return std::string(turn_id) + ":wake:" + std::to_string(wake_index) + ":assistant";
-  }
-  std::string id = trimmed(given);
-  if (!id.empty()) return id;
-  return "assistant_" + std::string(turn_id);
 }
 
 }  // namespace quorvex::turn

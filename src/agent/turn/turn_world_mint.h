@@ -17,6 +17,7 @@
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "agent/core/house_tool_seating_host.h"
+#include "agent/turn/world/turn_ids.h"
 #include "agent/turn/world/turn_world.h"
 #include "workspace/ai_file_policy.h"
 
@@ -77,11 +78,5 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
 // env) is taken only from the window's own settings; from anywhere else it is refused.
 std::vector<records::stored::McpServerPayload> turn_mcp_servers(const Json& preferences,
                                                                 records::stored::McpServerOrigin origin);
-
-// "turn_" and a random version-4 UUID.
-std::string mint_turn_id();
-// Wake 2 and later: "<turn>:wake:<n>:assistant"; else the trimmed given id, or "assistant_<turn>".
-std::string mint_assistant_live_id(std::string_view given, std::string_view turn_id,
-                                   std::uint64_t wake_index);
 
 }  // namespace quorvex::turn

@@ -8,7 +8,7 @@
 #include "support/time.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 #include "agent/turn/snapshot/turn_record.h"
-#include "agent/turn/turn_world_mint.h"
+#include "agent/turn/world/turn_ids.h"
 
 namespace quorvex::turn {
 
