@@ -4,7 +4,7 @@
 // and gives the outcome the starter gets back.
 
 #include "agent/turn/host/end/turn_outcome.h"
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::host_turn {

@@ -3,7 +3,7 @@
 // (the design stance, and an inspect round over the files it names that the conversation does not
 // hold yet).
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::host_turn {

@@ -1,4 +1,4 @@
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 
 #include <limits>
 #include <utility>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/turn/host/host_turn_services.h"
+#include "agent/turn/host/state/host_turn_services.h"
 #include "agent/turn/host/mise/mise_side_call.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
