@@ -10,7 +10,7 @@
 #include "llm/provider_settings.h"
 #include "platform/host_platform_facts.h"
 #include "support/text.h"
-#include "agent/turn/host/opening/llm_settings_ready.h"
+#include "agent/turn/llm_settings_ready.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/step_budget.h"

@@ -1,4 +1,4 @@
-#include "agent/turn/host/opening/llm_settings_ready.h"
+#include "agent/turn/llm_settings_ready.h"
 
 #include "support/text.h"
 

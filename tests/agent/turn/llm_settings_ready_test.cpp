@@ -1,6 +1,6 @@
 // Whether a turn's provider settings can make a request at all.
 
-#include "agent/turn/host/opening/llm_settings_ready.h"
+#include "agent/turn/llm_settings_ready.h"
 
 #include <gtest/gtest.h>
 
