@@ -13,3 +13,17 @@ bool llm_settings_ready(const llm::ProviderSettings& settings) {
 }
 
 }  // namespace quorvex::tools
+
+namespace quorvex::turn {
+
+bool world_llm_ready(const TurnWorld& world) {
+  llm::ProviderSettings settings;
+  settings.provider = world.provider;
+  settings.api_key = world.api_key;
+  settings.model = world.model;
+  settings.byok_key = world.byok_key;
+  settings.endpoint = world.endpoint;
+  return tools::llm_settings_ready(settings);
+}
+
+}  // namespace quorvex::turn

@@ -2,6 +2,7 @@
 // Whether a turn's provider settings can make a request at all.
 
 #include "llm/provider_settings.h"
+#include "agent/turn/world/turn_world.h"
 
 namespace quorvex::tools {
 
@@ -10,3 +11,10 @@ namespace quorvex::tools {
 bool llm_settings_ready(const llm::ProviderSettings& settings);
 
 }  // namespace quorvex::tools
+
+namespace quorvex::turn {
+
+// The settings of the turn's world can make a request.
+bool world_llm_ready(const TurnWorld& world);
+
+}  // namespace quorvex::turn

@@ -12,15 +12,5 @@ enum class MiseStageEnd { Done, Stopped };
 
 runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnState& state);
 
-// The thread has no earlier exchange to continue from: no previous answer, and no previous turn that
-// ended failed or stopped. Only then does a window turn make the mise-en-place side call (else it
-// continues the cached exchange).
-bool is_first_exchange(const turn::TurnWorld& world);
-
-// The design-stance text of the answer.
-std::string render_mise_stance(const MiseAnswer& answer);
-
-// The settings of the turn's world can make a request.
-bool world_llm_ready(const turn::TurnWorld& world);
 
 }  // namespace quorvex::host_turn

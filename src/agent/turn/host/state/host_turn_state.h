@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "agent/turn/host/state/host_turn_services.h"
-#include "agent/turn/host/mise/mise_side_call.h"
+#include "agent/turn/host/mise/mise_answer.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
