@@ -1,4 +1,4 @@
-#include "agent/turn/seal/turn_seal.h"
+#include "agent/turn/host/end/turn_seal.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,12 @@
 #include "brain/thread_load.h"
 #include "paths/brain_paths.h"
 #include "testing/temp_dir.h"
+#include "agent/turn/snapshot/settled_tool_events.h"
 
 namespace quorvex::turn {
 namespace {
+
+using host_turn::emit_seal_host_turn;
 
 struct Sent {
   std::optional<std::string> window;
