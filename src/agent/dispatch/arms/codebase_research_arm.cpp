@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/research/codebase_research.h"
-#include "agent/dispatch/research/research_side_call.h"
+#include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/research_side_call/research_side_call.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"

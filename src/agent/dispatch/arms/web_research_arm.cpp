@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/research/research_side_call.h"
-#include "agent/dispatch/research/web_research_gathering.h"
-#include "agent/dispatch/research/web_research_summary.h"
+#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/web_research/web_research_gathering.h"
+#include "agent/tools/web_research/web_research_summary.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/job_entries/tool_job_entries.h"

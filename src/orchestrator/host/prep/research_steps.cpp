@@ -10,10 +10,10 @@
 #include <set>
 #include <utility>
 
-#include "agent/dispatch/research/codebase_research.h"
-#include "agent/dispatch/research/research_side_call.h"
-#include "agent/dispatch/research/web_research_gathering.h"
-#include "agent/dispatch/research/web_research_summary.h"
+#include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/web_research/web_research_gathering.h"
+#include "agent/tools/web_research/web_research_summary.h"
 #include "agent/tools/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_texts.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"

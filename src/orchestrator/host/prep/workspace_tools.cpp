@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "agent/dispatch/research/codebase_research.h"
+#include "agent/tools/codebase_research/codebase_research.h"
 #include "agent/tools/current_versions/current_versions_inspection.h"
 #include "agent/tools/lists/json_array_pickers.h"
 #include "orchestrator/host/host_backend.h"

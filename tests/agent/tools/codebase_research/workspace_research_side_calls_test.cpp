@@ -1,14 +1,14 @@
 // The hunt and brief side calls of a codebase research: their prompts and schemas, the brief's
 // rendering, and their requests to a scripted provider.
 
-#include "agent/dispatch/research/workspace_research_side_calls.h"
+#include "agent/tools/codebase_research/workspace_research_side_calls.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "research_side_call_fixture.h"
+#include "agent/tools/research_side_call/research_side_call_fixture.h"
 
 namespace quorvex::dispatch {
 namespace {

@@ -2,7 +2,7 @@
 // keywords searched and its paths read by the workspace tools, the brief's answer, and every
 // fallback when a stage fails.
 
-#include "agent/dispatch/research/codebase_research.h"
+#include "agent/tools/codebase_research/codebase_research.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lanes/chat_binding.h"
-#include "research_side_call_fixture.h"
+#include "agent/tools/research_side_call/research_side_call_fixture.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"

@@ -1,7 +1,7 @@
 // The web research summary side call: its prompt and schema, its one forced request to a scripted
 // provider, the brief it renders, and the failures the research falls back from.
 
-#include "agent/dispatch/research/web_research_summary.h"
+#include "agent/tools/web_research/web_research_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "research_side_call_fixture.h"
+#include "agent/tools/research_side_call/research_side_call_fixture.h"
 
 namespace quorvex::dispatch {
 namespace {

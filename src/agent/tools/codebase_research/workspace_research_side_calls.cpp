@@ -1,4 +1,4 @@
-#include "agent/dispatch/research/workspace_research_side_calls.h"
+#include "agent/tools/codebase_research/workspace_research_side_calls.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "agent/dispatch/research/web_research_gathering.h"
+#include "agent/tools/web_research/web_research_gathering.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>

@@ -1,4 +1,4 @@
-#include "agent/dispatch/research/web_research_summary.h"
+#include "agent/tools/web_research/web_research_summary.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "agent/dispatch/research/codebase_research.h"
+#include "agent/tools/codebase_research/codebase_research.h"
 
 #include <unordered_set>
 #include <utility>
 
-#include "agent/dispatch/research/workspace_research_side_calls.h"
+#include "agent/tools/codebase_research/workspace_research_side_calls.h"
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/tools/lists/json_array_pickers.h"
