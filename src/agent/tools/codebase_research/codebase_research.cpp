@@ -8,7 +8,7 @@
 #include "support/text.h"
 #include "agent/tools/lists/json_array_pickers.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 // The non-blank entries (kept as written), at most `limit`.
@@ -105,4 +105,4 @@ runtime::Task<Result<CodebaseResearchOutcome>> run_codebase_research(std::string
   co_return CodebaseResearchOutcome{std::move(queries), std::move(content)};
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

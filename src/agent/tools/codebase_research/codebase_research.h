@@ -17,7 +17,7 @@
 #include "support/result.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr std::string_view kCodebaseResearchNeedsQuestion = "research.codebase requires a question.";
 inline constexpr std::size_t kMaxResearchQueries = 6;
@@ -54,4 +54,4 @@ runtime::Task<Result<CodebaseResearchOutcome>> run_codebase_research(std::string
                                                                      const ResearchSideCalls& calls,
                                                                      WorkspaceToolRunner run_tool);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

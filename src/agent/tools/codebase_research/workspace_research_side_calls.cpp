@@ -5,7 +5,7 @@
 
 #include "support/text.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 constexpr std::string_view kAgentLine =
@@ -123,4 +123,4 @@ runtime::Task<Result<std::string>> brief_workspace_research(std::string question
   co_return render_workspace_research_brief(*brief);
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -12,7 +12,7 @@
 #include "support/json.h"
 #include "support/result.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr std::string_view kHuntTitle = "WORKSPACE RESEARCH HUNT";
 inline constexpr std::string_view kHuntSchemaName = "workspace_research_hunt";
@@ -49,4 +49,4 @@ runtime::Task<Result<records::HuntJson>> hunt_workspace_research(std::string fol
 runtime::Task<Result<std::string>> brief_workspace_research(std::string question, std::string evidence,
                                                             const ResearchSideCalls& calls);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 void merge_research_ledger(tools::SideCallLedger& ledger, tools::ToolRoundOutput& output) {
   std::vector<Json> traces = ledger.take_traces();
@@ -11,4 +11,4 @@ void merge_research_ledger(tools::SideCallLedger& ledger, tools::ToolRoundOutput
   llm::add_llm_usage(output.side_usage, ledger.usage());
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -27,7 +27,7 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/side_calls/context/side_call_context.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr std::string_view kNoModelError = "no model";
 // A research call whose token was cancelled before it began.
@@ -105,4 +105,4 @@ runtime::Task<Result<T>> run_research_side_call(const ResearchSideCalls& calls, 
   co_return std::move(completed->reply);
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -12,7 +12,7 @@
 #include "agent/tools/web_research/duckduckgo_lookup.h"
 #include "agent/tools/web_research/duckduckgo_results.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 constexpr std::string_view kNoReader = "Page reading is not available.";
@@ -97,4 +97,4 @@ runtime::Task<std::vector<tools::WebResearchPage>> read_web_pages(const tools::P
   co_return pages;
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

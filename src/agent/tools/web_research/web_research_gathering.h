@@ -11,7 +11,7 @@
 #include "agent/tools/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_items.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr std::chrono::milliseconds kPageSettle{400};
 inline constexpr std::size_t kPageTextLimit = 12'000;
@@ -34,4 +34,4 @@ tools::WebResearchPage web_page_read(const std::string& requested_url, tools::Pa
 runtime::Task<std::vector<tools::WebResearchPage>> read_web_pages(const tools::PageTextReader* reader,
                                                                   std::vector<tools::WebPageTarget> targets);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

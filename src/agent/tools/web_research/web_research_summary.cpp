@@ -5,7 +5,7 @@
 #include "records/replies/research_replies.h"
 #include "agent/tools/web_research/web_research_texts.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 Json string_schema_type() { return Json{{"type", "string"}}; }
@@ -69,4 +69,4 @@ runtime::Task<Result<std::string>> summarize_web_research(const std::vector<std:
   co_return tools::render_web_research_brief(lookups, summary->brief, summary->sources);
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

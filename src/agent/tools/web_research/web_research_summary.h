@@ -13,7 +13,7 @@
 #include "support/result.h"
 #include "agent/tools/web_research/web_research_items.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr std::string_view kWebSummaryTitle = "WEB RESEARCH SUMMARY";
 inline constexpr std::string_view kWebSummarySchemaName = "web_research_summary";
@@ -38,4 +38,4 @@ runtime::Task<Result<std::string>> summarize_web_research(const std::vector<std:
                                                           const std::vector<tools::WebResearchPage>& pages,
                                                           const ResearchSideCalls& calls);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

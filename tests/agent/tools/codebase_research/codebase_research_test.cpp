@@ -20,7 +20,7 @@
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "workspace/workspace_index_locks.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,4 +201,4 @@ TEST_F(CodebaseResearchRun, NothingFoundAndNoBriefSaySoAndOnlyTwoCasesFail) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -10,7 +10,7 @@
 
 #include "agent/tools/research_side_call/research_side_call_fixture.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 using records::BriefJson;
@@ -119,4 +119,4 @@ TEST_F(WorkspaceResearchSideCalls, TheBriefRendersItsAnswerAndFailsLikeEverySide
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

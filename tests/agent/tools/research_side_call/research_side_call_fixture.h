@@ -16,7 +16,7 @@
 #include "runtime/runtime.h"
 #include "testing/local_llm_provider.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 // A one-shot reply whose first tool call carries these arguments.
 inline Json forced_tool_reply(
@@ -60,4 +60,4 @@ class ResearchSideCallTest : public ::testing::Test {
   runtime::Runtime runtime_{runtime::RuntimeOptions{2, 4}};
 };
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -11,7 +11,7 @@
 
 #include "agent/tools/research_side_call/research_side_call_fixture.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 using testing::ReplyScript;
@@ -139,4 +139,4 @@ TEST_F(WebResearchSummary, NoModelFinalErrorsAndCancellationEndItEarly) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools
