@@ -12,5 +12,4 @@ enum class MiseStageEnd { Done, Stopped };
 
 runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnState& state);
 
-
 }  // namespace quorvex::host_turn
