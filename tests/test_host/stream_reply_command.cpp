@@ -8,7 +8,7 @@
 #include "agent/turn/feed/host_turn_context.h"
 #include "llm/stream_chat.h"
 #include "runtime/cancellation.h"
-#include "agent/turn/seal/turn_seal.h"
+#include "agent/turn/host/end/turn_seal.h"
 #include "agent/turn/stream/stream_feed.h"
 #include "agent/turn/stream/turn_feed_context.h"
 
@@ -55,7 +55,7 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
         feed::build_host_turn_context("", context.thread_id, records::window_turn_policy(), context.window_label);
     base["sessionId"] = context.session_id;
     auto seal = [&app, &state, &context, &base, error = completion.error()] {
-      turn::emit_seal_host_turn(
+      host_turn::emit_seal_host_turn(
           feed::event_sink_emitter(commands::event_sink(app)),
           turn::TurnStoreAccess{commands::app_paths(app), commands::history_stores(app)}, state,
           context.turn_id, "failed", error, base, std::nullopt);

@@ -13,7 +13,7 @@
 #include "runtime/timer.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/turn/host_turn_dispatch.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::test_host {
 

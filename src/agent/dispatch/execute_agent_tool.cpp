@@ -22,7 +22,7 @@
 #include "agent/dispatch/arms/web_research_arm.h"
 #include "agent/dispatch/arms/whiteboard_arm.h"
 #include "agent/dispatch/arms/workspace_query_arm.h"
-#include "agent/dispatch/tool_round.h"
+#include "agent/dispatch/round/tool_round.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_receipts.h"

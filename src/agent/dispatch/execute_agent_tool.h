@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/dispatch/round/refusal_texts.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -23,9 +24,6 @@
 #include "agent/core/round/tool_repeat_tracker.h"
 
 namespace quorvex::dispatch {
-
-inline constexpr const char* kChatLaneHostNotRegistered = "Chat lane host is not registered.";
-inline constexpr const char* kUnknownDesktopTool = "Unknown desktop tool: ";
 
 // One round's calls and what the turn lends the round.
 struct ToolRoundRequest {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/side_calls/render_check_receipt.h"
 #include "agent/tools/terminal/terminal_runner.h"

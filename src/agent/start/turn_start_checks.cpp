@@ -8,7 +8,7 @@
 #include "support/text.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/world/tool_preferences.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::start {
 namespace {

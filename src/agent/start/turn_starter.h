@@ -14,7 +14,7 @@
 #include "agent/start/launch/turn_launch.h"
 #include "agent/start/turn_start_checks.h"
 #include "agent/turn/host/end/turn_outcome.h"
-#include "agent/turn/host/host_turn_services.h"
+#include "agent/turn/host/state/host_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/host_platform_facts.h"
 #include "records/command_request_records.h"

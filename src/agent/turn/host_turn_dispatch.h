@@ -21,7 +21,6 @@
 namespace quorvex::turn {
 
 inline constexpr const char* kHostTurnPendingLockPoisoned = "Host turn pending lock poisoned.";
-using registry::kNoWorkspaceMarker;
 
 // A request a turn raised and waits on: its chat and turn, and where the answer goes.
 struct PendingHostTurnRequest {

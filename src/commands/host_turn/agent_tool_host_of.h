@@ -1,7 +1,7 @@
 #pragma once
 // The agent tools' view of the application, taken from its managed state for one turn.
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {

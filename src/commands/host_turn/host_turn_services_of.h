@@ -2,7 +2,7 @@
 // The turn's view of the application, and the app's one turn starter.
 
 #include "agent/start/turn_starter.h"
-#include "agent/turn/host/host_turn_services.h"
+#include "agent/turn/host/state/host_turn_services.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "agent/start/launch/turn_launch.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 #include "orchestrator/designer/design_system_file.h"
 #include "orchestrator/designer/designer_finish.h"
 #include "orchestrator/designer/designer_texts.h"

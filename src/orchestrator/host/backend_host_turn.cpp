@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "agent/start/launch/turn_launch.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "roduzazed/job_baselines.h"
 #include "records/turn_policy.h"

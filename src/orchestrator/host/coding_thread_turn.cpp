@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "agent/start/launch/turn_launch.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 #include "llm/llm_usage.h"
 #include "roduzazed/job_baselines.h"
 #include "records/record_json.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
 #include "orchestrator/host/roduzazed_host_services.h"
 #include "runtime/runtime.h"

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/dispatch/execute_agent_tool.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"

@@ -64,7 +64,7 @@ TEST_F(HostTurnEventsTest, ResolvesThePayloadsWindow) {
 
 TEST_F(HostTurnEventsTest, ReadyWindowsAndBindings) {
   registry::mark_host_turn_ready(dispatch.routing(), "main", std::string("   "));
-  EXPECT_EQ(registry::host_turn_ready_root(dispatch.routing(), "main"), std::string(kNoWorkspaceMarker));
+  EXPECT_EQ(registry::host_turn_ready_root(dispatch.routing(), "main"), std::string(registry::kNoWorkspaceMarker));
   registry::mark_host_turn_ready(dispatch.routing(), " main ", std::string(" /w "));
   EXPECT_EQ(registry::host_turn_ready_root(dispatch.routing(), "main"), "/w");
   registry::set_host_turn_ready(dispatch.routing(), "main", std::string(" "));

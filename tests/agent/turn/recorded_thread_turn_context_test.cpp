@@ -23,7 +23,7 @@
 #include "agent/turn/prompt/system_prompt_texts.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/prompt/wire_cap.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::turn {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/window_request.h"
+#include "agent/dispatch/round/window_request.h"
 #include "support/text.h"
 #include "agent/tools/ask/ask_user_options.h"
 #include "agent/core/round/tool_receipts.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/research/codebase_research.h"
-#include "agent/dispatch/research/research_side_call.h"
+#include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/research_side_call/research_side_call.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
@@ -20,7 +20,7 @@ constexpr std::string_view kNoIndexLocks = "Workspace index locks are not regist
 constexpr std::string_view kNoBinding = "The chat has no folder bind.";
 
 // The chat's workspace tools, each run on the blocking pool.
-WorkspaceToolRunner workspace_tools_of(const ToolRound& round) {
+tools::WorkspaceToolRunner workspace_tools_of(const ToolRound& round) {
   return [&host = round.host, binding = round.binding](std::string name, Json arguments) {
     auto job = [paths = &host.paths, locks = host.index_locks, policies = host.policies,
                 snapshots = host.concern_snapshots, binding,
@@ -44,19 +44,20 @@ WorkspaceToolRunner workspace_tools_of(const ToolRound& round) {
 
 runtime::Task<void> run_codebase_research_call(ToolRound& round, const tools::ToolCall& call,
                                                tools::ToolRoundOutput& output) {
-  const std::string question = codebase_research_question_text(call.arguments);
+  const std::string question = tools::codebase_research_question_text(call.arguments);
   if (question.empty()) {
-    const std::string message(kCodebaseResearchNeedsQuestion);
-    tools::push_tool_error_receipt(output, call, codebase_research_tool_result(call, {}, "", message), message);
+    const std::string message(tools::kCodebaseResearchNeedsQuestion);
+    tools::push_tool_error_receipt(output, call, tools::codebase_research_tool_result(call, {}, "", message), message);
     co_return;
   }
 
   tools::SideCallLedger ledger;
-  ResearchSideCalls calls{tools::tool_call_context(round.turn), round.host.provider, round.cancel.child(), &ledger};
+  tools::ResearchSideCalls calls{tools::tool_call_context(round.turn), round.host.provider, round.cancel.child(),
+                                 &ledger};
   tools::ToolCancelGuard filed = tools::register_tool_cancel_token(round.turn.thread_id, call.id, calls.cancel);
 
-  auto researching = run_codebase_research(question, round.turn.folder_tree, calls, workspace_tools_of(round));
-  Result<CodebaseResearchOutcome> outcome = co_await std::move(researching);
+  auto researching = tools::run_codebase_research(question, round.turn.folder_tree, calls, workspace_tools_of(round));
+  Result<tools::CodebaseResearchOutcome> outcome = co_await std::move(researching);
   if (outcome.ok()) {
     const std::string& content = outcome->content;
     const std::vector<std::string> shown =
@@ -71,13 +72,13 @@ runtime::Task<void> run_codebase_research_call(ToolRound& round, const tools::To
     observation["waitBudgetSeconds"] = 0;
     observation["waitHint"] = "";
     tools::push_tool_done_receipt(output, call,
-                                  codebase_research_tool_result(call, outcome->queries, content, std::nullopt), content,
-                                  std::move(observation), label);
+                                  tools::codebase_research_tool_result(call, outcome->queries, content, std::nullopt),
+                                  content, std::move(observation), label);
   } else {
-    tools::push_tool_error_receipt(output, call, codebase_research_tool_result(call, {}, "", outcome.error()),
+    tools::push_tool_error_receipt(output, call, tools::codebase_research_tool_result(call, {}, "", outcome.error()),
                                    outcome.error());
   }
-  merge_research_ledger(ledger, output);
+  tools::merge_research_ledger(ledger, output);
 }
 
 }  // namespace quorvex::dispatch

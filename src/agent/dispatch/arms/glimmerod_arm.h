@@ -8,7 +8,7 @@
 // failure (lane host missing, folder missing, service or transport error, stop) is the call's
 // analysis result with `error` and an error receipt with the same text.
 
-#include "agent/dispatch/tool_round.h"
+#include "agent/dispatch/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"

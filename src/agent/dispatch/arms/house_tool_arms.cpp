@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "agent/dispatch/arms/arm_receipts.h"
-#include "agent/dispatch/execute_agent_tool.h"
+#include "agent/dispatch/round/refusal_texts.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/snippets/snippets_tool.h"

@@ -6,7 +6,7 @@
 // waits; each call ends as one result and one receipt (done, or error with the tool's text). A
 // snippet library found damaged and set aside on the way is announced to every window.
 
-#include "agent/dispatch/tool_round.h"
+#include "agent/dispatch/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"

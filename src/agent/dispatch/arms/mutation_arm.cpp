@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/window_request.h"
+#include "agent/dispatch/round/window_request.h"
 #include "support/diag.h"
 #include "paths/path_forms.h"
 #include "support/text.h"

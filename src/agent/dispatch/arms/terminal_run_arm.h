@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "agent/dispatch/tool_round.h"
+#include "agent/dispatch/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"

@@ -10,7 +10,7 @@
 
 #include <span>
 
-#include "agent/dispatch/tool_round.h"
+#include "agent/dispatch/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "agent/core/round/tool_round_output.h"

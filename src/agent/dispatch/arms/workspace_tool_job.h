@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "agent/dispatch/tool_round.h"
+#include "agent/dispatch/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"

@@ -6,7 +6,7 @@
 
 #include "agent/start/launch/turn_launch.h"
 #include "agent/turn/host/end/turn_outcome.h"
-#include "agent/turn/host/host_turn_services.h"
+#include "agent/turn/host/state/host_turn_services.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 

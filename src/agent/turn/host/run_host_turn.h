@@ -4,7 +4,7 @@
 // user stops it or a request fails for good. Every turn that opened ends through one seal.
 
 #include "agent/turn/host/end/turn_outcome.h"
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::host_turn {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/host_platform_facts.h"
-#include "agent/turn/prompt/turn_opening_input.h"
+#include "agent/turn/world/turn_opening_input.h"
 
 namespace quorvex::turn {
 

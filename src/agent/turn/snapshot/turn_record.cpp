@@ -7,7 +7,7 @@
 #include "support/text.h"
 #include "support/time.h"
 #include "agent/turn/snapshot/model_call_trace.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/world/turn_ids.h"
 
 namespace quorvex::turn {
 

@@ -5,7 +5,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/world/turn_ids.h"
 
 namespace quorvex::turn {
 

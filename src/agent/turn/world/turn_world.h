@@ -12,7 +12,7 @@
 #include "llm/provider_chat_message.h"
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
-#include "agent/turn/prompt/turn_opening_input.h"
+#include "agent/turn/world/turn_opening_input.h"
 
 namespace quorvex::turn {
 

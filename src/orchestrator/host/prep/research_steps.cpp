@@ -10,10 +10,10 @@
 #include <set>
 #include <utility>
 
-#include "agent/dispatch/research/codebase_research.h"
-#include "agent/dispatch/research/research_side_call.h"
-#include "agent/dispatch/research/web_research_gathering.h"
-#include "agent/dispatch/research/web_research_summary.h"
+#include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/web_research/web_research_gathering.h"
+#include "agent/tools/web_research/web_research_summary.h"
 #include "agent/tools/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_texts.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
@@ -26,14 +26,14 @@ namespace quorvex::orchestrator::host::prep {
 namespace {
 
 
-dispatch::ResearchSideCalls side_calls_of(const dispatch::AgentToolHost& host, const llm::ResearchLlm& llm,
+tools::ResearchSideCalls side_calls_of(const dispatch::AgentToolHost& host, const llm::ResearchLlm& llm,
                                           const runtime::CancellationToken& token, tools::SideCallLedger& ledger) {
   tools::ToolCallContext context{llm.api_key, llm.model, llm.thread_id, llm.endpoint};
-  return dispatch::ResearchSideCalls{std::move(context), host.provider, token.child(), &ledger, {}};
+  return tools::ResearchSideCalls{std::move(context), host.provider, token.child(), &ledger, {}};
 }
 
 // The chat's workspace tools over its binding, each run on the blocking pool.
-dispatch::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const RoduzazedHostServices> services,
+tools::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const RoduzazedHostServices> services,
                                                  dispatch::AgentToolHost host, lanes::ChatBinding binding) {
   return [services = std::move(services), host = std::move(host),
           binding = std::move(binding)](std::string name, Json arguments) -> runtime::Task<Result<std::string>> {
@@ -61,12 +61,12 @@ std::vector<std::string> distinct_questions(const std::vector<std::string>& ques
   return kept;
 }
 
-using QuestionAnswer = std::optional<Result<dispatch::CodebaseResearchOutcome>>;
+using QuestionAnswer = std::optional<Result<tools::CodebaseResearchOutcome>>;
 
 runtime::Task<QuestionAnswer> answer_question(std::string question, std::string folder_tree,
-                                              const dispatch::ResearchSideCalls& calls,
-                                              dispatch::WorkspaceToolRunner runner) {
-  auto researching = dispatch::run_codebase_research(std::move(question), std::move(folder_tree), calls,
+                                              const tools::ResearchSideCalls& calls,
+                                              tools::WorkspaceToolRunner runner) {
+  auto researching = tools::run_codebase_research(std::move(question), std::move(folder_tree), calls,
                                                      std::move(runner));
   co_return QuestionAnswer(co_await std::move(researching));
 }
@@ -82,15 +82,15 @@ runtime::Task<Result<std::string>> run_roduzazed_web_research(std::shared_ptr<co
   if (!llm.ok()) co_return Err(llm.error());
   const dispatch::AgentToolHost host = agent_tool_host(*services);
   tools::SideCallLedger ledger;
-  const dispatch::ResearchSideCalls calls = side_calls_of(host, *llm, token, ledger);
+  const tools::ResearchSideCalls calls = side_calls_of(host, *llm, token, ledger);
 
-  auto searching = dispatch::search_web_lookups(services->runtime, host.services.duckduckgo_url, queries);
+  auto searching = tools::search_web_lookups(services->runtime, host.services.duckduckgo_url, queries);
   Result<std::vector<tools::WebLookup>> searched = co_await std::move(searching);
   if (!searched.ok()) co_return Err(searched.error());
   const std::vector<tools::WebLookup> serps = std::move(searched).value();
-  auto reading = dispatch::read_web_pages(host.page_reader.get(), tools::merge_lookup_results(serps));
+  auto reading = tools::read_web_pages(host.page_reader.get(), tools::merge_lookup_results(serps));
   const std::vector<tools::WebResearchPage> pages = co_await std::move(reading);
-  auto summarizing = dispatch::summarize_web_research(queries, serps, pages, calls);
+  auto summarizing = tools::summarize_web_research(queries, serps, pages, calls);
   Result<std::string> brief = co_await std::move(summarizing);
   if (brief.ok()) co_return std::move(brief).value();
   co_return tools::build_web_research_input(queries, pages, serps);
@@ -111,22 +111,22 @@ runtime::Task<Result<std::string>> run_roduzazed_codebase_research(
   Result<workspace::WorkspaceMap> map = co_await std::move(minting);
   if (!map.ok()) co_return Err(map.error());
   const std::vector<std::string> asked = distinct_questions(questions);
-  if (asked.empty()) co_return Err(std::string(dispatch::kCodebaseResearchNeedsQuestion));
+  if (asked.empty()) co_return Err(std::string(tools::kCodebaseResearchNeedsQuestion));
 
   const dispatch::AgentToolHost host = agent_tool_host(*services);
-  const dispatch::WorkspaceToolRunner runner = workspace_tools_of(services, host, *binding);
+  const tools::WorkspaceToolRunner runner = workspace_tools_of(services, host, *binding);
   if (asked.size() == 1) {
     tools::SideCallLedger ledger;
-    const dispatch::ResearchSideCalls calls = side_calls_of(host, *llm, token, ledger);
-    auto researching = dispatch::run_codebase_research(asked.front(), map->folder_tree, calls, runner);
-    Result<dispatch::CodebaseResearchOutcome> outcome = co_await std::move(researching);
+    const tools::ResearchSideCalls calls = side_calls_of(host, *llm, token, ledger);
+    auto researching = tools::run_codebase_research(asked.front(), map->folder_tree, calls, runner);
+    Result<tools::CodebaseResearchOutcome> outcome = co_await std::move(researching);
     if (!outcome.ok()) co_return Err(outcome.error());
     co_return std::move(outcome->content);
   }
 
   // Every question at once, each with a ledger of its own; the answers in question order.
   std::deque<tools::SideCallLedger> ledgers(asked.size());
-  std::vector<dispatch::ResearchSideCalls> calls;
+  std::vector<tools::ResearchSideCalls> calls;
   calls.reserve(asked.size());
   for (tools::SideCallLedger& ledger : ledgers) calls.push_back(side_calls_of(host, *llm, token, ledger));
   auto executor = co_await boost::asio::this_coro::executor;
@@ -147,7 +147,7 @@ runtime::Task<Result<std::string>> run_roduzazed_codebase_research(
   }
   std::vector<std::string> sections;
   for (std::size_t at = 0; at < asked.size(); ++at) {
-    const Result<dispatch::CodebaseResearchOutcome>& answer = *answers[at];
+    const Result<tools::CodebaseResearchOutcome>& answer = *answers[at];
     const std::string body = answer.ok() ? answer->content : "Workspace research failed: " + answer.error();
     sections.push_back("## " + asked[at] + "\n\n" + body);
   }

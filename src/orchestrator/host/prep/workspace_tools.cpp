@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "agent/dispatch/research/codebase_research.h"
+#include "agent/tools/codebase_research/codebase_research.h"
 #include "agent/tools/current_versions/current_versions_inspection.h"
 #include "agent/tools/lists/json_array_pickers.h"
 #include "orchestrator/host/host_backend.h"
@@ -82,7 +82,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
   }
   if (name == "research_codebase" || name == "research.codebase") {
     auto researching = prep::run_roduzazed_codebase_research(
-        services, thread_id, dispatch::parse_codebase_research_args(arguments), std::move(token), std::move(settings));
+        services, thread_id, tools::parse_codebase_research_args(arguments), std::move(token), std::move(settings));
     Result<std::string> answer = co_await std::move(researching);
     if (!answer.ok()) co_return Err(answer.error());
     WorkspaceToolOutcome outcome;

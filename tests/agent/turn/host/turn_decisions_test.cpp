@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agent/turn/host/end/closing_reply.h"
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "support/text.h"
 #include "agent/turn/host/wake/context_seating.h"
 #include "agent/turn/host/wake/failure_dispatch.h"

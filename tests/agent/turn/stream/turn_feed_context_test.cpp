@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::turn {
 namespace {

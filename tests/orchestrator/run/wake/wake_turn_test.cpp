@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
-#include "agent/dispatch/agent_tool_host.h"
-#include "agent/turn/host/host_turn_services.h"
+#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/turn/host/state/host_turn_services.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"

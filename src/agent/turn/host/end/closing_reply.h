@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 
 namespace quorvex::host_turn {
 

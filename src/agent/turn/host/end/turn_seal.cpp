@@ -5,15 +5,30 @@
 #include "agent/side_calls/automatic_verification.h"
 #include "agent/turn/host/rounds/browser_idle_release.h"
 #include "lanes/live_generations.h"
+#include "support/text.h"
+#include "support/time.h"
 #include "agent/tools/current_versions/deposit_text.h"
 #include "agent/tools/edit/written_paths.h"
+#include "agent/turn/feed/host_turn_feed_records.h"
 #include "agent/turn/seal/stopped_turn_outcome.h"
-#include "agent/turn/seal/turn_seal.h"
 #include "agent/turn/snapshot/model_call_trace.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/snapshot/turn_record.h"
+#include "agent/turn/world/turn_ids.h"
 
 namespace quorvex::host_turn {
 namespace {
+
+// The request body of the latest trace that sent messages, else {model}.
+Json failure_request_body(const turn::TurnSnapshotState& state) {
+  for (auto trace = state.model_call_traces.rbegin(); trace != state.model_call_traces.rend(); ++trace) {
+    if (!trace->is_object()) continue;
+    const auto body = trace->find("requestBody");
+    if (body == trace->end() || !body->is_object()) continue;
+    const auto messages = body->find("messages");
+    if (messages != body->end() && messages->is_array() && !messages->empty()) return *body;
+  }
+  return Json{{"model", state.model}};
+}
 
 Json seal_base(const HostTurnState& state) {
   Json base = host_turn_context(state);
@@ -28,8 +43,8 @@ Json seal_base(const HostTurnState& state) {
 runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& state, std::string status,
                                    std::optional<std::string> error, Json base) {
   auto seal = [&services, &state, status = std::move(status), error = std::move(error), base = std::move(base)] {
-    turn::emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
-                              state.run.record, state.turn_id, status, error, base, state.args.llm);
+    emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
+                        state.run.record, state.turn_id, status, error, base, state.args.llm);
   };
   co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
 }
@@ -51,6 +66,44 @@ void put_current_versions(TurnOutcome& outcome, const std::optional<Json>& curre
 
 }  // namespace
 
+void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::TurnStoreAccess& store,
+                         turn::TurnSnapshotState& state, std::string_view turn_id, std::string_view status,
+                         const std::optional<std::string>& error, Json base_payload,
+                         const std::optional<records::HostTurnLlmOverlay>& llm) {
+  Json payload = base_payload.is_object() ? std::move(base_payload) : Json::object();
+  if (const std::string id = trimmed(turn_id); !id.empty()) {
+    payload["turnId"] = id;
+    if (string_member(payload, "assistantLiveId").empty()) {
+      payload["assistantLiveId"] = turn::mint_assistant_live_id("", id, state.first_round);
+    }
+  }
+  if (!trim_white_space(state.thread_id).empty()) {
+    payload["threadId"] = state.thread_id;
+    payload["chatId"] = state.thread_id;
+  }
+  payload["status"] = std::string(status);
+  if (error) {
+    if (!trim_white_space(*error).empty()) payload["error"] = *error;
+    if (!turn::traces_have_error(state.model_call_traces)) {
+      const std::string started_at = state.started_at.empty() ? now_rfc3339() : state.started_at;
+      state.model_call_traces.push_back(turn::snapshot_turn_outcome(
+          state.first_round, 0, {}, state.model, started_at, *error, failure_request_body(state)));
+    }
+  }
+  payload["aggregateUsage"] = turn::snake_case_usage_json(state.usage);
+
+  if (!state.running_paint_ids.empty()) {
+    Json abandon = payload;
+    abandon["delta"] =
+        Json{{"kind", std::string(feed::kAbandonRunningPaintsKind)}, {"ids", state.running_paint_ids}};
+    feed::emit_host_turn_event(emit, feed::kProjectHostFeedAction, std::move(abandon), llm);
+    state.running_paint_ids.clear();
+  }
+
+  turn::finish_turn_snapshot(store, state, turn_id, status, error);
+  feed::emit_host_turn_event(emit, kSealHostTurnAction, std::move(payload), llm);
+}
+
 TurnOutcome early_stopped_outcome(const HostTurnState& state) {
   TurnOutcome outcome;
   outcome.status = TurnStatus::Stopped;
@@ -61,7 +114,6 @@ TurnOutcome early_stopped_outcome(const HostTurnState& state) {
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
   Json base = seal_base(state);
-  base["status"] = "cancelled";
   co_await store_and_emit(services, state, "cancelled", std::nullopt, std::move(base));
   TurnOutcome outcome = early_stopped_outcome(state);
   outcome.turn_id = id_or_none(state.turn_id);
@@ -71,8 +123,7 @@ runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTur
 
 runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurnState& state, std::string error) {
   Json base = seal_base(state);
-  base["status"] = "failed";
-  base["error"] = error;
+  base["error"] = error;  // kept even when blank, where the seal leaves a blank error out
   co_await store_and_emit(services, state, "failed", error, std::move(base));
   TurnOutcome outcome;
   outcome.status = TurnStatus::Failed;
@@ -86,13 +137,10 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   // A chat's working tab is closed at the end of its second completed turn in a row without browser use.
   co_await count_idle_browser_turn(services, state.args.thread_id, state.run.browser_used);
   Json base = seal_base(state);
-  base["turnId"] = state.turn_id;
-  base["status"] = "turn_complete";
   base["assistantText"] = state.final_text;
   base["reasoning"] = state.final_reasoning;
   base["usage"] = turn::snake_case_usage_json(state.final_usage);
   const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
-  base["aggregateUsage"] = aggregate;
 
   // The files the turn wrote, from its results and from its receipts' observations.
   std::vector<Json> records = state.run.results;

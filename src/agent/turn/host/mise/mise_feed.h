@@ -2,7 +2,7 @@
 // Where the side call and the bookend send their feed records: the turn's window, through the
 // host-turn dispatch of the agent tools' host. A host without windows or events sends nothing.
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/turn/feed/host_turn_context.h"
 
 namespace quorvex::host_turn {

@@ -8,7 +8,6 @@
 #include "agent/turn/host/mise/mise_reply.h"
 #include "agent/turn/host/mise/mise_trace.h"
 #include "agent/turn/host/mise/mise_workspace_view.h"
-#include "agent/turn/host/opening/mise_stage.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
@@ -16,6 +15,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "support/time.h"
+#include "agent/turn/llm_settings_ready.h"
 #include "agent/turn/stream_relays.h"
 
 namespace quorvex::host_turn {
@@ -71,9 +71,13 @@ llm::StreamChatRequest mise_request(const MiseSideCallInput& input, const MiseCa
 
 }  // namespace
 
+bool is_first_exchange(const turn::TurnWorld& world) {
+  return trim_white_space(world.previous_answer_text).empty() && !world.previous_turn_failed;
+}
+
 runtime::Task<MiseSideCallResult> run_mise_side_call(MiseSideCallInput input) {
   const turn::TurnWorld& world = input.world;
-  if (!world_llm_ready(world)) co_return MiseSideCallResult(std::string(kMiseNoRunnableProvider));
+  if (!turn::world_llm_ready(world)) co_return MiseSideCallResult(std::string(kMiseNoRunnableProvider));
   if (input.cancel.is_cancelled()) co_return MiseSideCallResult(std::string(kMiseCancelled));
   const std::string user_text = trimmed(input.user_content);
   if (character_count(user_text) < kMiseMinimumMessageChars) co_return MiseSideCallResult(MiseSkipped{});

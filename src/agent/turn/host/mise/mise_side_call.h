@@ -19,7 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/turn/host/mise/mise_answer.h"
 #include "llm/llm_usage.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
@@ -37,15 +38,10 @@ inline constexpr const char* kMiseCancelled = "cancelled";
 // A user message shorter than this (in characters, once trimmed) makes no side call.
 inline constexpr std::size_t kMiseMinimumMessageChars = 100;
 
-// How the work relates to the visual layer.
-enum class MiseUiWork { Existing, New, Both, NotApplicable };
-
-// The usable part of a side-call answer.
-struct MiseAnswer {
-  std::string user_expects;
-  std::vector<std::string> files_to_load;  // workspace-relative, normalised, no blanks or repeats
-  MiseUiWork ui_work = MiseUiWork::NotApplicable;
-};
+// The thread has no earlier exchange to continue from: no previous answer, and no previous turn that
+// ended failed or stopped. Only then does a window turn make the side call (else it continues the
+// cached exchange).
+bool is_first_exchange(const turn::TurnWorld& world);
 
 // A usable answer with the call's trace record and usage.
 struct MiseOutcome {

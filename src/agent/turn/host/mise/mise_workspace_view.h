@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "agent/dispatch/agent_tool_host.h"
+#include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/turn/host/mise/mise_prompt.h"
 
 namespace quorvex::host_turn {

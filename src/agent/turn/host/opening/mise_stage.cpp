@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "agent/turn/host/mise/mise_side_call.h"
 #include "agent/turn/host/wake/context_seating.h"
 #include "support/text.h"
 #include "agent/tools/current_versions/seated_file_blocks.h"
@@ -13,29 +14,11 @@
 namespace quorvex::host_turn {
 namespace {
 
-std::string ui_work_word(MiseUiWork work) {
-  switch (work) {
-    case MiseUiWork::Existing: return "existing";
-    case MiseUiWork::New: return "new";
-    case MiseUiWork::Both: return "both";
-    case MiseUiWork::NotApplicable: break;
-  }
-  return "not_applicable";
-}
-
 bool is_stop(const HostTurnState& state, const std::string& error) {
   return error == kMiseCancelled || is_stopped(state);
 }
 
 }  // namespace
-
-bool is_first_exchange(const turn::TurnWorld& world) {
-  return trim_white_space(world.previous_answer_text).empty() && !world.previous_turn_failed;
-}
-
-std::string render_mise_stance(const MiseAnswer& answer) {
-  return turn::render_design_stance(records::MiseJson{answer.user_expects, ui_work_word(answer.ui_work), {}});
-}
 
 runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnState& state) {
   // The orchestrator lays out its own turns' work.

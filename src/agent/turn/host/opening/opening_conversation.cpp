@@ -4,13 +4,14 @@
 #include <utility>
 
 #include "agent/start/launch/mcp_origin.h"
+#include "agent/turn/host/mise/mise_side_call.h"
 #include "agent/turn/host/opening/mise_stage.h"
 #include "agent/turn/host/opening/turn_opening.h"
 #include "agent/turn/host/wake/context_seating.h"
 #include "llm/provider_settings.h"
 #include "platform/host_platform_facts.h"
 #include "support/text.h"
-#include "agent/turn/host/opening/llm_settings_ready.h"
+#include "agent/turn/llm_settings_ready.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/step_budget.h"
@@ -64,16 +65,6 @@ void refresh_opening_tail(HostTurnState& state) {
 }
 
 }  // namespace
-
-bool world_llm_ready(const turn::TurnWorld& world) {
-  llm::ProviderSettings settings;
-  settings.provider = world.provider;
-  settings.api_key = world.api_key;
-  settings.model = world.model;
-  settings.byok_key = world.byok_key;
-  settings.endpoint = world.endpoint;
-  return tools::llm_settings_ready(settings);
-}
 
 runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurnState& state) {
   const HostTurnArgs& args = state.args;
@@ -141,7 +132,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
                             date_line);
   announce_provider_request(services, state, true);
 
-  if (!world_llm_ready(state.world)) co_return OpeningEnd::NotRunnable;
+  if (!turn::world_llm_ready(state.world)) co_return OpeningEnd::NotRunnable;
   add_usage(state, state.run.side_usage);
   state.wake_index = state.run.wake_counter;
   co_return OpeningEnd::Ready;

@@ -3,7 +3,7 @@
 #include "support/text.h"
 #include "support/time.h"
 #include "support/uuid.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::host_turn {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "agent/turn/host/opening/mise_stage.h"
+#include "agent/turn/host/mise/mise_side_call.h"
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_folding.h"

@@ -4,7 +4,7 @@
 // the loaded skills, the live terminal state of terminal results, and the round written into the
 // turn's messages (the assistant message that asked for the calls and one tool message per call).
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/host/wake/reply_intake.h"
 #include "runtime/runtime.h"
 

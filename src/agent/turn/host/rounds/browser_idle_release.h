@@ -9,7 +9,7 @@
 
 #include "runtime/runtime.h"
 #include "agent/core/tool_call.h"
-#include "agent/turn/host/host_turn_services.h"
+#include "agent/turn/host/state/host_turn_services.h"
 
 namespace quorvex::host_turn {
 

@@ -11,7 +11,7 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/turn/faces/round_faces.h"
 #include "agent/turn/rounds/tool_call_json_forms.h"
-#include "agent/turn/seal/turn_seal.h"
+#include "agent/turn/snapshot/settled_tool_events.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 
 namespace quorvex::host_turn {

@@ -3,7 +3,7 @@
 // the calls run through the agent tool dispatcher, the receipts shown, and the round filed into the
 // run record (counts, side calls, results, the wake's snapshot and the round record).
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/host/wake/reply_intake.h"
 #include "runtime/runtime.h"
 

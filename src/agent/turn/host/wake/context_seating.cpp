@@ -1,6 +1,6 @@
 #include "agent/turn/host/wake/context_seating.h"
 
-#include "agent/turn/host/opening/mise_stage.h"
+#include "agent/turn/host/mise/mise_answer.h"
 
 #include <filesystem>
 #include <utility>

@@ -4,10 +4,10 @@
 // the workspace map, terminal board, CURRENT VERSIONS and date seats in their slots, the turn's own
 // messages appended again, the design stance and the step budget; then the announcement.
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "runtime/runtime.h"
 #include "agent/turn/rounds/turn_preparation.h"
-#include "agent/turn/world/turn_world_mint.h"
+#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::host_turn {
 

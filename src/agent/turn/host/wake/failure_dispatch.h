@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/host/wake/provider_request.h"
 #include "runtime/runtime.h"
 

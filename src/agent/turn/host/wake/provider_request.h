@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::host_turn {

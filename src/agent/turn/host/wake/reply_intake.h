@@ -3,7 +3,7 @@
 // request without tools dropped, the Gemini 3 continuity warning, and every transport call expanded
 // into an executable action or an expand failure.
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 
 namespace quorvex::host_turn {

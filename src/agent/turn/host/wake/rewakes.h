@@ -3,7 +3,7 @@
 // none executable) or an empty completion (no text, no call). Each is recorded as a wake; in a
 // window turn they are bounded (kMaxEmptyRewakes), since each is a paid request.
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/host/wake/reply_intake.h"
 #include "runtime/runtime.h"
 

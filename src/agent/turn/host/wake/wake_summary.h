@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 
 namespace quorvex::host_turn {

@@ -1,0 +1,69 @@
+#include "agent/tools/analysis/analysis_report.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "support/text.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/job_entries/tool_job_entries.h"
+
+namespace quorvex::tools {
+namespace {
+
+std::string text_member(const OrderedJson& record, const char* key) {
+  auto found = record.find(key);
+  return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// `fileCount` only when it is an integer within the signed 64-bit range.
+std::int64_t file_count_of(const OrderedJson& record) {
+  auto found = record.find("fileCount");
+  if (found == record.end()) return 0;
+  if (found->is_number_unsigned()) {
+    const auto count = found->get<std::uint64_t>();
+    return count <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(count) : 0;
+  }
+  return found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+}  // namespace
+
+AnalysisReport read_analysis_report(const OrderedJson& record) {
+  AnalysisReport report;
+  report.overview_path = text_member(record, "overviewPath");
+  report.index_path = text_member(record, "indexPath");
+  report.file_count = file_count_of(record);
+  report.content = text_member(record, "overviewContent");
+  if (trim_white_space(report.content).empty()) report.content = text_member(record, "summary");
+  return report;
+}
+
+void push_analysis_failure(const ToolCall& call, const std::string& message, ToolRoundOutput& output) {
+  push_tool_error_receipt(output, call, build_rerireda_result(call, "", "", 0, "", message), message);
+}
+
+void push_analysis_report(const ToolCall& call, const AnalysisReport& report, ToolRoundOutput& output) {
+  Json jobs = Json::array();
+  if (!report.overview_path.empty()) {
+    jobs.push_back(build_tool_event(call.id + ":0", report.overview_path, "completed", report.content, std::nullopt));
+  }
+  const Json details{{"kind", "glimmerod_analyze"},
+                     {"overviewPath", report.overview_path},
+                     {"indexPath", report.index_path},
+                     {"fileCount", report.file_count},
+                     {"jobs", std::move(jobs)},
+                     {"waitBudgetSeconds", 0},
+                     {"waitHint", ""}};
+  const std::vector<std::string> no_queries;
+  const std::string label = tool_progress_label(ToolKind::Rerireda, no_queries, 0);
+  push_tool_done_receipt(output, call,
+                         build_rerireda_result(call, report.overview_path, report.index_path, report.file_count,
+                                               report.content),
+                         report.content, details, label);
+  // The receipt's metadata carries the same details beside the runtime marks.
+  Json& metadata = output.receipts.back()["metadata"];
+  for (const auto& [key, value] : details.items()) metadata[key] = value;
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,108 @@
+#include "agent/tools/codebase_research/codebase_research.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "agent/tools/codebase_research/workspace_research_side_calls.h"
+#include "records/member_readers.h"
+#include "support/text.h"
+#include "agent/tools/lists/json_array_pickers.h"
+
+namespace quorvex::tools {
+namespace {
+
+// The non-blank entries (kept as written), at most `limit`.
+std::vector<std::string> non_blank(std::vector<std::string> entries, std::size_t limit) {
+  std::vector<std::string> kept;
+  for (std::string& entry : entries) {
+    if (kept.size() == limit) break;
+    if (!trim_white_space(entry).empty()) kept.push_back(std::move(entry));
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::vector<std::string> parse_codebase_research_args(const Json& arguments) {
+  if (!arguments.is_object()) return {};
+  std::vector<std::string> candidates;
+  if (auto question = records::non_blank_string_member(arguments, "question")) candidates.push_back(std::move(*question));
+  for (const char* key : {"codebase_understanding_queries", "queries"}) {
+    if (auto found = arguments.find(key); found != arguments.end()) {
+      for (std::string& text : tools::collect_trimmed_json_strings(*found)) candidates.push_back(std::move(text));
+    }
+  }
+  if (auto query = records::non_blank_string_member(arguments, "query")) candidates.push_back(std::move(*query));
+
+  std::vector<std::string> questions;
+  std::unordered_set<std::string> seen;
+  for (std::string& text : candidates) {
+    if (seen.insert(ascii_lower(text)).second) questions.push_back(std::move(text));
+  }
+  return questions;
+}
+
+std::string codebase_research_question_text(const Json& arguments) {
+  return join_texts(parse_codebase_research_args(arguments), "\n\n");
+}
+
+Json codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
+                                   std::string_view content, const std::optional<std::string>& error) {
+  Json result = tools::tool_result_head(call, "workspace_research");
+  result["queries"] = queries;
+  if (!queries.empty()) result["query"] = queries.front();
+  if (!content.empty()) result["content"] = std::string(content);
+  if (error) result["error"] = *error;
+  return result;
+}
+
+Json research_search_arguments(const std::vector<std::string>& queries) {
+  Json arguments = Json::object();
+  if (!queries.empty()) arguments["query"] = queries.front();
+  if (queries.size() >= 2) arguments["queries"] = queries;
+  return arguments;
+}
+
+runtime::Task<Result<CodebaseResearchOutcome>> run_codebase_research(std::string question, std::string folder_tree,
+                                                                     const ResearchSideCalls& calls,
+                                                                     WorkspaceToolRunner run_tool) {
+  question = trimmed(question);
+  if (question.empty()) co_return Err(std::string(kCodebaseResearchNeedsQuestion));
+  if (calls.cancel.is_cancelled()) co_return Err(std::string(kResearchCancelled));
+
+  auto hunting = hunt_workspace_research(std::move(folder_tree), question, calls);
+  Result<records::HuntJson> hunt = co_await std::move(hunting);
+  std::vector<std::string> queries;
+  std::vector<std::string> paths;
+  if (hunt.ok()) {
+    queries = non_blank(std::move(hunt->queries), kMaxResearchQueries);
+    paths = non_blank(std::move(hunt->paths), kMaxResearchPaths);
+  }
+  if (queries.empty()) queries = {question};
+
+  std::string evidence;
+  auto searching = run_tool("workspace_query", research_search_arguments(queries));
+  if (Result<std::string> matches = co_await std::move(searching); matches.ok()) {
+    evidence += "# BEST MATCHES\n\n" + *matches + "\n\n";
+  }
+  if (!paths.empty()) {
+    auto reading = run_tool("workspace_read_files", Json{{"paths", paths}});
+    if (Result<std::string> bodies = co_await std::move(reading); bodies.ok()) {
+      evidence += "# FILE BODIES\n\n" + *bodies + "\n";
+    }
+  }
+
+  auto briefing = brief_workspace_research(question, evidence, calls);
+  Result<std::string> brief = co_await std::move(briefing);
+  std::string content;
+  if (brief.ok() && !trim_white_space(*brief).empty()) {
+    content = std::move(*brief);
+  } else if (!trim_white_space(evidence).empty()) {
+    content = std::move(evidence);
+  } else {
+    content = "No workspace evidence found for: " + question;
+  }
+  co_return CodebaseResearchOutcome{std::move(queries), std::move(content)};
+}
+
+}  // namespace quorvex::tools

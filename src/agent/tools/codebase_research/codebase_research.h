@@ -1,0 +1,57 @@
+#pragma once
+// A codebase research: one question about the chat's workspace answered with a short brief. The
+// hunt side call proposes search keywords and paths; one workspace search runs the keywords and one
+// multi-file read the paths; the brief side call answers from that evidence. Every stage after the
+// first checks degrades: a failed hunt searches for the question itself, a failed workspace tool
+// adds nothing, and a failed or blank brief leaves the raw evidence as the answer.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/tools/research_side_call/research_side_call.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "support/result.h"
+#include "agent/core/tool_call.h"
+
+namespace quorvex::tools {
+
+inline constexpr std::string_view kCodebaseResearchNeedsQuestion = "research.codebase requires a question.";
+inline constexpr std::size_t kMaxResearchQueries = 6;
+inline constexpr std::size_t kMaxResearchPaths = 8;
+
+// The questions of a call: the trimmed "question", the texts of "codebase_understanding_queries"
+// and of "queries", and the trimmed "query", blank ones dropped, later repeats in ASCII lower case
+// dropped.
+std::vector<std::string> parse_codebase_research_args(const Json& arguments);
+// Those questions joined with a blank line.
+std::string codebase_research_question_text(const Json& arguments);
+
+// The head with wireKind "workspace_research", "queries", then "query" (the first) when there is
+// one, "content" when not empty, "error" when given.
+Json codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
+                                   std::string_view content, const std::optional<std::string>& error);
+
+// The arguments of the research's workspace search: {"query": the first}, and "queries" (all of
+// them) when there are two or more.
+Json research_search_arguments(const std::vector<std::string>& queries);
+
+// Runs one workspace tool ("workspace_query" or "workspace_read_files") with the arguments and
+// gives the text it answered, or its error.
+using WorkspaceToolRunner = std::function<runtime::Task<Result<std::string>>(std::string name, Json arguments)>;
+
+struct CodebaseResearchOutcome {
+  std::vector<std::string> queries;  // the keywords searched (one to six)
+  std::string content;               // the answer
+};
+
+// Fails only with kCodebaseResearchNeedsQuestion (blank question) and kResearchCancelled (the token
+// already cancelled at the start).
+runtime::Task<Result<CodebaseResearchOutcome>> run_codebase_research(std::string question, std::string folder_tree,
+                                                                     const ResearchSideCalls& calls,
+                                                                     WorkspaceToolRunner run_tool);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,14 @@
+#pragma once
+// The bookkeeping of the faces still running as a turn's tool rounds settle: the seal withdraws
+// whatever is left of them.
+
+#include "support/json.h"
+#include "agent/turn/snapshot/turn_snapshot_state.h"
+
+namespace quorvex::turn {
+
+// Takes out of the running paint ids the id and the metadata.mutationFlightId of every tool event of the
+// round result (`toolEvents`) whose trimmed status is "stopped", "error" or "done".
+void note_settled_tool_events(TurnSnapshotState& state, const Json& round_result);
+
+}  // namespace quorvex::turn
