@@ -28,7 +28,7 @@
 
 #include "net/http_server.h"
 #include "peer/peer_connection.h"
-#include "peer/peer_controller.h"
+#include "peer/core/peer_controller.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"

@@ -14,6 +14,15 @@
 # leaves its sources out. A view that holds a folder holds all of its
 # subfolders, so scripts/check-layers is what keeps an include of a subfolder
 # library to the libraries that declare it.
+#
+# In unity builds a run of small subfolder libraries declared one after another
+# (each with fewer sources than a unity batch) compiles as one static library,
+# a fold, so that a library of one to a few sources does not cost a translation
+# unit of its own: each of them is then an interface library over the fold, the
+# fold sees the views of all its members, and scripts/check-layers still checks
+# each of them on its own. Any other library declared ends the run; a later
+# small one starts the next fold. So no dependency of a fold's members depends
+# on the fold in turn, and folds form no circle.
 
 set(QUORVEX_VIEWS_DIR ${CMAKE_BINARY_DIR}/include-views)
 
@@ -47,8 +56,13 @@ function(quorvex_inside_any out_var folder folders)
   set(${out_var} ${inside} PARENT_SCOPE)
 endfunction()
 
-# Leaves the sources under src/<folder>/ out of an already declared library.
+# Leaves the sources under src/<folder>/ out of an already declared library (of
+# its fold, when it has one).
 function(quorvex_leave_out target folder)
+  get_property(fold GLOBAL PROPERTY QUORVEX_FOLD_OF_${target})
+  if(fold)
+    set(target ${fold})
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()
@@ -110,21 +124,51 @@ function(quorvex_library folder)
     endif()
   endforeach()
 
-  if(sources)
+  # A small subfolder library joins the open fold (or opens one); any other ends it.
+  list(LENGTH sources source_count)
+  get_property(fold GLOBAL PROPERTY QUORVEX_OPEN_FOLD)
+  if(QUORVEX_UNITY_BUILD AND folder MATCHES "/" AND source_count LESS QUORVEX_UNITY_BATCH_SIZE)
+    if(NOT fold AND sources)
+      set(fold quorvex_fold_${name})
+      add_library(${fold} STATIC)
+      quorvex_warnings(${fold})
+      quorvex_reuse_precompiled(${fold})
+      set_property(GLOBAL PROPERTY QUORVEX_OPEN_FOLD ${fold})
+    endif()
+  else()
+    set(fold "")
+    set_property(GLOBAL PROPERTY QUORVEX_OPEN_FOLD "")
+  endif()
+
+  if(fold)
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${fold})
+    set_property(GLOBAL PROPERTY QUORVEX_FOLD_OF_${target} ${fold})
+    target_sources(${fold} PRIVATE ${sources})
+    target_include_directories(${fold} PRIVATE ${view})
+    set(linked ${fold})
+    set(visibility PUBLIC)
+  elseif(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PRIVATE ${view})
+    set(linked ${target})
     set(visibility PUBLIC)
   else()
     add_library(${target} INTERFACE)
+    set(linked ${target})
     set(visibility INTERFACE)
   endif()
   foreach(dep IN LISTS ARG_DEPS)
     string(REPLACE "/" "_" dep_name ${dep})
-    target_link_libraries(${target} ${visibility} quorvex_${dep_name})
+    # A dependency folded into the same fold is already there.
+    get_property(dep_fold GLOBAL PROPERTY QUORVEX_FOLD_OF_quorvex_${dep_name})
+    if(NOT fold OR NOT dep_fold STREQUAL fold)
+      target_link_libraries(${linked} ${visibility} quorvex_${dep_name})
+    endif()
   endforeach()
-  target_link_libraries(${target} ${visibility} Threads::Threads Boost::headers nlohmann_json::nlohmann_json
+  target_link_libraries(${linked} ${visibility} Threads::Threads Boost::headers nlohmann_json::nlohmann_json
                         ${ARG_LIBS})
-  if(sources)
+  if(sources AND NOT fold)
     quorvex_warnings(${target})
     quorvex_reuse_precompiled(${target})
   endif()

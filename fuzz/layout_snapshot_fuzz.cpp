@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "layout_audit/audit_settings.h"
+#include "layout_audit/core/audit_settings.h"
 #include "layout_audit/layout_audit_report.h"
 #include "layout_audit/occupancy_map.h"
 #include "layout_audit/receipts/collect_receipts.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "browser/launch/agent_browser_settings.h"
+#include "browser/core/agent_browser_settings.h"
 #include "ports/app_settings.h"
 
 namespace quorvex::shell {

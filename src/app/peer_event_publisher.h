@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "peer/peer_controller.h"
+#include "peer/core/peer_controller.h"
 #include "ports/peer_events.h"
 
 namespace quorvex::app {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "commands/roduzazed/roduzazed_host_of.h"
-#include "commands/service_context.h"
+#include "commands/core/roduzazed_host_of.h"
+#include "commands/core/service_context.h"
 
 namespace quorvex::app {
 

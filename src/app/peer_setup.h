@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "peer/peer_server.h"
-#include "peer/peer_services.h"
+#include "peer/core/peer_services.h"
 #include "ports/app_settings.h"
 #include "shell/app.h"
 

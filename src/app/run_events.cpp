@@ -8,7 +8,7 @@
 #include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"
 #include "mcp/mcp_registry.h"
-#include "peer/peer_controller.h"
+#include "peer/core/peer_controller.h"
 #include "registry/app_registry.h"
 #include "registry/window_routing.h"
 #include "agent/turn/host_turn_dispatch.h"

@@ -11,7 +11,7 @@
 #include "app/peer_setup.h"
 #include "app/process_slots.h"
 #include "lanes/chat_lane_host.h"
-#include "peer/peer_controller.h"
+#include "peer/core/peer_controller.h"
 #include "peer/peer_server.h"
 #include "plugins/plugins.h"
 #include "registry/app_registry.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/in_flight_menu.h"
-#include "commands/service_context.h"
+#include "commands/core/service_context.h"
 #include "desk/desk_chats.h"
 #include "desk/side_chats.h"
 #include "desk/workspace_open.h"

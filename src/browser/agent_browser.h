@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "browser/browser_action.h"
-#include "browser/launch/agent_browser_settings.h"
+#include "browser/core/browser_action.h"
+#include "browser/core/agent_browser_settings.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"

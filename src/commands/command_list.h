@@ -5,12 +5,12 @@
 //   command(name, task_command<Request, Handler, Caller>)   answered from a task on the runtime
 //   command(name, inline_command<Request, Handler>)         run by the invoke handler itself
 //
-// The request says which arguments are read, in which order and as what (commands/command_request.h);
+// The request says which arguments are read, in which order and as what (commands/core/command_request.h);
 // a handler of kNotBuilt answers "Command <name> is not available yet." once they are read. The
 // invoke table (command_table.h) is made from this list, grouped here by area.
 
-#include "commands/command_definition.h"
-#include "commands/command_request.h"
+#include "commands/core/command_definition.h"
+#include "commands/core/command_request.h"
 #include "commands/requests/brain_requests.h"
 #include "commands/requests/file_requests.h"
 #include "commands/requests/snippet_requests.h"

@@ -5,7 +5,7 @@
 // ever, so an escaped exception is written as a "[desktop] " diagnostic and,
 // when the call has not been answered yet, answered with the exception's text.
 
-#include "commands/command_definition.h"
+#include "commands/core/command_definition.h"
 #include "shell/invoke_call.h"
 
 namespace quorvex::commands {

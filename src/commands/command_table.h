@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/command_definition.h"
+#include "commands/core/command_definition.h"
 
 namespace quorvex::commands {
 

@@ -1,6 +1,6 @@
 #include "layout_audit/layout_audit.h"
 
-#include "layout_audit/audit_settings.h"
+#include "layout_audit/core/audit_settings.h"
 #include "layout_audit/occupancy_map.h"
 #include "layout_audit/receipts/collect_receipts.h"
 #include "layout_audit/snapshot_reader.h"

@@ -1,6 +1,6 @@
 #include "layout_audit/layout_audit_report.h"
 
-#include "layout_audit/report_text.h"
+#include "layout_audit/core/report_text.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 

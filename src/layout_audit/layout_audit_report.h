@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "layout_audit/layout_snapshot.h"
+#include "layout_audit/core/layout_snapshot.h"
 #include "layout_audit/occupancy_map.h"
 #include "layout_audit/receipts/layout_receipt.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <tuple>
 
-#include "layout_audit/node_tests.h"
-#include "layout_audit/report_text.h"
+#include "layout_audit/core/node_tests.h"
+#include "layout_audit/core/report_text.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "layout_audit/audit_settings.h"
-#include "layout_audit/layout_snapshot.h"
+#include "layout_audit/core/audit_settings.h"
+#include "layout_audit/core/layout_snapshot.h"
 
 namespace quorvex::layout_audit {
 

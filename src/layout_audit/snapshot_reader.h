@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "layout_audit/layout_snapshot.h"
+#include "layout_audit/core/layout_snapshot.h"
 #include "support/json.h"
 #include "support/result.h"
 

@@ -11,7 +11,7 @@
 
 #include "peer/peer_auth.h"
 #include "peer/peer_event_stream.h"
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 #include "peer/routes/job_routes.h"
 #include "peer/routes/ready_route.h"
 #include "peer/routes/turn_routes.h"

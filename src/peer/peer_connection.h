@@ -17,8 +17,8 @@
 #include <string>
 
 #include "net/http_server.h"
-#include "peer/peer_controller.h"
-#include "peer/peer_services.h"
+#include "peer/core/peer_controller.h"
+#include "peer/core/peer_services.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::peer {

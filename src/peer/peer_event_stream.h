@@ -8,7 +8,7 @@
 #include <string>
 
 #include "net/http_server.h"
-#include "peer/peer_controller.h"
+#include "peer/core/peer_controller.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "peer/peer_connection.h"
-#include "peer/peer_session_file.h"
+#include "peer/core/peer_session_file.h"
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/uuid.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The peer HTTP server task through which outside agents and the command line drive the running
 // application: it binds 127.0.0.1 on the first free port of its range, makes a fresh token (a
-// version-4 UUID from a cryptographic source), writes the peer session file (peer_session_file.h),
+// version-4 UUID from a cryptographic source), writes the peer session file (core/peer_session_file.h),
 // says "[vantor-peer] listening on <base URL>" on standard error and serves each connection
 // (peer_connection.h) until the stop signal is cancelled. A start that cannot bind or write the file
 // says "[vantor-peer] failed to start: <error>" and ends, leaving no session file of its own.
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "net/http_server.h"
-#include "peer/peer_controller.h"
-#include "peer/peer_services.h"
+#include "peer/core/peer_controller.h"
+#include "peer/core/peer_services.h"
 #include "runtime/cancellation.h"
 
 namespace quorvex::shell {

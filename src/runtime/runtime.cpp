@@ -14,7 +14,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "runtime/detail/group_core.h"
+#include "runtime/group_core.h"
 #include "support/diag.h"
 #include "support/fatal.h"
 

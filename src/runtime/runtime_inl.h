@@ -10,7 +10,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "runtime/detail/group_core.h"
+#include "runtime/group_core.h"
 #include "runtime/detail/waiter.h"
 
 namespace quorvex::runtime {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "runtime/detail/group_core.h"
+#include "runtime/group_core.h"
 #include "support/diag.h"
 #include "support/fatal.h"
 

@@ -16,7 +16,7 @@
 #include "gateway/gateway_controller.h"
 #include "lanes/chat_lane_host.h"
 #include "mcp/mcp_registry.h"
-#include "peer/peer_controller.h"
+#include "peer/core/peer_controller.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"

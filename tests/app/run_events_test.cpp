@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gateway/gateway_controller.h"
-#include "peer/peer_controller.h"
-#include "peer/peer_session_file.h"
+#include "peer/core/peer_controller.h"
+#include "peer/core/peer_session_file.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"

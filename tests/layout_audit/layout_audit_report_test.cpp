@@ -7,7 +7,7 @@
 
 #include "layout_audit/layout_audit.h"
 #include "layout_audit/layout_audit_report.h"
-#include "layout_audit/report_text.h"
+#include "layout_audit/core/report_text.h"
 #include "layout_test_nodes.h"
 #include "support/text.h"
 #include "testing/child_process.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "layout_audit/layout_snapshot.h"
+#include "layout_audit/core/layout_snapshot.h"
 
 namespace quorvex::layout_audit::test_nodes {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "layout_audit/css_color.h"
+#include "layout_audit/core/css_color.h"
 #include "layout_audit/receipts/collect_receipts.h"
 #include "layout_test_nodes.h"
 

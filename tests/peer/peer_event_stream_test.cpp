@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "peer/peer_connection.h"
-#include "peer/peer_controller.h"
+#include "peer/core/peer_controller.h"
 #include "runtime/runtime.h"
 #include "testing/peer_client.h"
 #include "testing/streaming_child.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/host_turn/agent_tool_host_of.h"
+#include "commands/core/agent_tool_host_of.h"
 #include "support/result.h"
 #include "agent/tools/terminal/terminal_event_emitters.h"
 #include "workspace/tool_path_resolution.h"

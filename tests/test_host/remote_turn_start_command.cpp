@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "agent/start/turn_starter.h"
-#include "commands/host_turn/host_turn_services_of.h"
-#include "commands/service_context.h"
+#include "commands/core/host_turn_services_of.h"
+#include "commands/core/service_context.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "support/result.h"

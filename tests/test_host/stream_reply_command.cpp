@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/service_context.h"
+#include "commands/core/service_context.h"
 #include "agent/turn/feed/host_turn_context.h"
 #include "llm/stream_chat.h"
 #include "runtime/cancellation.h"

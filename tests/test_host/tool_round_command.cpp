@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/host_turn/agent_tool_host_of.h"
+#include "commands/core/agent_tool_host_of.h"
 #include "agent/dispatch/execute_agent_tool.h"
 #include "lanes/live_generations.h"
 #include "runtime/cancellation.h"

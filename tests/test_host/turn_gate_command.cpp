@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/host_turn/agent_tool_host_of.h"
+#include "commands/core/agent_tool_host_of.h"
 #include "agent/side_calls/automatic_verification.h"
 #include "agent/side_calls/quality_gate.h"
 #include "agent/side_calls/reasoning_condense.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "browser/agent_browser.h"
-#include "browser/launch/agent_browser_settings.h"
+#include "browser/core/agent_browser_settings.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::testing {

@@ -4,7 +4,7 @@
 
 #include "browser/agent_browser.h"
 #include "browser/layout/layout_capture_script.h"
-#include "browser/page/live_browser_tab.h"
+#include "browser/live_browser_tab.h"
 #include "layout_audit/layout_audit.h"
 
 namespace quorvex::browser {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "browser/cdp/cdp_targets.h"
-#include "browser/page/browser_outcomes.h"
+#include "browser/actions/browser_outcomes.h"
 #include "browser/page/document_identity.h"
 #include "browser/page/page_ready.h"
 #include "runtime/timer.h"

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "browser/agent_browser.h"
-#include "browser/browser_action.h"
+#include "browser/core/browser_action.h"
 #include "browser/cdp/page_text.h"
 #include "browser/chat/browser_chat_states.h"
-#include "browser/page/live_browser_tab.h"
+#include "browser/live_browser_tab.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"

@@ -7,7 +7,7 @@
 #include "browser/agent_browser.h"
 #include "browser/cdp/cdp_targets.h"
 #include "browser/launch/agent_browser_process.h"
-#include "browser/page/browser_outcomes.h"
+#include "browser/actions/browser_outcomes.h"
 #include "browser/page/browser_urls.h"
 #include "browser/page/page_ready.h"
 #include "runtime/timer.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "browser/actions/browser_actions.h"
-#include "browser/page/browser_outcomes.h"
+#include "browser/actions/browser_outcomes.h"
 #include "browser/page/browser_urls.h"
 #include "support/text.h"
 

@@ -4,7 +4,7 @@
 
 #include "browser/actions/browser_actions.h"
 #include "browser/launch/agent_browser_process.h"
-#include "browser/page/browser_outcomes.h"
+#include "browser/actions/browser_outcomes.h"
 #include "browser/page/browser_urls.h"
 #include "browser/page/capture_page_snapshot.h"
 #include "browser/page/page_ready.h"

@@ -8,10 +8,10 @@
 
 #include "browser/actions/browser_actions.h"
 #include "browser/cdp/cdp_targets.h"
-#include "browser/launch/agent_browser_kind.h"
+#include "browser/core/agent_browser_kind.h"
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_process.h"
-#include "browser/page/browser_outcomes.h"
+#include "browser/actions/browser_outcomes.h"
 #include "browser/page/browser_urls.h"
 #include "browser/page/page_ready.h"
 #include "browser/page/webmcp_page_scripts.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browser/cdp/cdp_page_connection.h"
-#include "browser/launch/launched_browser.h"
+#include "browser/core/launched_browser.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/launch/agent_browser_kind.h"
+#include "browser/core/agent_browser_kind.h"
 #include "browser/launch/agent_browser_process.h"
-#include "browser/launch/launched_browser.h"
+#include "browser/core/launched_browser.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"

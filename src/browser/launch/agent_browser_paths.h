@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "browser/launch/agent_browser_kind.h"
+#include "browser/core/agent_browser_kind.h"
 #include "support/result.h"
 
 namespace quorvex::browser {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/launch/agent_browser_kind.h"
+#include "browser/core/agent_browser_kind.h"
 #include "support/result.h"
 
 namespace quorvex::browser {

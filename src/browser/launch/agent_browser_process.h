@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "browser/launch/agent_browser_kind.h"
-#include "browser/launch/agent_browser_settings.h"
-#include "browser/launch/launched_browser.h"
+#include "browser/core/agent_browser_kind.h"
+#include "browser/core/agent_browser_settings.h"
+#include "browser/core/launched_browser.h"
 #include "runtime/async_mutex.h"
 #include "runtime/runtime.h"
 

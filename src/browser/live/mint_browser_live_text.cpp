@@ -6,7 +6,7 @@
 #include "browser/chat/browser_chat_states.h"
 #include "browser/live/browser_live_section.h"
 #include "browser/page/capture_page_snapshot.h"
-#include "browser/page/live_browser_tab.h"
+#include "browser/live_browser_tab.h"
 #include "browser/page/page_ready.h"
 #include "support/text.h"
 

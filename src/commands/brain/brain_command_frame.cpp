@@ -1,6 +1,6 @@
 #include "commands/brain/brain_command_frame.h"
 
-#include "commands/service_context.h"
+#include "commands/core/service_context.h"
 #include "brain/store_set_aside_event.h"
 
 namespace quorvex::commands {

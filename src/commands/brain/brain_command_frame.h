@@ -1,6 +1,6 @@
 #pragma once
 // The steps every brain command shares: taking the calling window and managed state as
-// parameters and answering their failures (commands/call_state.h), running the store work as one job on the
+// parameters and answering their failures (commands/core/call_state.h), running the store work as one job on the
 // blocking pool on stores that can serve, and telling every window of a store set aside.
 
 #include <exception>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "brain/sound_brain_stores.h"
-#include "commands/call_state.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/service_context.h"
 #include "desk/desk_chats.h"
 #include "runtime/runtime.h"
 #include "shell/app.h"

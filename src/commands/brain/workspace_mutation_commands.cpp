@@ -11,8 +11,8 @@
 #include "brain/mutation_ledger.h"
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "records/stored/workspace_requests.h"
 #include "support/text.h"
 

@@ -9,7 +9,7 @@
 
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
-#include "commands/respond.h"
+#include "commands/core/respond.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "support/private_files.h"

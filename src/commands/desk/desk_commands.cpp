@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "commands/call_state.h"
+#include "commands/core/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "desk/desk_chats.h"
 #include "desk/workspace_open.h"
 #include "lanes/chat_lane_host.h"

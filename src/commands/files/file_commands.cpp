@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "desk/window_listable_folders.h"
 #include "lanes/chat_lane_host.h"
 #include "registry/app_registry.h"

@@ -1,7 +1,7 @@
 #include "commands/gateway/gateway_commands.h"
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "ports/gateway_control.h"
 
 namespace quorvex::commands {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "commands/respond.h"
-#include "commands/roduzazed/roduzazed_host_of.h"
+#include "commands/core/respond.h"
+#include "commands/core/roduzazed_host_of.h"
 #include "orchestrator/designer/designer_start.h"
 
 namespace quorvex::commands {

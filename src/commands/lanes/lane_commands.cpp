@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/call_state.h"
+#include "commands/core/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "lanes/folder_adoption.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"

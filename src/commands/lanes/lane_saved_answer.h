@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/respond.h"
+#include "commands/core/respond.h"
 #include "lanes/chat_lane_state.h"
 #include "shell/invoke_call.h"
 #include "support/result.h"

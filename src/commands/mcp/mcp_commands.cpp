@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "mcp/mcp_connection.h"
 #include "mcp/mcp_registry.h"
 #include "mcp/mcp_secret_store.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/respond.h"
+#include "commands/core/respond.h"
 #include "llm/model_list_fetch.h"
 #include "shell/app.h"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "llm/provider_key_store.h"
 #include "shell/app.h"
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "commands/command_request.h"
+#include "commands/core/command_request.h"
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"
 

@@ -1,7 +1,7 @@
 #include "commands/peer_events/publish_event_command.h"
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "ports/peer_events.h"
 
 namespace quorvex::commands {

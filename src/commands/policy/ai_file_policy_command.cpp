@@ -1,7 +1,7 @@
 #include "commands/policy/ai_file_policy_command.h"
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "ports/app_paths.h"
 #include "workspace/ai_file_policy.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_request.h"
+#include "commands/core/command_request.h"
 #include "records/stored/workspace_requests.h"
 
 namespace quorvex::commands {

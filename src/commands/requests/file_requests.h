@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_request.h"
+#include "commands/core/command_request.h"
 #include "records/command_request_records.h"
 #include "records/stored/workspace_requests.h"
 #include "support/json.h"

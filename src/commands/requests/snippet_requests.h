@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_request.h"
+#include "commands/core/command_request.h"
 #include "records/stash_snippet_input.h"
 
 namespace quorvex::commands {

@@ -1,6 +1,6 @@
 #include "commands/roduzazed/controller_context_of.h"
 
-#include "commands/service_context.h"
+#include "commands/core/service_context.h"
 #include "ports/windows.h"
 
 namespace quorvex::commands {

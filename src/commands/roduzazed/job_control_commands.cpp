@@ -8,10 +8,10 @@
 
 #include "agent/turn/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "commands/roduzazed/controller_context_of.h"
-#include "commands/service_context.h"
+#include "commands/core/service_context.h"
 #include "orchestrator/host/jobs_control/jobs_control.h"
 #include "orchestrator/records/roduzazed_seal.h"
 #include "paths/brain_paths.h"

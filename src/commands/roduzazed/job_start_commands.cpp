@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "commands/respond.h"
-#include "commands/roduzazed/roduzazed_host_of.h"
+#include "commands/core/respond.h"
+#include "commands/core/roduzazed_host_of.h"
 #include "llm/provider_settings.h"
 #include "orchestrator/host/prep/mise_hook.h"
 #include "orchestrator/jobs/job_start.h"

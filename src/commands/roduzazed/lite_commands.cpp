@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "commands/roduzazed/controller_context_of.h"
-#include "commands/roduzazed/roduzazed_host_of.h"
+#include "commands/core/roduzazed_host_of.h"
 #include "orchestrator/lite/lite_briefing.h"
 #include "orchestrator/lite/lite_interject_filing.h"
 #include "orchestrator/lite/lite_job_start.h"

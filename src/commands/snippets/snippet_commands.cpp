@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "brain/store_set_aside_event.h"
 #include "records/stash_snippet_input.h"
 #include "shell/app.h"

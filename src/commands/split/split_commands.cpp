@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "commands/call_state.h"
+#include "commands/core/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "desk/side_chats.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_arrangement.h"

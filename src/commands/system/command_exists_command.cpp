@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "support/result.h"
 #include "system/program_launch.h"
 

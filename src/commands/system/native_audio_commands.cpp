@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "audio/native_audio_recording.h"
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "system/install_id.h"
 
 namespace quorvex::commands {

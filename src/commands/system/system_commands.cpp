@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"

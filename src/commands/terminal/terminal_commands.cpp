@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "commands/terminal/terminal_jail.h"
 #include "commands/terminal/terminal_slot_wait.h"
 #include "commands/terminal/window_launch_options.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "commands/command_request.h"
+#include "commands/core/command_request.h"
 #include "commands/requests/file_requests.h"
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"

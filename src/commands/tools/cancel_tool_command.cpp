@@ -1,7 +1,7 @@
 #include "commands/tools/cancel_tool_command.h"
 
 #include "agent/start/turn_starter.h"
-#include "commands/respond.h"
+#include "commands/core/respond.h"
 
 namespace quorvex::commands {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "lanes/chat_lane_host.h"
 #include "shell/app.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"

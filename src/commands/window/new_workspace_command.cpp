@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "paths/brain_paths.h"
 #include "shell/app.h"
 #include "workspace/new_workspace.h"

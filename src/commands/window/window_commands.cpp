@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "desk/workspace_open.h"
 #include "registry/app_registry.h"
 #include "shell/app.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "workspace/text_find.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_request.h"
+#include "commands/core/command_request.h"
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"
 

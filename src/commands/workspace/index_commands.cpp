@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "commands/call_state.h"
-#include "commands/respond.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
 #include "ports/event_sink.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "commands/brain/brain_command_frame.h"
-#include "commands/call_state.h"
-#include "commands/respond.h"
-#include "commands/service_context.h"
+#include "commands/core/call_state.h"
+#include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "lanes/chat_lane_host.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"

@@ -1,6 +1,6 @@
 #include "layout_audit/receipts/layout_receipt.h"
 
-#include "layout_audit/node_tests.h"
+#include "layout_audit/core/node_tests.h"
 
 namespace quorvex::layout_audit {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include "layout_audit/node_tests.h"
-#include "layout_audit/report_text.h"
+#include "layout_audit/core/node_tests.h"
+#include "layout_audit/core/report_text.h"
 #include "support/text.h"
 
 namespace quorvex::layout_audit {

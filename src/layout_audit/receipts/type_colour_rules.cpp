@@ -5,9 +5,9 @@
 #include <cmath>
 #include <set>
 
-#include "layout_audit/css_color.h"
-#include "layout_audit/node_tests.h"
-#include "layout_audit/report_text.h"
+#include "layout_audit/core/css_color.h"
+#include "layout_audit/core/node_tests.h"
+#include "layout_audit/core/report_text.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 #include "ports/windows.h"
 #include "registry/window_routing.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 
 namespace quorvex::peer {
 

@@ -3,7 +3,7 @@
 // the job's window hears it (the "release" notice), the job is no longer routed to that window and
 // leaves the set of jobs the user stopped.
 
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 #include "records/stored/peer_release.h"
 
 namespace quorvex::peer {

@@ -3,7 +3,7 @@
 // cooperation is asked through the host-turn request protocol (30-second time-out), the job's
 // workspace tools and framework scaffold run on the desktop's host backend.
 
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 
 namespace quorvex::peer {
 

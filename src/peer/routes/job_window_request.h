@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 #include "support/result.h"
 
 namespace quorvex::peer {

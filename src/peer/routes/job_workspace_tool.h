@@ -6,7 +6,7 @@
 #include <string>
 
 #include "orchestrator/host/host_backend.h"
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 
 namespace quorvex::peer {
 

@@ -1,8 +1,8 @@
 #pragma once
 // GET /v1/ready: whether the peer server answers and whether a turn could run now.
 
-#include "peer/peer_route.h"
-#include "peer/peer_services.h"
+#include "peer/core/peer_route.h"
+#include "peer/core/peer_services.h"
 
 namespace quorvex::peer {
 

@@ -1,7 +1,7 @@
 #include "peer/routes/turn_route_answers.h"
 
 #include "orchestrator/host/coding_thread_turn.h"
-#include "peer/turn_receipt.h"
+#include "peer/core/turn_receipt.h"
 
 namespace quorvex::peer {
 

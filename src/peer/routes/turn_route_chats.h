@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "peer/peer_services.h"
+#include "peer/core/peer_services.h"
 #include "support/result.h"
 
 namespace quorvex::peer {

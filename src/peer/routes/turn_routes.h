@@ -4,7 +4,7 @@
 // window seated) and goes through agent/start or the orchestrator's controller, never through the
 // window's commands.
 
-#include "peer/peer_route.h"
+#include "peer/core/peer_route.h"
 
 namespace quorvex::peer {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/launch/agent_browser_kind.h"
+#include "browser/core/agent_browser_kind.h"
 #include "browser/launch/agent_browser_launch.h"
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_preference.h"

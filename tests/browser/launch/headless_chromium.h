@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "browser/launch/agent_browser_settings.h"
+#include "browser/core/agent_browser_settings.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::browser::testing {

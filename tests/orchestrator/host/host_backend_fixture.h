@@ -20,7 +20,7 @@
 #include "agent/turn/host_provider_seat.h"
 #include "agent/turn/host_turn_dispatch.h"
 #include "brain/history_stores.h"
-#include "commands/roduzazed/roduzazed_host_of.h"
+#include "commands/core/roduzazed_host_of.h"
 #include "http/transfer_loop.h"
 #include "lanes/chat_lane_host.h"
 #include "orchestrator/host/host_backend.h"

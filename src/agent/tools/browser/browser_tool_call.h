@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "browser/browser_action.h"
+#include "browser/core/browser_action.h"
 #include "support/json.h"
 #include "agent/core/tool_call.h"
 

@@ -1,0 +1,56 @@
+#include "browser/live_browser_tab.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "browser/agent_browser.h"
+#include "browser/cdp/cdp_targets.h"
+#include "browser/chat/browser_chat_states.h"
+#include "browser/launch/agent_browser_launch.h"
+#include "browser/page/working_tab_choice.h"
+
+namespace quorvex::browser {
+
+runtime::Task<Result<LaunchedBrowser>> ensure_agent_browser(AgentBrowser& browser, runtime::CancellationToken cancel) {
+  auto kind = co_await prepare_agent_browser_profile(browser.process());
+  if (!kind) co_return Err(kind);
+  co_return co_await launch_agent_browser(browser.process(), *kind, std::move(cancel));
+}
+
+runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& browser, std::string chat_key,
+                                                               runtime::CancellationToken cancel) {
+  auto working = browser.chats().working_tab(chat_key);
+  if (!working.has_value()) co_return Err(std::string(kNoLiveBrowserTab));
+  auto launched = co_await ensure_agent_browser(browser, cancel);
+  if (!launched) co_return Err(launched);
+  auto tabs = co_await cdp_list_page_tabs(*launched, cancel);
+  if (!tabs) co_return Err(tabs);
+  if (tabs->empty()) co_return Err(std::string(kBrowserHasNoTabs));
+  bool listed = false;
+  for (const BrowserTab& tab : *tabs) listed = listed || tab.id == *working;
+  if (!listed) {
+    browser.chats().forget_browser_tab(*working);
+    co_return Err(std::string(kBrowserTabClosed));
+  }
+  auto chosen = pick_working_tab(*tabs, *working);
+  if (!chosen.has_value()) co_return Err(std::string(kCouldNotAttachTab));
+  auto page = co_await cdp_attach_target(*launched, chosen->id, cancel);
+  if (!page) {
+    // A tab that is being closed is still listed for a moment but takes no session.
+    auto again = co_await cdp_list_page_tabs(*launched, cancel);
+    bool still_listed = !again || std::any_of(again->begin(), again->end(),
+                                              [&](const BrowserTab& tab) { return tab.id == chosen->id; });
+    if (!still_listed) {
+      browser.chats().forget_browser_tab(*working);
+      co_return Err(std::string(kBrowserTabClosed));
+    }
+    co_return Err(page);
+  }
+  co_return LiveBrowserTab{*launched, std::move(page).value()};
+}
+
+runtime::Task<void> let_go(LiveBrowserTab& tab) {
+  if (tab.page) co_await disconnect_page(*tab.page);
+}
+
+}  // namespace quorvex::browser
