@@ -7,6 +7,9 @@
 // wire dialect and while every field the wire reads still equals the one it was written from: a message
 // changed in place is written again. The text is byte for byte what the body's own writer gives.
 
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,10 +29,15 @@ struct WireDialect {
 
 WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect);
 
+inline constexpr std::uint64_t kNoSizeEstimate = std::numeric_limits<std::uint64_t>::max();
+
 struct KeptWireText {
   WireDialect dialect;
   ProviderChatMessage source;  // the fields the text was written from (metadata and slot left out)
   std::string text;
+  // The size estimate of `source` (the wire cap's, which reads only fields compared above), kept by the
+  // first to measure it while the text holds; kNoSizeEstimate until then.
+  mutable std::atomic<std::uint64_t> size_estimate{kNoSizeEstimate};
 };
 
 // The message's wire text for `model_id` on the dialect: the kept one while it still holds, else written

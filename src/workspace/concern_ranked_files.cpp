@@ -47,10 +47,12 @@ Result<RankedFiles> list_concern_ranked_files(ConcernSnapshotCache& snapshots, c
   RankedFiles files;
   if (!store_exists(store_file)) return files;
   // This thread alone steps through tens of thousands of rows: no lock around each call.
-  auto opened = sqlite::Connection::open(store_file, {.serialized = false, .keep_log_files = true});
-  if (!opened.ok()) return Err(opened.error());
-  const std::size_t count = limit == 0 ? kDefaultRankedLimit : std::min(limit, kMaxRankedLimit);
-  auto best = lookup_best_concern_files(*opened, snapshots, clipped, count);
+  auto best = [&]() -> Result<std::vector<RankedFile>> {
+    auto opened = snapshots.connections().lend(store_file);
+    if (!opened.ok()) return Err(opened.error());
+    const std::size_t count = limit == 0 ? kDefaultRankedLimit : std::min(limit, kMaxRankedLimit);
+    return lookup_best_concern_files(**opened, snapshots, clipped, count);
+  }();
   if (!best.ok()) return Err(best.error());
   for (RankedFile& entry : *best) {
     entry.path = to_prompt_path(root, entry.path);  // never empty for a path that is not
@@ -100,9 +102,9 @@ Result<RankedFilesWithCount> find_files_with_index_count(ConcernSnapshotCache& s
   if (!files.ok()) return Err(files.error());
   RankedFilesWithCount result{std::move(*files), 0};
   if (!store_exists(store_file)) return result;
-  auto opened = open_workspace_blocks_db(store_file);
+  auto opened = snapshots.connections().lend(store_file);
   if (!opened.ok()) return Err(opened.error());
-  auto count = read_row_count(*opened, CountedTable::kSourceFiles);
+  auto count = read_row_count(**opened, CountedTable::kSourceFiles);
   if (count.ok()) result.indexed_file_count = *count;
   return result;
 }

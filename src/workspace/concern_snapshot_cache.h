@@ -3,7 +3,9 @@
 // stores looked up, the snapshot of its files' rows (with the token rows decoded
 // under it, concern_file_rows.h) and the concern stamp it was read under. The
 // application owns one and hands it to whoever ranks files; a snapshot is used
-// again only while its store's stamp stays the same.
+// again only while its store's stamp stays the same. The lookups also borrow the
+// connections they read a store on from it (`connections()`, index_connection_shelf.h),
+// so a turn's lookups open each store once.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "sqlite/sqlite.h"
 #include "support/result.h"
 #include "workspace/concern_file_rows.h"
+#include "workspace/index_connection_shelf.h"
 
 namespace quorvex::workspace {
 
@@ -33,6 +36,9 @@ class ConcernSnapshotCache {
   // every time. Safe to call from several threads.
   Result<std::shared_ptr<const ConcernFileRows>> read(sqlite::Connection& db);
 
+  // The index connections kept between the lookups that rank with this cache.
+  IndexConnectionShelf& connections() { return connections_; }
+
  private:
   struct Kept {
     std::string store;
@@ -44,6 +50,7 @@ class ConcernSnapshotCache {
 
   std::mutex mutex_;
   std::vector<Kept> kept_;  // the latest last
+  IndexConnectionShelf connections_;
 };
 
 }  // namespace quorvex::workspace

@@ -6,6 +6,7 @@
 #include "workspace/concern_ranking.h"
 #include "workspace/file_mutations.h"
 #include "workspace/import_neighbours.h"
+#include "workspace/index_connection_shelf.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_paths.h"
 #include "workspace/index_row_reads.h"
@@ -99,13 +100,11 @@ Result<std::optional<OrderedJson>> live_file_fingerprint(const fs::path& root, s
   return Maybe(std::move(out));
 }
 
-Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(const fs::path& root, const fs::path& store_file,
+namespace {
+
+Result<std::vector<LargestIndexedFile>> read_largest_indexed_files(sqlite::Connection& db, const fs::path& root,
                                                                    std::size_t limit) {
   std::vector<LargestIndexedFile> files;
-  if (!index_store_exists(store_file)) return files;
-  auto opened = open_workspace_blocks_db(store_file);
-  if (!opened.ok()) return Err(opened.error());
-  sqlite::Connection& db = *opened;
   auto exists = workspace_table_exists(db, "workspace_source_files");
   if (!exists.ok() || !*exists) return files;
   auto statement = db.prepare(
@@ -123,6 +122,25 @@ Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(const fs::pat
                      std::max<std::int64_t>(statement->column_int64(1), 0)});
   }
   return files;
+}
+
+}  // namespace
+
+Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(const fs::path& root, const fs::path& store_file,
+                                                                   std::size_t limit) {
+  if (!index_store_exists(store_file)) return std::vector<LargestIndexedFile>{};
+  auto opened = open_workspace_blocks_db(store_file);
+  if (!opened.ok()) return Err(opened.error());
+  return read_largest_indexed_files(*opened, root, limit);
+}
+
+Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(IndexConnectionShelf& connections,
+                                                                   const fs::path& root, const fs::path& store_file,
+                                                                   std::size_t limit) {
+  if (!index_store_exists(store_file)) return std::vector<LargestIndexedFile>{};
+  auto opened = connections.lend(store_file);
+  if (!opened.ok()) return Err(opened.error());
+  return read_largest_indexed_files(**opened, root, limit);
 }
 
 std::vector<WorkspaceBlock> build_whole_file_block(std::string_view path, std::string_view text) {

@@ -15,6 +15,7 @@
 #include "ports/app_paths.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "workspace/index_connection_shelf.h"
 
 namespace quorvex::workspace {
 
@@ -45,6 +46,12 @@ struct LargestIndexedFile {
 // Indexed code files by line count, most first (equal counts by path); at most
 // max(limit, 1) of them; files without lines are left out.
 Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(const std::filesystem::path& root,
+                                                                   const std::filesystem::path& store_file,
+                                                                   std::size_t limit);
+
+// The same on a connection borrowed from `connections`.
+Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(IndexConnectionShelf& connections,
+                                                                   const std::filesystem::path& root,
                                                                    const std::filesystem::path& store_file,
                                                                    std::size_t limit);
 

@@ -92,9 +92,9 @@ Result<RankedFiles> rank_workspace_files(ConcernSnapshotCache& snapshots, const 
   RankedFiles result;
   if (!store_exists(store_file)) return result;
   // This thread alone steps through tens of thousands of rows: no lock around each call.
-  auto opened = sqlite::Connection::open(store_file, {.serialized = false, .keep_log_files = true});
+  auto opened = snapshots.connections().lend(store_file);
   if (!opened.ok()) return Err(opened.error());
-  sqlite::Connection& db = *opened;
+  sqlite::Connection& db = **opened;
   auto looked_up = lookup_concern_ranking(db, snapshots, clipped);
   if (!looked_up.ok()) return Err(looked_up.error());
   const ConcernRanking& ranking = *looked_up;

@@ -73,11 +73,12 @@ void take_likely_relevant(ConcernSnapshotCache& snapshots, const fs::path& root,
 }
 
 // The five largest code files: from the index, else from the listing's own largest files.
-std::vector<MapFileRow> take_largest(const fs::path& root, const fs::path& store_file,
+std::vector<MapFileRow> take_largest(IndexConnectionShelf& connections, const fs::path& root,
+                                     const fs::path& store_file,
                                      const std::vector<LargestFileEntry>& listed,
                                      const AiFilePolicyRead& policy) {
   std::vector<MapFileRow> rows;
-  if (auto indexed = list_largest_indexed_files(root, store_file, kMapLargestAsked); indexed.ok()) {
+  if (auto indexed = list_largest_indexed_files(connections, root, store_file, kMapLargestAsked); indexed.ok()) {
     for (const LargestIndexedFile& file : *indexed) {
       std::optional<std::uint64_t> lines;
       if (file.line_count >= 0) lines = static_cast<std::uint64_t>(file.line_count);
@@ -192,7 +193,7 @@ Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, ConcernSnaps
     std::string path = display_map_path(row.path, root, options.absolute_paths);
     if (!trim_white_space(path).empty()) map.likely_relevant_paths.push_back(std::move(path));
   }
-  sections.largest = take_largest(root, store_file, listed->largest_files, policy);
+  sections.largest = take_largest(snapshots.connections(), root, store_file, listed->largest_files, policy);
   if (options.include_recent_edits) sections.recent = take_recent(root, listing, last_edit_by_user);
 
   for (const std::string& path : options.in_context_paths) {

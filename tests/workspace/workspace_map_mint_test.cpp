@@ -18,6 +18,8 @@
 #include "testing/temp_data_home.h"
 #include "workspace/file_mutations.h"
 #include "workspace/index_build.h"
+#include "workspace/index_reindex.h"
+#include "workspace/index_store.h"
 #include "workspace/index_test_support.h"
 #include "workspace/workspace_map_render.h"
 
@@ -233,6 +235,37 @@ TEST_F(WorkspaceMapMint, RecentEditsFocusAndContext) {
             (Lines{"Hidden files excluded.", "/ (6 files)", "/README.md", "/secret (1 file)",
                    "/src (4 files)", "/src/billing (3 files)", "/src/billing/invoice.css",
                    "/src/billing/invoice.ts", "/src/billing/totals.ts"}));
+}
+
+// The ranking keeps its snapshot and its index connection between mints: a file written and indexed
+// between two mints, or an index removed and built again, is in the next map all the same.
+TEST_F(WorkspaceMapMint, TheNextMapReadsTheIndexAsItIsNow) {
+  write_project();
+  index();
+  const WorkspaceMap before = mint("refund invoice");
+  EXPECT_EQ(before.workspace_file_tree.find("refund.ts"), std::string::npos);
+  EXPECT_GE(snapshots_.connections().kept_count(), 1u);
+
+  put(root_ / "src/billing/refund.ts", "// refund an invoice\nexport function refund() {\n  return 2;\n}\n// refund\n");
+  auto store = index_store_file(home_.app_paths(), root_);
+  ASSERT_TRUE(store.ok()) << store.error();
+  auto indexed = reindex_workspace_path(root_, *store, "src/billing/refund.ts", false);
+  ASSERT_TRUE(indexed.ok()) << indexed.error();
+  const WorkspaceMap after = mint("refund invoice");
+  EXPECT_TRUE(std::count(after.likely_relevant_paths.begin(), after.likely_relevant_paths.end(),
+                         "/src/billing/refund.ts"))
+      << after.workspace_file_tree;
+  EXPECT_EQ(section(after.workspace_file_tree, "━━━ LARGEST CODE FILES").front(),
+            "/src/billing/refund.ts (Lines: 5)");
+
+  // The index made again without the new file's rows: the kept connection was on the removed store.
+  ASSERT_TRUE(remove_store_files(*store).ok());
+  fs::remove(root_ / "src/billing/refund.ts");
+  index();
+  const WorkspaceMap rebuilt = mint("refund invoice");
+  EXPECT_EQ(rebuilt.workspace_file_tree.find("refund.ts"), std::string::npos) << rebuilt.workspace_file_tree;
+  EXPECT_EQ(section(rebuilt.workspace_file_tree, "━━━ LARGEST CODE FILES").front(),
+            "/src/billing/totals.ts (Lines: 3)");
 }
 
 TEST(PrepareChatWorkspaceMap, ChecksTheChatsFolder) {

@@ -11,6 +11,7 @@
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/prompt/token_estimate.h"
 #include "agent/turn/prompt/turn_opening.h"
+#include "llm/message_wire_text.h"
 
 namespace quorvex::turn {
 namespace {
@@ -100,24 +101,38 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   return {};
 }
 
+std::uint64_t measure_message_tokens(const llm::ProviderChatMessage& message) {
+  std::uint64_t total = estimate_text_tokens(message.content);
+  if (message.tool_calls && !message.tool_calls->empty()) {
+    Json calls = Json::array();
+    for (const llm::ProviderToolCall& call : *message.tool_calls) calls.push_back(llm::tool_call_json(call));
+    total = saturating_add(total, estimate_json_tokens(calls));
+  }
+  if (message.images) {
+    for (std::size_t i = 0; i < message.images->size(); ++i) total = saturating_add(total, kImageTokenEstimate);
+  }
+  return total;
+}
+
+// A message's estimate, kept with its wire text while that text still holds: a resent conversation is
+// measured once per new or changed message.
+std::uint64_t estimate_message_tokens(const llm::ProviderChatMessage& message) {
+  const llm::KeptWireText* kept = message.kept_wire.get();
+  if (kept == nullptr || !llm::same_wire_fields(kept->source, message)) return measure_message_tokens(message);
+  std::uint64_t estimate = kept->size_estimate.load(std::memory_order_relaxed);
+  if (estimate == llm::kNoSizeEstimate) {
+    estimate = measure_message_tokens(message);
+    kept->size_estimate.store(estimate, std::memory_order_relaxed);
+  }
+  return estimate;
+}
+
 }  // namespace
 
 std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
                                    const std::vector<Json>& tool_schemas) {
   std::uint64_t total = 0;
-  for (const llm::ProviderChatMessage& message : messages) {
-    total = saturating_add(total, estimate_text_tokens(message.content));
-    if (message.tool_calls && !message.tool_calls->empty()) {
-      Json calls = Json::array();
-      for (const llm::ProviderToolCall& call : *message.tool_calls)
-        calls.push_back(llm::tool_call_json(call));
-      total = saturating_add(total, estimate_json_tokens(calls));
-    }
-    if (message.images) {
-      for (std::size_t i = 0; i < message.images->size(); ++i)
-        total = saturating_add(total, kImageTokenEstimate);
-    }
-  }
+  for (const llm::ProviderChatMessage& message : messages) total = saturating_add(total, estimate_message_tokens(message));
   for (const Json& schema : tool_schemas) total = saturating_add(total, estimate_json_tokens(schema));
   return total;
 }

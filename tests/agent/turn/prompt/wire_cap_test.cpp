@@ -18,6 +18,7 @@
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_text.h"
 #include "agent/turn/prompt/token_estimate.h"
+#include "llm/message_wire_text.h"
 
 namespace quorvex::turn {
 namespace {
@@ -81,6 +82,40 @@ TEST(WireEstimate, CountsContentCallsImagesAndSchemas) {
   for (const Case& c : cases) EXPECT_EQ(estimate_wire_tokens(c.messages, c.schemas), c.tokens) << c.name;
   EXPECT_EQ(estimate_character_tokens(UINT64_MAX), UINT64_MAX / 7 * 2 + (UINT64_MAX % 7 * 2 + 6) / 7);
   EXPECT_EQ(saturating_add(UINT64_MAX - 1, 5), UINT64_MAX);
+}
+
+// A message whose wire text was written keeps its estimate with that text, shared by its copies; a message
+// changed since (content, calls or images) is measured again, and a copy that was not changed keeps the kept one.
+TEST(WireEstimate, TheEstimateKeptWithTheWireTextFollowsChanges) {
+  const llm::WireDialect dialect = llm::wire_dialect("vendor/model", true);
+  ProviderChatMessage calls =
+      llm::new_assistant_tool_calls_message("1234567", {llm::ProviderToolCall{"c1", "function", {"read", "{}"}}});
+  (void)llm::message_wire_text(calls, "vendor/model", dialect);
+  Messages messages = {calls};
+  EXPECT_EQ(estimate_wire_tokens(messages, {}), 2u + 22u);
+  ASSERT_TRUE(messages[0].kept_wire);
+  EXPECT_EQ(messages[0].kept_wire->size_estimate.load(), 2u + 22u) << "kept with the shared wire text";
+  EXPECT_EQ(estimate_wire_tokens({calls}, {}), 2u + 22u) << "a copy reads the kept estimate";
+
+  struct Change {
+    const char* name;
+    void (*apply)(ProviderChatMessage&);
+    std::uint64_t tokens;
+  };
+  const std::vector<Change> changes = {
+      {"content", [](ProviderChatMessage& m) { m.content = std::string(14, 'x'); }, 4 + 22},
+      {"a call's arguments", [](ProviderChatMessage& m) { (*m.tool_calls)[0].function.arguments = "{\"a\":1}"; },
+       2 + 24},
+      {"calls dropped", [](ProviderChatMessage& m) { m.tool_calls.reset(); }, 2},
+      {"images", [](ProviderChatMessage& m) { m.images = std::vector<std::string>{"a"}; }, 2 + 22 + 1600},
+      {"reasoning (not counted)", [](ProviderChatMessage& m) { m.reasoning = "long"; }, 2 + 22},
+  };
+  for (const Change& change : changes) {
+    Messages changed = {calls};
+    change.apply(changed[0]);
+    EXPECT_EQ(estimate_wire_tokens(changed, {}), change.tokens) << change.name;
+    EXPECT_EQ(estimate_wire_tokens({calls}, {}), 2u + 22u) << change.name << ": the unchanged message";
+  }
 }
 
 class WireCapTest : public ::testing::Test {
