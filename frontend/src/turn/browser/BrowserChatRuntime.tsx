@@ -11,6 +11,7 @@ import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot } from '../../workspace/store';
+import { brokerOriginFor, tunnelIdOf } from '../../tunnel/brokerAddress';
 import { ChatTurnActionsContext } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime } from './browserChatRuntime';
@@ -54,6 +55,13 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     [runtime],
   );
   useEffect(() => followActiveThread(), []);
+  // A page opened with a `tunnel` parameter works in that desktop's folder through its Remote Control tunnel.
+  useEffect(() => {
+    const tunnelId = tunnelIdOf(window.location.href);
+    const brokerOrigin = brokerOriginFor(window.location.href);
+    if (tunnelId && brokerOrigin) actions.requestLocalTunnelConnection(tunnelId, { brokerOrigin, source: 'url' });
+    return () => actions.leaveLocalTunnel();
+  }, [actions]);
   useEffect(() => void loadTokenizer(), []);
   return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
 }
