@@ -16,6 +16,8 @@ import { ChatTurnActionsContext } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
+import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace';
+import { setLocalTunnelSender } from '../../workspace/browser/credentialRequests';
 import { loadTokenizer } from './tokenEstimate';
 import { feedItemsOfTurns } from './turnRecords';
 
@@ -41,7 +43,9 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     () =>
       createBrowserChatRuntime({
         settings: chatSettings,
-        workspace: (chatId) => browserAgentWorkspace(actions, chatId),
+        // The tunnel's folder while a tunnel is connected, else the open browser folder.
+        workspace: (chatId) =>
+          tunnelAgentWorkspace({ tunnelCommand: actions.tunnelCommand, getState: getWorkspaceSnapshot }, chatId) ?? browserAgentWorkspace(actions, chatId),
         projectName: () => {
           const name = getWorkspaceSnapshot().projectName;
           return name === NO_WORKSPACE_NAME ? '' : name;
@@ -61,6 +65,10 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     const brokerOrigin = brokerOriginFor(window.location.href);
     if (tunnelId && brokerOrigin) actions.requestLocalTunnelConnection(tunnelId, { brokerOrigin, source: 'url' });
     return () => actions.leaveLocalTunnel();
+  }, [actions]);
+  useEffect(() => {
+    setLocalTunnelSender(tunnelCredentialSender(actions));
+    return () => setLocalTunnelSender(null);
   }, [actions]);
   useEffect(() => void loadTokenizer(), []);
   return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;

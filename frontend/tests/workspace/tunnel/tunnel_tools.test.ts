@@ -1,0 +1,186 @@
+// The agent's tools over a desktop folder reached through the local tunnel,
+// against the real test broker and a desktop end that keeps its files in
+// memory and answers as the desktop's gateway does.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { tunnelAgentWorkspace, tunnelCredentialSender, TUNNEL_SEARCH_MISSING } from '../../../src/turn/browser/tunnelWorkspace';
+import {
+  credentialRequestStore,
+  requestCredential,
+  resetCredentialRequestsForTests,
+  saveCredentialRequest,
+  setCredentialReplyHandler,
+  setLocalTunnelSender,
+  TUNNEL_SAVE_FAILED,
+} from '../../../src/workspace/browser/credentialRequests';
+import { defaultWorkspaceState } from '../../../src/workspace/defaults';
+import { createTunnelTools } from '../../../src/workspace/tunnel/tunnelTools';
+import type { WorkspaceState } from '../../../src/workspace/types';
+import { listingOf, startBroker, TunnelDesktop, type Payload, type Project, type RunningBroker } from '../../support/tunnelDesktop';
+import { workspaceActionsOn } from '../../support/workspaceActionsOn';
+
+const PROJECT: Project = { chatId: 'chat-9', name: 'tools', path: '/home/user/tools', windowLabel: 'main', active: true };
+
+let broker: RunningBroker;
+let tunnelCount = 0;
+const cleanups: (() => Promise<void> | void)[] = [];
+
+beforeAll(async () => {
+  broker = await startBroker();
+});
+afterAll(async () => {
+  await broker.stop();
+});
+afterEach(async () => {
+  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
+  resetCredentialRequestsForTests();
+});
+
+/** A desktop folder in memory behind the gateway's file, listing and terminal commands. */
+function folderDesktop(files: Record<string, string>): TunnelDesktop {
+  const desktop = new TunnelDesktop(broker, `tunnel-tools-${process.pid}-${(tunnelCount += 1)}`);
+  const pathOf = (payload: Payload) => `/${String(payload.path ?? '').replace(/^\/+/, '')}`;
+  desktop
+    .on('list_directories', (payload) => ({ type: 'done', text: listingOf(files, String(payload.path ?? '/')) }))
+    .on('read_files', (payload) => {
+      if (Array.isArray(payload.paths)) {
+        const entries = payload.paths.map((path) => {
+          const key = `/${String(path).replace(/^\/+/, '')}`;
+          return key in files ? { path: key.slice(1), content: files[key] } : { path: key.slice(1), error: 'File not found.' };
+        });
+        return { type: 'done', text: JSON.stringify({ files: entries }), extra: { files: entries } };
+      }
+      const key = pathOf(payload);
+      return key in files ? { type: 'done', text: files[key] } : { type: 'error', text: 'File not found.' };
+    })
+    .on('file_put', (payload) => {
+      const key = pathOf(payload);
+      const existed = key in files;
+      const beforeContent = files[key] ?? '';
+      files[key] = String(payload.content ?? '');
+      return {
+        type: 'done',
+        text: 'file written',
+        extra: { existed, beforeContent, bytesWritten: new TextEncoder().encode(files[key]).length, diffStats: { added: 1, removed: existed ? 1 : 0 } },
+      };
+    })
+    .on('delete_file', (payload) => {
+      const key = pathOf(payload);
+      if (!(key in files)) return { type: 'error', text: 'File not found.' };
+      delete files[key];
+      return { type: 'done', text: 'deleted' };
+    })
+    .on('execute', (payload) => [
+      { type: 'output', text: 'building\n' },
+      { type: 'done', text: JSON.stringify({ receipt: `ran ${String(payload.command)}: exit 0`, boundary: { sessionId: 'term-1', status: 'completed', exitCode: 0 } }) },
+    ]);
+  return desktop;
+}
+
+async function connected(files: Record<string, string>) {
+  const desktop = folderDesktop(files);
+  await desktop.connect();
+  await desktop.register([PROJECT]);
+  const harness = workspaceActionsOn(defaultWorkspaceState());
+  cleanups.push(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
+  harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin });
+  await new Promise<void>((resolve, reject) => {
+    const check = () => {
+      const status = harness.state().linkStatus;
+      if (status === 'connected') resolve();
+      else if (status === 'error') reject(new Error(harness.state().tunnelConnectionError ?? 'error'));
+    };
+    harness.ctx.subscribe(check);
+    check();
+  });
+  const access = { tunnelCommand: harness.actions.tunnelCommand, getState: harness.state };
+  return { desktop, harness, access, tools: createTunnelTools(harness.actions.tunnelCommand) };
+}
+
+describe('the tunnel backend', () => {
+  it('reads, writes, edits and deletes the desktop\'s files in the link\'s folder', async () => {
+    const files: Record<string, string> = { '/src/a.ts': 'const a = 1;\nconst b = 2;\n' };
+    const { desktop, tools } = await connected(files);
+
+    expect(await tools.readFile('/src/a.ts')).toBe(files['/src/a.ts']);
+    expect(await tools.readFile('/src/a.ts', { bounded: true })).toContain('const b = 2;');
+
+    const edited = await tools.editFile('/src/a.ts', 'const b = 2;', 'const b = 3;');
+    expect(edited).toMatchObject({ applied: true, write: { existed: true, beforeContent: 'const a = 1;\nconst b = 2;\n' } });
+    expect(files['/src/a.ts']).toBe('const a = 1;\nconst b = 3;\n');
+
+    await expect(tools.editFile('/src/a.ts', 'not there', 'x')).rejects.toThrow('Edit anchor not found in live file content for /src/a.ts.');
+    // An anchor that matches twice is refused in the backend's name, and nothing is written.
+    const refused = await tools.editFile('/src/a.ts', 'const', 'let');
+    expect(refused.applied).toBe(false);
+    expect(refused.message).toContain('Local Tunnel did not write.');
+    expect(files['/src/a.ts']).toBe('const a = 1;\nconst b = 3;\n');
+
+    const created = await tools.editFile('/src/new.ts', '', 'export {};\n', { mode: 'new_file' });
+    expect(created).toMatchObject({ applied: true, write: { existed: false, bytesWritten: 11 } });
+    expect(files['/src/new.ts']).toBe('export {};\n');
+
+    expect(await tools.listDir('/src')).toBe(
+      'Current snapshot. Complete listing for /src. Re-run only after file tree changes or for a different directory.\n\nfile: a.ts\nfile: new.ts',
+    );
+    await tools.deleteFile('/src/new.ts');
+    expect(Object.keys(files)).toEqual(['/src/a.ts']);
+    await expect(tools.readFile('/gone.ts')).rejects.toThrow('File not found.');
+
+    for (const command of desktop.commands) expect(command).toMatchObject({ workspaceRootPath: PROJECT.path, windowLabel: 'main' });
+    const put = desktop.commands.find((command) => command.type === 'file_put');
+    expect(put).toMatchObject({ path: '/src/a.ts', content: 'const a = 1;\nconst b = 3;\n' });
+  });
+
+  it('runs a command in the desktop\'s terminal and answers its receipt, with the output as it came', async () => {
+    const { tools } = await connected({});
+    const pieces: string[] = [];
+    const receipt = await tools.executeCommand('npm test', { onOutput: (piece) => pieces.push(piece) });
+    expect(receipt.text).toBe('ran npm test: exit 0');
+    expect(receipt.boundary).toMatchObject({ sessionId: 'term-1', status: 'completed', exitCode: 0 });
+    expect(pieces).toEqual(['building\n']);
+  });
+
+  it('is the agent\'s workspace while the tunnel is connected, and only then', async () => {
+    const files: Record<string, string> = { '/README.md': 'hello\n' };
+    const { access, harness } = await connected(files);
+    const agent = tunnelAgentWorkspace(access, 'chat-9');
+    expect(agent).not.toBeNull();
+    expect(await agent!.readFile('/README.md')).toContain('hello');
+    expect(await agent!.editFile('/README.md', 'hello', 'hi')).toContain('/README.md');
+    expect(files['/README.md']).toBe('hi\n');
+    expect(await agent!.executeCommand('ls')).toBe('ran ls: exit 0');
+    await expect(agent!.searchCode('hi')).rejects.toThrow(TUNNEL_SEARCH_MISSING);
+    harness.actions.leaveLocalTunnel();
+    expect(tunnelAgentWorkspace(access, 'chat-9')).toBeNull();
+    expect(tunnelAgentWorkspace({ ...access, getState: () => defaultWorkspaceState() as WorkspaceState }, 'chat-9')).toBeNull();
+  });
+});
+
+describe('credential save on a tunnel', () => {
+  it.each([
+    ['a desktop that keeps it', true, null],
+    ['a desktop that does not know the command', false, 'Unknown command type: workspace_env_set'],
+  ])('%s', async (_name, answers, error) => {
+    const { desktop, access, harness } = await connected({});
+    if (answers) desktop.on('workspace_env_set', () => ({ type: 'done', text: 'saved' }));
+    setLocalTunnelSender(tunnelCredentialSender(access));
+    const replies: string[] = [];
+    setCredentialReplyHandler((message) => replies.push(message));
+    const request = requestCredential({ provider: 'OpenAI', envKey: 'OPENAI_API_KEY', reason: '', chatId: 'chat-9' });
+
+    const saved = await saveCredentialRequest(request.id, '  sk-test  ', { getState: harness.state, setState: harness.ctx.setState });
+    expect(saved).toBe(answers);
+    const sent = desktop.commands.find((command) => command.type === 'workspace_env_set');
+    expect(sent).toMatchObject({ provider: 'OpenAI', purpose: 'workspace', envKey: 'OPENAI_API_KEY', value: 'sk-test' });
+    // The key never lands in the page's own session credentials on a tunnel.
+    expect(harness.state().browserSessionCredentials).toEqual({});
+    const card = credentialRequestStore.get().find((pending) => pending.id === request.id);
+    if (answers) expect(replies).toEqual(['User connected workspace credential.\nProvider: OpenAI\nENV key: OPENAI_API_KEY']);
+    else {
+      expect(card?.error).toBe(error);
+      expect(replies).toEqual([]);
+    }
+    expect(TUNNEL_SAVE_FAILED).toBe('Could not save key to local tunnel.');
+  });
+});
