@@ -13,6 +13,8 @@ export interface AgentWorkspace {
   editFile(path: string, search: string, replacement: string): Promise<string>;
   executeCommand(command: string): Promise<string>;
   requestCredential(request: { provider: string; envKey: string; reason: string }): void;
+  /** Where real terminal tools exist: builds the project the paths belong to; what the agent reads, or null when no check applies. */
+  buildCheck?(changedPaths: string[], signal?: AbortSignal): Promise<string | null>;
 }
 
 export interface ToolCall {

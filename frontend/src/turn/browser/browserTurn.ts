@@ -138,6 +138,8 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         content: result.content,
         tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: entry.arguments || '{}' } })),
       });
+      const changedThisRound: string[] = [];
+      let lastResult: { event: RawEvent; message: ChatMessage } | null = null;
       for (const entry of calls) {
         const callId = entry.id || `${turnId}-${step}-${entry.index}`;
         const itemId = turnScopedId(turnId, callId);
@@ -175,6 +177,17 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         if (outcome.observation) resultEvent.observation = outcome.observation;
         events.push(resultEvent);
         current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
+        changedThisRound.push(...outcome.changedPaths);
+        lastResult = { event: resultEvent, message: current[current.length - 1] };
+      }
+      // After file changes, where real terminal tools exist, the project is built and the agent reads how it went.
+      if (changedThisRound.length > 0 && input.workspace?.buildCheck && lastResult) {
+        const check = await input.workspace.buildCheck([...new Set(changedThisRound)], signal);
+        if (signal.aborted) throw new DOMException('Aborted', 'AbortError');
+        if (check) {
+          lastResult.event.result = `${lastResult.event.result ?? ''}\n\n${check}`;
+          lastResult.message.content = `${String(lastResult.message.content ?? '')}\n\n${check}`;
+        }
       }
     }
   } catch (failure) {

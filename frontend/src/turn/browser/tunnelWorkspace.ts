@@ -2,6 +2,7 @@
 // agent sees it: framed reads and listings, edits through the edit engine
 // written back with "file_put", and commands run in the desktop's terminal.
 import { requestCredential, type LocalTunnelSender } from '../../workspace/browser/credentialRequests';
+import { buildCheckText, runTunnelBuildCheck } from '../../workspace/tunnel/tunnelBuildCheck';
 import { createTunnelTools, type TunnelCommand } from '../../workspace/tunnel/tunnelTools';
 import type { WorkspaceState } from '../../workspace/types';
 import type { AgentWorkspace } from './agentTools';
@@ -31,6 +32,17 @@ export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): Agen
     },
     executeCommand: async (command) => (await tools.executeCommand(command, options)).text,
     requestCredential: ({ provider, envKey, reason }) => void requestCredential({ provider, envKey, reason, chatId }),
+    async buildCheck(changedPaths, signal) {
+      const receipt = await runTunnelBuildCheck(
+        {
+          listFolder: async (path) => (await access.tunnelCommand('list_directories', { path }, { signal })).text,
+          readFile: (path) => tools.readFile(path, { ...options, signal }),
+          execute: (command) => tools.executeCommand(command, { ...options, signal }),
+        },
+        changedPaths,
+      );
+      return receipt ? buildCheckText(receipt) : null;
+    },
   };
 }
 

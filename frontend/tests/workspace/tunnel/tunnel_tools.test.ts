@@ -184,3 +184,45 @@ describe('credential save on a tunnel', () => {
     expect(TUNNEL_SAVE_FAILED).toBe('Could not save key to local tunnel.');
   });
 });
+
+describe('the automatic build check on a tunnel', () => {
+  const NODE_APP = {
+    '/web/package.json': JSON.stringify({ scripts: { build: 'tsc' } }),
+    '/web/pnpm-lock.yaml': '',
+    '/web/node_modules/x/index.js': '',
+    '/web/src/app.ts': '',
+    '/go.mod': 'module demo\n',
+    '/main.go': '',
+  };
+
+  it.each([
+    ['a changed file in a node project with a build script', NODE_APP, ['/web/src/app.ts'], "cd 'web' && pnpm run build", 'node'],
+    ['a change outside it falls to the root project', NODE_APP, ['/main.go'], 'go build ./...', 'go'],
+    ['a vite project without a build script', { '/package.json': '{}', '/vite.config.ts': '', '/node_modules/v/x': '', '/a.ts': '' }, ['/a.ts'], 'npx vite build', 'vite'],
+    ['a node project without its packages installed', { '/package.json': JSON.stringify({ scripts: { build: 'tsc' } }), '/a.ts': '' }, ['/a.ts'], null, null],
+    ['a rust crate', { '/Cargo.toml': '', '/src/lib.rs': '' }, ['/src/lib.rs'], 'cargo check', 'rust'],
+    ['a python project', { '/pyproject.toml': '', '/x.py': '' }, ['/x.py'], 'python3 -m compileall -q .', 'python'],
+    ['a folder named with quotes', { "/it's/go.mod": '', "/it's/m.go": '' }, ["/it's/m.go"], "cd 'it'\\''s' && go build ./...", 'go'],
+    ['no project at all', { '/notes.md': '' }, ['/notes.md'], null, null],
+  ])('%s', async (_name, files, changed, command, kind) => {
+    const { desktop, access } = await connected({ ...files });
+    const agent = tunnelAgentWorkspace(access, 'chat-9')!;
+    const checked = await agent.buildCheck!(changed);
+    const ran = desktop.commands.filter((sent) => sent.type === 'execute').map((sent) => sent.command);
+    if (command === null) {
+      expect(checked).toBeNull();
+      expect(ran).toEqual([]);
+      return;
+    }
+    expect(ran).toEqual([command]);
+    expect(checked).toMatch(/^Automatic build check passed\. \(/);
+    expect(kind).toBeTruthy();
+  });
+
+  it('a failing build is reported with its exit and the end of its output', async () => {
+    const { desktop, access } = await connected({ '/go.mod': '', '/m.go': '' });
+    desktop.on('execute', () => ({ type: 'done', text: JSON.stringify({ receipt: 'exit 2', boundary: { sessionId: 't', status: 'completed', exitCode: 2, recentOutput: 'm.go:3: undefined: x' } }) }));
+    const checked = await tunnelAgentWorkspace(access, 'chat-9')!.buildCheck!(['/m.go']);
+    expect(checked).toBe('Automatic build check failed. (go build, exit 2)\nm.go:3: undefined: x');
+  });
+});
