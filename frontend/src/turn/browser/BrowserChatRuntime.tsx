@@ -16,6 +16,7 @@ import { ChatTurnActionsContext } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
+import { BackgroundSessions } from './backgroundSessions';
 import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace';
 import { setLocalTunnelSender } from '../../workspace/browser/credentialRequests';
 import { loadTokenizer } from './tokenEstimate';
@@ -39,20 +40,22 @@ function followActiveThread(): () => void {
 
 export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
   const actions = useWorkspaceActions();
+  const background = useMemo(() => new BackgroundSessions(), []);
+  useEffect(() => () => background.stopAll(), [background]);
   const runtime = useMemo(
     () =>
       createBrowserChatRuntime({
         settings: chatSettings,
         // The tunnel's folder while a tunnel is connected, else the open browser folder.
         workspace: (chatId) =>
-          tunnelAgentWorkspace({ tunnelCommand: actions.tunnelCommand, getState: getWorkspaceSnapshot }, chatId) ?? browserAgentWorkspace(actions, chatId),
+          tunnelAgentWorkspace({ tunnelCommand: actions.tunnelCommand, getState: getWorkspaceSnapshot, background }, chatId) ?? browserAgentWorkspace(actions, chatId),
         projectName: () => {
           const name = getWorkspaceSnapshot().projectName;
           return name === NO_WORKSPACE_NAME ? '' : name;
         },
         isYolo: isChatYolo,
       }),
-    [actions],
+    [actions, background],
   );
   useEffect(
     () => listenForCredentialAnswers((chatId, message) => runtime.enqueueMessage({ chatId, text: message, images: [] }), () => getWindowView().deskChatId),

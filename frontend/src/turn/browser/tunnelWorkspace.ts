@@ -6,12 +6,15 @@ import { buildCheckText, runTunnelBuildCheck } from '../../workspace/tunnel/tunn
 import { createTunnelTools, type TunnelCommand } from '../../workspace/tunnel/tunnelTools';
 import type { WorkspaceState } from '../../workspace/types';
 import type { AgentWorkspace } from './agentTools';
+import type { BackgroundSessions } from './backgroundSessions';
 
 export const TUNNEL_SEARCH_MISSING = 'Search is not available through the local tunnel.';
 
 export interface TunnelAccess {
   tunnelCommand: TunnelCommand;
   getState(): Pick<WorkspaceState, 'linkStatus'>;
+  /** The page's background sessions; without them every command runs in the foreground. */
+  background?: BackgroundSessions;
 }
 
 /** The agent's view of the connected tunnel's folder; null while no tunnel is connected. */
@@ -30,7 +33,13 @@ export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): Agen
       if (!outcome.applied) throw new Error(outcome.message);
       return outcome.message;
     },
-    executeCommand: async (command) => (await tools.executeCommand(command, options)).text,
+    realTerminal: true,
+    async executeCommand(command, run = {}) {
+      if (run.background && access.background) {
+        return access.background.start(command, (signal, onOutput) => tools.executeCommand(command, { ...options, signal, onOutput }));
+      }
+      return (await tools.executeCommand(command, options)).text;
+    },
     requestCredential: ({ provider, envKey, reason }) => void requestCredential({ provider, envKey, reason, chatId }),
     async buildCheck(changedPaths, signal) {
       const receipt = await runTunnelBuildCheck(

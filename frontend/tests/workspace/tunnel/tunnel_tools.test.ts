@@ -1,8 +1,9 @@
 // The agent's tools over a desktop folder reached through the local tunnel,
 // against the real test broker and a desktop end that keeps its files in
 // memory and answers as the desktop's gateway does.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
+import { BackgroundSessions } from '../../../src/turn/browser/backgroundSessions';
 import { tunnelAgentWorkspace, tunnelCredentialSender, TUNNEL_SEARCH_MISSING } from '../../../src/turn/browser/tunnelWorkspace';
 import {
   credentialRequestStore,
@@ -224,5 +225,41 @@ describe('the automatic build check on a tunnel', () => {
     desktop.on('execute', () => ({ type: 'done', text: JSON.stringify({ receipt: 'exit 2', boundary: { sessionId: 't', status: 'completed', exitCode: 2, recentOutput: 'm.go:3: undefined: x' } }) }));
     const checked = await tunnelAgentWorkspace(access, 'chat-9')!.buildCheck!(['/m.go']);
     expect(checked).toBe('Automatic build check failed. (go build, exit 2)\nm.go:3: undefined: x');
+  });
+});
+
+describe('background terminal sessions on a tunnel', () => {
+  it('keeps at most two: a third start cancels the oldest on the desktop', async () => {
+    const { desktop, access } = await connected({});
+    const held = new Map<string, (answer: { type: 'done'; text: string }) => void>();
+    const cancelled: string[] = [];
+    let heardCancel: () => void = () => undefined;
+    const cancelHeard = new Promise<void>((resolve) => (heardCancel = resolve));
+    desktop.on('execute', (payload) => new Promise((resolve) => held.set(String(payload.messageId), resolve)));
+    desktop.on('command_cancel', (payload) => {
+      const id = String(payload.cancelMessageId);
+      cancelled.push(id);
+      held.get(id)?.({ type: 'done', text: 'cancelled' });
+      heardCancel();
+      return { type: 'done', text: 'cancelled' };
+    });
+    const background = new BackgroundSessions();
+    const agent = tunnelAgentWorkspace({ ...access, background }, 'chat-9')!;
+    expect(agent.realTerminal).toBe(true);
+
+    expect(await agent.executeCommand('npm run dev', { background: true })).toBe('Started in the background: npm run dev');
+    expect(await agent.executeCommand('npm run watch', { background: true })).toBe('Started in the background: npm run watch');
+    expect(await agent.executeCommand('npm run api', { background: true })).toBe(
+      'Started in the background: npm run api\nStopped the oldest background session to keep at most 2: npm run dev',
+    );
+    expect(background.commands()).toEqual(['npm run watch', 'npm run api']);
+    await cancelHeard;
+    const executes = () => desktop.commands.filter((command) => command.type === 'execute');
+    // Bounded only against a hang.
+    await vi.waitFor(() => expect(executes()).toHaveLength(3), { timeout: 20000 });
+    expect(executes().map((command) => command.command)).toEqual(['npm run dev', 'npm run watch', 'npm run api']);
+    expect(cancelled).toEqual([executes()[0].messageId]);
+    background.stopAll();
+    expect(background.size).toBe(0);
   });
 });
