@@ -19,6 +19,8 @@ import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWork
 import { BackgroundSessions } from './backgroundSessions';
 import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace';
 import { setLocalTunnelSender } from '../../workspace/browser/credentialRequests';
+import { initWorkspaceTools } from '../../workspace/tools/workspaceTools';
+import { createTunnelTools } from '../../workspace/tunnel/tunnelTools';
 import { loadTokenizer } from './tokenEstimate';
 import { feedItemsOfTurns } from './turnRecords';
 
@@ -70,6 +72,7 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     return () => actions.leaveLocalTunnel();
   }, [actions]);
   useEffect(() => {
+    initWorkspaceTools(getWorkspaceSnapshot, createTunnelTools(actions.tunnelCommand));
     setLocalTunnelSender(tunnelCredentialSender(actions));
     return () => setLocalTunnelSender(null);
   }, [actions]);

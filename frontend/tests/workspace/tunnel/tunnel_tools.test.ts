@@ -16,6 +16,7 @@ import {
 } from '../../../src/workspace/browser/credentialRequests';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { createTunnelTools } from '../../../src/workspace/tunnel/tunnelTools';
+import { canRunInVantor, initWorkspaceTools, resetWorkspaceToolsForTests, TOOLS_NOT_INITIALISED, workspaceTools } from '../../../src/workspace/tools/workspaceTools';
 import type { WorkspaceState } from '../../../src/workspace/types';
 import { listingOf, startBroker, TunnelDesktop, type Payload, type Project, type RunningBroker } from '../../support/tunnelDesktop';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
@@ -261,5 +262,21 @@ describe('background terminal sessions on a tunnel', () => {
     expect(cancelled).toEqual([executes()[0].messageId]);
     background.stopAll();
     expect(background.size).toBe(0);
+  });
+});
+
+describe('the workspace tools facade outside the desktop', () => {
+  afterEach(() => resetWorkspaceToolsForTests());
+
+  it('uses the tunnel backend while a tunnel is connected, and nothing else', async () => {
+    const { harness, tools } = await connected({ '/notes.md': 'n\n' });
+    initWorkspaceTools(harness.state, tools);
+    expect(canRunInVantor()).toBe(true);
+    expect(await workspaceTools.readFile('/notes.md')).toBe('n\n');
+    expect((await workspaceTools.executeCommand('ls')).text).toBe('ran ls: exit 0');
+    expect(await workspaceTools.listTerminalSessions()).toEqual([]);
+    harness.actions.leaveLocalTunnel();
+    expect(canRunInVantor()).toBe(false);
+    await expect(workspaceTools.readFile('/notes.md')).rejects.toThrow(TOOLS_NOT_INITIALISED);
   });
 });
