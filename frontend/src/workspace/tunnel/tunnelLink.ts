@@ -26,8 +26,13 @@ export interface TunnelConnectOptions {
   brokerSecret?: string;
 }
 
-/** The link, index and tree fields with no tunnel. */
+/** The link, index, tree, tab and change fields with no tunnel: none of them outlives the folder it was of. */
 export const LEFT_TUNNEL: WorkspacePatch = {
+  openTabs: [],
+  activeTabPath: null,
+  changeMetaByPath: {},
+  originalContentByPath: {},
+  changeHistory: [],
   linkStatus: 'disconnected',
   pendingTunnelId: null,
   pendingTunnelSource: null,

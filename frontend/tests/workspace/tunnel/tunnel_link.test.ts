@@ -140,10 +140,11 @@ describe('local tunnel connection', () => {
     const link = linkOn(desktop);
     link.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin });
     await link.until((state) => state.linkStatus === 'connected');
+    link.ctx.setState({ changeMetaByPath: { '/README.md': { status: 'modified', lastModifiedBy: 'bot', lastModifiedAt: 'now', rollbackable: true } } });
     link.actions.leaveLocalTunnel();
     const fresh = defaultWorkspaceState();
     const left = link.state();
-    for (const key of ['linkStatus', 'pendingTunnelId', 'pendingTunnelSource', 'tunnelConnectionError', 'tunnelHealth', 'remoteWorkspaceRootPath', 'remoteWindowLabel', 'remoteChatId', 'indexSource', 'indexStatus', 'fileTree'] as const) {
+    for (const key of ['linkStatus', 'pendingTunnelId', 'pendingTunnelSource', 'tunnelConnectionError', 'tunnelHealth', 'remoteWorkspaceRootPath', 'remoteWindowLabel', 'remoteChatId', 'indexSource', 'indexStatus', 'fileTree', 'openTabs', 'changeMetaByPath'] as const) {
       expect(left[key]).toEqual(fresh[key]);
     }
     expect(left.projectName).toBe(NO_WORKSPACE_NAME);
