@@ -3,8 +3,8 @@
 // a desktop that turns Remote Control on shows up by itself.
 import { useCallback, useEffect, useState } from 'react';
 
-import { deviceListUrl, tunnelPageHref } from './brokerAddress';
-import { readDesktopList, type RegisteredDesktop } from './desktopRecords';
+import { deviceListUrl, tunnelPageHref } from '../tunnel/brokerAddress';
+import { readDesktopList, type RegisteredDesktop } from '../tunnel/desktopRecords';
 
 const REFRESH_MS = 4000;
 

@@ -2,7 +2,7 @@
 // the phone.
 import { useState } from 'react';
 
-import type { JsonObject } from './brokerProtocol';
+import type { JsonObject } from '../tunnel/brokerProtocol';
 import { approvalAnswer, questionAnswers, type PhoneRequest } from './phoneThread';
 
 interface RequestCardProps {

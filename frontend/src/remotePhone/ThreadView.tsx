@@ -3,7 +3,7 @@
 // message box.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 
-import type { JsonObject } from './brokerProtocol';
+import type { JsonObject } from '../tunnel/brokerProtocol';
 import { shownMessages, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from './useTunnelSession';

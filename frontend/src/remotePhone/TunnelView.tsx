@@ -1,7 +1,7 @@
 // One desktop through its tunnel: the connection, the desktop's open chats
 // and recent folders, and the thread of the chosen one.
-import { pickerPageHref } from './brokerAddress';
-import type { ConnectionState } from './brokerClient';
+import { pickerPageHref } from '../tunnel/brokerAddress';
+import type { ConnectionState } from '../tunnel/brokerClient';
 import { ProjectList } from './ProjectList';
 import { ThreadView } from './ThreadView';
 import { useTunnelSession } from './useTunnelSession';

@@ -5,7 +5,7 @@
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, type FeedItem } from '../feed/feedItem';
 import { familyLabel, isApprovalEditTool } from '../feed/toolNames';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
-import { isObject, text, type JsonObject } from './brokerProtocol';
+import { isObject, text, type JsonObject } from '../tunnel/brokerProtocol';
 
 export interface PhoneMessage {
   id: string;

@@ -3,10 +3,10 @@
 // project, send a message, answer a question or an approval).
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { BrokerClient, type ConnectionState } from './brokerClient';
-import { deviceListUrl } from './brokerAddress';
-import { isObject, newClientId, tabScope, text, type JsonObject } from './brokerProtocol';
-import { readDesktopList, readPresence, type DesktopPresence, type DesktopProject, type RecentFolder } from './desktopRecords';
+import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
+import { deviceListUrl } from '../tunnel/brokerAddress';
+import { isObject, newClientId, tabScope, text, type JsonObject } from '../tunnel/brokerProtocol';
+import { readDesktopList, readPresence, type DesktopPresence, type DesktopProject, type RecentFolder } from '../tunnel/desktopRecords';
 import {
   emptyThread,
   endsTurn,

@@ -1,7 +1,7 @@
 // The phone's thread: stored messages, the running turn as the desktop mirrors it, and its requests.
 import { describe, expect, it } from 'vitest';
 
-import { readPresence } from '../../src/remotePhone/desktopRecords';
+import { readPresence } from '../../src/tunnel/desktopRecords';
 import { emptyThread, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, type PhoneThread } from '../../src/remotePhone/phoneThread';
 
 const feed = (delta: Record<string, unknown>, threadId = 'chat-1') => ({ action: 'project_host_feed', body: { threadId, turnId: 't1', delta } });

@@ -11,10 +11,16 @@ import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot } from '../../workspace/store';
+import { brokerOriginFor, tunnelIdOf } from '../../tunnel/brokerAddress';
 import { ChatTurnActionsContext } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
+import { BackgroundSessions } from './backgroundSessions';
+import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace';
+import { setLocalTunnelSender } from '../../workspace/browser/credentialRequests';
+import { initWorkspaceTools } from '../../workspace/tools/workspaceTools';
+import { createTunnelTools } from '../../workspace/tunnel/tunnelTools';
 import { loadTokenizer } from './tokenEstimate';
 import { feedItemsOfTurns } from './turnRecords';
 
@@ -36,24 +42,40 @@ function followActiveThread(): () => void {
 
 export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
   const actions = useWorkspaceActions();
+  const background = useMemo(() => new BackgroundSessions(), []);
+  useEffect(() => () => background.stopAll(), [background]);
   const runtime = useMemo(
     () =>
       createBrowserChatRuntime({
         settings: chatSettings,
-        workspace: (chatId) => browserAgentWorkspace(actions, chatId),
+        // The tunnel's folder while a tunnel is connected, else the open browser folder.
+        workspace: (chatId) =>
+          tunnelAgentWorkspace({ tunnelCommand: actions.tunnelCommand, getState: getWorkspaceSnapshot, background }, chatId) ?? browserAgentWorkspace(actions, chatId),
         projectName: () => {
           const name = getWorkspaceSnapshot().projectName;
           return name === NO_WORKSPACE_NAME ? '' : name;
         },
         isYolo: isChatYolo,
       }),
-    [actions],
+    [actions, background],
   );
   useEffect(
     () => listenForCredentialAnswers((chatId, message) => runtime.enqueueMessage({ chatId, text: message, images: [] }), () => getWindowView().deskChatId),
     [runtime],
   );
   useEffect(() => followActiveThread(), []);
+  // A page opened with a `tunnel` parameter works in that desktop's folder through its Remote Control tunnel.
+  useEffect(() => {
+    const tunnelId = tunnelIdOf(window.location.href);
+    const brokerOrigin = brokerOriginFor(window.location.href);
+    if (tunnelId && brokerOrigin) actions.requestLocalTunnelConnection(tunnelId, { brokerOrigin, source: 'url' });
+    return () => actions.leaveLocalTunnel();
+  }, [actions]);
+  useEffect(() => {
+    initWorkspaceTools(getWorkspaceSnapshot, createTunnelTools(actions.tunnelCommand));
+    setLocalTunnelSender(tunnelCredentialSender(actions));
+    return () => setLocalTunnelSender(null);
+  }, [actions]);
   useEffect(() => void loadTokenizer(), []);
   return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
 }

@@ -11,8 +11,13 @@ export interface AgentWorkspace {
   searchCode(query: string): Promise<string>;
   /** Replaces the exact text in the file (`search` empty: writes a new file); answers the edit's report. */
   editFile(path: string, search: string, replacement: string): Promise<string>;
-  executeCommand(command: string): Promise<string>;
+  /** `background` (real terminals only): start the command and answer at once. */
+  executeCommand(command: string, options?: { background?: boolean }): Promise<string>;
+  /** The commands run in a real terminal in the user's folder (a tunnel), not in an emulation over a copy. */
+  realTerminal?: boolean;
   requestCredential(request: { provider: string; envKey: string; reason: string }): void;
+  /** Where real terminal tools exist: builds the project the paths belong to; what the agent reads, or null when no check applies. */
+  buildCheck?(changedPaths: string[], signal?: AbortSignal): Promise<string | null>;
 }
 
 export interface ToolCall {
@@ -48,6 +53,19 @@ const stringField = { type: 'string' } as const;
 
 function fn(name: string, description: string, properties: Record<string, unknown>, required: string[]) {
   return { type: 'function', function: { name, description, parameters: { type: 'object', properties, required, additionalProperties: false } } };
+}
+
+const REAL_TERMINAL_RUN = fn(
+  'terminal_run',
+  'Run a command in the terminal of the user\'s machine, in the workspace folder. With background true it starts and answers at once (at most two background sessions; another stops the oldest).',
+  { command: stringField, background: { type: 'boolean' } },
+  ['command'],
+);
+
+/** The tools for a workspace: a real terminal's folder gets the real terminal's command tool. */
+export function agentToolsFor(workspace: AgentWorkspace | null): typeof AGENT_TOOLS {
+  if (!workspace?.realTerminal) return AGENT_TOOLS;
+  return AGENT_TOOLS.map((tool) => (tool.function.name === 'terminal_run' ? REAL_TERMINAL_RUN : tool));
 }
 
 export const AGENT_TOOLS = [
@@ -214,7 +232,7 @@ export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOu
       case 'files_create_new':
         return await runEdits(call, args, workspace, run);
       case 'terminal_run':
-        return done(await workspace.executeCommand(text(args.command)));
+        return done(await workspace.executeCommand(text(args.command), workspace.realTerminal ? { background: args.background === true } : undefined));
       case 'credential_request': {
         const envKey = text(args.env_key).trim();
         if (!envKey) return { status: 'error', result: 'env_key is required.', args, changedPaths: [] };

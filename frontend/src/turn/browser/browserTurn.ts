@@ -15,7 +15,7 @@ import { hostTurnContext } from '../hostTurn/hostTurnContext';
 import { openHostTurn, sealHostTurn } from '../hostTurn/notices';
 import { commitReplyText } from '../hostTurn/turnPaint';
 import { clearLiveSlots, setLiveSlot } from '../liveSlots';
-import { AGENT_TOOLS, runAgentTool, type AgentWorkspace } from './agentTools';
+import { agentToolsFor, runAgentTool, type AgentWorkspace } from './agentTools';
 import { withAttempts } from './providerAttempts';
 import { systemPrompt } from './systemPrompt';
 import { estimateTokens } from './tokenEstimate';
@@ -83,11 +83,12 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     const provider = chatProviderFromSettings(input.settings);
     model = provider.model;
     const system: ChatMessage = { role: 'system', content: systemPrompt(input.projectName, input.workspace !== null) };
+    const tools = agentToolsFor(input.workspace);
     const current: ChatMessage[] = [{ role: 'user', content: userContent(input) }];
     const budget = input.settings.maxContextTokens ?? input.settings.modelContextLength ?? null;
     for (let step = 1; ; step += 1) {
       if (signal.aborted) throw Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
-      const fixed = estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(AGENT_TOOLS));
+      const fixed = estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools));
       const history = fitToBudget(earlier, fixed, budget, estimateTokens).flat();
       const messages = [system, ...history, ...current];
       const reasoningId = `${turnId}:wake:${step}:reasoning`;
@@ -98,7 +99,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
           clearLiveSlots(chatId, '', turnId);
           return call(provider, {
             messages,
-            tools: AGENT_TOOLS,
+            tools,
             sessionId: chatId,
             signal,
             onContent: (added) => {
@@ -138,6 +139,8 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         content: result.content,
         tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: entry.arguments || '{}' } })),
       });
+      const changedThisRound: string[] = [];
+      let lastResult: { event: RawEvent; message: ChatMessage } | null = null;
       for (const entry of calls) {
         const callId = entry.id || `${turnId}-${step}-${entry.index}`;
         const itemId = turnScopedId(turnId, callId);
@@ -175,6 +178,17 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         if (outcome.observation) resultEvent.observation = outcome.observation;
         events.push(resultEvent);
         current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
+        changedThisRound.push(...outcome.changedPaths);
+        lastResult = { event: resultEvent, message: current[current.length - 1] };
+      }
+      // After file changes, where real terminal tools exist, the project is built and the agent reads how it went.
+      if (changedThisRound.length > 0 && input.workspace?.buildCheck && lastResult) {
+        const check = await input.workspace.buildCheck([...new Set(changedThisRound)], signal);
+        if (signal.aborted) throw new DOMException('Aborted', 'AbortError');
+        if (check) {
+          lastResult.event.result = `${lastResult.event.result ?? ''}\n\n${check}`;
+          lastResult.message.content = `${String(lastResult.message.content ?? '')}\n\n${check}`;
+        }
       }
     }
   } catch (failure) {

@@ -12,7 +12,7 @@ import { adjustScaffoldFlags, classifyCommand, normaliseCommandForRun } from '..
 import { openPathInTerminal } from '../../workspace/tools/osActions';
 import { buildObservation } from '../../workspace/tools/terminalObservation';
 import { terminalSessions } from '../../workspace/tools/terminalSessions';
-import { workspaceTools } from '../../workspace/tools/workspaceTools';
+import { canRunInVantor, workspaceTools } from '../../workspace/tools/workspaceTools';
 
 export interface RunAnswer {
   ok: boolean;
@@ -27,7 +27,7 @@ const openFolder = () => {
 };
 
 export const canRunInOsTerminal = () => isDesktopShell() && openFolder() !== '';
-export const canRunInWindow = () => isDesktopShell();
+export const canRunInWindow = canRunInVantor;
 
 let running = '';
 const listeners = new Set<() => void>();
@@ -67,7 +67,7 @@ const LIVE = new Set(['ready_background', 'running', 'blocked_for_input', 'detac
 export async function runCommandInWindow(shown: string): Promise<RunAnswer> {
   const given = normalizeShownCommand(shown);
   if (!given) return { ok: false, error: 'Empty command.' };
-  if (!isDesktopShell()) return { ok: false, error: 'Open a desktop workspace or connect the tunnel to run commands.' };
+  if (!canRunInVantor()) return { ok: false, error: 'Open a desktop workspace or connect the tunnel to run commands.' };
   if (running) return { ok: false, error: 'Already running a command.' };
   const chatId = windowViewStore.get().deskChatId;
   const stamp = Date.now();
@@ -103,7 +103,7 @@ export async function runCommandInWindow(shown: string): Promise<RunAnswer> {
     const observation = buildObservation({ command: normalised.command, cwd, text: receipt.text, boundary: receipt.boundary });
     const status = observation.rejected === true || observation.terminalStatus === 'failed' ? 'error' : LIVE.has(String(observation.terminalStatus)) ? 'running' : 'done';
     record({ status, result: receipt.text, observation });
-    terminalSessions.recordObservation(observation, { command: normalised.command, ownerMode: 'desktop' });
+    terminalSessions.recordObservation(observation, { command: normalised.command, ownerMode: isDesktopShell() ? 'desktop' : 'tunnel' });
     return { ok: status !== 'error', text: receipt.text, observation };
   } catch (error) {
     const message = (error as Error)?.message || (typeof error === 'string' ? error : '') || 'Command failed.';

@@ -9,7 +9,7 @@ import { isDesktopShell } from '../../core/bridge';
 import type { HeaderChrome } from '../common/ShellContext';
 import { RoduzazedSidebarToggle } from '../roduzazed/sidebar/RoduzazedSidebar';
 import { RemoteControlBadge } from '../../remoteControl/views/RemoteControlBadge';
-import { WorkspaceModeChip, desktopModeLabel } from './WorkspaceModeChip';
+import { WorkspaceModeChip, desktopModeLabel, tunnelModeLabel } from './WorkspaceModeChip';
 
 export function folderButtonLabel(state: { isCloning: boolean; projectName: string; bound: boolean }): string {
   if (state.isCloning) return 'Indexing...';
@@ -18,7 +18,7 @@ export function folderButtonLabel(state: { isCloning: boolean; projectName: stri
 }
 
 export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; chromeOnly: boolean }) {
-  const { openWorkspace } = useWorkspaceActions();
+  const { openWorkspace, leaveLocalTunnel } = useWorkspaceActions();
   const { projectName, isCloning, bound, tunnel, linkStatus } = useWorkspaceSelector((s) => ({
     projectName: s.projectName,
     isCloning: s.isCloning,
@@ -26,7 +26,8 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
     tunnel: ['connecting', 'waiting', 'connected'].includes(s.linkStatus),
     linkStatus: s.linkStatus,
   }));
-  const modeLabel = desktopModeLabel({ desktop: isDesktopShell(), linkStatus, bound });
+  const tunnelLabel = tunnelModeLabel({ desktop: isDesktopShell(), linkStatus });
+  const modeLabel = desktopModeLabel({ desktop: isDesktopShell(), linkStatus, bound }) ?? tunnelLabel;
   const label = folderButtonLabel({ isCloning, projectName, bound });
   const disabled = isCloning || tunnel;
   const docked = !chrome.collapsed && !chrome.sliding;
@@ -52,7 +53,7 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
           Hide files
         </button>
       )}
-      {!chromeOnly && modeLabel && <WorkspaceModeChip label={modeLabel} />}
+      {!chromeOnly && modeLabel && <WorkspaceModeChip label={modeLabel} onLocalDesktop={tunnelLabel ? leaveLocalTunnel : undefined} />}
       <RemoteControlBadge />
       {chrome.toolHost && createPortal(
           <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>

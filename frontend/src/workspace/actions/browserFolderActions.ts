@@ -10,7 +10,7 @@ import type { WorkspaceActionContext } from './context';
 
 export const OPEN_BEFORE_COMMIT = 'Open a workspace before committing.';
 
-export function createBrowserFolderActions(ctx: WorkspaceActionContext) {
+export function createBrowserFolderActions(ctx: WorkspaceActionContext, leaveOtherModes: () => void = () => undefined) {
   let loaded: BrowserFolderWiring | null = null;
   let loading: Promise<BrowserFolderWiring> | null = null;
   const wiring = (): Promise<BrowserFolderWiring> =>
@@ -27,7 +27,8 @@ export function createBrowserFolderActions(ctx: WorkspaceActionContext) {
   return {
     /** Opens a folder of the user's machine through the browser; fails with the picker's texts. */
     async openBrowserFolder(): Promise<void> {
-      return (await wiring()).openBrowserFolder();
+      await (await wiring()).openBrowserFolder();
+      leaveOtherModes();
     },
 
     refreshBrowserTree,

@@ -10,13 +10,16 @@ import { createOpenActions } from './openActions';
 import { createPolicyActions } from './policyActions';
 import { createTabActions } from './tabActions';
 import { createThemeActions } from './themeActions';
+import { createTunnelActions } from './tunnelActions';
 
 export function createWorkspaceActions(ctx: WorkspaceActionContext) {
-  const browser = createBrowserFolderActions(ctx);
-  const open = createOpenActions(ctx, browser);
+  const tunnel = createTunnelActions(ctx);
+  const browser = createBrowserFolderActions(ctx, tunnel.detachLocalTunnel);
+  const open = createOpenActions(ctx, browser, tunnel);
   return {
     setWorkspaceState: ctx.setState,
     ...browser,
+    ...tunnel,
     ...createGitHubActions(ctx, browser),
     ...open,
     ...createPolicyActions(ctx),

@@ -5,10 +5,11 @@ import { normalizeTreeAnswer } from '../treeAnswer';
 import type { FileTreeNode } from '../types';
 import type { BrowserFolderActions } from './browserFolderActions';
 import type { WorkspaceActionContext } from './context';
+import type { TunnelActions } from './tunnelActions';
 
 export const WORKSPACE_NOT_CREATED = 'Desktop workspace was not created.';
 
-export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserFolderActions) {
+export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserFolderActions, tunnel?: TunnelActions) {
   const markOpening = () => beginFolderOpen(ctx, 'native');
 
   async function openDesktopWorkspacePath(path: string): Promise<OpenedFolder> {
@@ -75,6 +76,7 @@ export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserF
     async refreshTree(): Promise<FileTreeNode[]> {
       const state = ctx.getState();
       if (!isDesktopShell() && state.opfsRootHandle) return browser.refreshBrowserTree();
+      if (!isDesktopShell() && tunnel?.localTunnelActive()) return tunnel.refreshTunnelTree();
       if (!isDesktopShell() || !state.desktopWorkspace?.active) return [];
       const { tree, largestFiles, rootFileCount } = normalizeTreeAnswer(await invokeCore('vantor_build_file_tree'));
       ctx.setState({ fileTree: tree, largestFiles, rootFileCount });

@@ -1,7 +1,9 @@
 // The one facade through which the window reaches a workspace's files and
 // terminals. It picks the backend for the current workspace mode at each
-// call; in the desktop that is the desktop workspace backend.
+// call; in the desktop that is the desktop workspace backend, outside it the
+// Remote Control tunnel backend while a tunnel is connected.
 import { isDesktopShell } from '../../core/bridge';
+import type { TunnelTools } from '../tunnel/tunnelTools';
 import type { WorkspaceState } from '../types';
 import { DesktopWorkspaceBackend, type ChatOptions } from './desktopBackend';
 import type { SearchOptions, SearchRequest } from './searchBatch';
@@ -14,11 +16,29 @@ export const DIFF_REVIEW_MISSING = 'Workspace diff review is not available in th
 export const DESKTOP_BROWSER_HOST_OWNED = 'Desktop browser execute is host-owned.';
 
 let desktopBackend: DesktopWorkspaceBackend | null = null;
+let tunnelBackend: TunnelTools | null = null;
+let workspaceSnapshot: (() => WorkspaceState) | null = null;
 
-/** Makes the backends; inside the desktop shell the page's main module calls it once with the store's snapshot. */
-export function initWorkspaceTools(snapshot: () => WorkspaceState): void {
+/**
+ * Makes the backends; inside the desktop shell the page's main module calls it once with the
+ * store's snapshot, outside it the browser edition's chat runtime calls it with its tunnel backend.
+ */
+export function initWorkspaceTools(snapshot: () => WorkspaceState, tunnel: TunnelTools | null = null): void {
   if (isDesktopShell() && !desktopBackend) desktopBackend = new DesktopWorkspaceBackend(snapshot);
+  if (!isDesktopShell()) {
+    workspaceSnapshot = snapshot;
+    tunnelBackend = tunnel;
+  }
 }
+
+/** The tunnel backend when a tunnel is connected outside the desktop shell. */
+function connectedTunnel(): TunnelTools | null {
+  if (isDesktopShell() || !tunnelBackend || workspaceSnapshot?.().linkStatus !== 'connected') return null;
+  return tunnelBackend;
+}
+
+/** Whether commands can run inside the application: in the desktop shell, or over a connected tunnel. */
+export const canRunInVantor = (): boolean => isDesktopShell() || connectedTunnel() !== null;
 
 function backend(): DesktopWorkspaceBackend {
   if (!desktopBackend) throw new Error(TOOLS_NOT_INITIALISED);
@@ -26,13 +46,26 @@ function backend(): DesktopWorkspaceBackend {
 }
 
 export const workspaceTools = {
-  readFile: (path: string, options?: ChatOptions) => backend().readFile(path, options),
-  executeCommand: (command: string, options?: ChatOptions & { options?: Record<string, unknown> }): Promise<TerminalReceipt> =>
-    backend().executeCommand(command, options),
-  sendTerminalInput: (sessionId: string, input: string, options?: ChatOptions) => backend().sendTerminalInput(sessionId, input, options),
-  stopTerminalSession: (sessionId: string, options?: ChatOptions) => backend().stopTerminalSession(sessionId, options),
-  listTerminalSessions: async () => backend().listTerminalSessions(),
-  awaitTerminalCompletion: async (): Promise<TerminalReceipt> => {
+  readFile: async (path: string, options?: ChatOptions): Promise<string> => {
+    const tunnel = connectedTunnel();
+    return tunnel ? tunnel.readFile(path, options) : backend().readFile(path, options);
+  },
+  executeCommand: async (command: string, options?: ChatOptions & { options?: Record<string, unknown> }): Promise<TerminalReceipt> => {
+    const tunnel = connectedTunnel();
+    return tunnel ? tunnel.executeCommand(command, { threadId: options?.threadId }) : backend().executeCommand(command, options);
+  },
+  sendTerminalInput: async (sessionId: string, input: string, options?: ChatOptions) => {
+    const tunnel = connectedTunnel();
+    return tunnel ? tunnel.sendTerminalInput(sessionId, input, options) : backend().sendTerminalInput(sessionId, input, options);
+  },
+  stopTerminalSession: async (sessionId: string, options?: ChatOptions) => {
+    const tunnel = connectedTunnel();
+    return tunnel ? tunnel.stopTerminalSession(sessionId, options) : backend().stopTerminalSession(sessionId, options);
+  },
+  listTerminalSessions: async () => (connectedTunnel() ? [] : backend().listTerminalSessions()),
+  awaitTerminalCompletion: async (sessionId = '', options?: ChatOptions): Promise<TerminalReceipt> => {
+    const tunnel = connectedTunnel();
+    if (tunnel) return tunnel.awaitTerminalCompletion(sessionId, options);
     backend();
     throw new Error(COMPLETION_WAIT_MISSING);
   },
@@ -68,4 +101,6 @@ export const workspaceTools = {
 /** For tests: forget the backends. */
 export function resetWorkspaceToolsForTests(): void {
   desktopBackend = null;
+  tunnelBackend = null;
+  workspaceSnapshot = null;
 }

@@ -133,6 +133,25 @@ describe('a browser turn', { timeout: 60000 }, () => {
     expect(storedTurns('c2')).toHaveLength(2);
   });
 
+  it('builds the project after a round that changed files, where terminal tools exist, and the model reads the outcome', async () => {
+    const files = folder({ '/src/app.ts': 'export const total = 1;\n' });
+    const checked: string[][] = [];
+    const withTerminal: AgentWorkspace = { ...files, buildCheck: async (paths) => (checked.push(paths), 'Automatic build check failed. (go build, exit 2)\nm.go:3: undefined: x') };
+    const edit = { edits: [{ path: '/src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] };
+    server.script(laneName, toolAnswer('call_read', 'workspace_read_files', { paths: ['/src/app.ts'] }), toolAnswer('call_edit', 'files_make_edits', edit), textAnswer('Done.'));
+    const { runtime: chat } = runtime(withTerminal);
+    const turn = chat.sendMessage({ chatId: 'c9', text: 'Bump it', images: [] });
+    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1), WAIT);
+    resolveHumanGate(listHumanGates()[0].gateId, { approved: true });
+    await turn;
+    // A round that only read changed nothing: no check ran for it.
+    expect(checked).toEqual([['/src/app.ts']]);
+    const [, , last] = turnBodies();
+    expect(last.messages.at(-1)).toMatchObject({ role: 'tool', tool_call_id: 'call_edit', content: 'Edited /src/app.ts.\n\nAutomatic build check failed. (go build, exit 2)\nm.go:3: undefined: x' });
+    const stored = storedTurns('c9')[0].rawEvents.find((event: any) => event.type === 'tool_result' && event.toolCallId === 'call_edit');
+    expect(stored.result).toContain('Automatic build check failed.');
+  });
+
   it('reads back a declined edit as declined, leaving the file', async () => {
     const files = folder({ '/a.txt': 'one\n' });
     server.script(laneName, toolAnswer('call_1', 'files_make_edits', { edits: [{ path: '/a.txt', exact_text_to_replace: 'one', replacement_text: 'two' }] }), textAnswer('Left it.'));

@@ -7,7 +7,7 @@ import { platformClass } from '../../../src/views/shell/desktopEffects';
 import { shortcutFor } from '../../../src/views/shell/shortcuts';
 import { isPhoneDevice, pickSurface } from '../../../src/views/shell/surfaces';
 import { folderButtonLabel } from '../../../src/views/shell/WorkspaceChrome';
-import { desktopModeLabel } from '../../../src/views/shell/WorkspaceModeChip';
+import { desktopModeLabel, tunnelModeLabel } from '../../../src/views/shell/WorkspaceModeChip';
 import { recentRows } from '../../../src/views/start/recentWorkspaces';
 
 describe('the docked workspace surface', () => {
@@ -166,5 +166,16 @@ describe('the workspace mode chip', () => {
     ['a page outside the desktop', { desktop: false, linkStatus: 'desktop', bound: true }, null],
   ])('%s', (_name, state, label) => {
     expect(desktopModeLabel(state)).toBe(label);
+  });
+
+  it.each([
+    ['a tunnel being made', { desktop: false, linkStatus: 'connecting' }, 'Connecting...'],
+    ['a tunnel waiting for its desktop', { desktop: false, linkStatus: 'waiting' }, 'Connecting...'],
+    ['a connected tunnel', { desktop: false, linkStatus: 'connected' }, 'Local Tunnel'],
+    ['a tunnel that failed, still to be left', { desktop: false, linkStatus: 'error' }, 'Local Tunnel'],
+    ['a browser folder', { desktop: false, linkStatus: 'disconnected' }, null],
+    ['the desktop itself', { desktop: true, linkStatus: 'connected' }, null],
+  ])('outside the desktop: %s', (_name, state, label) => {
+    expect(tunnelModeLabel(state)).toBe(label);
   });
 });

@@ -1,7 +1,7 @@
 // The phone's broker messages and timing rules.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { brokerOriginFor, brokerSocketUrl, tunnelPageHref, tunnelStatusUrl } from '../../src/remotePhone/brokerAddress';
+import { brokerOriginFor, brokerSocketUrl, tunnelPageHref, tunnelStatusUrl } from '../../src/tunnel/brokerAddress';
 import {
   commandMessage,
   commandTimeoutMs,
@@ -12,8 +12,8 @@ import {
   stamp,
   tabScope,
   TAB_SCOPE_KEY,
-} from '../../src/remotePhone/brokerProtocol';
-import { PendingCommands } from '../../src/remotePhone/pendingCommands';
+} from '../../src/tunnel/brokerProtocol';
+import { PendingCommands } from '../../src/tunnel/pendingCommands';
 
 const identity = { tunnelId: 'tun-1', clientId: 'browser-abc', tabScope: 'tab-1-x' };
 

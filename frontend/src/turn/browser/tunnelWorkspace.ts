@@ -1,0 +1,61 @@
+// A desktop folder reached through the local tunnel as the chat runtime's
+// agent sees it: framed reads and listings, edits through the edit engine
+// written back with "file_put", and commands run in the desktop's terminal.
+import { requestCredential, type LocalTunnelSender } from '../../workspace/browser/credentialRequests';
+import { buildCheckText, runTunnelBuildCheck } from '../../workspace/tunnel/tunnelBuildCheck';
+import { createTunnelTools, type TunnelCommand } from '../../workspace/tunnel/tunnelTools';
+import type { WorkspaceState } from '../../workspace/types';
+import type { AgentWorkspace } from './agentTools';
+import type { BackgroundSessions } from './backgroundSessions';
+
+export const TUNNEL_SEARCH_MISSING = 'Search is not available through the local tunnel.';
+
+export interface TunnelAccess {
+  tunnelCommand: TunnelCommand;
+  getState(): Pick<WorkspaceState, 'linkStatus'>;
+  /** The page's background sessions; without them every command runs in the foreground. */
+  background?: BackgroundSessions;
+}
+
+/** The agent's view of the connected tunnel's folder; null while no tunnel is connected. */
+export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): AgentWorkspace | null {
+  if (access.getState().linkStatus !== 'connected') return null;
+  const tools = createTunnelTools(access.tunnelCommand);
+  const options = { threadId: chatId };
+  return {
+    readFile: (path) => tools.readFile(path, { ...options, bounded: true }),
+    listDir: (path) => tools.listDir(path, options),
+    searchCode: async () => {
+      throw new Error(TUNNEL_SEARCH_MISSING);
+    },
+    async editFile(path, search, replacement) {
+      const outcome = await tools.editFile(path, search, replacement, search ? options : { ...options, mode: 'new_file' });
+      if (!outcome.applied) throw new Error(outcome.message);
+      return outcome.message;
+    },
+    realTerminal: true,
+    async executeCommand(command, run = {}) {
+      if (run.background && access.background) {
+        return access.background.start(command, (signal, onOutput) => tools.executeCommand(command, { ...options, signal, onOutput }));
+      }
+      return (await tools.executeCommand(command, options)).text;
+    },
+    requestCredential: ({ provider, envKey, reason }) => void requestCredential({ provider, envKey, reason, chatId }),
+    async buildCheck(changedPaths, signal) {
+      const receipt = await runTunnelBuildCheck(
+        {
+          listFolder: async (path) => (await access.tunnelCommand('list_directories', { path }, { signal })).text,
+          readFile: (path) => tools.readFile(path, { ...options, signal }),
+          execute: (command) => tools.executeCommand(command, { ...options, signal }),
+        },
+        changedPaths,
+      );
+      return receipt ? buildCheckText(receipt) : null;
+    },
+  };
+}
+
+/** How the credential cards reach the tunnel: the message's `type` is the command, the rest its fields. */
+export function tunnelCredentialSender(access: Pick<TunnelAccess, 'tunnelCommand'>): LocalTunnelSender {
+  return async ({ type, ...fields }) => (await access.tunnelCommand(String(type), fields)).extra ?? { ok: true };
+}

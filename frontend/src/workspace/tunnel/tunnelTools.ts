@@ -1,0 +1,138 @@
+// The Remote Control tunnel backend: the workspace tools over a folder on the
+// user's machine, each one a command to the desktop through the tunnel
+// ("read_files", "file_put", "delete_file", "list_directories", "execute" and
+// the terminal session commands). Edits go through the shared edit engine
+// and are written back whole.
+import type { CommandOptions } from '../../tunnel/brokerClient';
+import { isObject, type JsonObject } from '../../tunnel/brokerProtocol';
+import type { CommandAnswer } from '../../tunnel/pendingCommands';
+import { applyEdit, isTreatedAsNew, type EditOutcome } from '../edit/editEngine';
+import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
+import { readTerminalReceipt, type TerminalReceipt } from '../tools/terminalReceipt';
+import type { DiffStats } from '../types';
+
+export const LOCAL_TUNNEL_LABEL = 'Local Tunnel';
+
+export type TunnelCommand = (type: string, fields?: JsonObject, options?: CommandOptions) => Promise<CommandAnswer>;
+
+export interface TunnelToolOptions {
+  threadId?: string;
+  signal?: AbortSignal;
+  /** Whole output pieces of a running command, as they come. */
+  onOutput?: (piece: string) => void;
+}
+
+export interface TunnelWriteResult {
+  bytesWritten: number;
+  existed: boolean;
+  beforeContent?: string;
+  diffStats?: DiffStats;
+}
+
+export interface TunnelEditOptions extends TunnelToolOptions {
+  mode?: string | null;
+  replaceFileEntirely?: boolean;
+}
+
+const textOf = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
+const numberOf = (value: unknown): number | undefined => (typeof value === 'number' && Number.isFinite(value) ? value : undefined);
+
+function writeResultOf(extra: unknown, content: string): TunnelWriteResult {
+  const receipt = isObject(extra) ? extra : {};
+  const result: TunnelWriteResult = {
+    bytesWritten: numberOf(receipt.bytesWritten) ?? new TextEncoder().encode(content).length,
+    existed: receipt.existed === true,
+  };
+  const before = textOf(receipt.beforeContent);
+  if (before !== undefined) result.beforeContent = before;
+  if (isObject(receipt.diffStats)) result.diffStats = { added: numberOf(receipt.diffStats.added) ?? 0, removed: numberOf(receipt.diffStats.removed) ?? 0 };
+  return result;
+}
+
+export function createTunnelTools(command: TunnelCommand) {
+  const run = (type: string, fields: JsonObject, options: TunnelToolOptions = {}) =>
+    command(type, fields, { signal: options.signal, onOutput: options.onOutput });
+
+  async function readFile(path: string, options: TunnelToolOptions & ReadFrameOptions & { bounded?: boolean } = {}): Promise<string> {
+    const answer = await run('read_files', { path }, options);
+    return options.bounded ? frameRead(path, answer.text, options) : answer.text;
+  }
+
+  /** The file's text, or null when the desktop has no such file. */
+  async function readIfAny(path: string, options: TunnelToolOptions): Promise<string | null> {
+    const answer = await run('read_files', { paths: [path] }, options);
+    const files = isObject(answer.extra) && Array.isArray(answer.extra.files) ? answer.extra.files : [];
+    const entry = files.find(isObject);
+    if (!entry) return null;
+    const content = textOf(entry.content);
+    if (content !== undefined) return content;
+    return null;
+  }
+
+  async function writeFile(path: string, content: string, options: TunnelToolOptions = {}): Promise<TunnelWriteResult> {
+    const answer = await run('file_put', { path, content }, options);
+    return writeResultOf(answer.extra, content);
+  }
+
+  return {
+    backendLabel: LOCAL_TUNNEL_LABEL,
+    readFile,
+    writeFile,
+
+    async deleteFile(path: string, options: TunnelToolOptions = {}): Promise<string> {
+      return (await run('delete_file', { path }, options)).text;
+    },
+
+    async listDir(path: string, options: TunnelToolOptions = {}): Promise<string> {
+      const answer = await run('list_directories', { path }, options);
+      return frameListing(path, answer.text);
+    },
+
+    /** Applies the edit to the desktop's current text and writes the result; a refused edit writes nothing. */
+    async editFile(path: string, searchText: string, replaceText: string, options: TunnelEditOptions = {}): Promise<EditOutcome & { write?: TunnelWriteResult }> {
+      const fresh = isTreatedAsNew({ mode: options.mode, searchText, replaceFileEntirely: options.replaceFileEntirely });
+      const before = fresh ? null : await readIfAny(path, options);
+      const outcome = applyEdit({
+        path,
+        existed: before !== null,
+        originalContent: before ?? '',
+        searchText,
+        replaceText,
+        replaceFileEntirely: options.replaceFileEntirely,
+        mode: options.mode,
+        backendLabel: LOCAL_TUNNEL_LABEL,
+      });
+      if (!outcome.applied) return outcome;
+      return { ...outcome, write: await writeFile(path, outcome.newContent, options) };
+    },
+
+    /** Runs a command line in the desktop folder and answers its receipt once it ends. */
+    async executeCommand(commandLine: string, options: TunnelToolOptions = {}): Promise<TerminalReceipt> {
+      const answer = await run('execute', { command: commandLine }, options);
+      return readTerminalReceipt(answer.extra ?? answer.text);
+    },
+
+    async sendTerminalInput(sessionId: string, input: string, options: TunnelToolOptions = {}): Promise<TerminalReceipt> {
+      return readTerminalReceipt((await run('terminal_input', { sessionId, input }, options)).text);
+    },
+
+    async readTerminalSession(sessionId: string, options: TunnelToolOptions = {}): Promise<TerminalReceipt> {
+      return readTerminalReceipt((await run('terminal_read', { sessionId }, options)).text);
+    },
+
+    async stopTerminalSession(sessionId: string, options: TunnelToolOptions = {}): Promise<TerminalReceipt> {
+      return readTerminalReceipt((await run('terminal_stop', { sessionId }, options)).text);
+    },
+
+    async awaitTerminalCompletion(sessionId: string, options: TunnelToolOptions = {}): Promise<TerminalReceipt> {
+      return readTerminalReceipt((await run('terminal_await_completion', { sessionId }, options)).text);
+    },
+
+    /** Keeps a credential in the desktop folder's environment. */
+    async setWorkspaceEnv(request: { provider: string; purpose?: string; envKey: string; value: string }, options: TunnelToolOptions = {}): Promise<void> {
+      await run('workspace_env_set', { provider: request.provider, purpose: request.purpose || 'workspace', envKey: request.envKey, value: request.value }, options);
+    },
+  };
+}
+
+export type TunnelTools = ReturnType<typeof createTunnelTools>;
