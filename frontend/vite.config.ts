@@ -104,5 +104,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],
+    // Tests against the core's test broker run after the core is built (vitest.broker.config.ts).
+    exclude: ['tests/**/*.broker.test.ts', 'node_modules/**'],
   },
 });

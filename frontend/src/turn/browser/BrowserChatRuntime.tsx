@@ -68,7 +68,7 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
   useEffect(() => {
     const tunnelId = tunnelIdOf(window.location.href);
     const brokerOrigin = brokerOriginFor(window.location.href);
-    if (tunnelId && brokerOrigin) actions.requestLocalTunnelConnection(tunnelId, { brokerOrigin, source: 'url' });
+    if (tunnelId && brokerOrigin) void actions.requestLocalTunnelConnection(tunnelId, { brokerOrigin, source: 'url' });
     return () => actions.leaveLocalTunnel();
   }, [actions]);
   useEffect(() => {

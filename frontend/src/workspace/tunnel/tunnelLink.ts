@@ -12,9 +12,10 @@ import type { CommandAnswer } from '../../tunnel/pendingCommands';
 import type { WorkspaceActionContext } from '../actions/context';
 import { NO_WORKSPACE_NAME } from '../paths';
 import type { FileTreeNode, WorkspacePatch } from '../types';
+import { TUNNEL_NOT_CONNECTED } from './tunnelTexts';
 import { buildTunnelTree } from './tunnelTree';
 
-export const TUNNEL_NOT_CONNECTED = 'Local tunnel is not connected.';
+export { TUNNEL_NOT_CONNECTED } from './tunnelTexts';
 export const TUNNEL_REFRESH_FAILED = '[workspace] Tunnel file tree refresh failed; keeping current tree:';
 export const TUNNEL_REFRESH_EMPTY = '[workspace] Tunnel file tree refresh returned empty; keeping current tree.';
 

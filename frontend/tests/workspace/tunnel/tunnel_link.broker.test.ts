@@ -83,7 +83,7 @@ describe('local tunnel connection', () => {
   it('goes from connecting to connected and shows the desktop folder as the tree', async () => {
     const desktop = await desktopWithFolder();
     const link = linkOn(desktop);
-    link.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin, source: 'url' });
+    await link.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin, source: 'url' });
     expect(link.state()).toMatchObject({ linkStatus: 'connecting', pendingTunnelId: desktop.tunnelId, pendingTunnelSource: 'url', tunnelConnectionError: null });
 
     const connected = await link.until((state) => state.linkStatus === 'connected' || state.linkStatus === 'error');
@@ -150,6 +150,16 @@ describe('local tunnel connection', () => {
     expect(left.projectName).toBe(NO_WORKSPACE_NAME);
     expect(link.actions.localTunnelActive()).toBe(false);
     await expect(link.actions.tunnelCommand('read_files', { path: '/README.md' })).rejects.toThrow('Local tunnel is not connected.');
+  });
+
+  it('a leave that comes while the link\'s code loads drops the connection asked for before it', async () => {
+    const desktop = await desktopWithFolder();
+    const link = linkOn(desktop);
+    const asked = link.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin });
+    link.actions.leaveLocalTunnel();
+    await asked;
+    expect(link.actions.localTunnelActive()).toBe(false);
+    expect(link.state().linkStatus).toBe('disconnected');
   });
 
   it('a reload keeps the tree shown when the desktop fails or answers an empty listing', async () => {
