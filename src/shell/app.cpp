@@ -22,8 +22,50 @@
 #include "shell/permissions/application_permissions.h"
 #include "support/diag.h"
 #include "support/fatal.h"
+#include "support/text.h"
 
 namespace quorvex::shell {
+namespace {
+
+bool text_is_utf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t code_point = 0;
+    const std::size_t length = decode_utf8_at(text, pos, code_point);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+// Whether every text of the payload, keys included, is well-formed UTF-8: what writing it as JSON
+// checks, without writing it (the backend writes it once more for the page). A binary value answers
+// false, so that the writer gives its own verdict.
+bool payload_texts_are_utf8(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return text_is_utf8(value.get_ref<const std::string&>());
+    case Json::value_t::array:
+      for (const Json& element : value) {
+        if (!payload_texts_are_utf8(element)) return false;
+      }
+      return true;
+    case Json::value_t::object:
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        if (!text_is_utf8(key) || !payload_texts_are_utf8(member)) return false;
+      }
+      return true;
+    case Json::value_t::binary:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
 
 using WindowEventHandler = std::function<void(App&, shell::WindowEventKind)>;
 
@@ -456,8 +498,10 @@ Status App::emit(const std::string& event, const Json& payload) { return emit_to
 
 Status App::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   if (event.empty()) return Err("an event needs a name");
-  auto text = to_json_text(payload);
-  if (!text.ok()) return Err(text.error());
+  if (!payload_texts_are_utf8(payload)) {
+    auto text = to_json_text(payload);
+    if (!text.ok()) return Err(text.error());
+  }
   backend_->deliver_event(shell::EventMessage{event, label, payload});
   return {};
 }

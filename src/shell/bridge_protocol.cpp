@@ -135,13 +135,17 @@ std::string settle_script(std::uint64_t id, Answer&& answer) {
 }
 
 std::string event_script(const shell::EventMessage& event) {
-  Json message = Json::object();
-  message["event"] = event.event;
-  message["target"] = event.target.empty() ? Json(nullptr) : Json(event.target);
-  message["payload"] = event.payload;
-  // The emitter has checked the payload; replacing here only guards against a
-  // throw on a path that has no one to report to.
-  std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // {"event":...,"payload":...,"target":...}, the members in the order a Json object keeps them,
+  // written piece by piece so that the payload is not copied into a message value first. The
+  // emitter has checked the payload; replacing here only guards against a throw on a path that has
+  // no one to report to.
+  const auto written = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  std::string text = "{\"event\":" + written(Json(event.event));
+  text += ",\"payload\":";
+  text += written(event.payload);
+  text += ",\"target\":";
+  text += event.target.empty() ? std::string("null") : written(Json(event.target));
+  text += '}';
   return "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.event(" + script_safe(std::move(text)) + ");";
 }
 

@@ -205,6 +205,26 @@ TEST_F(AppDispatchTest, EmitRefusesPayloadsThatCannotBeWritten) {
   EXPECT_EQ(events[0].event, "ok");
 }
 
+TEST_F(AppDispatchTest, EmitRefusesABadTextAnywhereInThePayloadWithTheWritersMessage) {
+  const Json nested_bad = Json{{"outer", Json::array({1, Json{{"inner", std::string("ok \xE2\x82")}}})}};
+  const Json bad_key = Json{{std::string("k\xFF"), 1}};
+  const Json overlong = Json::array({std::string("\xC0\xAF")});
+  const Json surrogate = Json{{"a", std::string("\xED\xA0\x80")}};
+  const Json beyond = Json{{"a", std::string("\xF4\x90\x80\x80")}};
+  for (const Json& payload : {nested_bad, bad_key, overlong, surrogate, beyond}) {
+    auto refused = app->emit_to("main", "bad", payload);
+    ASSERT_FALSE(refused.ok()) << payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+    EXPECT_EQ(refused.error(), to_json_text(payload).error());
+  }
+  const Json fine = Json{{"text", "caf\u00e9 \u20ac \U0001F600"},
+                         {"list", Json::array({"\u00fc", nullptr, 1.5, Json::object()})},
+                         {"\u00e9", true}};
+  EXPECT_TRUE(app->emit("fine", fine).ok());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "fine");
+  EXPECT_EQ(events[0].payload, fine);
+}
+
 TEST_F(AppDispatchTest, PageScriptsPutTheBridgeFirstThenEachPlugin) {
   class ScriptPlugin : public EchoPlugin {
    public:

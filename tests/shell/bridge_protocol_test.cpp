@@ -153,5 +153,20 @@ TEST(EventScript, RoundTripsTheEvent) {
   EXPECT_TRUE(to_one["payload"].is_null());
 }
 
+TEST(EventScript, WritesTheSameTextAsTheWholeMessageDumped) {
+  // No line or paragraph separator: the script's argument is then the message's text as it stands.
+  const Json payload = Json{{"z", Json::array({1, 2.5, "\u00e9\n"})}, {"a", Json{{"nested", nullptr}}}, {"m", ""}};
+  for (const shell::EventMessage& event : {shell::EventMessage{"vantor://roduzazed-wake", "", payload},
+                                           shell::EventMessage{"e\"q", "workspace-\u00e9", payload},
+                                           shell::EventMessage{"e", "", Json(std::string("bad \xC3"))}}) {
+    Json message = Json::object();
+    message["event"] = event.event;
+    message["target"] = event.target.empty() ? Json(nullptr) : Json(event.target);
+    message["payload"] = event.payload;
+    const std::string whole = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    EXPECT_EQ(event_script(event), "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.event(" + whole + ");");
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::shell::bridge
