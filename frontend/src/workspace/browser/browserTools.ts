@@ -2,7 +2,7 @@
 // runs on the working copy and announces its writes to the store as the
 // desktop's writes are announced. Without an open copy each fails with
 // "No workspace open.".
-import { applyEdit, isTreatedAsNew, type EditOutcome } from '../edit/editEngine';
+import { editCurrentText, type EditOutcome } from '../edit/editEngine';
 import { isGuardedPath } from '../edit/pathGuards';
 import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
 import { isInternalPath } from '../sync/pathRules';
@@ -184,18 +184,10 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
 
     async editFile(rawPath, searchText, replaceText, _ignored, options = {}) {
       const { copy, path } = target(rawPath);
-      const fresh = isTreatedAsNew({ mode: options.mode, searchText, replaceFileEntirely: options.replaceFileEntirely });
-      const before = fresh ? null : await readTextIfAny(copy, path);
-      const outcome = applyEdit({
-        path,
-        existed: before !== null,
-        originalContent: before ?? '',
-        searchText,
-        replaceText,
-        replaceFileEntirely: options.replaceFileEntirely,
-        mode: options.mode,
-        backendLabel: BROWSER_MODE_LABEL,
-      });
+      const { outcome, fresh } = await editCurrentText(
+        { path, searchText, replaceText, replaceFileEntirely: options.replaceFileEntirely, mode: options.mode, backendLabel: BROWSER_MODE_LABEL },
+        () => readTextIfAny(copy, path),
+      );
       if (outcome.applied) await writeFile(path, outcome.newContent, { source: options.source, assumeNew: fresh });
       return outcome;
     },

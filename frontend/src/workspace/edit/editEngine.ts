@@ -254,3 +254,18 @@ export function applyEdit(request: EditRequest): EditOutcome {
   const action: EditAction = mode === 'replace' ? 'edited' : 'inserted';
   return applied(request, action, oldLineCount, newContent, { start, end }, { mode, oldStart, oldEnd, newStart: start, newEnd: end });
 }
+
+/**
+ * Applies an edit to a backend's current text of the file: `readIfAny` gives
+ * the text, or null when the file is not there (it is not read for an edit
+ * that makes the file anew). `fresh` says the edit was taken as a new file;
+ * the caller writes the result.
+ */
+export async function editCurrentText(
+  request: Omit<EditRequest, 'existed' | 'originalContent'>,
+  readIfAny: () => Promise<string | null>,
+): Promise<{ outcome: EditOutcome; fresh: boolean }> {
+  const fresh = isTreatedAsNew(request);
+  const before = fresh ? null : await readIfAny();
+  return { outcome: applyEdit({ ...request, existed: before !== null, originalContent: before ?? '' }), fresh };
+}

@@ -6,7 +6,7 @@
 import type { CommandOptions } from '../../tunnel/brokerClient';
 import { isObject, type JsonObject } from '../../tunnel/brokerProtocol';
 import type { CommandAnswer } from '../../tunnel/pendingCommands';
-import { applyEdit, isTreatedAsNew, type EditOutcome } from '../edit/editEngine';
+import { editCurrentText, type EditOutcome } from '../edit/editEngine';
 import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
 import { readTerminalReceipt, type TerminalReceipt } from '../tools/terminalReceipt';
 import type { DiffStats } from '../types';
@@ -90,18 +90,10 @@ export function createTunnelTools(command: TunnelCommand) {
 
     /** Applies the edit to the desktop's current text and writes the result; a refused edit writes nothing. */
     async editFile(path: string, searchText: string, replaceText: string, options: TunnelEditOptions = {}): Promise<EditOutcome & { write?: TunnelWriteResult }> {
-      const fresh = isTreatedAsNew({ mode: options.mode, searchText, replaceFileEntirely: options.replaceFileEntirely });
-      const before = fresh ? null : await readIfAny(path, options);
-      const outcome = applyEdit({
-        path,
-        existed: before !== null,
-        originalContent: before ?? '',
-        searchText,
-        replaceText,
-        replaceFileEntirely: options.replaceFileEntirely,
-        mode: options.mode,
-        backendLabel: LOCAL_TUNNEL_LABEL,
-      });
+      const { outcome } = await editCurrentText(
+        { path, searchText, replaceText, replaceFileEntirely: options.replaceFileEntirely, mode: options.mode, backendLabel: LOCAL_TUNNEL_LABEL },
+        () => readIfAny(path, options),
+      );
       if (!outcome.applied) return outcome;
       return { ...outcome, write: await writeFile(path, outcome.newContent, options) };
     },
