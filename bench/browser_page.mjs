@@ -42,6 +42,13 @@ function staticServer(dist) {
 }
 
 /** scripts/serve-web, when this checkout has it; it prints "serving <address>" once it listens. */
+/** The value after `name` on the command line, else `fallback`. */
+export function commandLineOption(name, fallback) {
+  const args = process.argv.slice(2);
+  const at = args.indexOf(name);
+  return at >= 0 && at + 1 < args.length ? args[at + 1] : fallback;
+}
+
 export function pageServer(dist) {
   const script = join(ROOT, 'scripts', 'serve-web');
   if (!existsSync(script)) return staticServer(dist);

@@ -15,19 +15,14 @@ import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir, totalmem } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { fixed, newSession, PAGE_HELPERS, pageServer, ROOT, spread, startChromedriver } from './browser_page.mjs';
+import { commandLineOption, fixed, newSession, PAGE_HELPERS, pageServer, ROOT, spread, startChromedriver } from './browser_page.mjs';
 
 function options() {
-  const args = process.argv.slice(2);
-  const value = (name, fallback) => {
-    const at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.length ? args[at + 1] : fallback;
-  };
   return {
-    runs: Number(value('--runs', '3')),
-    files: Number(value('--files', '1000')),
-    dist: resolve(value('--dist', join(ROOT, 'frontend', 'dist'))),
-    idleMs: Number(value('--idle-ms', '3000')),
+    runs: Number(commandLineOption('--runs', '3')),
+    files: Number(commandLineOption('--files', '1000')),
+    dist: resolve(commandLineOption('--dist', join(ROOT, 'frontend', 'dist'))),
+    idleMs: Number(commandLineOption('--idle-ms', '3000')),
   };
 }
 

@@ -234,3 +234,9 @@ void keep_child_tree(const ChildExec& exec, pid_t parent) {
 }
 
 }  // namespace quorvex::platform::detail
+
+namespace quorvex::platform {
+
+void close_on_exec_from(int first) { detail::close_from(first, -1, true); }
+
+}  // namespace quorvex::platform

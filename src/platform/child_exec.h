@@ -36,3 +36,11 @@ struct ChildExec {
 inline constexpr int kKeeperEndSignal = SIGUSR1;
 
 }  // namespace quorvex::platform::detail
+
+namespace quorvex::platform {
+
+// Marks every descriptor from `first` on to close when this process runs another program
+// (async-signal-safe), so what it opened does not reach that program.
+void close_on_exec_from(int first);
+
+}  // namespace quorvex::platform
