@@ -82,7 +82,7 @@ Status ensure_text_column(sqlite::Connection& db, std::string_view table, std::s
 }
 
 Result<std::optional<Json>> load_meta_value(sqlite::Connection& db, std::string_view key) {
-  auto stmt = db.prepare("SELECT value_json FROM meta WHERE key = ?");
+  auto stmt = db.prepare_kept("SELECT value_json FROM meta WHERE key = ?");
   if (!stmt.ok()) return Err(stmt);
   if (auto st = stmt->bind(1, key); !st.ok()) return Err(st);
   auto row = stmt->step();
@@ -96,7 +96,7 @@ Result<std::optional<Json>> load_meta_value(sqlite::Connection& db, std::string_
 Status save_meta_value(sqlite::Connection& db, std::string_view key, const Json& value) {
   auto text = to_json_text(value);
   if (!text.ok()) return Err(text);
-  auto stmt = db.prepare("INSERT OR REPLACE INTO meta (key, value_json) VALUES (?, ?)");
+  auto stmt = db.prepare_kept("INSERT OR REPLACE INTO meta (key, value_json) VALUES (?, ?)");
   if (!stmt.ok()) return Err(stmt);
   if (auto st = stmt->bind(1, key); !st.ok()) return st;
   if (auto st = stmt->bind(2, *text); !st.ok()) return st;

@@ -21,7 +21,7 @@ struct StoredMetadata {
 };
 
 Result<StoredMetadata> read_metadata(sqlite::Connection& connection, const std::string& thread_id) {
-  auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
+  auto stmt = connection.prepare_kept("SELECT metadata_json FROM threads WHERE id = ?");
   if (!stmt) return Err(stmt);
   if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound);
   auto row = stmt->step();
@@ -55,7 +55,7 @@ Status write_deposit(sqlite::Connection& connection, const std::string& thread_i
     text = std::move(written).value();
   }
 
-  auto update = connection.prepare("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
+  auto update = connection.prepare_kept("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
   if (!update) return Err(update);
   if (auto bound = update->bind(1, text); !bound) return bound;
   if (auto bound = update->bind(2, brain_time_now()); !bound) return bound;

@@ -162,13 +162,13 @@ std::optional<Json> trace_from_row(const sqlite::Statement& row, TracePartReader
 
 Status replace_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id,
                                       const Json* traces) {
-  auto removal = connection.prepare("DELETE FROM model_call_traces WHERE turn_id = ?");
+  auto removal = connection.prepare_kept("DELETE FROM model_call_traces WHERE turn_id = ?");
   if (!removal.ok()) return Err(removal);
   if (Status bound = removal->bind(1, turn_id); !bound.ok()) return bound;
   if (Status removed = removal->run(); !removed.ok()) return removed;
   if (traces == nullptr || !traces->is_array() || traces->empty()) return {};
 
-  auto insert = connection.prepare(
+  auto insert = connection.prepare_kept(
       "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, iteration, model, prompt_tokens, "
       "completion_tokens, total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, "
       "available_tools_json, tool_calls_json, trace_json, request_parts_json) "
@@ -198,7 +198,7 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
 
 Status copy_turn_model_call_traces(sqlite::Connection& connection, std::string_view from_turn_id,
                                    std::string_view to_turn_id) {
-  auto copy = connection.prepare(
+  auto copy = connection.prepare_kept(
       "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, iteration, model, prompt_tokens, "
       "completion_tokens, total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, "
       "available_tools_json, tool_calls_json, trace_json, request_parts_json, body_pruned_at) "
@@ -213,7 +213,7 @@ Status copy_turn_model_call_traces(sqlite::Connection& connection, std::string_v
 }
 
 Json load_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id) {
-  auto statement = connection.prepare(
+  auto statement = connection.prepare_kept(
       "SELECT trace_json, iteration, model, prompt_tokens, completion_tokens, total_tokens, "
       "cached_tokens, message_count, assistant_chars, had_tool_calls, "
       "available_tools_json, tool_calls_json, request_parts_json, body_pruned_at "

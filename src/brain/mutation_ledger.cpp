@@ -8,6 +8,7 @@
 #include "brain/history_store.h"
 #include "brain/store_helpers.h"
 #include "paths/path_forms.h"
+#include "support/sha256.h"
 #include "support/text.h"
 #include "support/time.h"
 

@@ -290,7 +290,7 @@ Status read_scalar_row(sqlite::Statement& statement, std::string_view storage_id
 Result<sqlite::Statement*> cached(sqlite::Connection& connection, std::optional<sqlite::Statement>& slot,
                                  std::string_view sql) {
   if (!slot) {
-    auto prepared = connection.prepare(sql);
+    auto prepared = connection.prepare_kept(sql);
     if (!prepared.ok()) return Err(prepared);
     slot.emplace(std::move(prepared).value());
   }
@@ -300,7 +300,7 @@ Result<sqlite::Statement*> cached(sqlite::Connection& connection, std::optional<
 // Prepares a statement for one read.
 template <class Run>
 Result<Json> read_once(sqlite::Connection& connection, std::string_view sql, Run run) {
-  auto statement = connection.prepare(sql);
+  auto statement = connection.prepare_kept(sql);
   if (!statement.ok()) return Err(statement);
   return run(*statement);
 }

@@ -183,7 +183,7 @@ namespace {
 Result<sqlite::Statement*> prepared(sqlite::Connection& connection, std::optional<sqlite::Statement>& slot,
                                    std::string_view sql) {
   if (!slot) {
-    auto statement = connection.prepare(sql);
+    auto statement = connection.prepare_kept(sql);
     if (!statement.ok()) return Err(statement);
     slot = std::move(*statement);
   }

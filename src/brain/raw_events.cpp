@@ -81,7 +81,7 @@ Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, s
 
 Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view turn_id) {
   // A turn stored for the first time has nothing to delete; most writes are of that kind.
-  auto any = connection.prepare("SELECT 1 FROM raw_events WHERE turn_id = ? LIMIT 1");
+  auto any = connection.prepare_kept("SELECT 1 FROM raw_events WHERE turn_id = ? LIMIT 1");
   if (!any.ok()) return Err(any);
   if (Status bound = any->bind(1, turn_id); !bound.ok()) return bound;
   auto found = any->step();
@@ -107,7 +107,7 @@ Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view t
       "DELETE FROM raw_events WHERE turn_id = ?",
   };
   for (const char* sql : kDeletes) {
-    auto statement = connection.prepare(sql);
+    auto statement = connection.prepare_kept(sql);
     if (!statement.ok()) return Err(statement);
     if (Status bound = statement->bind(1, turn_id); !bound.ok()) return bound;
     if (Status done = statement->run(); !done.ok()) return done;
@@ -119,7 +119,7 @@ Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view t
                               std::string_view turn_id, const Json* events) {
   if (Status cleared = delete_turn_raw_events(connection, turn_id); !cleared.ok()) return cleared;
   if (events == nullptr || !events->is_array() || events->empty()) return {};
-  auto insert = connection.prepare(kInsertRawEventSql);
+  auto insert = connection.prepare_kept(kInsertRawEventSql);
   if (!insert.ok()) return Err(insert);
   ObservationWriter observations(connection);
   std::int64_t index = 0;

@@ -4,25 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include <openssl/evp.h>
-
 #include "support/text.h"
 
 namespace quorvex::brain {
-
-std::string sha256_hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0f]);
-  }
-  return hex;
-}
 
 std::optional<Json> parse_json_string(std::string_view text) {
   auto parsed = parse_json(text);

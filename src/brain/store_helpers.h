@@ -27,9 +27,6 @@ inline constexpr std::string_view kThreadMetadataNotObject = "thread metadata mu
 // (blanks around it allowed). The empty text gives nothing.
 std::optional<Json> parse_json_string(std::string_view text);
 
-// The SHA-256 of the bytes as 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
-
 // The member's text when it is a JSON string; nothing when missing or of
 // another type (numbers are not converted) or when `object` is no object.
 std::optional<std::string> string_field(const Json& object, std::string_view key);

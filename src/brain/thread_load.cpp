@@ -72,9 +72,9 @@ class TurnLoader {
   // the call.
   Status for_each(std::string_view thread_id, const std::function<Status(Json)>& take,
                   std::optional<std::string_view> only_id = std::nullopt) {
-    auto turns_statement = connection_.prepare(only_id ? kOneTurnQuery : kTurnsQuery);
+    auto turns_statement = connection_.prepare_kept(only_id ? kOneTurnQuery : kTurnsQuery);
     if (!turns_statement.ok()) return Err(turns_statement);
-    auto events_statement = connection_.prepare(kEventsQuery);
+    auto events_statement = connection_.prepare_kept(kEventsQuery);
     if (!events_statement.ok()) return Err(events_statement);
     events_ = &*events_statement;
     if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
@@ -176,7 +176,7 @@ class TurnLoader {
 }  // namespace
 
 Result<std::optional<Json>> read_thread_row(sqlite::Connection& connection, std::string_view thread_id) {
-  auto statement = connection.prepare(kThreadQuery);
+  auto statement = connection.prepare_kept(kThreadQuery);
   if (!statement.ok()) return Err(statement);
   if (auto st = statement->bind(1, thread_id); !st.ok()) return Err(st);
   auto has_row = statement->step();
@@ -214,7 +214,7 @@ Result<std::optional<Json>> load_thread_with_turn_before(sqlite::Connection& con
                                                          std::string_view thread_id, std::string_view turn_id) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok() || !*thread) return thread;
-  auto ids_statement = connection.prepare(kTurnIdsQuery);
+  auto ids_statement = connection.prepare_kept(kTurnIdsQuery);
   if (!ids_statement.ok()) return Err(ids_statement);
   if (auto st = ids_statement->bind(1, thread_id); !st.ok()) return Err(st);
   std::optional<std::string> chosen;

@@ -102,7 +102,7 @@ Result<bool> retitle_thread_if_placeholder(sqlite::Connection& connection, std::
                                            std::optional<std::string_view> default_title) {
   if (title.empty() || trim_white_space(thread_id).empty()) return false;
   std::string_view trimmed_default = trim_white_space(default_title.value_or(""));
-  auto stmt = connection.prepare(
+  auto stmt = connection.prepare_kept(
       "UPDATE threads SET title = ? WHERE id = ? AND (title IS NULL OR TRIM(title) = '' "
       "OR title = 'New Chat' OR title = 'New Thread' OR title = 'Side chat' OR (? != '' AND title = ?))");
   if (!stmt.ok()) return Err(stmt);

@@ -52,7 +52,7 @@ Status write_turn_row(sqlite::Connection& connection, std::string_view thread_id
   if (!metadata.ok()) return Err(metadata);
   const auto tool_count = static_cast<std::int64_t>(count_tool_call_events(find_member(turn, "rawEvents")));
 
-  auto statement = connection.prepare(kInsertTurn);
+  auto statement = connection.prepare_kept(kInsertTurn);
   if (!statement.ok()) return Err(statement);
   auto& row = *statement;
   Status st = row.bind(1, turn_id);
@@ -124,7 +124,7 @@ Status restore_trace_rows(sqlite::Connection& connection, const std::string& tur
                           const KeptTraceRows& rows) {
   auto st = replace_turn_model_call_traces(connection, turn_id, nullptr);
   if (!st.ok() || rows.empty()) return st;
-  auto insert = connection.prepare("INSERT INTO model_call_traces (" + std::string(kTraceColumns) +
+  auto insert = connection.prepare_kept("INSERT INTO model_call_traces (" + std::string(kTraceColumns) +
                                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert.ok()) return Err(insert);
   for (const auto& row : rows) {
@@ -145,7 +145,7 @@ Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& 
   if (!turn.is_object() || turn.contains("modelCallTraces")) return std::optional<KeptTraceRows>{};
   auto id = text_member(turn, "id");
   if (!id) return std::optional<KeptTraceRows>{};
-  auto select = connection.prepare("SELECT " + std::string(kTraceColumns) +
+  auto select = connection.prepare_kept("SELECT " + std::string(kTraceColumns) +
                                    " FROM model_call_traces WHERE turn_id = ? ORDER BY trace_index ASC");
   if (!select.ok()) return Err(select);
   auto st = select->bind(1, *id);
@@ -197,7 +197,7 @@ const Json* turn_list(const Json* turns) { return turns != nullptr && turns->is_
 
 Status rewrite_turns(sqlite::Connection& connection, std::string_view thread_id, const Json* turns,
                      const std::vector<std::optional<KeptTraceRows>>& kept) {
-  auto remove = connection.prepare("DELETE FROM turns WHERE thread_id = ?");
+  auto remove = connection.prepare_kept("DELETE FROM turns WHERE thread_id = ?");
   if (!remove.ok()) return Err(remove);
   auto st = remove->bind(1, thread_id);
   if (st.ok()) st = remove->run();

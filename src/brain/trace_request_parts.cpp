@@ -31,22 +31,33 @@ bool splits(std::string_view key, const Json& value) {
   return messages != value.end() && messages->is_array();
 }
 
-std::string part_id(int level, std::string_view body) {
-  std::string keyed = std::to_string(level);
-  keyed.push_back('\n');
-  keyed.append(body);
-  return sha256_hex(keyed).substr(0, kTracePartIdDigits);
-}
-
 bool messages_as_sent_texts(const Json& body) {
   const auto flag = body.find(kMessagesAsSentTexts);
   return flag != body.end() && flag->is_boolean() && flag->get<bool>();
 }
 
-// A message's part text; a message given as the text it was sent as is kept as that text.
-Result<std::string> message_part_text(const Json& message, bool as_sent_text) {
-  if (as_sent_text && message.is_string()) return message.get<std::string>();
-  return to_json_text(message);
+// The part ids a body gives for its sent texts: an array of one well-formed id for each message, else none.
+const Json* given_part_ids(const Json& body, const Json& messages) {
+  const auto ids = body.find(kMessagePartIds);
+  if (ids == body.end() || !ids->is_array() || ids->size() != messages.size()) return nullptr;
+  for (const Json& id : *ids) {
+    if (!id.is_string() || !is_trace_part_id(id.get_ref<const std::string&>())) return nullptr;
+  }
+  return &*ids;
+}
+
+// A message's part text; a message given as the text it was sent as is kept as that text, with no copy.
+struct MessagePartText {
+  std::string_view text;
+  std::string written;  // the message's compact text when it was not given as one
+};
+Result<MessagePartText> message_part_text(const Json& message, bool as_sent_text) {
+  if (as_sent_text && message.is_string()) return MessagePartText{message.get_ref<const std::string&>(), {}};
+  auto text = to_json_text(message);
+  if (!text.ok()) return Err(text);
+  MessagePartText part{{}, std::move(text).value()};
+  part.text = part.written;
+  return part;
 }
 
 bool ends_run(const std::string& id, std::size_t run_size) {
@@ -55,10 +66,10 @@ bool ends_run(const std::string& id, std::size_t run_size) {
 
 }  // namespace
 
-Status TracePartWriter::insert(const std::string& id, int level, const std::string& body) {
+Status TracePartWriter::insert(const std::string& id, int level, std::string_view body) {
   if (!insert_) {
     auto prepared =
-        connection_.prepare("INSERT OR IGNORE INTO model_call_trace_parts (id, level, body) VALUES (?, ?, ?)");
+        connection_.prepare_kept("INSERT OR IGNORE INTO model_call_trace_parts (id, level, body) VALUES (?, ?, ?)");
     if (!prepared.ok()) return Err(prepared);
     insert_.emplace(std::move(prepared).value());
   }
@@ -68,7 +79,7 @@ Status TracePartWriter::insert(const std::string& id, int level, const std::stri
 
 Result<bool> TracePartWriter::stored(const std::string& id) {
   if (!exists_) {
-    auto prepared = connection_.prepare("SELECT 1 FROM model_call_trace_parts WHERE id = ?");
+    auto prepared = connection_.prepare_kept("SELECT 1 FROM model_call_trace_parts WHERE id = ?");
     if (!prepared.ok()) return Err(prepared);
     exists_.emplace(std::move(prepared).value());
   }
@@ -81,7 +92,7 @@ Result<bool> TracePartWriter::stored(const std::string& id) {
 }
 
 Result<std::string> TracePartWriter::put(int level, const std::string& body) {
-  std::string id = part_id(level, body);
+  std::string id = trace_part_id(hasher_, level, body);
   if (written_.contains(id)) return id;
   if (Status st = insert(id, level, body); !st.ok()) return Err(st);
   written_.insert(id);
@@ -106,7 +117,7 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
   if (part.message != nullptr) {
     auto text = message_part_text(*part.message, part.as_sent_text);
     if (!text.ok()) return Err(text);
-    if (Status st = insert(part.id, 0, *text); !st.ok()) return st;
+    if (Status st = insert(part.id, 0, text->text); !st.ok()) return st;
   } else if (Status st = insert(part.id, part.level, part.body); !st.ok()) {
     return st;
   }
@@ -114,14 +125,21 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
   return {};
 }
 
-Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_sent_texts) {
+Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_sent_texts, const Json* given_ids) {
   std::vector<TreePart> tree;
   std::vector<std::size_t> current;  // the parts of the level being cut, by their place in `tree`
   tree.reserve(messages.size() + messages.size() / 8 + 1);
-  for (const Json& message : messages) {
-    auto text = message_part_text(message, as_sent_texts);
-    if (!text.ok()) return Err(text);
-    tree.push_back(TreePart{0, part_id(0, *text), &message, as_sent_texts, {}, {}});
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const Json& message = messages[i];
+    std::string id;
+    if (given_ids != nullptr && as_sent_texts && message.is_string()) {
+      id = (*given_ids)[i].get<std::string>();
+    } else {
+      auto text = message_part_text(message, as_sent_texts);
+      if (!text.ok()) return Err(text);
+      id = trace_part_id(hasher_, 0, text->text);
+    }
+    tree.push_back(TreePart{0, std::move(id), &message, as_sent_texts, {}, {}});
     current.push_back(tree.size() - 1);
   }
   int level = 0;
@@ -136,7 +154,7 @@ Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_sent_te
       if (!ends_run(part.id, members.size()) && i + 1 < current.size()) continue;
       auto text = to_json_text(run);
       if (!text.ok()) return Err(text);
-      std::string id = part_id(level + 1, *text);
+      std::string id = trace_part_id(hasher_, level + 1, *text);
       tree.push_back(
           TreePart{level + 1, std::move(id), nullptr, false, std::move(text).value(), std::move(members)});
       runs.push_back(tree.size() - 1);
@@ -178,13 +196,15 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace) {
     }
     Json head = Json::object();
     for (const auto& [name, field] : value.items()) {
-      if (name != "messages" && name != kMessagesAsSentTexts) head[name] = field;
+      if (name != "messages" && name != kMessagesAsSentTexts && name != kMessagePartIds) head[name] = field;
     }
     auto head_text = to_json_text(head);
     if (!head_text.ok()) return Err(head_text);
     auto head_id = put(0, *head_text);
     if (!head_id.ok()) return Err(head_id);
-    auto listing = put_messages(value["messages"], messages_as_sent_texts(value));
+    const Json& messages = value["messages"];
+    const bool as_sent_texts = messages_as_sent_texts(value);
+    auto listing = put_messages(messages, as_sent_texts, as_sent_texts ? given_part_ids(value, messages) : nullptr);
     if (!listing.ok()) return Err(listing);
     (*listing)["head"] = std::move(head_id).value();
     parts[key] = std::move(listing).value();
@@ -198,7 +218,7 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace) {
 
 Result<std::string> TracePartReader::body(const std::string& id, int level) {
   if (!select_) {
-    auto prepared = connection_.prepare("SELECT level, body FROM model_call_trace_parts WHERE id = ?");
+    auto prepared = connection_.prepare_kept("SELECT level, body FROM model_call_trace_parts WHERE id = ?");
     if (!prepared.ok()) return Err(prepared);
     select_.emplace(std::move(prepared).value());
   }
@@ -274,7 +294,7 @@ Status delete_unreferenced_trace_parts(sqlite::Connection& connection) {
 
 Result<std::vector<std::int64_t>> trace_part_bytes_by_last_row(
     sqlite::Connection& connection, const std::vector<std::optional<std::string>>& rows_parts) {
-  auto select = connection.prepare(
+  auto select = connection.prepare_kept(
       "SELECT level, length(CAST(body AS BLOB)), CASE WHEN level > 0 THEN body END "
       "FROM model_call_trace_parts WHERE id = ?");
   if (!select.ok()) return Err(select);

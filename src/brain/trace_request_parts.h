@@ -9,7 +9,8 @@
 //
 //  - level 0: the compact JSON text of one message, or of the body without its "messages" (the
 //    head: model, tools, options); in a body marked kMessagesAsSentTexts (records/request_trace_keys.h)
-//    each message is given as the text it was sent as, which is kept as it is;
+//    each message is given as the text it was sent as, which is kept as it is, and the ids beside them
+//    (kMessagePartIds), named when the texts were written, are used as given;
 //  - level n >= 1: a JSON array of the ids of level n - 1 parts, a run of a longer list.
 //
 // A message list is cut into runs after every id whose last digit is "0" (one in sixteen) and
@@ -31,13 +32,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "records/trace_part_id.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
 
-inline constexpr std::size_t kTracePartIdDigits = 32;
 // Runs are cut after an id ending in this digit, and after this many ids at most; a list of at
 // most kTraceRootIds ids stays in the row.
 inline constexpr char kTraceRunCutDigit = '0';
@@ -70,16 +71,18 @@ class TracePartWriter {
     std::vector<std::size_t> children;
   };
 
-  Status insert(const std::string& id, int level, const std::string& body);
+  Status insert(const std::string& id, int level, std::string_view body);
   Result<bool> stored(const std::string& id);
   Result<std::string> put(int level, const std::string& body);
   Status store(const std::vector<TreePart>& tree, std::size_t index);
-  Result<Json> put_messages(const Json& messages, bool as_sent_texts);
+  // `given_ids`: the texts' own part ids, used when there is a well-formed one for every message.
+  Result<Json> put_messages(const Json& messages, bool as_sent_texts, const Json* given_ids);
 
   sqlite::Connection& connection_;
   std::optional<sqlite::Statement> insert_;
   std::optional<sqlite::Statement> exists_;
   std::unordered_set<std::string> written_;  // ids known to be stored, with all their parts
+  Sha256 hasher_;
 };
 
 // Reads parts on one connection.

@@ -17,7 +17,7 @@ namespace {
 // The stored index of the turn, or the thread's turn count for a new turn.
 Result<std::int64_t> turn_index_for(sqlite::Connection& connection, std::string_view thread_id,
                                     const std::string& turn_id) {
-  auto statement = connection.prepare("SELECT turn_index FROM turns WHERE id = ?");
+  auto statement = connection.prepare_kept("SELECT turn_index FROM turns WHERE id = ?");
   if (!statement.ok()) return Err(statement);
   auto st = statement->bind(1, turn_id);
   if (!st.ok()) return Err(st);
@@ -33,7 +33,7 @@ Status upsert_in_transaction(sqlite::Connection& connection, const std::string& 
   const std::string title = collapse_whitespace(message_text(message == turn.end() ? Json() : *message));
   const std::string now = brain_time_now();
 
-  auto insert = connection.prepare(
+  auto insert = connection.prepare_kept(
       "INSERT OR IGNORE INTO threads (id, title, created_at, updated_at) VALUES (?, ?, ?, ?)");
   if (!insert.ok()) return Err(insert);
   auto st = insert->bind(1, thread_id);
@@ -74,7 +74,7 @@ Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id,
 }
 
 std::int64_t count_thread_turns(sqlite::Connection& connection, std::string_view thread_id) {
-  auto statement = connection.prepare("SELECT COUNT(*) FROM turns WHERE thread_id = ?");
+  auto statement = connection.prepare_kept("SELECT COUNT(*) FROM turns WHERE thread_id = ?");
   if (!statement.ok() || !statement->bind(1, thread_id).ok()) return 0;
   auto row = statement->step();
   if (!row.ok() || !*row) return 0;

@@ -5,6 +5,7 @@
 
 #include "llm/message_serialisation.h"
 #include "llm/request_body.h"
+#include "records/trace_part_id.h"
 
 namespace quorvex::llm {
 namespace {
@@ -62,16 +63,22 @@ bool same_wire_fields(const ProviderChatMessage& left, const ProviderChatMessage
          left.images == right.images && left.reasoning_details == right.reasoning_details;
 }
 
-const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
-                                     const WireDialect& dialect) {
+const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::string_view model_id,
+                                   const WireDialect& dialect) {
   const std::shared_ptr<const KeptWireText>& kept = message.kept_wire;
-  if (kept && kept->dialect == dialect && same_wire_fields(kept->source, message)) return kept->text;
+  if (kept && kept->dialect == dialect && same_wire_fields(kept->source, message)) return *kept;
   auto fresh = std::make_shared<KeptWireText>();
   fresh->dialect = dialect;
   fresh->source = wire_source(message);
   fresh->text = write_wire_text(message, model_id, dialect);
+  fresh->part_id = trace_part_id(0, fresh->text);
   message.kept_wire = std::move(fresh);
-  return message.kept_wire->text;
+  return *message.kept_wire;
+}
+
+const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
+                                     const WireDialect& dialect) {
+  return kept_wire_text(message, model_id, dialect).text;
 }
 
 }  // namespace quorvex::llm

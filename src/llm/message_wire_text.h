@@ -35,13 +35,16 @@ struct KeptWireText {
   WireDialect dialect;
   ProviderChatMessage source;  // the fields the text was written from (metadata and slot left out)
   std::string text;
+  std::string part_id;  // the trace store's name of `text` as a part (records/trace_part_id.h)
   // The size estimate of `source` (the wire cap's, which reads only fields compared above), kept by the
   // first to measure it while the text holds; kNoSizeEstimate until then.
   mutable std::atomic<std::uint64_t> size_estimate{kNoSizeEstimate};
 };
 
-// The message's wire text for `model_id` on the dialect: the kept one while it still holds, else written
-// now and kept with the message.
+// The message's wire text for `model_id` on the dialect, with its part id: the kept one while it still
+// holds, else written now and kept with the message.
+const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::string_view model_id,
+                                   const WireDialect& dialect);
 const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
                                      const WireDialect& dialect);
 

@@ -278,12 +278,16 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
                                                  provider_preferences, session_id, openrouter_dialect);
   const WireDialect dialect = wire_dialect(model_id, openrouter_dialect);
   Json texts = Json::array();
+  Json part_ids = Json::array();
   texts.get_ref<Json::array_t&>().reserve(messages.size() + more.size());
+  part_ids.get_ref<Json::array_t&>().reserve(messages.size() + more.size());
   std::size_t size = 2;
   for (std::span<const ProviderChatMessage> part : {messages, more}) {
     for (const ProviderChatMessage& message : part) {
-      texts.push_back(message_wire_text(message, model_id, dialect));
-      size += texts.back().get_ref<const std::string&>().size() + 1;
+      const KeptWireText& kept = kept_wire_text(message, model_id, dialect);
+      texts.push_back(kept.text);
+      part_ids.push_back(kept.part_id);
+      size += kept.text.size() + 1;
     }
   }
   std::vector<std::string> members;
@@ -315,6 +319,7 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
   text += '}';
   written.record["messages"] = std::move(texts);
   written.record[kMessagesAsSentTexts] = true;
+  written.record[kMessagePartIds] = std::move(part_ids);
   return written;
 }
 

@@ -35,7 +35,8 @@ Json build_agent_chat_request_body(std::string_view model_id, std::span<const Pr
 // conversation sent again costs only its new or changed messages: `text` is byte for byte the compact text
 // of build_agent_chat_request_body's body for `messages` then `more` (ill-formed bytes replaced), and
 // `record` is that body for the call's trace with each message given as its wire text (a JSON string) and
-// kMessagesAsSentTexts set (records/request_trace_keys.h), which the trace store keeps as it was sent.
+// kMessagesAsSentTexts set (records/request_trace_keys.h), which the trace store keeps as it was sent, and
+// each text's part id under kMessagePartIds, named once when the text was written.
 struct WrittenRequestBody {
   std::string text;
   Json record;

@@ -10,4 +10,9 @@ namespace quorvex {
 // as it is and reads it back as the object it writes.
 inline constexpr std::string_view kMessagesAsSentTexts = "messagesAsSentTexts";
 
+// Beside kMessagesAsSentTexts: each text's trace part id (records/trace_part_id.h, level 0), in the order of
+// "messages", as the writer of the texts named them once. The trace store takes these ids as given, so they
+// are set only by the code that wrote the texts, and the body's texts are not changed after.
+inline constexpr std::string_view kMessagePartIds = "messagePartIds";
+
 }  // namespace quorvex

@@ -15,6 +15,9 @@ namespace quorvex::sqlite {
 
 namespace {
 
+// Statements kept on one connection at most; one returned beyond it is finalized.
+constexpr std::size_t kMaxKeptStatements = 64;
+
 // Store files hold the user's conversations and tool output: only the user may read them. A new
 // file is made with mode 0600 before SQLite opens it, so its log and shared-memory index (which
 // SQLite makes with the store's mode) are private from the start; a file, log or index an older
@@ -51,19 +54,31 @@ Err error_of(std::string message, int rc) {
 // ---- Statement ----
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      home_(std::exchange(other.home_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    release();
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    home_ = std::exchange(other.home_, nullptr);
   }
   return *this;
 }
 
-Statement::~Statement() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (stmt_ == nullptr) return;
+  if (home_ != nullptr) {
+    home_->keep(stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+  home_ = nullptr;
 }
 
 Status Statement::check(int rc) const {
@@ -210,24 +225,72 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Ope
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), last_error_code_(other.last_error_code_) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      last_error_code_(other.last_error_code_),
+      kept_(std::exchange(other.kept_, {})),
+      kept_out_(std::exchange(other.kept_out_, 0)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     last_error_code_ = other.last_error_code_;
+    kept_ = std::exchange(other.kept_, {});
+    kept_out_ = std::exchange(other.kept_out_, 0);
   }
   return *this;
 }
 
 Connection::~Connection() { close(); }
 
+void Connection::finalize_kept() {
+  for (auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
+  kept_.clear();
+}
+
 void Connection::close() {
+  finalize_kept();
   if (db_ != nullptr) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+}
+
+void Connection::keep(sqlite3_stmt* stmt) {
+  if (kept_out_ > 0) --kept_out_;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (db_ == nullptr || kept_.size() >= kMaxKeptStatements) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  const char* sql = sqlite3_sql(stmt);
+  auto [at, added] = kept_.try_emplace(sql != nullptr ? std::string(sql) : std::string(), stmt);
+  if (!added) sqlite3_finalize(stmt);  // a second one of the same text was out at once
+}
+
+Result<Statement> Connection::prepare_kept(std::string_view sql) {
+  if (auto found = kept_.find(sql); found != kept_.end()) {
+    sqlite3_stmt* stmt = found->second;
+    kept_.erase(found);
+    ++kept_out_;
+    return Statement(db_, stmt, this);
+  }
+  auto made = prepare(sql);
+  if (!made.ok()) return made;
+  made->home_ = this;
+  ++kept_out_;
+  return made;
+}
+
+bool Connection::idle() const {
+  if (db_ == nullptr || sqlite3_get_autocommit(db_) == 0 || kept_out_ > 0) return false;
+  std::size_t statements = 0;
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db_, nullptr); stmt != nullptr; stmt = sqlite3_next_stmt(db_, stmt)) {
+    if (sqlite3_stmt_busy(stmt)) return false;
+    ++statements;
+  }
+  return statements == kept_.size();
 }
 
 Status Connection::fail(int rc) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,8 @@ struct OpenOptions {
 };
 
 enum class ColumnType { kInteger, kFloat, kText, kBlob, kNull };
+
+class Connection;
 
 class Statement {
  public:
@@ -81,11 +85,13 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, Connection* home = nullptr) : db_(db), stmt_(stmt), home_(home) {}
   Status check(int rc) const;
+  void release();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  Connection* home_ = nullptr;  // a kept statement goes back to its connection instead of being finalized
 };
 
 class Connection {
@@ -105,6 +111,13 @@ class Connection {
   // Runs one or more statements without parameters (our own constant SQL only).
   Status exec(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
+  // The same, for a statement the connection runs again and again: once the statement is destroyed it is
+  // reset, its bindings cleared, and kept for the next prepare_kept of the same text, so its text is
+  // compiled once per connection. Our own constant SQL only. The connection must not be moved while one
+  // is out.
+  Result<Statement> prepare_kept(std::string_view sql);
+  // Inside no transaction, and no statement out (kept statements waiting for their next use are fine).
+  bool idle() const;
   std::int64_t last_insert_rowid() const;
   int changes() const;
   // The primary result code of the last failed call (SQLITE_NOTADB, SQLITE_CORRUPT, ...).
@@ -115,10 +128,15 @@ class Connection {
   sqlite3* raw() const { return db_; }
 
  private:
+  friend class Statement;
   Status fail(int rc);
+  void keep(sqlite3_stmt* stmt);
+  void finalize_kept();
 
   sqlite3* db_ = nullptr;
   int last_error_code_ = 0;
+  std::map<std::string, sqlite3_stmt*, std::less<>> kept_;  // by their SQL text
+  std::size_t kept_out_ = 0;                                 // kept statements in use
 };
 
 // Runs COMMIT; when the connection is still inside a transaction afterwards

@@ -184,7 +184,7 @@ std::vector<std::string> weighted_tokens(std::string_view path, std::string_view
 }
 
 Status run_with_path(sqlite::Connection& db, std::string_view sql, std::string_view path) {
-  auto statement = db.prepare(sql);
+  auto statement = db.prepare_kept(sql);
   if (!statement.ok()) return Err(statement.error());
   if (auto bound = statement->bind(1, path); !bound.ok()) return bound;
   return statement->run();
@@ -234,7 +234,7 @@ std::vector<std::string> listed_tokens(std::string_view joined) {
 
 // The file's number, none when it has no concern row.
 Result<std::optional<std::int64_t>> read_file_id(sqlite::Connection& db, std::string_view store_path) {
-  auto statement = db.prepare("SELECT file_id FROM workspace_file_concern WHERE file_path = ?1");
+  auto statement = db.prepare_kept("SELECT file_id FROM workspace_file_concern WHERE file_path = ?1");
   if (!statement.ok()) return Err(statement.error());
   if (auto bound = statement->bind(1, store_path); !bound.ok()) return Err(bound.error());
   auto row = statement->step();
@@ -265,7 +265,7 @@ Status ensure_concern_tables(sqlite::Connection& db) {
 }
 
 Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db) {
-  auto statement = db.prepare("SELECT stamp FROM workspace_concern_stamp WHERE id = 1");
+  auto statement = db.prepare_kept("SELECT stamp FROM workspace_concern_stamp WHERE id = 1");
   if (!statement.ok()) return Err(statement.error());
   auto row = statement->step();
   if (!row.ok()) return Err(row.error());
@@ -282,7 +282,7 @@ Status drop_bulk_write_upkeep(sqlite::Connection& db) {
 }
 
 Result<bool> has_current_token_layout(sqlite::Connection& db) {
-  auto statement = db.prepare(
+  auto statement = db.prepare_kept(
       "SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN ('workspace_file_tokens',"
       " 'workspace_file_token_lists') AND type IN ('table', 'index')");
   if (!statement.ok()) return Err(statement.error());
@@ -326,7 +326,7 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
   if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return removed;
 
   auto imports =
-      db.prepare("INSERT OR IGNORE INTO workspace_file_imports (file_path, specifier) VALUES (?1, ?2)");
+      db.prepare_kept("INSERT OR IGNORE INTO workspace_file_imports (file_path, specifier) VALUES (?1, ?2)");
   if (!imports.ok()) return Err(imports.error());
   for (const std::string& specifier : extract_import_specifiers(store_path, text)) {
     imports->reset();
@@ -341,7 +341,7 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
   std::map<std::string_view, std::int64_t> frequencies;
   for (const std::string& token : stream) ++frequencies[token];
 
-  auto concern = db.prepare(
+  auto concern = db.prepare_kept(
       "INSERT OR REPLACE INTO workspace_file_concern (file_path, token_count, line_count) VALUES (?1, ?2, "
       "?3)");
   if (!concern.ok()) return Err(concern.error());
@@ -351,7 +351,7 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
   if (auto ran = concern->run(); !ran.ok()) return ran;
   const std::int64_t file_id = db.last_insert_rowid();
 
-  auto list = db.prepare("INSERT OR REPLACE INTO workspace_file_token_lists (file_id, tokens) VALUES (?1, ?2)");
+  auto list = db.prepare_kept("INSERT OR REPLACE INTO workspace_file_token_lists (file_id, tokens) VALUES (?1, ?2)");
   if (!list.ok()) return Err(list.error());
   if (auto bound = list->bind(1, file_id); !bound.ok()) return bound;
   if (auto bound = list->bind(2, joined_tokens(frequencies)); !bound.ok()) return bound;
@@ -375,18 +375,18 @@ Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path)
   if (!*file_id) return {};
   std::vector<std::string> tokens;
   {
-    auto select = db.prepare("SELECT tokens FROM workspace_file_token_lists WHERE file_id = ?1");
+    auto select = db.prepare_kept("SELECT tokens FROM workspace_file_token_lists WHERE file_id = ?1");
     if (!select.ok()) return Err(select.error());
     if (auto bound = select->bind(1, **file_id); !bound.ok()) return bound;
     auto row = select->step();
     if (!row.ok()) return Err(row.error());
     if (*row) tokens = listed_tokens(select->column_text_view(0));
   }
-  auto row = db.prepare("DELETE FROM workspace_file_tokens WHERE token = ?1 AND file_id = ?2");
+  auto row = db.prepare_kept("DELETE FROM workspace_file_tokens WHERE token = ?1 AND file_id = ?2");
   if (!row.ok()) return Err(row.error());
-  auto lower = db.prepare("UPDATE workspace_token_df SET df = df - 1 WHERE token = ?1");
+  auto lower = db.prepare_kept("UPDATE workspace_token_df SET df = df - 1 WHERE token = ?1");
   if (!lower.ok()) return Err(lower.error());
-  auto drop = db.prepare("DELETE FROM workspace_token_df WHERE token = ?1 AND df <= 0");
+  auto drop = db.prepare_kept("DELETE FROM workspace_token_df WHERE token = ?1 AND df <= 0");
   if (!drop.ok()) return Err(drop.error());
   for (const std::string& token : tokens) {
     row->reset();
@@ -402,7 +402,7 @@ Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path)
   }
   for (std::string_view sql : {"DELETE FROM workspace_file_token_lists WHERE file_id = ?1",
                                "DELETE FROM workspace_file_concern WHERE file_id = ?1"}) {
-    auto statement = db.prepare(sql);
+    auto statement = db.prepare_kept(sql);
     if (!statement.ok()) return Err(statement.error());
     if (auto bound = statement->bind(1, **file_id); !bound.ok()) return bound;
     if (auto ran = statement->run(); !ran.ok()) return ran;

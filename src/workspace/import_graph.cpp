@@ -95,7 +95,7 @@ std::vector<std::string> candidates(const std::string& base, std::string_view im
 
 Result<ImportGraph> resolve_file_imports(sqlite::Connection& db,
                                          const std::unordered_set<std::string>& indexed) {
-  auto statement = db.prepare("SELECT file_path, specifier FROM workspace_file_imports");
+  auto statement = db.prepare_kept("SELECT file_path, specifier FROM workspace_file_imports");
   if (!statement.ok()) return Err(statement.error());
   std::map<std::string, std::set<std::string>> imported_by;
   std::map<std::string, std::set<std::string>> imports;

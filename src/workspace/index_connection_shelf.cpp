@@ -1,6 +1,5 @@
 #include "workspace/index_connection_shelf.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -15,11 +14,6 @@ std::optional<IndexConnectionShelf::FileIdentity> file_identity(const std::strin
                                             static_cast<std::uintmax_t>(status.st_ino)};
 }
 
-// A connection that can go back on the shelf: no transaction left open, no statement left behind.
-bool idle(const sqlite::Connection& connection) {
-  sqlite3* db = connection.raw();
-  return db != nullptr && sqlite3_get_autocommit(db) != 0 && sqlite3_next_stmt(db, nullptr) == nullptr;
-}
 
 }  // namespace
 
@@ -67,7 +61,8 @@ std::size_t IndexConnectionShelf::kept_count() {
 }
 
 void IndexConnectionShelf::take_back(std::string store, FileIdentity identity, sqlite::Connection connection) {
-  if (!idle(connection)) return;
+  // Back on the shelf only with no transaction left open and no statement out.
+  if (!connection.idle()) return;
   std::optional<sqlite::Connection> dropped;  // closed outside the lock
   std::lock_guard lock(mutex_);
   for (const Kept& kept : kept_) {

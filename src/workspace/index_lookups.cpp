@@ -107,7 +107,7 @@ Result<std::vector<LargestIndexedFile>> read_largest_indexed_files(sqlite::Conne
   std::vector<LargestIndexedFile> files;
   auto exists = workspace_table_exists(db, "workspace_source_files");
   if (!exists.ok() || !*exists) return files;
-  auto statement = db.prepare(
+  auto statement = db.prepare_kept(
       "SELECT path, byte_count, line_count FROM workspace_source_files WHERE line_count > 0"
       " ORDER BY line_count DESC, path ASC");
   if (!statement.ok()) return Err(statement.error());

@@ -19,7 +19,7 @@ constexpr std::string_view kCurrentTables[] = {
 Status write_meta(sqlite::Connection& db, std::string_view key, const Json& value) {
   auto text = to_json_text(value);
   if (!text.ok()) return Err(text.error());
-  auto statement = db.prepare(
+  auto statement = db.prepare_kept(
       "INSERT OR REPLACE INTO workspace_meta (key, value_json, updated_at) VALUES (?1, ?2, datetime('now'))");
   if (!statement.ok()) return Err(statement.error());
   if (auto bound = statement->bind(1, key); !bound.ok()) return bound;
@@ -95,14 +95,14 @@ Status ensure_workspace_index_schema(sqlite::Connection& db) {
 }
 
 Result<bool> workspace_table_exists(sqlite::Connection& db, std::string_view table) {
-  auto statement = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 LIMIT 1");
+  auto statement = db.prepare_kept("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 LIMIT 1");
   if (!statement.ok()) return Err(statement.error());
   if (auto bound = statement->bind(1, table); !bound.ok()) return Err(bound.error());
   return statement->step();
 }
 
 Result<std::optional<Json>> read_index_generation(sqlite::Connection& db) {
-  auto statement = db.prepare("SELECT value_json FROM workspace_meta WHERE key = 'index_generation' LIMIT 1");
+  auto statement = db.prepare_kept("SELECT value_json FROM workspace_meta WHERE key = 'index_generation' LIMIT 1");
   if (!statement.ok()) return Err(statement.error());
   auto row = statement->step();
   if (!row.ok()) return Err(row.error());

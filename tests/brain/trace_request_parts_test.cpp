@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "brain/trace_request_sharing.h"
 #include "brain/turn_upsert.h"
 #include "records/request_trace_keys.h"
+#include "records/trace_part_id.h"
 #include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
@@ -218,6 +221,67 @@ TEST_F(TraceRequestPartsTest, MessagesGivenAsTheirSentTextsShareTheirPartsAndRea
   Json unmarked = wake_trace(Json::array({"not an object", message("user", "hi")}), 3);
   write("T", Json::array({unmarked}));
   EXPECT_EQ(load_turn_model_call_traces(db(), "T")[0]["rawRequestBody"]["messages"][0], "not an object");
+}
+
+// The writer of the sent texts names each one as it writes it; the store uses those names as given when
+// there is a well-formed one for every message, and names the texts itself otherwise.
+TEST_F(TraceRequestPartsTest, PartIdsGivenBesideTheSentTextsNameTheirParts) {
+  Json texts = Json::array();
+  Json ids = Json::array();
+  for (int i = 0; i < 40; ++i) {
+    texts.push_back(text_of(message(i % 2 == 0 ? "user" : "assistant", "step " + std::to_string(i))));
+    ids.push_back(trace_part_id(0, texts.back().get<std::string>()));
+  }
+  auto trace_with = [&](const std::optional<Json>& given) {
+    Json trace = wake_trace(texts, 1);
+    trace["rawRequestBody"][kMessagesAsSentTexts] = true;
+    if (given) trace["rawRequestBody"][kMessagePartIds] = *given;
+    return trace;
+  };
+  auto stored_parts = [&] {
+    std::vector<std::string> rows;
+    auto select = db().prepare("SELECT id || ' ' || level || ' ' || body FROM model_call_trace_parts ORDER BY id");
+    EXPECT_TRUE(select.ok());
+    while (select.ok() && *select->step()) rows.push_back(select->column_text(0));
+    return rows;
+  };
+  auto store_alone = [&](const Json& trace) {
+    ASSERT_TRUE(db().exec("DELETE FROM model_call_trace_parts").ok());
+    write("T", Json::array({trace}));
+  };
+
+  store_alone(trace_with(std::nullopt));
+  const std::vector<std::string> named_by_the_store = stored_parts();
+  const Json read_back = load_turn_model_call_traces(db(), "T")[0];
+  EXPECT_FALSE(read_back["rawRequestBody"].contains(kMessagePartIds));
+
+  // The right names, and names that do not fit the list: the same parts and the same trace read back.
+  Json short_list = ids;
+  short_list.erase(short_list.size() - 1);
+  Json upper = ids;
+  upper[3] = std::string(kTracePartIdDigits, 'A');
+  Json not_text = ids;
+  not_text[5] = 7;
+  for (const Json& given : {ids, short_list, upper, not_text, Json("ids"), Json::array()}) {
+    SCOPED_TRACE(text_of(given).substr(0, 80));
+    store_alone(trace_with(given));
+    EXPECT_EQ(stored_parts(), named_by_the_store);
+    EXPECT_EQ(text_of(load_turn_model_call_traces(db(), "T")[0]), text_of(read_back));
+  }
+
+  // Well-formed names are taken as given: each text is stored under the name beside it.
+  Json other = Json::array();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string id = std::to_string(1000 + i);
+    other.push_back(std::string(kTracePartIdDigits - id.size(), 'f') + id);
+  }
+  store_alone(trace_with(other));
+  const std::vector<std::string> rows = stored_parts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string row = other[i].get<std::string>() + " 0 " + texts[i].get<std::string>();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+  }
+  EXPECT_EQ(text_of(load_turn_model_call_traces(db(), "T")[0]), text_of(read_back));
 }
 
 // 200 turns of one chat as the host writes them (one upsert each, a tool round and a closing

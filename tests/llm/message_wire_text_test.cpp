@@ -7,6 +7,7 @@
 
 #include "llm/request_body.h"
 #include "records/request_trace_keys.h"
+#include "records/trace_part_id.h"
 
 namespace quorvex::llm {
 namespace {
@@ -68,6 +69,16 @@ WrittenRequestBody kept_text_body(std::string_view model, const std::vector<Prov
                                   Json{{"only", {"anthropic"}}, {"sort", "latency"}}, "thread-1", house);
 }
 
+// Each text of the record is named by its own part id, in order.
+void expect_part_ids_name_texts(const WrittenRequestBody& written) {
+  const Json& texts = written.record["messages"];
+  const Json& ids = written.record[kMessagePartIds];
+  ASSERT_EQ(ids.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(ids[i], trace_part_id(0, texts[i].get<std::string>())) << "message " << i;
+  }
+}
+
 // Every family of model, on both dialects: the text written from kept wire texts is the body's own text.
 TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDialect) {
   const std::vector<std::string> models{" anthropic/claude-opus-5 ", "google/gemini-3.6-flash",
@@ -89,6 +100,8 @@ TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDiale
       Json record = written.record;
       EXPECT_EQ(record[kMessagesAsSentTexts], true);
       record.erase(kMessagesAsSentTexts);
+      expect_part_ids_name_texts(written);
+      record.erase(kMessagePartIds);
       for (Json& message : record["messages"]) message = Json::parse(message.get<std::string>());
       EXPECT_EQ(record, Json::parse(written.text));
     }
@@ -127,7 +140,9 @@ TEST(MessageWireTextTest, AMessageChangedInPlaceOrSentElsewhereIsWrittenAgain) {
       SCOPED_TRACE("message " + std::to_string(index) + ", change " + std::to_string(change));
       std::vector<ProviderChatMessage> changed = before;
       changes[change](changed[index]);
-      EXPECT_EQ(kept_text_body(model, changed, {}, true).text, builder_body_text(model, changed, true));
+      const WrittenRequestBody written = kept_text_body(model, changed, {}, true);
+      EXPECT_EQ(written.text, builder_body_text(model, changed, true));
+      expect_part_ids_name_texts(written);
     }
   }
   // A thought signature or call arguments changed inside a kept call list.

@@ -101,6 +101,87 @@ TEST_F(SqliteTest, BindAndReadEveryType) {
   EXPECT_FALSE(*select->step());
 }
 
+std::size_t statements_on(const Connection& db) {
+  std::size_t count = 0;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db.raw(), nullptr); s != nullptr; s = sqlite3_next_stmt(db.raw(), s)) ++count;
+  return count;
+}
+
+// A kept statement is compiled once per connection and comes back reset, its bindings cleared, even when it
+// was left mid-way through its rows or another of the same text was out at once.
+TEST_F(SqliteTest, KeptStatementsComeBackResetAndAreCompiledOnce) {
+  Connection db = open_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (k TEXT, v INTEGER); INSERT INTO t VALUES ('a', 1), ('a', 2), ('b', 3)").ok());
+  constexpr std::string_view kSelect = "SELECT v FROM t WHERE k = ?1 ORDER BY v";
+  for (int round = 0; round < 3; ++round) {
+    auto select = db.prepare_kept(kSelect);
+    ASSERT_TRUE(select.ok()) << select.error();
+    EXPECT_FALSE(db.idle());
+    ASSERT_TRUE(select->bind(1, "a").ok());
+    ASSERT_TRUE(*select->step());  // one row of two, then given back
+    EXPECT_EQ(select->column_int64(0), 1);
+  }
+  EXPECT_TRUE(db.idle());
+  EXPECT_EQ(statements_on(db), 1u);
+  {
+    auto unbound = db.prepare_kept(kSelect);  // no binding: ?1 is NULL again
+    ASSERT_TRUE(unbound.ok());
+    EXPECT_FALSE(*unbound->step());
+    auto second = db.prepare_kept(kSelect);  // the same text while the first is out
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(second->bind(1, "b").ok());
+    ASSERT_TRUE(*second->step());
+    EXPECT_EQ(second->column_int64(0), 3);
+    EXPECT_EQ(statements_on(db), 2u);
+  }
+  EXPECT_EQ(statements_on(db), 1u);
+  EXPECT_TRUE(db.idle());
+
+  // The table made again under it: the kept statement is compiled anew by SQLite when it next runs.
+  ASSERT_TRUE(db.exec("DROP TABLE t; CREATE TABLE t (v INTEGER, k TEXT); INSERT INTO t VALUES (7, 'a')").ok());
+  {
+    auto select = db.prepare_kept(kSelect);
+    ASSERT_TRUE(select.ok());
+    ASSERT_TRUE(select->bind(1, "a").ok());
+    ASSERT_TRUE(*select->step());
+    EXPECT_EQ(select->column_int64(0), 7);
+  }
+
+  // A connection moved with its kept statements keeps them; closing finalizes them.
+  Connection moved = std::move(db);
+  {
+    auto select = moved.prepare_kept(kSelect);
+    ASSERT_TRUE(select.ok());
+    EXPECT_EQ(statements_on(moved), 1u);
+  }
+  EXPECT_TRUE(moved.idle());
+  moved.close();
+  EXPECT_FALSE(moved.is_open());
+}
+
+TEST_F(SqliteTest, IdleMeansNoTransactionAndNoStatementOutAndKeptOnesAreBounded) {
+  Connection db = open_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (v INTEGER)").ok());
+  EXPECT_TRUE(db.idle());
+  {
+    Transaction open(db, TransactionMode::kDeferred);
+    ASSERT_TRUE(open.begun().ok());
+    EXPECT_FALSE(db.idle());
+  }
+  {
+    auto plain = db.prepare("SELECT v FROM t");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(db.idle());
+  }
+  EXPECT_TRUE(db.idle());
+  for (int i = 0; i < 70; ++i) {
+    auto select = db.prepare_kept("SELECT v + " + std::to_string(i) + " FROM t");
+    ASSERT_TRUE(select.ok());
+  }
+  EXPECT_EQ(statements_on(db), 64u);
+  EXPECT_TRUE(db.idle());
+}
+
 TEST_F(SqliteTest, ErrorsCarrySqliteMessages) {
   Connection db = open_db();
   auto bad = db.prepare("SELECT * FROM missing_table");
