@@ -108,7 +108,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
     std::optional<Json> deposit;
     tools::wire::emit_inspect_seats(tools::wire::InspectContext{services, *host.lanes, chat_id}, results, deposit,
                                     std::nullopt, false);
-    return results;
+    return std::move(results);
   };
   const std::vector<Json> results = co_await host.runtime.run_blocking(std::move(seat));
   if (input.cancel.is_cancelled()) co_return InspectBookendResult(std::string(kMiseCancelled));
