@@ -66,6 +66,12 @@ LlmUsage read_llm_usage(const Json& reply) {
   return out;
 }
 
+LlmUsage counted_llm_usage(LlmUsage usage) {
+  usage.total_tokens = std::max(usage.total_tokens, saturating_add(usage.prompt_tokens, usage.completion_tokens));
+  usage.cost = std::isfinite(usage.cost) && usage.cost >= 0.0 ? usage.cost + 0.0 : 0.0;
+  return usage;
+}
+
 void add_llm_usage(LlmUsage& total, const LlmUsage& more) {
   total.prompt_tokens = saturating_add(total.prompt_tokens, more.prompt_tokens);
   total.completion_tokens = saturating_add(total.completion_tokens, more.completion_tokens);

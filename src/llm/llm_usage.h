@@ -22,6 +22,10 @@ struct LlmUsage {
 // gives the zero record.
 LlmUsage read_llm_usage(const Json& reply);
 
+// The usage as a reader of it takes it: the total at least the prompt and completion counts together
+// (saturating), a cost that is no finite non-negative number read as 0.
+LlmUsage counted_llm_usage(LlmUsage usage);
+
 // Adds counts with saturation at the 32-bit maximum and adds the costs.
 void add_llm_usage(LlmUsage& total, const LlmUsage& more);
 

@@ -1,8 +1,12 @@
 #include "llm/llm_usage.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <gtest/gtest.h>
+
+#include "llm/side_call_trace.h"
 
 namespace quorvex::llm {
 namespace {
@@ -52,6 +56,28 @@ TEST(LlmUsageRead, CostTakesTheFirstFiniteNonNegativeNumber) {
   EXPECT_DOUBLE_EQ(read(R"({"cost":"1"})").cost, 0.0);
   const double negative_zero = read(R"({"cost":-0.0})").cost;
   EXPECT_FALSE(std::signbit(negative_zero));
+}
+
+TEST(LlmUsageCounted, CountsAUsageAsReadingItsSnakeCaseFormWould) {
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+  const struct {
+    const char* what;
+    LlmUsage usage;
+    LlmUsage counted;
+  } cases[] = {
+      {"nothing", LlmUsage{}, LlmUsage{}},
+      {"a total below its parts", LlmUsage{3, 4, 1, 2, 0.5}, LlmUsage{3, 4, 7, 2, 0.5}},
+      {"a total above its parts", LlmUsage{3, 4, 9, 0, 0.0}, LlmUsage{3, 4, 9, 0, 0.0}},
+      {"parts past the maximum", LlmUsage{kMax, 5, 0, 0, 0.0}, LlmUsage{kMax, 5, kMax, 0, 0.0}},
+      {"a cost that is no number", LlmUsage{0, 0, 0, 0, std::nan("")}, LlmUsage{}},
+      {"an infinite cost", LlmUsage{0, 0, 0, 0, INFINITY}, LlmUsage{}},
+      {"a negative cost", LlmUsage{1, 0, 1, 0, -0.25}, LlmUsage{1, 0, 1, 0, 0.0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(counted_llm_usage(c.usage), c.counted) << c.what;
+    EXPECT_EQ(counted_llm_usage(c.usage), read_llm_usage(Json{{"usage", usage_to_json(c.usage)}})) << c.what;
+  }
+  EXPECT_FALSE(std::signbit(counted_llm_usage(LlmUsage{0, 0, 0, 0, -0.0}).cost));
 }
 
 TEST(LlmUsageAdd, CountsSaturateAndCostsAdd) {

@@ -31,8 +31,8 @@ TEST(AskProxy, TheQuestionTextKeepsPromptsAndLabels) {
   // The numbered question is left out of the records; the blank prompts fall back to the ids.
   EXPECT_EQ(output.results[0]["questions"],
             (Json::array({Json{{"id", "q1"}, {"prompt", "q1"}}, Json{{"id", "q3"}, {"prompt", "q3"}}})));
-  EXPECT_EQ(output.receipts[0]["result"], text);
-  EXPECT_EQ(output.receipts[0]["observation"]["posedToProxy"], true);
+  EXPECT_EQ(output.receipts[0].result, text);
+  EXPECT_EQ(output.receipts[0].observation["posedToProxy"], true);
   EXPECT_TRUE(output.seal_turn);
   EXPECT_EQ(output.architecture_owned_response, text);
 }

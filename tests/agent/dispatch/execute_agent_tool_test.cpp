@@ -59,7 +59,7 @@ TEST_F(ExecuteAgentToolTest, WithoutChatLanesEveryCallIsRefused) {
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(out.results[i]["error"], "Chat lane host is not registered.") << i;
     EXPECT_EQ(out.results[i]["wireKind"], "reject") << i;
-    EXPECT_EQ(out.receipts[i]["status"], "error") << i;
+    EXPECT_EQ(out.receipts[i].status, "error") << i;
   }
   EXPECT_TRUE(tracker_.last_signature == std::nullopt);  // nothing was noted
 }
@@ -74,7 +74,7 @@ TEST_F(ExecuteAgentToolTest, TheFourthIdenticalCallIsRedirectedUntilADifferentOn
   ASSERT_EQ(out.results.size(), 7u);
   for (int i : {0, 1, 2, 5, 6}) {
     EXPECT_FALSE(redirected(out.results[i])) << i;
-    EXPECT_EQ(out.receipts[i]["status"], "done") << i;
+    EXPECT_EQ(out.receipts[i].status, "done") << i;
   }
   for (int i : {3, 4}) {
     const std::string id = "r" + std::to_string(i + 1);
@@ -89,7 +89,7 @@ TEST_F(ExecuteAgentToolTest, TheFourthIdenticalCallIsRedirectedUntilADifferentOn
                                     {"lastCommand", nullptr},
                                     {"content", kRedirect},
                                     {"error", kRedirect}}));
-    const Json& receipt = out.receipts[i];
+    const Json receipt = tools::tool_receipt_json(out.receipts[i]);
     EXPECT_EQ(receipt["status"], "error");
     EXPECT_EQ(receipt["code"], "duplicate_tool_call_redirect");
     EXPECT_EQ(receipt["label"], kRedirect);
@@ -124,7 +124,7 @@ TEST_F(ExecuteAgentToolTest, ATerminalRunsPurposeDoesNotMakeItAnotherRequest) {
   EXPECT_TRUE(redirected(out.results[3]));
   EXPECT_EQ(out.results[3]["content"], message);
   EXPECT_EQ(out.results[3]["lastCommand"], "ls");
-  EXPECT_EQ(out.receipts[3]["label"], message);
+  EXPECT_EQ(out.receipts[3].label, message);
 }
 
 TEST_F(ExecuteAgentToolTest, NamesAreLookedUpTrimmedAndCaseSensitively) {
@@ -146,12 +146,12 @@ TEST_F(ExecuteAgentToolTest, NamesAreLookedUpTrimmedAndCaseSensitively) {
     ASSERT_EQ(out.results.size(), 1u);
     if (c.known) {
       EXPECT_EQ(out.results[0]["wireKind"], "inspect") << c.name;
-      EXPECT_EQ(out.receipts[0]["status"], "done") << c.name;
+      EXPECT_EQ(out.receipts[0].status, "done") << c.name;
       EXPECT_EQ(out.results[0]["name"], c.name);  // as the model wrote it
     } else {
       EXPECT_EQ(out.results[0]["error"], std::string("Unknown desktop tool: ") + c.name) << c.name;
       EXPECT_EQ(out.results[0]["wireKind"], "reject") << c.name;
-      EXPECT_EQ(out.receipts[0]["label"], "Failed") << c.name;
+      EXPECT_EQ(out.receipts[0].label, "Failed") << c.name;
       EXPECT_FALSE(tracker_.last_signature) << c.name;  // unknown calls are not noted
     }
   }
@@ -166,7 +166,7 @@ TEST_F(ExecuteAgentToolTest, AnUnboundChatRefusesFolderToolsAndRunsTheFreeOnes) 
   for (int i : {0, 1, 2}) {
     EXPECT_EQ(queries.results[i]["error"], kNoBind) << i;
     EXPECT_EQ(queries.results[i]["wireKind"], "reject") << i;
-    EXPECT_EQ(queries.receipts[i]["label"], "Search failed") << i;
+    EXPECT_EQ(queries.receipts[i].label, "Search failed") << i;
   }
   EXPECT_NE(queries.results[3]["error"], kNoBind);
 
@@ -195,7 +195,7 @@ TEST_F(ExecuteAgentToolTest, AnUnboundChatRefusesFolderToolsAndRunsTheFreeOnes) 
   }
   // The free ones ran their arms: a search answered, a terminal call found nothing to act on.
   const auto free = run_round({call("s1", "user_snippets_search", {{"query", "y"}}), call("t1", "terminal_send")});
-  EXPECT_EQ(free.receipts[0]["status"], "done");
+  EXPECT_EQ(free.receipts[0].status, "done");
   EXPECT_EQ(free.results[1]["error"], "No live terminal session.");
 }
 
@@ -230,7 +230,7 @@ TEST_F(ExecuteAgentToolTest, ConsecutiveEditsAndCreatesAreOneBatch) {
                                   roduzazed);
   ASSERT_EQ(by_query.results.size(), 5u);
   EXPECT_EQ(by_query.results[2]["id"], "q1");
-  EXPECT_EQ(by_query.receipts[2]["label"], "Searched");
+  EXPECT_EQ(by_query.receipts[2].label, "Searched");
   for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(redirected(by_query.results[i])) << i;
   EXPECT_EQ(tracker_.last_signature, tools::compute_tool_call_signature(create));
 }
@@ -242,12 +242,12 @@ TEST_F(ExecuteAgentToolTest, AQueryBatchStopsBeforeACallItWouldRedirect) {
   ASSERT_EQ(out.results.size(), 5u);
   for (int i : {0, 1, 2}) {
     EXPECT_FALSE(redirected(out.results[i])) << i;
-    EXPECT_EQ(out.receipts[i]["observation"].contains("batchedInto"), i > 0) << i;
+    EXPECT_EQ(out.receipts[i].observation.contains("batchedInto"), i > 0) << i;
   }
   EXPECT_TRUE(redirected(out.results[3]));
   // The query after the redirect starts a batch of its own.
   EXPECT_EQ(out.results[4]["queries"], Json::array({"beta"}));
-  EXPECT_FALSE(out.receipts[4]["observation"].contains("batchedInto"));
+  EXPECT_FALSE(out.receipts[4].observation.contains("batchedInto"));
 }
 
 TEST_F(ExecuteAgentToolTest, AStoppedTurnStopsEveryCallLeftWithoutNotingThem) {
@@ -264,9 +264,9 @@ TEST_F(ExecuteAgentToolTest, AStoppedTurnStopsEveryCallLeftWithoutNotingThem) {
     EXPECT_EQ(out.results[i]["error"], "Stopped by user.") << i;
     EXPECT_EQ(out.results[i]["stopped"], true) << i;
     EXPECT_EQ(out.results[i]["wireKind"], kinds[i]) << i;
-    EXPECT_EQ(out.receipts[i]["status"], "stopped") << i;
-    EXPECT_EQ(out.receipts[i]["label"], labels[i]) << i;
-    EXPECT_FALSE(out.receipts[i].contains("error")) << i;
+    EXPECT_EQ(out.receipts[i].status, "stopped") << i;
+    EXPECT_EQ(out.receipts[i].label, labels[i]) << i;
+    EXPECT_FALSE(out.receipts[i].error.has_value()) << i;
   }
   EXPECT_FALSE(tracker_.last_signature);
   EXPECT_EQ(tools::tool_round_result_json(out).size(), 3u);  // ok, results, toolEvents
@@ -283,8 +283,8 @@ TEST_F(ExecuteAgentToolTest, EveryCallIsAnsweredInCallOrderAcrossArms) {
   const std::vector<std::string> ids{"a", "b", "c", "d", "e", "f"};
   for (std::size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(out.results[i]["id"], ids[i]);
-    EXPECT_EQ(out.receipts[i]["id"], ids[i]);
-    EXPECT_EQ(out.results[i]["wireKind"], out.receipts[i]["wireKind"]) << i;
+    EXPECT_EQ(out.receipts[i].id, ids[i]);
+    EXPECT_EQ(out.results[i]["wireKind"], out.receipts[i].wire_kind) << i;
   }
   const Json round = tools::tool_round_result_json(out);
   EXPECT_EQ(round["results"].size(), 6u);

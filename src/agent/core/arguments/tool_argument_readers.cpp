@@ -173,10 +173,8 @@ std::vector<std::string> collect_distinct_paths(std::span<const PathNote> notes)
   return paths;
 }
 
-std::set<std::string> query_reseat_paths(const Json& round_result, const std::set<std::string>& paths) {
-  const Json* results = array_member(round_result, "results");
-  if (results == nullptr) return {};
-  for (const Json& result : *results) {
+std::set<std::string> query_reseat_paths(std::span<const Json> results, const std::set<std::string>& paths) {
+  for (const Json& result : results) {
     if (string_member(result, "wireKind") == "query" && string_member(result, "error").empty()) return paths;
   }
   return {};

@@ -9,18 +9,17 @@ namespace quorvex::tools {
 
 namespace {
 
-// {"id", "name", "args"}: the part every receipt starts with.
-Json receipt_head(const ToolCall& call) {
-  Json receipt = Json::object();
-  receipt["id"] = call.id;
-  receipt["name"] = call.name;
-  receipt["args"] = call.arguments;
-  return receipt;
-}
-
 Json runtime_metadata() { return Json{{"workspaceRuntime", true}}; }
 
 }  // namespace
+
+ToolReceipt tool_receipt_head(const ToolCall& call) {
+  ToolReceipt receipt;
+  receipt.id = call.id;
+  receipt.name = call.name;
+  receipt.args = call.arguments;
+  return receipt;
+}
 
 ToolKind call_tool_kind(const ToolCall& call) { return tool_kind_of_name(call.name); }
 
@@ -31,9 +30,9 @@ std::string tool_receipt_label(const ToolCall& call, std::optional<std::string_v
   return message ? tool_kind_failure_label(kind, *message) : tool_kind_done_label(kind);
 }
 
-Json& set_receipt_wire_kind(Json& receipt, std::string_view wire_kind) {
-  receipt["wireKind"] = std::string(wire_kind);
-  Json& metadata = receipt["metadata"];
+ToolReceipt& set_receipt_wire_kind(ToolReceipt& receipt, std::string_view wire_kind) {
+  receipt.wire_kind = std::string(wire_kind);
+  Json& metadata = receipt.metadata;
   if (metadata.is_object()) {
     metadata["wireKind"] = std::string(wire_kind);
   } else {
@@ -43,14 +42,14 @@ Json& set_receipt_wire_kind(Json& receipt, std::string_view wire_kind) {
   return receipt;
 }
 
-Json build_tool_error_receipt(const ToolCall& call, std::string_view message) {
-  Json receipt = receipt_head(call);
-  receipt["status"] = "error";
-  receipt["label"] = tool_receipt_label(call, message);
-  receipt["result"] = std::string(message);
-  receipt["error"] = std::string(message);
-  receipt["observation"] = Json{{"kind", call.name}, {"summary", std::string(message)}};
-  receipt["metadata"] = runtime_metadata();
+ToolReceipt build_tool_error_receipt(const ToolCall& call, std::string_view message) {
+  ToolReceipt receipt = tool_receipt_head(call);
+  receipt.status = "error";
+  receipt.label = tool_receipt_label(call, message);
+  receipt.result = std::string(message);
+  receipt.error = std::string(message);
+  receipt.observation = Json{{"kind", call.name}, {"summary", std::string(message)}};
+  receipt.metadata = runtime_metadata();
   return set_receipt_wire_kind(receipt, call_wire_kind(call));
 }
 
@@ -66,12 +65,12 @@ void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, Json 
   std::string shown = label ? trimmed(*label) : std::string();
   if (shown.empty()) shown = tool_receipt_label(call);
   output.results.push_back(std::move(result));
-  Json receipt = receipt_head(call);
-  receipt["status"] = "done";
-  receipt["label"] = std::move(shown);
-  receipt["result"] = std::move(result_text);
-  receipt["observation"] = std::move(observation);
-  receipt["metadata"] = runtime_metadata();
+  ToolReceipt receipt = tool_receipt_head(call);
+  receipt.status = "done";
+  receipt.label = std::move(shown);
+  receipt.result = std::move(result_text);
+  receipt.observation = std::move(observation);
+  receipt.metadata = runtime_metadata();
   set_receipt_wire_kind(receipt, call_wire_kind(call));
   output.receipts.push_back(std::move(receipt));
 }

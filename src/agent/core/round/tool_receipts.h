@@ -2,13 +2,10 @@
 // The receipt every tool call leaves for the user, and the failure results of the query, inspect and analysis
 // tools.
 //
-// A receipt is {"args", "error" (failures only), "id", "label", "metadata" {"workspaceRuntime": true,
-// "wireKind",
-// ...}, "name", "observation", "result", "status" ("done", "error" or "stopped"), "wireKind"}; a repeated
-// call's also carries "code". The wire kind and the labels come from the registry row the call's name
-// resolves to
-// ("reject" and the labels of an unknown tool when it resolves to none); `name` keeps the name as the model
-// wrote it.
+// A receipt (tool_receipt.h) has the metadata {"workspaceRuntime": true, "wireKind", ...}; a failure's
+// carries its error, a repeated call's its code. The wire kind and the labels come from the registry row the
+// call's name resolves to ("reject" and the labels of an unknown tool when it resolves to none); `name` keeps
+// the name as the model wrote it.
 
 #include <cstdint>
 #include <optional>
@@ -29,11 +26,14 @@ std::string call_wire_kind(const ToolCall& call);
 // Without a message the done label of the call's kind; with one its failed or stopped label for that message.
 std::string tool_receipt_label(const ToolCall& call, std::optional<std::string_view> message = std::nullopt);
 
-// Sets the receipt's `wireKind` and its metadata's `wireKind` (metadata that is not an object becomes
-// {"workspaceRuntime": true, "wireKind"}).
-Json& set_receipt_wire_kind(Json& receipt, std::string_view wire_kind);
+// The call's id, name and arguments: the part every receipt starts with.
+ToolReceipt tool_receipt_head(const ToolCall& call);
 
-Json build_tool_error_receipt(const ToolCall& call, std::string_view message);
+// Sets the receipt's wire kind and its metadata's `wireKind` (metadata that is not an object becomes
+// {"workspaceRuntime": true, "wireKind"}).
+ToolReceipt& set_receipt_wire_kind(ToolReceipt& receipt, std::string_view wire_kind);
+
+ToolReceipt build_tool_error_receipt(const ToolCall& call, std::string_view message);
 
 // Appends the result (built by the caller), then the call's error receipt for the message.
 void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Json result,

@@ -9,15 +9,12 @@
 
 namespace quorvex::tools {
 
-namespace {
-
-bool has_usage(const llm::LlmUsage& usage) {
+bool has_side_usage(const ToolRoundOutput& output) {
+  const llm::LlmUsage& usage = output.side_usage;
   // A cost that is not a number compares unequal to 0, so it counts as spent.
   return usage.prompt_tokens != 0 || usage.completion_tokens != 0 || usage.total_tokens != 0 ||
          usage.cached_tokens != 0 || !(usage.cost == 0.0);
 }
-
-}  // namespace
 
 Json side_usage_json(const llm::LlmUsage& usage) { return llm::usage_to_json(usage); }
 
@@ -26,13 +23,12 @@ Json tool_round_result_json(ToolRoundOutput output) {
   out["ok"] = true;
   out["results"] = Json::array_t(std::make_move_iterator(output.results.begin()),
                                  std::make_move_iterator(output.results.end()));
-  out["toolEvents"] = Json::array_t(std::make_move_iterator(output.receipts.begin()),
-                                    std::make_move_iterator(output.receipts.end()));
+  out["toolEvents"] = tool_receipts_json(output.receipts);
   if (!output.side_traces.empty()) {
     out["sideTraces"] = Json::array_t(std::make_move_iterator(output.side_traces.begin()),
                                       std::make_move_iterator(output.side_traces.end()));
   }
-  if (has_usage(output.side_usage)) out["sideUsage"] = side_usage_json(output.side_usage);
+  if (has_side_usage(output)) out["sideUsage"] = side_usage_json(output.side_usage);
   if (output.seal_turn) out["sealTurn"] = true;
   if (output.architecture_owned_response) {
     out["architectureOwnedResponseToUser"] = std::move(*output.architecture_owned_response);

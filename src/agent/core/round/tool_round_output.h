@@ -1,7 +1,7 @@
 #pragma once
 // What one round of tool calls (all the calls of one model reply) leaves for the turn loop: the tool results
 // the model reads, the receipts the user sees, and the side calls the round spent on its own; and the one
-// JSON object the round is handed over as.
+// JSON object the round is handed over as where it leaves the program.
 
 #include <optional>
 #include <span>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "llm/llm_usage.h"
+#include "agent/core/round/tool_receipt.h"
 #include "support/json.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_turn_context.h"
@@ -18,7 +19,7 @@ namespace quorvex::tools {
 
 struct ToolRoundOutput {
   std::vector<Json> results;      // one tool result per call, in call order ("results")
-  std::vector<Json> receipts;     // one receipt per call, in call order ("toolEvents")
+  std::vector<ToolReceipt> receipts;  // one receipt per call, in call order ("toolEvents")
   std::vector<Json> side_traces;  // the round's side-call traces ("sideTraces")
   llm::LlmUsage side_usage;       // summed usage of those side calls ("sideUsage")
   std::optional<std::string>
@@ -38,6 +39,10 @@ struct ToolCallContext {
 
 // Copies of the turn's key, side-call model, thread id and endpoint, for a call that makes side calls.
 ToolCallContext tool_call_context(const ToolTurnContext& turn);
+
+// Whether the round's side calls spent anything: a count or the cost is not zero (a cost that is no number
+// counts as spent).
+bool has_side_usage(const ToolRoundOutput& output);
 
 // {"ok": true, "results", "toolEvents"}, then "sideTraces" when there is one, "sideUsage" when a count or the
 // cost is not zero, "sealTurn" true when set, "architectureOwnedResponseToUser" when present (even empty).

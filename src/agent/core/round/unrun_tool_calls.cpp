@@ -44,16 +44,13 @@ Json build_stopped_tool_result(const ToolCall& call, std::string_view message) {
   return result;
 }
 
-Json build_tool_stopped_receipt(const ToolCall& call, std::string_view message) {
-  Json receipt = Json::object();
-  receipt["id"] = call.id;
-  receipt["name"] = call.name;
-  receipt["args"] = call.arguments;
-  receipt["status"] = "stopped";
-  receipt["label"] = tool_receipt_label(call, message);
-  receipt["result"] = std::string(message);
-  receipt["observation"] = Json{{"kind", call.name}, {"summary", std::string(message)}};
-  receipt["metadata"] =
+ToolReceipt build_tool_stopped_receipt(const ToolCall& call, std::string_view message) {
+  ToolReceipt receipt = tool_receipt_head(call);
+  receipt.status = "stopped";
+  receipt.label = tool_receipt_label(call, message);
+  receipt.result = std::string(message);
+  receipt.observation = Json{{"kind", call.name}, {"summary", std::string(message)}};
+  receipt.metadata =
       Json{{"workspaceRuntime", true}, {"streamedToolStart", false}, {"streamedSemanticToolStart", false}};
   return set_receipt_wire_kind(receipt, call_wire_kind(call));
 }
@@ -72,18 +69,15 @@ void answer_repeated_tool_call(const ToolCall& call, const RepeatedCallState& st
   result["error"] = message;
   output.results.push_back(std::move(result));
 
-  Json receipt = Json::object();
-  receipt["id"] = call.id;
-  receipt["name"] = call.name;
-  receipt["args"] = call.arguments;
-  receipt["status"] = "error";
-  receipt["code"] = code;
-  receipt["label"] = message;
-  receipt["result"] = message;
-  receipt["error"] = message;
-  receipt["observation"] =
+  ToolReceipt receipt = tool_receipt_head(call);
+  receipt.status = "error";
+  receipt.code = code;
+  receipt.label = message;
+  receipt.result = message;
+  receipt.error = message;
+  receipt.observation =
       Json{{"kind", code}, {"code", code}, {"summary", message}, {"executedCount", state.executed_count}};
-  receipt["metadata"] = Json{{"workspaceRuntime", true}};
+  receipt.metadata = Json{{"workspaceRuntime", true}};
   set_receipt_wire_kind(receipt, "repeated_request");
   output.receipts.push_back(std::move(receipt));
 }

@@ -44,7 +44,7 @@ void reject_tool_call_without_folder(const ToolCall& call, std::string_view chat
 Json build_stopped_tool_result(const ToolCall& call, std::string_view message);
 
 // Status "stopped", no `error` key, metadata with streamedToolStart and streamedSemanticToolStart false.
-Json build_tool_stopped_receipt(const ToolCall& call, std::string_view message);
+ToolReceipt build_tool_stopped_receipt(const ToolCall& call, std::string_view message);
 
 // Appends the redirect result and the redirect receipt (wire kind "repeated_request", code
 // "duplicate_tool_call_redirect").

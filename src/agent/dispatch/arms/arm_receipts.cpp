@@ -7,17 +7,14 @@
 
 namespace quorvex::dispatch {
 
-Json build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
-                           std::string result, Json observation, std::string_view wire_kind) {
-  Json receipt = Json::object();
-  receipt["id"] = call.id;
-  receipt["name"] = call.name;
-  receipt["args"] = call.arguments;
-  receipt["status"] = std::string(status);
-  receipt["label"] = std::move(label);
-  receipt["result"] = std::move(result);
-  receipt["observation"] = std::move(observation);
-  receipt["metadata"] = Json{{"workspaceRuntime", true}};
+tools::ToolReceipt build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
+                                         std::string result, Json observation, std::string_view wire_kind) {
+  tools::ToolReceipt receipt = tools::tool_receipt_head(call);
+  receipt.status = std::string(status);
+  receipt.label = std::move(label);
+  receipt.result = std::move(result);
+  receipt.observation = std::move(observation);
+  receipt.metadata = Json{{"workspaceRuntime", true}};
   tools::set_receipt_wire_kind(receipt, wire_kind);
   return receipt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The receipt of a call whose arm ran it to an outcome of its own (a read, a query, a terminal
-// send or stop): {"id", "name", "args", "status", "label", "result", "observation", "metadata"
-// {"workspaceRuntime": true}} with the wire kind stamped on it and on its metadata. And the text a
+// send or stop): the call's head, status, label, result and observation, the metadata
+// {"workspaceRuntime": true}, and the wire kind stamped on it and on its metadata. And the text a
 // blocking job's failure is reported with.
 
 #include <exception>
@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "support/json.h"
+#include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-Json build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
+tools::ToolReceipt build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
                            std::string result, Json observation, std::string_view wire_kind);
 
 // The exception's message (its type's name when it has none).

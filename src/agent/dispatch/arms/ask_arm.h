@@ -21,7 +21,7 @@ inline constexpr const char* kAskKind = "host_turn_ask";
 runtime::Task<void> ask_user_question(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 // The proxy path: the question text as the result, a receipt marked posed to the proxy, and the
-// round's `sealTurn` and `architectureOwnedResponseToUser` set (the metadata's `assistantContent`,
+// round's `seal_turn` and `architecture_owned_response` set (the metadata's `assistantContent`,
 // when not blank, before the questions).
 void pose_question_to_proxy(const Json& questions, const Json& metadata, const tools::ToolCall& call,
                             tools::ToolRoundOutput& output);

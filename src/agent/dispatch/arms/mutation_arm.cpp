@@ -133,8 +133,7 @@ MutationResult apply_and_record(const ApplyJob& job) {
 
 bool is_stopped(const MutationResult& result) {
   if (is_true_member(result.outcome, "stopped")) return true;
-  const Json* status = find_member(result.receipt, "status");
-  return status != nullptr && status->is_string() && trimmed(status->get_ref<const std::string&>()) == "stopped";
+  return trimmed(result.receipt.status) == "stopped";
 }
 
 // A path in a change object: its `path` text, else "".
@@ -171,7 +170,7 @@ void add_distinct(std::vector<std::string>& list, const std::string& path) {
 }
 
 // The receipt as the window shows it: status, label, the flight face and the change lists.
-Json finished_receipt(const ToolCall& call, const MutationResult& result) {
+tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result) {
   const Json& content = result.outcome;
   const bool create_call = tool_name_of(call) == tools::mutation::kCreateToolName;
   std::vector<std::string> created;
@@ -209,28 +208,28 @@ Json finished_receipt(const ToolCall& call, const MutationResult& result) {
     label = creates ? "Create failed" : "Apply failed";
   }
 
-  Json receipt = result.receipt;
+  tools::ToolReceipt receipt = result.receipt;
   tools::set_receipt_wire_kind(receipt, tools::mutation::kMutationWireKind);
-  receipt["id"] = call.id;
-  receipt["status"] = status;
-  receipt["label"] = label;
-  if (auto observation = receipt.find("observation"); observation != receipt.end() && observation->is_object()) {
-    observation->erase("internalOnly");
-    observation->erase("batchedInto");
-    (*observation)["mutationFlight"] = std::move(face);
-    (*observation)["completed_changes"] = std::move(completed);
-    (*observation)["apply_failures"] = failures;
-    (*observation)["createCount"] = created.size();
-    (*observation)["editCount"] = edited.size();
+  receipt.id = call.id;
+  receipt.status = status;
+  receipt.label = label;
+  if (Json& observation = receipt.observation; observation.is_object()) {
+    observation.erase("internalOnly");
+    observation.erase("batchedInto");
+    observation["mutationFlight"] = std::move(face);
+    observation["completed_changes"] = std::move(completed);
+    observation["apply_failures"] = failures;
+    observation["createCount"] = created.size();
+    observation["editCount"] = edited.size();
   }
-  if (auto metadata = receipt.find("metadata"); metadata != receipt.end() && metadata->is_object()) {
-    metadata->erase("internalOnly");
-    (*metadata)["mutationFlightId"] = call.id;
-    (*metadata)["microMutation"] = true;
-    (*metadata)["streamedToolStart"] = false;
-    (*metadata)["streamedSemanticToolStart"] = false;
-    (*metadata)["transportProviderToolCallId"] = call.id;
-    (*metadata)["uiInvocationId"] = "mutation-invocation-" + call.id;
+  if (Json& metadata = receipt.metadata; metadata.is_object()) {
+    metadata.erase("internalOnly");
+    metadata["mutationFlightId"] = call.id;
+    metadata["microMutation"] = true;
+    metadata["streamedToolStart"] = false;
+    metadata["streamedSemanticToolStart"] = false;
+    metadata["transportProviderToolCallId"] = call.id;
+    metadata["uiInvocationId"] = "mutation-invocation-" + call.id;
   }
   return receipt;
 }

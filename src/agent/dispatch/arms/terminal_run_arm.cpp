@@ -42,15 +42,12 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
   }
   const bool failed = tools::tool_result_rejected(result);
 
-  Json receipt = Json::object();
-  receipt["id"] = call.id;
-  receipt["name"] = call.name;
-  receipt["args"] = call.arguments;
-  receipt["status"] = failed ? "error" : "done";
-  receipt["label"] = failed ? tools::tool_receipt_label(call, receipt_text) : tools::tool_receipt_label(call);
-  receipt["result"] = receipt_text;
-  receipt["observation"] = tools::build_terminal_receipt_fields(record);
-  receipt["metadata"] = Json{{"workspaceRuntime", true}, {"chatResearchTerminal", true}};
+  tools::ToolReceipt receipt = tools::tool_receipt_head(call);
+  receipt.status = failed ? "error" : "done";
+  receipt.label = failed ? tools::tool_receipt_label(call, receipt_text) : tools::tool_receipt_label(call);
+  receipt.result = receipt_text;
+  receipt.observation = tools::build_terminal_receipt_fields(record);
+  receipt.metadata = Json{{"workspaceRuntime", true}, {"chatResearchTerminal", true}};
   tools::set_receipt_wire_kind(receipt, "terminal");
   output.receipts.push_back(std::move(receipt));
   output.results.push_back(std::move(result));

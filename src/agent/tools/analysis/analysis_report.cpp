@@ -62,7 +62,7 @@ void push_analysis_report(const ToolCall& call, const AnalysisReport& report, To
                                                report.content),
                          report.content, details, label);
   // The receipt's metadata carries the same details beside the runtime marks.
-  Json& metadata = output.receipts.back()["metadata"];
+  Json& metadata = output.receipts.back().metadata;
   for (const auto& [key, value] : details.items()) metadata[key] = value;
 }
 

@@ -78,7 +78,7 @@ std::vector<std::string> completed_paths(const Json& result) {
 
 }  // namespace
 
-void attach_confirmation_write_facts(Json& tool_output, const std::vector<std::string>& inspected_paths,
+void attach_confirmation_write_facts(std::vector<Json>& results, const std::vector<std::string>& inspected_paths,
                                      std::span<const Json> file_blocks) {
   if (inspected_paths.empty()) return;
   std::vector<std::string> targets;
@@ -86,11 +86,9 @@ void attach_confirmation_write_facts(Json& tool_output, const std::vector<std::s
   for (const std::string& path : inspected_paths) targets.push_back(paths::rooted_path_form_or_empty(path));
 
   const FactsByPath facts = gather_facts(targets, file_blocks);
-  if (facts.empty() || !tool_output.is_object()) return;
-  auto results = tool_output.find("results");
-  if (results == tool_output.end() || !results->is_array()) return;
+  if (facts.empty()) return;
 
-  for (Json& result : *results) {
+  for (Json& result : results) {
     if (!result.is_object()) continue;
     auto kind = result.find("wireKind");
     if (kind == result.end() || !kind->is_string() || kind->get_ref<const std::string&>() != "mutation")

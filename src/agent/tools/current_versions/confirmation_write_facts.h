@@ -10,11 +10,11 @@
 
 namespace quorvex::tools {
 
-// For each "mutation" result of the round whose completed changes have a fact among the seated blocks of
+// For each "mutation" result of a round whose completed changes have a fact among the seated blocks of
 // the inspected paths, sets `confirmationWriteFacts` ([{"path", "totalLines"}]) and `resultFileBlocks`
 // (copies of those paths' blocks). A complete block's count wins over a partial one's. Nothing happens for
 // an empty path list. Every path (inspected, completed, a block's) is compared in its normal relative form.
-void attach_confirmation_write_facts(Json& tool_output, const std::vector<std::string>& inspected_paths,
+void attach_confirmation_write_facts(std::vector<Json>& results, const std::vector<std::string>& inspected_paths,
                                      std::span<const Json> file_blocks);
 
 }  // namespace quorvex::tools

@@ -155,16 +155,14 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
   return seat;
 }
 
-std::vector<std::string> mutation_changed_paths(const Json& round) {
+std::vector<std::string> mutation_changed_paths(std::span<const Json> results) {
   std::vector<std::string> paths;
   const auto add = [&paths](const Json* value) {
     if (value == nullptr || !value->is_string()) return;
     std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
     if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
   };
-  const Json* results = array_member(round, "results");
-  if (results == nullptr) return paths;
-  for (const Json& result : *results) {
+  for (const Json& result : results) {
     if (trimmed_wire_kind(result) != "mutation") continue;
     const Json* changes = first_present_member(result, {"completedChanges", "completed_changes"});
     if (changes == nullptr || !changes->is_array()) continue;
@@ -176,15 +174,13 @@ std::vector<std::string> mutation_changed_paths(const Json& round) {
   return paths;
 }
 
-void deposit_deferred_blocks(Json& deposit, const Json& round) {
+void deposit_deferred_blocks(Json& deposit, std::span<const Json> results) {
   std::vector<Json> deferred;
-  if (const Json* results = array_member(round, "results")) {
-    for (const Json& result : *results) {
-      const std::string kind = trimmed_wire_kind(result);
-      if (kind != "terminal" && kind != "inspect") continue;
-      if (const Json* blocks = array_member(result, "deferredDepositBlocks")) {
-        deferred.insert(deferred.end(), blocks->begin(), blocks->end());
-      }
+  for (const Json& result : results) {
+    const std::string kind = trimmed_wire_kind(result);
+    if (kind != "terminal" && kind != "inspect") continue;
+    if (const Json* blocks = array_member(result, "deferredDepositBlocks")) {
+      deferred.insert(deferred.end(), blocks->begin(), blocks->end());
     }
   }
   if (!deferred.empty()) upsert_current_versions_entries(deposit, deferred);

@@ -4,6 +4,7 @@
 // changed, and the deferred blocks of a round's inspect and terminal results.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,12 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
                                           const std::optional<Json>& coverage,
                                           const std::optional<Json>& inspection);
 
-// The normalised "path" then "file_path" of every completed change of the round's "mutation" results, each
+// The normalised "path" then "file_path" of every completed change of a round's "mutation" results, each
 // once, in order of first sight (whether the mutation succeeded is not looked at).
-std::vector<std::string> mutation_changed_paths(const Json& round);
+std::vector<std::string> mutation_changed_paths(std::span<const Json> results);
 
-// Deposits the "deferredDepositBlocks" of the round's "terminal" and "inspect" results (wire kinds
+// Deposits the "deferredDepositBlocks" of a round's "terminal" and "inspect" results (wire kinds
 // trimmed), in order; nothing happens when there are none.
-void deposit_deferred_blocks(Json& deposit, const Json& round);
+void deposit_deferred_blocks(Json& deposit, std::span<const Json> results);
 
 }  // namespace quorvex::tools

@@ -10,13 +10,10 @@
 
 namespace quorvex::tools::wire {
 
-void emit_inspect_seats(const InspectContext& context, Json& round, std::optional<Json>& deposit,
+void emit_inspect_seats(const InspectContext& context, std::vector<Json>& results, std::optional<Json>& deposit,
                         const std::optional<Json>& snapshot, bool keep_deposit) {
-  if (!round.is_object()) return;
-  const auto results = round.find("results");
-  if (results == round.end() || !results->is_array()) return;
-  const std::vector<std::string> inspect_paths = collect_round_inspect_paths(round);
-  const std::vector<std::string> changed_paths = mutation_changed_paths(round);
+  const std::vector<std::string> inspect_paths = collect_round_inspect_paths(results);
+  const std::vector<std::string> changed_paths = mutation_changed_paths(results);
   const std::vector<std::string> request = inspect_request_paths(inspect_paths, changed_paths);
   if (request.empty()) return;
 
@@ -32,17 +29,17 @@ void emit_inspect_seats(const InspectContext& context, Json& round, std::optiona
       }
       retain_current_versions_paths(*deposit, kept);
     }
-    seat_failed_inspection(round, inspect_paths);
+    seat_failed_inspection(results, inspect_paths);
     return;
   }
 
   InspectOutcome& outcome = *inspected;
-  seat_inspect_outcome(round, outcome, inspect_paths, changed_paths);
+  seat_inspect_outcome(results, outcome, inspect_paths, changed_paths);
   if (!keep_deposit && !outcome.blocks.empty()) {
     if (!deposit) deposit = empty_current_versions();
     upsert_current_versions_entries(*deposit, outcome.blocks);
   }
-  attach_confirmation_write_facts(round, changed_paths, outcome.blocks);
+  attach_confirmation_write_facts(results, changed_paths, outcome.blocks);
   if (deposit && collect_current_versions_paths(*deposit).empty()) deposit.reset();
 }
 

@@ -20,14 +20,14 @@ struct InspectContext {
   std::string chat_id;
 };
 
-// Reads the round's inspect paths and changed paths in one inspection, skipping what `snapshot` (the
+// Reads a round's inspect paths and changed paths in one inspection, skipping what `snapshot` (the
 // deposit's coverage) holds whole unless `keep_deposit`. On success the prepared blocks go into the deposit
 // (made when absent; not with `keep_deposit`), the round's mutation results get the line counts and fresh
 // blocks of the files they wrote (attach_confirmation_write_facts), a deposit left naming no
 // path becomes absent, and the asking results get their seats and deferred blocks (never those of a changed
 // file). When the inspection fails the deposit forgets the changed files and every asking result gets
 // "failed" seats. Blocking.
-void emit_inspect_seats(const InspectContext& context, Json& round, std::optional<Json>& deposit,
+void emit_inspect_seats(const InspectContext& context, std::vector<Json>& results, std::optional<Json>& deposit,
                         const std::optional<Json>& snapshot, bool keep_deposit);
 
 }  // namespace quorvex::tools::wire

@@ -119,12 +119,9 @@ Json failed_inspect_seat_object(const std::string& path) {
   return {{"path", paths::rooted_path_form_or_empty(path)}, {"status", "failed"}, {"hasBlocks", false}};
 }
 
-void annotate_inspect_results(Json& round, const std::vector<Json>& seats,
+void annotate_inspect_results(std::vector<Json>& results, const std::vector<Json>& seats,
                               const std::vector<Json>& deferred) {
-  if (!round.is_object()) return;
-  const auto results = round.find("results");
-  if (results == round.end() || !results->is_array()) return;
-  for (Json& result : *results) {
+  for (Json& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
     const std::vector<std::string> own = own_inspect_paths(result);
     if (own.empty()) continue;
@@ -197,11 +194,9 @@ std::optional<Json> collect_block_fingerprints(const Json& result) {
   return map;
 }
 
-std::vector<std::string> collect_round_inspect_paths(const Json& round) {
+std::vector<std::string> collect_round_inspect_paths(std::span<const Json> results) {
   std::vector<std::string> paths;
-  const Json* results = find_member(round, "results");
-  if (results == nullptr || !results->is_array()) return paths;
-  for (const Json& result : *results) {
+  for (const Json& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
     const Json* inspect_paths = find_member(result, "inspectPaths");
     if (inspect_paths == nullptr || !inspect_paths->is_array()) continue;
@@ -223,7 +218,7 @@ std::vector<std::string> inspect_request_paths(const std::vector<std::string>& i
   return request;
 }
 
-void seat_inspect_outcome(Json& round, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
+void seat_inspect_outcome(std::vector<Json>& results, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
                           const std::vector<std::string>& changed_paths) {
   for (Json& block : outcome.blocks) prepare_seat_block(block);
   for (InspectSeat& seat : outcome.seats) {
@@ -241,14 +236,14 @@ void seat_inspect_outcome(Json& round, InspectOutcome& outcome, const std::vecto
   }
   std::vector<Json> seats;
   for (const InspectSeat& seat : outcome.seats) seats.push_back(inspect_seat_object(seat));
-  annotate_inspect_results(round, seats, deferred);
+  annotate_inspect_results(results, seats, deferred);
 }
 
-void seat_failed_inspection(Json& round, const std::vector<std::string>& inspect_paths) {
+void seat_failed_inspection(std::vector<Json>& results, const std::vector<std::string>& inspect_paths) {
   if (inspect_paths.empty()) return;
   std::vector<Json> seats;
   for (const std::string& path : inspect_paths) seats.push_back(failed_inspect_seat_object(path));
-  annotate_inspect_results(round, seats, {});
+  annotate_inspect_results(results, seats, {});
 }
 
 }  // namespace quorvex::tools::wire

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,13 @@ Json inspect_seat_object(const InspectSeat& seat);
 // The seat object of a path whose inspection failed: {path, status "failed", hasBlocks false}.
 Json failed_inspect_seat_object(const std::string& path);
 
-// Writes into each asking result of round["results"] its own seats ("inspectSeats", always) and its own
+// Writes into each asking result of a round its own seats ("inspectSeats", always) and its own
 // deferred blocks ("deferredDepositBlocks", when any; style sheets first, largest first).
-void annotate_inspect_results(Json& round, const std::vector<Json>& seats, const std::vector<Json>& deferred);
+void annotate_inspect_results(std::vector<Json>& results, const std::vector<Json>& seats, const std::vector<Json>& deferred);
 
 // The inspect paths of a round: the trimmed non-blank "inspectPaths" strings of its asking results, in
 // order, each text once (not normalised).
-std::vector<std::string> collect_round_inspect_paths(const Json& round);
+std::vector<std::string> collect_round_inspect_paths(std::span<const Json> results);
 
 // The inspect paths followed by each changed path not already among them (exact text).
 std::vector<std::string> inspect_request_paths(const std::vector<std::string>& inspect_paths,
@@ -48,11 +49,11 @@ std::vector<std::string> inspect_request_paths(const std::vector<std::string>& i
 // After a successful inspection: prepares every block of the outcome (in place), and, when there are inspect
 // paths, writes the seats and the deferred blocks (those of an inspect path that no mutation changed) into
 // the asking results. The caller keeps the deposit and the write confirmations with the prepared blocks.
-void seat_inspect_outcome(Json& round, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
+void seat_inspect_outcome(std::vector<Json>& results, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
                           const std::vector<std::string>& changed_paths);
 
 // After a failed inspection: every asking result gets a "failed" seat for each of its inspect paths.
-void seat_failed_inspection(Json& round, const std::vector<std::string>& inspect_paths);
+void seat_failed_inspection(std::vector<Json>& results, const std::vector<std::string>& inspect_paths);
 
 // Prepares a block whose "content" is a non-empty string: a "contentFingerprint" unless a well-formed one
 // (holding ":") is there, giant base64 elided, and a body over 8000 lines cut to its first 8000 with a

@@ -7,12 +7,14 @@
 namespace quorvex::tools::mutation {
 namespace {
 
-Json receipt_head(const ToolCall& call) {
-  return Json{{"id", call.id},
-              {"name", call.name},
-              {"args", call.arguments},
-              {"wireKind", kMutationWireKind},
-              {"metadata", Json{{"workspaceRuntime", true}, {"wireKind", kMutationWireKind}}}};
+ToolReceipt receipt_head(const ToolCall& call) {
+  ToolReceipt receipt;
+  receipt.id = call.id;
+  receipt.name = call.name;
+  receipt.args = call.arguments;
+  receipt.wire_kind = std::string(kMutationWireKind);
+  receipt.metadata = Json{{"workspaceRuntime", true}, {"wireKind", kMutationWireKind}};
+  return receipt;
 }
 
 Json failures_json(const std::vector<ApplyFailure>& failures) {
@@ -91,19 +93,19 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
     }
   }
 
-  Json& receipt = result.receipt;
+  ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call);
-  receipt["status"] = changes.empty() ? "error" : "done";
-  receipt["result"] = error.empty() ? std::string("ok") : error;
-  receipt["observation"] = Json{{"kind", call.name},
-                                {"completed_changes", Json(change_objects)},
-                                {"apply_failures", failures_json(failures)}};
+  receipt.status = changes.empty() ? "error" : "done";
+  receipt.result = error.empty() ? std::string("ok") : error;
+  receipt.observation = Json{{"kind", call.name},
+                             {"completed_changes", Json(change_objects)},
+                             {"apply_failures", failures_json(failures)}};
 
   if (!changes.empty()) {
     if (checks.check_changed_files) checks.check_changed_files(outcome, change_objects);
     if (checks.find_toolchains) checks.find_toolchains(outcome, change_objects);
     for (const char* member : {"architectureFileChecks", "architectureToolchains"}) {
-      if (auto found = outcome.find(member); found != outcome.end()) receipt["observation"][member] = *found;
+      if (auto found = outcome.find(member); found != outcome.end()) receipt.observation[member] = *found;
     }
   }
   return result;
@@ -122,12 +124,12 @@ MutationResult mutation_write_failed_result(const ToolCall& call, std::string_vi
   }
   outcome["error"] = message;
 
-  Json& receipt = result.receipt;
+  ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call);
-  receipt["status"] = "error";
-  receipt["result"] = message;
-  receipt["error"] = message;
-  receipt["observation"] =
+  receipt.status = "error";
+  receipt.result = std::string(message);
+  receipt.error = std::string(message);
+  receipt.observation =
       Json{{"kind", call.name}, {"summary", message}, {"apply_failures", Json::array({to_json(failure)})}};
   return result;
 }
@@ -141,13 +143,13 @@ MutationResult mutation_stopped_result(const ToolCall& call, std::string_view me
   outcome["error"] = message;
   outcome["stopped"] = true;
 
-  Json& receipt = result.receipt;
+  ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call);
-  receipt["status"] = "stopped";
-  receipt["result"] = message;
-  receipt["observation"] = Json{{"kind", call.name}, {"summary", message}};
-  receipt["metadata"]["streamedToolStart"] = false;
-  receipt["metadata"]["streamedSemanticToolStart"] = false;
+  receipt.status = "stopped";
+  receipt.result = std::string(message);
+  receipt.observation = Json{{"kind", call.name}, {"summary", message}};
+  receipt.metadata["streamedToolStart"] = false;
+  receipt.metadata["streamedSemanticToolStart"] = false;
   return result;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// How every call of a file mutation tool ends: one MutationResult, a pair of JSON objects. The
+// How every call of a file mutation tool ends: one MutationResult, a JSON object and a receipt. The
 // outcome is what the rest of the turn works from (the tool-wire text the model reads, the
 // changed paths); the receipt is the call's tool receipt that the turn keeps and shows.
 //
@@ -17,6 +17,7 @@
 
 #include "support/json.h"
 #include "agent/tools/edit/exact_text_edit.h"
+#include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::tools::mutation {
@@ -62,7 +63,7 @@ struct MutationChecks {
 
 struct MutationResult {
   Json outcome;
-  Json receipt;
+  ToolReceipt receipt;  // labelled when the arm finishes the call
   std::vector<FileWrite> writes;  // in the order written
 };
 

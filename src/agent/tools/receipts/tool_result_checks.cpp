@@ -51,10 +51,8 @@ bool tool_result_rejected(const Json& result) {
   return is_non_zero_exit_code(code);
 }
 
-bool results_have_live_terminal(const Json& round_result) {
-  const Json* results = find_member(round_result, "results");
-  if (results == nullptr || !results->is_array()) return false;
-  for (const Json& result : *results) {
+bool results_have_live_terminal(std::span<const Json> results) {
+  for (const Json& result : results) {
     if (string_member(result, "wireKind") == "terminal" && !tool_result_rejected(result)) return true;
   }
   return false;

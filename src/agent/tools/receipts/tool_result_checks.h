@@ -3,6 +3,7 @@
 // whether a tool result tells of a refused or failed run, whether a round holds a terminal run that did not
 // fail, the paths of a query result, and two in-place filters over lists of JSON values.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ namespace quorvex::tools {
 // is a non-zero integer within the signed 64-bit range. Texts are trimmed and compared case-sensitively.
 bool tool_result_rejected(const Json& result);
 
-// True when the round result's `results` holds a result of wire kind "terminal" that is not rejected.
-bool results_have_live_terminal(const Json& round_result);
+// True when a round's results hold a result of wire kind "terminal" that is not rejected.
+bool results_have_live_terminal(std::span<const Json> results);
 
 // The trimmed non-empty texts of the result's `paths`, in order.
 std::vector<std::string> query_receipt_paths(const Json& result);

@@ -30,10 +30,8 @@ bool is_skill_load_entry(const Json& result) {
   return !string_member(result, "skill").empty();
 }
 
-void collect_loaded_skills(const Json& tool_output, std::vector<LoadedSkill>& skills) {
-  const Json* results = array_member(tool_output, "results");
-  if (!results) return;
-  for (const Json& result : *results) {
+void collect_loaded_skills(std::span<const Json> results, std::vector<LoadedSkill>& skills) {
+  for (const Json& result : results) {
     if (!is_skill_load_entry(result)) continue;
     std::string name = string_member(result, "skill");
     std::string body = skill_body(result);
@@ -48,11 +46,9 @@ void collect_loaded_skills(const Json& tool_output, std::vector<LoadedSkill>& sk
   }
 }
 
-std::set<std::string> collect_result_call_ids(const Json& tool_output) {
+std::set<std::string> collect_result_call_ids(std::span<const Json> results) {
   std::set<std::string> ids;
-  const Json* results = array_member(tool_output, "results");
-  if (!results) return ids;
-  for (const Json& result : *results) {
+  for (const Json& result : results) {
     if (!is_skill_load_entry(result)) continue;
     if (std::string transport = string_member(result, "transportToolCallId"); !transport.empty()) {
       ids.insert(std::move(transport));

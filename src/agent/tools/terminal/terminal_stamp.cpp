@@ -35,15 +35,13 @@ void stamp_terminal_entry(Json& entry, const TerminalEvent& event) {
 }
 
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
-                                 const std::string& chat_id, Json& document) {
+                                 const std::string& chat_id, std::vector<Json>& results) {
   if (!window_label || trim_white_space(*window_label).empty()) return;
   const std::string chat = trimmed(chat_id);
   if (chat.empty()) return;
   auto host = hosts.find(*window_label);
-  if (!host || !document.is_object()) return;
-  auto results = document.find("results");
-  if (results == document.end() || !results->is_array()) return;
-  for (Json& entry : *results) {
+  if (!host) return;
+  for (Json& entry : results) {
     if (!entry.is_object() || records::exact_string_member(entry, "wireKind") != "terminal") continue;
     std::string session_id = trimmed(records::exact_string_member(entry, "sessionId"));
     if (session_id.empty()) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/json.h"
 #include "agent/tools/terminal/terminal_event.h"
@@ -13,11 +14,11 @@
 
 namespace quorvex::tools {
 
-// `document` is {"results": [...]}; changed in place. Does nothing for an absent or blank window
-// label, a blank chat id, a window without sessions or a document without a results list.
+// `results` are a round's tool results, changed in place. Does nothing for an absent or blank window
+// label, a blank chat id or a window without sessions.
 // Blocking (it asks the terminal host): run it on the blocking pool.
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
-                                 const std::string& chat_id, Json& document);
+                                 const std::string& chat_id, std::vector<Json>& results);
 
 // The members written from one session's run result into one entry.
 void stamp_terminal_entry(Json& entry, const TerminalEvent& event);

@@ -24,10 +24,8 @@ std::string change_kind(const Json& change) {
 
 }  // namespace
 
-bool round_created_or_edited(const Json& round) {
-  const Json* results = find_member(round, "results");
-  if (results == nullptr || !results->is_array()) return false;
-  for (const Json& result : *results) {
+bool round_created_or_edited(std::span<const Json> results) {
+  for (const Json& result : results) {
     if (trimmed(round_text_of(find_member(result, "wireKind"))) != "mutation") continue;
     if (!trim_white_space(round_text_of(find_member(result, "error"))).empty()) continue;
     const Json* changes = find_member(result, "completedChanges");
@@ -42,12 +40,13 @@ bool round_created_or_edited(const Json& round) {
 }
 
 void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
-                                      const std::string& chat_id, TurnCurrentVersions& state, const Json& round) {
-  const std::vector<std::string> changed = tools::mutation_changed_paths(round);
-  if (state.deposit && round_created_or_edited(round)) tools::age_current_versions_entries(*state.deposit);
+                                      const std::string& chat_id, TurnCurrentVersions& state,
+                                      std::span<const Json> results) {
+  const std::vector<std::string> changed = tools::mutation_changed_paths(results);
+  if (state.deposit && round_created_or_edited(results)) tools::age_current_versions_entries(*state.deposit);
   if (state.deposit) {
     tools::seal_inspected_paths(services, lanes, chat_id, *state.deposit, state.touched_paths);
-    tools::deposit_deferred_blocks(*state.deposit, round);
+    tools::deposit_deferred_blocks(*state.deposit, results);
   }
   if (state.deposit) {
     state.coverage = tools::merge_current_versions_entries(*state.deposit);

@@ -5,6 +5,7 @@
 // files the turn touched, when it touched any.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,15 @@ struct TurnCurrentVersions {
   std::optional<Json> coverage;            // the deposit's coverage map after the last round
 };
 
-// True when one of the round's "mutation" results has no error text and completed a create or an edit
+// True when one of a round's "mutation" results has no error text and completed a create or an edit
 // (a change without "kind" is an edit when it carries "old_content", else a create).
-bool round_created_or_edited(const Json& round);
+bool round_created_or_edited(std::span<const Json> results);
 
 // Folds one tool round into the turn's deposit (see above); the round's changed paths are touched from
 // then on, so they are read again at the next round. Blocking.
 void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
-                                      const std::string& chat_id, TurnCurrentVersions& state, const Json& round);
+                                      const std::string& chat_id, TurnCurrentVersions& state,
+                                      std::span<const Json> results);
 
 // At the end of the turn: seals the touched paths and keeps only them (a turn that touched nothing keeps
 // its deposit as it is). Blocking.

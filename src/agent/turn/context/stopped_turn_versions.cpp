@@ -5,7 +5,7 @@
 
 #include "support/text.h"
 #include "agent/tools/current_versions/current_versions_inspection.h"
-#include "agent/turn/seal/stopped_turn_outcome.h"
+#include "agent/turn/outcome/stopped_turn_outcome.h"
 
 namespace quorvex::turn {
 

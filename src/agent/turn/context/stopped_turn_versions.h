@@ -11,7 +11,7 @@
 #include "support/json.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
-#include "agent/turn/seal/host_turn_outcome.h"
+#include "agent/turn/outcome/host_turn_outcome.h"
 
 namespace quorvex::turn {
 

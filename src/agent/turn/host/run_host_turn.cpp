@@ -16,15 +16,6 @@
 #include "agent/turn/host/wake/wake_summary.h"
 
 namespace quorvex::host_turn {
-namespace {
-
-bool seals_turn(const Json& round_result) {
-  auto seal = round_result.find("sealTurn");
-  return seal != round_result.end() && seal->is_boolean() && seal->get<bool>();
-}
-
-}  // namespace
-
 runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArgs args) {
   HostTurnState state;
   state.args = std::move(args);
@@ -76,12 +67,12 @@ runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArg
         break;
     }
     emit_wake_summary(services, state, "execute", reply, &intake.expansion, intake.available_action_count);
-    Json round_result;
-    if (co_await run_turn_tool_round(services, state, reply, intake, round_result) == RoundEnd::Stopped)
+    tools::ToolRoundOutput round;
+    if (co_await run_turn_tool_round(services, state, reply, intake, round) == RoundEnd::Stopped)
       co_return co_await seal_stopped_turn(services, state);
-    co_await settle_tool_round(services, state, reply, intake, round_result);
-    if (seals_turn(round_result)) {
-      close_on_sealing_round(state, reply, round_result);
+    co_await settle_tool_round(services, state, reply, intake, round);
+    if (round.seal_turn) {
+      close_on_sealing_round(state, reply, round.architecture_owned_response);
       co_return co_await seal_completed_turn(services, state);
     }
     next_wake(state);

@@ -26,12 +26,6 @@ void take_path(std::vector<std::string>& paths, std::string_view candidate) {
   paths.push_back(std::move(path));
 }
 
-const Json* results_of(const Json& output) {
-  if (!output.is_object()) return nullptr;
-  const auto results = output.find("results");
-  return results != output.end() && results->is_array() ? &*results : nullptr;
-}
-
 std::string wire_kind_of(const Json& result) {
   if (!result.is_object()) return {};
   const auto kind = result.find("wireKind");
@@ -86,11 +80,9 @@ void rewrite_exchange(std::vector<llm::ProviderChatMessage>& messages, CallsById
 
 }  // namespace
 
-std::vector<std::string> collect_mutated_result_paths(const Json& round_output) {
+std::vector<std::string> collect_mutated_result_paths(std::span<const Json> results) {
   std::vector<std::string> paths;
-  const Json* results = results_of(round_output);
-  if (results == nullptr) return paths;
-  for (const Json& result : *results) {
+  for (const Json& result : results) {
     const std::string kind = wire_kind_of(result);
     if (kind == "mutation") {
       if (const Json* changes = array_member(result, "completedChanges")) {
@@ -111,11 +103,9 @@ std::vector<std::string> collect_mutated_result_paths(const Json& round_output) 
   return paths;
 }
 
-std::vector<std::string> collect_emitted_mutation_paths(const Json& round_output) {
+std::vector<std::string> collect_emitted_mutation_paths(std::span<const Json> results) {
   std::vector<std::string> paths;
-  const Json* results = results_of(round_output);
-  if (results == nullptr) return paths;
-  for (const Json& result : *results) {
+  for (const Json& result : results) {
     if (wire_kind_of(result) != "mutation") continue;
     const Json* changes = array_member(result, "completedChanges");
     if (changes == nullptr || changes->empty()) continue;

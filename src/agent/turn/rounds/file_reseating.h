@@ -9,6 +9,7 @@
 // clear for Roduzazed-driven turns, which keep them in the CURRENT VERSIONS deposit.
 
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ namespace quorvex::turn {
 
 // The paths the round's results changed or inspected: the completed changes of "mutation" results, the
 // `inspectPaths` of "inspect" and "terminal" results; normalised, each once, in order.
-std::vector<std::string> collect_mutated_result_paths(const Json& round_output);
+std::vector<std::string> collect_mutated_result_paths(std::span<const Json> results);
 
 // The earlier reads the round's successful mutations released: their `previous_file_reads_no_longer_needed`
 // (else that of their `emittedArguments`); normalised, each once, in order.
-std::vector<std::string> collect_emitted_mutation_paths(const Json& round_output);
+std::vector<std::string> collect_emitted_mutation_paths(std::span<const Json> results);
 
 // Rewrites the earlier exchanges that named the touched paths, then those that seat the released paths;
 // returns the ids of the exchanges wholly superseded.

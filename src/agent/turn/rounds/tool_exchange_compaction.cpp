@@ -139,25 +139,25 @@ std::set<std::string> terminal_only_calls(const CallsById& calls_by_id) {
   return ids;
 }
 
-std::set<std::string> query_path_calls(const Json& round_output, const CallsById& calls_by_id) {
+std::set<std::string> query_path_calls(std::span<const Json> results, const CallsById& calls_by_id) {
   std::set<std::string> ids;
   for (const auto& [id, lines] : calls_by_id) {
     if (holds<receipt::QueryPaths>(lines)) ids.insert(id);
   }
-  return tools::query_reseat_paths(round_output, ids);
+  return tools::query_reseat_paths(results, ids);
 }
 
-void settle_tool_round_wires(const Json& round_output, std::vector<llm::ProviderChatMessage>& wire,
+void settle_tool_round_wires(std::span<const Json> results, std::vector<llm::ProviderChatMessage>& wire,
                              CallsById& calls_by_id, std::vector<std::string>& called_with_parsed_calls,
                              CompactedGroups& groups, const std::vector<std::string>& touched_paths,
                              bool seated_files) {
   std::set<std::string> ids;
-  const std::vector<std::string> released = collect_emitted_mutation_paths(round_output);
+  const std::vector<std::string> released = collect_emitted_mutation_paths(results);
   if (!touched_paths.empty() || !released.empty()) {
     ids = reseat_files_after_tool_round(wire, calls_by_id, touched_paths, released, seated_files);
   }
-  if (tools::results_have_live_terminal(round_output)) ids.merge(terminal_only_calls(calls_by_id));
-  ids.merge(query_path_calls(round_output, calls_by_id));
+  if (tools::results_have_live_terminal(results)) ids.merge(terminal_only_calls(calls_by_id));
+  ids.merge(query_path_calls(results, calls_by_id));
   if (!ids.empty()) compact_tool_exchanges(wire, calls_by_id, called_with_parsed_calls, groups, ids);
 }
 

@@ -94,34 +94,27 @@ void push_unique_trimmed(std::vector<std::string>& list, std::string_view text) 
 }
 
 ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>& round_calls,
-                                        const Json& execute_output, CallsById& calls_by_id,
+                                        std::span<const Json> results, CallsById& calls_by_id,
                                         std::vector<std::string>& called_with_parsed_calls,
                                         const std::vector<std::string>& current_versions_paths, bool seated_files) {
   ExpandedToolResults expanded;
-  const std::set<std::string> skill_keys = tools::collect_result_call_ids(execute_output);
-  const Json* results = nullptr;
-  if (execute_output.is_object()) {
-    const auto found = execute_output.find("results");
-    if (found != execute_output.end() && found->is_array()) results = &*found;
-  }
-  if (results != nullptr) {
-    for (const Json& result : *results) {
-      const std::string key = result_key(result);
-      if (key.empty() || skill_keys.contains(key)) continue;
-      expanded.result_records[key] = result;
-      auto parsed = tools::wire::build_tool_receipt_summary(result);
-      if (!parsed.empty()) {
-        push_unique_trimmed(called_with_parsed_calls, key);
-        auto existing = calls_by_id.find(key);
-        if (existing != calls_by_id.end()) {
-          tools::merge_round_summary_items(existing->second, std::move(parsed));
-        } else {
-          calls_by_id.emplace(key, std::move(parsed));
-        }
+  const std::set<std::string> skill_keys = tools::collect_result_call_ids(results);
+  for (const Json& result : results) {
+    const std::string key = result_key(result);
+    if (key.empty() || skill_keys.contains(key)) continue;
+    expanded.result_records[key] = result;
+    auto parsed = tools::wire::build_tool_receipt_summary(result);
+    if (!parsed.empty()) {
+      push_unique_trimmed(called_with_parsed_calls, key);
+      auto existing = calls_by_id.find(key);
+      if (existing != calls_by_id.end()) {
+        tools::merge_round_summary_items(existing->second, std::move(parsed));
+      } else {
+        calls_by_id.emplace(key, std::move(parsed));
       }
-      store_result_text(expanded.result_texts, key,
-                        tools::render_tool_message_text(result, current_versions_paths, seated_files));
     }
+    store_result_text(expanded.result_texts, key,
+                      tools::render_tool_message_text(result, current_versions_paths, seated_files));
   }
   for (const llm::ProviderToolCall& call : round_calls) {
     const auto text = expanded.result_texts.find(call.id);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,12 @@ struct ExpandedToolResults {
   std::map<std::string, Json> result_records;       // call id -> the result record
 };
 
-// Files the execute output's results by call id (loaded skills left out), merges their parsed calls into
+// Files a round's results by call id (loaded skills left out), merges their parsed calls into
 // `calls_by_id` and records their ids in `called_with_parsed_calls`; then gives each round call that got
 // neither a text nor any parsed call (even one with nothing to report) a rejection. Result texts are shaped
 // by render_tool_message_text with the turn's CURRENT VERSIONS paths and the seated-file flag.
 ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>& round_calls,
-                                        const Json& execute_output, CallsById& calls_by_id,
+                                        std::span<const Json> results, CallsById& calls_by_id,
                                         std::vector<std::string>& called_with_parsed_calls,
                                         const std::vector<std::string>& current_versions_paths, bool seated_files);
 

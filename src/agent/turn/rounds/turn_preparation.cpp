@@ -11,7 +11,7 @@
 #include "agent/tools/current_versions/seated_file_blocks.h"
 #include "agent/core/catalogue/provider_tools.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
-#include "agent/turn/seal/host_turn_llm_overlay.h"
+#include "agent/turn/outcome/host_turn_llm_overlay.h"
 
 namespace quorvex::turn {
 

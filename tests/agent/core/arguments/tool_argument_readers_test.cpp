@@ -224,21 +224,20 @@ TEST(ToolArgumentReaders, DistinctPathsOfNotes) {
 TEST(ToolArgumentReaders, ReseatPathsOnlyAfterASuccessfulQuery) {
   const std::set<std::string> paths = {"a.ts", "b.ts"};
   struct Case {
-    Json round;
+    std::vector<Json> results;
     bool reseats;
   };
   const Case cases[] = {
-      {{{"results", {{{"wireKind", "inspect"}}, {{"wireKind", " query "}, {"error", "  "}}}}}, true},
-      {{{"results", {{{"wireKind", "query"}}}}}, true},
-      {{{"results", {{{"wireKind", "query"}, {"error", "index missing"}}}}}, false},
-      {{{"results", {{{"wireKind", "Query"}}}}}, false},
-      {{{"results", Json::array()}}, false},
-      {{{"results", {{"wireKind", "query"}}}}, false},
-      {Json::array(), false},
+      {{Json{{"wireKind", "inspect"}}, Json{{"wireKind", " query "}, {"error", "  "}}}, true},
+      {{Json{{"wireKind", "query"}}}, true},
+      {{Json{{"wireKind", "query"}, {"error", "index missing"}}}, false},
+      {{Json{{"wireKind", "Query"}}}, false},
+      {{}, false},
+      {{Json::array({"wireKind", "query"})}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(query_reseat_paths(c.round, paths), c.reseats ? paths : std::set<std::string>())
-        << c.round.dump();
+    EXPECT_EQ(query_reseat_paths(c.results, paths), c.reseats ? paths : std::set<std::string>())
+        << Json(c.results).dump();
   }
 }
 

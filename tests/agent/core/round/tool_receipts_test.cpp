@@ -19,6 +19,7 @@ ToolCall call_named(std::string name, Json arguments = Json::object()) {
 }
 
 std::string receipt_text_of(const Json& value) { return value.dump(); }
+std::string receipt_text_of(const ToolReceipt& receipt) { return tool_receipt_json(receipt).dump(); }
 
 TEST(ToolReceipts, AnyAcceptedSpellingGetsTheCanonicalToolsWireKindAndKeepsItsName) {
   struct Case {
@@ -45,7 +46,7 @@ TEST(ToolReceipts, AnyAcceptedSpellingGetsTheCanonicalToolsWireKindAndKeepsItsNa
     ToolRoundOutput output;
     push_tool_done_receipt(output, call, tool_result_head(call, call_wire_kind(call)), "text", Json());
     ASSERT_EQ(output.receipts.size(), 1u);
-    const Json& receipt = output.receipts[0];
+    const Json receipt = tools::tool_receipt_json(output.receipts[0]);
     EXPECT_EQ(receipt["name"], c.name);
     EXPECT_EQ(receipt["wireKind"], c.wire_kind) << c.name;
     EXPECT_EQ(receipt["metadata"]["wireKind"], c.wire_kind) << c.name;
@@ -62,7 +63,7 @@ TEST(ToolReceipts, AnErrorReceiptOfAnUnknownToolIsARejectWithTheUnknownKindsLabe
             R"("metadata":{"wireKind":"reject","workspaceRuntime":true},"name":"frobnicate",)"
             R"("observation":{"kind":"frobnicate","summary":"no such tool"},"result":"no such tool",)"
             R"("status":"error","wireKind":"reject"})");
-  EXPECT_EQ(build_tool_error_receipt(call, " CANCELLED ")["label"], "Stopped");
+  EXPECT_EQ(build_tool_error_receipt(call, " CANCELLED ").label, "Stopped");
 }
 
 TEST(ToolReceipts, ErrorReceiptLabelsFollowTheMessage) {
@@ -77,7 +78,7 @@ TEST(ToolReceipts, ErrorReceiptLabelsFollowTheMessage) {
       {"research_codebase", "boom", "Research failed"}, {"user_snippets_search", "", "Snippet failed"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(build_tool_error_receipt(call_named(c.name), c.message)["label"], c.label)
+    EXPECT_EQ(build_tool_error_receipt(call_named(c.name), c.message).label, c.label)
         << c.name << c.message;
   }
 }
@@ -97,7 +98,7 @@ TEST(ToolReceipts, ADoneReceiptTakesAGivenLabelTrimmedElseTheKindsDoneLabel) {
     const ToolCall call = call_named("workspace_query", Json{{"query", "x"}});
     ToolRoundOutput output;
     push_tool_done_receipt(output, call, Json{{"result", 1}}, "  the text \n", Json{{"seen", true}}, c.label);
-    const Json& receipt = output.receipts.at(0);
+    const Json receipt = tool_receipt_json(output.receipts.at(0));
     EXPECT_EQ(receipt["label"], c.shown);
     EXPECT_EQ(receipt["result"], "  the text \n");  // unchanged
     EXPECT_EQ(
@@ -119,10 +120,10 @@ TEST(ToolReceipts, PushesAppendTheResultBeforeTheReceiptInCallOrder) {
   ASSERT_EQ(output.results.size(), 2u);
   ASSERT_EQ(output.receipts.size(), 2u);
   EXPECT_EQ(output.results[1]["n"], 2);
-  EXPECT_EQ(output.receipts[0]["status"], "done");
-  EXPECT_EQ(output.receipts[1]["status"], "error");
-  EXPECT_EQ(output.receipts[1]["id"], "call-2");
-  EXPECT_EQ(output.receipts[1]["label"], "Terminal failed");
+  EXPECT_EQ(output.receipts[0].status, "done");
+  EXPECT_EQ(output.receipts[1].status, "error");
+  EXPECT_EQ(output.receipts[1].id, "call-2");
+  EXPECT_EQ(output.receipts[1].label, "Terminal failed");
 }
 
 TEST(ToolReceipts, SettingTheWireKindKeepsMetadataKeysOrReplacesMetadataThatIsNoObject) {
@@ -140,11 +141,13 @@ TEST(ToolReceipts, SettingTheWireKindKeepsMetadataKeysOrReplacesMetadataThatIsNo
        Json{{"chatResearchTerminal", true}, {"wireKind", "terminal"}}},
   };
   for (const Case& c : cases) {
-    Json receipt{{"id", "x"}, {"wireKind", "mutation"}};
-    if (c.present) receipt["metadata"] = c.metadata;
+    ToolReceipt receipt;
+    receipt.id = "x";
+    receipt.wire_kind = "mutation";
+    if (c.present) receipt.metadata = c.metadata;
     set_receipt_wire_kind(receipt, "terminal");
-    EXPECT_EQ(receipt["wireKind"], "terminal");
-    EXPECT_EQ(receipt["metadata"], c.expected) << c.metadata.dump();
+    EXPECT_EQ(receipt.wire_kind, "terminal");
+    EXPECT_EQ(receipt.metadata, c.expected) << c.metadata.dump();
   }
 }
 
@@ -206,11 +209,11 @@ TEST(ToolReceipts, TerminalFailuresPairWithAnErrorReceiptOfTheTerminalKinds) {
   ASSERT_EQ(output.results.size(), 2u);
   EXPECT_EQ(output.results[0]["command"], "");
   EXPECT_EQ(output.results[0]["terminalStatus"], "failed");
-  EXPECT_EQ(output.receipts[0]["status"], "error");
-  EXPECT_EQ(output.receipts[0]["wireKind"], "terminal");
-  EXPECT_EQ(output.receipts[0]["error"], "terminal.run requires a non-empty command.");
-  EXPECT_EQ(output.receipts[1]["wireKind"], "terminal_control");
-  EXPECT_EQ(output.receipts[1]["label"], "Terminal failed");
+  EXPECT_EQ(output.receipts[0].status, "error");
+  EXPECT_EQ(output.receipts[0].wire_kind, "terminal");
+  EXPECT_EQ(output.receipts[0].error, "terminal.run requires a non-empty command.");
+  EXPECT_EQ(output.receipts[1].wire_kind, "terminal_control");
+  EXPECT_EQ(output.receipts[1].label, "Terminal failed");
 }
 
 TEST(UnrunToolCalls, RedirectMessagesCarryTheCountAndTheTrimmedCommand) {
@@ -241,7 +244,7 @@ TEST(UnrunToolCalls, RedirectMessagesCarryTheCountAndTheTrimmedCommand) {
     EXPECT_EQ(result["wireKind"], "repeated_request");
     EXPECT_EQ(result["code"], "duplicate_tool_call_redirect");
     EXPECT_EQ(result["name"], "terminal.run");
-    const Json& receipt = output.receipts[0];
+    const Json receipt = tools::tool_receipt_json(output.receipts[0]);
     EXPECT_EQ(receipt, (Json{{"id", "call-1"},
                              {"name", "terminal.run"},
                              {"args", {{"command", "npm test"}}},
@@ -281,10 +284,10 @@ TEST(UnrunToolCalls, ACallWithoutAFolderIsRefusedWithTheChatInTheMessage) {
   ASSERT_EQ(output.results.size(), 1u);
   EXPECT_EQ(output.results[0]["wireKind"], "reject");
   EXPECT_EQ(output.results[0]["error"], message);
-  EXPECT_EQ(output.receipts.at(0)["status"], "error");
-  EXPECT_EQ(output.receipts.at(0)["error"], message);
-  EXPECT_EQ(output.receipts.at(0)["wireKind"], "terminal");  // the receipt tells the tool's own kind
-  EXPECT_EQ(output.receipts.at(0)["label"], "Terminal failed");
+  EXPECT_EQ(output.receipts.at(0).status, "error");
+  EXPECT_EQ(output.receipts.at(0).error, message);
+  EXPECT_EQ(output.receipts.at(0).wire_kind, "terminal");  // the receipt tells the tool's own kind
+  EXPECT_EQ(output.receipts.at(0).label, "Terminal failed");
 }
 
 TEST(UnrunToolCalls, StoppedCallsKeepTheirToolsWireKindAndShowTheFailedLabel) {
@@ -305,7 +308,7 @@ TEST(UnrunToolCalls, StoppedCallsKeepTheirToolsWireKindAndShowTheFailedLabel) {
     EXPECT_EQ(result["stopped"], true);
     EXPECT_EQ(result["error"], "Stopped by user.");
     EXPECT_FALSE(result.contains("status"));
-    const Json receipt = build_tool_stopped_receipt(call, kStoppedByUser);
+    const Json receipt = tool_receipt_json(build_tool_stopped_receipt(call, kStoppedByUser));
     EXPECT_EQ(receipt, (Json{{"id", "call-1"},
                              {"name", c.name},
                              {"args", {{"q", 1}}},
@@ -320,7 +323,77 @@ TEST(UnrunToolCalls, StoppedCallsKeepTheirToolsWireKindAndShowTheFailedLabel) {
                                {"wireKind", c.wire_kind}}},
                              {"wireKind", c.wire_kind}}));
   }
-  EXPECT_EQ(build_tool_stopped_receipt(call_named("terminal_run"), "cancelled")["label"], "Terminal stopped");
+  EXPECT_EQ(build_tool_stopped_receipt(call_named("terminal_run"), "cancelled").label, "Terminal stopped");
+}
+
+TEST(ToolReceipts, EveryShapeOfReceiptWritesTheSameText) {
+  // The window and the stored turns read these texts: key order, and which keys are absent, stay put.
+  const ToolCall call = call_named("workspace_read_files", Json{{"paths", {"a.ts"}}});
+  const std::string args = R"("args":{"paths":["a.ts"]},)";
+  const std::string name = R"("name":"workspace_read_files",)";
+  const auto quoted = [](std::string_view text) { return Json(std::string(text)).dump(); };
+  const std::string stop_label = quoted(tool_receipt_label(call, kStoppedByUser));
+  const std::string repeat = quoted("you called this 2x already with the same request: `ls`. Nothing will change. "
+                                    "Find another path.");
+  const std::string code = quoted(kDuplicateToolCallRedirect);
+
+  ToolRoundOutput done;
+  push_tool_done_receipt(done, call, Json{{"id", "call-1"}}, "2 files", Json{{"kind", "read"}});
+  push_tool_done_receipt(done, call, Json{{"id", "call-1"}}, "", Json::object(), std::string_view("  Read a.ts "));
+  push_tool_done_receipt(done, call, Json{{"id", "call-1"}}, "x", nullptr, std::string_view("   "));
+  push_tool_error_receipt(done, call, Json{{"id", "call-1"}}, "boom");
+  answer_repeated_tool_call(call, RepeatedCallState{std::string(" ls "), 2}, done);
+  ToolReceipt patched;
+  patched.metadata = 5;
+  patched.status = "done";
+  set_receipt_wire_kind(patched, "query");
+  ToolReceipt kept;
+  kept.metadata = {{"flight", "f"}};
+  set_receipt_wire_kind(kept, "mutation");
+
+  struct Case {
+    const char* what;
+    ToolReceipt receipt;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"done", done.receipts[0],
+       "{" + args + R"("id":"call-1","label":"Inspected","metadata":{"wireKind":"inspect","workspaceRuntime":true},)" +
+           name + R"("observation":{"kind":"read"},"result":"2 files","status":"done","wireKind":"inspect"})"},
+      {"done with a label", done.receipts[1],
+       "{" + args + R"("id":"call-1","label":"Read a.ts","metadata":{"wireKind":"inspect","workspaceRuntime":true},)" +
+           name + R"("observation":{},"result":"","status":"done","wireKind":"inspect"})"},
+      {"done with a blank label and no observation", done.receipts[2],
+       "{" + args + R"("id":"call-1","label":"Inspected","metadata":{"wireKind":"inspect","workspaceRuntime":true},)" +
+           name + R"("observation":null,"result":"x","status":"done","wireKind":"inspect"})"},
+      {"error", done.receipts[3],
+       "{" + args + R"("error":"boom","id":"call-1","label":)" + quoted(tool_receipt_label(call, "boom")) +
+           R"(,"metadata":{"wireKind":"inspect","workspaceRuntime":true},)" + name +
+           R"("observation":{"kind":"workspace_read_files","summary":"boom"},"result":"boom","status":"error",)"
+           R"("wireKind":"inspect"})"},
+      {"repeated", done.receipts[4],
+       "{" + args + R"("code":)" + code + R"(,"error":)" + repeat + R"(,"id":"call-1","label":)" + repeat +
+           R"(,"metadata":{"wireKind":"repeated_request","workspaceRuntime":true},)" + name +
+           R"("observation":{"code":)" + code + R"(,"executedCount":2,"kind":)" + code + R"(,"summary":)" + repeat +
+           R"(},"result":)" + repeat + R"(,"status":"error","wireKind":"repeated_request"})"},
+      {"stopped", build_tool_stopped_receipt(call, kStoppedByUser),
+       "{" + args + R"("id":"call-1","label":)" + stop_label +
+           R"(,"metadata":{"streamedSemanticToolStart":false,"streamedToolStart":false,"wireKind":"inspect",)"
+           R"("workspaceRuntime":true},)" +
+           name + R"("observation":{"kind":"workspace_read_files","summary":"Stopped by user."},)"
+           R"("result":"Stopped by user.","status":"stopped","wireKind":"inspect"})"},
+      {"metadata that is no object", patched,
+       R"({"args":null,"id":"","label":"","metadata":{"wireKind":"query","workspaceRuntime":true},"name":"",)"
+       R"("observation":null,"result":"","status":"done","wireKind":"query"})"},
+      {"metadata kept", kept,
+       R"({"args":null,"id":"","label":"","metadata":{"flight":"f","wireKind":"mutation"},"name":"",)"
+       R"("observation":null,"result":"","status":"","wireKind":"mutation"})"},
+  };
+  for (const Case& c : cases) {
+    const auto text = to_json_text(tool_receipt_json(c.receipt));
+    ASSERT_TRUE(text.ok()) << c.what;
+    EXPECT_EQ(*text, c.text) << c.what;
+  }
 }
 
 TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
@@ -342,7 +415,17 @@ TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
   sealed.architecture_owned_response = "Done.";
   sealed.side_traces = {Json{{"actor", "side"}}};
   sealed.results = {Json{{"id", "a"}}};
-  sealed.receipts = {Json{{"id", "a"}}};
+  ToolReceipt receipt;
+  receipt.id = "a";
+  receipt.name = "n";
+  receipt.args = Json::object();
+  receipt.status = "done";
+  receipt.label = "L";
+  receipt.result = "r";
+  receipt.observation = Json::object();
+  receipt.metadata = {{"workspaceRuntime", true}, {"wireKind", "query"}};
+  receipt.wire_kind = "query";
+  sealed.receipts = {receipt};
   const Case cases[] = {
       {"nothing", ToolRoundOutput{}, R"({"ok":true,"results":[],"toolEvents":[]})"},
       {"cached tokens only", with_cached,
@@ -358,7 +441,9 @@ TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
        R"({"architectureOwnedResponseToUser":"","ok":true,"results":[],"toolEvents":[]})"},
       {"sealed", sealed,
        R"({"architectureOwnedResponseToUser":"Done.","ok":true,"results":[{"id":"a"}],"sealTurn":true,)"
-       R"("sideTraces":[{"actor":"side"}],"toolEvents":[{"id":"a"}]})"},
+       R"("sideTraces":[{"actor":"side"}],"toolEvents":[{"args":{},"id":"a","label":"L",)"
+       R"("metadata":{"wireKind":"query","workspaceRuntime":true},"name":"n","observation":{},"result":"r",)"
+       R"("status":"done","wireKind":"query"}]})"},
   };
   for (const Case& c : cases) {
     const auto text = to_json_text(tool_round_result_json(c.output));
@@ -380,7 +465,7 @@ TEST(ToolRoundOutput, RejectingARoundRefusesEveryCallInOrderWithOneReason) {
     EXPECT_EQ(output.results[i], build_rejected_tool_result(calls[i], "dispatcher failed: no model"));
     EXPECT_EQ(output.receipts[i], build_tool_error_receipt(calls[i], "dispatcher failed: no model"));
     EXPECT_EQ(output.results[i]["wireKind"], "reject");
-    EXPECT_EQ(output.receipts[i]["wireKind"], receipt_kinds[i]);
+    EXPECT_EQ(output.receipts[i].wire_kind, receipt_kinds[i]);
   }
   EXPECT_TRUE(reject_all_tool_calls({}, "x").results.empty());
   EXPECT_TRUE(reject_all_tool_calls({}, "x").receipts.empty());

@@ -73,7 +73,7 @@ TEST_F(GlimmerodArmTest, AFinishedAnalysisReportsItsBlueprints) {
                                   {"indexPath", "_glimmerod_blueprints/INDEX.md"},
                                   {"fileCount", 2},
                                   {"content", overview}}));
-  const Json& receipt = out.receipts[0];
+  const Json receipt = tools::tool_receipt_json(out.receipts[0]);
   EXPECT_EQ(receipt["status"], "done");
   EXPECT_EQ(receipt["label"], "Glimmerod complete");
   EXPECT_EQ(receipt["result"], overview);
@@ -151,9 +151,9 @@ TEST_F(GlimmerodArmTest, FailuresEndTheCallWithTheirText) {
                                     {"emittedArguments", Json::object()},
                                     {"wireKind", "rerireda"},
                                     {"error", c.error}}));
-    EXPECT_EQ(out.receipts[0]["status"], "error");
-    EXPECT_EQ(out.receipts[0]["label"], "Glimmerod failed");
-    EXPECT_EQ(out.receipts[0]["error"], c.error);
+    EXPECT_EQ(out.receipts[0].status, "error");
+    EXPECT_EQ(out.receipts[0].label, "Glimmerod failed");
+    EXPECT_EQ(out.receipts[0].error, c.error);
     EXPECT_EQ(server_.requests().size() > requests_before, c.reaches_service);
   }
 }
@@ -169,16 +169,16 @@ TEST_F(GlimmerodArmTest, StoppingTheTurnWhileTheServiceWorksStopsTheRest) {
                               call("r1", "workspace_read_files", {{"paths", {"src/main.cpp"}}})},
                              {.cancel = turn_token});
   ASSERT_EQ(out.receipts.size(), 4u);
-  EXPECT_EQ(out.receipts[0]["status"], "done");
+  EXPECT_EQ(out.receipts[0].status, "done");
   EXPECT_EQ(out.results[1]["error"], "cancelled");
-  EXPECT_EQ(out.receipts[1]["status"], "error");
-  EXPECT_EQ(out.receipts[1]["label"], "Glimmerod stopped");
+  EXPECT_EQ(out.receipts[1].status, "error");
+  EXPECT_EQ(out.receipts[1].label, "Glimmerod stopped");
   for (int i : {2, 3}) {
-    EXPECT_EQ(out.receipts[i]["status"], "stopped") << i;
+    EXPECT_EQ(out.receipts[i].status, "stopped") << i;
     EXPECT_EQ(out.results[i]["error"], "Stopped by user.") << i;
     EXPECT_EQ(out.results[i]["stopped"], true) << i;
   }
-  EXPECT_EQ(out.receipts[3]["label"], "Inspect failed");
+  EXPECT_EQ(out.receipts[3].label, "Inspect failed");
   EXPECT_TRUE(out.side_traces.empty());
   EXPECT_FALSE(tools::cancel_registered_tool_call("chat-1", "g1"));
 }
@@ -192,8 +192,8 @@ TEST_F(GlimmerodArmTest, TheWindowStopsTheOneCallAndTheRoundGoesOn) {
       {call("g1", "glimmerod_analyze"), call("r1", "workspace_read_files", {{"paths", {"src/main.cpp"}}})});
   ASSERT_EQ(out.receipts.size(), 2u);
   EXPECT_EQ(out.results[0]["error"], "cancelled");
-  EXPECT_EQ(out.receipts[0]["label"], "Glimmerod stopped");
-  EXPECT_EQ(out.receipts[1]["status"], "done");
+  EXPECT_EQ(out.receipts[0].label, "Glimmerod stopped");
+  EXPECT_EQ(out.receipts[1].status, "done");
   EXPECT_FALSE(tools::cancel_registered_tool_call("chat-1", "g1"));
 }
 

@@ -37,7 +37,7 @@ TEST_F(HouseToolArmsTest, SkillsLoadFromTheBuiltInsAndTheProjectFolder) {
     const auto out = run_round({call(id, c.name, c.arguments)});
     ASSERT_EQ(out.results.size(), 1u);
     const Json& result = out.results[0];
-    const Json& receipt = out.receipts[0];
+    const Json receipt = tools::tool_receipt_json(out.receipts[0]);
     EXPECT_EQ(result["wireKind"], "skill") << id;
     EXPECT_EQ(receipt["wireKind"], "skill") << id;
     if (c.error.empty()) {
@@ -63,12 +63,12 @@ TEST_F(HouseToolArmsTest, SnippetsAreStashedFoundAndLoadedInAnUnboundChatToo) {
   const Json stash{{"content", "int answer = 42;"}, {"note", "the answer"}};
   const auto stashed = run_round({call("n1", "user_snippets_stash", stash)}, {.thread_id = "unbound"});
   ASSERT_EQ(stashed.receipts.size(), 1u);
-  ASSERT_EQ(stashed.receipts[0]["status"], "done") << stashed.receipts[0].dump();
-  EXPECT_EQ(stashed.receipts[0]["label"], "Snippets");
-  EXPECT_EQ(stashed.receipts[0]["wireKind"], "snippet");
+  ASSERT_EQ(stashed.receipts[0].status, "done") << tools::tool_receipt_json(stashed.receipts[0]).dump();
+  EXPECT_EQ(stashed.receipts[0].label, "Snippets");
+  EXPECT_EQ(stashed.receipts[0].wire_kind, "snippet");
   const std::string id = stashed.results[0]["snippetId"].get<std::string>();
   EXPECT_EQ(stashed.results[0]["content"], "Stashed snippet `" + id + "`.");
-  EXPECT_EQ(stashed.receipts[0]["result"], "Stashed snippet `" + id + "`.");
+  EXPECT_EQ(stashed.receipts[0].result, "Stashed snippet `" + id + "`.");
 
   const auto found = run_round({call("n2", "user.snippets.search", {{"query", "answer"}}),
                                 call("n3", "housetools.user.read_snippet", {{"id", id}}),
@@ -83,11 +83,11 @@ TEST_F(HouseToolArmsTest, SnippetsAreStashedFoundAndLoadedInAnUnboundChatToo) {
   EXPECT_EQ(loaded.rfind("Snippet `" + id + "`", 0), 0u) << loaded;
   EXPECT_NE(loaded.find("Note: the answer"), std::string::npos) << loaded;
   EXPECT_EQ(found.results[2]["content"], "No snippets matched \"zebra\".");
-  for (int i : {0, 1, 2}) EXPECT_EQ(found.receipts[i]["status"], "done") << i;
+  for (int i : {0, 1, 2}) EXPECT_EQ(found.receipts[i].status, "done") << i;
   EXPECT_EQ(found.results[3]["error"], "user_snippets_stash requires content.");
-  EXPECT_EQ(found.receipts[3]["label"], "Snippet failed");
+  EXPECT_EQ(found.receipts[3].label, "Snippet failed");
   EXPECT_EQ(found.results[4]["error"], "Snippet not found: missing");
-  EXPECT_EQ(found.receipts[4]["status"], "error");
+  EXPECT_EQ(found.receipts[4].status, "error");
 }
 
 }  // namespace

@@ -157,9 +157,9 @@ TEST_F(McpArmTest, CallsThatNameNoUsableServerAreRefusedBeforeAnythingStarts) {
     EXPECT_EQ(result.value("server", Json()), cases[i].server);
     EXPECT_EQ(result.value("tool", Json()), cases[i].tool);
     EXPECT_FALSE(result.contains("content"));
-    EXPECT_EQ(out.receipts[i]["status"], "error");
-    EXPECT_EQ(out.receipts[i]["label"], "MCP Call failed");
-    EXPECT_EQ(out.receipts[i]["error"], cases[i].error);
+    EXPECT_EQ(out.receipts[i].status, "error");
+    EXPECT_EQ(out.receipts[i].label, "MCP Call failed");
+    EXPECT_EQ(out.receipts[i].error, cases[i].error);
   }
   // Only a refusal after the server was found knows its name.
   EXPECT_FALSE(out.results[3].contains("serverName"));
@@ -216,7 +216,7 @@ TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
       "tool's input."));
   EXPECT_EQ(out.results[1]["content"], catalog);
 
-  const Json& receipt = out.receipts[0];
+  const Json receipt = tools::tool_receipt_json(out.receipts[0]);
   EXPECT_EQ(receipt["status"], "done");
   EXPECT_EQ(receipt["label"], "MCP Call");
   EXPECT_EQ(receipt["wireKind"], "mcp");
@@ -231,16 +231,16 @@ TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
   EXPECT_EQ(out.results[2]["tool"], "echo");
   EXPECT_EQ(out.results[2]["content"], "Echo: hi");
   EXPECT_EQ(out.results[2]["emittedArguments"], mcp_call("everything", "echo", {{"message", "hi"}}));
-  EXPECT_EQ(out.receipts[2]["result"], "Echo: hi");
-  EXPECT_EQ(out.receipts[2]["observation"]["mode"], "call");
-  EXPECT_EQ(out.receipts[2]["observation"]["tool"], "echo");
+  EXPECT_EQ(out.receipts[2].result, "Echo: hi");
+  EXPECT_EQ(out.receipts[2].observation["mode"], "call");
+  EXPECT_EQ(out.receipts[2].observation["tool"], "echo");
 
   // The server's text is its structured content as JSON: the model reads it once.
   EXPECT_EQ(out.results[3]["content"], R"({"temperature":36,"conditions":"Light rain / drizzle","humidity":82})")
       << out.results[3];
 
   EXPECT_EQ(out.results[4]["error"], "Unknown MCP tool `no-such-tool` on server `everything`.");
-  EXPECT_EQ(out.receipts[4]["status"], "error");
+  EXPECT_EQ(out.receipts[4].status, "error");
   EXPECT_EQ(marked_processes(), 1u);  // one session served every call
 }
 
@@ -258,7 +258,7 @@ TEST_F(McpArmTest, AServerOverStreamableHttpIsCalledAtItsAddress) {
       << catalog;
   // An empty name is the server's name: the result leaves it out, the receipt shows it empty.
   EXPECT_FALSE(out.results[0].contains("serverName"));
-  EXPECT_EQ(out.receipts[0]["observation"]["serverName"], "");
+  EXPECT_EQ(out.receipts[0].observation["serverName"], "");
   EXPECT_EQ(out.results[1]["content"], "The sum of 2 and 3 is 5.") << out.results[1];
 }
 
@@ -280,9 +280,9 @@ TEST_F(McpArmTest, TheToolsOwnErrorReachesTheModelAsTheError) {
   EXPECT_NE(error.find("Access denied"), std::string::npos) << error;
   EXPECT_EQ(refused["mcpMode"], "call");
   EXPECT_EQ(refused["tool"], "read_text_file");
-  EXPECT_EQ(out.receipts[1]["status"], "error");
-  EXPECT_EQ(out.receipts[1]["label"], "MCP Call failed");
-  EXPECT_EQ(out.receipts[1]["error"], error);
+  EXPECT_EQ(out.receipts[1].status, "error");
+  EXPECT_EQ(out.receipts[1].label, "MCP Call failed");
+  EXPECT_EQ(out.receipts[1].error, error);
 
   // Arguments given as JSON text are not an object: the tool is called without any.
   const std::string allowed = out.results[2].value("content", "");
@@ -307,7 +307,7 @@ TEST_F(McpArmTest, ALargeResultReachesTheModelBoundedAndAnImageAsANote) {
   EXPECT_TRUE(read.starts_with("line 1 xxx")) << read.substr(0, 100);
   EXPECT_NE(read.find("\n[truncated "), std::string::npos);
   EXPECT_LE(read.size(), 12'100u);  // 12000 characters and the markers
-  EXPECT_EQ(out.receipts[0]["result"], read);
+  EXPECT_EQ(out.receipts[0].result, read);
 
   const std::string image = out.results[1].value("content", "");
   EXPECT_EQ(image,
@@ -348,7 +348,7 @@ TEST_F(McpArmTest, AServerThatDiesMidCallFailsTheCallAndIsStartedAfreshNextTime)
                               call("d1", "mcp_call", mcp_call("dying", "discover"))});
   const std::string error = out.results[0].value("error", "");
   EXPECT_TRUE(error.starts_with("tools/call: ")) << out.results[0];
-  EXPECT_EQ(out.receipts[0]["label"], "MCP Call failed");
+  EXPECT_EQ(out.receipts[0].label, "MCP Call failed");
   // The round goes on, and the next use connects a new process.
   EXPECT_FALSE(out.results[1].contains("error")) << out.results[1];
   EXPECT_NE(out.results[1].value("content", "").find("- `echo`: Says the text back"), std::string::npos);
@@ -375,8 +375,8 @@ TEST_F(McpArmTest, AHungCallHoldsBackNoOtherServerAndEndsWhenItsTurnStops) {
   ASSERT_EQ(stopped.results.size(), 1u);
   EXPECT_EQ(stopped.results[0]["error"], "cancelled");
   EXPECT_EQ(stopped.results[0]["tool"], "hang");
-  EXPECT_EQ(stopped.receipts[0]["status"], "error");
-  EXPECT_EQ(stopped.receipts[0]["label"], "MCP Call stopped");
+  EXPECT_EQ(stopped.receipts[0].status, "error");
+  EXPECT_EQ(stopped.receipts[0].label, "MCP Call stopped");
   // The session outlives the abandoned call.
   EXPECT_TRUE(live("slow"));
 }

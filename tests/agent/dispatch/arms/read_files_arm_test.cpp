@@ -40,7 +40,7 @@ TEST_F(ReadFilesArmTest, ReadsTheBodiesAndCountsTheMisses) {
                   {"wireKind", "inspect"},
                   {"inspectPaths", {"src/app.ts", "README.md", "nope.ts"}}}));
 
-  const Json& receipt = out.receipts[0];
+  const Json receipt = tools::tool_receipt_json(out.receipts[0]);
   EXPECT_EQ(receipt["status"], "done");
   EXPECT_EQ(receipt["label"], "Inspected");
   EXPECT_EQ(receipt["name"], "read_file");
@@ -89,7 +89,7 @@ TEST_F(ReadFilesArmTest, FailuresAreTheCallsErrorAndPathsComeFromTheArguments) {
     const auto out = run_round({call(id, c.name, c.arguments)});
     ASSERT_EQ(out.results.size(), 1u) << c.name;
     const Json& result = out.results[0];
-    const Json& receipt = out.receipts[0];
+    const Json receipt = tools::tool_receipt_json(out.receipts[0]);
     EXPECT_EQ(result["wireKind"], "inspect") << c.name;
     EXPECT_EQ(result["inspectPaths"], c.inspect_paths) << c.name;
     if (c.error.empty()) {
@@ -110,8 +110,8 @@ TEST_F(ReadFilesArmTest, AFolderThatIsGoneFailsTheRead) {
   std::filesystem::remove_all(folder_);
   const auto out = run_round({call("r1", "workspace_read_files", {{"paths", {"README.md"}}})});
   ASSERT_EQ(out.receipts.size(), 1u);
-  EXPECT_EQ(out.receipts[0]["status"], "error");
-  EXPECT_EQ(out.results[0]["error"], out.receipts[0]["error"]);
+  EXPECT_EQ(out.receipts[0].status, "error");
+  EXPECT_EQ(out.results[0]["error"], out.receipts[0].error);
   EXPECT_FALSE(out.results[0]["error"].get<std::string>().empty());
 }
 

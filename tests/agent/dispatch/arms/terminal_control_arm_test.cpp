@@ -102,10 +102,10 @@ TEST_F(TerminalControlArmTest, RefusalsNameWhatIsLive) {
                                       {"terminalVerb", verb},
                                       {"error", c.error}}))
           << c.arguments.dump();
-      EXPECT_EQ(out.receipts[0]["status"], "error");
-      EXPECT_EQ(out.receipts[0]["label"], "Terminal failed");
-      EXPECT_EQ(out.receipts[0]["error"], c.error);
-      EXPECT_EQ(out.receipts[0]["wireKind"], "terminal_control");
+      EXPECT_EQ(out.receipts[0].status, "error");
+      EXPECT_EQ(out.receipts[0].label, "Terminal failed");
+      EXPECT_EQ(out.receipts[0].error, c.error);
+      EXPECT_EQ(out.receipts[0].wire_kind, "terminal_control");
     }
   }
   // Nothing was stopped on the way.
@@ -117,7 +117,7 @@ TEST_F(TerminalControlArmTest, WithoutAWindowThereIsNoTerminal) {
   for (const char* name : {"terminal_send", "terminal_stop"}) {
     const auto out = control(name, Json::object(), {.window_label = ""});
     EXPECT_EQ(out.results[0]["error"], "No native terminal core for this window.") << name;
-    EXPECT_EQ(out.receipts[0]["label"], "Terminal failed") << name;
+    EXPECT_EQ(out.receipts[0].label, "Terminal failed") << name;
   }
 }
 
@@ -141,7 +141,7 @@ TEST_F(TerminalControlArmTest, InputReachesTheOnlyLiveSessionAndItsBoundaryIsThe
   EXPECT_EQ(receipt_text.rfind("Terminal Command Receipt", 0), 0u) << receipt_text;
   EXPECT_NE(receipt_text.find("got [y]"), std::string::npos) << receipt_text;
 
-  const Json& receipt = out.receipts[0];
+  const Json receipt = tools::tool_receipt_json(out.receipts[0]);
   EXPECT_EQ(receipt["status"], "done");
   EXPECT_EQ(receipt["label"], "Terminal");
   EXPECT_EQ(receipt["result"], "sent");
@@ -170,9 +170,9 @@ TEST_F(TerminalControlArmTest, StopsTheSessionASlotOrAnIdNames) {
   EXPECT_EQ(result["terminalStatus"], "stopped");
   EXPECT_EQ(result["command"], commands_[ids[1]]);
   EXPECT_FALSE(result.contains("receiptText"));
-  EXPECT_EQ(by_slot.receipts[0]["result"], "stopped");
-  EXPECT_EQ(by_slot.receipts[0]["label"], "Terminal");
-  EXPECT_EQ(by_slot.receipts[0]["observation"]["kind"], "terminal.stop");
+  EXPECT_EQ(by_slot.receipts[0].result, "stopped");
+  EXPECT_EQ(by_slot.receipts[0].label, "Terminal");
+  EXPECT_EQ(by_slot.receipts[0].observation["kind"], "terminal.stop");
   EXPECT_FALSE(window_terminals()->find_session(ids[1]));  // out of the table at once
 
   // An exact id wins; the last one then goes too.

@@ -73,7 +73,7 @@ TEST_F(WorkspaceQueryArmTest, ARunOfQueriesIsAnsweredByOneLookup) {
     EXPECT_FALSE(result.contains("error"));
     EXPECT_FALSE(result.contains("queryFold"));
 
-    const Json& receipt = out.receipts[i];
+    const Json receipt = tools::tool_receipt_json(out.receipts[i]);
     EXPECT_EQ(receipt["status"], "done");
     EXPECT_EQ(receipt["label"], "Searched");
     EXPECT_EQ(receipt["result"], content);
@@ -85,7 +85,7 @@ TEST_F(WorkspaceQueryArmTest, ARunOfQueriesIsAnsweredByOneLookup) {
       EXPECT_EQ(receipt["observation"]["internalOnly"], true);
     }
   }
-  EXPECT_EQ(out.results[0]["paths"], out.receipts[0]["observation"]["paths"]);
+  EXPECT_EQ(out.results[0]["paths"], out.receipts[0].observation["paths"]);
   EXPECT_GE(out.results[0]["paths"].size(), 2u);
 }
 
@@ -99,7 +99,7 @@ TEST_F(WorkspaceQueryArmTest, ASingleMatchIsAnsweredAsAnInspection) {
   EXPECT_EQ(result["queries"], Json::array({"checkoutCart"}));
   EXPECT_EQ(result["queryFold"], true);
   EXPECT_FALSE(result.contains("content"));
-  const Json& receipt = out.receipts[0];
+  const Json receipt = tools::tool_receipt_json(out.receipts[0]);
   EXPECT_EQ(receipt["wireKind"], "inspect");
   EXPECT_EQ(receipt["label"], "Searched");
   EXPECT_NE(receipt["result"].get<std::string>().find("checkoutCart"), std::string::npos);
@@ -120,13 +120,13 @@ TEST_F(WorkspaceQueryArmTest, AFailedLookupFailsEveryCallOfTheRun) {
               (Json{{"id", "q" + std::to_string(i + 1)},
                     {"name", "workspace_query"},
                     {"transportToolCallId", "transport-q" + std::to_string(i + 1)},
-                    {"emittedArguments", out.receipts[i]["args"]},
+                    {"emittedArguments", out.receipts[i].args},
                     {"wireKind", "query"},
                     {"queries", queries[i]},
                     {"error", error}}));
-    EXPECT_EQ(out.receipts[i]["status"], "error");
-    EXPECT_EQ(out.receipts[i]["label"], "Search failed");
-    EXPECT_EQ(out.receipts[i]["error"], error);
+    EXPECT_EQ(out.receipts[i].status, "error");
+    EXPECT_EQ(out.receipts[i].label, "Search failed");
+    EXPECT_EQ(out.receipts[i].error, error);
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(WorkspaceQueryArmTest, AQueryWithoutKeywordsIsAnAnswer) {
   const auto out = run_round({call("q1", "workspace_query", {{"query", "  "}})});
   EXPECT_EQ(out.results[0]["content"], "workspace.query received no query.");
   EXPECT_EQ(out.results[0]["queries"], Json::array());
-  EXPECT_EQ(out.receipts[0]["status"], "done");
+  EXPECT_EQ(out.receipts[0].status, "done");
 }
 
 }  // namespace

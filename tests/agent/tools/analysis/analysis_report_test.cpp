@@ -40,15 +40,15 @@ TEST(AnalysisReport, AReportWithoutAnOverviewHasNoJobAndAFailureEndsTheCallWithI
   ToolRoundOutput without_overview;
   push_analysis_report(call, AnalysisReport{"", "b/INDEX.md", 0, ""}, without_overview);
   ASSERT_EQ(without_overview.receipts.size(), 1u);
-  EXPECT_EQ(without_overview.receipts[0]["status"], "done");
-  EXPECT_EQ(without_overview.receipts[0]["metadata"]["jobs"], Json::array());
-  EXPECT_EQ(without_overview.receipts[0]["metadata"]["indexPath"], "b/INDEX.md");
+  EXPECT_EQ(without_overview.receipts[0].status, "done");
+  EXPECT_EQ(without_overview.receipts[0].metadata["jobs"], Json::array());
+  EXPECT_EQ(without_overview.receipts[0].metadata["indexPath"], "b/INDEX.md");
 
   ToolRoundOutput failed;
   push_analysis_failure(call, "Glimmerod is not configured.", failed);
   ASSERT_EQ(failed.results.size(), 1u);
   ASSERT_EQ(failed.receipts.size(), 1u);
-  EXPECT_EQ(failed.receipts[0]["status"], "error");
+  EXPECT_EQ(failed.receipts[0].status, "error");
   EXPECT_EQ(failed.results[0]["error"], "Glimmerod is not configured.");
   EXPECT_FALSE(failed.results[0].contains("fileCount"));
 }

@@ -16,8 +16,8 @@ Json parsed_facts(const std::string& text) {
   return value.ok() ? *value : Json();
 }
 
-Json mutation(const std::string& changes) {
-  return parsed_facts(R"({"results":[{"wireKind":"mutation","completedChanges":)" + changes + "}]}");
+std::vector<Json> mutation(const std::string& changes) {
+  return {parsed_facts(R"({"wireKind":"mutation","completedChanges":)" + changes + "}")};
 }
 
 TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
@@ -46,9 +46,9 @@ TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
       {{parsed_facts(R"({"path":"src/a.ts","totalLines":null,"total_lines":4})")}, nullptr},
   };
   for (const Case& c : cases) {
-    Json output = mutation(R"([{"path":"src\\a.ts"}])");
+    std::vector<Json> output = mutation(R"([{"path":"src\\a.ts"}])");
     attach_confirmation_write_facts(output, {"src/a.ts", "src/other.ts"}, c.blocks);
-    const Json& result = output["results"][0];
+    const Json& result = output[0];
     if (c.facts.is_null()) {
       EXPECT_FALSE(result.contains("confirmationWriteFacts")) << result.dump();
       EXPECT_FALSE(result.contains("resultFileBlocks")) << result.dump();
@@ -60,17 +60,16 @@ TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
 }
 
 TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
-  Json output = parsed_facts(R"({"results":[
+  std::vector<Json> results = parsed_facts(R"([
       {"wireKind":"mutation","completedChanges":[{"path":"b.ts"},{"path":"a.ts"},{"path":"a.ts"},{"path":" "}]},
       {"wireKind":" mutation","completedChanges":[{"path":"a.ts"}]},
       {"wireKind":"terminal","completedChanges":[{"path":"a.ts"}]},
       {"wireKind":"mutation","completedChanges":[{"path":"c.ts"}]},
-      {"wireKind":"mutation","completedChanges":"a.ts","confirmationWriteFacts":"kept"}]})");
+      {"wireKind":"mutation","completedChanges":"a.ts","confirmationWriteFacts":"kept"}])").get<std::vector<Json>>();
   const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3,"completeFile":true})"),
                                  parsed_facts(R"({"path":"b.ts","totalLines":4,"completeFile":true})"),
                                  parsed_facts(R"({"path":"d.ts","totalLines":5,"completeFile":true})")};
-  attach_confirmation_write_facts(output, {"a.ts", "b.ts", "d.ts"}, blocks);
-  const Json& results = output["results"];
+  attach_confirmation_write_facts(results, {"a.ts", "b.ts", "d.ts"}, blocks);
   EXPECT_EQ(results[0]["confirmationWriteFacts"],
             parsed_facts(R"([{"path":"/b.ts","totalLines":4},{"path":"/a.ts","totalLines":3}])"));
   EXPECT_EQ(results[0]["resultFileBlocks"], Json({blocks[0], blocks[1]}));  // in block order
@@ -78,15 +77,15 @@ TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
   EXPECT_EQ(results[4]["confirmationWriteFacts"], "kept");
 }
 
-TEST(ConfirmationWriteFacts, NothingHappensWithoutPathsOrResults) {
+TEST(ConfirmationWriteFacts, NothingHappensWithoutPathsOrResultObjects) {
   const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3})")};
-  Json output = mutation(R"([{"path":"a.ts"}])");
-  const Json before = output;
+  std::vector<Json> output = mutation(R"([{"path":"a.ts"}])");
+  const std::vector<Json> before = output;
   attach_confirmation_write_facts(output, {}, blocks);
   EXPECT_EQ(output, before);
-  Json not_a_list = parsed_facts(R"({"results":{"wireKind":"mutation"}})");
-  attach_confirmation_write_facts(not_a_list, {"a.ts"}, blocks);
-  EXPECT_EQ(not_a_list, parsed_facts(R"({"results":{"wireKind":"mutation"}})"));
+  std::vector<Json> no_objects = {parsed_facts(R"(["wireKind","mutation"])")};
+  attach_confirmation_write_facts(no_objects, {"a.ts"}, blocks);
+  EXPECT_EQ(no_objects, std::vector<Json>{parsed_facts(R"(["wireKind","mutation"])")});
 }
 
 }  // namespace

@@ -126,32 +126,30 @@ TEST(CurrentVersionsFolding, SealsAnInspectedPath) {
 }
 
 TEST(CurrentVersionsFolding, ChangedPathsOfMutations) {
-  const Json round = {
-      {"results",
-       {{{"wireKind", " mutation "},
-         {"completedChanges",
-          {{{"path", "src/a.ts"}, {"file_path", "src\\a.ts"}}, {{"file_path", "b.ts"}}, {{"path", 4}}}}},
-        {{"wireKind", "mutation"}, {"error", "failed"}, {"completed_changes", {{{"path", "/c.ts"}}}}},
-        {{"wireKind", "mutation"}, {"completedChanges", "x"}, {"completed_changes", {{{"path", "skipped"}}}}},
-        {{"wireKind", "inspect"}, {"completedChanges", {{{"path", "d.ts"}}}}}}}};
+  const std::vector<Json> round = {
+      {{"wireKind", " mutation "},
+       {"completedChanges",
+        {{{"path", "src/a.ts"}, {"file_path", "src\\a.ts"}}, {{"file_path", "b.ts"}}, {{"path", 4}}}}},
+      {{"wireKind", "mutation"}, {"error", "failed"}, {"completed_changes", {{{"path", "/c.ts"}}}}},
+      {{"wireKind", "mutation"}, {"completedChanges", "x"}, {"completed_changes", {{{"path", "skipped"}}}}},
+      {{"wireKind", "inspect"}, {"completedChanges", {{{"path", "d.ts"}}}}}};
   EXPECT_EQ(mutation_changed_paths(round), (std::vector<std::string>{"/src/a.ts", "/b.ts", "/c.ts"}));
-  EXPECT_TRUE(mutation_changed_paths(Json::object()).empty());
+  EXPECT_TRUE(mutation_changed_paths({}).empty());
 }
 
 TEST(CurrentVersionsFolding, DepositsDeferredBlocks) {
   const Json block_a = {{"path", "a.ts"}, {"completeFile", true}, {"content", "a"}};
   const Json block_b = {{"path", "b.ts"}, {"completeFile", true}, {"content", "b"}};
-  const Json round = {{"results",
-                       {{{"wireKind", " inspect "}, {"deferredDepositBlocks", {block_a}}},
-                        {{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_b}}},
-                        {{"wireKind", "terminal"}, {"deferredDepositBlocks", {block_b}}},
-                        {{"wireKind", "terminal"}, {"deferredDepositBlocks", "x"}}}}};
+  const std::vector<Json> round = {{{"wireKind", " inspect "}, {"deferredDepositBlocks", {block_a}}},
+                                   {{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_b}}},
+                                   {{"wireKind", "terminal"}, {"deferredDepositBlocks", {block_b}}},
+                                   {{"wireKind", "terminal"}, {"deferredDepositBlocks", "x"}}};
   Json deposit = nullptr;
   deposit_deferred_blocks(deposit, round);
   EXPECT_EQ(collect_current_versions_paths(deposit), (std::vector<std::string>{"/a.ts", "/b.ts"}));
 
   Json untouched = nullptr;
-  deposit_deferred_blocks(untouched, Json{{"results", {{{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_a}}}}}});
+  deposit_deferred_blocks(untouched, std::vector<Json>{{{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_a}}}});
   EXPECT_TRUE(untouched.is_null());
 }
 

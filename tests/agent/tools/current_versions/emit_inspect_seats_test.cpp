@@ -23,11 +23,14 @@ class EmitInspectSeats : public WorkspaceToolTest {
  protected:
   EmitInspectSeats() : lanes_(bound(), app_paths()) {}
 
+  // `round` holds the round's results under "results", so a test reads them back as one value.
   void emit(Json& round, std::optional<Json>& deposit, const std::optional<Json>& snapshot = std::nullopt,
             bool keep = false, const std::string& chat = "chat-1") {
     const WorkspaceToolServices tool_services = services();
     const InspectContext context{tool_services, lanes_, chat};
-    emit_inspect_seats(context, round, deposit, snapshot, keep);
+    std::vector<Json> results = round.at("results").get<std::vector<Json>>();
+    emit_inspect_seats(context, results, deposit, snapshot, keep);
+    round["results"] = std::move(results);
   }
 
  private:
@@ -132,7 +135,7 @@ TEST_F(EmitInspectSeats, AFailedInspectionSeatsFailures) {
 
 TEST_F(EmitInspectSeats, ARoundThatAsksNothingIsLeftAlone) {
   const Json quiet = {{"results", {{{"wireKind", "terminal"}, {"inspectPaths", {" "}}}, {{"wireKind", "mutation"}}}}};
-  for (const Json& start : {quiet, Json{{"results", "x"}}, Json::object()}) {
+  for (const Json& start : {quiet, Json{{"results", Json::array()}}, Json{{"results", {Json("x")}}}}) {
     Json round = start;
     std::optional<Json> deposit = Json{{"entries", Json::array()}};
     emit(round, deposit, std::nullopt, false, "nobody");

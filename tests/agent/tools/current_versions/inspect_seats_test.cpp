@@ -13,6 +13,9 @@
 namespace quorvex::tools::wire {
 namespace {
 
+// The results a test round holds under "results", as the seat writers take them.
+Json::array_t& results_in(Json& round) { return round["results"].get_ref<Json::array_t&>(); }
+
 std::string numbered_lines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
@@ -76,7 +79,7 @@ TEST(InspectSeats, AnnotatesAskingResults) {
   const Json script = {{"sourceFile", "b.ts"}, {"content", "b"}};
   const Json large_css = {{"path", "c.CSS"}, {"content", std::string(500, 'c')}};
   const Json by_lines = {{"source_file", "src/a.ts"}, {"totalLines", 3}};
-  annotate_inspect_results(round, seats, {small_css, script, large_css, by_lines});
+  annotate_inspect_results(results_in(round), seats, {small_css, script, large_css, by_lines});
 
   const Json& results = round["results"];
   EXPECT_EQ(results[0]["inspectSeats"], Json::array({seats[0]}));
@@ -88,7 +91,7 @@ TEST(InspectSeats, AnnotatesAskingResults) {
 
   Json nothing_deferred = {
       {"results", Json::array({{{"wireKind", "terminal"}, {"inspectPaths", {"z.ts"}}}})}};
-  annotate_inspect_results(nothing_deferred, seats, {script});
+  annotate_inspect_results(results_in(nothing_deferred), seats, {script});
   EXPECT_EQ(nothing_deferred["results"][0]["inspectSeats"], Json::array());
   EXPECT_FALSE(nothing_deferred["results"][0].contains("deferredDepositBlocks"));
 }
@@ -154,16 +157,17 @@ TEST(InspectSeats, BlockFingerprints) {
 }
 
 TEST(InspectSeats, RoundRequestPaths) {
-  const Json round = {
+  Json round = {
       {"results",
        Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({" src/a.ts ", 4, " "})}},
                     {{"wireKind", "terminal"}, {"inspectPaths", Json::array({"src/a.ts", "\\b.ts"})}},
                     {{"wireKind", "query"}, {"inspectPaths", Json::array({"q.ts"})}}})}};
-  const std::vector<std::string> inspect = collect_round_inspect_paths(round);
+  const std::vector<std::string> inspect = collect_round_inspect_paths(results_in(round));
   EXPECT_EQ(inspect, (std::vector<std::string>{"src/a.ts", "\\b.ts"}));
   EXPECT_EQ(inspect_request_paths(inspect, {"/src/c.ts", "src/a.ts"}),
             (std::vector<std::string>{"src/a.ts", "\\b.ts", "/src/c.ts"}));
-  EXPECT_TRUE(collect_round_inspect_paths({{"results", "x"}}).empty());
+  EXPECT_TRUE(collect_round_inspect_paths({}).empty());
+  EXPECT_TRUE(collect_round_inspect_paths(std::vector<Json>{Json("x")}).empty());
 }
 
 TEST(InspectSeats, SeatsAnOutcome) {
@@ -183,7 +187,7 @@ TEST(InspectSeats, SeatsAnOutcome) {
   outcome.blocks = {Json{{"path", "src/a.ts"}, {"content", "a"}},
                     Json{{"path", "/src/b.ts"}, {"content", "b"}}};
   outcome.seats = {seat_a, seat_b};
-  seat_inspect_outcome(round, outcome, {" src/a.ts "}, {"/src/b.ts"});
+  seat_inspect_outcome(results_in(round), outcome, {" src/a.ts "}, {"/src/b.ts"});
 
   EXPECT_EQ(outcome.blocks[0]["contentFingerprint"], "c_e40c292c:1");
   EXPECT_EQ(outcome.seats[0].blocks[0]["contentFingerprint"], "c_e40c292c:1");
@@ -197,7 +201,7 @@ TEST(InspectSeats, SeatsAnOutcome) {
 
   Json failed = {{"results", Json::array({{{"wireKind", "terminal"},
                                            {"inspectPaths", Json::array({"x.ts", "y.ts"})}}})}};
-  seat_failed_inspection(failed, {"x.ts", "y.ts"});
+  seat_failed_inspection(results_in(failed), {"x.ts", "y.ts"});
   EXPECT_EQ(failed["results"][0]["inspectSeats"],
             Json::array({failed_inspect_seat_object("x.ts"), failed_inspect_seat_object("y.ts")}));
   EXPECT_FALSE(failed["results"][0].contains("deferredDepositBlocks"));
@@ -207,7 +211,7 @@ TEST(InspectSeats, SeatsAnOutcome) {
   const Json before = untouched;
   InspectOutcome changed_only;
   changed_only.blocks = {Json{{"path", "z.ts"}, {"content", "z"}}};
-  seat_inspect_outcome(untouched, changed_only, {}, {"z.ts"});
+  seat_inspect_outcome(results_in(untouched), changed_only, {}, {"z.ts"});
   EXPECT_EQ(untouched, before);
   EXPECT_TRUE(changed_only.blocks[0].contains("contentFingerprint"));
 }

@@ -47,7 +47,7 @@ TEST_F(FileEditsTest, EditsOfOneFileApplyInOrderAndWriteItOnce) {
             Json::array({Json{{"code", "no_match"},
                               {"path", "/src/a.ts"},
                               {"message", "exact_text_to_replace was not found in /src/a.ts."}}}));
-  EXPECT_EQ(result.receipt["status"], "done");
+  EXPECT_EQ(result.receipt.status, "done");
   ASSERT_EQ(result.writes.size(), 1u);  // written once
   EXPECT_EQ(result.writes[0].before_content, "const a = 1;\nconst b = 2;\n");
   EXPECT_EQ(result.writes[0].after_content, "const a = 100;\nconst b = 20;\n");
@@ -95,7 +95,7 @@ TEST_F(FileEditsTest, ReadsEditsInEveryShape) {
     put("a.txt", "one two two");
     const MutationResult result = edit(c.arguments);
     EXPECT_EQ(bytes_of("a.txt"), c.expected_file) << c.name;
-    EXPECT_EQ(result.receipt["status"], c.status) << c.name << ": " << result.receipt.dump();
+    EXPECT_EQ(result.receipt.status, c.status) << c.name << ": " << tools::tool_receipt_json(result.receipt).dump();
   }
 }
 
@@ -216,7 +216,7 @@ TEST_F(FileEditsTest, FilesThatCannotBeEditedAreLeftAlone) {
     EXPECT_EQ(failure["code"], "write_failed") << c.path;
     EXPECT_EQ(failure["message"].get<std::string>().rfind(c.message, 0), 0u)
         << c.path << ": " << failure["message"];
-    EXPECT_EQ(result.receipt["status"], "error") << c.path;
+    EXPECT_EQ(result.receipt.status, "error") << c.path;
     EXPECT_TRUE(result.writes.empty()) << c.path;
   }
   EXPECT_EQ(bytes_of("logo.png"), std::string("\x89PNG\r\n\x1a\n\0\0", 10));
@@ -241,14 +241,14 @@ TEST_F(FileEditsTest, ThePolicyHidesAndBlocksFiles) {
   }
   EXPECT_EQ(bytes_of("src/hidden.ts"), "h();");
   EXPECT_EQ(bytes_of("src/blocked.ts"), "b();");
-  EXPECT_EQ(edit(Json{{"edits", Json::array({triple("src/open.ts", "();", "(1);")})}}).receipt["status"],
+  EXPECT_EQ(edit(Json{{"edits", Json::array({triple("src/open.ts", "();", "(1);")})}}).receipt.status,
             "done");
 }
 
 TEST_F(FileEditsTest, AWriteIsAnnouncedAndPutDownToTheAgent) {
   put("a.txt", "old");
   const MutationResult result = edit(Json{{"edits", Json::array({triple("a.txt", "old", "new")})}});
-  ASSERT_EQ(result.receipt["status"], "done");
+  ASSERT_EQ(result.receipt.status, "done");
   ASSERT_EQ(events_->sent.size(), 1u);
   EXPECT_EQ(events_->sent[0].event, "vantor://desktop-fs-change");
   EXPECT_EQ(events_->sent[0].payload["source"], "bot");

@@ -81,7 +81,7 @@ TEST_F(MutationLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     arguments["path"] = name;
     const ToolCall call{"call-" + std::to_string(serial), c.tool, "t", arguments};
     const MutationResult result = apply_prepend_or_append(context(), call, {});
-    ASSERT_EQ(result.receipt["status"], "done") << c.name << ": " << result.outcome.dump();
+    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << result.outcome.dump();
     ASSERT_EQ(bytes_of(name), c.after) << c.name;
 
     // Recorded as the window records it.

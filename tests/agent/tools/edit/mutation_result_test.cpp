@@ -52,7 +52,7 @@ TEST(MutationResult, ACallThatRan) {
   for (const Case& c : cases) {
     const MutationResult result = build_mutation_result({}, call_with(Json::object()), c.changes, c.failures);
     const Json& outcome = result.outcome;
-    const Json& receipt = result.receipt;
+    const Json receipt = tools::tool_receipt_json(result.receipt);
     EXPECT_EQ(receipt["status"], c.status) << c.name;
     EXPECT_EQ(receipt["result"], c.result) << c.name;
     EXPECT_FALSE(receipt.contains("error")) << c.name;
@@ -81,9 +81,11 @@ TEST(MutationResult, TheWholePairOfADoneCall) {
                                   {"wireKind", "mutation"},
                                   {"completedChanges", Json::array({change})},
                                   {"previous_file_reads_no_longer_needed", Json::array({"/src/a.ts"})}}));
-  EXPECT_EQ(result.receipt, (Json{{"id", "call-1"},
+  // The label is the arm's, given when it finishes the call.
+  EXPECT_EQ(tools::tool_receipt_json(result.receipt), (Json{{"id", "call-1"},
                                   {"name", "files_make_edits"},
                                   {"args", arguments},
+                                  {"label", ""},
                                   {"status", "done"},
                                   {"result", "ok"},
                                   {"observation", Json{{"kind", "files_make_edits"},
@@ -111,9 +113,9 @@ TEST(MutationResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
   checks.find_toolchains = [](Json&, const std::vector<Json>&) {};  // nothing to report
   const MutationResult done = build_mutation_result(checks, call_with(Json::object()), {kChange}, {});
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(done.receipt["observation"]["architectureFileChecks"], done.outcome["architectureFileChecks"]);
+  EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome["architectureFileChecks"]);
   EXPECT_FALSE(done.outcome.contains("architectureToolchains"));
-  EXPECT_FALSE(done.receipt["observation"].contains("architectureToolchains"));
+  EXPECT_FALSE(done.receipt.observation.contains("architectureToolchains"));
 
   build_mutation_result(checks, call_with(Json::object()), {}, {ApplyFailure{"no_match", "/a", "gone"}});
   EXPECT_EQ(runs, 1);
@@ -127,10 +129,10 @@ TEST(MutationResult, WriteFailedAndStopped) {
   EXPECT_EQ(with_path.outcome["inspectPaths"], Json::array({"/src/a.ts"}));
   EXPECT_EQ(with_path.outcome["error"], "disk full");
   EXPECT_EQ(with_path.outcome["completedChanges"], Json::array());
-  EXPECT_EQ(with_path.receipt["status"], "error");
-  EXPECT_EQ(with_path.receipt["result"], "disk full");
-  EXPECT_EQ(with_path.receipt["error"], "disk full");
-  EXPECT_EQ(with_path.receipt["observation"], (Json{{"kind", "files_make_edits"},
+  EXPECT_EQ(with_path.receipt.status, "error");
+  EXPECT_EQ(with_path.receipt.result, "disk full");
+  EXPECT_EQ(with_path.receipt.error, "disk full");
+  EXPECT_EQ(with_path.receipt.observation, (Json{{"kind", "files_make_edits"},
                                                     {"summary", "disk full"},
                                                     {"apply_failures", with_path.outcome["applyFailures"]}}));
 
@@ -144,12 +146,12 @@ TEST(MutationResult, WriteFailedAndStopped) {
   EXPECT_EQ(stopped.outcome["applyFailures"], Json::array());
   EXPECT_EQ(stopped.outcome["error"], "Stopped by user.");
   EXPECT_FALSE(stopped.outcome.contains("inspectPaths"));
-  EXPECT_EQ(stopped.receipt["status"], "stopped");
-  EXPECT_EQ(stopped.receipt["result"], "Stopped by user.");
-  EXPECT_FALSE(stopped.receipt.contains("error"));
-  EXPECT_EQ(stopped.receipt["observation"],
+  EXPECT_EQ(stopped.receipt.status, "stopped");
+  EXPECT_EQ(stopped.receipt.result, "Stopped by user.");
+  EXPECT_FALSE(stopped.receipt.error.has_value());
+  EXPECT_EQ(stopped.receipt.observation,
             (Json{{"kind", "files_make_edits"}, {"summary", "Stopped by user."}}));
-  EXPECT_EQ(stopped.receipt["metadata"], (Json{{"workspaceRuntime", true},
+  EXPECT_EQ(stopped.receipt.metadata, (Json{{"workspaceRuntime", true},
                                                {"wireKind", "mutation"},
                                                {"streamedToolStart", false},
                                                {"streamedSemanticToolStart", false}}));

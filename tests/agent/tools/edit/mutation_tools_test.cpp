@@ -80,7 +80,7 @@ TEST_F(MutationToolsTest, InsertsBeforeOrAfterTheAnchor) {
     EXPECT_EQ(change["old_content"], arguments["exact_text"].get<std::string>().substr(0)) << c.name;
     EXPECT_EQ(change["new_content"], c.new_content) << c.name;
     EXPECT_EQ(change["bytes_written"], c.after.size()) << c.name;
-    EXPECT_EQ(result.receipt["status"], "done") << c.name;
+    EXPECT_EQ(result.receipt.status, "done") << c.name;
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(MutationToolsTest, InsertsThatFailChangeNothing) {
   };
   for (const Case& c : cases) {
     const MutationResult result = insert(c.arguments, c.seated);
-    EXPECT_EQ(result.receipt["status"], "error") << c.name;
+    EXPECT_EQ(result.receipt.status, "error") << c.name;
     ASSERT_EQ(result.outcome["applyFailures"].size(), 1u) << c.name;
     EXPECT_EQ(result.outcome["applyFailures"][0]["code"], c.code) << c.name;
     EXPECT_EQ(result.outcome["applyFailures"][0]["message"], c.message) << c.name;
@@ -165,7 +165,7 @@ TEST_F(MutationToolsTest, CreatesNewFiles) {
   };
   for (const Case& c : cases) {
     const MutationResult result = create(Json{{"path", c.path}, {"content", c.content}});
-    ASSERT_EQ(result.receipt["status"], "done") << c.name << ": " << result.outcome.dump();
+    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << result.outcome.dump();
     EXPECT_EQ(bytes_of(c.file), c.bytes) << c.name;
     const Json& change = result.outcome["completedChanges"][0];
     EXPECT_EQ(change, (Json{{"kind", "create"},
@@ -188,7 +188,7 @@ TEST_F(MutationToolsTest, ACreateNeverReplacesWhatExists) {
   fs::create_symlink(ws_ / "nowhere.txt", ws_ / "dangling.txt");
   for (const std::string path : {"keep.ts", "/keep.ts", "folder", "dangling.txt"}) {
     const MutationResult result = create(Json{{"path", path}, {"content", "replaced"}});
-    EXPECT_EQ(result.receipt["status"], "error") << path;
+    EXPECT_EQ(result.receipt.status, "error") << path;
     EXPECT_EQ(
         result.outcome["applyFailures"],
         Json::array({Json{
@@ -256,9 +256,9 @@ TEST_F(MutationToolsTest, TheNamePicksTheBody) {
   for (const Case& c : cases) {
     put("n.txt", "a");
     const MutationResult result = run(c.name, c.arguments);
-    EXPECT_EQ(result.receipt["status"], "done") << c.name << ": " << result.outcome.dump();
+    EXPECT_EQ(result.receipt.status, "done") << c.name << ": " << result.outcome.dump();
     EXPECT_EQ(bytes_of(c.file), c.bytes) << c.name;
-    EXPECT_EQ(result.receipt["name"], c.name) << c.name;  // the name as the model sent it
+    EXPECT_EQ(result.receipt.name, c.name) << c.name;  // the name as the model sent it
   }
 }
 

@@ -50,19 +50,18 @@ TEST(ToolResultChecks, LiveTerminalsInARound) {
   const Json running = {{"wireKind", " terminal "}, {"terminalStatus", "running"}};
   const Json query = {{"wireKind", "query"}};
   struct Case {
-    Json round;
+    std::vector<Json> results;
     bool live;
   };
   const Case cases[] = {
-      {{{"results", Json::array({failed})}}, false},
-      {{{"results", Json::array({failed, running})}}, true},
-      {{{"results", Json::array({query})}}, false},
-      {{{"results", Json::array()}}, false},
-      {{{"results", running}}, false},
-      {Json::array({running}), false},
-      {Json(), false},
+      {{failed}, false},
+      {{failed, running}, true},
+      {{query}, false},
+      {{}, false},
+      {{Json::array({running})}, false},
+      {{Json()}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(results_have_live_terminal(c.round), c.live) << c.round.dump();
+  for (const Case& c : cases) EXPECT_EQ(results_have_live_terminal(c.results), c.live) << Json(c.results).dump();
 }
 
 TEST(ToolResultChecks, QueryReceiptPathsAreTheTrimmedTexts) {

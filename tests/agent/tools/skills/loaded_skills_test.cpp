@@ -11,7 +11,7 @@
 namespace quorvex::tools {
 namespace {
 
-Json output_of(std::vector<Json> results) { return Json{{"results", results}}; }
+std::vector<Json> output_of(std::vector<Json> results) { return results; }
 
 TEST(SkillLoadEntry, NeedsSkillKindNoErrorAndAName) {
   struct Case {
@@ -42,12 +42,12 @@ TEST(LoadedSkills, AccumulateByFirstLoadWithTheNewestBody) {
                  {{"wireKind", "skill"}, {"skill", "D"}, {"content", "   "}},
                  {{"wireKind", "terminal"}, {"skill", "E"}, {"content", "e"}}}),
       skills);
-  collect_loaded_skills(Json{{"results", "not a list"}}, skills);
+  collect_loaded_skills({}, skills);
   EXPECT_EQ(skills, (std::vector<LoadedSkill>{{"A", "new a"}, {"B", "body b"}}));
 }
 
 TEST(LoadedSkills, CallIdsPreferTheTransportIdAndDropPartSuffixes) {
-  const Json output = output_of({
+  const std::vector<Json> output = output_of({
       {{"wireKind", "skill"}, {"skill", "s"}, {"id", "call_1:p12"}},
       {{"wireKind", "skill"}, {"skill", "s"}, {"id", "call_2:px"}},
       {{"wireKind", "skill"}, {"skill", "s"}, {"id", "call_3"}, {"transportToolCallId", " tc_3:p1 "}},
@@ -56,7 +56,7 @@ TEST(LoadedSkills, CallIdsPreferTheTransportIdAndDropPartSuffixes) {
       {{"wireKind", "inspect"}, {"id", "call_6"}},
   });
   EXPECT_EQ(collect_result_call_ids(output), (std::set<std::string>{"call_1", "call_2:px", "tc_3:p1"}));
-  EXPECT_TRUE(collect_result_call_ids(Json::object()).empty());
+  EXPECT_TRUE(collect_result_call_ids({}).empty());
 }
 
 std::vector<llm::ProviderChatMessage> conversation() {

@@ -94,16 +94,14 @@ class TerminalStampTest : public ::testing::Test {
 
 TEST_F(TerminalStampTest, TerminalEntriesTakeTheirSessionsCurrentState) {
   const std::string id = finished_session("printf ok");
-  Json document = {
-      {"results",
-       {{{"wireKind", "terminal"}, {"sessionId", "  " + id + "  "}, {"terminalStatus", "running"}},
-        {{"wireKind", "terminal"}, {"sanitizedCommand", " printf ok "}, {"command", "other"}},
-        {{"wireKind", "terminal_control"}, {"sessionId", id}},
-        {{"wireKind", "inspect"}, {"sessionId", id}},
-        {{"wireKind", "terminal"}, {"sessionId", "desktoppty_gone"}},
-        {{"wireKind", "terminal"}, {"command", "never ran"}}}}};
-  stamp_native_terminal_state(hosts_, std::string("main"), " chat-1 ", document);
-  const Json& results = document["results"];
+  std::vector<Json> results = {
+      {{"wireKind", "terminal"}, {"sessionId", "  " + id + "  "}, {"terminalStatus", "running"}},
+      {{"wireKind", "terminal"}, {"sanitizedCommand", " printf ok "}, {"command", "other"}},
+      {{"wireKind", "terminal_control"}, {"sessionId", id}},
+      {{"wireKind", "inspect"}, {"sessionId", id}},
+      {{"wireKind", "terminal"}, {"sessionId", "desktoppty_gone"}},
+      {{"wireKind", "terminal"}, {"command", "never ran"}}};
+  stamp_native_terminal_state(hosts_, std::string("main"), " chat-1 ", results);
   EXPECT_EQ(results[0]["sessionId"], id);
   EXPECT_EQ(results[0]["terminalStatus"], "completed");
   EXPECT_EQ(results[0]["exitCode"], 0);
@@ -115,9 +113,9 @@ TEST_F(TerminalStampTest, TerminalEntriesTakeTheirSessionsCurrentState) {
   EXPECT_EQ(results[5], (Json{{"wireKind", "terminal"}, {"command", "never ran"}}));
 }
 
-TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAResultsList) {
+TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAnEntryObject) {
   const std::string id = finished_session("printf ok");
-  const Json document = {{"results", {{{"wireKind", "terminal"}, {"sessionId", id}}}}};
+  const std::vector<Json> document = {{{"wireKind", "terminal"}, {"sessionId", id}}};
   const struct {
     std::optional<std::string> label;
     std::string chat;
@@ -126,14 +124,14 @@ TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAResultsList) {
                {std::string("main"), "  "},
                {std::string("other"), "chat-1"}};
   for (const auto& each : cases) {
-    Json stamped = document;
+    std::vector<Json> stamped = document;
     stamp_native_terminal_state(hosts_, each.label, each.chat, stamped);
     EXPECT_EQ(stamped, document) << each.label.value_or("<none>") << "/" << each.chat;
   }
-  Json not_a_list = {{"results", {{"wireKind", "terminal"}}}};
-  const Json before = not_a_list;
-  stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", not_a_list);
-  EXPECT_EQ(not_a_list, before);
+  std::vector<Json> no_objects = {Json{"wireKind", "terminal"}, Json("terminal")};
+  const std::vector<Json> before = no_objects;
+  stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", no_objects);
+  EXPECT_EQ(no_objects, before);
 }
 
 }  // namespace

@@ -197,11 +197,10 @@ TEST_F(CurrentVersionsTurns, ToolRoundsFoldIntoTheDeposit) {
   write(workspace() / "c.ts", "c\n");
   TurnCurrentVersions state;
   state.deposit = sealed({"a.ts"});
-  const Json first = {
-      {"results",
-       {{{"wireKind", "mutation"}, {"completedChanges", {{{"path", "c.ts"}, {"kind", "create"}}}}},
-        {{"wireKind", " inspect "},
-         {"deferredDepositBlocks", {{{"path", "docs/x.md"}, {"completeFile", true}, {"content", "x"}}}}}}}};
+  const std::vector<Json> first = {
+      {{"wireKind", "mutation"}, {"completedChanges", {{{"path", "c.ts"}, {"kind", "create"}}}}},
+      {{"wireKind", " inspect "},
+       {"deferredDepositBlocks", {{{"path", "docs/x.md"}, {"completeFile", true}, {"content", "x"}}}}}};
   fold_round_into_current_versions(services(), lanes(), "chat-1", state, first);
   ASSERT_TRUE(state.deposit);
   EXPECT_EQ(tools::collect_current_versions_paths(*state.deposit), (Paths{"/a.ts", "/docs/x.md"}));
@@ -211,7 +210,7 @@ TEST_F(CurrentVersionsTurns, ToolRoundsFoldIntoTheDeposit) {
   EXPECT_TRUE(state.coverage->contains("/docs/x.md"));
 
   // The next round reads the file the last one created; it did no edit, so nothing ages.
-  fold_round_into_current_versions(services(), lanes(), "chat-1", state, Json{{"results", Json::array()}});
+  fold_round_into_current_versions(services(), lanes(), "chat-1", state, {});
   EXPECT_EQ(tools::collect_current_versions_paths(*state.deposit), (Paths{"/a.ts", "/docs/x.md", "/c.ts"}));
   EXPECT_EQ((*state.deposit)["entries"][0]["retainWakes"], 5);
 
@@ -226,10 +225,10 @@ TEST_F(CurrentVersionsTurns, ToolRoundsFoldIntoTheDeposit) {
 }
 
 TEST(CurrentVersionsRounds, CreatedOrEdited) {
-  const auto round = [](Json result) { return Json{{"results", {std::move(result)}}}; };
+  const auto round = [](Json result) { return std::vector<Json>{std::move(result)}; };
   const struct {
     const char* name;
-    Json round;
+    std::vector<Json> round;
     bool changed;
   } cases[] = {
       {"an edit", round({{"wireKind", "mutation"}, {"completedChanges", {{{"kind", "edit"}}}}}), true},

@@ -2,6 +2,7 @@
 // means, and the reasoning bail-out's texts.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,15 +117,13 @@ TEST(TurnDecisions, TheBailOutTextsAreTheFixedOnes) {
 TEST(TurnDecisions, ARoundThatSealsTheTurnClosesWithItsOwnAnswerElseTheReply) {
   struct Case {
     const char* name;
-    Json round_result;
+    std::optional<std::string> answer;
     std::string closing;
   };
   const std::vector<Case> cases = {
-      {"the round's answer", Json{{"sealTurn", true}, {"architectureOwnedResponseToUser", "Posed: which database?"}},
-       "Posed: which database?"},
-      {"an empty answer stands", Json{{"sealTurn", true}, {"architectureOwnedResponseToUser", ""}}, ""},
-      {"no answer: the reply's text", Json{{"sealTurn", true}}, "Let me ask."},
-      {"an answer that is no text", Json{{"sealTurn", true}, {"architectureOwnedResponseToUser", 3}}, "Let me ask."},
+      {"the round's answer", "Posed: which database?", "Posed: which database?"},
+      {"an empty answer stands", "", ""},
+      {"no answer: the reply's text", std::nullopt, "Let me ask."},
   };
   for (const Case& c : cases) {
     HostTurnState state;
@@ -133,7 +132,7 @@ TEST(TurnDecisions, ARoundThatSealsTheTurnClosesWithItsOwnAnswerElseTheReply) {
     reply.content = "Let me ask.";
     reply.reasoning = "why";
     reply.usage.total_tokens = 7;
-    close_on_sealing_round(state, reply, c.round_result);
+    close_on_sealing_round(state, reply, c.answer);
     EXPECT_EQ(state.final_text, c.closing) << c.name;
     EXPECT_EQ(state.run.record.segments.back().content, c.closing) << c.name;
     EXPECT_EQ(state.final_reasoning, "why") << c.name;

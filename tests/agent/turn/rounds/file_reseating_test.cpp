@@ -39,8 +39,9 @@ TEST(MutatedResultPaths, ReadTheKindsThatTouchFiles) {
       {"wireKind":"terminal","inspectPaths":["c.ts"]},
       {"wireKind":"query","inspectPaths":["d.ts"]},
       {"inspectPaths":["e.ts"]}]})");
-  EXPECT_EQ(collect_mutated_result_paths(output), (Paths{"/src/a.ts", "/b.ts", "/c.ts"}));
-  EXPECT_TRUE(collect_mutated_result_paths(Json::parse(R"({"ok":true})")).empty());
+  EXPECT_EQ(collect_mutated_result_paths(output["results"].get<std::vector<Json>>()),
+            (Paths{"/src/a.ts", "/b.ts", "/c.ts"}));
+  EXPECT_TRUE(collect_mutated_result_paths({}).empty());
 }
 
 TEST(EmittedMutationPaths, ComeFromMutationsThatChangedSomething) {
@@ -51,7 +52,7 @@ TEST(EmittedMutationPaths, ComeFromMutationsThatChangedSomething) {
       {"wireKind":"mutation","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["  "],
        "emittedArguments":{"previous_file_reads_no_longer_needed":["/b.ts","c.ts"]}},
       {"wireKind":"inspect","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["z.ts"]}]})");
-  EXPECT_EQ(collect_emitted_mutation_paths(output), (Paths{"/b.ts", "/c.ts"}));
+  EXPECT_EQ(collect_emitted_mutation_paths(output["results"].get<std::vector<Json>>()), (Paths{"/b.ts", "/c.ts"}));
 }
 
 class FileReseating : public ::testing::Test {

@@ -85,7 +85,7 @@ TEST(SettleToolRoundWires, SupersedesTerminalOnlyAndQueryExchanges) {
     CallsById calls = recorded;
     Ids called;
     CompactedGroups groups;
-    settle_tool_round_wires(c.output, wire, calls, called, groups, {}, true);
+    settle_tool_round_wires(c.output["results"].get<std::vector<Json>>(), wire, calls, called, groups, {}, true);
     EXPECT_EQ(compaction_shape(wire), c.left) << c.what;
   }
 }

@@ -25,12 +25,11 @@ std::string summary_of(const CallsById& calls, const std::string& id) {
 }
 
 TEST(ExpandToolResults, JoinsTheTextsOfOneCall) {
-  const Json output = {{"results",
-                        {failed_result("transportToolCallId", "c1", "first"),
+  const std::vector<Json> output = {failed_result("transportToolCallId", "c1", "first"),
                          failed_result("transportToolCallId", " c1 ", "second"),
                          failed_result("transportToolCallId", "c1", "second"),
                          failed_result("id", "c2:p3", "part"),
-                         failed_result("id", "  ", "no key")}}};
+                         failed_result("id", "  ", "no key")};
   CallsById calls;
   std::vector<std::string> called;
   const auto expanded =
@@ -44,10 +43,9 @@ TEST(ExpandToolResults, JoinsTheTextsOfOneCall) {
 
 TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
   const std::string long_reason(200, 'r');
-  const Json output = {{"results",
-                        {{{"transportToolCallId", "c1"}, {"error", "  boom  "}},
+  const std::vector<Json> output = {{{"transportToolCallId", "c1"}, {"error", "  boom  "}},
                          {{"transportToolCallId", "c2"}, {"name", "terminal.run"}, {"error", long_reason}},
-                         {{"transportToolCallId", "c4"}, {"wireKind", "skill"}, {"skill", "deploy"}}}}};
+                         {{"transportToolCallId", "c4"}, {"wireKind", "skill"}, {"skill", "deploy"}}};
   CallsById calls = {{"c5", {tools::summary::Created{{"/a.ts"}}}}, {"c6", {tools::summary::NothingToReport{}}}};
   std::vector<std::string> called;
   const auto expanded = expand_tool_results(
@@ -73,10 +71,9 @@ TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
 }
 
 TEST(ExpandToolResults, MergesParsedCallsIntoTheTurnsRecord) {
-  const Json output = {{"results",
-                        {{{"transportToolCallId", "c1"},
+  const std::vector<Json> output = {{{"transportToolCallId", "c1"},
                           {"wireKind", "mutation"},
-                          {"completedChanges", {{{"path", "/b.ts"}, {"kind", "edit"}}}}}}}};
+                          {"completedChanges", {{{"path", "/b.ts"}, {"kind", "edit"}}}}}};
   CallsById calls = {{"c1", {tools::summary::Created{{"/a.ts"}}}}};
   std::vector<std::string> called = {"c0"};
   expand_tool_results({round_call("c1", "files_make_edits")}, output, calls, called, {}, true);

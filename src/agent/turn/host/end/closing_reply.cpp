@@ -31,11 +31,9 @@ void close_on_reply(HostTurnServices& services, HostTurnState& state, const Prov
   keep_final_reply(state, reply.content, reply);
 }
 
-void close_on_sealing_round(HostTurnState& state, const ProviderReply& reply, const Json& round_result) {
-  std::string text = reply.content;
-  if (auto answer = round_result.find("architectureOwnedResponseToUser");
-      answer != round_result.end() && answer->is_string())
-    text = answer->get<std::string>();
+void close_on_sealing_round(HostTurnState& state, const ProviderReply& reply,
+                            const std::optional<std::string>& answer) {
+  std::string text = answer ? *answer : reply.content;
   if (!state.run.record.segments.empty()) state.run.record.segments.back().content = text;
   keep_final_reply(state, std::move(text), reply);
 }

@@ -3,6 +3,7 @@
 // round that asks to end the turn, becomes the final reply of the turn's completion record; a reply
 // the user stopped while it streamed leaves what had arrived of it in the stored turn.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,8 @@ void close_on_reply(HostTurnServices& services, HostTurnState& state, const Prov
 
 // A tool round sealed the turn: the closing text is the round's own answer for the user when it gives
 // one, else the reply's text; it replaces the last round record's text.
-void close_on_sealing_round(HostTurnState& state, const ProviderReply& reply, const Json& round_result);
+void close_on_sealing_round(HostTurnState& state, const ProviderReply& reply,
+                            const std::optional<std::string>& answer);
 
 // The user stopped the turn while its reply streamed: the text that had arrived (blank: nothing) is
 // the turn's last round record, so the stored turn shows it with the stop notice after it.

@@ -10,7 +10,7 @@
 #include "agent/tools/current_versions/deposit_text.h"
 #include "agent/tools/edit/written_paths.h"
 #include "agent/turn/feed/host_turn_feed_records.h"
-#include "agent/turn/seal/stopped_turn_outcome.h"
+#include "agent/turn/outcome/stopped_turn_outcome.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 #include "agent/turn/snapshot/turn_record.h"
 #include "agent/turn/world/turn_ids.h"

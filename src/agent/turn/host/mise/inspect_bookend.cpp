@@ -3,6 +3,7 @@
 // message, and the round appended to the conversation before the first request and to the turn's
 // own messages, which the seating carries into every later request.
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "agent/dispatch/execute_agent_tool.h"
@@ -56,10 +57,8 @@ std::vector<std::string> distinct_paths(const std::vector<std::string>& paths) {
 }
 
 // Whether some result of the round carries a file body for the model.
-bool seated_any_file(const Json& round) {
-  const Json* results = round.is_object() && round.contains("results") ? &round["results"] : nullptr;
-  if (!results || !results->is_array()) return false;
-  for (const Json& result : *results) {
+bool seated_any_file(std::span<const Json> results) {
+  for (const Json& result : results) {
     if (tools::wire::collect_block_fingerprints(result)) return true;
   }
   return false;
@@ -102,33 +101,34 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
                                      tracker, input.window_label, input.policy.edit_approvals};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
   if (input.cancel.is_cancelled()) co_return InspectBookendResult(std::string(kMiseCancelled));
-  const std::vector<Json> receipts = output.receipts;
-  Json round = tools::tool_round_result_json(std::move(output));
-
-  // The bodies of the files read, seated in the round's result.
-  auto seat = [&host, chat_id = input.thread_id, round = std::move(round)]() mutable {
+  // The bodies of the files read, seated in the round's results.
+  auto seat = [&host, chat_id = input.thread_id, results = std::move(output.results)]() mutable {
     const tools::WorkspaceToolServices services{host.paths, *host.index_locks, *host.concern_snapshots,
                                                 host.policies.get()};
     std::optional<Json> deposit;
-    tools::wire::emit_inspect_seats(tools::wire::InspectContext{services, *host.lanes, chat_id}, round, deposit,
+    tools::wire::emit_inspect_seats(tools::wire::InspectContext{services, *host.lanes, chat_id}, results, deposit,
                                     std::nullopt, false);
-    return round;
+    return std::move(results);
   };
-  round = co_await host.runtime.run_blocking(std::move(seat));
+  const std::vector<Json> results = co_await host.runtime.run_blocking(std::move(seat));
   if (input.cancel.is_cancelled()) co_return InspectBookendResult(std::string(kMiseCancelled));
-  const bool seated = seated_any_file(round);
-  send(Json{{"kind", "mise_inspect"}, {"status", seated ? "done" : "empty"}, {"paths", paths}, {"events", receipts}});
+  const bool seated = seated_any_file(results);
+  send(Json{{"kind", "mise_inspect"},
+            {"status", seated ? "done" : "empty"},
+            {"paths", paths},
+            {"events", tools::tool_receipts_json(output.receipts)}});
   if (!seated) co_return InspectBookendResult(false);
 
   // The round joins the turn's own messages and wires like any tool round, and goes out with the
   // first request as it stands.
   turn::ToolExchangeRecords& exchanges = input.turn_exchanges;
-  turn::ExpandedToolResults results = turn::expand_tool_results(reply.tool_calls, round, exchanges.calls_by_id,
-                                                                exchanges.called_with_parsed_calls, {}, true);
+  turn::ExpandedToolResults expanded_results = turn::expand_tool_results(
+      reply.tool_calls, results, exchanges.calls_by_id, exchanges.called_with_parsed_calls, {}, true);
   std::string content;
-  if (auto text = results.result_texts.find(minted.id); text != results.result_texts.end()) content = text->second;
+  if (auto text = expanded_results.result_texts.find(minted.id); text != expanded_results.result_texts.end())
+    content = text->second;
   llm::ProviderChatMessage message = llm::new_tool_result_message(minted.id, std::move(content));
-  if (auto record = results.result_records.find(minted.id); record != results.result_records.end()) {
+  if (auto record = expanded_results.result_records.find(minted.id); record != expanded_results.result_records.end()) {
     if (auto fingerprints = tools::wire::collect_block_fingerprints(record->second))
       message = llm::with_message_metadata(std::move(message), std::move(*fingerprints));
   }

@@ -23,10 +23,8 @@ namespace quorvex::host_turn {
 namespace {
 
 // A successful mutation among the round's results created or edited a file.
-bool wrote_files(const Json& round_result) {
-  auto results = round_result.find("results");
-  if (results == round_result.end() || !results->is_array()) return false;
-  for (const Json& result : *results) {
+bool wrote_files(std::span<const Json> results) {
+  for (const Json& result : results) {
     if (!result.is_object() || string_member(result, "wireKind") != "mutation") continue;
     if (!trim_white_space(string_member(result, "error")).empty()) continue;
     for (const char* key : {"completedChanges", "completed_changes"}) {
@@ -44,27 +42,27 @@ bool wrote_files(const Json& round_result) {
 }  // namespace
 
 runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
-                                      const Intake& intake, Json& round_result) {
+                                      const Intake& intake, tools::ToolRoundOutput& round) {
   TurnRun& run = state.run;
   const bool window_mode = !driven_by_orchestrator(state.args);
-  const std::vector<std::string> changed = tools::mutation_changed_paths(round_result);
+  const std::vector<std::string> changed = tools::mutation_changed_paths(round.results);
   turn::append_unique_path_notes(run.path_notes, std::exchange(run.pending_path_notes, {}));
-  if (wrote_files(round_result)) {
+  if (wrote_files(round.results)) {
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
     if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);
   }
   std::optional<Json> merged;
   if (run.current_versions) {
-    tools::deposit_deferred_blocks(*run.current_versions, round_result);
+    tools::deposit_deferred_blocks(*run.current_versions, round.results);
     merged = *run.current_versions;
   }
   // The files the round read or changed, read once and seated for the next request.
   if (services.tools.lanes && services.tools.index_locks) {
-    auto seat = [&services, &state, &round_result, &merged, window_mode] {
+    auto seat = [&services, &state, &round, &merged, window_mode] {
       const tools::WorkspaceToolServices workspace{services.tools.paths, *services.tools.index_locks,
                                                    *services.tools.concern_snapshots, services.tools.policies.get()};
       tools::wire::emit_inspect_seats(
-          tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.thread_id}, round_result,
+          tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.thread_id}, round.results,
           state.run.current_versions, merged, window_mode);
     };
     co_await services.tools.runtime.run_blocking(std::move(seat));
@@ -75,36 +73,34 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   }
 
   // The earlier exchanges the round supersedes leave the turn's messages.
-  const std::vector<std::string> round_mutated = turn::collect_mutated_result_paths(round_result);
-  turn::settle_tool_round_wires(round_result, state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
+  const std::vector<std::string> round_mutated = turn::collect_mutated_result_paths(round.results);
+  turn::settle_tool_round_wires(round.results, state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
                                 state.compacted_groups, round_mutated, window_mode);
 
   // File bodies seated earlier in the conversation follow the round's edits.
   if (window_mode) {
     std::vector<std::string> hung = round_mutated;
-    for (std::string& path : turn::collect_emitted_mutation_paths(round_result)) hung.push_back(std::move(path));
+    for (std::string& path : turn::collect_emitted_mutation_paths(round.results)) hung.push_back(std::move(path));
     bool changed_seats = false;
     if (!hung.empty()) changed_seats = turn::hang_file_blocks_in_tool_messages(state.history, hung);
     std::set<std::string> touched;
-    if (auto results = round_result.find("results"); results != round_result.end() && results->is_array()) {
-      for (const Json& result : *results) {
-        changed_seats |= turn::refresh_seats_after_mutation(
-            touched, result, state.turn_messages, &state.history,
-            turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
-                                      state.compacted_groups},
-            true);
-      }
+    for (const Json& result : round.results) {
+      changed_seats |= turn::refresh_seats_after_mutation(
+          touched, result, state.turn_messages, &state.history,
+          turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
+                                    state.compacted_groups},
+          true);
     }
     (void)changed_seats;
   }
-  tools::collect_loaded_skills(round_result, run.loaded_skills);
+  tools::collect_loaded_skills(round.results, run.loaded_skills);
   if (services.tools.terminals)
     tools::stamp_native_terminal_state(*services.tools.terminals, state.args.window_label, state.args.thread_id,
-                                       round_result);
+                                       round.results);
   const bool opening_flag = is_first_exchange(state.world);
   std::string opening_line = turn::pick_opening_line_for_tool_round(state.wake_index, reply.content,
                                                                     intake.expansion.calls, opening_flag);
-  co_await append_tool_round_messages(services, state, reply, intake, round_result, std::move(opening_line));
+  co_await append_tool_round_messages(services, state, reply, intake, round.results, std::move(opening_line));
   state.notes_merge_pending = false;
   state.tail_refresh_pending = true;
 }

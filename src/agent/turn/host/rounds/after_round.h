@@ -4,6 +4,10 @@
 // the loaded skills, the live terminal state of terminal results, and the round written into the
 // turn's messages (the assistant message that asked for the calls and one tool message per call).
 
+#include <span>
+#include <string>
+
+#include "agent/core/round/tool_round_output.h"
 #include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/host/wake/reply_intake.h"
 #include "runtime/runtime.h"
@@ -11,11 +15,11 @@
 namespace quorvex::host_turn {
 
 runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
-                                      const Intake& intake, Json& round_result);
+                                      const Intake& intake, tools::ToolRoundOutput& round);
 
 // Writes the round into `turn_messages`; the usage of condensing its reasoning is the turn's.
 runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostTurnState& state,
                                                const ProviderReply& reply, const Intake& intake,
-                                               const Json& round_result, std::string opening_line);
+                                               std::span<const Json> results, std::string opening_line);
 
 }  // namespace quorvex::host_turn

@@ -14,14 +14,14 @@ namespace quorvex::host_turn {
 
 runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostTurnState& state,
                                                const ProviderReply& reply, const Intake& intake,
-                                               const Json& round_result, std::string opening_line) {
+                                               std::span<const Json> results, std::string opening_line) {
   if (reply.tool_calls.empty()) co_return;
   const std::vector<std::string> cv_paths =
       driven_by_orchestrator(state.args) && state.run.current_versions
           ? tools::collect_current_versions_paths(*state.run.current_versions)
           : std::vector<std::string>{};
   turn::ExpandedToolResults expanded = turn::expand_tool_results(
-      reply.tool_calls, round_result, state.calls_by_id, state.called_with_parsed_calls, cv_paths,
+      reply.tool_calls, results, state.calls_by_id, state.called_with_parsed_calls, cv_paths,
       !driven_by_orchestrator(state.args));
   std::vector<tools::wire::SalvagedCallMark> marks;
   for (const turn::ExpandedToolCall& call : intake.expansion.calls)

@@ -55,16 +55,15 @@ std::vector<tools::ToolCall> dispatcher_calls(const std::vector<turn::ExpandedTo
   return calls;
 }
 
-void append_array(std::vector<Json>& into, const Json& round_result, const char* key) {
-  auto found = round_result.find(key);
-  if (found == round_result.end() || !found->is_array()) return;
-  for (const Json& item : *found) into.push_back(item);
+void append_copies(std::vector<Json>& into, const std::vector<Json>& items) {
+  into.insert(into.end(), items.begin(), items.end());
 }
 
 }  // namespace
 
 runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurnState& state,
-                                            const ProviderReply& reply, const Intake& intake, Json& round_result) {
+                                            const ProviderReply& reply, const Intake& intake,
+                                            tools::ToolRoundOutput& round) {
   const std::vector<turn::ExpandedToolCall>& expanded = intake.expansion.calls;
   if (is_stopped(state)) co_return RoundEnd::Stopped;
   const Json metadata = batch_context(state, reply, intake);
@@ -76,10 +75,10 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                      turn,          state.args.cancel,
                                      state.repeats, state.args.window_label.value_or(""),
                                      state.args.policy.edit_approvals};
-  tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
-  if (!output.receipts.empty())
-    emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", output.receipts}});
-  round_result = tools::tool_round_result_json(std::move(output));
+  round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
+  // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
+  const std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
+  if (!receipts.empty()) emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", receipts}});
   if (is_stopped(state)) co_return RoundEnd::Stopped;
 
   TurnRun& run = state.run;
@@ -89,16 +88,16 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
     if (tools::is_browser_tool(call.name)) run.browser_used = true;
   }
   co_await count_idle_browser_calls(services, state.args.thread_id, calls);
-  append_array(run.record.model_call_traces, round_result, "sideTraces");
-  if (auto usage = round_result.find("sideUsage"); usage != round_result.end()) add_usage(state, llm::read_llm_usage(Json{{"usage", *usage}}));
-  append_array(run.results, round_result, "results");
-  append_array(run.receipts, round_result, "toolEvents");
-  turn::note_settled_tool_events(run.record, round_result);
+  append_copies(run.record.model_call_traces, round.side_traces);
+  if (tools::has_side_usage(round)) add_usage(state, llm::counted_llm_usage(round.side_usage));
+  append_copies(run.results, round.results);
+  append_copies(run.receipts, receipts);
+  turn::note_settled_tool_events(run.record, round.receipts);
   run.record.model_call_traces.push_back(turn::snapshot_turn_run(reply, state.wake_index, state.world.messages.size(),
                                                                  state.request_tool_names, state.request_model,
                                                                  state.request_started_at));
   turn::AssistantSegment segment{reply.content, reply.reasoning, {}};
-  append_array(segment.tool_events, round_result, "toolEvents");
+  append_copies(segment.tool_events, receipts);
   run.record.segments.push_back(std::move(segment));
   co_return RoundEnd::Done;
 }

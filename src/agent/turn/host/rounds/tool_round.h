@@ -3,6 +3,7 @@
 // the calls run through the agent tool dispatcher, the receipts shown, and the round filed into the
 // run record (counts, side calls, results, the wake's snapshot and the round record).
 
+#include "agent/core/round/tool_round_output.h"
 #include "agent/turn/host/state/host_turn_state.h"
 #include "agent/turn/host/wake/reply_intake.h"
 #include "runtime/runtime.h"
@@ -11,8 +12,9 @@ namespace quorvex::host_turn {
 
 enum class RoundEnd { Done, Stopped };
 
-// The round's result ({ok, results, toolEvents, ...}) is left in `round_result`.
+// What the round left is kept in `round`.
 runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurnState& state,
-                                            const ProviderReply& reply, const Intake& intake, Json& round_result);
+                                            const ProviderReply& reply, const Intake& intake,
+                                            tools::ToolRoundOutput& round);
 
 }  // namespace quorvex::host_turn

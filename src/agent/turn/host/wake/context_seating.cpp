@@ -11,7 +11,7 @@
 #include "platform/host_platform_facts.h"
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/turn/seal/host_turn_llm_overlay.h"
+#include "agent/turn/outcome/host_turn_llm_overlay.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/terminal/terminal_board.h"
 #include "agent/turn/context/context_seats.h"

@@ -152,16 +152,24 @@ TEST_F(TurnSeal, CancelledTurnKeepsAGivenLiveIdAndAnEarlierFailureTrace) {
 TEST(SettledToolEvents, FinishedEventsTakeTheirIdsAndFlightIdsOut) {
   TurnSnapshotState s;
   s.running_paint_ids = {"a", "flight-a", "b", "c", "d"};
-  note_settled_tool_events(s, Json::parse(R"({"toolEvents":[
-    {"id":" a ","status":" done ","metadata":{"mutationFlightId":"flight-a"}},
-    {"id":"b","status":"running"},
-    {"id":"c","status":"Error"},
-    {"id":"d","status":"stopped","metadata":{"mutationFlightId":"  "}},
-    {"status":"error","id":7}
-  ]})"));
+  const auto receipt = [](std::string id, std::string status, Json metadata = Json()) {
+    tools::ToolReceipt made;
+    made.id = std::move(id);
+    made.status = std::move(status);
+    made.metadata = std::move(metadata);
+    return made;
+  };
+  const std::vector<tools::ToolReceipt> round = {
+      receipt(" a ", " done ", Json{{"mutationFlightId", "flight-a"}}),
+      receipt("b", "running"),
+      receipt("c", "Error"),
+      receipt("d", "stopped", Json{{"mutationFlightId", "  "}}),
+      receipt("", "error", Json("flight")),
+  };
+  note_settled_tool_events(s, round);
   EXPECT_EQ(s.running_paint_ids, (std::vector<std::string>{"b", "c"}));
-  note_settled_tool_events(s, Json::parse(R"({"toolEvents":{"id":"b"}})"));
-  note_settled_tool_events(s, Json("text"));
+  note_settled_tool_events(s, std::vector<tools::ToolReceipt>{receipt("b", "")});
+  note_settled_tool_events(s, {});
   EXPECT_EQ(s.running_paint_ids, (std::vector<std::string>{"b", "c"}));
 }
 

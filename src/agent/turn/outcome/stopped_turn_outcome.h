@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "support/json.h"
-#include "agent/turn/seal/host_turn_outcome.h"
+#include "agent/turn/outcome/host_turn_outcome.h"
 
 namespace quorvex::turn {
 

@@ -1,4 +1,4 @@
-#include "agent/turn/seal/host_turn_llm_overlay.h"
+#include "agent/turn/outcome/host_turn_llm_overlay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/turn/seal/stopped_turn_outcome.h"
+#include "agent/turn/outcome/stopped_turn_outcome.h"
 
 #include <gtest/gtest.h>
 
