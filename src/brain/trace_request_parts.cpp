@@ -145,20 +145,20 @@ Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_sent_te
   int level = 0;
   while (current.size() > kTraceRootIds && level < kMaxLevel) {
     std::vector<std::size_t> runs;
-    Json run = Json::array();
+    std::string run;  // the compact JSON array of the run's ids (hexadecimal digits: nothing to escape)
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < current.size(); ++i) {
       const TreePart& part = tree[current[i]];
-      run.push_back(part.id);
+      run += members.empty() ? "[\"" : ",\"";
+      run += part.id;
+      run += '"';
       members.push_back(current[i]);
       if (!ends_run(part.id, members.size()) && i + 1 < current.size()) continue;
-      auto text = to_json_text(run);
-      if (!text.ok()) return Err(text);
-      std::string id = trace_part_id(hasher_, level + 1, *text);
-      tree.push_back(
-          TreePart{level + 1, std::move(id), nullptr, false, std::move(text).value(), std::move(members)});
+      run += ']';
+      std::string id = trace_part_id(hasher_, level + 1, run);
+      tree.push_back(TreePart{level + 1, std::move(id), nullptr, false, std::move(run), std::move(members)});
       runs.push_back(tree.size() - 1);
-      run = Json::array();
+      run = std::string();
       members.clear();
     }
     current = std::move(runs);

@@ -252,6 +252,16 @@ TEST_F(TraceRequestPartsTest, PartIdsGivenBesideTheSentTextsNameTheirParts) {
 
   store_alone(trace_with(std::nullopt));
   const std::vector<std::string> named_by_the_store = stored_parts();
+  // A run's body is the compact JSON text of its ids.
+  auto runs = db().prepare("SELECT body FROM model_call_trace_parts WHERE level = 1");
+  ASSERT_TRUE(runs.ok());
+  std::size_t run_count = 0;
+  while (*runs->step()) {
+    const std::string body = runs->column_text(0);
+    EXPECT_EQ(text_of(Json::parse(body)), body);
+    ++run_count;
+  }
+  EXPECT_GT(run_count, 0u);
   const Json read_back = load_turn_model_call_traces(db(), "T")[0];
   EXPECT_FALSE(read_back["rawRequestBody"].contains(kMessagePartIds));
 

@@ -67,13 +67,37 @@ std::optional<Json> build_provider_tool(const AgentToolSpec& row,
   return tool;
 }
 
+namespace {
+
+// The tool object of every registry row but `mcp_call` (whose object names the configured servers) depends on
+// the row alone, and every request offers them again: they are built once, in registry order.
+const std::vector<std::optional<Json>>& fixed_provider_tools() {
+  static const std::vector<std::optional<Json>> built = [] {
+    std::vector<std::optional<Json>> tools;
+    for (const AgentToolSpec& row : agent_tool_registry()) {
+      tools.push_back(row.name == "mcp_call" ? std::nullopt : build_provider_tool(row, {}));
+    }
+    return tools;
+  }();
+  return built;
+}
+
+}  // namespace
+
 std::vector<Json> build_provider_tool_list(std::span<const std::string> offered_names,
                                            std::span<const records::stored::McpServerPayload> servers) {
   const std::set<std::string, std::less<>> offered(offered_names.begin(), offered_names.end());
+  const std::vector<std::optional<Json>>& fixed = fixed_provider_tools();
   std::vector<Json> tools;
+  std::size_t at = 0;
   for (const AgentToolSpec& row : agent_tool_registry()) {
+    const std::optional<Json>& kept = fixed[at++];
     if (!offered.contains(row.name)) continue;
-    if (auto tool = build_provider_tool(row, servers)) tools.push_back(std::move(*tool));
+    if (row.name == "mcp_call") {
+      if (auto tool = build_provider_tool(row, servers)) tools.push_back(std::move(*tool));
+    } else if (kept) {
+      tools.push_back(*kept);
+    }
   }
   return tools;
 }

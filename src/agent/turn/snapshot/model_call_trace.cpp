@@ -1,6 +1,7 @@
 #include "agent/turn/snapshot/model_call_trace.h"
 
 #include <chrono>
+#include <utility>
 
 #include "records/member_readers.h"
 #include "support/text.h"
@@ -71,7 +72,7 @@ Json snake_case_usage_json(const llm::LlmUsage& usage) {
               {"cost", finite_number(usage.cost)}};
 }
 
-Json snapshot_turn_run(const llm::StreamedCompletion& reply, std::uint32_t iteration,
+Json snapshot_turn_run(llm::StreamedCompletion& reply, std::uint32_t iteration,
                        std::uint64_t message_count, const std::vector<std::string>& available_tools,
                        std::string_view model, std::string_view started_at) {
   Json tool_calls = Json::array();
@@ -90,7 +91,8 @@ Json snapshot_turn_run(const llm::StreamedCompletion& reply, std::uint32_t itera
   Json trace = trace_head(iteration, message_count, started_at);
   trace["response"] = std::move(response);
   trace["availableTools"] = available_tools;
-  trace["rawRequestBody"] = reply.request_body;
+  trace["rawRequestBody"] = std::move(reply.request_body);
+  reply.request_body = Json();
   trace["finishReason"] = reply.finish_reason;
   trace["rawFinishReason"] = reply.raw_finish_reason;
   trace["content"] = reply.content;

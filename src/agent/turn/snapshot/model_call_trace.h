@@ -14,8 +14,9 @@ namespace quorvex::turn {
 
 // The trace of a reply: {actor "coding", iteration, messageCount, startedAt, endedAt (now), durationMs,
 // response {model, usage, content, messageToUserForChat, reasoning, assistantChars, hadToolCalls, toolCalls,
-// finishReason}, availableTools, rawRequestBody, finishReason, rawFinishReason, content, reasoning}.
-Json snapshot_turn_run(const llm::StreamedCompletion& reply, std::uint32_t iteration,
+// finishReason}, availableTools, rawRequestBody, finishReason, rawFinishReason, content, reasoning}. The reply's
+// request body moves into the trace: a turn's request is kept once, by its trace.
+Json snapshot_turn_run(llm::StreamedCompletion& reply, std::uint32_t iteration,
                        std::uint64_t message_count, const std::vector<std::string>& available_tools,
                        std::string_view model, std::string_view started_at);
 

@@ -49,6 +49,25 @@ TEST(ProviderToolList, FollowsRegistryOrderAndIgnoresRepeatsAndUnknownNames) {
   EXPECT_EQ(names_of(build_provider_tool_list(reversed, servers)), every);
 }
 
+// The list is built from objects kept between calls: every call gives each row's object as built afresh,
+// and the servers of each call name themselves in mcp_call's.
+TEST(ProviderToolList, EveryCallGivesEachRowsObjectAsBuiltAfresh) {
+  std::vector<std::string> every;
+  for (const AgentToolSpec& spec : agent_tool_registry()) every.emplace_back(spec.name);
+  for (const std::vector<McpServerPayload>& servers :
+       {std::vector<McpServerPayload>{}, std::vector<McpServerPayload>{server("github", "GitHub")},
+        std::vector<McpServerPayload>{server("linear")}}) {
+    std::vector<Json> afresh;
+    for (const AgentToolSpec& spec : agent_tool_registry()) {
+      if (auto tool = build_provider_tool(spec, servers)) afresh.push_back(std::move(*tool));
+    }
+    EXPECT_EQ(build_provider_tool_list(every, servers), afresh);
+    std::vector<Json> changed = build_provider_tool_list(every, servers);
+    changed.front()["function"]["description"] = "changed by its caller";
+    EXPECT_EQ(build_provider_tool_list(every, servers), afresh);  // a caller's copy changes nothing kept
+  }
+}
+
 TEST(ProviderToolList, ToolObjectsCarryTheRowAndItsSchema) {
   const std::vector<std::string> offered{"workspace_read_files"};
   const std::vector<Json> tools = build_provider_tool_list(offered, {});

@@ -62,6 +62,7 @@ TEST(ReplyTrace, CarriesTheReplyTwiceAndCountsCharacters) {
   reply.tool_calls.push_back(call);
 
   const Json trace = snapshot_turn_run(reply, 2, 9, {"a", "b"}, "m", "not a time");
+  EXPECT_TRUE(reply.request_body.is_null());  // kept once, by the trace
   EXPECT_EQ(trace["durationMs"], 0);
   EXPECT_EQ(trace["startedAt"], "not a time");
   EXPECT_EQ(trace["rawRequestBody"], reply.request_body);

@@ -19,7 +19,7 @@ void keep_final_reply(HostTurnState& state, std::string text, const ProviderRepl
 
 }  // namespace
 
-void close_on_reply(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
+void close_on_reply(HostTurnServices& services, HostTurnState& state, ProviderReply& reply,
                     std::string_view branch) {
   if (branch == "tools_hidden" && state.args.policy.driver == records::TurnDriver::kOrchestrator) state.step_budget_exhausted = true;
   emit_wake_summary(services, state, branch, reply, nullptr, 0);

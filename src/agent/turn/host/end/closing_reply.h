@@ -12,7 +12,7 @@
 namespace quorvex::host_turn {
 
 // The wake closes on the reply: its summary, its snapshot and its round record; the final reply.
-void close_on_reply(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
+void close_on_reply(HostTurnServices& services, HostTurnState& state, ProviderReply& reply,
                     std::string_view branch);
 
 // A tool round sealed the turn: the closing text is the round's own answer for the user when it gives

@@ -94,9 +94,14 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     (void)changed_seats;
   }
   tools::collect_loaded_skills(round.results, run.loaded_skills);
-  if (services.tools.terminals)
-    tools::stamp_native_terminal_state(*services.tools.terminals, state.args.window_label, state.args.thread_id,
-                                       round.results);
+  if (services.tools.terminals) {
+    // It asks the terminal host for each session's state: off the runtime's workers.
+    auto stamp = [&services, &state, &round] {
+      tools::stamp_native_terminal_state(*services.tools.terminals, state.args.window_label, state.args.thread_id,
+                                         round.results);
+    };
+    co_await services.tools.runtime.run_blocking(std::move(stamp));
+  }
   const bool opening_flag = is_first_exchange(state.world);
   std::string opening_line = turn::pick_opening_line_for_tool_round(state.wake_index, reply.content,
                                                                     intake.expansion.calls, opening_flag);

@@ -62,7 +62,7 @@ void append_copies(std::vector<Json>& into, const std::vector<Json>& items) {
 }  // namespace
 
 runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurnState& state,
-                                            const ProviderReply& reply, const Intake& intake,
+                                            ProviderReply& reply, const Intake& intake,
                                             tools::ToolRoundOutput& round) {
   const std::vector<turn::ExpandedToolCall>& expanded = intake.expansion.calls;
   if (is_stopped(state)) co_return RoundEnd::Stopped;

@@ -14,7 +14,7 @@ enum class RoundEnd { Done, Stopped };
 
 // What the round left is kept in `round`.
 runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurnState& state,
-                                            const ProviderReply& reply, const Intake& intake,
+                                            ProviderReply& reply, const Intake& intake,
                                             tools::ToolRoundOutput& round);
 
 }  // namespace quorvex::host_turn

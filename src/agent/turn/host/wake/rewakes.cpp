@@ -11,7 +11,7 @@
 namespace quorvex::host_turn {
 namespace {
 
-Json wake_snapshot(const HostTurnState& state, const ProviderReply& reply) {
+Json wake_snapshot(const HostTurnState& state, ProviderReply& reply) {
   return turn::snapshot_turn_run(reply, state.wake_index, state.request_message_count, state.request_tool_names,
                                  state.request_model, state.request_started_at);
 }
@@ -26,7 +26,7 @@ bool may_rewake(HostTurnState& state) {
 }
 
 runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, HostTurnState& state,
-                                                 const ProviderReply& reply, const Intake& intake) {
+                                                 ProviderReply& reply, const Intake& intake) {
   emit_wake_summary(services, state, "empty_expand", reply, &intake.expansion, intake.available_action_count);
   state.run.record.model_call_traces.push_back(wake_snapshot(state, reply));
   if (state.empty_expand_rewake_used != 0) {
@@ -48,7 +48,7 @@ runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, Hos
   co_await seat_context(services, state, SeatingMoment::AfterEmptyExpansion);
 }
 
-void rewake_after_empty_completion(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply) {
+void rewake_after_empty_completion(HostTurnServices& services, HostTurnState& state, ProviderReply& reply) {
   Json snapshot = wake_snapshot(state, reply);
   snapshot["wakeDiagnostic"] = Json{{"phase", "empty_completion_rewake"},
                                     {"leftMachine", true},

@@ -17,9 +17,9 @@ bool may_rewake(HostTurnState& state);
 
 // After an empty expansion; leaves the turn at the next request point.
 runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, HostTurnState& state,
-                                                 const ProviderReply& reply, const Intake& intake);
+                                                 ProviderReply& reply, const Intake& intake);
 
 // After an empty completion; leaves the turn at the next request point.
-void rewake_after_empty_completion(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply);
+void rewake_after_empty_completion(HostTurnServices& services, HostTurnState& state, ProviderReply& reply);
 
 }  // namespace quorvex::host_turn
