@@ -27,13 +27,11 @@
 
 namespace quorvex::shell {
 
-// One event on its way to the pages. `target` is the label the emitter
-// addressed, or empty when it was emitted to all windows. Every window
-// receives it; the page's listeners filter by target.
 struct EventMessage;
 
-// The same event lent to the backend for the length of one call: the emitter's own payload, not a
-// copy of it. A backend that keeps the event past the call makes an `EventMessage` of it.
+// One event on its way to the pages, lent to the backend for the length of one call: the emitter's
+// own payload, not a copy of it. `target` is the label the emitter addressed, or empty when it was
+// emitted to all windows. Every window receives it; the page's listeners filter by target.
 struct EventView {
   EventView(const std::string& event_name, const std::string& event_target, const Json& event_payload)
       : event(event_name), target(event_target), payload(event_payload) {}
@@ -44,6 +42,7 @@ struct EventView {
   const Json& payload;
 };
 
+// The same event kept past the call (a copy of its payload).
 struct EventMessage {
   EventMessage() = default;
   EventMessage(std::string event_name, std::string event_target, Json event_payload)
