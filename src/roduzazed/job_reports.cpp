@@ -1,5 +1,8 @@
 #include "roduzazed/job_reports.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "roduzazed/wake_usage.h"
 #include "support/text.h"
 
@@ -31,21 +34,24 @@ J disk_pulse_json(const records::stored::DiskPulse& pulse) {
   return out;
 }
 
-template <class J>
-J wakes_json(const std::vector<WakeRecord>& wakes) {
+// The wake records' forms; a list handed over to be written gives its records up.
+template <class J, class Wakes>
+J wakes_json(Wakes& wakes) {
   J out = J::array();
-  for (const WakeRecord& wake : wakes) {
+  for (auto& wake : wakes) {
     if constexpr (std::is_same_v<J, OrderedJson>) {
       out.push_back(wake_record_ordered_json(wake));
-    } else {
+    } else if constexpr (std::is_const_v<Wakes>) {
       out.push_back(wake_record_json(wake));
+    } else {
+      out.push_back(wake_record_json(std::move(wake)));
     }
   }
   return out;
 }
 
-template <class J>
-J report_json(const RoduzazedJobReport& report) {
+template <class J, class Report>
+J report_json(Report& report) {
   J out = J::object();
   out["kind"] = report.kind;
   out["jobId"] = report.job_id;
@@ -104,12 +110,27 @@ Result<RoduzazedJobWakesReport> roduzazed_job_wakes_report(RoduzazedHostControll
   return report;
 }
 
+namespace {
+
+void present_report_window(const ports::WindowDirectory* windows, const std::optional<std::string>& window_label) {
+  if (windows == nullptr || !window_label) return;
+  const std::string label = trimmed(*window_label);
+  if (!label.empty() && windows->has_window(label)) windows->present_window(label);
+}
+
+}  // namespace
+
 void emit_roduzazed_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
                              const RoduzazedJobReport& report) {
   (void)events.emit(kRoduzazedFinishedEvent, roduzazed_job_report_json(report));
-  if (windows == nullptr || !report.window_label) return;
-  const std::string label = trimmed(*report.window_label);
-  if (!label.empty() && windows->has_window(label)) windows->present_window(label);
+  present_report_window(windows, report.window_label);
+}
+
+void emit_roduzazed_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
+                             RoduzazedJobReport&& report) {
+  const std::optional<std::string> window_label = report.window_label;
+  (void)events.emit(kRoduzazedFinishedEvent, report_json<Json>(report));
+  present_report_window(windows, window_label);
 }
 
 }  // namespace quorvex::roduzazed

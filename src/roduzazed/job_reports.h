@@ -76,5 +76,8 @@ Result<RoduzazedJobWakesReport> roduzazed_job_wakes_report(RoduzazedHostControll
 // minimised, focused).
 void emit_roduzazed_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
                              const RoduzazedJobReport& report);
+// The same for a report that is not needed afterwards: its wake records are moved into the event.
+void emit_roduzazed_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
+                             RoduzazedJobReport&& report);
 
 }  // namespace quorvex::roduzazed

@@ -1,5 +1,6 @@
 #include "roduzazed/wake_record.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "roduzazed/job_clock.h"
@@ -18,8 +19,18 @@ J usage_json(const llm::LlmUsage& usage) {
   return out;
 }
 
-template <class J>
-J to_json_form(const WakeRecord& record) {
+// A member as the form holds it: moved out of a record handed over to be written, else copied.
+template <class J, class Member>
+J member_form(Member& member) {
+  if constexpr (std::is_same_v<J, Json> && !std::is_const_v<Member>) {
+    return std::move(member);
+  } else {
+    return J(member);
+  }
+}
+
+template <class J, class Record>
+J to_json_form(Record& record) {
   J out = J::object();
   out["wakeId"] = record.wake_id;
   out["jobId"] = record.job_id;
@@ -28,15 +39,15 @@ J to_json_form(const WakeRecord& record) {
   out["model"] = record.model;
   out["usage"] = usage_json<J>(record.usage);
   J messages = J::array();
-  for (const Json& message : record.messages) messages.push_back(J(message));
+  for (auto& message : record.messages) messages.push_back(member_form<J>(message));
   out["messages"] = std::move(messages);
   if (!record.tool_calls.empty()) {
     J calls = J::array();
-    for (const Json& call : record.tool_calls) calls.push_back(J(call));
+    for (auto& call : record.tool_calls) calls.push_back(member_form<J>(call));
     out["toolCalls"] = std::move(calls);
   }
   out["resultSummary"] = record.result_summary;
-  if (record.structured_output) out["structuredOutput"] = J(*record.structured_output);
+  if (record.structured_output) out["structuredOutput"] = member_form<J>(*record.structured_output);
   if (!record.raw_structured_content.empty()) out["rawStructuredContent"] = record.raw_structured_content;
   out["reasoning"] = record.reasoning;
   out["result"] = record.result;
@@ -80,6 +91,8 @@ WakeRecord new_roduzazed_wake(std::string_view job_id, std::string_view actor, s
 }
 
 Json wake_record_json(const WakeRecord& record) { return to_json_form<Json>(record); }
+
+Json wake_record_json(WakeRecord&& record) { return to_json_form<Json>(record); }
 
 OrderedJson wake_record_ordered_json(const WakeRecord& record) { return to_json_form<OrderedJson>(record); }
 

@@ -44,6 +44,8 @@ struct WakeRecord {
 WakeRecord new_roduzazed_wake(std::string_view job_id, std::string_view actor, std::string_view model);
 
 Json wake_record_json(const WakeRecord& record);
+// The same, the record's messages, tool calls and structured output moved into it.
+Json wake_record_json(WakeRecord&& record);
 // The same with its members in the order above, for answers written as text.
 OrderedJson wake_record_ordered_json(const WakeRecord& record);
 // Reads the form above; "wakeId" and "jobId" are required, the rest default. "struct WakeRecord"

@@ -502,7 +502,7 @@ Status App::emit_to(const std::string& label, const std::string& event, const Js
     auto text = to_json_text(payload);
     if (!text.ok()) return Err(text.error());
   }
-  backend_->deliver_event(shell::EventMessage{event, label, payload});
+  backend_->deliver_event(shell::EventView(event, label, payload));
   return {};
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/permissions/call_context.h"
@@ -26,14 +27,36 @@
 
 namespace quorvex::shell {
 
-// One event on its way to the pages. `target` is the label the emitter
-// addressed, or empty when it was emitted to all windows. Every window
-// receives it; the page's listeners filter by target.
+struct EventMessage;
+
+// One event on its way to the pages, lent to the backend for the length of one call: the emitter's
+// own payload, not a copy of it. `target` is the label the emitter addressed, or empty when it was
+// emitted to all windows. Every window receives it; the page's listeners filter by target.
+struct EventView {
+  EventView(const std::string& event_name, const std::string& event_target, const Json& event_payload)
+      : event(event_name), target(event_target), payload(event_payload) {}
+  EventView(const EventMessage& message);  // NOLINT(google-explicit-constructor): a kept event lent again
+
+  const std::string& event;
+  const std::string& target;
+  const Json& payload;
+};
+
+// The same event kept past the call (a copy of its payload).
 struct EventMessage {
+  EventMessage() = default;
+  EventMessage(std::string event_name, std::string event_target, Json event_payload)
+      : event(std::move(event_name)), target(std::move(event_target)), payload(std::move(event_payload)) {}
+  EventMessage(const EventView& view)  // NOLINT(google-explicit-constructor): a lent event kept
+      : event(view.event), target(view.target), payload(view.payload) {}
+
   std::string event;
   std::string target;
   Json payload;
 };
+
+inline EventView::EventView(const EventMessage& message)
+    : event(message.event), target(message.target), payload(message.payload) {}
 
 enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed };
 
@@ -113,7 +136,7 @@ class Backend {
   // Delivers a script to run in the page of one window (answers of calls).
   virtual void eval_in_page(const std::string& label, std::string script) = 0;
   // Delivers one event to every window.
-  virtual void deliver_event(const EventMessage& event) = 0;
+  virtual void deliver_event(const EventView& event) = 0;
 
   virtual void set_menu(std::vector<Menu> menus) = 0;
 

@@ -134,7 +134,7 @@ std::string settle_script(std::uint64_t id, Answer&& answer) {
   return script;
 }
 
-std::string event_script(const shell::EventMessage& event) {
+std::string event_script(const shell::EventView& event) {
   // {"event":...,"payload":...,"target":...}, the members in the order a Json object keeps them,
   // written piece by piece so that the payload is not copied into a message value first. The
   // emitter has checked the payload; replacing here only guards against a throw on a path that has

@@ -45,6 +45,6 @@ std::optional<PageCall> parse_page_message(const std::string& message);
 std::string settle_script(std::uint64_t id, const Answer& answer);
 // The same script, made around the answer's own text.
 std::string settle_script(std::uint64_t id, Answer&& answer);
-std::string event_script(const shell::EventMessage& event);
+std::string event_script(const shell::EventView& event);
 
 }  // namespace quorvex::shell::bridge

@@ -225,6 +225,28 @@ TEST_F(AppDispatchTest, EmitRefusesABadTextAnywhereInThePayloadWithTheWritersMes
   EXPECT_EQ(events[0].payload, fine);
 }
 
+// The backend is lent the emitter's own payload for the delivery, not a copy of it; a sink that
+// keeps events keeps its own copy.
+TEST_F(AppDispatchTest, TheBackendIsLentTheEmittersOwnPayload) {
+  const Json* lent = nullptr;
+  std::string target;
+  headless->set_event_sink([&](const shell::EventView& event) {
+    lent = &event.payload;
+    target = event.target;
+    events.push_back(event);
+  });
+  const Json payload = Json{{"wakes", Json::array({Json{{"messages", Json::array({"a", "b"})}}})}};
+  for (const std::string label : {"", "workspace-2"}) {
+    lent = nullptr;
+    ASSERT_TRUE(app->emit_to(label, "big", payload).ok());
+    EXPECT_EQ(lent, &payload) << label;
+    EXPECT_EQ(target, label);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].payload, payload);
+  EXPECT_EQ(events[1].target, "workspace-2");
+}
+
 TEST_F(AppDispatchTest, PageScriptsPutTheBridgeFirstThenEachPlugin) {
   class ScriptPlugin : public EchoPlugin {
    public:

@@ -66,7 +66,7 @@
 namespace {
 
 using quorvex::Json;
-using quorvex::shell::EventMessage;
+using quorvex::shell::EventView;
 using quorvex::platform::HeadlessBackend;
 
 // A generous bound on the wait for pending answers once input has ended, so a
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
   quorvex::test_host::ToolRoundCommand tool_rounds;
   quorvex::test_host::TurnGateCommand turn_gates;
   // Written piece by piece: the payload is not copied into a line value first.
-  headless.set_event_sink([&out](const EventMessage& event) {
+  headless.set_event_sink([&out](const EventView& event) {
     out.write_line({"{\"event\":", line_text(Json(event.event)), ",\"payload\":", line_text(event.payload),
                     ",\"target\":", event.target.empty() ? "null" : line_text(Json(event.target)), "}"});
   });

@@ -40,7 +40,7 @@ runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const
   report.wakes = std::move(wakes);
   report.usage = usage;
   report.disk_pulse = records::stored::DiskPulse{};
-  roduzazed::emit_roduzazed_finished(services.windows.events, &services.windows.windows, report);
+  roduzazed::emit_roduzazed_finished(services.windows.events, &services.windows.windows, std::move(report));
   co_return;
 }
 

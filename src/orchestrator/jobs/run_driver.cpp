@@ -103,7 +103,7 @@ runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs) {
   report.pause_reason = settled.pause_reason;
   report.has_seal = settled.has_seal;
   report.disk_pulse = pulse;
-  roduzazed::emit_roduzazed_finished(services.windows.events, &services.windows.windows, report);
+  roduzazed::emit_roduzazed_finished(services.windows.events, &services.windows.windows, std::move(report));
 }
 
 }  // namespace quorvex::orchestrator::jobs

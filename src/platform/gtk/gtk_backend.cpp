@@ -250,7 +250,7 @@ class GtkBackend final : public shell::Backend {
     });
   }
 
-  void deliver_event(const shell::EventMessage& event) override {
+  void deliver_event(const shell::EventView& event) override {
     on_main([this, script = shell::bridge::event_script(event)] {
       for (WebKitWebView* view : views()) evaluate(view, script);
     });

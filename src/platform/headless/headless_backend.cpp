@@ -184,8 +184,8 @@ void HeadlessBackend::eval_in_page(const std::string& label, std::string script)
   if (sink) sink(label, *evaluated);
 }
 
-void HeadlessBackend::deliver_event(const shell::EventMessage& event) {
-  std::function<void(const shell::EventMessage&)> sink;
+void HeadlessBackend::deliver_event(const shell::EventView& event) {
+  std::function<void(const shell::EventView&)> sink;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     sink = event_sink_;
@@ -213,7 +213,7 @@ std::optional<std::filesystem::path> HeadlessBackend::pick_file(const shell::Dia
 
 // ---- controls ----
 
-void HeadlessBackend::set_event_sink(std::function<void(const shell::EventMessage&)> sink) {
+void HeadlessBackend::set_event_sink(std::function<void(const shell::EventView&)> sink) {
   std::lock_guard<std::mutex> lock(mutex_);
   event_sink_ = std::move(sink);
 }

@@ -48,7 +48,7 @@ class HeadlessBackend : public shell::Backend {
   Status present_window(const std::string& label) override;
 
   void eval_in_page(const std::string& label, std::string script) override;
-  void deliver_event(const shell::EventMessage& event) override;
+  void deliver_event(const shell::EventView& event) override;
   void set_menu(std::vector<shell::Menu> menus) override;
 
   std::optional<std::filesystem::path> pick_folder(const shell::DialogOptions& options) override;
@@ -56,8 +56,9 @@ class HeadlessBackend : public shell::Backend {
 
   // ---- controls for tests and the test host (any thread) ----
 
-  // Receives every delivered event, on the thread that delivered it.
-  void set_event_sink(std::function<void(const shell::EventMessage&)> sink);
+  // Receives every delivered event, on the thread that delivered it; the event is lent for the call
+  // (a sink that takes an `EventMessage` keeps a copy).
+  void set_event_sink(std::function<void(const shell::EventView&)> sink);
   // Receives every script evaluated in a page, on the calling thread.
   void set_eval_sink(std::function<void(const std::string& label, const std::string& script)> sink);
   // The next folder or file dialog answers this (nullopt: the user cancels).
@@ -97,7 +98,7 @@ class HeadlessBackend : public shell::Backend {
   std::thread::id main_thread_;
 
   shell::BackendCallbacks callbacks_;
-  std::function<void(const shell::EventMessage&)> event_sink_;
+  std::function<void(const shell::EventView&)> event_sink_;
   std::function<void(const std::string&, const std::string&)> eval_sink_;
   std::vector<std::pair<std::string, WindowRecord>> windows_;  // creation order
   std::map<std::string, std::deque<std::shared_ptr<const std::string>>> evaluated_;
