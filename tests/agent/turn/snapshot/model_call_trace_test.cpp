@@ -65,7 +65,7 @@ TEST(ReplyTrace, CarriesTheReplyTwiceAndCountsCharacters) {
   EXPECT_TRUE(reply.request_body.is_null());  // kept once, by the trace
   EXPECT_EQ(trace["durationMs"], 0);
   EXPECT_EQ(trace["startedAt"], "not a time");
-  EXPECT_EQ(trace["rawRequestBody"], reply.request_body);
+  EXPECT_EQ(trace["rawRequestBody"], (Json{{"model", "m"}, {"messages", Json::array()}}));
   EXPECT_EQ(trace["finishReason"], "tool_calls");
   EXPECT_EQ(trace["rawFinishReason"], "TOOL_CALLS");
   EXPECT_EQ(trace["content"], "héllo");
