@@ -59,16 +59,26 @@ void emit_host_turn_kill(const HostTurnWindows& to, std::string_view chat_id,
   post_host_turn_bus_message(to.dispatch, kHostTurnKillAction, payload);
 }
 
-void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<std::string>& job_ids,
-                                  const Json& targets) {
-  Json payload = Json::object();
-  payload["jobIds"] = job_ids;
-  payload["targets"] = targets;
+std::set<std::string> job_kill_windows(const HostTurnWindows& to, const std::vector<std::string>& job_ids) {
   std::set<std::string> labels;
   for (const auto& job_id : job_ids) {
     if (auto label = registry::lookup_job_window(to.dispatch.routing(), job_id)) labels.insert(std::move(*label));
   }
-  for (const auto& label : labels) emit_if_open(to, label, kHostTurnKillEvent, payload);
+  return labels;
+}
+
+void emit_host_turn_kill_to_windows(const HostTurnWindows& to, const std::set<std::string>& windows,
+                                    const std::vector<std::string>& job_ids, const Json& targets) {
+  if (windows.empty()) return;
+  Json payload = Json::object();
+  payload["jobIds"] = job_ids;
+  payload["targets"] = targets;
+  for (const auto& label : windows) emit_if_open(to, label, kHostTurnKillEvent, payload);
+}
+
+void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<std::string>& job_ids,
+                                  const Json& targets) {
+  emit_host_turn_kill_to_windows(to, job_kill_windows(to, job_ids), job_ids, targets);
 }
 
 void emit_job_window_event(const HostTurnWindows& to, std::string_view job_id, const std::string& event,

@@ -6,6 +6,7 @@
 // a payload that resolves to no window is dropped silently.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ void emit_prep_activity(const HostTurnWindows* to, Json notice);
 // as "host_turn_kill" (nothing at all for a chat bound to no window).
 void emit_host_turn_kill(const HostTurnWindows& to, std::string_view chat_id,
                          const std::optional<std::string>& turn_id);
+// The distinct windows the jobs are bound to now. A kill sent after a change that can end the jobs (and so
+// unbind their windows) names its windows before the change.
+std::set<std::string> job_kill_windows(const HostTurnWindows& to, const std::vector<std::string>& job_ids);
+// {jobIds, targets} to each of those windows that is open, once per window; not mirrored.
+void emit_host_turn_kill_to_windows(const HostTurnWindows& to, const std::set<std::string>& windows,
+                                    const std::vector<std::string>& job_ids, const Json& targets);
 // {jobIds, targets} to each distinct open window the jobs are bound to, once per window; not mirrored.
 void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<std::string>& job_ids,
                                   const Json& targets);

@@ -1,6 +1,7 @@
 #include "orchestrator/host/jobs_control/jobs_control.h"
 
 #include <filesystem>
+#include <set>
 #include <utility>
 
 #include "orchestrator/records/roduzazed_seal.h"
@@ -52,10 +53,11 @@ void delete_seal_of(const ports::AppPaths& paths, const std::string& project_fol
   (void)delete_roduzazed_seal(*base, job_id);
 }
 
-void kill_job_host_turns(const JobsControl& control, const std::string& job_id, Json target) {
+void kill_job_host_turns(const JobsControl& control, const std::set<std::string>& windows, const std::string& job_id,
+                         Json target) {
   Json targets = Json::array();
   targets.push_back(std::move(target));
-  turn::emit_host_turn_kill_for_jobs(control.windows, std::vector<std::string>(1, job_id), targets);
+  turn::emit_host_turn_kill_to_windows(control.windows, windows, std::vector<std::string>(1, job_id), targets);
 }
 
 }  // namespace
@@ -67,6 +69,10 @@ runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, s
     auto table = controller.jobs.lock_or_fatal();
     targets = roduzazed::collect_job_cancel_targets(job_ids, *table);
   }
+  std::vector<std::string> ids;
+  for (const JobCancelTarget& target : targets) ids.push_back(target.job_id);
+  // A job whose gate is cancelled can end at once and unbind its window: the kill's windows are named first.
+  const std::set<std::string> windows = turn::job_kill_windows(control.windows, ids);
   for (const JobCancelTarget& target : targets) roduzazed::cancel_job_gate(controller.gates, target.job_id);
   if (control.peer_cancelled) {
     for (const JobCancelTarget& target : targets) {
@@ -75,12 +81,10 @@ runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, s
   }
   if (targets.empty()) co_return 0;
   Json kill_targets = Json::array();
-  std::vector<std::string> ids;
   for (const JobCancelTarget& target : targets) {
-    ids.push_back(target.job_id);
     kill_targets.push_back(kill_target_json(target.job_id, target.thread_id, target.run_owner, kCancelReason));
   }
-  turn::emit_host_turn_kill_for_jobs(control.windows, ids, kill_targets);
+  turn::emit_host_turn_kill_to_windows(control.windows, windows, ids, kill_targets);
 
   std::uint32_t processed = 0;
   for (const JobCancelTarget& target : targets) {
@@ -162,6 +166,8 @@ runtime::Task<Result<std::uint32_t>> pause_roduzazed_job(const JobsControl& cont
     thread_id = job.thread_id;
     run_owner = job.run_owner;
   }
+  // A job that pauses ends its run and unbinds its window: the kill's window is named first.
+  const std::set<std::string> windows = turn::job_kill_windows(control.windows, std::vector<std::string>(1, id));
   switch (roduzazed::pause_job_gate(controller.gates, id)) {
     case 3:
       co_return Err("Roduzazed job is already stopping.");
@@ -170,7 +176,7 @@ runtime::Task<Result<std::uint32_t>> pause_roduzazed_job(const JobsControl& cont
     default:
       break;
   }
-  kill_job_host_turns(control, id, kill_target_json(id, thread_id, run_owner, kPauseReason));
+  kill_job_host_turns(control, windows, id, kill_target_json(id, thread_id, run_owner, kPauseReason));
 
   const auto deadline = std::chrono::steady_clock::now() + control.pause_deadline;
   while (true) {
