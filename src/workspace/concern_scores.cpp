@@ -80,9 +80,8 @@ Result<ConcernScores> score_concern_rows(sqlite::Connection& db, ConcernSnapshot
   // The tokens in the byte order of their text, the order the token index holds them in, each with its
   // inverse document frequency.
   std::vector<std::pair<std::string, double>> weighted;
-  TokenFrequencyReader frequencies(db);
   for (const std::string& token : tokens) {
-    auto df = frequencies.read(token);
+    auto df = read_token_df(db, token);
     if (!df.ok()) return Err(df.error());
     if (!*df || **df <= 0) continue;
     const double frequency = static_cast<double>(**df);

@@ -188,28 +188,9 @@ Result<std::int64_t> read_table_count(sqlite::Connection& db, std::string_view t
   return read_one_count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", {table});
 }
 
-Result<std::optional<std::int64_t>> TokenFrequencyReader::read(std::string_view token) {
-  if (!statement_) {
-    auto prepared = db_.prepare_kept("SELECT df FROM workspace_token_df WHERE token = ?1");
-    if (!prepared.ok()) return Err(prepared.error());
-    statement_.emplace(std::move(prepared).value());
-  }
-  sqlite::Statement& statement = *statement_;
-  statement.reset();
-  if (Status bound = statement.bind(1, token); !bound.ok()) return Err(bound.error());
-  auto row = statement.step();
-  if (!row.ok()) {
-    statement.reset();
-    return Err(row.error());
-  }
-  if (!*row) {
-    statement.reset();
-    return std::optional<std::int64_t>{};
-  }
-  auto df = RowReader(statement).integer(0);
-  statement.reset();
-  if (!df.ok()) return Err(df.error());
-  return std::optional<std::int64_t>(*df);
+Result<std::optional<std::int64_t>> read_token_df(sqlite::Connection& db, std::string_view token) {
+  return read_first_row<std::int64_t>(db, "SELECT df FROM workspace_token_df WHERE token = ?1", {token},
+                                      [](const RowReader& row) { return row.integer(0); });
 }
 
 Result<std::optional<FileLookupRow>> read_file_lookup_row_exact(sqlite::Connection& db, std::string_view path) {

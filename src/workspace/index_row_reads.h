@@ -54,17 +54,7 @@ enum class CountedTable { kSourceFiles, kFileConcern };
 Result<std::int64_t> read_row_count(sqlite::Connection& db, CountedTable table);
 // The number of tables of that name (0 or 1).
 Result<std::int64_t> read_table_count(sqlite::Connection& db, std::string_view table);
-// The document frequency of token after token, on one statement prepared once.
-class TokenFrequencyReader {
- public:
-  explicit TokenFrequencyReader(sqlite::Connection& db) : db_(db) {}
-  // None when the token has no row.
-  Result<std::optional<std::int64_t>> read(std::string_view token);
-
- private:
-  sqlite::Connection& db_;
-  std::optional<sqlite::Statement> statement_;
-};
+Result<std::optional<std::int64_t>> read_token_df(sqlite::Connection& db, std::string_view token);
 
 // By the exact path text the caller gives.
 Result<std::optional<FileLookupRow>> read_file_lookup_row_exact(sqlite::Connection& db, std::string_view path);

@@ -80,13 +80,12 @@ TEST_F(IndexRowReadsTest, CountsPragmasAndTokenFrequencies) {
   EXPECT_EQ(*read_table_count(db_, "workspace_meta"), 1);
   EXPECT_EQ(*read_table_count(db_, "nothing"), 0);
   ASSERT_TRUE(db_.exec("INSERT INTO workspace_token_df (token, df) VALUES ('parser', 4)").ok());
-  // One reader, token after token, and again after a token it found nothing for.
-  TokenFrequencyReader frequencies(db_);
-  EXPECT_EQ(*frequencies.read("parser"), std::optional<std::int64_t>(4));
-  EXPECT_EQ(*frequencies.read("lexer"), std::nullopt);
-  EXPECT_EQ(*frequencies.read("parser"), std::optional<std::int64_t>(4));
+  // Token after token on one connection, and again after a token it found nothing for.
+  EXPECT_EQ(*read_token_df(db_, "parser"), std::optional<std::int64_t>(4));
+  EXPECT_EQ(*read_token_df(db_, "lexer"), std::nullopt);
+  EXPECT_EQ(*read_token_df(db_, "parser"), std::optional<std::int64_t>(4));
   ASSERT_TRUE(db_.exec("INSERT INTO workspace_token_df (token, df) VALUES ('lexer', 'many')").ok());
-  EXPECT_FALSE(frequencies.read("lexer").ok());
+  EXPECT_FALSE(read_token_df(db_, "lexer").ok());
   auto schema = read_meta_value_json(db_, "schema");
   ASSERT_TRUE(schema.ok()) << schema.error();
   EXPECT_TRUE(schema->has_value());

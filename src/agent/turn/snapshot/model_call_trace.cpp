@@ -92,7 +92,6 @@ Json snapshot_turn_run(llm::StreamedCompletion& reply, std::uint32_t iteration,
   trace["response"] = std::move(response);
   trace["availableTools"] = available_tools;
   trace["rawRequestBody"] = std::move(reply.request_body);
-  reply.request_body = Json();
   trace["finishReason"] = reply.finish_reason;
   trace["rawFinishReason"] = reply.raw_finish_reason;
   trace["content"] = reply.content;

@@ -53,13 +53,13 @@ TEST(ProviderToolList, FollowsRegistryOrderAndIgnoresRepeatsAndUnknownNames) {
 // and the servers of each call name themselves in mcp_call's.
 TEST(ProviderToolList, EveryCallGivesEachRowsObjectAsBuiltAfresh) {
   std::vector<std::string> every;
-  for (const AgentToolSpec& spec : agent_tool_registry()) every.emplace_back(spec.name);
+  for (const AgentToolSpec& entry : agent_tool_registry()) every.emplace_back(entry.name);
   for (const std::vector<McpServerPayload>& servers :
        {std::vector<McpServerPayload>{}, std::vector<McpServerPayload>{server("github", "GitHub")},
         std::vector<McpServerPayload>{server("linear")}}) {
     std::vector<Json> afresh;
-    for (const AgentToolSpec& spec : agent_tool_registry()) {
-      if (auto tool = build_provider_tool(spec, servers)) afresh.push_back(std::move(*tool));
+    for (const AgentToolSpec& entry : agent_tool_registry()) {
+      if (auto tool = build_provider_tool(entry, servers)) afresh.push_back(std::move(*tool));
     }
     EXPECT_EQ(build_provider_tool_list(every, servers), afresh);
     std::vector<Json> changed = build_provider_tool_list(every, servers);
