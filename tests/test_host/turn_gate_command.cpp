@@ -169,7 +169,7 @@ runtime::Task<Json> run_verify(shell::App& app, const Json& args) {
   input.window_label = optional_text_arg(args, "windowLabel");
   input.thread_id = gate_text_arg(args, "threadId");
   input.mutation_receipts = list_arg(args, "mutationReceipts");
-  input.round_results = list_arg(args, "roundResults");
+  input.round_results = tools::tool_results_from_json(list_arg(args, "roundResults"));
   input.cancel = turn_token(app, args);
   if (input.window_label) registry::bind_thread_window(host.dispatch.routing(), input.thread_id, *input.window_label);
   std::vector<Json> receipts = co_await gates::run_automatic_verification(host, std::move(input));

@@ -1,5 +1,5 @@
 #pragma once
-// One tool call of a round as the model made it, and the head every tool result starts with.
+// One tool call of a round as the model made it.
 
 #include <string>
 
@@ -13,8 +13,5 @@ struct ToolCall {
   std::string transport_tool_call_id;  // the id under which the provider carried the call
   Json arguments;                      // as parsed (normally an object)
 };
-
-// {"id", "name", "transportToolCallId", "emittedArguments" (a copy of the arguments), "wireKind"}.
-Json tool_result_head(const ToolCall& call, const std::string& wire_kind);
 
 }  // namespace quorvex::tools

@@ -31,6 +31,7 @@
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_runner.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::gates {
 
@@ -44,7 +45,7 @@ struct VerificationInput {
   std::optional<std::string> window_label;  // none for a turn without a window
   std::string thread_id;
   std::vector<Json> mutation_receipts;  // one per file change; each may carry a `path`
-  std::vector<Json> round_results;      // every tool result of every round, in order
+  std::vector<tools::ToolResult> round_results;  // every tool result of every round, in order
   runtime::CancellationToken cancel;    // the turn's token: a stop ends the verification
 };
 

@@ -20,6 +20,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::gates {
 
@@ -37,7 +38,7 @@ struct RenderCheckRun {
   std::string thread_id;
   std::filesystem::path root;
   std::vector<std::string> changed;   // the turn's changed paths
-  std::vector<Json> round_results;    // every tool result of the turn
+  std::vector<tools::ToolResult> round_results;  // every tool result of the turn
   tools::TerminalTarget terminal;     // where the preview command runs
   const turn::HostTurnWindows* notes = nullptr;
   runtime::CancellationToken cancel;

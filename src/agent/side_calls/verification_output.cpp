@@ -44,8 +44,9 @@ std::string output_tail(std::string_view output) {
   return "…\n" + std::string(trim_white_space(tail.substr(cut)));
 }
 
-std::string running_terminal_url(const std::vector<Json>& results) {
-  for (const Json& result : results) {
+std::string running_terminal_url(std::span<const ToolResult> results) {
+  for (const ToolResult& tool_result : results) {
+    const Json& result = tool_result.body;
     if (!result.is_object()) continue;
     auto status = result.find("terminalStatus");
     if (status == result.end()) status = result.find("status");

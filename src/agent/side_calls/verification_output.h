@@ -9,6 +9,7 @@
 
 #include "support/json.h"
 #include "terminal/terminal_event.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -22,6 +23,6 @@ std::string output_tail(std::string_view output);
 // The first detected address of the first result whose status ("terminalStatus" when present, else
 // "status"; a string, trimmed, lower-cased) is "running" or "ready_background" and that has one; "" when
 // none does.
-std::string running_terminal_url(const std::vector<Json>& results);
+std::string running_terminal_url(std::span<const ToolResult> results);
 
 }  // namespace quorvex::tools

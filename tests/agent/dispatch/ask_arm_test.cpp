@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::dispatch {
 namespace {
 
@@ -27,9 +29,9 @@ TEST(AskProxy, TheQuestionTextKeepsPromptsAndLabels) {
   const tools::ToolRoundOutput output = posed(questions);
   const std::string text = "- b\n\nNumbered?\n- Yes";
   ASSERT_EQ(output.results.size(), 1u);
-  EXPECT_EQ(output.results[0]["content"], text);
+  EXPECT_EQ(output.results[0].body["content"], text);
   // The numbered question is left out of the records; the blank prompts fall back to the ids.
-  EXPECT_EQ(output.results[0]["questions"],
+  EXPECT_EQ(output.results[0].body["questions"],
             (Json::array({Json{{"id", "q1"}, {"prompt", "q1"}}, Json{{"id", "q3"}, {"prompt", "q3"}}})));
   EXPECT_EQ(output.receipts[0].result, text);
   EXPECT_EQ(output.receipts[0].observation["posedToProxy"], true);
@@ -40,7 +42,7 @@ TEST(AskProxy, TheQuestionTextKeepsPromptsAndLabels) {
 TEST(AskProxy, WithoutABlockTheTextSaysAQuestionWasAsked) {
   for (const Json& questions : {Json::array(), Json("not a list"), Json::array({Json{{"id", "q"}}})}) {
     const tools::ToolRoundOutput output = posed(questions, Json{{"assistantContent", "   "}});
-    EXPECT_EQ(output.results[0]["content"], "The coding agent asked a question.");
+    EXPECT_EQ(output.results[0].body["content"], "The coding agent asked a question.");
     EXPECT_EQ(output.architecture_owned_response, "The coding agent asked a question.");
   }
 }

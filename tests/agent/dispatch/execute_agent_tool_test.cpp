@@ -13,6 +13,7 @@
 #include "agent/dispatch/dispatch_round_fixture.h"
 #include "agent/tools/receipts/tool_message_text.h"
 #include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_result.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::dispatch {
@@ -39,7 +40,7 @@ class ExecuteAgentToolTest : public testing::DispatchRoundTest {
   }
 };
 
-bool redirected(const Json& result) { return result.value("wireKind", "") == "repeated_request"; }
+bool redirected(const tools::ToolResult& result) { return result.wire_kind == "repeated_request"; }
 
 TEST_F(ExecuteAgentToolTest, ARoundWithoutCallsAnswersNothingEvenWithoutLanes) {
   without_lanes_ = true;
@@ -57,8 +58,8 @@ TEST_F(ExecuteAgentToolTest, WithoutChatLanesEveryCallIsRefused) {
                               call("s1", "user_snippets_search", {{"query", "x"}}), call("u1", "nope")});
   ASSERT_EQ(out.results.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(out.results[i]["error"], "Chat lane host is not registered.") << i;
-    EXPECT_EQ(out.results[i]["wireKind"], "reject") << i;
+    EXPECT_EQ(out.results[i].body["error"], "Chat lane host is not registered.") << i;
+    EXPECT_EQ(out.results[i].wire_kind, "reject") << i;
     EXPECT_EQ(out.receipts[i].status, "error") << i;
   }
   EXPECT_TRUE(tracker_.last_signature == std::nullopt);  // nothing was noted
@@ -79,16 +80,16 @@ TEST_F(ExecuteAgentToolTest, TheFourthIdenticalCallIsRedirectedUntilADifferentOn
   for (int i : {3, 4}) {
     const std::string id = "r" + std::to_string(i + 1);
     const std::string name = "workspace_read_files";
-    EXPECT_EQ(out.results[i], (Json{{"id", id},
-                                    {"name", name},
-                                    {"transportToolCallId", "transport-" + id},
-                                    {"emittedArguments", {{"paths", {"a.txt"}}}},
-                                    {"wireKind", "repeated_request"},
-                                    {"code", "duplicate_tool_call_redirect"},
-                                    {"executedCount", 3},
-                                    {"lastCommand", nullptr},
-                                    {"content", kRedirect},
-                                    {"error", kRedirect}}));
+    EXPECT_EQ(tools::tool_result_json(out.results[i]), (Json{{"id", id},
+                                                             {"name", name},
+                                                             {"transportToolCallId", "transport-" + id},
+                                                             {"emittedArguments", {{"paths", {"a.txt"}}}},
+                                                             {"wireKind", "repeated_request"},
+                                                             {"code", "duplicate_tool_call_redirect"},
+                                                             {"executedCount", 3},
+                                                             {"lastCommand", nullptr},
+                                                             {"content", kRedirect},
+                                                             {"error", kRedirect}}));
     const Json receipt = tools::tool_receipt_json(out.receipts[i]);
     EXPECT_EQ(receipt["status"], "error");
     EXPECT_EQ(receipt["code"], "duplicate_tool_call_redirect");
@@ -122,8 +123,8 @@ TEST_F(ExecuteAgentToolTest, ATerminalRunsPurposeDoesNotMakeItAnotherRequest) {
   const std::string message =
       "you called this 3x already with the same request: `ls`. Nothing will change. Find another path.";
   EXPECT_TRUE(redirected(out.results[3]));
-  EXPECT_EQ(out.results[3]["content"], message);
-  EXPECT_EQ(out.results[3]["lastCommand"], "ls");
+  EXPECT_EQ(out.results[3].body["content"], message);
+  EXPECT_EQ(out.results[3].body["lastCommand"], "ls");
   EXPECT_EQ(out.receipts[3].label, message);
 }
 
@@ -145,12 +146,12 @@ TEST_F(ExecuteAgentToolTest, NamesAreLookedUpTrimmedAndCaseSensitively) {
     const auto out = run_round({call(id, c.name, {{"paths", {"a.txt"}}})});
     ASSERT_EQ(out.results.size(), 1u);
     if (c.known) {
-      EXPECT_EQ(out.results[0]["wireKind"], "inspect") << c.name;
+      EXPECT_EQ(out.results[0].wire_kind, "inspect") << c.name;
       EXPECT_EQ(out.receipts[0].status, "done") << c.name;
-      EXPECT_EQ(out.results[0]["name"], c.name);  // as the model wrote it
+      EXPECT_EQ(out.results[0].name, c.name);  // as the model wrote it
     } else {
-      EXPECT_EQ(out.results[0]["error"], std::string("Unknown desktop tool: ") + c.name) << c.name;
-      EXPECT_EQ(out.results[0]["wireKind"], "reject") << c.name;
+      EXPECT_EQ(out.results[0].body["error"], std::string("Unknown desktop tool: ") + c.name) << c.name;
+      EXPECT_EQ(out.results[0].wire_kind, "reject") << c.name;
       EXPECT_EQ(out.receipts[0].label, "Failed") << c.name;
       EXPECT_FALSE(tracker_.last_signature) << c.name;  // unknown calls are not noted
     }
@@ -164,11 +165,11 @@ TEST_F(ExecuteAgentToolTest, AnUnboundChatRefusesFolderToolsAndRunsTheFreeOnes) 
                                   call("q3", "query", {{"queries", {"c"}}}), call("w1", "research_web")});
   ASSERT_EQ(queries.results.size(), 4u);
   for (int i : {0, 1, 2}) {
-    EXPECT_EQ(queries.results[i]["error"], kNoBind) << i;
-    EXPECT_EQ(queries.results[i]["wireKind"], "reject") << i;
+    EXPECT_EQ(queries.results[i].body["error"], kNoBind) << i;
+    EXPECT_EQ(queries.results[i].wire_kind, "reject") << i;
     EXPECT_EQ(queries.receipts[i].label, "Search failed") << i;
   }
-  EXPECT_NE(queries.results[3]["error"], kNoBind);
+  EXPECT_NE(queries.results[3].body["error"], kNoBind);
 
   struct Case {
     const char* name;
@@ -191,12 +192,13 @@ TEST_F(ExecuteAgentToolTest, AnUnboundChatRefusesFolderToolsAndRunsTheFreeOnes) 
   for (const Case& c : cases) {
     const auto out = run_round({call("f1", c.name, c.arguments)});
     ASSERT_EQ(out.results.size(), 1u) << c.name;
-    EXPECT_EQ(out.results[0].value("error", "") == kNoBind, c.refused) << c.name << ": " << out.results[0].dump();
+    const Json result = tools::tool_result_json(out.results[0]);
+    EXPECT_EQ(result.value("error", "") == kNoBind, c.refused) << c.name << ": " << result.dump();
   }
   // The free ones ran their arms: a search answered, a terminal call found nothing to act on.
   const auto free = run_round({call("s1", "user_snippets_search", {{"query", "y"}}), call("t1", "terminal_send")});
   EXPECT_EQ(free.receipts[0].status, "done");
-  EXPECT_EQ(free.results[1]["error"], "No live terminal session.");
+  EXPECT_EQ(free.results[1].body["error"], "No live terminal session.");
 }
 
 TEST_F(ExecuteAgentToolTest, ConsecutiveEditsAndCreatesAreOneBatch) {
@@ -218,7 +220,7 @@ TEST_F(ExecuteAgentToolTest, ConsecutiveEditsAndCreatesAreOneBatch) {
                                 call("e4", "files_make_edits", edit)},
                                roduzazed);
   ASSERT_EQ(split.results.size(), 5u);
-  EXPECT_EQ(split.results[3]["error"], "Unknown desktop tool: not_a_tool");
+  EXPECT_EQ(split.results[3].body["error"], "Unknown desktop tool: not_a_tool");
   EXPECT_TRUE(redirected(split.results[4]));
 
   // A query between edits ends the first batch; it runs on its own arm, in call order.
@@ -229,7 +231,7 @@ TEST_F(ExecuteAgentToolTest, ConsecutiveEditsAndCreatesAreOneBatch) {
                                    call("e3", "files_make_edits", edit), create},
                                   roduzazed);
   ASSERT_EQ(by_query.results.size(), 5u);
-  EXPECT_EQ(by_query.results[2]["id"], "q1");
+  EXPECT_EQ(by_query.results[2].id, "q1");
   EXPECT_EQ(by_query.receipts[2].label, "Searched");
   for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(redirected(by_query.results[i])) << i;
   EXPECT_EQ(tracker_.last_signature, tools::compute_tool_call_signature(create));
@@ -246,7 +248,7 @@ TEST_F(ExecuteAgentToolTest, AQueryBatchStopsBeforeACallItWouldRedirect) {
   }
   EXPECT_TRUE(redirected(out.results[3]));
   // The query after the redirect starts a batch of its own.
-  EXPECT_EQ(out.results[4]["queries"], Json::array({"beta"}));
+  EXPECT_EQ(out.results[4].body["queries"], Json::array({"beta"}));
   EXPECT_FALSE(out.receipts[4].observation.contains("batchedInto"));
 }
 
@@ -261,9 +263,9 @@ TEST_F(ExecuteAgentToolTest, AStoppedTurnStopsEveryCallLeftWithoutNotingThem) {
   const char* labels[] = {"Inspect failed", "Failed", "Search failed"};
   const char* kinds[] = {"inspect", "reject", "query"};
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(out.results[i]["error"], "Stopped by user.") << i;
-    EXPECT_EQ(out.results[i]["stopped"], true) << i;
-    EXPECT_EQ(out.results[i]["wireKind"], kinds[i]) << i;
+    EXPECT_EQ(out.results[i].body["error"], "Stopped by user.") << i;
+    EXPECT_EQ(out.results[i].body["stopped"], true) << i;
+    EXPECT_EQ(out.results[i].wire_kind, kinds[i]) << i;
     EXPECT_EQ(out.receipts[i].status, "stopped") << i;
     EXPECT_EQ(out.receipts[i].label, labels[i]) << i;
     EXPECT_FALSE(out.receipts[i].error.has_value()) << i;
@@ -282,9 +284,9 @@ TEST_F(ExecuteAgentToolTest, EveryCallIsAnsweredInCallOrderAcrossArms) {
   ASSERT_EQ(out.receipts.size(), 6u);
   const std::vector<std::string> ids{"a", "b", "c", "d", "e", "f"};
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    EXPECT_EQ(out.results[i]["id"], ids[i]);
+    EXPECT_EQ(out.results[i].id, ids[i]);
     EXPECT_EQ(out.receipts[i].id, ids[i]);
-    EXPECT_EQ(out.results[i]["wireKind"], out.receipts[i].wire_kind) << i;
+    EXPECT_EQ(out.results[i].wire_kind, out.receipts[i].wire_kind) << i;
   }
   const Json round = tools::tool_round_result_json(out);
   EXPECT_EQ(round["results"].size(), 6u);

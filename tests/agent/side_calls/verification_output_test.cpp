@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/terminal/terminal_result_readers.h"
 
 namespace quorvex::tools {
@@ -96,7 +97,11 @@ TEST(RunningTerminalUrl, TakesTheFirstLiveResultWithAnAddress) {
        ""},
       {"not an object", {Json("running")}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(running_terminal_url(c.results), c.url) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(running_terminal_url(tool_results_from_json(c.results)), c.url) << c.name;
+  ToolResult text_only;
+  text_only.wire_kind = "terminal";
+  text_only.body = Json("running");
+  EXPECT_EQ(running_terminal_url(std::vector<ToolResult>{text_only}), "") << "members that are not an object";
 }
 
 TEST(TerminalResultReaders, FirstUrlAndLiveness) {

@@ -173,11 +173,4 @@ std::vector<std::string> collect_distinct_paths(std::span<const PathNote> notes)
   return paths;
 }
 
-std::set<std::string> query_reseat_paths(std::span<const Json> results, const std::set<std::string>& paths) {
-  for (const Json& result : results) {
-    if (string_member(result, "wireKind") == "query" && string_member(result, "error").empty()) return paths;
-  }
-  return {};
-}
-
 }  // namespace quorvex::tools

@@ -62,8 +62,4 @@ struct PathNote {
 // path stands for the empty path (listed once).
 std::vector<std::string> collect_distinct_paths(std::span<const PathNote> notes);
 
-// A copy of `paths` when a round's results hold a successful query result (wireKind "query", blank error);
-// otherwise the empty set.
-std::set<std::string> query_reseat_paths(std::span<const Json> results, const std::set<std::string>& paths);
-
 }  // namespace quorvex::tools

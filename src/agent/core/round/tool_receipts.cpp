@@ -4,6 +4,7 @@
 
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -53,13 +54,13 @@ ToolReceipt build_tool_error_receipt(const ToolCall& call, std::string_view mess
   return set_receipt_wire_kind(receipt, call_wire_kind(call));
 }
 
-void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Json result,
+void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
                              std::string_view message) {
   output.results.push_back(std::move(result));
   output.receipts.push_back(build_tool_error_receipt(call, message));
 }
 
-void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, Json result,
+void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
                             std::string result_text, Json observation,
                             std::optional<std::string_view> label) {
   std::string shown = label ? trimmed(*label) : std::string();
@@ -75,29 +76,29 @@ void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, Json 
   output.receipts.push_back(std::move(receipt));
 }
 
-Json build_query_failure_result(const ToolCall& call, std::string_view error) {
-  Json result = tool_result_head(call, "query");
-  result["queries"] = parse_query_args(call.arguments);
-  result["error"] = std::string(error);
+ToolResult build_query_failure_result(const ToolCall& call, std::string_view error) {
+  ToolResult result = tool_result_head(call, "query");
+  result.body["queries"] = parse_query_args(call.arguments);
+  result.body["error"] = std::string(error);
   return result;
 }
 
-Json build_inspect_failure_result(const ToolCall& call, std::string_view error) {
-  Json result = tool_result_head(call, "inspect");
-  result["inspectPaths"] = parse_read_paths(call.arguments, Json::object());
-  result["error"] = std::string(error);
+ToolResult build_inspect_failure_result(const ToolCall& call, std::string_view error) {
+  ToolResult result = tool_result_head(call, "inspect");
+  result.body["inspectPaths"] = parse_read_paths(call.arguments, Json::object());
+  result.body["error"] = std::string(error);
   return result;
 }
 
-Json build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
+ToolResult build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
                            std::int64_t file_count, std::string_view content,
                            std::optional<std::string_view> error) {
-  Json result = tool_result_head(call, "rerireda");
-  if (!overview_path.empty()) result["overviewPath"] = std::string(overview_path);
-  if (!index_path.empty()) result["indexPath"] = std::string(index_path);
-  if (file_count > 0) result["fileCount"] = file_count;
-  if (!content.empty()) result["content"] = std::string(content);
-  if (error) result["error"] = std::string(*error);
+  ToolResult result = tool_result_head(call, "rerireda");
+  if (!overview_path.empty()) result.body["overviewPath"] = std::string(overview_path);
+  if (!index_path.empty()) result.body["indexPath"] = std::string(index_path);
+  if (file_count > 0) result.body["fileCount"] = file_count;
+  if (!content.empty()) result.body["content"] = std::string(content);
+  if (error) result.body["error"] = std::string(*error);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -36,24 +37,24 @@ ToolReceipt& set_receipt_wire_kind(ToolReceipt& receipt, std::string_view wire_k
 ToolReceipt build_tool_error_receipt(const ToolCall& call, std::string_view message);
 
 // Appends the result (built by the caller), then the call's error receipt for the message.
-void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Json result,
+void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
                              std::string_view message);
 
 // Appends the result, then a done receipt: its label is `label` trimmed when that is not blank, else the
 // kind's done label; `result` is the result text unchanged.
-void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, Json result,
+void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
                             std::string result_text, Json observation,
                             std::optional<std::string_view> label = std::nullopt);
 
 // The head with wireKind "query", the queries the arguments name, and the error.
-Json build_query_failure_result(const ToolCall& call, std::string_view error);
+ToolResult build_query_failure_result(const ToolCall& call, std::string_view error);
 
 // The head with wireKind "inspect", the paths the arguments name ("inspectPaths"), and the error.
-Json build_inspect_failure_result(const ToolCall& call, std::string_view error);
+ToolResult build_inspect_failure_result(const ToolCall& call, std::string_view error);
 
 // The head with wireKind "rerireda", then "overviewPath" and "indexPath" when not empty, "fileCount" when
 // above 0, "content" when not empty, and "error" whenever one is given (even empty).
-Json build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
+ToolResult build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
                            std::int64_t file_count, std::string_view content,
                            std::optional<std::string_view> error = std::nullopt);
 

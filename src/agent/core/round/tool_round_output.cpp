@@ -21,8 +21,7 @@ Json side_usage_json(const llm::LlmUsage& usage) { return llm::usage_to_json(usa
 Json tool_round_result_json(ToolRoundOutput output) {
   Json out = Json::object();
   out["ok"] = true;
-  out["results"] = Json::array_t(std::make_move_iterator(output.results.begin()),
-                                 std::make_move_iterator(output.results.end()));
+  out["results"] = tool_results_json(output.results);
   out["toolEvents"] = tool_receipts_json(output.receipts);
   if (!output.side_traces.empty()) {
     out["sideTraces"] = Json::array_t(std::make_move_iterator(output.side_traces.begin()),

@@ -13,12 +13,13 @@
 #include "agent/core/round/tool_receipt.h"
 #include "support/json.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 #include "agent/core/tool_turn_context.h"
 
 namespace quorvex::tools {
 
 struct ToolRoundOutput {
-  std::vector<Json> results;      // one tool result per call, in call order ("results")
+  std::vector<ToolResult> results;  // one tool result per call, in call order ("results")
   std::vector<ToolReceipt> receipts;  // one receipt per call, in call order ("toolEvents")
   std::vector<Json> side_traces;  // the round's side-call traces ("sideTraces")
   llm::LlmUsage side_usage;       // summed usage of those side calls ("sideUsage")

@@ -2,6 +2,7 @@
 
 #include "support/text.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -25,9 +26,9 @@ std::string no_folder_bind_message(std::string_view chat_id) {
          "opens a folder.";
 }
 
-Json build_rejected_tool_result(const ToolCall& call, std::string_view message) {
-  Json result = tool_result_head(call, "reject");
-  result["error"] = std::string(message);
+ToolResult build_rejected_tool_result(const ToolCall& call, std::string_view message) {
+  ToolResult result = tool_result_head(call, "reject");
+  result.body["error"] = std::string(message);
   return result;
 }
 
@@ -37,10 +38,10 @@ void reject_tool_call_without_folder(const ToolCall& call, std::string_view chat
   push_tool_error_receipt(output, call, build_rejected_tool_result(call, message), message);
 }
 
-Json build_stopped_tool_result(const ToolCall& call, std::string_view message) {
-  Json result = tool_result_head(call, call_wire_kind(call));
-  result["stopped"] = true;
-  result["error"] = std::string(message);
+ToolResult build_stopped_tool_result(const ToolCall& call, std::string_view message) {
+  ToolResult result = tool_result_head(call, call_wire_kind(call));
+  result.body["stopped"] = true;
+  result.body["error"] = std::string(message);
   return result;
 }
 
@@ -61,12 +62,12 @@ void answer_repeated_tool_call(const ToolCall& call, const RepeatedCallState& st
       repeated_call_message(state.executed_count, state.last_command.value_or(std::string()));
   const std::string code(kDuplicateToolCallRedirect);
 
-  Json result = tool_result_head(call, "repeated_request");
-  result["code"] = code;
-  result["executedCount"] = state.executed_count;
-  result["lastCommand"] = state.last_command ? Json(*state.last_command) : Json(nullptr);
-  result["content"] = message;
-  result["error"] = message;
+  ToolResult result = tool_result_head(call, "repeated_request");
+  result.body["code"] = code;
+  result.body["executedCount"] = state.executed_count;
+  result.body["lastCommand"] = state.last_command ? Json(*state.last_command) : Json(nullptr);
+  result.body["content"] = message;
+  result.body["error"] = message;
   output.results.push_back(std::move(result));
 
   ToolReceipt receipt = tool_receipt_head(call);

@@ -11,6 +11,7 @@
 #include "support/json.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -35,13 +36,13 @@ std::string repeated_call_message(std::uint64_t executed_count, std::string_view
 std::string no_folder_bind_message(std::string_view chat_id);
 
 // The head with wireKind "reject" and the error; no other keys.
-Json build_rejected_tool_result(const ToolCall& call, std::string_view message);
+ToolResult build_rejected_tool_result(const ToolCall& call, std::string_view message);
 
 // Appends the refused result and the error receipt for the folder refusal message of the chat.
 void reject_tool_call_without_folder(const ToolCall& call, std::string_view chat_id, ToolRoundOutput& output);
 
 // The head with the wire kind of the call's tool, `stopped` true and the error.
-Json build_stopped_tool_result(const ToolCall& call, std::string_view message);
+ToolResult build_stopped_tool_result(const ToolCall& call, std::string_view message);
 
 // Status "stopped", no `error` key, metadata with streamedToolStart and streamedSemanticToolStart false.
 ToolReceipt build_tool_stopped_receipt(const ToolCall& call, std::string_view message);

@@ -69,7 +69,7 @@ void pose_question_to_proxy(const Json& questions, const Json& metadata, const T
     }
   }
   tools::AskAnswers read = tools::parse_ask_question(questions, Json::object());
-  Json result = tools::build_ask_result(call, std::move(read.records), question_text, std::nullopt);
+  tools::ToolResult result = tools::build_ask_result(call, std::move(read.records), question_text, std::nullopt);
   Json observation{{"kind", kObservationKind},
                    {"summary", "Questions posed."},
                    {"posedToProxy", true},
@@ -109,7 +109,7 @@ runtime::Task<void> ask_user_question(ToolRound& round, const ToolCall& call, To
   const Json answers = given != nullptr ? *given : Json::object();
   tools::AskAnswers read = tools::parse_ask_question(questions, answers);
   const std::string answer_text = read.summary.empty() ? std::string(kNoAnswer) : read.summary;
-  Json result = tools::build_ask_result(call, std::move(read.records), answer_text, std::nullopt);
+  tools::ToolResult result = tools::build_ask_result(call, std::move(read.records), answer_text, std::nullopt);
   Json observation{{"kind", kObservationKind},
                    {"summary", read.summary.empty() ? "User dismissed the clarifying questions."
                                                     : "User answered clarifying questions."},

@@ -47,14 +47,14 @@ struct McpCallTarget {
 
 void push_mcp_failure(const ToolCall& call, const McpCallTarget& target, const std::string& error,
                   ToolRoundOutput& output) {
-  Json result =
+  tools::ToolResult result =
       tools::mcp_call_observation(call, target.mode, target.server, target.server_name, target.tool, "", error);
   tools::push_tool_error_receipt(output, call, std::move(result), error);
 }
 
 void push_success(const ToolCall& call, const McpCallTarget& target, const std::string& content,
                   ToolRoundOutput& output) {
-  Json result =
+  tools::ToolResult result =
       tools::mcp_call_observation(call, target.mode, target.server, target.server_name, target.tool, content,
                                   std::nullopt);
   Json observation{{"kind", "mcp.call"},

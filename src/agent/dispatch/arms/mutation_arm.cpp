@@ -132,7 +132,7 @@ MutationResult apply_and_record(const ApplyJob& job) {
 }
 
 bool is_stopped(const MutationResult& result) {
-  if (is_true_member(result.outcome, "stopped")) return true;
+  if (is_true_member(result.outcome.body, "stopped")) return true;
   return trimmed(result.receipt.status) == "stopped";
 }
 
@@ -171,7 +171,7 @@ void add_distinct(std::vector<std::string>& list, const std::string& path) {
 
 // The receipt as the window shows it: status, label, the flight face and the change lists.
 tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result) {
-  const Json& content = result.outcome;
+  const Json& content = result.outcome.body;
   const bool create_call = tool_name_of(call) == tools::mutation::kCreateToolName;
   std::vector<std::string> created;
   std::vector<std::string> edited;
@@ -257,7 +257,7 @@ runtime::Task<void> apply_mutation_with_approval(ToolRound& round, std::span<con
       auto apply = [job = apply_job(round, call, seated)] { return apply_and_record(job); };
       decided = co_await round.host.runtime.run_blocking(std::move(apply));
     }
-    if (!is_stopped(*decided)) reseat(seated, decided->outcome);
+    if (!is_stopped(*decided)) reseat(seated, decided->outcome.body);
     outcomes.push_back(std::move(*decided));
   }
 

@@ -8,6 +8,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::dispatch {
 
@@ -28,8 +29,8 @@ runtime::Task<void> run_read_files(ToolRound& round, const tools::ToolCall& call
     co_return;
   }
   tools::DesktopToolOutput read = std::move(ran).value();
-  Json result = tools::tool_result_head(call, kInspectWireKind);
-  result["inspectPaths"] = tools::parse_read_paths(call.arguments, read.value);
+  tools::ToolResult result = tools::tool_result_head(call, kInspectWireKind);
+  result.body["inspectPaths"] = tools::parse_read_paths(call.arguments, read.value);
   output.results.push_back(std::move(result));
   // The executor's outcome carries no error of its own: a read that got this far is done.
   output.receipts.push_back(build_outcome_receipt(call, "done", tools::tool_receipt_label(call), std::move(read.text),

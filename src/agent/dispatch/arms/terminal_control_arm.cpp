@@ -16,6 +16,7 @@
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_runner.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::dispatch {
 
@@ -53,14 +54,14 @@ runtime::Task<std::invoke_result_t<Job>> on_blocking_pool(runtime::Runtime& runt
 }
 
 void push_event(const ToolCall& call, bool stop, const TerminalEvent& event, tools::ToolRoundOutput& output) {
-  Json result = tools::tool_result_head(call, kTerminalControlWireKind);
-  result["terminalVerb"] = stop ? "stop" : "send";
-  result["sessionId"] = event.session_id;
-  result["terminalStatus"] = event.status;
-  if (!event.command.empty()) result["command"] = event.command;
+  tools::ToolResult result = tools::tool_result_head(call, kTerminalControlWireKind);
+  result.body["terminalVerb"] = stop ? "stop" : "send";
+  result.body["sessionId"] = event.session_id;
+  result.body["terminalStatus"] = event.status;
+  if (!event.command.empty()) result.body["command"] = event.command;
   if (!stop) {
     std::string receipt_text = terminal::render_terminal_result_text(event, event.command);
-    if (!trim_white_space(receipt_text).empty()) result["receiptText"] = std::move(receipt_text);
+    if (!trim_white_space(receipt_text).empty()) result.body["receiptText"] = std::move(receipt_text);
   }
   output.results.push_back(std::move(result));
   Json observation{{"kind", call.name},

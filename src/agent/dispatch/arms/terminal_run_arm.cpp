@@ -10,6 +10,7 @@
 #include "lanes/lane_reads.h"
 #include "paths/path_jail.h"
 #include "paths/shell_path_policy.h"
+#include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/receipts/tool_result_checks.h"
@@ -31,15 +32,9 @@ void push_terminal_failure(ToolRoundOutput& output, const ToolCall& call, std::s
 // The run's tool result (its head the call's) and its receipt.
 void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
                            const tools::TerminalToolResult& record) {
-  Json result = tools::courier_terminal_receipt(record);
-  result["id"] = call.id;
-  result["name"] = call.name;
-  result["transportToolCallId"] = call.transport_tool_call_id;
-  result["emittedArguments"] = call.arguments;
-  std::string receipt_text;
-  if (auto found = result.find("receiptText"); found != result.end() && found->is_string()) {
-    receipt_text = found->get<std::string>();
-  }
+  tools::ToolResult result = tools::terminal_run_result(call, record);
+  // The result carries the receipt text only when it is not blank.
+  const std::string receipt_text = trim_white_space(record.receipt_text).empty() ? "" : record.receipt_text;
   const bool failed = tools::tool_result_rejected(result);
 
   tools::ToolReceipt receipt = tools::tool_receipt_head(call);

@@ -10,6 +10,7 @@
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::dispatch {
 
@@ -83,14 +84,14 @@ runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const ToolC
     const ToolCall& call = calls[index];
     std::vector<std::string> queries = tools::parse_query_args(call.arguments);
     if (queries.empty()) queries = first_queries;
-    Json result = tools::tool_result_head(call, wire_kind);
-    result["queries"] = std::move(queries);
-    result["paths"] = paths;
+    tools::ToolResult result = tools::tool_result_head(call, wire_kind);
+    result.body["queries"] = std::move(queries);
+    result.body["paths"] = paths;
     if (inspect_mode) {
-      result["inspectPaths"] = inspected;
-      result["queryFold"] = true;
+      result.body["inspectPaths"] = inspected;
+      result.body["queryFold"] = true;
     } else {
-      result["content"] = outcome.text;
+      result.body["content"] = outcome.text;
     }
     output.results.push_back(std::move(result));
 

@@ -5,6 +5,7 @@
 
 #include "support/text.h"
 #include "agent/tools/ask/ask_user_options.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -75,12 +76,12 @@ AskAnswers parse_ask_question(const Json& questions, const Json& answers) {
   return read;
 }
 
-Json build_ask_result(const ToolCall& call, Json records, std::optional<std::string_view> content,
+ToolResult build_ask_result(const ToolCall& call, Json records, std::optional<std::string_view> content,
                       std::optional<std::string_view> error) {
-  Json result = tool_result_head(call, std::string(kAskWireKind));
-  result["questions"] = std::move(records);
-  if (content && !content->empty()) result["content"] = std::string(*content);
-  if (error) result["error"] = std::string(*error);
+  ToolResult result = tool_result_head(call, std::string(kAskWireKind));
+  result.body["questions"] = std::move(records);
+  if (content && !content->empty()) result.body["content"] = std::string(*content);
+  if (error) result.body["error"] = std::string(*error);
   return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "support/json.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -28,7 +29,7 @@ AskAnswers parse_ask_question(const Json& questions, const Json& answers);
 
 // The head (wireKind "ask"), `questions` (the records), then `content` when given and not empty
 // and `error` when given.
-Json build_ask_result(const ToolCall& call, Json records, std::optional<std::string_view> content,
+ToolResult build_ask_result(const ToolCall& call, Json records, std::optional<std::string_view> content,
                       std::optional<std::string_view> error);
 
 }  // namespace quorvex::tools

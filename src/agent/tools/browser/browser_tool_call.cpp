@@ -9,6 +9,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/tools/browser/browser_action_delay.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -112,21 +113,21 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
   const std::string screenshot = outcome.screenshot_workspace_path ? *outcome.screenshot_workspace_path
                                                                    : outcome.screenshot_path.value_or("");
 
-  Json result = tool_result_head(call, "browser");
-  result["action"] = action;
-  result["ok"] = answer.ok;
-  if (!url_arg.empty()) result["requestedUrl"] = url_arg;
-  if (!url.empty()) result["url"] = url;
-  if (outcome.title && !outcome.title->empty()) result["title"] = *outcome.title;
-  if (!target.empty()) result["target"] = target;
-  if (!text.empty()) result["text"] = text;
-  if (outcome.has_loaded_tab) result["hasLoadedTab"] = true;
-  if (outcome.handed_to_user.value_or(false)) result["handedToUser"] = true;
-  if (!screenshot.empty()) result["screenshotPath"] = screenshot;
+  ToolResult result = tool_result_head(call, "browser");
+  result.body["action"] = action;
+  result.body["ok"] = answer.ok;
+  if (!url_arg.empty()) result.body["requestedUrl"] = url_arg;
+  if (!url.empty()) result.body["url"] = url;
+  if (outcome.title && !outcome.title->empty()) result.body["title"] = *outcome.title;
+  if (!target.empty()) result.body["target"] = target;
+  if (!text.empty()) result.body["text"] = text;
+  if (outcome.has_loaded_tab) result.body["hasLoadedTab"] = true;
+  if (outcome.handed_to_user.value_or(false)) result.body["handedToUser"] = true;
+  if (!screenshot.empty()) result.body["screenshotPath"] = screenshot;
   if (outcome.screenshot_expires_at_ms.value_or(0) != 0)
-    result["screenshotExpiresAtMs"] = *outcome.screenshot_expires_at_ms;
-  if (outcome.screenshot_bytes.value_or(0) != 0) result["screenshotBytes"] = *outcome.screenshot_bytes;
-  if (!answer.content.empty()) result["content"] = answer.content;
+    result.body["screenshotExpiresAtMs"] = *outcome.screenshot_expires_at_ms;
+  if (outcome.screenshot_bytes.value_or(0) != 0) result.body["screenshotBytes"] = *outcome.screenshot_bytes;
+  if (!answer.content.empty()) result.body["content"] = answer.content;
 
   if (answer.ok) {
     answer.observation = Json{{"kind", call.name},
@@ -145,7 +146,7 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
                               {"summary", outcome.summary}};
   } else {
     answer.error = failure.empty() ? answer.content : failure;
-    result["error"] = answer.error;
+    result.body["error"] = answer.error;
   }
   answer.result = std::move(result);
   return answer;

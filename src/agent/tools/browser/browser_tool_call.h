@@ -13,6 +13,7 @@
 #include "browser/core/browser_action.h"
 #include "support/json.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -30,7 +31,7 @@ browser::BrowserActionRequest browser_action_request(const ToolCall& call, std::
 // What the call leaves: its tool result, and either the observation and result text of a done
 // receipt or the error text of an error receipt.
 struct BrowserToolAnswer {
-  Json result;
+  ToolResult result;
   bool ok = false;
   std::string content;             // the done receipt's result text
   Json observation;                // success only

@@ -7,6 +7,7 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/tools/lists/json_array_pickers.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -46,13 +47,13 @@ std::string codebase_research_question_text(const Json& arguments) {
   return join_texts(parse_codebase_research_args(arguments), "\n\n");
 }
 
-Json codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
+ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
                                    std::string_view content, const std::optional<std::string>& error) {
-  Json result = tools::tool_result_head(call, "workspace_research");
-  result["queries"] = queries;
-  if (!queries.empty()) result["query"] = queries.front();
-  if (!content.empty()) result["content"] = std::string(content);
-  if (error) result["error"] = *error;
+  ToolResult result = tools::tool_result_head(call, "workspace_research");
+  result.body["queries"] = queries;
+  if (!queries.empty()) result.body["query"] = queries.front();
+  if (!content.empty()) result.body["content"] = std::string(content);
+  if (error) result.body["error"] = *error;
   return result;
 }
 

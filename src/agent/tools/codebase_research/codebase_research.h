@@ -16,6 +16,7 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -32,7 +33,7 @@ std::string codebase_research_question_text(const Json& arguments);
 
 // The head with wireKind "workspace_research", "queries", then "query" (the first) when there is
 // one, "content" when not empty, "error" when given.
-Json codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
+ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
                                    std::string_view content, const std::optional<std::string>& error);
 
 // The arguments of the research's workspace search: {"query": the first}, and "queries" (all of

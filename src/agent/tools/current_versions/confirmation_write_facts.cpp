@@ -78,7 +78,7 @@ std::vector<std::string> completed_paths(const Json& result) {
 
 }  // namespace
 
-void attach_confirmation_write_facts(std::vector<Json>& results, const std::vector<std::string>& inspected_paths,
+void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std::vector<std::string>& inspected_paths,
                                      std::span<const Json> file_blocks) {
   if (inspected_paths.empty()) return;
   std::vector<std::string> targets;
@@ -88,13 +88,10 @@ void attach_confirmation_write_facts(std::vector<Json>& results, const std::vect
   const FactsByPath facts = gather_facts(targets, file_blocks);
   if (facts.empty()) return;
 
-  for (Json& result : results) {
-    if (!result.is_object()) continue;
-    auto kind = result.find("wireKind");
-    if (kind == result.end() || !kind->is_string() || kind->get_ref<const std::string&>() != "mutation")
-      continue;
+  for (ToolResult& result : results) {
+    if (result.wire_kind != "mutation" || !result.body.is_object()) continue;
 
-    const std::vector<std::string> paths = completed_paths(result);
+    const std::vector<std::string> paths = completed_paths(result.body);
     Json result_facts = Json::array();
     std::vector<std::string> seen;
     for (const std::string& path : paths) {
@@ -103,7 +100,7 @@ void attach_confirmation_write_facts(std::vector<Json>& results, const std::vect
       if (auto fact = facts.find(path); fact != facts.end()) result_facts.push_back(fact->second);
     }
     if (result_facts.empty()) continue;
-    result["confirmationWriteFacts"] = std::move(result_facts);
+    result.body["confirmationWriteFacts"] = std::move(result_facts);
 
     Json blocks = Json::array();
     for (const Json& block : file_blocks) {
@@ -111,7 +108,7 @@ void attach_confirmation_write_facts(std::vector<Json>& results, const std::vect
       const std::string path = read_block_source_path(block);
       if (std::find(paths.begin(), paths.end(), path) != paths.end()) blocks.push_back(block);
     }
-    if (!blocks.empty()) result["resultFileBlocks"] = std::move(blocks);
+    if (!blocks.empty()) result.body["resultFileBlocks"] = std::move(blocks);
   }
 }
 

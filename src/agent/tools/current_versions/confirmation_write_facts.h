@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -14,7 +15,7 @@ namespace quorvex::tools {
 // the inspected paths, sets `confirmationWriteFacts` ([{"path", "totalLines"}]) and `resultFileBlocks`
 // (copies of those paths' blocks). A complete block's count wins over a partial one's. Nothing happens for
 // an empty path list. Every path (inspected, completed, a block's) is compared in its normal relative form.
-void attach_confirmation_write_facts(std::vector<Json>& results, const std::vector<std::string>& inspected_paths,
+void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std::vector<std::string>& inspected_paths,
                                      std::span<const Json> file_blocks);
 
 }  // namespace quorvex::tools

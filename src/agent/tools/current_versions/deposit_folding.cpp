@@ -20,11 +20,6 @@ std::string lower_trimmed_member(const std::optional<Json>& object, const char* 
                                                 : std::string();
 }
 
-std::string trimmed_wire_kind(const Json& result) {
-  const Json* kind = first_present_member(result, {"wireKind"});
-  return kind != nullptr && kind->is_string() ? trimmed(kind->get_ref<const std::string&>()) : std::string();
-}
-
 std::int64_t piece_count(std::string_view text) {
   return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
@@ -155,16 +150,16 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
   return seat;
 }
 
-std::vector<std::string> mutation_changed_paths(std::span<const Json> results) {
+std::vector<std::string> mutation_changed_paths(std::span<const ToolResult> results) {
   std::vector<std::string> paths;
   const auto add = [&paths](const Json* value) {
     if (value == nullptr || !value->is_string()) return;
     std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
     if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
   };
-  for (const Json& result : results) {
-    if (trimmed_wire_kind(result) != "mutation") continue;
-    const Json* changes = first_present_member(result, {"completedChanges", "completed_changes"});
+  for (const ToolResult& result : results) {
+    if (trimmed(result.wire_kind) != "mutation") continue;
+    const Json* changes = first_present_member(result.body, {"completedChanges", "completed_changes"});
     if (changes == nullptr || !changes->is_array()) continue;
     for (const Json& change : *changes) {
       add(first_present_member(change, {"path"}));
@@ -174,12 +169,12 @@ std::vector<std::string> mutation_changed_paths(std::span<const Json> results) {
   return paths;
 }
 
-void deposit_deferred_blocks(Json& deposit, std::span<const Json> results) {
+void deposit_deferred_blocks(Json& deposit, std::span<const ToolResult> results) {
   std::vector<Json> deferred;
-  for (const Json& result : results) {
-    const std::string kind = trimmed_wire_kind(result);
+  for (const ToolResult& result : results) {
+    const std::string kind = trimmed(result.wire_kind);
     if (kind != "terminal" && kind != "inspect") continue;
-    if (const Json* blocks = array_member(result, "deferredDepositBlocks")) {
+    if (const Json* blocks = array_member(result.body, "deferredDepositBlocks")) {
       deferred.insert(deferred.end(), blocks->begin(), blocks->end());
     }
   }

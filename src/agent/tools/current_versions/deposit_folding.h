@@ -11,6 +11,7 @@
 
 #include "support/json.h"
 #include "agent/core/round/inspect_seat.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -30,10 +31,10 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
 
 // The normalised "path" then "file_path" of every completed change of a round's "mutation" results, each
 // once, in order of first sight (whether the mutation succeeded is not looked at).
-std::vector<std::string> mutation_changed_paths(std::span<const Json> results);
+std::vector<std::string> mutation_changed_paths(std::span<const ToolResult> results);
 
 // Deposits the "deferredDepositBlocks" of a round's "terminal" and "inspect" results (wire kinds
 // trimmed), in order; nothing happens when there are none.
-void deposit_deferred_blocks(Json& deposit, std::span<const Json> results);
+void deposit_deferred_blocks(Json& deposit, std::span<const ToolResult> results);
 
 }  // namespace quorvex::tools

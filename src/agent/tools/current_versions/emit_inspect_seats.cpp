@@ -10,7 +10,7 @@
 
 namespace quorvex::tools::wire {
 
-void emit_inspect_seats(const InspectContext& context, std::vector<Json>& results, std::optional<Json>& deposit,
+void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& results, std::optional<Json>& deposit,
                         const std::optional<Json>& snapshot, bool keep_deposit) {
   const std::vector<std::string> inspect_paths = collect_round_inspect_paths(results);
   const std::vector<std::string> changed_paths = mutation_changed_paths(results);

@@ -10,6 +10,7 @@
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 
@@ -27,7 +28,7 @@ struct InspectContext {
 // path becomes absent, and the asking results get their seats and deferred blocks (never those of a changed
 // file). When the inspection fails the deposit forgets the changed files and every asking result gets
 // "failed" seats. Blocking.
-void emit_inspect_seats(const InspectContext& context, std::vector<Json>& results, std::optional<Json>& deposit,
+void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& results, std::optional<Json>& deposit,
                         const std::optional<Json>& snapshot, bool keep_deposit);
 
 }  // namespace quorvex::tools::wire

@@ -13,11 +13,6 @@
 namespace quorvex::tools::wire {
 namespace {
 
-std::string wire_kind_of(const Json& result) {
-  const Json* kind = find_member(result, "wireKind");
-  return kind != nullptr && kind->is_string() ? kind->get<std::string>() : std::string();
-}
-
 Json optional_number(const std::optional<std::int64_t>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
@@ -89,11 +84,11 @@ std::string first_lines(std::string_view text, std::int64_t limit) {
 
 }  // namespace
 
-bool result_wants_inspect_seats(const Json& result) {
-  const std::string kind = wire_kind_of(result);
+bool result_wants_inspect_seats(const ToolResult& result) {
+  const std::string& kind = result.wire_kind;
   if (kind == "inspect") return true;
   if (kind != "terminal" && kind != "mutation") return false;
-  const Json* paths = find_member(result, "inspectPaths");
+  const Json* paths = result.member("inspectPaths");
   if (paths == nullptr || !paths->is_array()) return false;
   return std::any_of(paths->begin(), paths->end(), [](const Json& path) {
     return path.is_string() && !trim_white_space(path.get_ref<const std::string&>()).empty();
@@ -119,11 +114,11 @@ Json failed_inspect_seat_object(const std::string& path) {
   return {{"path", paths::rooted_path_form_or_empty(path)}, {"status", "failed"}, {"hasBlocks", false}};
 }
 
-void annotate_inspect_results(std::vector<Json>& results, const std::vector<Json>& seats,
+void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats,
                               const std::vector<Json>& deferred) {
-  for (Json& result : results) {
+  for (ToolResult& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
-    const std::vector<std::string> own = own_inspect_paths(result);
+    const std::vector<std::string> own = own_inspect_paths(result.body);
     if (own.empty()) continue;
     Json own_seats = Json::array();
     for (const Json& seat : seats) {
@@ -137,8 +132,8 @@ void annotate_inspect_results(std::vector<Json>& results, const std::vector<Json
     for (const Json& block : deferred) {
       if (contains(own, read_block_source_path(block))) own_deferred.push_back(block);
     }
-    result["inspectSeats"] = std::move(own_seats);
-    if (!own_deferred.empty()) result["deferredDepositBlocks"] = style_sheets_first(std::move(own_deferred));
+    result.body["inspectSeats"] = std::move(own_seats);
+    if (!own_deferred.empty()) result.body["deferredDepositBlocks"] = style_sheets_first(std::move(own_deferred));
   }
 }
 
@@ -179,10 +174,10 @@ void prepare_seat_block(Json& block) {
   if (shown != content) block["content"] = std::move(shown);
 }
 
-std::optional<Json> collect_block_fingerprints(const Json& result) {
+std::optional<Json> collect_block_fingerprints(const ToolResult& result) {
   Json map = Json::object();
   for (std::string_view key : {"deferredDepositBlocks", "depositBlocks", "resultFileBlocks"}) {
-    const Json* blocks = find_member(result, key);
+    const Json* blocks = result.member(key);
     if (blocks == nullptr || !blocks->is_array()) continue;
     for (const Json& block : *blocks) {
       const std::string path = read_block_source_path(block);
@@ -194,11 +189,11 @@ std::optional<Json> collect_block_fingerprints(const Json& result) {
   return map;
 }
 
-std::vector<std::string> collect_round_inspect_paths(std::span<const Json> results) {
+std::vector<std::string> collect_round_inspect_paths(std::span<const ToolResult> results) {
   std::vector<std::string> paths;
-  for (const Json& result : results) {
+  for (const ToolResult& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
-    const Json* inspect_paths = find_member(result, "inspectPaths");
+    const Json* inspect_paths = result.member("inspectPaths");
     if (inspect_paths == nullptr || !inspect_paths->is_array()) continue;
     for (const Json& path : *inspect_paths) {
       if (!path.is_string()) continue;
@@ -218,7 +213,7 @@ std::vector<std::string> inspect_request_paths(const std::vector<std::string>& i
   return request;
 }
 
-void seat_inspect_outcome(std::vector<Json>& results, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
+void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
                           const std::vector<std::string>& changed_paths) {
   for (Json& block : outcome.blocks) prepare_seat_block(block);
   for (InspectSeat& seat : outcome.seats) {
@@ -239,7 +234,7 @@ void seat_inspect_outcome(std::vector<Json>& results, InspectOutcome& outcome, c
   annotate_inspect_results(results, seats, deferred);
 }
 
-void seat_failed_inspection(std::vector<Json>& results, const std::vector<std::string>& inspect_paths) {
+void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<std::string>& inspect_paths) {
   if (inspect_paths.empty()) return;
   std::vector<Json> seats;
   for (const std::string& path : inspect_paths) seats.push_back(failed_inspect_seat_object(path));

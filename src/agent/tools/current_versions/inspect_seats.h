@@ -12,6 +12,7 @@
 
 #include "support/json.h"
 #include "agent/core/round/inspect_seat.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 
@@ -25,7 +26,7 @@ struct InspectOutcome {
 
 // True for a "terminal" or "mutation" result (wire kind exact) naming a non-blank string in
 // "inspectPaths", and for every "inspect" result.
-bool result_wants_inspect_seats(const Json& result);
+bool result_wants_inspect_seats(const ToolResult& result);
 
 // The seat object of a result's "inspectSeats": path (normalised), status, hasBlocks, the four numbers (null
 // when unknown) and, when the first block carries one, its trimmed content fingerprint.
@@ -36,11 +37,11 @@ Json failed_inspect_seat_object(const std::string& path);
 
 // Writes into each asking result of a round its own seats ("inspectSeats", always) and its own
 // deferred blocks ("deferredDepositBlocks", when any; style sheets first, largest first).
-void annotate_inspect_results(std::vector<Json>& results, const std::vector<Json>& seats, const std::vector<Json>& deferred);
+void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats, const std::vector<Json>& deferred);
 
 // The inspect paths of a round: the trimmed non-blank "inspectPaths" strings of its asking results, in
 // order, each text once (not normalised).
-std::vector<std::string> collect_round_inspect_paths(std::span<const Json> results);
+std::vector<std::string> collect_round_inspect_paths(std::span<const ToolResult> results);
 
 // The inspect paths followed by each changed path not already among them (exact text).
 std::vector<std::string> inspect_request_paths(const std::vector<std::string>& inspect_paths,
@@ -49,11 +50,11 @@ std::vector<std::string> inspect_request_paths(const std::vector<std::string>& i
 // After a successful inspection: prepares every block of the outcome (in place), and, when there are inspect
 // paths, writes the seats and the deferred blocks (those of an inspect path that no mutation changed) into
 // the asking results. The caller keeps the deposit and the write confirmations with the prepared blocks.
-void seat_inspect_outcome(std::vector<Json>& results, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
+void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
                           const std::vector<std::string>& changed_paths);
 
 // After a failed inspection: every asking result gets a "failed" seat for each of its inspect paths.
-void seat_failed_inspection(std::vector<Json>& results, const std::vector<std::string>& inspect_paths);
+void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<std::string>& inspect_paths);
 
 // Prepares a block whose "content" is a non-empty string: a "contentFingerprint" unless a well-formed one
 // (holding ":") is there, giant base64 elided, and a body over 8000 lines cut to its first 8000 with a
@@ -62,6 +63,6 @@ void prepare_seat_block(Json& block);
 
 // The map from each block's source path to its trimmed fingerprint over "deferredDepositBlocks", then
 // "depositBlocks", then "resultFileBlocks" (a later block wins); none when empty.
-std::optional<Json> collect_block_fingerprints(const Json& result);
+std::optional<Json> collect_block_fingerprints(const ToolResult& result);
 
 }  // namespace quorvex::tools::wire

@@ -20,12 +20,10 @@ void take_path(std::vector<std::string>& paths, std::string_view candidate) {
 
 // The changes of "mutation" results are among the changes of all results, so walking every result's
 // completed changes covers the mutated paths too.
-std::vector<std::string> collect_touched_paths(const Json& round) {
+std::vector<std::string> collect_touched_paths(std::span<const ToolResult> results) {
   std::vector<std::string> paths;
-  if (!round.is_object()) return paths;
-  const auto results = round.find("results");
-  if (results == round.end() || !results->is_array()) return paths;
-  for (const Json& result : *results) {
+  for (const ToolResult& tool_result : results) {
+    const Json& result = tool_result.body;
     if (!result.is_object()) continue;
     if (const auto inspect = result.find("inspectPaths"); inspect != result.end() && inspect->is_array()) {
       for (const Json& path : *inspect) {

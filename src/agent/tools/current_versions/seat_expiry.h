@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 
@@ -17,9 +18,9 @@ using SeatCountdown = std::map<std::string, std::uint8_t>;
 
 inline constexpr std::uint8_t kTouchedSeatCount = 2;
 
-// The normalised paths the round's results name in "inspectPaths" and in their completed changes, each
+// The normalised paths the results name in "inspectPaths" and in their completed changes, each
 // once, in order of first appearance.
-std::vector<std::string> collect_touched_paths(const Json& round);
+std::vector<std::string> collect_touched_paths(std::span<const ToolResult> results);
 
 // Counts the round down and answers the seated paths to unseat now (in no particular order).
 std::vector<std::string> expire_seat_countdowns(SeatCountdown& countdown, const std::set<std::string>& seated,

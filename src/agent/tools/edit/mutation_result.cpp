@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "support/text.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::mutation {
 namespace {
@@ -80,16 +81,16 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
   for (const CompletedChange& change : changes) change_objects.push_back(to_json(change));
 
   MutationResult result;
-  Json& outcome = result.outcome;
+  ToolResult& outcome = result.outcome;
   outcome = tool_result_head(call, std::string(kMutationWireKind));
-  outcome["completedChanges"] = Json(change_objects);
-  if (!failures.empty()) outcome["applyFailures"] = failures_json(failures);
+  outcome.body["completedChanges"] = Json(change_objects);
+  if (!failures.empty()) outcome.body["applyFailures"] = failures_json(failures);
   if (Json inspect = inspect_paths_of(failures); !inspect.empty())
-    outcome["inspectPaths"] = std::move(inspect);
-  if (!error.empty()) outcome["error"] = error;
+    outcome.body["inspectPaths"] = std::move(inspect);
+  if (!error.empty()) outcome.body["error"] = error;
   if (!changes.empty()) {
     if (Json reads = previous_reads_of(call.arguments); !reads.empty()) {
-      outcome["previous_file_reads_no_longer_needed"] = std::move(reads);
+      outcome.body["previous_file_reads_no_longer_needed"] = std::move(reads);
     }
   }
 
@@ -102,10 +103,10 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
                              {"apply_failures", failures_json(failures)}};
 
   if (!changes.empty()) {
-    if (checks.check_changed_files) checks.check_changed_files(outcome, change_objects);
-    if (checks.find_toolchains) checks.find_toolchains(outcome, change_objects);
+    if (checks.check_changed_files) checks.check_changed_files(outcome.body, change_objects);
+    if (checks.find_toolchains) checks.find_toolchains(outcome.body, change_objects);
     for (const char* member : {"architectureFileChecks", "architectureToolchains"}) {
-      if (auto found = outcome.find(member); found != outcome.end()) receipt.observation[member] = *found;
+      if (auto found = outcome.body.find(member); found != outcome.body.end()) receipt.observation[member] = *found;
     }
   }
   return result;
@@ -115,14 +116,14 @@ MutationResult mutation_write_failed_result(const ToolCall& call, std::string_vi
                                             std::string_view message) {
   const ApplyFailure failure{std::string(kWriteFailed), std::string(path), std::string(message)};
   MutationResult result;
-  Json& outcome = result.outcome;
+  ToolResult& outcome = result.outcome;
   outcome = tool_result_head(call, std::string(kMutationWireKind));
-  outcome["completedChanges"] = Json::array();
-  outcome["applyFailures"] = Json::array({to_json(failure)});
+  outcome.body["completedChanges"] = Json::array();
+  outcome.body["applyFailures"] = Json::array({to_json(failure)});
   if (const std::string trimmed_path = trimmed(path); !trimmed_path.empty()) {
-    outcome["inspectPaths"] = Json::array({trimmed_path});
+    outcome.body["inspectPaths"] = Json::array({trimmed_path});
   }
-  outcome["error"] = message;
+  outcome.body["error"] = message;
 
   ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call);
@@ -136,12 +137,12 @@ MutationResult mutation_write_failed_result(const ToolCall& call, std::string_vi
 
 MutationResult mutation_stopped_result(const ToolCall& call, std::string_view message) {
   MutationResult result;
-  Json& outcome = result.outcome;
+  ToolResult& outcome = result.outcome;
   outcome = tool_result_head(call, std::string(kMutationWireKind));
-  outcome["completedChanges"] = Json::array();
-  outcome["applyFailures"] = Json::array();
-  outcome["error"] = message;
-  outcome["stopped"] = true;
+  outcome.body["completedChanges"] = Json::array();
+  outcome.body["applyFailures"] = Json::array();
+  outcome.body["error"] = message;
+  outcome.body["stopped"] = true;
 
   ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call);

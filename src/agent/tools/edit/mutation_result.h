@@ -1,5 +1,5 @@
 #pragma once
-// How every call of a file mutation tool ends: one MutationResult, a JSON object and a receipt. The
+// How every call of a file mutation tool ends: one MutationResult, a tool result and a receipt. The
 // outcome is what the rest of the turn works from (the tool-wire text the model reads, the
 // changed paths); the receipt is the call's tool receipt that the turn keeps and shows.
 //
@@ -19,6 +19,7 @@
 #include "agent/tools/edit/exact_text_edit.h"
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::mutation {
 
@@ -62,7 +63,7 @@ struct MutationChecks {
 };
 
 struct MutationResult {
-  Json outcome;
+  ToolResult outcome;
   ToolReceipt receipt;  // labelled when the arm finishes the call
   std::vector<FileWrite> writes;  // in the order written
 };

@@ -24,14 +24,11 @@ void note(WrittenByPath& written, std::string_view path, std::string_view kind) 
 
 }  // namespace
 
-Json collect_written_paths(std::span<const Json> results) {
+Json collect_written_paths(std::span<const ToolReceipt> receipts) {
   WrittenByPath written;
-  for (const Json& result : results) {
-    const Json* observation = find_member(result, "observation");
-    if (!observation) {
-      if (const Json* inner = find_member(result, "result")) observation = find_member(*inner, "observation");
-    }
-    if (!observation) continue;
+  for (const ToolReceipt& receipt : receipts) {
+    const Json* observation = &receipt.observation;
+    if (!observation->is_object()) continue;
 
     if (const Json* changes = find_member(*observation, "completed_changes"); changes && changes->is_array()) {
       for (const Json& change : *changes) {

@@ -7,6 +7,7 @@
 #include "terminal/output_clipping.h"
 #include "terminal/text_helpers.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -42,16 +43,16 @@ std::string schema_text(const Json& given) {
 
 }  // namespace
 
-Json mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
+ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
                           std::string_view server_name, std::string_view tool, std::string_view content,
                           const std::optional<std::string>& error) {
-  Json result = tool_result_head(call, "mcp");
-  result["mcpMode"] = std::string(mode);
-  if (!server.empty()) result["server"] = std::string(server);
-  if (!server_name.empty()) result["serverName"] = std::string(server_name);
-  if (!tool.empty()) result["tool"] = std::string(tool);
-  if (!content.empty()) result["content"] = std::string(content);
-  if (error) result["error"] = *error;
+  ToolResult result = tool_result_head(call, "mcp");
+  result.body["mcpMode"] = std::string(mode);
+  if (!server.empty()) result.body["server"] = std::string(server);
+  if (!server_name.empty()) result.body["serverName"] = std::string(server_name);
+  if (!tool.empty()) result.body["tool"] = std::string(tool);
+  if (!content.empty()) result.body["content"] = std::string(content);
+  if (error) result.body["error"] = *error;
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include "agent/core/round/receipt_details.h"
 #include "agent/core/round/round_summary_item.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -23,7 +24,7 @@ inline constexpr std::string_view kMcpModeDiscover = "discover";
 
 // The head of the call, `wireKind` "mcp" and `mcpMode`; `server`, `serverName`, `tool` and `content` only
 // when not empty (no trimming); `error` whenever one is given, even an empty one.
-Json mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
+ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
                           std::string_view server_name, std::string_view tool, std::string_view content,
                           const std::optional<std::string>& error);
 

@@ -68,9 +68,10 @@ bool inspect_result_failed(const Json& result) {
   return true;
 }
 
-bool tool_receipt_status(const Json& result) {
+bool tool_receipt_status(const ToolResult& tool_result) {
+  const Json& result = tool_result.body;
   if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") return false;
-  const std::string kind = json_string_field_or_empty(result, "wireKind");
+  const std::string kind = trimmed(tool_result.wire_kind);
   if (kind == "reject") return true;
   if (kind == "repeated_request") return false;
   if (!json_string_field_or_empty(result, "error").empty()) return true;
@@ -80,7 +81,7 @@ bool tool_receipt_status(const Json& result) {
     const auto changes = result.find("completedChanges");
     return changes == result.end() || !changes->is_array() || changes->empty();
   }
-  if (kind == "terminal") return tool_result_rejected(result);
+  if (kind == "terminal") return tool_result_rejected(tool_result);
   return false;
 }
 

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 
 // By the trimmed "wireKind": a duplicate-call redirect never fails, a rejection always does, a repeated
 // request never does; then any error fails; an inspect fails without a complete seat, a browser action when
 // "ok" is false, a mutation without completed changes, a terminal run when it was rejected or failed.
-bool tool_receipt_status(const Json& result);
+bool tool_receipt_status(const ToolResult& result);
 
 // "✓ Typed into <target>", "✓ Clicked <target>", "✓ Inspected <url>" and the like by the trimmed "action";
 // none for an empty action.

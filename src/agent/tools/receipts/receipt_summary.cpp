@@ -93,22 +93,23 @@ std::uint32_t read_executed_count(const Json& result) {
   return 0;
 }
 
-std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result) {
+std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_result) {
+  const Json& result = tool_result.body;
   if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") {
     return {receipt::RepeatWarning{read_executed_count(result)}};
   }
   if (is_true_member(result, "architectureSettled") && json_string_field_or_empty(result, "receiptText").empty()) {
     return {receipt::NothingToReport{}};
   }
-  const std::string kind = json_string_field_or_empty(result, "wireKind");
-  if (tool_receipt_status(result)) {
+  const std::string kind = trimmed(tool_result.wire_kind);
+  if (tool_receipt_status(tool_result)) {
     if (kind == "terminal") return {receipt::TerminalFailed{}};
     if (kind == "mcp") return {mcp_summary_line(result)};
     return {receipt::NothingToReport{}};
   }
   if (kind == "ask") return note_line(ask_summary_text(result));
   if (kind == "mcp") return {mcp_summary_line(result)};
-  if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(result)}};
+  if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
   if (kind == "inspect") return inspect_receipt_lines(result);
   if (kind == "snippet") return note_line(snippet_summary_label(result));

@@ -10,10 +10,11 @@
 
 #include "support/json.h"
 #include "agent/tools/receipts/receipt_line.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 
-std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result);
+std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& result);
 
 // A Created line with the distinct non-empty paths of the "create" entries and an Edited line with those of
 // the other entries (a path listed once, under the kind of its first change), each only when not empty,

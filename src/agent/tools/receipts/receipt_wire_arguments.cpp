@@ -231,8 +231,9 @@ std::string compact_tool_call_arguments(std::string_view arguments) {
   return value.dump();
 }
 
-std::string build_tool_failure_result(const Json& result) {
-  const std::string kind = string_member(result, "wireKind");
+std::string build_tool_failure_result(const ToolResult& tool_result) {
+  const Json& result = tool_result.body;
+  const std::string kind = trimmed(tool_result.wire_kind);
   if (kind == "terminal") return terminal_receipt_text_or_error(result);
   std::string detail = string_member(result, "error");
   if (detail.empty()) detail = string_member(result, "content");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 
@@ -33,7 +34,7 @@ std::string compact_tool_call_arguments(std::string_view arguments);
 
 // The text the model reads for a failed tool result: by its "wireKind", a label and the trimmed error (else
 // content); a failed mutation shows its error alone; a failed terminal run its receipt text or error.
-std::string build_tool_failure_result(const Json& result);
+std::string build_tool_failure_result(const ToolResult& result);
 
 // The elements of the array under `key`; none when the value is no object or the member no array.
 std::vector<Json> json_array_field_or_empty(const Json& object, std::string_view key);

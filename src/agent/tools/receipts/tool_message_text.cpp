@@ -47,14 +47,15 @@ std::string unless_blank(std::optional<std::string> text) {
 
 }  // namespace
 
-std::string render_tool_message_text(const Json& result, const std::vector<std::string>& seated_paths,
+std::string render_tool_message_text(const ToolResult& tool_result, const std::vector<std::string>& seated_paths,
                                      bool inline_bodies) {
-  const std::string kind = string_member(result, "wireKind");
+  const Json& result = tool_result.body;
+  const std::string kind = trimmed(tool_result.wire_kind);
   if (string_member(result, "code") == kDuplicateToolCallRedirect || kind == "repeated_request") {
     return redirect_text(result);
   }
 
-  const bool failed = wire::tool_receipt_status(result);
+  const bool failed = wire::tool_receipt_status(tool_result);
   if (inline_bodies) {
     if (kind == "inspect") return inline_inspect_text(result, wire::collect_deposit_blocks(result));
     if (kind == "mutation") {
@@ -72,7 +73,7 @@ std::string render_tool_message_text(const Json& result, const std::vector<std::
       std::string seats = unless_blank(current_versions_inspect_text(result));
       if (!seats.empty()) return seats;
     }
-    return wire::build_tool_failure_result(result);
+    return wire::build_tool_failure_result(tool_result);
   }
 
   if (kind == "ask") return unless_blank(ask_answers_text(result));

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
 // The message text of a tool result; empty when the result has no text of its own. `seated_paths` are the
 // paths whose current versions the conversation already holds; with `inline_bodies` set, inspect and
 // file-edit results carry their file bodies in the text itself.
-std::string render_tool_message_text(const Json& result, const std::vector<std::string>& seated_paths,
+std::string render_tool_message_text(const ToolResult& result, const std::vector<std::string>& seated_paths,
                                      bool inline_bodies);
 
 }  // namespace quorvex::tools

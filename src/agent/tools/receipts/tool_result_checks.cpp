@@ -1,11 +1,13 @@
 #include "agent/tools/receipts/tool_result_checks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 
 #include "agent/tools/lists/json_array_pickers.h"
 #include "agent/core/tool_wire_text.h"
+#include "support/text.h"
 
 namespace quorvex::tools {
 
@@ -38,7 +40,8 @@ bool is_true_at(const Json& value, std::initializer_list<std::string_view> keys)
 
 }  // namespace
 
-bool tool_result_rejected(const Json& result) {
+bool tool_result_rejected(const ToolResult& tool_result) {
+  const Json& result = tool_result.body;
   if (const Json* rejected = find_member(result, "rejected");
       rejected != nullptr && rejected->is_boolean() && rejected->get<bool>()) {
     return true;
@@ -51,15 +54,21 @@ bool tool_result_rejected(const Json& result) {
   return is_non_zero_exit_code(code);
 }
 
-bool results_have_live_terminal(std::span<const Json> results) {
-  for (const Json& result : results) {
-    if (string_member(result, "wireKind") == "terminal" && !tool_result_rejected(result)) return true;
+bool results_have_live_terminal(std::span<const ToolResult> results) {
+  for (const ToolResult& result : results) {
+    if (trimmed(result.wire_kind) == "terminal" && !tool_result_rejected(result)) return true;
   }
   return false;
 }
 
-std::vector<std::string> query_receipt_paths(const Json& result) {
-  const Json* paths = find_member(result, "paths");
+bool has_answered_query(std::span<const ToolResult> results) {
+  return std::any_of(results.begin(), results.end(), [](const ToolResult& result) {
+    return trimmed(result.wire_kind) == "query" && !result.has_error();
+  });
+}
+
+std::vector<std::string> query_receipt_paths(const ToolResult& result) {
+  const Json* paths = result.member("paths");
   return paths == nullptr ? std::vector<std::string>() : collect_trimmed_json_strings(*paths);
 }
 

@@ -23,13 +23,10 @@ std::string rejected_tool_label(std::string_view name, std::string_view detail) 
   return "\u2713 Rejected tool";
 }
 
-bool receipt_mutated_paths(const Json& receipt, const std::vector<std::string>& kinds) {
-  if (!receipt.is_object()) return false;
-  const auto results = receipt.find("results");
-  if (results == receipt.end() || !results->is_array()) return false;
-  for (const Json& entry : *results) {
-    if (!entry.is_object() || json_string_field_or_empty(entry, "wireKind") != "mutation") continue;
-    if (!json_string_field_or_empty(entry, "error").empty()) continue;
+bool results_mutated_files(std::span<const ToolResult> results, const std::vector<std::string>& kinds) {
+  for (const ToolResult& result : results) {
+    const Json& entry = result.body;
+    if (!entry.is_object() || trimmed(result.wire_kind) != "mutation" || result.has_error()) continue;
     const auto changes = entry.find("completedChanges");
     if (changes == entry.end() || !changes->is_array()) continue;
     for (const Json& change : *changes) {

@@ -10,30 +10,24 @@
 namespace quorvex::tools {
 namespace {
 
-std::string skill_body(const Json& result) {
-  auto body = result.find("content");
-  if (body == result.end()) body = result.find("skillBody");
-  if (body == result.end() || !body->is_string()) return {};
+std::string skill_body(const ToolResult& result) {
+  const Json* body = result.member("content");
+  if (body == nullptr) body = result.member("skillBody");
+  if (body == nullptr || !body->is_string()) return {};
   return trimmed(body->get_ref<const std::string&>());
 }
 
 }  // namespace
 
-bool is_skill_load_entry(const Json& result) {
-  if (!result.is_object()) return false;
-  auto kind = result.find("wireKind");
-  if (kind == result.end() || !kind->is_string() ||
-      trim_white_space(kind->get_ref<const std::string&>()) != "skill") {
-    return false;
-  }
-  if (!string_member(result, "error").empty()) return false;
-  return !string_member(result, "skill").empty();
+bool is_skill_load_entry(const ToolResult& result) {
+  if (trim_white_space(result.wire_kind) != "skill" || result.has_error()) return false;
+  return !trim_white_space(result.text("skill")).empty();
 }
 
-void collect_loaded_skills(std::span<const Json> results, std::vector<LoadedSkill>& skills) {
-  for (const Json& result : results) {
+void collect_loaded_skills(std::span<const ToolResult> results, std::vector<LoadedSkill>& skills) {
+  for (const ToolResult& result : results) {
     if (!is_skill_load_entry(result)) continue;
-    std::string name = string_member(result, "skill");
+    std::string name = trimmed(result.text("skill"));
     std::string body = skill_body(result);
     if (body.empty()) continue;
     auto held = std::find_if(skills.begin(), skills.end(),
@@ -46,13 +40,13 @@ void collect_loaded_skills(std::span<const Json> results, std::vector<LoadedSkil
   }
 }
 
-std::set<std::string> collect_result_call_ids(std::span<const Json> results) {
+std::set<std::string> collect_result_call_ids(std::span<const ToolResult> results) {
   std::set<std::string> ids;
-  for (const Json& result : results) {
+  for (const ToolResult& result : results) {
     if (!is_skill_load_entry(result)) continue;
-    if (std::string transport = string_member(result, "transportToolCallId"); !transport.empty()) {
+    if (std::string transport = trimmed(result.transport_tool_call_id); !transport.empty()) {
       ids.insert(std::move(transport));
-    } else if (std::string id = string_member(result, "id"); !id.empty()) {
+    } else if (std::string id = trimmed(result.id); !id.empty()) {
       ids.insert(strip_tool_call_part_suffix(id));
     }
   }

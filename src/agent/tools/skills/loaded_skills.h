@@ -10,6 +10,7 @@
 
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -23,16 +24,16 @@ struct LoadedSkill {
 };
 
 // A result whose trimmed `wireKind` is "skill", with no non-blank `error` text and a non-blank `skill`.
-bool is_skill_load_entry(const Json& result);
+bool is_skill_load_entry(const ToolResult& result);
 
 // Adds the skill loads among a round's results to the turn's list, in order: a skill loaded again
 // keeps its place and takes the new body. The body is `content` when the result has that member, else
 // `skillBody`; a body that is no text or is blank skips the load.
-void collect_loaded_skills(std::span<const Json> results, std::vector<LoadedSkill>& skills);
+void collect_loaded_skills(std::span<const ToolResult> results, std::vector<LoadedSkill>& skills);
 
 // The tool-call ids of the round's skill loads: the trimmed `transportToolCallId`, else the trimmed `id`
 // without its part suffix.
-std::set<std::string> collect_result_call_ids(std::span<const Json> results);
+std::set<std::string> collect_result_call_ids(std::span<const ToolResult> results);
 
 // Removes every slot-1 message and, when some skill has a non-blank name and body, puts the
 // "LOADED WORKSPACE SKILLS" system message in that slot.

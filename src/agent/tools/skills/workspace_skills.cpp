@@ -12,6 +12,7 @@
 #include "support/text.h"
 #include "agent/tools/skills/builtin_skill_texts.h"
 #include "workspace/tool_path_resolution.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace fs = std::filesystem;
@@ -167,14 +168,14 @@ SkillUseOutcome run_skill_use_tool(const SkillToolContext& context, const ToolCa
   }
   SkillUseOutcome outcome;
   outcome.result = tool_result_head(call, "skill");
-  if (!name.empty()) outcome.result["skill"] = name;
+  if (!name.empty()) outcome.result.body["skill"] = name;
   auto body = load_skill_body(context, name);
   if (!body.ok()) {
-    outcome.result["error"] = body.error();
+    outcome.result.body["error"] = body.error();
     outcome.receipt_text = body.error();
     return outcome;
   }
-  if (!body->empty()) outcome.result["content"] = *body;
+  if (!body->empty()) outcome.result.body["content"] = *body;
   outcome.observation = Json{{"kind", "skill.use"}, {"skill", name}, {"skillBody", *body}};
   outcome.receipt_text = std::move(body).value();
   return outcome;

@@ -15,6 +15,7 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::lanes {
 class ChatLaneHost;
@@ -54,7 +55,7 @@ Result<std::string> load_skill_body(const SkillToolContext& context, std::string
 struct SkillUseOutcome {
   // id, name, transportToolCallId, emittedArguments, wireKind "skill", then "skill" and "content" when not
   // empty, and "error" on failure.
-  Json result;
+  ToolResult result;
   // The body on success, the error text on failure.
   std::string receipt_text;
   // {"kind": "skill.use", "skill", "skillBody"} on success; none on failure.

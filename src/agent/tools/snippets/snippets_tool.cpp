@@ -12,6 +12,7 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/json_whole_number.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -125,7 +126,7 @@ class SnippetCall {
     return outcome;
   }
 
-  SnippetToolOutcome done(Json result, std::string text, Json observation) {
+  SnippetToolOutcome done(ToolResult result, std::string text, Json observation) {
     SnippetToolOutcome outcome;
     outcome.result = std::move(result);
     outcome.result_text = std::move(text);
@@ -154,16 +155,16 @@ SnippetToolOutcome run_snippets_tool(const std::filesystem::path& snippets_folde
   return is_stash_call(call.name) ? snippet_call.stash() : snippet_call.search_or_load();
 }
 
-Json snippet_call_observation(const ToolCall& call, std::string_view operation, std::string_view snippet_id,
+ToolResult snippet_call_observation(const ToolCall& call, std::string_view operation, std::string_view snippet_id,
                               std::string_view query, std::uint64_t hit_count, std::string_view content,
                               const std::optional<std::string>& error) {
-  Json result = tool_result_head(call, "snippet");
-  result["snippetKind"] = std::string(operation);
-  if (!snippet_id.empty()) result["snippetId"] = std::string(snippet_id);
-  if (!query.empty()) result["query"] = std::string(query);
-  if (operation == kSnippetSearch || hit_count > 0) result["hitCount"] = hit_count;
-  if (!content.empty()) result["content"] = std::string(content);
-  if (error) result["error"] = *error;
+  ToolResult result = tool_result_head(call, "snippet");
+  result.body["snippetKind"] = std::string(operation);
+  if (!snippet_id.empty()) result.body["snippetId"] = std::string(snippet_id);
+  if (!query.empty()) result.body["query"] = std::string(query);
+  if (operation == kSnippetSearch || hit_count > 0) result.body["hitCount"] = hit_count;
+  if (!content.empty()) result.body["content"] = std::string(content);
+  if (error) result.body["error"] = *error;
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include "support/json.h"
 #include "agent/core/round/receipt_details.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -25,7 +26,7 @@ inline constexpr std::string_view kSnippetLoad = "load";
 // that is set, else with a finished receipt carrying `result_text` and `observation` (the kind's own done
 // label applies).
 struct SnippetToolOutcome {
-  Json result;
+  ToolResult result;
   std::optional<std::string> error;
   std::string result_text;
   Json observation;
@@ -41,7 +42,7 @@ SnippetToolOutcome run_snippets_tool(const std::filesystem::path& snippets_folde
 
 // The snippet tool result: the call's head, `wireKind` "snippet", `snippetKind`; `snippetId`, `query` and
 // `content` when not empty; `hitCount` always for a search, else only above 0; `error` whenever given.
-Json snippet_call_observation(const ToolCall& call, std::string_view operation, std::string_view snippet_id,
+ToolResult snippet_call_observation(const ToolCall& call, std::string_view operation, std::string_view snippet_id,
                               std::string_view query, std::uint64_t hit_count, std::string_view content,
                               const std::optional<std::string>& error);
 

@@ -2,22 +2,23 @@
 
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
-Json build_terminal_failure_result(const ToolCall& call, std::string_view message) {
-  Json result = tool_result_head(call, "terminal");
-  result["command"] = json_string_field_or_empty(call.arguments, "command");
-  result["error"] = std::string(message);
-  result["terminalStatus"] = "failed";
+ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view message) {
+  ToolResult result = tool_result_head(call, "terminal");
+  result.body["command"] = json_string_field_or_empty(call.arguments, "command");
+  result.body["error"] = std::string(message);
+  result.body["terminalStatus"] = "failed";
   return result;
 }
 
-Json build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
+ToolResult build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
                                            std::string_view message) {
-  Json result = tool_result_head(call, "terminal_control");
-  result["terminalVerb"] = std::string(verb);
-  result["error"] = std::string(message);
+  ToolResult result = tool_result_head(call, "terminal_control");
+  result.body["terminalVerb"] = std::string(verb);
+  result.body["error"] = std::string(message);
   return result;
 }
 

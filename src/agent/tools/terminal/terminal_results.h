@@ -11,6 +11,7 @@
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -20,10 +21,10 @@ inline constexpr int kMaxBlockedDecisions = 2;
 
 // The head with wireKind "terminal", then "command" (the call's command argument, trimmed; empty
 // when absent), "error" (the message) and "terminalStatus" "failed".
-Json build_terminal_failure_result(const ToolCall& call, std::string_view message);
+ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view message);
 
 // The head with wireKind "terminal_control", then "terminalVerb" ("stop" or "send") and "error".
-Json build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
+ToolResult build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
                                            std::string_view message);
 
 // The observation of a finished run's receipt: kind (the record's name), command, terminalStatus,

@@ -35,14 +35,15 @@ void stamp_terminal_entry(Json& entry, const TerminalEvent& event) {
 }
 
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
-                                 const std::string& chat_id, std::vector<Json>& results) {
+                                 const std::string& chat_id, std::vector<ToolResult>& results) {
   if (!window_label || trim_white_space(*window_label).empty()) return;
   const std::string chat = trimmed(chat_id);
   if (chat.empty()) return;
   auto host = hosts.find(*window_label);
   if (!host) return;
-  for (Json& entry : results) {
-    if (!entry.is_object() || records::exact_string_member(entry, "wireKind") != "terminal") continue;
+  for (ToolResult& result : results) {
+    Json& entry = result.body;
+    if (!entry.is_object() || result.wire_kind != "terminal") continue;
     std::string session_id = trimmed(records::exact_string_member(entry, "sessionId"));
     if (session_id.empty()) {
       const std::string command = is_text(find_member(entry, "sanitizedCommand"))

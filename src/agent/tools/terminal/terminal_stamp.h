@@ -11,6 +11,7 @@
 #include "support/json.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -18,9 +19,9 @@ namespace quorvex::tools {
 // label, a blank chat id or a window without sessions.
 // Blocking (it asks the terminal host): run it on the blocking pool.
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
-                                 const std::string& chat_id, std::vector<Json>& results);
+                                 const std::string& chat_id, std::vector<ToolResult>& results);
 
-// The members written from one session's run result into one entry.
+// The members written from one session's run result into one result's members.
 void stamp_terminal_entry(Json& entry, const TerminalEvent& event);
 
 }  // namespace quorvex::tools

@@ -10,12 +10,9 @@ bool is_blank(const std::string& text) { return trim_white_space(text).empty(); 
 
 }  // namespace
 
-Json courier_terminal_receipt(const TerminalToolResult& record) {
-  Json out = Json::object();
-  out["id"] = record.id;
-  out["name"] = record.name;
-  out["transportToolCallId"] = record.transport_tool_call_id;
-  out["wireKind"] = record.wire_kind;
+ToolResult terminal_run_result(const ToolCall& call, const TerminalToolResult& record) {
+  ToolResult result = tool_result_head(call, record.wire_kind);
+  Json& out = result.body;
   out["command"] = record.command;
   out["terminalStatus"] = record.terminal_status;
   out["terminalReason"] = record.terminal_reason;
@@ -47,7 +44,7 @@ Json courier_terminal_receipt(const TerminalToolResult& record) {
   if (!record.stdout_text.empty()) out["stdout"] = record.stdout_text;
   if (!record.error.empty()) out["error"] = record.error;
   if (record.architecture_settled) out["architectureSettled"] = true;
-  return out;
+  return result;
 }
 
 }  // namespace quorvex::tools

@@ -1,13 +1,14 @@
 #pragma once
 // What a terminal.run tool call leaves behind: the call's identity, the command, the session's
 // final state, the texts written for the model and the purpose settlement. The dispatcher turns
-// it into the call's tool result object.
+// it into the call's tool result.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -44,11 +45,11 @@ struct TerminalToolResult {
   bool operator==(const TerminalToolResult&) const = default;
 };
 
-// The tool result object (keys in byte order). Always: the identity, command, status, reason,
-// cwd, sessionId, detectedUrls, inspectSeats, stdinPolicy, spawnModality, runAppBuildStatus,
+// The tool result of `call` (its head the call's, its wire kind the record's). Its members: always the
+// command, status, reason, cwd, sessionId, detectedUrls, inspectSeats, stdinPolicy, spawnModality, runAppBuildStatus,
 // terminalIntent, stderr and live. emittedCommand when not blank and not the command; pid and
 // exitCode when known; receiptText, resultClassification, followupFixCommand, purposeSettlement
 // and summary when not blank; stdout and error when not empty; architectureSettled only when true.
-Json courier_terminal_receipt(const TerminalToolResult& record);
+ToolResult terminal_run_result(const ToolCall& call, const TerminalToolResult& record);
 
 }  // namespace quorvex::tools

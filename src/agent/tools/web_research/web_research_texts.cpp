@@ -1,6 +1,7 @@
 #include "agent/tools/web_research/web_research_texts.h"
 
 #include "support/text.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -71,14 +72,14 @@ std::string render_web_research_brief(const std::vector<std::string>& lookups, s
   return trimmed(join_lines(lines));
 }
 
-Json build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
+ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
                                     const std::optional<std::string>& content,
                                     const std::optional<std::string>& error) {
-  Json result = tool_result_head(call, "research");
-  result["queries"] = lookups;
-  if (!lookups.empty()) result["query"] = lookups.front();
-  if (content && !content->empty()) result["content"] = *content;
-  if (error) result["error"] = *error;
+  ToolResult result = tool_result_head(call, "research");
+  result.body["queries"] = lookups;
+  if (!lookups.empty()) result.body["query"] = lookups.front();
+  if (content && !content->empty()) result.body["content"] = *content;
+  if (error) result.body["error"] = *error;
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "support/json.h"
 #include "agent/core/tool_call.h"
 #include "agent/tools/web_research/web_research_items.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -39,7 +40,7 @@ std::string render_web_research_brief(const std::vector<std::string>& lookups, s
 
 // The head with wireKind "research", "queries", then "query" (the first lookup) when there is
 // one, "content" when given and not empty, "error" when given.
-Json build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
+ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
                                     const std::optional<std::string>& content, const std::optional<std::string>& error);
 
 // {"jobs", "kind": "research.web", "progress" (one done entry per lookup), "queries", "query" (the

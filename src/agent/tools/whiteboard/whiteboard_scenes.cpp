@@ -3,6 +3,7 @@
 #include "brain/tool_result_summaries.h"
 #include "records/member_readers.h"
 #include "support/text.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -56,13 +57,13 @@ Result<Json> parse_whiteboard_scenes(const Json& arguments) {
   return Json{{"scenes", std::move(kept)}};
 }
 
-Json whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outcome) {
-  Json result = tool_result_head(call, "whiteboard");
+ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outcome) {
+  ToolResult result = tool_result_head(call, "whiteboard");
   if (outcome.title) {
     std::string title = trimmed(*outcome.title);
-    if (!title.empty()) result["title"] = std::move(title);
+    if (!title.empty()) result.body["title"] = std::move(title);
   }
-  if (outcome.scene_count > 0) result["sceneCount"] = outcome.scene_count;
+  if (outcome.scene_count > 0) result.body["sceneCount"] = outcome.scene_count;
   if (outcome.scenes && outcome.scenes->is_array()) {
     Json summaries = Json::array();
     std::size_t position = 0;
@@ -70,10 +71,10 @@ Json whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outco
       if (auto summary = brain::summarize_whiteboard_scene(position, scene)) summaries.push_back(std::move(*summary));
       ++position;
     }
-    if (!summaries.empty()) result["scenes"] = std::move(summaries);
+    if (!summaries.empty()) result.body["scenes"] = std::move(summaries);
   }
-  if (!outcome.content.empty()) result["content"] = outcome.content;
-  if (outcome.error) result["error"] = *outcome.error;
+  if (!outcome.content.empty()) result.body["content"] = outcome.content;
+  if (outcome.error) result.body["error"] = *outcome.error;
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include "support/result.h"
 #include "agent/core/tool_call.h"
 #include "agent/tools/whiteboard/whiteboard_limits.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -33,7 +34,7 @@ struct WhiteboardOutcome {
 // The result head of the call with wireKind "whiteboard", and "title" (trimmed, when not blank),
 // "sceneCount" (above 0), "scenes" (the scene summaries, when any), "content" (not empty) and "error"
 // (whenever given, even empty); absent keys are left out, never null.
-Json whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outcome);
+ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outcome);
 
 // The text holds "IMAGE_SAFETY", or "gemini blocked the request" in any mix of ASCII cases.
 bool is_image_safety_block(std::string_view error);

@@ -24,12 +24,12 @@ std::string change_kind(const Json& change) {
 
 }  // namespace
 
-bool round_created_or_edited(std::span<const Json> results) {
-  for (const Json& result : results) {
-    if (trimmed(round_text_of(find_member(result, "wireKind"))) != "mutation") continue;
-    if (!trim_white_space(round_text_of(find_member(result, "error"))).empty()) continue;
-    const Json* changes = find_member(result, "completedChanges");
-    if (changes == nullptr) changes = find_member(result, "completed_changes");
+bool round_created_or_edited(std::span<const tools::ToolResult> results) {
+  for (const tools::ToolResult& result : results) {
+    if (trimmed(result.wire_kind) != "mutation") continue;
+    if (!trim_white_space(round_text_of(result.member("error"))).empty()) continue;
+    const Json* changes = result.member("completedChanges");
+    if (changes == nullptr) changes = result.member("completed_changes");
     if (changes == nullptr || !changes->is_array()) continue;
     for (const Json& change : *changes) {
       const std::string kind = change_kind(change);
@@ -41,7 +41,7 @@ bool round_created_or_edited(std::span<const Json> results) {
 
 void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
                                       const std::string& chat_id, TurnCurrentVersions& state,
-                                      std::span<const Json> results) {
+                                      std::span<const tools::ToolResult> results) {
   const std::vector<std::string> changed = tools::mutation_changed_paths(results);
   if (state.deposit && round_created_or_edited(results)) tools::age_current_versions_entries(*state.deposit);
   if (state.deposit) {

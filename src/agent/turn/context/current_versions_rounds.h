@@ -12,6 +12,7 @@
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::turn {
 
@@ -23,13 +24,13 @@ struct TurnCurrentVersions {
 
 // True when one of a round's "mutation" results has no error text and completed a create or an edit
 // (a change without "kind" is an edit when it carries "old_content", else a create).
-bool round_created_or_edited(std::span<const Json> results);
+bool round_created_or_edited(std::span<const tools::ToolResult> results);
 
 // Folds one tool round into the turn's deposit (see above); the round's changed paths are touched from
 // then on, so they are read again at the next round. Blocking.
 void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
                                       const std::string& chat_id, TurnCurrentVersions& state,
-                                      std::span<const Json> results);
+                                      std::span<const tools::ToolResult> results);
 
 // At the end of the turn: seals the touched paths and keeps only them (a turn that touched nothing keeps
 // its deposit as it is). Blocking.

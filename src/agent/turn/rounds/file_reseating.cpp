@@ -26,12 +26,6 @@ void take_path(std::vector<std::string>& paths, std::string_view candidate) {
   paths.push_back(std::move(path));
 }
 
-std::string wire_kind_of(const Json& result) {
-  if (!result.is_object()) return {};
-  const auto kind = result.find("wireKind");
-  return kind != result.end() && kind->is_string() ? trimmed(kind->get_ref<const std::string&>()) : std::string();
-}
-
 // The non-blank trimmed texts of the array member.
 std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
   std::vector<std::string> texts;
@@ -80,12 +74,12 @@ void rewrite_exchange(std::vector<llm::ProviderChatMessage>& messages, CallsById
 
 }  // namespace
 
-std::vector<std::string> collect_mutated_result_paths(std::span<const Json> results) {
+std::vector<std::string> collect_mutated_result_paths(std::span<const tools::ToolResult> results) {
   std::vector<std::string> paths;
-  for (const Json& result : results) {
-    const std::string kind = wire_kind_of(result);
+  for (const tools::ToolResult& result : results) {
+    const std::string kind = trimmed(result.wire_kind);
     if (kind == "mutation") {
-      if (const Json* changes = array_member(result, "completedChanges")) {
+      if (const Json* changes = array_member(result.body, "completedChanges")) {
         for (const Json& change : *changes) {
           if (!change.is_object()) continue;
           const auto path = change.find("path");
@@ -93,7 +87,7 @@ std::vector<std::string> collect_mutated_result_paths(std::span<const Json> resu
         }
       }
     } else if (kind == "inspect" || kind == "terminal") {
-      if (const Json* inspect = array_member(result, "inspectPaths")) {
+      if (const Json* inspect = array_member(result.body, "inspectPaths")) {
         for (const Json& path : *inspect) {
           if (path.is_string()) take_path(paths, path.get_ref<const std::string&>());
         }
@@ -103,16 +97,15 @@ std::vector<std::string> collect_mutated_result_paths(std::span<const Json> resu
   return paths;
 }
 
-std::vector<std::string> collect_emitted_mutation_paths(std::span<const Json> results) {
+std::vector<std::string> collect_emitted_mutation_paths(std::span<const tools::ToolResult> results) {
   std::vector<std::string> paths;
-  for (const Json& result : results) {
-    if (wire_kind_of(result) != "mutation") continue;
-    const Json* changes = array_member(result, "completedChanges");
+  for (const tools::ToolResult& result : results) {
+    if (trimmed(result.wire_kind) != "mutation") continue;
+    const Json* changes = array_member(result.body, "completedChanges");
     if (changes == nullptr || changes->empty()) continue;
-    std::vector<std::string> released = trimmed_texts_of(result, "previous_file_reads_no_longer_needed");
+    std::vector<std::string> released = trimmed_texts_of(result.body, "previous_file_reads_no_longer_needed");
     if (released.empty()) {
-      const auto emitted = result.find("emittedArguments");
-      if (emitted != result.end()) released = trimmed_texts_of(*emitted, "previous_file_reads_no_longer_needed");
+      released = trimmed_texts_of(result.emitted_arguments, "previous_file_reads_no_longer_needed");
     }
     for (const std::string& path : released) take_path(paths, path);
   }

@@ -139,15 +139,16 @@ std::set<std::string> terminal_only_calls(const CallsById& calls_by_id) {
   return ids;
 }
 
-std::set<std::string> query_path_calls(std::span<const Json> results, const CallsById& calls_by_id) {
+std::set<std::string> query_path_calls(std::span<const tools::ToolResult> results, const CallsById& calls_by_id) {
   std::set<std::string> ids;
+  if (!tools::has_answered_query(results)) return ids;
   for (const auto& [id, lines] : calls_by_id) {
     if (holds<receipt::QueryPaths>(lines)) ids.insert(id);
   }
-  return tools::query_reseat_paths(results, ids);
+  return ids;
 }
 
-void settle_tool_round_wires(std::span<const Json> results, std::vector<llm::ProviderChatMessage>& wire,
+void settle_tool_round_wires(std::span<const tools::ToolResult> results, std::vector<llm::ProviderChatMessage>& wire,
                              CallsById& calls_by_id, std::vector<std::string>& called_with_parsed_calls,
                              CompactedGroups& groups, const std::vector<std::string>& touched_paths,
                              bool seated_files) {

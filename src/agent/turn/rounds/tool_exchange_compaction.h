@@ -16,6 +16,7 @@
 
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 
 namespace quorvex::turn {
@@ -32,11 +33,11 @@ struct ToolSummaryContext {
 std::set<std::string> terminal_only_calls(const CallsById& calls_by_id);
 
 // When the round holds a successful query result: the ids of the calls that recorded query paths.
-std::set<std::string> query_path_calls(std::span<const Json> results, const CallsById& calls_by_id);
+std::set<std::string> query_path_calls(std::span<const tools::ToolResult> results, const CallsById& calls_by_id);
 
 // Before the round's own messages are appended: removes the earlier exchanges the round supersedes (reseated
 // files, terminal-only calls after a live terminal run, query calls after a successful query).
-void settle_tool_round_wires(std::span<const Json> results, std::vector<llm::ProviderChatMessage>& wire,
+void settle_tool_round_wires(std::span<const tools::ToolResult> results, std::vector<llm::ProviderChatMessage>& wire,
                              CallsById& calls_by_id, std::vector<std::string>& called_with_parsed_calls,
                              CompactedGroups& groups, const std::vector<std::string>& touched_paths,
                              bool seated_files);

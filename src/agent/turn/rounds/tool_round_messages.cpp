@@ -37,10 +37,10 @@ constexpr std::size_t kNamedNotes = 8;
 constexpr std::size_t kNoteDetailBytes = 400;
 
 // The result's call key: its trimmed transport id, else its trimmed id without a part suffix.
-std::string result_key(const Json& result) {
-  std::string key = string_member(result, "transportToolCallId");
+std::string result_key(const tools::ToolResult& result) {
+  std::string key = trimmed(result.transport_tool_call_id);
   if (!key.empty()) return key;
-  return tools::strip_tool_call_part_suffix(string_member(result, "id"));
+  return tools::strip_tool_call_part_suffix(trimmed(result.id));
 }
 
 void store_result_text(std::map<std::string, std::string>& texts, const std::string& key, std::string text) {
@@ -94,12 +94,12 @@ void push_unique_trimmed(std::vector<std::string>& list, std::string_view text) 
 }
 
 ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>& round_calls,
-                                        std::span<const Json> results, CallsById& calls_by_id,
+                                        std::span<const tools::ToolResult> results, CallsById& calls_by_id,
                                         std::vector<std::string>& called_with_parsed_calls,
                                         const std::vector<std::string>& current_versions_paths, bool seated_files) {
   ExpandedToolResults expanded;
   const std::set<std::string> skill_keys = tools::collect_result_call_ids(results);
-  for (const Json& result : results) {
+  for (const tools::ToolResult& result : results) {
     const std::string key = result_key(result);
     if (key.empty() || skill_keys.contains(key)) continue;
     expanded.result_records[key] = result;
@@ -125,14 +125,10 @@ ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>
       continue;
     }
     const auto record = expanded.result_records.find(call.id);
-    const Json no_record;
-    const Json& result = record != expanded.result_records.end() ? record->second : no_record;
-    std::string reason = string_member(result, "error");
+    const tools::ToolResult* result = record != expanded.result_records.end() ? &record->second : nullptr;
+    std::string reason = result ? trimmed(result->text("error")) : std::string();
     if (reason.empty()) reason = std::string(kNoTypedResult);
-    std::string name;
-    if (result.is_object() && result.contains("name") && result["name"].is_string()) {
-      name = result["name"].get<std::string>();
-    }
+    std::string name = result ? result->name : std::string();
     if (name.empty()) name = call.function.name;
     calls_by_id[call.id] = {tools::summary::PlainText{tools::wire::rejected_tool_label(name, reason)}};
     push_unique_trimmed(called_with_parsed_calls, call.id);

@@ -13,6 +13,7 @@
 
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
+#include "agent/core/tool_result.h"
 #include "agent/tools/receipts/tool_message_text.h"
 #include "agent/tools/receipts/receipt_line.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
@@ -26,7 +27,7 @@ inline constexpr std::string_view kNoTypedResult = "execute returned no tippable
 
 struct ExpandedToolResults {
   std::map<std::string, std::string> result_texts;  // call id -> the text the model reads
-  std::map<std::string, Json> result_records;       // call id -> the result record
+  std::map<std::string, tools::ToolResult> result_records;     // call id -> the result record
 };
 
 // Files a round's results by call id (loaded skills left out), merges their parsed calls into
@@ -34,7 +35,7 @@ struct ExpandedToolResults {
 // neither a text nor any parsed call (even one with nothing to report) a rejection. Result texts are shaped
 // by render_tool_message_text with the turn's CURRENT VERSIONS paths and the seated-file flag.
 ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>& round_calls,
-                                        std::span<const Json> results, CallsById& calls_by_id,
+                                        std::span<const tools::ToolResult> results, CallsById& calls_by_id,
                                         std::vector<std::string>& called_with_parsed_calls,
                                         const std::vector<std::string>& current_versions_paths, bool seated_files);
 

@@ -20,14 +20,15 @@ constexpr std::uint8_t kClearedAfterRoundSlot = 7;
 
 }  // namespace
 
-bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const Json& result,
+bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const tools::ToolResult& result,
                                   std::vector<llm::ProviderChatMessage>& first,
                                   std::vector<llm::ProviderChatMessage>* second, ToolExchangeRecords records,
                                   bool enabled) {
   if (!enabled) return false;
-  const std::vector<std::string> result_paths = tools::wire::collect_touched_paths(result);
+  const std::span<const tools::ToolResult> results(&result, 1);
+  const std::vector<std::string> result_paths = tools::wire::collect_touched_paths(results);
   touched_paths.insert(result_paths.begin(), result_paths.end());
-  if (!tools::wire::receipt_mutated_paths(result, {"create", "edit"})) return false;
+  if (!tools::wire::results_mutated_files(results, {"create", "edit"})) return false;
 
   std::set<std::string> seated = tools::collect_seated_file_paths(first);
   seated.merge(tools::collect_seated_file_paths(records.wire));

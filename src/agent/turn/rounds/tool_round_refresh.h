@@ -28,7 +28,7 @@ struct ToolExchangeRecords {
 // Adds the paths the result names to the turn's touched paths; after a successful create or edit, re-seats
 // the earlier exchanges that seat those files and hangs their stale blocks in the given lists. True when a
 // seated body in either list was rewritten; false (and nothing done) when not enabled.
-bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const Json& result,
+bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const tools::ToolResult& result,
                                   std::vector<llm::ProviderChatMessage>& first,
                                   std::vector<llm::ProviderChatMessage>* second, ToolExchangeRecords records,
                                   bool enabled);

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "agent/core/tool_result.h"
+#include "agent/tools/receipts/tool_result_checks.h"
 
 namespace quorvex::tools {
 namespace {
@@ -222,7 +224,6 @@ TEST(ToolArgumentReaders, DistinctPathsOfNotes) {
 }
 
 TEST(ToolArgumentReaders, ReseatPathsOnlyAfterASuccessfulQuery) {
-  const std::set<std::string> paths = {"a.ts", "b.ts"};
   struct Case {
     std::vector<Json> results;
     bool reseats;
@@ -236,8 +237,7 @@ TEST(ToolArgumentReaders, ReseatPathsOnlyAfterASuccessfulQuery) {
       {{Json::array({"wireKind", "query"})}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(query_reseat_paths(c.results, paths), c.reseats ? paths : std::set<std::string>())
-        << Json(c.results).dump();
+    EXPECT_EQ(has_answered_query(tool_results_from_json(c.results)), c.reseats) << Json(c.results).dump();
   }
 }
 

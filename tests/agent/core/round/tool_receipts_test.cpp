@@ -9,6 +9,7 @@
 
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/tool_result.h"
 #include "agent/tools/terminal/terminal_results.h"
 
 namespace quorvex::tools {
@@ -51,8 +52,8 @@ TEST(ToolReceipts, AnyAcceptedSpellingGetsTheCanonicalToolsWireKindAndKeepsItsNa
     EXPECT_EQ(receipt["wireKind"], c.wire_kind) << c.name;
     EXPECT_EQ(receipt["metadata"]["wireKind"], c.wire_kind) << c.name;
     EXPECT_EQ(receipt["label"], c.done_label) << c.name;
-    EXPECT_EQ(output.results[0]["wireKind"], c.wire_kind) << c.name;
-    EXPECT_EQ(output.results[0]["name"], c.name);
+    EXPECT_EQ(output.results[0].wire_kind, c.wire_kind) << c.name;
+    EXPECT_EQ(output.results[0].name, c.name);
   }
 }
 
@@ -97,7 +98,8 @@ TEST(ToolReceipts, ADoneReceiptTakesAGivenLabelTrimmedElseTheKindsDoneLabel) {
   for (const Case& c : cases) {
     const ToolCall call = call_named("workspace_query", Json{{"query", "x"}});
     ToolRoundOutput output;
-    push_tool_done_receipt(output, call, Json{{"result", 1}}, "  the text \n", Json{{"seen", true}}, c.label);
+    push_tool_done_receipt(output, call, tool_result_from_json(Json{{"result", 1}}), "  the text \n",
+                           Json{{"seen", true}}, c.label);
     const Json receipt = tool_receipt_json(output.receipts.at(0));
     EXPECT_EQ(receipt["label"], c.shown);
     EXPECT_EQ(receipt["result"], "  the text \n");  // unchanged
@@ -106,7 +108,7 @@ TEST(ToolReceipts, ADoneReceiptTakesAGivenLabelTrimmedElseTheKindsDoneLabel) {
         std::string(R"({"args":{"query":"x"},"id":"call-1","label":")") + c.shown +
             R"(","metadata":{"wireKind":"query","workspaceRuntime":true},"name":"workspace_query",)"
             R"("observation":{"seen":true},"result":"  the text \n","status":"done","wireKind":"query"})");
-    EXPECT_EQ(output.results, (std::vector<Json>{Json{{"result", 1}}}));
+    EXPECT_EQ(tool_results_json(output.results), tool_results_json(tool_results_from_json({Json{{"result", 1}}})));
   }
 }
 
@@ -115,11 +117,11 @@ TEST(ToolReceipts, PushesAppendTheResultBeforeTheReceiptInCallOrder) {
   const ToolCall first = call_named("workspace_query");
   ToolCall second = call_named("terminal_run");
   second.id = "call-2";
-  push_tool_done_receipt(output, first, Json{{"n", 1}}, "one", Json());
-  push_tool_error_receipt(output, second, Json{{"n", 2}}, "broke");
+  push_tool_done_receipt(output, first, tool_result_from_json(Json{{"n", 1}}), "one", Json());
+  push_tool_error_receipt(output, second, tool_result_from_json(Json{{"n", 2}}), "broke");
   ASSERT_EQ(output.results.size(), 2u);
   ASSERT_EQ(output.receipts.size(), 2u);
-  EXPECT_EQ(output.results[1]["n"], 2);
+  EXPECT_EQ(output.results[1].body["n"], 2);
   EXPECT_EQ(output.receipts[0].status, "done");
   EXPECT_EQ(output.receipts[1].status, "error");
   EXPECT_EQ(output.receipts[1].id, "call-2");
@@ -155,25 +157,25 @@ TEST(ToolReceipts, QueryAndInspectFailureResultsReadTheirArguments) {
   const ToolCall query =
       call_named("workspace.query", Json{{"query", " a "}, {"queries", {"a", 3, "", "b"}}});
   EXPECT_EQ(
-      receipt_text_of(build_query_failure_result(query, "index missing")),
+      receipt_text_of(tool_result_json(build_query_failure_result(query, "index missing"))),
       R"({"emittedArguments":{"queries":["a",3,"","b"],"query":" a "},"error":"index missing",)"
       R"("id":"call-1","name":"workspace.query","queries":["a","b"],"transportToolCallId":"transport-1",)"
       R"("wireKind":"query"})");
 
   const ToolCall inspect = call_named("read", Json{{"paths", {" ", ""}}, {"path", " src/a.ts "}});
-  const Json result = build_inspect_failure_result(inspect, "outside the folder");
+  const Json result = tool_result_json(build_inspect_failure_result(inspect, "outside the folder"));
   EXPECT_EQ(result["inspectPaths"], Json::array({"src/a.ts"}));
   EXPECT_EQ(result["wireKind"], "inspect");
   EXPECT_EQ(result["error"], "outside the folder");
 
   const ToolCall no_arguments = call_named("workspace_read_files", Json());  // null arguments
-  EXPECT_EQ(build_inspect_failure_result(no_arguments, "x")["inspectPaths"], Json::array());
-  EXPECT_EQ(build_inspect_failure_result(no_arguments, "x")["emittedArguments"], Json());
+  EXPECT_EQ(tool_result_json(build_inspect_failure_result(no_arguments, "x"))["inspectPaths"], Json::array());
+  EXPECT_EQ(tool_result_json(build_inspect_failure_result(no_arguments, "x"))["emittedArguments"], Json());
 }
 
 TEST(ToolReceipts, AnalysisResultsWriteOnlyWhatTheyHave) {
   const ToolCall call = call_named("glimmerod_analyze");
-  const Json head = tool_result_head(call, "rerireda");
+  const Json head = tool_result_json(tool_result_head(call, "rerireda"));
   auto with = [&head](Json extra) {
     Json out = head;
     out.update(extra);
@@ -184,15 +186,16 @@ TEST(ToolReceipts, AnalysisResultsWriteOnlyWhatTheyHave) {
     Json expected;
   };
   const Case cases[] = {
-      {build_rerireda_result(call, "/o.md", "/i.json", 12, "overview", std::nullopt),
+      {tool_result_json(build_rerireda_result(call, "/o.md", "/i.json", 12, "overview", std::nullopt)),
        with({{"overviewPath", "/o.md"},
              {"indexPath", "/i.json"},
              {"fileCount", 12},
              {"content", "overview"}})},
-      {build_rerireda_result(call, "", "", 0, "", "service not configured"),
+      {tool_result_json(build_rerireda_result(call, "", "", 0, "", "service not configured")),
        with({{"error", "service not configured"}})},
-      {build_rerireda_result(call, "", "/i.json", -4, "", std::nullopt), with({{"indexPath", "/i.json"}})},
-      {build_rerireda_result(call, "", "", 0, "", ""), with({{"error", ""}})},
+      {tool_result_json(build_rerireda_result(call, "", "/i.json", -4, "", std::nullopt)),
+       with({{"indexPath", "/i.json"}})},
+      {tool_result_json(build_rerireda_result(call, "", "", 0, "", "")), with({{"error", ""}})},
   };
   for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
 }
@@ -207,8 +210,8 @@ TEST(ToolReceipts, TerminalFailuresPairWithAnErrorReceiptOfTheTerminalKinds) {
                           build_terminal_control_failure_result(send, "send", kNoTerminalCoreForWindow),
                           kNoTerminalCoreForWindow);
   ASSERT_EQ(output.results.size(), 2u);
-  EXPECT_EQ(output.results[0]["command"], "");
-  EXPECT_EQ(output.results[0]["terminalStatus"], "failed");
+  EXPECT_EQ(output.results[0].body["command"], "");
+  EXPECT_EQ(output.results[0].body["terminalStatus"], "failed");
   EXPECT_EQ(output.receipts[0].status, "error");
   EXPECT_EQ(output.receipts[0].wire_kind, "terminal");
   EXPECT_EQ(output.receipts[0].error, "terminal.run requires a non-empty command.");
@@ -236,7 +239,7 @@ TEST(UnrunToolCalls, RedirectMessagesCarryTheCountAndTheTrimmedCommand) {
     answer_repeated_tool_call(call, RepeatedCallState{c.last_command, c.count}, output);
     ASSERT_EQ(output.results.size(), 1u);
     ASSERT_EQ(output.receipts.size(), 1u);
-    const Json& result = output.results[0];
+    const Json result = tool_result_json(output.results[0]);
     EXPECT_EQ(result["content"], c.message);
     EXPECT_EQ(result["error"], c.message);
     EXPECT_EQ(result["executedCount"], c.count);
@@ -265,7 +268,7 @@ TEST(UnrunToolCalls, RedirectMessagesCarryTheCountAndTheTrimmedCommand) {
 
 TEST(UnrunToolCalls, ARefusedCallHasOnlyTheHeadAndTheError) {
   const ToolCall call = call_named("files_create_new", Json{{"path", "a"}});
-  const Json result = build_rejected_tool_result(call, "nope");
+  const Json result = tool_result_json(build_rejected_tool_result(call, "nope"));
   EXPECT_EQ(result, (Json{{"id", "call-1"},
                           {"name", "files_create_new"},
                           {"transportToolCallId", "transport-1"},
@@ -282,8 +285,8 @@ TEST(UnrunToolCalls, ACallWithoutAFolderIsRefusedWithTheChatInTheMessage) {
       "until "
       "the user opens a folder.";
   ASSERT_EQ(output.results.size(), 1u);
-  EXPECT_EQ(output.results[0]["wireKind"], "reject");
-  EXPECT_EQ(output.results[0]["error"], message);
+  EXPECT_EQ(output.results[0].wire_kind, "reject");
+  EXPECT_EQ(output.results[0].body["error"], message);
   EXPECT_EQ(output.receipts.at(0).status, "error");
   EXPECT_EQ(output.receipts.at(0).error, message);
   EXPECT_EQ(output.receipts.at(0).wire_kind, "terminal");  // the receipt tells the tool's own kind
@@ -303,7 +306,7 @@ TEST(UnrunToolCalls, StoppedCallsKeepTheirToolsWireKindAndShowTheFailedLabel) {
   };
   for (const Case& c : cases) {
     const ToolCall call = call_named(c.name, Json{{"q", 1}});
-    const Json result = build_stopped_tool_result(call, kStoppedByUser);
+    const Json result = tool_result_json(build_stopped_tool_result(call, kStoppedByUser));
     EXPECT_EQ(result["wireKind"], c.wire_kind);
     EXPECT_EQ(result["stopped"], true);
     EXPECT_EQ(result["error"], "Stopped by user.");
@@ -338,10 +341,11 @@ TEST(ToolReceipts, EveryShapeOfReceiptWritesTheSameText) {
   const std::string code = quoted(kDuplicateToolCallRedirect);
 
   ToolRoundOutput done;
-  push_tool_done_receipt(done, call, Json{{"id", "call-1"}}, "2 files", Json{{"kind", "read"}});
-  push_tool_done_receipt(done, call, Json{{"id", "call-1"}}, "", Json::object(), std::string_view("  Read a.ts "));
-  push_tool_done_receipt(done, call, Json{{"id", "call-1"}}, "x", nullptr, std::string_view("   "));
-  push_tool_error_receipt(done, call, Json{{"id", "call-1"}}, "boom");
+  const ToolResult result = tool_result_from_json(Json{{"id", "call-1"}});
+  push_tool_done_receipt(done, call, result, "2 files", Json{{"kind", "read"}});
+  push_tool_done_receipt(done, call, result, "", Json::object(), std::string_view("  Read a.ts "));
+  push_tool_done_receipt(done, call, result, "x", nullptr, std::string_view("   "));
+  push_tool_error_receipt(done, call, result, "boom");
   answer_repeated_tool_call(call, RepeatedCallState{std::string(" ls "), 2}, done);
   ToolReceipt patched;
   patched.metadata = 5;
@@ -414,7 +418,7 @@ TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
   sealed.seal_turn = true;
   sealed.architecture_owned_response = "Done.";
   sealed.side_traces = {Json{{"actor", "side"}}};
-  sealed.results = {Json{{"id", "a"}}};
+  sealed.results = {tool_result_from_json(Json{{"id", "a"}})};
   ToolReceipt receipt;
   receipt.id = "a";
   receipt.name = "n";
@@ -440,7 +444,9 @@ TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
       {"an empty answer", empty_answer,
        R"({"architectureOwnedResponseToUser":"","ok":true,"results":[],"toolEvents":[]})"},
       {"sealed", sealed,
-       R"({"architectureOwnedResponseToUser":"Done.","ok":true,"results":[{"id":"a"}],"sealTurn":true,)"
+       R"({"architectureOwnedResponseToUser":"Done.","ok":true,)"
+       R"("results":[{"emittedArguments":null,"id":"a","name":"","transportToolCallId":"","wireKind":""}],)"
+       R"("sealTurn":true,)"
        R"("sideTraces":[{"actor":"side"}],"toolEvents":[{"args":{},"id":"a","label":"L",)"
        R"("metadata":{"wireKind":"query","workspaceRuntime":true},"name":"n","observation":{},"result":"r",)"
        R"("status":"done","wireKind":"query"}]})"},
@@ -462,9 +468,10 @@ TEST(ToolRoundOutput, RejectingARoundRefusesEveryCallInOrderWithOneReason) {
   ASSERT_EQ(output.receipts.size(), 3u);
   const char* receipt_kinds[] = {"query", "terminal", "reject"};
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(output.results[i], build_rejected_tool_result(calls[i], "dispatcher failed: no model"));
+    EXPECT_EQ(tool_result_json(output.results[i]),
+              tool_result_json(build_rejected_tool_result(calls[i], "dispatcher failed: no model")));
     EXPECT_EQ(output.receipts[i], build_tool_error_receipt(calls[i], "dispatcher failed: no model"));
-    EXPECT_EQ(output.results[i]["wireKind"], "reject");
+    EXPECT_EQ(output.results[i].wire_kind, "reject");
     EXPECT_EQ(output.receipts[i].wire_kind, receipt_kinds[i]);
   }
   EXPECT_TRUE(reject_all_tool_calls({}, "x").results.empty());

@@ -13,6 +13,7 @@
 #include "glimmerod/zip_fixture.h"
 #include "testing/local_http_server.h"
 #include "agent/core/round/tool_cancel_tokens.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::dispatch {
 namespace {
@@ -64,15 +65,15 @@ TEST_F(GlimmerodArmTest, AFinishedAnalysisReportsItsBlueprints) {
   const auto out = run_round({call("g1", "glimmerod.analyze")});
   ASSERT_EQ(out.results.size(), 1u);
   const std::string overview = "# Shop\nAn online shop.\n";
-  EXPECT_EQ(out.results[0], (Json{{"id", "g1"},
-                                  {"name", "glimmerod.analyze"},
-                                  {"transportToolCallId", "transport-g1"},
-                                  {"emittedArguments", Json::object()},
-                                  {"wireKind", "rerireda"},
-                                  {"overviewPath", "_glimmerod_blueprints/OVERVIEW.md"},
-                                  {"indexPath", "_glimmerod_blueprints/INDEX.md"},
-                                  {"fileCount", 2},
-                                  {"content", overview}}));
+  EXPECT_EQ(tools::tool_result_json(out.results[0]), (Json{{"id", "g1"},
+                                                           {"name", "glimmerod.analyze"},
+                                                           {"transportToolCallId", "transport-g1"},
+                                                           {"emittedArguments", Json::object()},
+                                                           {"wireKind", "rerireda"},
+                                                           {"overviewPath", "_glimmerod_blueprints/OVERVIEW.md"},
+                                                           {"indexPath", "_glimmerod_blueprints/INDEX.md"},
+                                                           {"fileCount", 2},
+                                                           {"content", overview}}));
   const Json receipt = tools::tool_receipt_json(out.receipts[0]);
   EXPECT_EQ(receipt["status"], "done");
   EXPECT_EQ(receipt["label"], "Glimmerod complete");
@@ -145,12 +146,12 @@ TEST_F(GlimmerodArmTest, FailuresEndTheCallWithTheirText) {
     c.arrange();
     const auto out = run_round({call("g1", "glimmerod_analyze")});
     ASSERT_EQ(out.results.size(), 1u);
-    EXPECT_EQ(out.results[0], (Json{{"id", "g1"},
-                                    {"name", "glimmerod_analyze"},
-                                    {"transportToolCallId", "transport-g1"},
-                                    {"emittedArguments", Json::object()},
-                                    {"wireKind", "rerireda"},
-                                    {"error", c.error}}));
+    EXPECT_EQ(tools::tool_result_json(out.results[0]), (Json{{"id", "g1"},
+                                                             {"name", "glimmerod_analyze"},
+                                                             {"transportToolCallId", "transport-g1"},
+                                                             {"emittedArguments", Json::object()},
+                                                             {"wireKind", "rerireda"},
+                                                             {"error", c.error}}));
     EXPECT_EQ(out.receipts[0].status, "error");
     EXPECT_EQ(out.receipts[0].label, "Glimmerod failed");
     EXPECT_EQ(out.receipts[0].error, c.error);
@@ -170,13 +171,13 @@ TEST_F(GlimmerodArmTest, StoppingTheTurnWhileTheServiceWorksStopsTheRest) {
                              {.cancel = turn_token});
   ASSERT_EQ(out.receipts.size(), 4u);
   EXPECT_EQ(out.receipts[0].status, "done");
-  EXPECT_EQ(out.results[1]["error"], "cancelled");
+  EXPECT_EQ(out.results[1].body["error"], "cancelled");
   EXPECT_EQ(out.receipts[1].status, "error");
   EXPECT_EQ(out.receipts[1].label, "Glimmerod stopped");
   for (int i : {2, 3}) {
     EXPECT_EQ(out.receipts[i].status, "stopped") << i;
-    EXPECT_EQ(out.results[i]["error"], "Stopped by user.") << i;
-    EXPECT_EQ(out.results[i]["stopped"], true) << i;
+    EXPECT_EQ(out.results[i].body["error"], "Stopped by user.") << i;
+    EXPECT_EQ(out.results[i].body["stopped"], true) << i;
   }
   EXPECT_EQ(out.receipts[3].label, "Inspect failed");
   EXPECT_TRUE(out.side_traces.empty());
@@ -191,7 +192,7 @@ TEST_F(GlimmerodArmTest, TheWindowStopsTheOneCallAndTheRoundGoesOn) {
   const auto out = run_round(
       {call("g1", "glimmerod_analyze"), call("r1", "workspace_read_files", {{"paths", {"src/main.cpp"}}})});
   ASSERT_EQ(out.receipts.size(), 2u);
-  EXPECT_EQ(out.results[0]["error"], "cancelled");
+  EXPECT_EQ(out.results[0].body["error"], "cancelled");
   EXPECT_EQ(out.receipts[0].label, "Glimmerod stopped");
   EXPECT_EQ(out.receipts[1].status, "done");
   EXPECT_FALSE(tools::cancel_registered_tool_call("chat-1", "g1"));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "agent/core/tool_result.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
 
 namespace quorvex::dispatch {
@@ -36,7 +37,7 @@ TEST_F(HouseToolArmsTest, SkillsLoadFromTheBuiltInsAndTheProjectFolder) {
     const std::string id = "s" + std::to_string(++n);
     const auto out = run_round({call(id, c.name, c.arguments)});
     ASSERT_EQ(out.results.size(), 1u);
-    const Json& result = out.results[0];
+    const Json result = tools::tool_result_json(out.results[0]);
     const Json receipt = tools::tool_receipt_json(out.receipts[0]);
     EXPECT_EQ(result["wireKind"], "skill") << id;
     EXPECT_EQ(receipt["wireKind"], "skill") << id;
@@ -66,8 +67,8 @@ TEST_F(HouseToolArmsTest, SnippetsAreStashedFoundAndLoadedInAnUnboundChatToo) {
   ASSERT_EQ(stashed.receipts[0].status, "done") << tools::tool_receipt_json(stashed.receipts[0]).dump();
   EXPECT_EQ(stashed.receipts[0].label, "Snippets");
   EXPECT_EQ(stashed.receipts[0].wire_kind, "snippet");
-  const std::string id = stashed.results[0]["snippetId"].get<std::string>();
-  EXPECT_EQ(stashed.results[0]["content"], "Stashed snippet `" + id + "`.");
+  const std::string id = stashed.results[0].body["snippetId"].get<std::string>();
+  EXPECT_EQ(stashed.results[0].body["content"], "Stashed snippet `" + id + "`.");
   EXPECT_EQ(stashed.receipts[0].result, "Stashed snippet `" + id + "`.");
 
   const auto found = run_round({call("n2", "user.snippets.search", {{"query", "answer"}}),
@@ -77,16 +78,16 @@ TEST_F(HouseToolArmsTest, SnippetsAreStashedFoundAndLoadedInAnUnboundChatToo) {
                                 call("n6", "user_snippets_search", {{"id", "missing"}})},
                                {.thread_id = "unbound"});
   ASSERT_EQ(found.receipts.size(), 5u);
-  EXPECT_EQ(found.results[0]["hitCount"], 1);
-  EXPECT_NE(found.results[0]["content"].get<std::string>().find("## `" + id + "`"), std::string::npos);
-  const std::string loaded = found.results[1]["content"].get<std::string>();
+  EXPECT_EQ(found.results[0].body["hitCount"], 1);
+  EXPECT_NE(found.results[0].body["content"].get<std::string>().find("## `" + id + "`"), std::string::npos);
+  const std::string loaded = found.results[1].body["content"].get<std::string>();
   EXPECT_EQ(loaded.rfind("Snippet `" + id + "`", 0), 0u) << loaded;
   EXPECT_NE(loaded.find("Note: the answer"), std::string::npos) << loaded;
-  EXPECT_EQ(found.results[2]["content"], "No snippets matched \"zebra\".");
+  EXPECT_EQ(found.results[2].body["content"], "No snippets matched \"zebra\".");
   for (int i : {0, 1, 2}) EXPECT_EQ(found.receipts[i].status, "done") << i;
-  EXPECT_EQ(found.results[3]["error"], "user_snippets_stash requires content.");
+  EXPECT_EQ(found.results[3].body["error"], "user_snippets_stash requires content.");
   EXPECT_EQ(found.receipts[3].label, "Snippet failed");
-  EXPECT_EQ(found.results[4]["error"], "Snippet not found: missing");
+  EXPECT_EQ(found.results[4].body["error"], "Snippet not found: missing");
   EXPECT_EQ(found.receipts[4].status, "error");
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
 #include "http/transfer_loop.h"
 #include "mcp/mcp_registry.h"
@@ -151,7 +152,7 @@ TEST_F(McpArmTest, CallsThatNameNoUsableServerAreRefusedBeforeAnythingStarts) {
   ASSERT_EQ(out.results.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].arguments.dump());
-    const Json& result = out.results[i];
+    const Json result = tools::tool_result_json(out.results[i]);
     EXPECT_EQ(result["wireKind"], "mcp");
     EXPECT_EQ(result["error"], cases[i].error);
     EXPECT_EQ(result.value("server", Json()), cases[i].server);
@@ -162,10 +163,10 @@ TEST_F(McpArmTest, CallsThatNameNoUsableServerAreRefusedBeforeAnythingStarts) {
     EXPECT_EQ(out.receipts[i].error, cases[i].error);
   }
   // Only a refusal after the server was found knows its name.
-  EXPECT_FALSE(out.results[3].contains("serverName"));
-  EXPECT_EQ(out.results[5]["serverName"], "Server remote");
-  EXPECT_EQ(out.results[5]["mcpMode"], "discover");
-  EXPECT_EQ(out.results[6]["mcpMode"], "call");
+  EXPECT_FALSE(out.results[3].body.contains("serverName"));
+  EXPECT_EQ(out.results[5].body["serverName"], "Server remote");
+  EXPECT_EQ(out.results[5].body["mcpMode"], "discover");
+  EXPECT_EQ(out.results[6].body["mcpMode"], "call");
   EXPECT_EQ(marked_processes(), 0u);
 }
 
@@ -173,10 +174,10 @@ TEST_F(McpArmTest, WithoutAnMcpRegistryTheCallSaysSo) {
   mcp_ = nullptr;
   turn_.mcp_servers = {everything()};
   const auto out = run_round({call("m1", "mcp.call", mcp_call("everything", "discover"))});
-  EXPECT_EQ(out.results[0]["error"], "MCP registry is not registered.");
-  EXPECT_EQ(out.results[0]["mcpMode"], "call");
-  EXPECT_EQ(out.results[0]["serverName"], "Server everything");
-  EXPECT_EQ(out.results[0]["tool"], "discover");
+  EXPECT_EQ(out.results[0].body["error"], "MCP registry is not registered.");
+  EXPECT_EQ(out.results[0].body["mcpMode"], "call");
+  EXPECT_EQ(out.results[0].body["serverName"], "Server everything");
+  EXPECT_EQ(out.results[0].body["tool"], "discover");
 }
 
 TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
@@ -189,7 +190,7 @@ TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
                               call("c3", "mcp_call", mcp_call("everything", "no-such-tool"))});
   ASSERT_EQ(out.results.size(), 5u);
 
-  const Json& found = out.results[0];
+  const Json found = tools::tool_result_json(out.results[0]);
   EXPECT_EQ(found["mcpMode"], "discover");
   EXPECT_EQ(found["tool"], "discover");
   EXPECT_EQ(found["server"], "everything");
@@ -214,7 +215,7 @@ TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
   EXPECT_TRUE(catalog.ends_with(
       "\n\nCall `mcp_call` with this server id, the exact tool name, and a JSON `arguments` object that matches the "
       "tool's input."));
-  EXPECT_EQ(out.results[1]["content"], catalog);
+  EXPECT_EQ(out.results[1].body["content"], catalog);
 
   const Json receipt = tools::tool_receipt_json(out.receipts[0]);
   EXPECT_EQ(receipt["status"], "done");
@@ -227,19 +228,19 @@ TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
                                           {"serverName", "Server everything"},
                                           {"tool", "discover"}}));
 
-  EXPECT_EQ(out.results[2]["mcpMode"], "call");
-  EXPECT_EQ(out.results[2]["tool"], "echo");
-  EXPECT_EQ(out.results[2]["content"], "Echo: hi");
-  EXPECT_EQ(out.results[2]["emittedArguments"], mcp_call("everything", "echo", {{"message", "hi"}}));
+  EXPECT_EQ(out.results[2].body["mcpMode"], "call");
+  EXPECT_EQ(out.results[2].body["tool"], "echo");
+  EXPECT_EQ(out.results[2].body["content"], "Echo: hi");
+  EXPECT_EQ(out.results[2].emitted_arguments, mcp_call("everything", "echo", {{"message", "hi"}}));
   EXPECT_EQ(out.receipts[2].result, "Echo: hi");
   EXPECT_EQ(out.receipts[2].observation["mode"], "call");
   EXPECT_EQ(out.receipts[2].observation["tool"], "echo");
 
   // The server's text is its structured content as JSON: the model reads it once.
-  EXPECT_EQ(out.results[3]["content"], R"({"temperature":36,"conditions":"Light rain / drizzle","humidity":82})")
-      << out.results[3];
+  EXPECT_EQ(out.results[3].body["content"], R"({"temperature":36,"conditions":"Light rain / drizzle","humidity":82})")
+      << tools::tool_result_json(out.results[3]);
 
-  EXPECT_EQ(out.results[4]["error"], "Unknown MCP tool `no-such-tool` on server `everything`.");
+  EXPECT_EQ(out.results[4].body["error"], "Unknown MCP tool `no-such-tool` on server `everything`.");
   EXPECT_EQ(out.receipts[4].status, "error");
   EXPECT_EQ(marked_processes(), 1u);  // one session served every call
 }
@@ -253,13 +254,13 @@ TEST_F(McpArmTest, AServerOverStreamableHttpIsCalledAtItsAddress) {
   turn_.mcp_servers = {web};
   const auto out = run_round({call("d1", "mcp_call", mcp_call("web", "")),
                               call("c1", "mcp_call", mcp_call("web", "get-sum", {{"a", 2}, {"b", 3}}))});
-  const std::string catalog = out.results[0]["content"];
+  const std::string catalog = out.results[0].body["content"];
   EXPECT_TRUE(catalog.starts_with("# web (`web`)\nTransport: http\nURL: " + server.url() + "\n\n## Tools\n"))
       << catalog;
   // An empty name is the server's name: the result leaves it out, the receipt shows it empty.
-  EXPECT_FALSE(out.results[0].contains("serverName"));
+  EXPECT_FALSE(out.results[0].body.contains("serverName"));
   EXPECT_EQ(out.receipts[0].observation["serverName"], "");
-  EXPECT_EQ(out.results[1]["content"], "The sum of 2 and 3 is 5.") << out.results[1];
+  EXPECT_EQ(out.results[1].body["content"], "The sum of 2 and 3 is 5.") << tools::tool_result_json(out.results[1]);
 }
 
 TEST_F(McpArmTest, TheToolsOwnErrorReachesTheModelAsTheError) {
@@ -272,9 +273,9 @@ TEST_F(McpArmTest, TheToolsOwnErrorReachesTheModelAsTheError) {
        call("c2", "mcp_call", mcp_call("files", "read_text_file", {{"path", "/etc/hostname"}})),
        call("c3", "mcp_call", mcp_call("files", "list_allowed_directories", "{\"path\": \"/\"}"))});
   // The structured content holds nothing the text does not: the model reads the text alone.
-  EXPECT_EQ(out.results[0]["content"], "kept inside");
+  EXPECT_EQ(out.results[0].body["content"], "kept inside");
 
-  const Json& refused = out.results[1];
+  const Json refused = tools::tool_result_json(out.results[1]);
   EXPECT_FALSE(refused.contains("content"));
   const std::string error = refused["error"];
   EXPECT_NE(error.find("Access denied"), std::string::npos) << error;
@@ -285,8 +286,8 @@ TEST_F(McpArmTest, TheToolsOwnErrorReachesTheModelAsTheError) {
   EXPECT_EQ(out.receipts[1].error, error);
 
   // Arguments given as JSON text are not an object: the tool is called without any.
-  const std::string allowed = out.results[2].value("content", "");
-  EXPECT_NE(allowed.find(folder.string()), std::string::npos) << out.results[2];
+  const std::string allowed = out.results[2].body.value("content", "");
+  EXPECT_NE(allowed.find(folder.string()), std::string::npos) << tools::tool_result_json(out.results[2]);
 }
 
 TEST_F(McpArmTest, ALargeResultReachesTheModelBoundedAndAnImageAsANote) {
@@ -302,17 +303,17 @@ TEST_F(McpArmTest, ALargeResultReachesTheModelBoundedAndAnImageAsANote) {
       {call("c1", "mcp_call", mcp_call("files", "read_text_file", {{"path", (folder / "big.txt").string()}})),
        call("c2", "mcp_call", mcp_call("everything", "get-tiny-image", Json::object()))});
 
-  const std::string read = out.results[0].value("content", "");
-  ASSERT_FALSE(read.empty()) << out.results[0];
+  const std::string read = out.results[0].body.value("content", "");
+  ASSERT_FALSE(read.empty()) << tools::tool_result_json(out.results[0]);
   EXPECT_TRUE(read.starts_with("line 1 xxx")) << read.substr(0, 100);
   EXPECT_NE(read.find("\n[truncated "), std::string::npos);
   EXPECT_LE(read.size(), 12'100u);  // 12000 characters and the markers
   EXPECT_EQ(out.receipts[0].result, read);
 
-  const std::string image = out.results[1].value("content", "");
+  const std::string image = out.results[1].body.value("content", "");
   EXPECT_EQ(image,
             "Here's the image you requested:\n[image: image/png, 4033 bytes, not shown]\nThe image above is the MCP logo.")
-      << out.results[1];
+      << tools::tool_result_json(out.results[1]);
 }
 
 TEST_F(McpArmTest, AServerThatForgotTheSessionIsConnectedAgainForTheCall) {
@@ -323,13 +324,13 @@ TEST_F(McpArmTest, AServerThatForgotTheSessionIsConnectedAgainForTheCall) {
   web.url = first->url();
   turn_.mcp_servers = {web};
   const auto before = run_round({call("c1", "mcp_call", mcp_call("web", "echo", {{"message", "before"}}))});
-  EXPECT_EQ(before.results[0]["content"], "Echo: before") << before.results[0];
+  EXPECT_EQ(before.results[0].body["content"], "Echo: before") << tools::tool_result_json(before.results[0]);
 
   // The server starts again where it listened and knows no session: it refuses the old one with 400.
   first.reset();
   quorvex::testing::EverythingHttpServer again(servers_, "streamableHttp", port);
   const auto after = run_round({call("c2", "mcp_call", mcp_call("web", "echo", {{"message", "after"}}))});
-  EXPECT_EQ(after.results[0]["content"], "Echo: after") << after.results[0];
+  EXPECT_EQ(after.results[0].body["content"], "Echo: after") << tools::tool_result_json(after.results[0]);
   EXPECT_TRUE(live("web"));
 }
 
@@ -338,20 +339,20 @@ TEST_F(McpArmTest, AProgramGetsTheSecretsStoredForItsServer) {
   ASSERT_TRUE(mcp_secrets_->store("fixture", "TOKEN", secret).ok());
   turn_.mcp_servers = {fixture(" fixture ", "basic")};
   const auto out = run_round({call("c1", "mcp_call", mcp_call("fixture", "env", {{"name", "TOKEN"}}))});
-  EXPECT_EQ(out.results[0]["content"], secret) << out.results[0];
-  EXPECT_EQ(out.results[0]["server"], "fixture");
+  EXPECT_EQ(out.results[0].body["content"], secret) << tools::tool_result_json(out.results[0]);
+  EXPECT_EQ(out.results[0].body["server"], "fixture");
 }
 
 TEST_F(McpArmTest, AServerThatDiesMidCallFailsTheCallAndIsStartedAfreshNextTime) {
   turn_.mcp_servers = {fixture("dying", "dies-on-call")};
   const auto out = run_round({call("c1", "mcp_call", mcp_call("dying", "echo", {{"text", "hi"}})),
                               call("d1", "mcp_call", mcp_call("dying", "discover"))});
-  const std::string error = out.results[0].value("error", "");
-  EXPECT_TRUE(error.starts_with("tools/call: ")) << out.results[0];
+  const std::string error = out.results[0].body.value("error", "");
+  EXPECT_TRUE(error.starts_with("tools/call: ")) << tools::tool_result_json(out.results[0]);
   EXPECT_EQ(out.receipts[0].label, "MCP Call failed");
   // The round goes on, and the next use connects a new process.
-  EXPECT_FALSE(out.results[1].contains("error")) << out.results[1];
-  EXPECT_NE(out.results[1].value("content", "").find("- `echo`: Says the text back"), std::string::npos);
+  EXPECT_FALSE(out.results[1].body.contains("error")) << tools::tool_result_json(out.results[1]);
+  EXPECT_NE(out.results[1].body.value("content", "").find("- `echo`: Says the text back"), std::string::npos);
   EXPECT_TRUE(live("dying"));
 }
 
@@ -365,16 +366,16 @@ TEST_F(McpArmTest, AHungCallHoldsBackNoOtherServerAndEndsWhenItsTurnStops) {
 
   const auto other = run_round({call("c1", "mcp_call", mcp_call("everything", "echo", {{"message", "meanwhile"}})),
                                 call("c2", "mcp_call", mcp_call("slow", "echo", {{"text", "same server"}}))});
-  EXPECT_EQ(other.results[0]["content"], "Echo: meanwhile") << other.results[0];
-  EXPECT_EQ(other.results[1]["content"], "same server") << other.results[1];
+  EXPECT_EQ(other.results[0].body["content"], "Echo: meanwhile") << tools::tool_result_json(other.results[0]);
+  EXPECT_EQ(other.results[1].body["content"], "same server") << tools::tool_result_json(other.results[1]);
   ASSERT_EQ(hung.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
   stop.cancel();
   ASSERT_EQ(hung.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   const auto stopped = hung.get();
   ASSERT_EQ(stopped.results.size(), 1u);
-  EXPECT_EQ(stopped.results[0]["error"], "cancelled");
-  EXPECT_EQ(stopped.results[0]["tool"], "hang");
+  EXPECT_EQ(stopped.results[0].body["error"], "cancelled");
+  EXPECT_EQ(stopped.results[0].body["tool"], "hang");
   EXPECT_EQ(stopped.receipts[0].status, "error");
   EXPECT_EQ(stopped.receipts[0].label, "MCP Call stopped");
   // The session outlives the abandoned call.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
 
 namespace quorvex::dispatch {
@@ -31,7 +32,7 @@ TEST_F(ReadFilesArmTest, ReadsTheBodiesAndCountsTheMisses) {
   const auto out = run_round({call("r1", "read_file", args)});
   ASSERT_EQ(out.results.size(), 1u);
   ASSERT_EQ(out.receipts.size(), 1u);
-  const Json& result = out.results[0];
+  const Json result = tools::tool_result_json(out.results[0]);
   EXPECT_EQ(result,
             (Json{{"id", "r1"},
                   {"name", "read_file"},
@@ -88,7 +89,7 @@ TEST_F(ReadFilesArmTest, FailuresAreTheCallsErrorAndPathsComeFromTheArguments) {
     const std::string id = "c" + std::to_string(++n);
     const auto out = run_round({call(id, c.name, c.arguments)});
     ASSERT_EQ(out.results.size(), 1u) << c.name;
-    const Json& result = out.results[0];
+    const Json result = tools::tool_result_json(out.results[0]);
     const Json receipt = tools::tool_receipt_json(out.receipts[0]);
     EXPECT_EQ(result["wireKind"], "inspect") << c.name;
     EXPECT_EQ(result["inspectPaths"], c.inspect_paths) << c.name;
@@ -111,8 +112,8 @@ TEST_F(ReadFilesArmTest, AFolderThatIsGoneFailsTheRead) {
   const auto out = run_round({call("r1", "workspace_read_files", {{"paths", {"README.md"}}})});
   ASSERT_EQ(out.receipts.size(), 1u);
   EXPECT_EQ(out.receipts[0].status, "error");
-  EXPECT_EQ(out.results[0]["error"], out.receipts[0].error);
-  EXPECT_FALSE(out.results[0]["error"].get<std::string>().empty());
+  EXPECT_EQ(out.results[0].body["error"], out.receipts[0].error);
+  EXPECT_FALSE(out.results[0].body["error"].get<std::string>().empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
 
 namespace quorvex::dispatch {
@@ -66,10 +67,10 @@ class TerminalControlArmTest : public testing::DispatchRoundTest {
 };
 
 TEST_F(TerminalControlArmTest, RefusalsNameWhatIsLive) {
-  EXPECT_EQ(control("terminal_send", Json::object()).results[0]["error"], "No live terminal session.");
+  EXPECT_EQ(control("terminal_send", Json::object()).results[0].body["error"], "No live terminal session.");
   const std::string other_chat = start("sleep 300", "chat-2");
   const std::string repair = start("sleep 300 # dependency-store-repair");
-  EXPECT_EQ(control("terminal_stop", Json::object()).results[0]["error"], "No live terminal session.");
+  EXPECT_EQ(control("terminal_stop", Json::object()).results[0].body["error"], "No live terminal session.");
 
   const std::string one = start("sleep 301");
   const std::string two = start("sleep 302");
@@ -94,13 +95,13 @@ TEST_F(TerminalControlArmTest, RefusalsNameWhatIsLive) {
       const auto out = control(name, c.arguments);
       ASSERT_EQ(out.results.size(), 1u);
       const std::string verb = std::string(name) == "terminal.stop" ? "stop" : "send";
-      EXPECT_EQ(out.results[0], (Json{{"id", "t1"},
-                                      {"name", name},
-                                      {"transportToolCallId", "transport-t1"},
-                                      {"emittedArguments", c.arguments},
-                                      {"wireKind", "terminal_control"},
-                                      {"terminalVerb", verb},
-                                      {"error", c.error}}))
+      EXPECT_EQ(tools::tool_result_json(out.results[0]), (Json{{"id", "t1"},
+                                                               {"name", name},
+                                                               {"transportToolCallId", "transport-t1"},
+                                                               {"emittedArguments", c.arguments},
+                                                               {"wireKind", "terminal_control"},
+                                                               {"terminalVerb", verb},
+                                                               {"error", c.error}}))
           << c.arguments.dump();
       EXPECT_EQ(out.receipts[0].status, "error");
       EXPECT_EQ(out.receipts[0].label, "Terminal failed");
@@ -116,7 +117,7 @@ TEST_F(TerminalControlArmTest, WithoutAWindowThereIsNoTerminal) {
   start("sleep 300");
   for (const char* name : {"terminal_send", "terminal_stop"}) {
     const auto out = control(name, Json::object(), {.window_label = ""});
-    EXPECT_EQ(out.results[0]["error"], "No native terminal core for this window.") << name;
+    EXPECT_EQ(out.results[0].body["error"], "No native terminal core for this window.") << name;
     EXPECT_EQ(out.receipts[0].label, "Terminal failed") << name;
   }
 }
@@ -130,7 +131,7 @@ TEST_F(TerminalControlArmTest, InputReachesTheOnlyLiveSessionAndItsBoundaryIsThe
   const Json arguments{{"session_id", "desktoppty_nobody"}, {"input", " y\n"}};
   const auto out = control("terminal.send", arguments);
   ASSERT_EQ(out.results.size(), 1u);
-  const Json& result = out.results[0];
+  const Json result = tools::tool_result_json(out.results[0]);
   EXPECT_EQ(result["wireKind"], "terminal_control") << result.dump();
   EXPECT_EQ(result["terminalVerb"], "send");
   EXPECT_EQ(result["sessionId"], session);
@@ -164,7 +165,7 @@ TEST_F(TerminalControlArmTest, StopsTheSessionASlotOrAnIdNames) {
   // Slot 2 (as a number) is the second in id order.
   const auto by_slot = control("terminal.stop", {{"session_id", 2}});
   ASSERT_EQ(by_slot.results.size(), 1u);
-  const Json& result = by_slot.results[0];
+  const Json result = tools::tool_result_json(by_slot.results[0]);
   EXPECT_EQ(result["terminalVerb"], "stop") << result.dump();
   EXPECT_EQ(result["sessionId"], ids[1]);
   EXPECT_EQ(result["terminalStatus"], "stopped");
@@ -177,16 +178,16 @@ TEST_F(TerminalControlArmTest, StopsTheSessionASlotOrAnIdNames) {
 
   // An exact id wins; the last one then goes too.
   const auto by_id = control("terminal_stop", {{"sessionId", " " + ids[0] + " "}});
-  EXPECT_EQ(by_id.results[0]["sessionId"], ids[0]);
-  EXPECT_EQ(by_id.results[0]["terminalStatus"], "stopped");
-  EXPECT_EQ(control("terminal_stop", Json::object()).results[0]["error"], "No live terminal session.");
+  EXPECT_EQ(by_id.results[0].body["sessionId"], ids[0]);
+  EXPECT_EQ(by_id.results[0].body["terminalStatus"], "stopped");
+  EXPECT_EQ(control("terminal_stop", Json::object()).results[0].body["error"], "No live terminal session.");
 }
 
 TEST_F(TerminalControlArmTest, FinishedSessionsAreNeitherListedNorKept) {
   const std::string done = start("true");
   await_status(done, "completed");
   ASSERT_TRUE(window_terminals()->find_session(done));
-  EXPECT_EQ(control("terminal_send", {{"input", "x"}}).results[0]["error"], "No live terminal session.");
+  EXPECT_EQ(control("terminal_send", {{"input", "x"}}).results[0].body["error"], "No live terminal session.");
   EXPECT_FALSE(window_terminals()->find_session(done));
 }
 

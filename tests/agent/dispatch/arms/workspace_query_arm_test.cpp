@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/dispatch/arms/workspace_query_arm.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
 
@@ -60,16 +61,16 @@ TEST_F(WorkspaceQueryArmTest, ARunOfQueriesIsAnsweredByOneLookup) {
   ASSERT_EQ(out.receipts.size(), 3u);
   const std::vector<Json> queries{Json::array({"login"}), Json::array({"logout", "login"}),
                                   Json::array({"login"})};
-  const std::string content = out.results[0]["content"].get<std::string>();
+  const std::string content = out.results[0].body["content"].get<std::string>();
   EXPECT_NE(content.find("/src/login.ts"), std::string::npos) << content;
   EXPECT_NE(content.find("src/logout.ts"), std::string::npos) << content;  // the second call's query too
   for (std::size_t i = 0; i < 3; ++i) {
-    const Json& result = out.results[i];
+    const Json result = tools::tool_result_json(out.results[i]);
     EXPECT_EQ(result["id"], "q" + std::to_string(i + 1));
     EXPECT_EQ(result["wireKind"], "query");
     EXPECT_EQ(result["queries"], queries[i]) << i;
     EXPECT_EQ(result["content"], content) << i;
-    EXPECT_EQ(result["paths"], out.results[0]["paths"]) << i;
+    EXPECT_EQ(result["paths"], out.results[0].body["paths"]) << i;
     EXPECT_FALSE(result.contains("error"));
     EXPECT_FALSE(result.contains("queryFold"));
 
@@ -85,14 +86,14 @@ TEST_F(WorkspaceQueryArmTest, ARunOfQueriesIsAnsweredByOneLookup) {
       EXPECT_EQ(receipt["observation"]["internalOnly"], true);
     }
   }
-  EXPECT_EQ(out.results[0]["paths"], out.receipts[0].observation["paths"]);
-  EXPECT_GE(out.results[0]["paths"].size(), 2u);
+  EXPECT_EQ(out.results[0].body["paths"], out.receipts[0].observation["paths"]);
+  EXPECT_GE(out.results[0].body["paths"].size(), 2u);
 }
 
 TEST_F(WorkspaceQueryArmTest, ASingleMatchIsAnsweredAsAnInspection) {
   const auto out = run_round({call("q1", "workspace_query", {{"query", "checkoutCart"}})});
   ASSERT_EQ(out.results.size(), 1u);
-  const Json& result = out.results[0];
+  const Json result = tools::tool_result_json(out.results[0]);
   EXPECT_EQ(result["wireKind"], "inspect") << result.dump();
   EXPECT_EQ(result["inspectPaths"], Json::array({"/src/cart.ts"}));
   EXPECT_EQ(result["paths"], Json::array({"/src/cart.ts"}));
@@ -116,7 +117,7 @@ TEST_F(WorkspaceQueryArmTest, AFailedLookupFailsEveryCallOfTheRun) {
   ASSERT_EQ(out.results.size(), 3u);
   const std::vector<Json> queries{Json::array({"a"}), Json::array({"b"}), Json::array()};
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(out.results[i],
+    EXPECT_EQ(tools::tool_result_json(out.results[i]),
               (Json{{"id", "q" + std::to_string(i + 1)},
                     {"name", "workspace_query"},
                     {"transportToolCallId", "transport-q" + std::to_string(i + 1)},
@@ -132,8 +133,8 @@ TEST_F(WorkspaceQueryArmTest, AFailedLookupFailsEveryCallOfTheRun) {
 
 TEST_F(WorkspaceQueryArmTest, AQueryWithoutKeywordsIsAnAnswer) {
   const auto out = run_round({call("q1", "workspace_query", {{"query", "  "}})});
-  EXPECT_EQ(out.results[0]["content"], "workspace.query received no query.");
-  EXPECT_EQ(out.results[0]["queries"], Json::array());
+  EXPECT_EQ(out.results[0].body["content"], "workspace.query received no query.");
+  EXPECT_EQ(out.results[0].body["queries"], Json::array());
   EXPECT_EQ(out.receipts[0].status, "done");
 }
 

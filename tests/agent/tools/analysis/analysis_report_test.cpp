@@ -49,8 +49,8 @@ TEST(AnalysisReport, AReportWithoutAnOverviewHasNoJobAndAFailureEndsTheCallWithI
   ASSERT_EQ(failed.results.size(), 1u);
   ASSERT_EQ(failed.receipts.size(), 1u);
   EXPECT_EQ(failed.receipts[0].status, "error");
-  EXPECT_EQ(failed.results[0]["error"], "Glimmerod is not configured.");
-  EXPECT_FALSE(failed.results[0].contains("fileCount"));
+  EXPECT_EQ(failed.results[0].body["error"], "Glimmerod is not configured.");
+  EXPECT_FALSE(failed.results[0].body.contains("fileCount"));
 }
 
 }  // namespace

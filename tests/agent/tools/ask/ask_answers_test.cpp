@@ -68,11 +68,12 @@ TEST(AskAnswers, TheResultCarriesContentOrError) {
   Json answered = head;
   answered["questions"] = Json::array({Json{{"id", "q"}}});
   answered["content"] = "yes";
-  EXPECT_EQ(build_ask_result(call, Json::array({Json{{"id", "q"}}}), "yes", std::nullopt), answered);
+  EXPECT_EQ(tool_result_json(build_ask_result(call, Json::array({Json{{"id", "q"}}}), "yes", std::nullopt)),
+            answered);
   Json failed = head;
   failed["questions"] = Json::array();
   failed["error"] = "";
-  EXPECT_EQ(build_ask_result(call, Json::array(), "", ""), failed);
+  EXPECT_EQ(tool_result_json(build_ask_result(call, Json::array(), "", "")), failed);
 }
 
 }  // namespace

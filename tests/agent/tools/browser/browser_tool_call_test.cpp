@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -136,7 +138,7 @@ TEST(BrowserToolCall, ASuccessfulOutcomeGivesTheResultAndTheObservation) {
 
   ASSERT_TRUE(answer.ok);
   EXPECT_EQ(answer.content, "Took a screenshot.");
-  EXPECT_EQ(answer.result,
+  EXPECT_EQ(tool_result_json(answer.result),
             (Json{{"id", "c1"},
                   {"name", "browser_view"},
                   {"transportToolCallId", "t-c1"},
@@ -193,17 +195,17 @@ TEST(BrowserToolCall, OutcomesDecideSuccessContentAndError) {
     outcome.error = c.error;
     const BrowserToolAnswer answer = browser_tool_answer(browser_call("browser_interact"), "click", outcome);
     EXPECT_EQ(answer.ok, c.succeeded) << c.summary;
-    EXPECT_EQ(answer.result["ok"], c.succeeded);
+    EXPECT_EQ(answer.result.body["ok"], c.succeeded);
     if (c.content) {
-      EXPECT_EQ(answer.result.value("content", "<none>"), *c.content) << c.summary;
+      EXPECT_EQ(answer.result.body.value("content", "<none>"), *c.content) << c.summary;
     } else {
-      EXPECT_FALSE(answer.result.contains("content")) << answer.result.dump();
+      EXPECT_FALSE(answer.result.body.contains("content")) << answer.result.body.dump();
     }
     if (c.succeeded) {
-      EXPECT_FALSE(answer.result.contains("error"));
+      EXPECT_FALSE(answer.result.body.contains("error"));
       EXPECT_EQ(answer.content, c.content.value_or(""));
     } else {
-      EXPECT_EQ(answer.result["error"], c.error_text);
+      EXPECT_EQ(answer.result.body["error"], c.error_text);
       EXPECT_EQ(answer.error, c.error_text);
       EXPECT_TRUE(answer.observation.is_null());
     }
@@ -215,17 +217,17 @@ TEST(BrowserToolCall, TheResultTargetFollowsTheAction) {
   outcome.ok = true;
   outcome.url = "";
   const auto webmcp = browser_tool_answer(browser_call("browser_webmcp", {{"tool", "add"}, {"target", "e1"}}), "webmcp", outcome);
-  EXPECT_EQ(webmcp.result["target"], "add");
+  EXPECT_EQ(webmcp.result.body["target"], "add");
   const auto click = browser_tool_answer(browser_call("browser_interact", {{"selector", "#b"}}), "click", outcome);
-  EXPECT_EQ(click.result["target"], "#b");
-  EXPECT_FALSE(click.result.contains("url"));
+  EXPECT_EQ(click.result.body["target"], "#b");
+  EXPECT_FALSE(click.result.body.contains("url"));
   outcome.screenshot_path = "/c/capture_2.jpg";
   outcome.screenshot_bytes = 512;
   outcome.handed_to_user = true;
   const auto shot = browser_tool_answer(browser_call("browser_view"), "screenshot", outcome);
-  EXPECT_EQ(shot.result["screenshotPath"], "/c/capture_2.jpg");
-  EXPECT_EQ(shot.result["screenshotBytes"], 512);
-  EXPECT_EQ(shot.result["handedToUser"], true);
+  EXPECT_EQ(shot.result.body["screenshotPath"], "/c/capture_2.jpg");
+  EXPECT_EQ(shot.result.body["screenshotBytes"], 512);
+  EXPECT_EQ(shot.result.body["handedToUser"], true);
   EXPECT_EQ(shot.observation["handedToUser"], true);
   EXPECT_EQ(shot.observation["url"], "");
 }

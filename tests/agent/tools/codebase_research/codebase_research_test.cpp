@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lanes/chat_binding.h"
+#include "agent/core/tool_result.h"
 #include "agent/tools/research_side_call/research_side_call_fixture.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
@@ -42,7 +43,7 @@ TEST(CodebaseResearchArgs, QuestionsComeFromEveryKeyOnceInAnyCase) {
 
 TEST(CodebaseResearchArgs, TheToolResultAndTheSearchArguments) {
   const tools::ToolCall call{"c1", "research.codebase", "t1", {{"question", "Q"}}};
-  EXPECT_EQ(codebase_research_tool_result(call, {"a", "b"}, "answer", std::nullopt),
+  EXPECT_EQ(tool_result_json(codebase_research_tool_result(call, {"a", "b"}, "answer", std::nullopt)),
             (Json{{"id", "c1"},
                   {"name", "research.codebase"},
                   {"transportToolCallId", "t1"},
@@ -51,7 +52,7 @@ TEST(CodebaseResearchArgs, TheToolResultAndTheSearchArguments) {
                   {"queries", {"a", "b"}},
                   {"query", "a"},
                   {"content", "answer"}}));
-  const Json failed = codebase_research_tool_result(call, {}, "", std::string(""));
+  const Json failed = tool_result_json(codebase_research_tool_result(call, {}, "", std::string("")));
   EXPECT_EQ(failed["queries"], Json::array());
   EXPECT_EQ(failed["error"], "");
   EXPECT_FALSE(failed.contains("query") || failed.contains("content"));

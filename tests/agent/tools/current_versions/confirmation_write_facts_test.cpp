@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -16,8 +18,8 @@ Json parsed_facts(const std::string& text) {
   return value.ok() ? *value : Json();
 }
 
-std::vector<Json> mutation(const std::string& changes) {
-  return {parsed_facts(R"({"wireKind":"mutation","completedChanges":)" + changes + "}")};
+std::vector<ToolResult> mutation(const std::string& changes) {
+  return {tool_result_from_json(parsed_facts(R"({"wireKind":"mutation","completedChanges":)" + changes + "}"))};
 }
 
 TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
@@ -46,9 +48,9 @@ TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
       {{parsed_facts(R"({"path":"src/a.ts","totalLines":null,"total_lines":4})")}, nullptr},
   };
   for (const Case& c : cases) {
-    std::vector<Json> output = mutation(R"([{"path":"src\\a.ts"}])");
+    std::vector<ToolResult> output = mutation(R"([{"path":"src\\a.ts"}])");
     attach_confirmation_write_facts(output, {"src/a.ts", "src/other.ts"}, c.blocks);
-    const Json& result = output[0];
+    const Json result = tool_result_json(output[0]);
     if (c.facts.is_null()) {
       EXPECT_FALSE(result.contains("confirmationWriteFacts")) << result.dump();
       EXPECT_FALSE(result.contains("resultFileBlocks")) << result.dump();
@@ -60,32 +62,37 @@ TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
 }
 
 TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
-  std::vector<Json> results = parsed_facts(R"([
+  std::vector<ToolResult> results = tool_results_from_json(parsed_facts(R"([
       {"wireKind":"mutation","completedChanges":[{"path":"b.ts"},{"path":"a.ts"},{"path":"a.ts"},{"path":" "}]},
       {"wireKind":" mutation","completedChanges":[{"path":"a.ts"}]},
       {"wireKind":"terminal","completedChanges":[{"path":"a.ts"}]},
       {"wireKind":"mutation","completedChanges":[{"path":"c.ts"}]},
-      {"wireKind":"mutation","completedChanges":"a.ts","confirmationWriteFacts":"kept"}])").get<std::vector<Json>>();
+      {"wireKind":"mutation","completedChanges":"a.ts","confirmationWriteFacts":"kept"}])").get<std::vector<Json>>());
   const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3,"completeFile":true})"),
                                  parsed_facts(R"({"path":"b.ts","totalLines":4,"completeFile":true})"),
                                  parsed_facts(R"({"path":"d.ts","totalLines":5,"completeFile":true})")};
   attach_confirmation_write_facts(results, {"a.ts", "b.ts", "d.ts"}, blocks);
-  EXPECT_EQ(results[0]["confirmationWriteFacts"],
+  EXPECT_EQ(results[0].body["confirmationWriteFacts"],
             parsed_facts(R"([{"path":"/b.ts","totalLines":4},{"path":"/a.ts","totalLines":3}])"));
-  EXPECT_EQ(results[0]["resultFileBlocks"], Json({blocks[0], blocks[1]}));  // in block order
-  for (int i : {1, 2, 3}) EXPECT_FALSE(results[i].contains("confirmationWriteFacts")) << i;
-  EXPECT_EQ(results[4]["confirmationWriteFacts"], "kept");
+  EXPECT_EQ(results[0].body["resultFileBlocks"], Json({blocks[0], blocks[1]}));  // in block order
+  for (int i : {1, 2, 3}) EXPECT_FALSE(tool_result_json(results[i]).contains("confirmationWriteFacts")) << i;
+  EXPECT_EQ(results[4].body["confirmationWriteFacts"], "kept");
 }
 
 TEST(ConfirmationWriteFacts, NothingHappensWithoutPathsOrResultObjects) {
   const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3})")};
-  std::vector<Json> output = mutation(R"([{"path":"a.ts"}])");
-  const std::vector<Json> before = output;
+  std::vector<ToolResult> output = mutation(R"([{"path":"a.ts"}])");
+  const std::vector<ToolResult> before = output;
   attach_confirmation_write_facts(output, {}, blocks);
-  EXPECT_EQ(output, before);
-  std::vector<Json> no_objects = {parsed_facts(R"(["wireKind","mutation"])")};
+  EXPECT_EQ(tool_results_json(output), tool_results_json(before));
+  // A mutation result whose own members are not an object.
+  ToolResult no_object;
+  no_object.wire_kind = "mutation";
+  no_object.body = parsed_facts(R"(["completedChanges",[{"path":"a.ts"}]])");
+  std::vector<ToolResult> no_objects = {no_object};
   attach_confirmation_write_facts(no_objects, {"a.ts"}, blocks);
-  EXPECT_EQ(no_objects, std::vector<Json>{parsed_facts(R"(["wireKind","mutation"])")});
+  ASSERT_EQ(no_objects.size(), 1u);
+  EXPECT_EQ(no_objects[0], no_object);
 }
 
 }  // namespace

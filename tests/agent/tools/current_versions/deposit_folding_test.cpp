@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 
 namespace quorvex::tools {
@@ -126,13 +127,13 @@ TEST(CurrentVersionsFolding, SealsAnInspectedPath) {
 }
 
 TEST(CurrentVersionsFolding, ChangedPathsOfMutations) {
-  const std::vector<Json> round = {
+  const std::vector<ToolResult> round = tool_results_from_json({
       {{"wireKind", " mutation "},
        {"completedChanges",
         {{{"path", "src/a.ts"}, {"file_path", "src\\a.ts"}}, {{"file_path", "b.ts"}}, {{"path", 4}}}}},
       {{"wireKind", "mutation"}, {"error", "failed"}, {"completed_changes", {{{"path", "/c.ts"}}}}},
       {{"wireKind", "mutation"}, {"completedChanges", "x"}, {"completed_changes", {{{"path", "skipped"}}}}},
-      {{"wireKind", "inspect"}, {"completedChanges", {{{"path", "d.ts"}}}}}};
+      {{"wireKind", "inspect"}, {"completedChanges", {{{"path", "d.ts"}}}}}});
   EXPECT_EQ(mutation_changed_paths(round), (std::vector<std::string>{"/src/a.ts", "/b.ts", "/c.ts"}));
   EXPECT_TRUE(mutation_changed_paths({}).empty());
 }
@@ -140,16 +141,18 @@ TEST(CurrentVersionsFolding, ChangedPathsOfMutations) {
 TEST(CurrentVersionsFolding, DepositsDeferredBlocks) {
   const Json block_a = {{"path", "a.ts"}, {"completeFile", true}, {"content", "a"}};
   const Json block_b = {{"path", "b.ts"}, {"completeFile", true}, {"content", "b"}};
-  const std::vector<Json> round = {{{"wireKind", " inspect "}, {"deferredDepositBlocks", {block_a}}},
-                                   {{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_b}}},
-                                   {{"wireKind", "terminal"}, {"deferredDepositBlocks", {block_b}}},
-                                   {{"wireKind", "terminal"}, {"deferredDepositBlocks", "x"}}};
+  const std::vector<ToolResult> round =
+      tool_results_from_json({{{"wireKind", " inspect "}, {"deferredDepositBlocks", {block_a}}},
+                              {{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_b}}},
+                              {{"wireKind", "terminal"}, {"deferredDepositBlocks", {block_b}}},
+                              {{"wireKind", "terminal"}, {"deferredDepositBlocks", "x"}}});
   Json deposit = nullptr;
   deposit_deferred_blocks(deposit, round);
   EXPECT_EQ(collect_current_versions_paths(deposit), (std::vector<std::string>{"/a.ts", "/b.ts"}));
 
   Json untouched = nullptr;
-  deposit_deferred_blocks(untouched, std::vector<Json>{{{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_a}}}});
+  deposit_deferred_blocks(untouched,
+                          tool_results_from_json({{{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_a}}}}));
   EXPECT_TRUE(untouched.is_null());
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/current_versions/deposit_coverage.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/core/tool_wire_text.h"
@@ -23,14 +24,12 @@ class EmitInspectSeats : public WorkspaceToolTest {
  protected:
   EmitInspectSeats() : lanes_(bound(), app_paths()) {}
 
-  // `round` holds the round's results under "results", so a test reads them back as one value.
-  void emit(Json& round, std::optional<Json>& deposit, const std::optional<Json>& snapshot = std::nullopt,
-            bool keep = false, const std::string& chat = "chat-1") {
+  void emit(std::vector<ToolResult>& round, std::optional<Json>& deposit,
+            const std::optional<Json>& snapshot = std::nullopt, bool keep = false,
+            const std::string& chat = "chat-1") {
     const WorkspaceToolServices tool_services = services();
     const InspectContext context{tool_services, lanes_, chat};
-    std::vector<Json> results = round.at("results").get<std::vector<Json>>();
-    emit_inspect_seats(context, results, deposit, snapshot, keep);
-    round["results"] = std::move(results);
+    emit_inspect_seats(context, round, deposit, snapshot, keep);
   }
 
  private:
@@ -42,27 +41,26 @@ class EmitInspectSeats : public WorkspaceToolTest {
   lanes::ChatLaneHost lanes_;
 };
 
-Json asking_round() {
-  return {{"results",
-           {{{"wireKind", "mutation"},
-             {"inspectPaths", {" src/a.ts "}},
-             {"completedChanges", {{{"path", "b.ts"}, {"kind", "edit"}}}}},
-            {{"wireKind", "terminal"}, {"inspectPaths", {"src/a.ts", "style.css"}}},
-            {{"wireKind", "inspect"}, {"inspectPaths", {"gone.ts"}}},
-            {{"wireKind", "query"}, {"inspectPaths", {"src/a.ts"}}}}}};
+std::vector<ToolResult> asking_round() {
+  return tool_results_from_json({{{"wireKind", "mutation"},
+                                  {"inspectPaths", {" src/a.ts "}},
+                                  {"completedChanges", {{{"path", "b.ts"}, {"kind", "edit"}}}}},
+                                 {{"wireKind", "terminal"}, {"inspectPaths", {"src/a.ts", "style.css"}}},
+                                 {{"wireKind", "inspect"}, {"inspectPaths", {"gone.ts"}}},
+                                 {{"wireKind", "query"}, {"inspectPaths", {"src/a.ts"}}}});
 }
 
-Paths seat_paths(const Json& result) {
+Paths seat_paths(const ToolResult& result) {
   Paths out;
-  for (const Json& seat : result.value("inspectSeats", Json::array())) {
+  for (const Json& seat : result.body.value("inspectSeats", Json::array())) {
     out.push_back(seat["path"].get<std::string>() + " " + seat["status"].get<std::string>());
   }
   return out;
 }
 
-Paths deferred_paths(const Json& result) {
+Paths deferred_paths(const ToolResult& result) {
   Paths out;
-  for (const Json& block : result.value("deferredDepositBlocks", Json::array())) out.push_back(block["path"]);
+  for (const Json& block : result.body.value("deferredDepositBlocks", Json::array())) out.push_back(block["path"]);
   return out;
 }
 
@@ -70,16 +68,16 @@ TEST_F(EmitInspectSeats, SeatsEveryAskingResultFromOneInspection) {
   write(workspace() / "src" / "a.ts", "a\n");
   write(workspace() / "b.ts", "b\n");
   write(workspace() / "style.css", "p {}\n");
-  Json round = asking_round();
+  std::vector<ToolResult> round = asking_round();
   std::optional<Json> deposit;
   emit(round, deposit);
 
-  const Json& results = round["results"];
-  EXPECT_EQ(seat_paths(results[0]), (Paths{"/src/a.ts complete"}));
-  EXPECT_EQ(deferred_paths(results[0]), (Paths{"/src/a.ts"}));
-  EXPECT_EQ(seat_paths(results[1]), (Paths{"/src/a.ts complete", "/style.css complete"}));
-  EXPECT_EQ(deferred_paths(results[1]), (Paths{"/style.css", "/src/a.ts"}));
-  EXPECT_EQ(seat_paths(results[2]), (Paths{"/gone.ts missing"}));
+  const std::vector<Json> results = tool_results_json(round);
+  EXPECT_EQ(seat_paths(round[0]), (Paths{"/src/a.ts complete"}));
+  EXPECT_EQ(deferred_paths(round[0]), (Paths{"/src/a.ts"}));
+  EXPECT_EQ(seat_paths(round[1]), (Paths{"/src/a.ts complete", "/style.css complete"}));
+  EXPECT_EQ(deferred_paths(round[1]), (Paths{"/style.css", "/src/a.ts"}));
+  EXPECT_EQ(seat_paths(round[2]), (Paths{"/gone.ts missing"}));
   EXPECT_FALSE(results[2].contains("deferredDepositBlocks"));
   EXPECT_FALSE(results[3].contains("inspectSeats"));
   EXPECT_TRUE(results[0]["inspectSeats"][0]["hasBlocks"].get<bool>());
@@ -96,23 +94,23 @@ TEST_F(EmitInspectSeats, SeatsEveryAskingResultFromOneInspection) {
   EXPECT_FALSE(results[1].contains("confirmationWriteFacts"));
 
   // Read again with the deposit's coverage: the files it holds whole are not read, nothing is deferred.
-  Json again = asking_round();
+  std::vector<ToolResult> again = asking_round();
   emit(again, deposit, merge_current_versions_entries(*deposit));
-  EXPECT_EQ(seat_paths(again["results"][0]), (Paths{"/src/a.ts complete"}));
-  EXPECT_FALSE(again["results"][0].contains("deferredDepositBlocks"));
-  EXPECT_FALSE(again["results"][0]["inspectSeats"][0]["hasBlocks"].get<bool>());
+  EXPECT_EQ(seat_paths(again[0]), (Paths{"/src/a.ts complete"}));
+  EXPECT_FALSE(tool_result_json(again[0]).contains("deferredDepositBlocks"));
+  EXPECT_FALSE(again[0].body["inspectSeats"][0]["hasBlocks"].get<bool>());
 }
 
 TEST_F(EmitInspectSeats, KeepingTheDepositAddsNothing) {
   write(workspace() / "src" / "a.ts", "a\n");
-  Json round = asking_round();
+  std::vector<ToolResult> round = asking_round();
   std::optional<Json> deposit = empty_current_versions();
   emit(round, deposit, std::nullopt, true);
   EXPECT_FALSE(deposit);  // left without paths, it is cleared
-  EXPECT_EQ(deferred_paths(round["results"][0]), (Paths{"/src/a.ts"}));
+  EXPECT_EQ(deferred_paths(round[0]), (Paths{"/src/a.ts"}));
 
   std::optional<Json> absent;
-  Json again = asking_round();
+  std::vector<ToolResult> again = asking_round();
   emit(again, absent, std::nullopt, true);
   EXPECT_FALSE(absent);
 }
@@ -122,24 +120,26 @@ TEST_F(EmitInspectSeats, AFailedInspectionSeatsFailures) {
   upsert_current_versions_entries(deposit, {Json{{"path", "b.ts"}, {"completeFile", true}, {"content", "stale"}},
                                             Json{{"path", "c.ts"}, {"completeFile", true}, {"content", "c"}}});
   std::optional<Json> held = deposit;
-  Json round = asking_round();
+  std::vector<ToolResult> round = asking_round();
   emit(round, held, std::nullopt, false, "nobody");
   ASSERT_TRUE(held);
   EXPECT_EQ(collect_current_versions_paths(*held), (Paths{"/c.ts"}));
-  EXPECT_EQ(round["results"][1]["inspectSeats"],
+  EXPECT_EQ(round[1].body["inspectSeats"],
             (Json{{{"path", "/src/a.ts"}, {"status", "failed"}, {"hasBlocks", false}},
                   {{"path", "/style.css"}, {"status", "failed"}, {"hasBlocks", false}}}));
-  EXPECT_FALSE(round["results"][0].contains("confirmationWriteFacts"));
-  EXPECT_FALSE(round["results"][0].contains("resultFileBlocks"));
+  EXPECT_FALSE(tool_result_json(round[0]).contains("confirmationWriteFacts"));
+  EXPECT_FALSE(tool_result_json(round[0]).contains("resultFileBlocks"));
 }
 
 TEST_F(EmitInspectSeats, ARoundThatAsksNothingIsLeftAlone) {
-  const Json quiet = {{"results", {{{"wireKind", "terminal"}, {"inspectPaths", {" "}}}, {{"wireKind", "mutation"}}}}};
-  for (const Json& start : {quiet, Json{{"results", Json::array()}}, Json{{"results", {Json("x")}}}}) {
-    Json round = start;
+  const std::vector<ToolResult> quiet =
+      tool_results_from_json({{{"wireKind", "terminal"}, {"inspectPaths", {" "}}}, {{"wireKind", "mutation"}}});
+  for (const std::vector<ToolResult>& start :
+       {quiet, std::vector<ToolResult>{}, tool_results_from_json(std::vector<Json>{Json("x")})}) {
+    std::vector<ToolResult> round = start;
     std::optional<Json> deposit = Json{{"entries", Json::array()}};
     emit(round, deposit, std::nullopt, false, "nobody");
-    EXPECT_EQ(round, start);
+    EXPECT_EQ(tool_results_json(round), tool_results_json(start));
     EXPECT_EQ(deposit, (Json{{"entries", Json::array()}}));
   }
 }

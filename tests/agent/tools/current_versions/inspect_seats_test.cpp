@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/file_view/giant_base64.h"
 
 namespace quorvex::tools::wire {
 namespace {
 
-// The results a test round holds under "results", as the seat writers take them.
-Json::array_t& results_in(Json& round) { return round["results"].get_ref<Json::array_t&>(); }
+// A test round's results, read from their JSON objects.
+std::vector<ToolResult> results_of(const Json& objects) {
+  return tool_results_from_json(objects.get<std::vector<Json>>());
+}
 
 std::string numbered_lines(int count) {
   std::string text;
@@ -36,7 +39,9 @@ TEST(InspectSeats, WhichResultsAsk) {
       {{{"wireKind", "query"}, {"inspectPaths", Json::array({"a.ts"})}}, false},
       {Json::array(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(result_wants_inspect_seats(c.result), c.asks) << c.result.dump();
+  for (const Case& c : cases) {
+    EXPECT_EQ(result_wants_inspect_seats(tool_result_from_json(c.result)), c.asks) << c.result.dump();
+  }
 }
 
 TEST(InspectSeats, SeatObjects) {
@@ -66,22 +71,22 @@ TEST(InspectSeats, SeatObjects) {
 }
 
 TEST(InspectSeats, AnnotatesAskingResults) {
-  Json round = {
-      {"results", Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({" src/a.ts "})}},
-                               {{"wireKind", "terminal"},
-                                {"inspectPaths", Json::array({"src/a.ts", "c.CSS", "b.ts", "a.css"})},
-                                {"inspectSeats", Json::array({"stale"})}},
-                               {{"wireKind", "inspect"}},
-                               {{"wireKind", "query"}, {"inspectPaths", Json::array({"src/a.ts"})}}})}};
+  std::vector<ToolResult> round =
+      results_of(Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({" src/a.ts "})}},
+                              {{"wireKind", "terminal"},
+                               {"inspectPaths", Json::array({"src/a.ts", "c.CSS", "b.ts", "a.css"})},
+                               {"inspectSeats", Json::array({"stale"})}},
+                              {{"wireKind", "inspect"}},
+                              {{"wireKind", "query"}, {"inspectPaths", Json::array({"src/a.ts"})}}}));
   const std::vector<Json> seats = {failed_inspect_seat_object("src/a.ts"), failed_inspect_seat_object("b.ts"),
                                    failed_inspect_seat_object("elsewhere.ts")};
   const Json small_css = {{"path", "a.css"}, {"content", std::string(10, 'a')}};
   const Json script = {{"sourceFile", "b.ts"}, {"content", "b"}};
   const Json large_css = {{"path", "c.CSS"}, {"content", std::string(500, 'c')}};
   const Json by_lines = {{"source_file", "src/a.ts"}, {"totalLines", 3}};
-  annotate_inspect_results(results_in(round), seats, {small_css, script, large_css, by_lines});
+  annotate_inspect_results(round, seats, {small_css, script, large_css, by_lines});
 
-  const Json& results = round["results"];
+  const std::vector<Json> results = tool_results_json(round);
   EXPECT_EQ(results[0]["inspectSeats"], Json::array({seats[0]}));
   EXPECT_EQ(results[0]["deferredDepositBlocks"], Json::array({by_lines}));
   EXPECT_EQ(results[1]["inspectSeats"], Json::array({seats[0], seats[1]}));
@@ -89,11 +94,11 @@ TEST(InspectSeats, AnnotatesAskingResults) {
   EXPECT_FALSE(results[2].contains("inspectSeats"));  // an inspect result without paths of its own
   EXPECT_FALSE(results[3].contains("inspectSeats"));
 
-  Json nothing_deferred = {
-      {"results", Json::array({{{"wireKind", "terminal"}, {"inspectPaths", {"z.ts"}}}})}};
-  annotate_inspect_results(results_in(nothing_deferred), seats, {script});
-  EXPECT_EQ(nothing_deferred["results"][0]["inspectSeats"], Json::array());
-  EXPECT_FALSE(nothing_deferred["results"][0].contains("deferredDepositBlocks"));
+  std::vector<ToolResult> nothing_deferred =
+      results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", {"z.ts"}}}}));
+  annotate_inspect_results(nothing_deferred, seats, {script});
+  EXPECT_EQ(nothing_deferred[0].body["inspectSeats"], Json::array());
+  EXPECT_FALSE(nothing_deferred[0].body.contains("deferredDepositBlocks"));
 }
 
 TEST(InspectSeats, PreparesBlocks) {
@@ -152,30 +157,30 @@ TEST(InspectSeats, BlockFingerprints) {
                     {{"path", " "}, {"contentFingerprint", "Q"}}})},
       {"resultFileBlocks", Json::array({{{"sourceFile", "/src/b.ts"}, {"content_fingerprint", "Y"}}})},
   };
-  EXPECT_EQ(collect_block_fingerprints(result), (Json{{"/a.ts", "W"}, {"/src/b.ts", "Y"}}));
-  EXPECT_EQ(collect_block_fingerprints({{"depositBlocks", Json::array({{{"path", "a"}}})}}), std::nullopt);
+  EXPECT_EQ(collect_block_fingerprints(tool_result_from_json(result)), (Json{{"/a.ts", "W"}, {"/src/b.ts", "Y"}}));
+  EXPECT_EQ(collect_block_fingerprints(tool_result_from_json({{"depositBlocks", Json::array({{{"path", "a"}}})}})),
+            std::nullopt);
 }
 
 TEST(InspectSeats, RoundRequestPaths) {
-  Json round = {
-      {"results",
-       Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({" src/a.ts ", 4, " "})}},
-                    {{"wireKind", "terminal"}, {"inspectPaths", Json::array({"src/a.ts", "\\b.ts"})}},
-                    {{"wireKind", "query"}, {"inspectPaths", Json::array({"q.ts"})}}})}};
-  const std::vector<std::string> inspect = collect_round_inspect_paths(results_in(round));
+  const std::vector<ToolResult> round =
+      results_of(Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({" src/a.ts ", 4, " "})}},
+                              {{"wireKind", "terminal"}, {"inspectPaths", Json::array({"src/a.ts", "\\b.ts"})}},
+                              {{"wireKind", "query"}, {"inspectPaths", Json::array({"q.ts"})}}}));
+  const std::vector<std::string> inspect = collect_round_inspect_paths(round);
   EXPECT_EQ(inspect, (std::vector<std::string>{"src/a.ts", "\\b.ts"}));
   EXPECT_EQ(inspect_request_paths(inspect, {"/src/c.ts", "src/a.ts"}),
             (std::vector<std::string>{"src/a.ts", "\\b.ts", "/src/c.ts"}));
   EXPECT_TRUE(collect_round_inspect_paths({}).empty());
-  EXPECT_TRUE(collect_round_inspect_paths(std::vector<Json>{Json("x")}).empty());
+  EXPECT_TRUE(collect_round_inspect_paths(tool_results_from_json(std::vector<Json>{Json("x")})).empty());
 }
 
 TEST(InspectSeats, SeatsAnOutcome) {
-  Json round = {
-      {"results", Json::array({{{"wireKind", "mutation"},
-                                {"inspectPaths", Json::array({" src/a.ts "})},
-                                {"completedChanges", Json::array({{{"path", "src/b.ts"}}})}},
-                               {{"wireKind", "terminal"}, {"inspectPaths", Json::array({"src/a.ts"})}}})}};
+  std::vector<ToolResult> round =
+      results_of(Json::array({{{"wireKind", "mutation"},
+                               {"inspectPaths", Json::array({" src/a.ts "})},
+                               {"completedChanges", Json::array({{{"path", "src/b.ts"}}})}},
+                              {{"wireKind", "terminal"}, {"inspectPaths", Json::array({"src/a.ts"})}}}));
   InspectSeat seat_a;
   seat_a.path = "src/a.ts";
   seat_a.status = "complete";
@@ -187,11 +192,11 @@ TEST(InspectSeats, SeatsAnOutcome) {
   outcome.blocks = {Json{{"path", "src/a.ts"}, {"content", "a"}},
                     Json{{"path", "/src/b.ts"}, {"content", "b"}}};
   outcome.seats = {seat_a, seat_b};
-  seat_inspect_outcome(results_in(round), outcome, {" src/a.ts "}, {"/src/b.ts"});
+  seat_inspect_outcome(round, outcome, {" src/a.ts "}, {"/src/b.ts"});
 
   EXPECT_EQ(outcome.blocks[0]["contentFingerprint"], "c_e40c292c:1");
   EXPECT_EQ(outcome.seats[0].blocks[0]["contentFingerprint"], "c_e40c292c:1");
-  for (const Json& result : round["results"]) {
+  for (const Json& result : tool_results_json(round)) {
     ASSERT_EQ(result["inspectSeats"].size(), 1u) << result.dump();
     EXPECT_EQ(result["inspectSeats"][0]["path"], "/src/a.ts");
     EXPECT_EQ(result["inspectSeats"][0]["contentFingerprint"], "c_e40c292c:1");
@@ -199,20 +204,20 @@ TEST(InspectSeats, SeatsAnOutcome) {
     EXPECT_EQ(result["deferredDepositBlocks"], Json::array({outcome.blocks[0]})) << result.dump();
   }
 
-  Json failed = {{"results", Json::array({{{"wireKind", "terminal"},
-                                           {"inspectPaths", Json::array({"x.ts", "y.ts"})}}})}};
-  seat_failed_inspection(results_in(failed), {"x.ts", "y.ts"});
-  EXPECT_EQ(failed["results"][0]["inspectSeats"],
+  std::vector<ToolResult> failed =
+      results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts", "y.ts"})}}}));
+  seat_failed_inspection(failed, {"x.ts", "y.ts"});
+  EXPECT_EQ(failed[0].body["inspectSeats"],
             Json::array({failed_inspect_seat_object("x.ts"), failed_inspect_seat_object("y.ts")}));
-  EXPECT_FALSE(failed["results"][0].contains("deferredDepositBlocks"));
+  EXPECT_FALSE(failed[0].body.contains("deferredDepositBlocks"));
 
-  Json untouched = {
-      {"results", Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts"})}}})}};
-  const Json before = untouched;
+  std::vector<ToolResult> untouched =
+      results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts"})}}}));
+  const std::vector<ToolResult> before = untouched;
   InspectOutcome changed_only;
   changed_only.blocks = {Json{{"path", "z.ts"}, {"content", "z"}}};
-  seat_inspect_outcome(results_in(untouched), changed_only, {}, {"z.ts"});
-  EXPECT_EQ(untouched, before);
+  seat_inspect_outcome(untouched, changed_only, {}, {"z.ts"});
+  EXPECT_EQ(tool_results_json(untouched), tool_results_json(before));
   EXPECT_TRUE(changed_only.blocks[0].contains("contentFingerprint"));
 }
 

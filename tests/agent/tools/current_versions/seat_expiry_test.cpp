@@ -12,18 +12,14 @@ namespace quorvex::tools::wire {
 namespace {
 
 TEST(SeatExpiry, TouchedPaths) {
-  const Json round = {
-      {"results",
-       Json::array(
-           {{{"wireKind", "terminal"}, {"inspectPaths", Json::array({" /src/a.ts ", " ", 7, "b.ts"})}},
-            {{"wireKind", "mutation"},
-             {"completedChanges", Json::array({{{"path", "src\\a.ts"}}, {{"path", "c.ts"}}, {{"path", 1}}})}},
-            "not an object",
-            {{"wireKind", "inspect"},
-             {"completedChanges", Json::array({{{"path", "/"}}, {{"path", "B.ts"}}})}}})}};
-  EXPECT_EQ(collect_touched_paths(round), (std::vector<std::string>{"/src/a.ts", "/b.ts", "/c.ts", "/B.ts"}));
-  EXPECT_TRUE(collect_touched_paths({{"results", "x"}}).empty());
-  EXPECT_TRUE(collect_touched_paths(Json::object()).empty());
+  const std::vector<ToolResult> results = tool_results_from_json(
+      {{{"wireKind", "terminal"}, {"inspectPaths", Json::array({" /src/a.ts ", " ", 7, "b.ts"})}},
+       {{"wireKind", "mutation"},
+        {"completedChanges", Json::array({{{"path", "src\\a.ts"}}, {{"path", "c.ts"}}, {{"path", 1}}})}},
+       "not an object",
+       {{"wireKind", "inspect"}, {"completedChanges", Json::array({{{"path", "/"}}, {{"path", "B.ts"}}})}}});
+  EXPECT_EQ(collect_touched_paths(results), (std::vector<std::string>{"/src/a.ts", "/b.ts", "/c.ts", "/B.ts"}));
+  EXPECT_TRUE(collect_touched_paths({}).empty());
 }
 
 TEST(SeatExpiry, CountdownAcrossRounds) {

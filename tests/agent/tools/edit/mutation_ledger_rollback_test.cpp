@@ -12,6 +12,7 @@
 #include "brain/history_stores.h"
 #include "brain/mutation_ledger.h"
 #include "paths/brain_paths.h"
+#include "agent/core/tool_result.h"
 #include "agent/tools/edit/mutation_ledger_entry.h"
 #include "agent/tools/edit/mutation_workspace.h"
 
@@ -81,7 +82,7 @@ TEST_F(MutationLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     arguments["path"] = name;
     const ToolCall call{"call-" + std::to_string(serial), c.tool, "t", arguments};
     const MutationResult result = apply_prepend_or_append(context(), call, {});
-    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << result.outcome.dump();
+    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
     ASSERT_EQ(bytes_of(name), c.after) << c.name;
 
     // Recorded as the window records it.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::tools::mutation {
 namespace {
 
@@ -51,7 +53,7 @@ TEST(MutationResult, ACallThatRan) {
   };
   for (const Case& c : cases) {
     const MutationResult result = build_mutation_result({}, call_with(Json::object()), c.changes, c.failures);
-    const Json& outcome = result.outcome;
+    const Json& outcome = result.outcome.body;
     const Json receipt = tools::tool_receipt_json(result.receipt);
     EXPECT_EQ(receipt["status"], c.status) << c.name;
     EXPECT_EQ(receipt["result"], c.result) << c.name;
@@ -74,7 +76,7 @@ TEST(MutationResult, TheWholePairOfADoneCall) {
   const Json change = {{"kind", "edit"},         {"path", "/src/a.ts"},     {"editable_block_id", ""},
                        {"complete_file", false}, {"old_content", "old();"}, {"new_content", "new();"},
                        {"content_bytes", 120},   {"bytes_written", 120}};
-  EXPECT_EQ(result.outcome, (Json{{"id", "call-1"},
+  EXPECT_EQ(tool_result_json(result.outcome), (Json{{"id", "call-1"},
                                   {"name", "files_make_edits"},
                                   {"transportToolCallId", "transport-1"},
                                   {"emittedArguments", arguments},
@@ -94,12 +96,12 @@ TEST(MutationResult, TheWholePairOfADoneCall) {
                                   {"wireKind", "mutation"},
                                   {"metadata", Json{{"workspaceRuntime", true}, {"wireKind", "mutation"}}}}));
   // Keys come out in byte order.
-  EXPECT_EQ(result.outcome.dump().rfind("{\"completedChanges\"", 0), 0u);
+  EXPECT_EQ(tool_result_json(result.outcome).dump().rfind("{\"completedChanges\"", 0), 0u);
 
   // Without a change the previous reads are left out.
   const MutationResult failed =
       build_mutation_result({}, call_with(arguments), {}, {ApplyFailure{"no_match", "/a", "gone"}});
-  EXPECT_FALSE(failed.outcome.contains("previous_file_reads_no_longer_needed"));
+  EXPECT_FALSE(failed.outcome.body.contains("previous_file_reads_no_longer_needed"));
 }
 
 TEST(MutationResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
@@ -113,8 +115,8 @@ TEST(MutationResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
   checks.find_toolchains = [](Json&, const std::vector<Json>&) {};  // nothing to report
   const MutationResult done = build_mutation_result(checks, call_with(Json::object()), {kChange}, {});
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome["architectureFileChecks"]);
-  EXPECT_FALSE(done.outcome.contains("architectureToolchains"));
+  EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome.body["architectureFileChecks"]);
+  EXPECT_FALSE(done.outcome.body.contains("architectureToolchains"));
   EXPECT_FALSE(done.receipt.observation.contains("architectureToolchains"));
 
   build_mutation_result(checks, call_with(Json::object()), {}, {ApplyFailure{"no_match", "/a", "gone"}});
@@ -124,28 +126,28 @@ TEST(MutationResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
 TEST(MutationResult, WriteFailedAndStopped) {
   const ToolCall call = call_with(Json{{"path", "a"}});
   const MutationResult with_path = mutation_write_failed_result(call, " /src/a.ts ", "disk full");
-  EXPECT_EQ(with_path.outcome["applyFailures"],
+  EXPECT_EQ(with_path.outcome.body["applyFailures"],
             Json::array({Json{{"code", "write_failed"}, {"path", " /src/a.ts "}, {"message", "disk full"}}}));
-  EXPECT_EQ(with_path.outcome["inspectPaths"], Json::array({"/src/a.ts"}));
-  EXPECT_EQ(with_path.outcome["error"], "disk full");
-  EXPECT_EQ(with_path.outcome["completedChanges"], Json::array());
+  EXPECT_EQ(with_path.outcome.body["inspectPaths"], Json::array({"/src/a.ts"}));
+  EXPECT_EQ(with_path.outcome.body["error"], "disk full");
+  EXPECT_EQ(with_path.outcome.body["completedChanges"], Json::array());
   EXPECT_EQ(with_path.receipt.status, "error");
   EXPECT_EQ(with_path.receipt.result, "disk full");
   EXPECT_EQ(with_path.receipt.error, "disk full");
   EXPECT_EQ(with_path.receipt.observation, (Json{{"kind", "files_make_edits"},
                                                     {"summary", "disk full"},
-                                                    {"apply_failures", with_path.outcome["applyFailures"]}}));
+                                                    {"apply_failures", with_path.outcome.body["applyFailures"]}}));
 
   const MutationResult no_path = mutation_write_failed_result(call, "", "User declined this file edit.");
-  EXPECT_EQ(no_path.outcome["applyFailures"][0]["path"], "");
-  EXPECT_FALSE(no_path.outcome.contains("inspectPaths"));
+  EXPECT_EQ(no_path.outcome.body["applyFailures"][0]["path"], "");
+  EXPECT_FALSE(no_path.outcome.body.contains("inspectPaths"));
 
   const MutationResult stopped = mutation_stopped_result(call, "Stopped by user.");
-  EXPECT_EQ(stopped.outcome["stopped"], true);
-  EXPECT_EQ(stopped.outcome["completedChanges"], Json::array());
-  EXPECT_EQ(stopped.outcome["applyFailures"], Json::array());
-  EXPECT_EQ(stopped.outcome["error"], "Stopped by user.");
-  EXPECT_FALSE(stopped.outcome.contains("inspectPaths"));
+  EXPECT_EQ(stopped.outcome.body["stopped"], true);
+  EXPECT_EQ(stopped.outcome.body["completedChanges"], Json::array());
+  EXPECT_EQ(stopped.outcome.body["applyFailures"], Json::array());
+  EXPECT_EQ(stopped.outcome.body["error"], "Stopped by user.");
+  EXPECT_FALSE(stopped.outcome.body.contains("inspectPaths"));
   EXPECT_EQ(stopped.receipt.status, "stopped");
   EXPECT_EQ(stopped.receipt.result, "Stopped by user.");
   EXPECT_FALSE(stopped.receipt.error.has_value());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/edit/mutation_workspace.h"
 #include "agent/tools/edit/mutation_tools.h"
 
@@ -22,13 +23,14 @@ TEST_F(StandardMutationChecksTest, ACreatedPythonFileIsCheckedByPython) {
   };
 
   const MutationResult broken = create("broken.py", "def f(:\n    pass\n");
-  ASSERT_TRUE(broken.outcome.contains("architectureFileChecks")) << broken.outcome.dump();
-  const Json& record = broken.outcome["architectureFileChecks"].at(0);
+  ASSERT_TRUE(broken.outcome.body.contains("architectureFileChecks")) << tool_result_json(broken.outcome).dump();
+  const Json& record = broken.outcome.body["architectureFileChecks"].at(0);
   EXPECT_EQ(record["status"], "failed") << record.dump();
   EXPECT_NE(record["detail"].get<std::string>().find("SyntaxError"), std::string::npos) << record.dump();
 
   const MutationResult fine = create("fine.py", "def f():\n    pass\n");
-  EXPECT_EQ(fine.outcome["architectureFileChecks"].at(0)["status"], "passed") << fine.outcome.dump();
+  EXPECT_EQ(fine.outcome.body["architectureFileChecks"].at(0)["status"], "passed")
+      << tool_result_json(fine.outcome).dump();
 }
 
 }  // namespace

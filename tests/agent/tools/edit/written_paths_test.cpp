@@ -1,4 +1,4 @@
-// The files a turn's tool results report as written.
+// The files a turn's tool receipts report as written.
 
 #include "agent/tools/edit/written_paths.h"
 
@@ -15,18 +15,24 @@ Json parsed_paths(const char* text) {
   return value.ok() ? *value : Json();
 }
 
+// A receipt whose observation is the given JSON text.
+ToolReceipt observed(const char* observation) {
+  ToolReceipt receipt;
+  receipt.observation = parsed_paths(observation);
+  return receipt;
+}
+
 TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
-  const std::vector<Json> results{
-      parsed_paths(
-          R"({"observation":{"completed_changes":[{"path":" src/b.ts ","kind":"create"},{"path":"src/a.ts","kind":" "},{"path":5},{"kind":"create"}]}})"),
-      parsed_paths(
-          R"({"result":{"observation":{"completed_changes":[{"path":"src/b.ts","kind":"edit"}],"writtenPaths":["z.md",3,"  "]}}})"),
-      parsed_paths(R"({"observation":{"path":"gen/out.rs","kind":"kestrevo_write"}})"),
-      parsed_paths(R"({"observation":{"path":"ignored.rs","kind":"terminal"}})"),
-      parsed_paths(R"({"content":"no observation"})"),
-      parsed_paths(R"({"observation":{"completed_changes":{"path":"not a list"}}})"),
+  const std::vector<ToolReceipt> receipts{
+      observed(
+          R"({"completed_changes":[{"path":" src/b.ts ","kind":"create"},{"path":"src/a.ts","kind":" "},{"path":5},{"kind":"create"}]})"),
+      observed(R"({"completed_changes":[{"path":"src/b.ts","kind":"edit"}],"writtenPaths":["z.md",3,"  "]})"),
+      observed(R"({"path":"gen/out.rs","kind":"kestrevo_write"})"),
+      observed(R"({"path":"ignored.rs","kind":"terminal"})"),
+      observed(R"(null)"),
+      observed(R"({"completed_changes":{"path":"not a list"}})"),
   };
-  EXPECT_EQ(collect_written_paths(results), parsed_paths(R"([
+  EXPECT_EQ(collect_written_paths(receipts), parsed_paths(R"([
       {"kind":"edit","path":"gen/out.rs"},
       {"kind":"edit","path":"src/a.ts"},
       {"kind":"edit","path":"src/b.ts"},
@@ -34,9 +40,9 @@ TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
 }
 
 TEST(WrittenPaths, KindsArePassedOnTrimmed) {
-  const std::vector<Json> results{parsed_paths(
-      R"({"observation":{"completed_changes":[{"path":"new.txt","kind":" create "},{"path":"B.txt"}]}})")};
-  EXPECT_EQ(collect_written_paths(results),
+  const std::vector<ToolReceipt> receipts{
+      observed(R"({"completed_changes":[{"path":"new.txt","kind":" create "},{"path":"B.txt"}]})")};
+  EXPECT_EQ(collect_written_paths(receipts),
             parsed_paths(R"([{"kind":"edit","path":"B.txt"},{"kind":"create","path":"new.txt"}])"));
   EXPECT_EQ(collect_written_paths({}), Json::array());
 }

@@ -9,6 +9,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -25,23 +26,23 @@ std::vector<std::string> keys_of(const Json& object) {
 }
 
 TEST(McpCallObservation, HoldsOnlyTheGivenMembers) {
-  const Json failed =
-      mcp_call_observation(call(), "call", "", "", "search", "", std::string("server not configured"));
+  const Json failed = tool_result_json(
+      mcp_call_observation(call(), "call", "", "", "search", "", std::string("server not configured")));
   EXPECT_EQ(keys_of(failed), (std::vector<std::string>{"emittedArguments", "error", "id", "mcpMode", "name",
                                                        "tool", "transportToolCallId", "wireKind"}));
   EXPECT_EQ(failed["wireKind"], "mcp");
   EXPECT_EQ(failed["name"], "mcp.call");
   EXPECT_EQ(failed["emittedArguments"], call().arguments);
 
-  const Json done =
-      mcp_call_observation(call(), "discover", "gh", "GitHub", "discover", "# GitHub", std::nullopt);
+  const Json done = tool_result_json(
+      mcp_call_observation(call(), "discover", "gh", "GitHub", "discover", "# GitHub", std::nullopt));
   EXPECT_EQ(done["server"], "gh");
   EXPECT_EQ(done["serverName"], "GitHub");
   EXPECT_EQ(done["content"], "# GitHub");
   EXPECT_FALSE(done.contains("error"));
 
   // An empty error is still an error given; blank texts are not trimmed away.
-  const Json empty_error = mcp_call_observation(call(), "call", " ", "", "", "", std::string());
+  const Json empty_error = tool_result_json(mcp_call_observation(call(), "call", " ", "", "", "", std::string()));
   EXPECT_EQ(empty_error["error"], "");
   EXPECT_EQ(empty_error["server"], " ");
 }

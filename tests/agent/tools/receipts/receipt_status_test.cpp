@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::tools::wire {
 namespace {
 
@@ -47,7 +49,7 @@ TEST(ReceiptStatus, FailedResults) {
       {"other kind", {{"wireKind", "whiteboard"}}, false},
       {"no kind", Json::object(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(tool_receipt_status(c.result), c.failed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(tool_receipt_status(tool_result_from_json(c.result)), c.failed) << c.name;
 }
 
 TEST(ReceiptStatus, BrowserLines) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/change_summary/change_summary.h"
 
 namespace quorvex::tools::wire {
@@ -84,7 +85,7 @@ TEST(ReceiptSummary, LinesByKindAndOutcome) {
       {"no kind", Json::object(), {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(kinds_of(build_tool_receipt_summary(c.result)), c.kinds) << c.name;
+    EXPECT_EQ(kinds_of(build_tool_receipt_summary(tool_result_from_json(c.result))), c.kinds) << c.name;
 }
 
 // The lines of the tools that word their own are those tools' texts.
@@ -112,7 +113,8 @@ TEST(ReceiptSummary, ToolsOwnLinesCarryTheirTexts) {
        "✓ Ran: `npm test`"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(render_change_summary_lines(build_tool_receipt_summary(c.result), {}), c.text) << c.name;
+    EXPECT_EQ(render_change_summary_lines(build_tool_receipt_summary(tool_result_from_json(c.result)), {}), c.text)
+        << c.name;
   }
 }
 
@@ -124,7 +126,7 @@ TEST(ReceiptSummary, RepeatCounts) {
   const Case cases[] = {{3, 3}, {-1, 0}, {2.5, 0}, {"3", 0}, {4294967297ull, 1}};
   for (const Case& c : cases) {
     const auto lines = build_tool_receipt_summary(
-        {{"code", "duplicate_tool_call_redirect"}, {"executedCount", c.count}});
+        tool_result_from_json({{"code", "duplicate_tool_call_redirect"}, {"executedCount", c.count}}));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(std::get<receipt::RepeatWarning>(lines[0]).count, c.expected) << c.count.dump();
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::tools::wire {
 namespace {
 
@@ -164,7 +166,9 @@ TEST(ReceiptWireArguments, FailureTexts) {
       {{{"wireKind", "terminal"}}, "Terminal command failed."},
       {Json::object(), "Tool failed."},
   };
-  for (const Case& c : cases) EXPECT_EQ(build_tool_failure_result(c.result), c.text) << c.result.dump();
+  for (const Case& c : cases) {
+    EXPECT_EQ(build_tool_failure_result(tool_result_from_json(c.result)), c.text) << c.result.dump();
+  }
 }
 
 TEST(ReceiptWireArguments, ArrayFields) {

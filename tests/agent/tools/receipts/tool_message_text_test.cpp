@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -19,7 +21,7 @@ struct Case {
 void expect_texts(const std::vector<Case>& cases) {
   const std::vector<std::string> seated = {"src/seated.ts"};
   for (const Case& c : cases) {
-    EXPECT_EQ(render_tool_message_text(c.result, seated, c.inline_bodies), c.text) << c.what;
+    EXPECT_EQ(render_tool_message_text(tool_result_from_json(c.result), seated, c.inline_bodies), c.text) << c.what;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/lists/json_array_pickers.h"
 
 namespace quorvex::tools {
@@ -42,7 +43,9 @@ TEST(ToolResultChecks, RejectedResults) {
       {Json::array({1}), false},
       {Json(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(tool_result_rejected(c.result), c.rejected) << c.result.dump();
+  for (const Case& c : cases) {
+    EXPECT_EQ(tool_result_rejected(tool_result_from_json(c.result)), c.rejected) << c.result.dump();
+  }
 }
 
 TEST(ToolResultChecks, LiveTerminalsInARound) {
@@ -61,14 +64,16 @@ TEST(ToolResultChecks, LiveTerminalsInARound) {
       {{Json::array({running})}, false},
       {{Json()}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(results_have_live_terminal(c.results), c.live) << Json(c.results).dump();
+  for (const Case& c : cases) {
+    EXPECT_EQ(results_have_live_terminal(tool_results_from_json(c.results)), c.live) << Json(c.results).dump();
+  }
 }
 
 TEST(ToolResultChecks, QueryReceiptPathsAreTheTrimmedTexts) {
-  EXPECT_EQ(query_receipt_paths({{"paths", {" src/a.ts ", 3, "", "src/b.ts", Json::object()}}}),
+  EXPECT_EQ(query_receipt_paths(tool_result_from_json({{"paths", {" src/a.ts ", 3, "", "src/b.ts", Json::object()}}})),
             (std::vector<std::string>{"src/a.ts", "src/b.ts"}));
-  EXPECT_TRUE(query_receipt_paths({{"paths", "src/a.ts"}}).empty());
-  EXPECT_TRUE(query_receipt_paths(Json::object()).empty());
+  EXPECT_TRUE(query_receipt_paths(tool_result_from_json({{"paths", "src/a.ts"}})).empty());
+  EXPECT_TRUE(query_receipt_paths(tool_result_from_json(Json::object())).empty());
   EXPECT_TRUE(collect_trimmed_json_strings(Json("a")).empty());
 }
 

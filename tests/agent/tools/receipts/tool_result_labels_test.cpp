@@ -1,4 +1,4 @@
-// Labels of rejected calls, the mutation test of tool receipts, and trimmed string members.
+// Labels of rejected calls, the mutation test of tool results, and trimmed string members.
 
 #include "agent/tools/receipts/tool_result_labels.h"
 
@@ -29,24 +29,23 @@ TEST(ToolResultLabels, RejectedToolLabels) {
     EXPECT_EQ(rejected_tool_label(c.name, c.detail), c.label) << c.name << "/" << c.detail;
 }
 
-TEST(ToolResultLabels, ReceiptMutatedPaths) {
+TEST(ToolResultLabels, ResultsMutatedFiles) {
   const std::vector<std::string> create_or_edit = {"create", "edit"};
   const std::vector<std::string> edit_only = {"edit"};
   const Json created = {{"kind", "create"}, {"path", "a.ts"}, {"content_bytes", 4}};
   const Json implied_edit = {{"path", "a.ts"}, {"old_content", "x"}};
   const Json implied_create = {{"path", "a.ts"}, {"content_bytes", 3}};
   const Json unreadable_create = {{"path", "a.ts"}};
-  const auto receipt = [](Json entry) { return Json{{"results", Json::array({std::move(entry)})}}; };
+  const auto receipt = [](Json entry) { return std::vector<Json>{std::move(entry)}; };
   struct Case {
     std::string name;
-    Json receipt;
+    std::vector<Json> results;
     std::vector<std::string> kinds;
     bool mutated;
   };
   const Case cases[] = {
-      {"no results", Json::object(), create_or_edit, false},
-      {"empty results", {{"results", Json::array()}}, create_or_edit, false},
-      {"results not an array", {{"results", "x"}}, create_or_edit, false},
+      {"no results", {}, create_or_edit, false},
+      {"not an object", {Json("x")}, create_or_edit, false},
       {"create", receipt({{"wireKind", "mutation"}, {"completedChanges", {created}}}), create_or_edit, true},
       {"create, edit asked", receipt({{"wireKind", "mutation"}, {"completedChanges", {created}}}), edit_only,
        false},
@@ -72,7 +71,9 @@ TEST(ToolResultLabels, ReceiptMutatedPaths) {
       {"changes not an array", receipt({{"wireKind", "mutation"}, {"completedChanges", created}}),
        create_or_edit, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(receipt_mutated_paths(c.receipt, c.kinds), c.mutated) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(results_mutated_files(tool_results_from_json(c.results), c.kinds), c.mutated) << c.name;
+  }
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
 
-std::vector<Json> output_of(std::vector<Json> results) { return results; }
+std::vector<ToolResult> output_of(std::vector<Json> results) { return tool_results_from_json(std::move(results)); }
 
 TEST(SkillLoadEntry, NeedsSkillKindNoErrorAndAName) {
   struct Case {
@@ -27,7 +30,9 @@ TEST(SkillLoadEntry, NeedsSkillKindNoErrorAndAName) {
       {{{"wireKind", "skill"}}, false},
       {Json::array(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_skill_load_entry(c.result), c.load) << c.result.dump();
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_skill_load_entry(tool_result_from_json(c.result)), c.load) << c.result.dump();
+  }
 }
 
 TEST(LoadedSkills, AccumulateByFirstLoadWithTheNewestBody) {
@@ -47,7 +52,7 @@ TEST(LoadedSkills, AccumulateByFirstLoadWithTheNewestBody) {
 }
 
 TEST(LoadedSkills, CallIdsPreferTheTransportIdAndDropPartSuffixes) {
-  const std::vector<Json> output = output_of({
+  const std::vector<ToolResult> output = output_of({
       {{"wireKind", "skill"}, {"skill", "s"}, {"id", "call_1:p12"}},
       {{"wireKind", "skill"}, {"skill", "s"}, {"id", "call_2:px"}},
       {{"wireKind", "skill"}, {"skill", "s"}, {"id", "call_3"}, {"transportToolCallId", " tc_3:p1 "}},

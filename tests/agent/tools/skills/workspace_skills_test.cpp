@@ -12,6 +12,7 @@
 #include "support/text.h"
 #include "testing/temp_data_home.h"
 #include "agent/tools/skills/builtin_skill_texts.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -210,13 +211,13 @@ TEST_F(SkillUse, ToolResultsAndReceipts) {
 
   SkillUseOutcome done = use(Json{{"skill", " deploy "}});
   ASSERT_TRUE(done.ok());
-  EXPECT_EQ(done.result, (Json{{"id", "call-1"},
-                               {"name", "skill_use"},
-                               {"transportToolCallId", "tr-1"},
-                               {"emittedArguments", {{"skill", " deploy "}}},
-                               {"wireKind", "skill"},
-                               {"skill", "deploy"},
-                               {"content", "Deploy it"}}));
+  EXPECT_EQ(tool_result_json(done.result), (Json{{"id", "call-1"},
+                                                 {"name", "skill_use"},
+                                                 {"transportToolCallId", "tr-1"},
+                                                 {"emittedArguments", {{"skill", " deploy "}}},
+                                                 {"wireKind", "skill"},
+                                                 {"skill", "deploy"},
+                                                 {"content", "Deploy it"}}));
   EXPECT_EQ(done.receipt_text, "Deploy it");
   EXPECT_EQ(*done.observation,
             (Json{{"kind", "skill.use"}, {"skill", "deploy"}, {"skillBody", "Deploy it"}}));
@@ -224,8 +225,8 @@ TEST_F(SkillUse, ToolResultsAndReceipts) {
   // An empty project skill is a success without content.
   SkillUseOutcome empty = use(Json{{"skill", "empty"}});
   ASSERT_TRUE(empty.ok());
-  EXPECT_FALSE(empty.result.contains("content"));
-  EXPECT_FALSE(empty.result.contains("error"));
+  EXPECT_FALSE(empty.result.body.contains("content"));
+  EXPECT_FALSE(empty.result.body.contains("error"));
   EXPECT_EQ(empty.receipt_text, "");
 
   struct Failure {
@@ -241,11 +242,11 @@ TEST_F(SkillUse, ToolResultsAndReceipts) {
        }) {
     SkillUseOutcome failed = use(f.arguments);
     EXPECT_FALSE(failed.ok());
-    EXPECT_EQ(failed.result.value("error", ""), f.error) << f.arguments.dump();
+    EXPECT_EQ(failed.result.body.value("error", ""), f.error) << f.arguments.dump();
     EXPECT_EQ(failed.receipt_text, f.error);
-    EXPECT_EQ(failed.result.contains("skill"), f.has_skill) << f.arguments.dump();
-    EXPECT_FALSE(failed.result.contains("content"));
-    EXPECT_EQ(failed.result["wireKind"], "skill");
+    EXPECT_EQ(failed.result.body.contains("skill"), f.has_skill) << f.arguments.dump();
+    EXPECT_FALSE(failed.result.body.contains("content"));
+    EXPECT_EQ(failed.result.wire_kind, "skill");
   }
 }
 

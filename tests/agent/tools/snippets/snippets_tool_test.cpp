@@ -45,10 +45,10 @@ TEST_F(SnippetsTool, StashWithoutContentFailsBeforeTheLibraryOpens) {
     const SnippetToolOutcome outcome = run("user_snippets_stash", arguments);
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(*outcome.error, "user_snippets_stash requires content.");
-    EXPECT_EQ(outcome.result["error"], "user_snippets_stash requires content.");
-    EXPECT_EQ(outcome.result["snippetKind"], "stash");
-    EXPECT_FALSE(outcome.result.contains("content"));
-    EXPECT_FALSE(outcome.result.contains("hitCount"));
+    EXPECT_EQ(outcome.result.body["error"], "user_snippets_stash requires content.");
+    EXPECT_EQ(outcome.result.body["snippetKind"], "stash");
+    EXPECT_FALSE(outcome.result.body.contains("content"));
+    EXPECT_FALSE(outcome.result.body.contains("hitCount"));
   }
   EXPECT_FALSE(std::filesystem::exists(folder()));
 }
@@ -57,12 +57,12 @@ TEST_F(SnippetsTool, StashKeepsTrimmedTextsAsTheAgentInTheTurnsThread) {
   const SnippetToolOutcome outcome =
       run("user.snippets.stash", {{"content", "  keep me \n"}, {"note", " why "}});
   ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
-  const std::string id = outcome.result["snippetId"];
+  const std::string id = outcome.result.body["snippetId"];
   EXPECT_EQ(outcome.result_text, "Stashed snippet `" + id + "`.");
-  EXPECT_EQ(outcome.result["content"], outcome.result_text);
-  EXPECT_EQ(outcome.result["wireKind"], "snippet");
-  EXPECT_EQ(outcome.result["snippetKind"], "stash");
-  EXPECT_FALSE(outcome.result.contains("hitCount"));
+  EXPECT_EQ(outcome.result.body["content"], outcome.result_text);
+  EXPECT_EQ(outcome.result.wire_kind, "snippet");
+  EXPECT_EQ(outcome.result.body["snippetKind"], "stash");
+  EXPECT_FALSE(outcome.result.body.contains("hitCount"));
   EXPECT_EQ(outcome.observation,
             Json({{"kind", "user.snippets.stash"}, {"snippetId", id}, {"mode", "stash"}}));
 
@@ -87,9 +87,9 @@ TEST_F(SnippetsTool, AnIdLoadsTheWholeSnippetAndIgnoresQueryAndLimit) {
       "user_snippets_search", {{"id", " " + snippet.id + " "}, {"query", "nothing matches"}, {"limit", 0}});
   ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
   EXPECT_EQ(outcome.result_text, "Snippet `" + snippet.id + "`\nNote: a note\n" + content);
-  EXPECT_EQ(outcome.result["snippetKind"], "load");
-  EXPECT_EQ(outcome.result["hitCount"], 1);
-  EXPECT_FALSE(outcome.result.contains("query"));
+  EXPECT_EQ(outcome.result.body["snippetKind"], "load");
+  EXPECT_EQ(outcome.result.body["hitCount"], 1);
+  EXPECT_FALSE(outcome.result.body.contains("query"));
   EXPECT_EQ(
       outcome.observation,
       Json({{"kind", "user_snippets_search"}, {"snippetId", snippet.id}, {"mode", "id"}, {"hitCount", 1}}));
@@ -108,9 +108,9 @@ TEST_F(SnippetsTool, LoadFailsForUnknownAndHiddenSnippets) {
     const SnippetToolOutcome outcome = run("user_snippets_search", {{"id", id}, {"query", "q"}});
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(*outcome.error, "Snippet not found: " + id);
-    EXPECT_EQ(outcome.result["snippetKind"], "load");
-    EXPECT_EQ(outcome.result["snippetId"], id);
-    EXPECT_FALSE(outcome.result.contains("hitCount"));
+    EXPECT_EQ(outcome.result.body["snippetKind"], "load");
+    EXPECT_EQ(outcome.result.body["snippetId"], id);
+    EXPECT_FALSE(outcome.result.body.contains("hitCount"));
   }
 }
 
@@ -129,7 +129,7 @@ TEST_F(SnippetsTool, SearchLimitIsClampedAndDefaultsToTwenty) {
   for (const Case& c : cases) {
     const SnippetToolOutcome outcome = run("user_snippets_search", c.arguments);
     ASSERT_FALSE(outcome.error.has_value()) << c.arguments.dump();
-    EXPECT_EQ(outcome.result["hitCount"], c.listed) << c.arguments.dump();
+    EXPECT_EQ(outcome.result.body["hitCount"], c.listed) << c.arguments.dump();
     EXPECT_EQ(outcome.observation["hitCount"], c.listed) << c.arguments.dump();
     EXPECT_EQ(outcome.result_text.find("hidden entry"), std::string::npos);
   }
@@ -142,22 +142,22 @@ TEST_F(SnippetsTool, SearchTextsForNoneOneAndSeveralHits) {
   const SnippetToolOutcome none = run("user_snippets_search", {{"query", " zeta "}});
   ASSERT_FALSE(none.error.has_value());
   EXPECT_EQ(none.result_text, "No snippets matched \"zeta\".");
-  EXPECT_EQ(none.result["hitCount"], 0);
+  EXPECT_EQ(none.result.body["hitCount"], 0);
   EXPECT_EQ(none.observation,
             Json({{"kind", "user_snippets_search"}, {"query", "zeta"}, {"mode", "search"}, {"hitCount", 0}}));
-  EXPECT_EQ(snippet_summary_label(none.result), "✓ Searched snippets: \"zeta\" — 0 snippets");
+  EXPECT_EQ(snippet_summary_label(none.result.body), "✓ Searched snippets: \"zeta\" — 0 snippets");
 
   const SnippetToolOutcome one = run("user_snippets_search", {{"query", "one"}});
   ASSERT_FALSE(one.error.has_value());
   EXPECT_TRUE(one.result_text.starts_with("Snippet search: \"one\" — 1 snippets\n\n## `")) << one.result_text;
   EXPECT_TRUE(one.result_text.ends_with("`\nNote: first note\nalpha one")) << one.result_text;
-  EXPECT_EQ(snippet_summary_label(one.result), "✓ Searched snippets: \"one\" — 1 snippet");
+  EXPECT_EQ(snippet_summary_label(one.result.body), "✓ Searched snippets: \"one\" — 1 snippet");
 
   const SnippetToolOutcome all = run("user_snippets_search", Json::object());
   ASSERT_FALSE(all.error.has_value());
   EXPECT_TRUE(all.result_text.starts_with("Snippet search: \"\" — 2 snippets")) << all.result_text;
-  EXPECT_FALSE(all.result.contains("query"));
-  EXPECT_EQ(snippet_summary_label(all.result), std::nullopt);  // a search without a query has no label
+  EXPECT_FALSE(all.result.body.contains("query"));
+  EXPECT_EQ(snippet_summary_label(all.result.body), std::nullopt);  // a search without a query has no label
 }
 
 TEST_F(SnippetsTool, AliasesChooseTheirOperation) {
@@ -174,7 +174,7 @@ TEST_F(SnippetsTool, AliasesChooseTheirOperation) {
                         {"something_else", "search"}};
   for (const Case& c : cases) {
     const SnippetToolOutcome outcome = run(c.name, {{"content", "new text"}});
-    EXPECT_EQ(outcome.result["snippetKind"], c.kind) << c.name;
+    EXPECT_EQ(outcome.result.body["snippetKind"], c.kind) << c.name;
     EXPECT_FALSE(outcome.error.has_value()) << c.name;
   }
 }
@@ -186,7 +186,7 @@ TEST_F(SnippetsTool, ADamagedLibraryIsSetAsideAndTheCallGoesOn) {
   ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
   EXPECT_EQ(outcome.set_aside.size(), 1u);
   const SnippetToolOutcome found = run("user_snippets_search", {{"query", "survives"}});
-  EXPECT_EQ(found.result["hitCount"], 1);
+  EXPECT_EQ(found.result.body["hitCount"], 1);
 }
 
 TEST_F(SnippetsTool, ALibraryThatCannotBeMadeFailsWithTheStoresMessage) {
@@ -194,10 +194,10 @@ TEST_F(SnippetsTool, ALibraryThatCannotBeMadeFailsWithTheStoresMessage) {
   const SnippetToolOutcome outcome = run("user_snippets_search", {{"query", " q "}});
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_FALSE(outcome.error->empty());
-  EXPECT_EQ(outcome.result["error"], *outcome.error);
-  EXPECT_EQ(outcome.result["snippetKind"], "search");
-  EXPECT_EQ(outcome.result["query"], "q");
-  EXPECT_EQ(outcome.result["hitCount"], 0);
+  EXPECT_EQ(outcome.result.body["error"], *outcome.error);
+  EXPECT_EQ(outcome.result.body["snippetKind"], "search");
+  EXPECT_EQ(outcome.result.body["query"], "q");
+  EXPECT_EQ(outcome.result.body["hitCount"], 0);
 }
 
 TEST(SnippetSummaryLabel, ByOperation) {

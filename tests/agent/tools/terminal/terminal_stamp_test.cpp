@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "agent/core/tool_result.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::tools {
@@ -73,6 +74,9 @@ TEST(TerminalStampEntry, WritesTheRunResultsMembersOverTheEntrys) {
   }
 }
 
+// The JSON object of the result read from `object`: what a result left alone still writes.
+Json as_read(Json object) { return tool_result_json(tool_result_from_json(std::move(object))); }
+
 class TerminalStampTest : public ::testing::Test {
  protected:
   // A finished session of chat-1 in the main window's host; its id.
@@ -94,28 +98,28 @@ class TerminalStampTest : public ::testing::Test {
 
 TEST_F(TerminalStampTest, TerminalEntriesTakeTheirSessionsCurrentState) {
   const std::string id = finished_session("printf ok");
-  std::vector<Json> results = {
+  std::vector<ToolResult> results = tool_results_from_json({
       {{"wireKind", "terminal"}, {"sessionId", "  " + id + "  "}, {"terminalStatus", "running"}},
       {{"wireKind", "terminal"}, {"sanitizedCommand", " printf ok "}, {"command", "other"}},
       {{"wireKind", "terminal_control"}, {"sessionId", id}},
       {{"wireKind", "inspect"}, {"sessionId", id}},
       {{"wireKind", "terminal"}, {"sessionId", "desktoppty_gone"}},
-      {{"wireKind", "terminal"}, {"command", "never ran"}}};
+      {{"wireKind", "terminal"}, {"command", "never ran"}}});
   stamp_native_terminal_state(hosts_, std::string("main"), " chat-1 ", results);
-  EXPECT_EQ(results[0]["sessionId"], id);
-  EXPECT_EQ(results[0]["terminalStatus"], "completed");
-  EXPECT_EQ(results[0]["exitCode"], 0);
-  EXPECT_EQ(results[1]["sessionId"], id);  // found by its command within the chat
-  EXPECT_EQ(results[1]["terminalStatus"], "completed");
-  EXPECT_EQ(results[2], (Json{{"wireKind", "terminal_control"}, {"sessionId", id}}));
-  EXPECT_EQ(results[3], (Json{{"wireKind", "inspect"}, {"sessionId", id}}));
-  EXPECT_EQ(results[4], (Json{{"wireKind", "terminal"}, {"sessionId", "desktoppty_gone"}}));
-  EXPECT_EQ(results[5], (Json{{"wireKind", "terminal"}, {"command", "never ran"}}));
+  EXPECT_EQ(results[0].body["sessionId"], id);
+  EXPECT_EQ(results[0].body["terminalStatus"], "completed");
+  EXPECT_EQ(results[0].body["exitCode"], 0);
+  EXPECT_EQ(results[1].body["sessionId"], id);  // found by its command within the chat
+  EXPECT_EQ(results[1].body["terminalStatus"], "completed");
+  EXPECT_EQ(tool_result_json(results[2]), as_read({{"wireKind", "terminal_control"}, {"sessionId", id}}));
+  EXPECT_EQ(tool_result_json(results[3]), as_read({{"wireKind", "inspect"}, {"sessionId", id}}));
+  EXPECT_EQ(tool_result_json(results[4]), as_read({{"wireKind", "terminal"}, {"sessionId", "desktoppty_gone"}}));
+  EXPECT_EQ(tool_result_json(results[5]), as_read({{"wireKind", "terminal"}, {"command", "never ran"}}));
 }
 
 TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAnEntryObject) {
   const std::string id = finished_session("printf ok");
-  const std::vector<Json> document = {{{"wireKind", "terminal"}, {"sessionId", id}}};
+  const std::vector<ToolResult> document = tool_results_from_json({{{"wireKind", "terminal"}, {"sessionId", id}}});
   const struct {
     std::optional<std::string> label;
     std::string chat;
@@ -124,12 +128,17 @@ TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAnEntryObject) {
                {std::string("main"), "  "},
                {std::string("other"), "chat-1"}};
   for (const auto& each : cases) {
-    std::vector<Json> stamped = document;
+    std::vector<ToolResult> stamped = document;
     stamp_native_terminal_state(hosts_, each.label, each.chat, stamped);
-    EXPECT_EQ(stamped, document) << each.label.value_or("<none>") << "/" << each.chat;
+    EXPECT_EQ(tool_results_json(stamped), tool_results_json(document))
+        << each.label.value_or("<none>") << "/" << each.chat;
   }
-  std::vector<Json> no_objects = {Json{"wireKind", "terminal"}, Json("terminal")};
-  const std::vector<Json> before = no_objects;
+  // Terminal results whose own members are not an object.
+  std::vector<ToolResult> no_objects(2);
+  for (ToolResult& result : no_objects) result.wire_kind = "terminal";
+  no_objects[0].body = Json{"sessionId", id};
+  no_objects[1].body = Json("terminal");
+  const std::vector<ToolResult> before = no_objects;
   stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", no_objects);
   EXPECT_EQ(no_objects, before);
 }

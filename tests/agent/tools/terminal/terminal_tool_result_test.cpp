@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/terminal/terminal_results.h"
 
 namespace quorvex::tools {
@@ -22,16 +23,37 @@ TerminalToolResult run_record() {
   return record;
 }
 
+// The call the record answers, as the dispatcher holds it.
+ToolCall run_call(const TerminalToolResult& record) {
+  return {record.id, record.name, record.transport_tool_call_id, Json{{"command", "npm test"}}};
+}
+
+// The tool result's JSON object, as the model and the stored turn read it.
+Json run_result_json(const TerminalToolResult& record) {
+  return tool_result_json(terminal_run_result(run_call(record), record));
+}
+
 bool has(const Json& object, const char* key) { return object.contains(key); }
 
 TEST(TerminalToolResultJson, AlwaysPresentMembersAndKeyOrder) {
-  const Json result = courier_terminal_receipt(run_record());
+  const TerminalToolResult record = run_record();
+  const Json result = run_result_json(record);
   std::vector<std::string> keys;
   for (const auto& [key, value] : result.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"command", "cwd", "detectedUrls", "id", "inspectSeats", "live",
-                                            "name", "runAppBuildStatus", "sessionId", "spawnModality",
-                                            "stderr", "stdinPolicy", "terminalIntent", "terminalReason",
-                                            "terminalStatus", "transportToolCallId", "wireKind"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"command", "cwd", "detectedUrls", "emittedArguments", "id",
+                                            "inspectSeats", "live", "name", "runAppBuildStatus", "sessionId",
+                                            "spawnModality", "stderr", "stdinPolicy", "terminalIntent",
+                                            "terminalReason", "terminalStatus", "transportToolCallId",
+                                            "wireKind"}));
+  // The head is the call's, the wire kind the record's.
+  const ToolCall call{"c9", "terminal_run", "t9", Json{{"command", "ls"}}};
+  const ToolResult answered = terminal_run_result(call, record);
+  EXPECT_EQ(answered.id, "c9");
+  EXPECT_EQ(answered.name, "terminal_run");
+  EXPECT_EQ(answered.transport_tool_call_id, "t9");
+  EXPECT_EQ(answered.emitted_arguments, call.arguments);
+  EXPECT_EQ(answered.wire_kind, "terminal");
+  EXPECT_EQ(answered.body["command"], "npm test");
   EXPECT_EQ(result["live"], false);
   EXPECT_EQ(result["stderr"], "");
   EXPECT_EQ(result["detectedUrls"], Json::array());
@@ -73,7 +95,7 @@ TEST(TerminalToolResultJson, OptionalMembersFollowTheirPresenceRules) {
   for (const auto& each : cases) {
     TerminalToolResult record = run_record();
     each.change(record);
-    const Json result = courier_terminal_receipt(record);
+    const Json result = run_result_json(record);
     if (each.value.is_null()) {
       EXPECT_FALSE(has(result, each.key)) << each.what;
     } else {
@@ -85,7 +107,7 @@ TEST(TerminalToolResultJson, OptionalMembersFollowTheirPresenceRules) {
 
 TEST(TerminalToolResults, FailureResultsCarryTheHeadAndTheirMembers) {
   const ToolCall call{"c7", "terminal.run", "t7", Json{{"command", "  ls -la  "}, {"cwd", "x"}}};
-  const Json failed = build_terminal_failure_result(call, kNoTerminalCoreForWindow);
+  const Json failed = tool_result_json(build_terminal_failure_result(call, kNoTerminalCoreForWindow));
   EXPECT_EQ(failed, (Json{{"id", "c7"},
                           {"name", "terminal.run"},
                           {"transportToolCallId", "t7"},
@@ -97,14 +119,14 @@ TEST(TerminalToolResults, FailureResultsCarryTheHeadAndTheirMembers) {
 
   // Without a command argument (or with one that is not text) the command is empty.
   for (const Json& arguments : {Json::object(), Json{{"command", 3}}, Json::array()}) {
-    const Json result =
-        build_terminal_failure_result({"c", "terminal_run", "t", arguments}, kTerminalRunNeedsCommand);
+    const Json result = tool_result_json(
+        build_terminal_failure_result({"c", "terminal_run", "t", arguments}, kTerminalRunNeedsCommand));
     EXPECT_EQ(result["command"], "") << arguments;
     EXPECT_EQ(result["error"], "terminal.run requires a non-empty command.");
   }
 
-  const Json control = build_terminal_control_failure_result({"c8", "terminal_stop", "t8", Json::object()},
-                                                             "stop", kNoTerminalCoreForWindow);
+  const Json control = tool_result_json(build_terminal_control_failure_result(
+      {"c8", "terminal_stop", "t8", Json::object()}, "stop", kNoTerminalCoreForWindow));
   EXPECT_EQ(control["wireKind"], "terminal_control");
   EXPECT_EQ(control["terminalVerb"], "stop");
   EXPECT_EQ(control["error"], "No native terminal core for this window.");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -71,7 +73,8 @@ TEST(WebResearchTexts, TheDigestShowsThePagesWithTextElseEveryLookupsResults) {
 
 TEST(WebResearchTexts, TheToolResultCarriesTheLookupsAndContentOrError) {
   const ToolCall call{"c1", "research.web", "t1", {{"queries", {"a"}}}};
-  const Json done = build_web_research_tool_result(call, {"a", "b"}, std::string("brief"), std::nullopt);
+  const Json done =
+      tool_result_json(build_web_research_tool_result(call, {"a", "b"}, std::string("brief"), std::nullopt));
   EXPECT_EQ(done, (Json{{"id", "c1"},
                         {"name", "research.web"},
                         {"transportToolCallId", "t1"},
@@ -80,8 +83,8 @@ TEST(WebResearchTexts, TheToolResultCarriesTheLookupsAndContentOrError) {
                         {"queries", {"a", "b"}},
                         {"query", "a"},
                         {"content", "brief"}}));
-  const Json failed =
-      build_web_research_tool_result(call, {}, std::string(), std::string("research.web requires queries."));
+  const Json failed = tool_result_json(
+      build_web_research_tool_result(call, {}, std::string(), std::string("research.web requires queries.")));
   EXPECT_EQ(failed["queries"], Json::array());
   EXPECT_FALSE(failed.contains("query"));
   EXPECT_FALSE(failed.contains("content"));

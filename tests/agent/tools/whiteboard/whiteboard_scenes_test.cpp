@@ -82,12 +82,14 @@ TEST(WhiteboardToolResult, CarriesOnlyTheKeysThatHold) {
                      {"transportToolCallId", "tx-1"},
                      {"emittedArguments", {{"scenes", Json::array()}}},
                      {"wireKind", "whiteboard"}};
-  EXPECT_EQ(whiteboard_tool_result(call, {}), head);
-  EXPECT_EQ(whiteboard_tool_result(call, {std::string("   "), Json::array(), 0, "", std::nullopt}), head);
+  EXPECT_EQ(tool_result_json(whiteboard_tool_result(call, {})), head);
+  const WhiteboardOutcome blank{std::string("   "), Json::array(), 0, "", std::nullopt};
+  EXPECT_EQ(tool_result_json(whiteboard_tool_result(call, blank)), head);
 
   Json with_error = head;
   with_error["error"] = "";
-  EXPECT_EQ(whiteboard_tool_result(call, {std::nullopt, std::nullopt, 0, "", std::string()}), with_error);
+  const WhiteboardOutcome empty_error{std::nullopt, std::nullopt, 0, "", std::string()};
+  EXPECT_EQ(tool_result_json(whiteboard_tool_result(call, empty_error)), with_error);
 
   const std::string long_scene(300, 'w');
   const std::string exact_scene(160, 'e');
@@ -102,8 +104,8 @@ TEST(WhiteboardToolResult, CarriesOnlyTheKeysThatHold) {
                                 Json{{"order", 4}, {"scene", exact_scene}}});
   full["content"] = "drawn";
   full["error"] = "partial";
-  EXPECT_EQ(whiteboard_tool_result(call, {std::string(" How it works "), scenes, 3, "drawn", std::string("partial")}),
-            full);
+  const WhiteboardOutcome drawn{std::string(" How it works "), scenes, 3, "drawn", std::string("partial")};
+  EXPECT_EQ(tool_result_json(whiteboard_tool_result(call, drawn)), full);
 }
 
 TEST(WhiteboardToolResult, TellsImageSafetyRefusals) {

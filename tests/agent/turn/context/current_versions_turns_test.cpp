@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "brain/thread_create.h"
 #include "paths/brain_paths.h"
 #include "agent/tools/current_versions/current_versions_inspection.h"
@@ -197,10 +198,10 @@ TEST_F(CurrentVersionsTurns, ToolRoundsFoldIntoTheDeposit) {
   write(workspace() / "c.ts", "c\n");
   TurnCurrentVersions state;
   state.deposit = sealed({"a.ts"});
-  const std::vector<Json> first = {
+  const std::vector<tools::ToolResult> first = tools::tool_results_from_json({
       {{"wireKind", "mutation"}, {"completedChanges", {{{"path", "c.ts"}, {"kind", "create"}}}}},
       {{"wireKind", " inspect "},
-       {"deferredDepositBlocks", {{{"path", "docs/x.md"}, {"completeFile", true}, {"content", "x"}}}}}};
+       {"deferredDepositBlocks", {{{"path", "docs/x.md"}, {"completeFile", true}, {"content", "x"}}}}}});
   fold_round_into_current_versions(services(), lanes(), "chat-1", state, first);
   ASSERT_TRUE(state.deposit);
   EXPECT_EQ(tools::collect_current_versions_paths(*state.deposit), (Paths{"/a.ts", "/docs/x.md"}));
@@ -225,10 +226,12 @@ TEST_F(CurrentVersionsTurns, ToolRoundsFoldIntoTheDeposit) {
 }
 
 TEST(CurrentVersionsRounds, CreatedOrEdited) {
-  const auto round = [](Json result) { return std::vector<Json>{std::move(result)}; };
+  const auto round = [](Json result) {
+    return std::vector<tools::ToolResult>{tools::tool_result_from_json(std::move(result))};
+  };
   const struct {
     const char* name;
-    std::vector<Json> round;
+    std::vector<tools::ToolResult> round;
     bool changed;
   } cases[] = {
       {"an edit", round({{"wireKind", "mutation"}, {"completedChanges", {{{"kind", "edit"}}}}}), true},

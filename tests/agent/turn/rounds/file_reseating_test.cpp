@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/core/tool_result.h"
 #include "agent/tools/change_summary/change_summary.h"
 
 namespace quorvex::turn {
@@ -39,7 +40,7 @@ TEST(MutatedResultPaths, ReadTheKindsThatTouchFiles) {
       {"wireKind":"terminal","inspectPaths":["c.ts"]},
       {"wireKind":"query","inspectPaths":["d.ts"]},
       {"inspectPaths":["e.ts"]}]})");
-  EXPECT_EQ(collect_mutated_result_paths(output["results"].get<std::vector<Json>>()),
+  EXPECT_EQ(collect_mutated_result_paths(tools::tool_results_from_json(output["results"].get<std::vector<Json>>())),
             (Paths{"/src/a.ts", "/b.ts", "/c.ts"}));
   EXPECT_TRUE(collect_mutated_result_paths({}).empty());
 }
@@ -52,7 +53,8 @@ TEST(EmittedMutationPaths, ComeFromMutationsThatChangedSomething) {
       {"wireKind":"mutation","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["  "],
        "emittedArguments":{"previous_file_reads_no_longer_needed":["/b.ts","c.ts"]}},
       {"wireKind":"inspect","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["z.ts"]}]})");
-  EXPECT_EQ(collect_emitted_mutation_paths(output["results"].get<std::vector<Json>>()), (Paths{"/b.ts", "/c.ts"}));
+  EXPECT_EQ(collect_emitted_mutation_paths(tools::tool_results_from_json(output["results"].get<std::vector<Json>>())),
+            (Paths{"/b.ts", "/c.ts"}));
 }
 
 class FileReseating : public ::testing::Test {

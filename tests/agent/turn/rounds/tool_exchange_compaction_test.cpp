@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/core/tool_result.h"
+
 namespace quorvex::turn {
 namespace {
 
@@ -85,7 +87,8 @@ TEST(SettleToolRoundWires, SupersedesTerminalOnlyAndQueryExchanges) {
     CallsById calls = recorded;
     Ids called;
     CompactedGroups groups;
-    settle_tool_round_wires(c.output["results"].get<std::vector<Json>>(), wire, calls, called, groups, {}, true);
+    settle_tool_round_wires(tools::tool_results_from_json(c.output["results"].get<std::vector<Json>>()), wire, calls,
+                            called, groups, {}, true);
     EXPECT_EQ(compaction_shape(wire), c.left) << c.what;
   }
 }

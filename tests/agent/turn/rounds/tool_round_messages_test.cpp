@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/text.h"
+#include "agent/core/tool_result.h"
 #include "agent/tools/change_summary/change_summary.h"
 
 namespace quorvex::turn {
@@ -25,11 +26,12 @@ std::string summary_of(const CallsById& calls, const std::string& id) {
 }
 
 TEST(ExpandToolResults, JoinsTheTextsOfOneCall) {
-  const std::vector<Json> output = {failed_result("transportToolCallId", "c1", "first"),
-                         failed_result("transportToolCallId", " c1 ", "second"),
-                         failed_result("transportToolCallId", "c1", "second"),
-                         failed_result("id", "c2:p3", "part"),
-                         failed_result("id", "  ", "no key")};
+  const std::vector<tools::ToolResult> output =
+      tools::tool_results_from_json({failed_result("transportToolCallId", "c1", "first"),
+                                     failed_result("transportToolCallId", " c1 ", "second"),
+                                     failed_result("transportToolCallId", "c1", "second"),
+                                     failed_result("id", "c2:p3", "part"),
+                                     failed_result("id", "  ", "no key")});
   CallsById calls;
   std::vector<std::string> called;
   const auto expanded =
@@ -38,14 +40,15 @@ TEST(ExpandToolResults, JoinsTheTextsOfOneCall) {
   EXPECT_EQ(expanded.result_texts.at("c1"), "Tool failed.\nfirst\n\nTool failed.\nsecond");
   EXPECT_EQ(expanded.result_texts.at("c2"), "Tool failed.\npart");
   EXPECT_EQ(expanded.result_records.size(), 2u);
-  EXPECT_EQ(expanded.result_records.at("c2")["id"], "c2:p3");
+  EXPECT_EQ(expanded.result_records.at("c2").id, "c2:p3");
 }
 
 TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
   const std::string long_reason(200, 'r');
-  const std::vector<Json> output = {{{"transportToolCallId", "c1"}, {"error", "  boom  "}},
-                         {{"transportToolCallId", "c2"}, {"name", "terminal.run"}, {"error", long_reason}},
-                         {{"transportToolCallId", "c4"}, {"wireKind", "skill"}, {"skill", "deploy"}}};
+  const std::vector<tools::ToolResult> output = tools::tool_results_from_json(
+      {{{"transportToolCallId", "c1"}, {"error", "  boom  "}},
+       {{"transportToolCallId", "c2"}, {"name", "terminal.run"}, {"error", long_reason}},
+       {{"transportToolCallId", "c4"}, {"wireKind", "skill"}, {"skill", "deploy"}}});
   CallsById calls = {{"c5", {tools::summary::Created{{"/a.ts"}}}}, {"c6", {tools::summary::NothingToReport{}}}};
   std::vector<std::string> called;
   const auto expanded = expand_tool_results(
@@ -71,9 +74,10 @@ TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
 }
 
 TEST(ExpandToolResults, MergesParsedCallsIntoTheTurnsRecord) {
-  const std::vector<Json> output = {{{"transportToolCallId", "c1"},
-                          {"wireKind", "mutation"},
-                          {"completedChanges", {{{"path", "/b.ts"}, {"kind", "edit"}}}}}};
+  const std::vector<tools::ToolResult> output =
+      tools::tool_results_from_json({{{"transportToolCallId", "c1"},
+                                      {"wireKind", "mutation"},
+                                      {"completedChanges", {{{"path", "/b.ts"}, {"kind", "edit"}}}}}});
   CallsById calls = {{"c1", {tools::summary::Created{{"/a.ts"}}}}};
   std::vector<std::string> called = {"c0"};
   expand_tool_results({round_call("c1", "files_make_edits")}, output, calls, called, {}, true);

@@ -27,9 +27,9 @@ llm::ProviderChatMessage refresh_seating(std::string id, std::string path) {
   return message;
 }
 
-Json mutation(std::string path, std::string kind) {
-  return Json{{"results",
-               {{{"wireKind", "mutation"}, {"completedChanges", {{{"path", std::move(path)}, {"kind", std::move(kind)}}}}}}}};
+tools::ToolResult mutation(std::string path, std::string kind) {
+  return tools::tool_result_from_json(
+      Json{{"wireKind", "mutation"}, {"completedChanges", {{{"path", std::move(path)}, {"kind", std::move(kind)}}}}});
 }
 
 Texts refresh_shape(const std::vector<llm::ProviderChatMessage>& messages) {

@@ -142,10 +142,8 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   base["usage"] = turn::snake_case_usage_json(state.final_usage);
   const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
 
-  // The files the turn wrote, from its results and from its receipts' observations.
-  std::vector<Json> records = state.run.results;
-  records.insert(records.end(), state.run.receipts.begin(), state.run.receipts.end());
-  Json written = tools::collect_written_paths(records);
+  // The files the turn wrote, from its receipts' observations.
+  Json written = tools::collect_written_paths(state.run.receipts);
   std::vector<Json> verification;
   if (state.args.policy.build_check && !written.empty()) {
     gates::VerificationInput input{state.args.window_label, state.args.thread_id,

@@ -57,8 +57,8 @@ std::vector<std::string> distinct_paths(const std::vector<std::string>& paths) {
 }
 
 // Whether some result of the round carries a file body for the model.
-bool seated_any_file(std::span<const Json> results) {
-  for (const Json& result : results) {
+bool seated_any_file(std::span<const tools::ToolResult> results) {
+  for (const tools::ToolResult& result : results) {
     if (tools::wire::collect_block_fingerprints(result)) return true;
   }
   return false;
@@ -110,7 +110,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
                                     std::nullopt, false);
     return std::move(results);
   };
-  const std::vector<Json> results = co_await host.runtime.run_blocking(std::move(seat));
+  const std::vector<tools::ToolResult> results = co_await host.runtime.run_blocking(std::move(seat));
   if (input.cancel.is_cancelled()) co_return InspectBookendResult(std::string(kMiseCancelled));
   const bool seated = seated_any_file(results);
   send(Json{{"kind", "mise_inspect"},

@@ -12,6 +12,7 @@
 #include "agent/tools/terminal/terminal_stamp.h"
 #include "agent/tools/current_versions/emit_inspect_seats.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/turn/context/current_versions_rounds.h"
 #include "agent/turn/context/stopped_turn_versions.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
@@ -20,26 +21,6 @@
 #include "agent/turn/rounds/tool_round_refresh.h"
 
 namespace quorvex::host_turn {
-namespace {
-
-// A successful mutation among the round's results created or edited a file.
-bool wrote_files(std::span<const Json> results) {
-  for (const Json& result : results) {
-    if (!result.is_object() || string_member(result, "wireKind") != "mutation") continue;
-    if (!trim_white_space(string_member(result, "error")).empty()) continue;
-    for (const char* key : {"completedChanges", "completed_changes"}) {
-      const Json* changes = array_member(result, key);
-      if (!changes) continue;
-      for (const Json& change : *changes) {
-        const std::string kind = change.is_object() ? string_member(change, "kind") : std::string();
-        if (kind == "create" || kind == "edit") return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
                                       const Intake& intake, tools::ToolRoundOutput& round) {
@@ -47,7 +28,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   const bool window_mode = !driven_by_orchestrator(state.args);
   const std::vector<std::string> changed = tools::mutation_changed_paths(round.results);
   turn::append_unique_path_notes(run.path_notes, std::exchange(run.pending_path_notes, {}));
-  if (wrote_files(round.results)) {
+  if (turn::round_created_or_edited(round.results)) {
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
     if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);
   }
@@ -84,7 +65,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     bool changed_seats = false;
     if (!hung.empty()) changed_seats = turn::hang_file_blocks_in_tool_messages(state.history, hung);
     std::set<std::string> touched;
-    for (const Json& result : round.results) {
+    for (const tools::ToolResult& result : round.results) {
       changed_seats |= turn::refresh_seats_after_mutation(
           touched, result, state.turn_messages, &state.history,
           turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,

@@ -20,6 +20,6 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
 // Writes the round into `turn_messages`; the usage of condensing its reasoning is the turn's.
 runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostTurnState& state,
                                                const ProviderReply& reply, const Intake& intake,
-                                               std::span<const Json> results, std::string opening_line);
+                                               std::span<const tools::ToolResult> results, std::string opening_line);
 
 }  // namespace quorvex::host_turn

@@ -14,7 +14,7 @@ namespace quorvex::host_turn {
 
 runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostTurnState& state,
                                                const ProviderReply& reply, const Intake& intake,
-                                               std::span<const Json> results, std::string opening_line) {
+                                               std::span<const tools::ToolResult> results, std::string opening_line) {
   if (reply.tool_calls.empty()) co_return;
   const std::vector<std::string> cv_paths =
       driven_by_orchestrator(state.args) && state.run.current_versions

@@ -55,7 +55,8 @@ std::vector<tools::ToolCall> dispatcher_calls(const std::vector<turn::ExpandedTo
   return calls;
 }
 
-void append_copies(std::vector<Json>& into, const std::vector<Json>& items) {
+template <class T>
+void append_copies(std::vector<T>& into, const std::vector<T>& items) {
   into.insert(into.end(), items.begin(), items.end());
 }
 
@@ -91,7 +92,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   append_copies(run.record.model_call_traces, round.side_traces);
   if (tools::has_side_usage(round)) add_usage(state, llm::counted_llm_usage(round.side_usage));
   append_copies(run.results, round.results);
-  append_copies(run.receipts, receipts);
+  append_copies(run.receipts, round.receipts);
   turn::note_settled_tool_events(run.record, round.receipts);
   run.record.model_call_traces.push_back(turn::snapshot_turn_run(reply, state.wake_index, state.world.messages.size(),
                                                                  state.request_tool_names, state.request_model,

@@ -23,6 +23,7 @@
 #include "support/json.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/tools/skills/loaded_skills.h"
+#include "agent/core/round/tool_receipt.h"
 #include "agent/core/round/tool_repeat_tracker.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 #include "agent/turn/rounds/offered_tool_catalogue.h"
@@ -30,6 +31,7 @@
 #include "agent/turn/rounds/tool_round_messages.h"
 #include "agent/turn/snapshot/turn_snapshot_state.h"
 #include "agent/turn/world/turn_world.h"
+#include "agent/core/tool_result.h"
 
 namespace quorvex::host_turn {
 
@@ -72,8 +74,8 @@ inline bool driven_by_orchestrator(const HostTurnArgs& args) {
 // store keeps (its segments are the tool rounds, its traces the exchanges, its usage the aggregate).
 struct TurnRun {
   turn::TurnSnapshotState record;
-  std::vector<Json> results;   // every tool result of the turn, round after round
-  std::vector<Json> receipts;  // every receipt of the turn (their observations name the written files)
+  std::vector<tools::ToolResult> results;  // every tool result of the turn, round after round
+  std::vector<tools::ToolReceipt> receipts;  // every receipt of the turn (their observations name the written files)
   std::vector<tools::PathNote> path_notes;
   std::vector<tools::PathNote> pending_path_notes;
   std::vector<tools::LoadedSkill> loaded_skills;

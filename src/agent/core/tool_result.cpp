@@ -1,0 +1,88 @@
+#include "agent/core/tool_result.h"
+
+#include <utility>
+
+#include "support/text.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr const char* kIdKey = "id";
+constexpr const char* kNameKey = "name";
+constexpr const char* kTransportIdKey = "transportToolCallId";
+constexpr const char* kEmittedArgumentsKey = "emittedArguments";
+constexpr const char* kWireKindKey = "wireKind";
+
+std::string take_text(Json& object, const char* key) {
+  auto found = object.find(key);
+  if (found == object.end()) return {};
+  std::string text = found->is_string() ? std::move(found->get_ref<std::string&>()) : std::string();
+  object.erase(found);
+  return text;
+}
+
+}  // namespace
+
+const Json* ToolResult::member(std::string_view key) const {
+  if (!body.is_object()) return nullptr;
+  auto found = body.find(key);
+  return found == body.end() ? nullptr : &*found;
+}
+
+std::string ToolResult::text(std::string_view key) const {
+  const Json* value = member(key);
+  return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+bool ToolResult::has_error() const { return !trim_white_space(text("error")).empty(); }
+
+ToolResult tool_result_head(const ToolCall& call, std::string wire_kind) {
+  ToolResult result;
+  result.id = call.id;
+  result.name = call.name;
+  result.transport_tool_call_id = call.transport_tool_call_id;
+  result.emitted_arguments = call.arguments;
+  result.wire_kind = std::move(wire_kind);
+  return result;
+}
+
+Json tool_result_json(const ToolResult& result) {
+  Json out = result.body.is_object() ? result.body : Json::object();
+  out[kIdKey] = result.id;
+  out[kNameKey] = result.name;
+  out[kTransportIdKey] = result.transport_tool_call_id;
+  out[kEmittedArgumentsKey] = result.emitted_arguments;
+  out[kWireKindKey] = result.wire_kind;
+  return out;
+}
+
+std::vector<Json> tool_results_json(std::span<const ToolResult> results) {
+  std::vector<Json> out;
+  out.reserve(results.size());
+  for (const ToolResult& result : results) out.push_back(tool_result_json(result));
+  return out;
+}
+
+ToolResult tool_result_from_json(Json object) {
+  ToolResult result;
+  if (!object.is_object()) return result;
+  result.id = take_text(object, kIdKey);
+  result.name = take_text(object, kNameKey);
+  result.transport_tool_call_id = take_text(object, kTransportIdKey);
+  result.wire_kind = take_text(object, kWireKindKey);
+  if (auto found = object.find(kEmittedArgumentsKey); found != object.end()) {
+    result.emitted_arguments = std::move(*found);
+    object.erase(found);
+  }
+  result.body = std::move(object);
+  return result;
+}
+
+std::vector<ToolResult> tool_results_from_json(std::vector<Json> objects) {
+  std::vector<ToolResult> results;
+  results.reserve(objects.size());
+  for (Json& object : objects) results.push_back(tool_result_from_json(std::move(object)));
+  return results;
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,51 @@
+#pragma once
+// What one tool call answers: the call it answers (the head every tool result starts with) and the
+// members the tool wrote of its own. Inside the turn it is this record; its JSON object is written where
+// it leaves (the model's tool message, the stored turn, a door):
+//
+//   {"emittedArguments", "id", "name", "transportToolCallId", "wireKind", ...the tool's own members}
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/core/tool_call.h"
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+struct ToolResult {
+  std::string id;                      // the call's id within the turn
+  std::string name;                    // the tool name as the model wrote it
+  std::string transport_tool_call_id;  // the id under which the provider carried the call
+  Json emitted_arguments;              // the call's arguments as parsed
+  std::string wire_kind;               // what kind of result it is: "mutation", "inspect", "terminal", ...
+  Json body = Json::object();          // the tool's own members, under their keys (never a head key)
+  bool operator==(const ToolResult&) const = default;
+
+  // The tool's member `key`, or none.
+  const Json* member(std::string_view key) const;
+  // The text of member `key`; empty when it is absent or no text.
+  std::string text(std::string_view key) const;
+  // Whether the tool wrote a message that is not blank under "error".
+  bool has_error() const;
+};
+
+// The head of the result that answers `call`, with no member of the tool's own yet.
+ToolResult tool_result_head(const ToolCall& call, std::string wire_kind);
+
+// The result's JSON object: the tool's members and the head.
+Json tool_result_json(const ToolResult& result);
+
+// Each result's JSON object, in order.
+std::vector<Json> tool_results_json(std::span<const ToolResult> results);
+
+// A result object read where one comes in as JSON (a stored turn, a door, a test's fixture): the head
+// members taken out, everything else the body. Members that are not objects give an empty body.
+ToolResult tool_result_from_json(Json object);
+
+// Each object read as a result, in order.
+std::vector<ToolResult> tool_results_from_json(std::vector<Json> objects);
+
+}  // namespace quorvex::tools
