@@ -1,7 +1,6 @@
 #include "agent/side_calls/verification_output.h"
 
 #include "support/text.h"
-#include "agent/tools/terminal/terminal_result_readers.h"
 
 namespace quorvex::tools {
 namespace {
@@ -42,21 +41,6 @@ std::string output_tail(std::string_view output) {
   std::size_t cut = tail.size() - kKeptTailBytes;
   while (cut < tail.size() && is_continuation_byte(tail[cut])) ++cut;
   return "…\n" + std::string(trim_white_space(tail.substr(cut)));
-}
-
-std::string running_terminal_url(std::span<const ToolResult> results) {
-  for (const ToolResult& tool_result : results) {
-    const Json& result = tool_result.body;
-    if (!result.is_object()) continue;
-    auto status = result.find("terminalStatus");
-    if (status == result.end()) status = result.find("status");
-    if (status == result.end() || !status->is_string()) continue;
-    const std::string state = ascii_lower(trim_white_space(status->get_ref<const std::string&>()));
-    if (state != "running" && state != "ready_background") continue;
-    std::string url = first_detected_url(result);
-    if (!url.empty()) return url;
-  }
-  return "";
 }
 
 }  // namespace quorvex::tools

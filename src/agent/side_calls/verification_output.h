@@ -9,7 +9,6 @@
 
 #include "support/json.h"
 #include "terminal/terminal_event.h"
-#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -19,10 +18,5 @@ bool terminal_receipt_succeeded(const terminal::TerminalEvent& event);
 // The last 48 lines (CR LF made LF), trimmed; over 2400 bytes, "…", a line break and the last 2398 bytes
 // (cut forward to a character boundary), trimmed.
 std::string output_tail(std::string_view output);
-
-// The first detected address of the first result whose status ("terminalStatus" when present, else
-// "status"; a string, trimmed, lower-cased) is "running" or "ready_background" and that has one; "" when
-// none does.
-std::string running_terminal_url(std::span<const ToolResult> results);
 
 }  // namespace quorvex::tools

@@ -88,6 +88,12 @@ std::optional<Json> sealed_block(const std::string& key, std::vector<Json> usabl
   return canonical_current_versions_block(block);
 }
 
+std::string change_kind(const Json& change) {
+  const Json* kind = find_member(change, "kind");
+  if (kind != nullptr && kind->is_string()) return trimmed(kind->get_ref<const std::string&>());
+  return find_member(change, "old_content") != nullptr ? "edit" : "create";
+}
+
 }  // namespace
 
 std::optional<Json> canonical_current_versions_block(const Json& block) {
@@ -167,6 +173,21 @@ std::vector<std::string> mutation_changed_paths(std::span<const ToolResult> resu
     }
   }
   return paths;
+}
+
+bool round_created_or_edited(std::span<const ToolResult> results) {
+  for (const ToolResult& result : results) {
+    if (trimmed(result.wire_kind) != "mutation") continue;
+    if (result.has_error()) continue;
+    const Json* changes = result.member("completedChanges");
+    if (changes == nullptr) changes = result.member("completed_changes");
+    if (changes == nullptr || !changes->is_array()) continue;
+    for (const Json& change : *changes) {
+      const std::string kind = change_kind(change);
+      if (kind == "create" || kind == "edit") return true;
+    }
+  }
+  return false;
 }
 
 void deposit_deferred_blocks(Json& deposit, std::span<const ToolResult> results) {

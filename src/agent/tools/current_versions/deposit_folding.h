@@ -33,6 +33,10 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
 // once, in order of first sight (whether the mutation succeeded is not looked at).
 std::vector<std::string> mutation_changed_paths(std::span<const ToolResult> results);
 
+// True when one of a round's "mutation" results has no error text and completed a create or an edit
+// (a change without "kind" is an edit when it carries "old_content", else a create).
+bool round_created_or_edited(std::span<const ToolResult> results);
+
 // Deposits the "deferredDepositBlocks" of a round's "terminal" and "inspect" results (wire kinds
 // trimmed), in order; nothing happens when there are none.
 void deposit_deferred_blocks(Json& deposit, std::span<const ToolResult> results);

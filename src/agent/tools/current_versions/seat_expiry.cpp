@@ -16,6 +16,20 @@ void take_path(std::vector<std::string>& paths, std::string_view candidate) {
   paths.push_back(std::move(path));
 }
 
+
+// The non-blank trimmed texts of the array member.
+std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
+  std::vector<std::string> texts;
+  if (const Json* list = array_member(object, key)) {
+    for (const Json& item : *list) {
+      if (!item.is_string()) continue;
+      std::string text = trimmed(item.get_ref<const std::string&>());
+      if (!text.empty()) texts.push_back(std::move(text));
+    }
+  }
+  return texts;
+}
+
 }  // namespace
 
 // The changes of "mutation" results are among the changes of all results, so walking every result's
@@ -40,6 +54,44 @@ std::vector<std::string> collect_touched_paths(std::span<const ToolResult> resul
         if (path != change.end() && path->is_string()) take_path(paths, path->get_ref<const std::string&>());
       }
     }
+  }
+  return paths;
+}
+
+std::vector<std::string> collect_mutated_result_paths(std::span<const ToolResult> results) {
+  std::vector<std::string> paths;
+  for (const ToolResult& result : results) {
+    const std::string kind = trimmed(result.wire_kind);
+    if (kind == "mutation") {
+      if (const Json* changes = array_member(result.body, "completedChanges")) {
+        for (const Json& change : *changes) {
+          if (!change.is_object()) continue;
+          const auto path = change.find("path");
+          if (path != change.end() && path->is_string()) take_path(paths, path->get_ref<const std::string&>());
+        }
+      }
+    } else if (kind == "inspect" || kind == "terminal") {
+      if (const Json* inspect = array_member(result.body, "inspectPaths")) {
+        for (const Json& path : *inspect) {
+          if (path.is_string()) take_path(paths, path.get_ref<const std::string&>());
+        }
+      }
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> collect_emitted_mutation_paths(std::span<const ToolResult> results) {
+  std::vector<std::string> paths;
+  for (const ToolResult& result : results) {
+    if (trimmed(result.wire_kind) != "mutation") continue;
+    const Json* changes = array_member(result.body, "completedChanges");
+    if (changes == nullptr || changes->empty()) continue;
+    std::vector<std::string> released = trimmed_texts_of(result.body, "previous_file_reads_no_longer_needed");
+    if (released.empty()) {
+      released = trimmed_texts_of(result.emitted_arguments, "previous_file_reads_no_longer_needed");
+    }
+    for (const std::string& path : released) take_path(paths, path);
   }
   return paths;
 }

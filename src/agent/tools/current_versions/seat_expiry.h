@@ -22,6 +22,14 @@ inline constexpr std::uint8_t kTouchedSeatCount = 2;
 // once, in order of first appearance.
 std::vector<std::string> collect_touched_paths(std::span<const ToolResult> results);
 
+// The paths the round's results changed or inspected: the completed changes of "mutation" results, the
+// `inspectPaths` of "inspect" and "terminal" results; normalised, each once, in order.
+std::vector<std::string> collect_mutated_result_paths(std::span<const ToolResult> results);
+
+// The earlier reads the round's successful mutations released: their `previous_file_reads_no_longer_needed`
+// (else that of their `emittedArguments`); normalised, each once, in order.
+std::vector<std::string> collect_emitted_mutation_paths(std::span<const ToolResult> results);
+
 // Counts the round down and answers the seated paths to unseat now (in no particular order).
 std::vector<std::string> expire_seat_countdowns(SeatCountdown& countdown, const std::set<std::string>& seated,
                                                 const std::set<std::string>& touched);

@@ -31,4 +31,19 @@ bool is_terminal_still_live(const Json& result) {
          status == "blocked_for_input";
 }
 
+std::string running_terminal_url(std::span<const ToolResult> results) {
+  for (const ToolResult& tool_result : results) {
+    const Json& result = tool_result.body;
+    if (!result.is_object()) continue;
+    auto status = result.find("terminalStatus");
+    if (status == result.end()) status = result.find("status");
+    if (status == result.end() || !status->is_string()) continue;
+    const std::string state = ascii_lower(trim_white_space(status->get_ref<const std::string&>()));
+    if (state != "running" && state != "ready_background") continue;
+    std::string url = first_detected_url(result);
+    if (!url.empty()) return url;
+  }
+  return "";
+}
+
 }  // namespace quorvex::tools

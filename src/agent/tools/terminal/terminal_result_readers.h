@@ -1,9 +1,11 @@
 #pragma once
-// Readers of a terminal tool result (a JSON object as the terminal tool writes it): the server address it
-// published and whether its session still runs.
+// Readers of terminal tool results (their members as the terminal tool writes them): the server address a
+// run published and whether its session still runs.
 
+#include <span>
 #include <string>
 
+#include "agent/core/tool_result.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -15,5 +17,10 @@ std::string first_detected_url(const Json& result);
 // The trimmed "terminalStatus" (or, when blank, "status") is "running", "detached", "ready_background" or
 // "blocked_for_input".
 bool is_terminal_still_live(const Json& result);
+
+// The first detected address of the first result whose status ("terminalStatus" when present, else
+// "status"; a string, trimmed, lower-cased) is "running" or "ready_background" and that has one; "" when
+// none does.
+std::string running_terminal_url(std::span<const ToolResult> results);
 
 }  // namespace quorvex::tools

@@ -22,10 +22,6 @@ struct TurnCurrentVersions {
   std::optional<Json> coverage;            // the deposit's coverage map after the last round
 };
 
-// True when one of a round's "mutation" results has no error text and completed a create or an edit
-// (a change without "kind" is an edit when it carries "old_content", else a create).
-bool round_created_or_edited(std::span<const tools::ToolResult> results);
-
 // Folds one tool round into the turn's deposit (see above); the round's changed paths are touched from
 // then on, so they are read again at the next round. Blocking.
 void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,

@@ -20,14 +20,6 @@
 
 namespace quorvex::turn {
 
-// The paths the round's results changed or inspected: the completed changes of "mutation" results, the
-// `inspectPaths` of "inspect" and "terminal" results; normalised, each once, in order.
-std::vector<std::string> collect_mutated_result_paths(std::span<const tools::ToolResult> results);
-
-// The earlier reads the round's successful mutations released: their `previous_file_reads_no_longer_needed`
-// (else that of their `emittedArguments`); normalised, each once, in order.
-std::vector<std::string> collect_emitted_mutation_paths(std::span<const tools::ToolResult> results);
-
 // Rewrites the earlier exchanges that named the touched paths, then those that seat the released paths;
 // returns the ids of the exchanges wholly superseded.
 std::set<std::string> reseat_files_after_tool_round(std::vector<llm::ProviderChatMessage>& messages,

@@ -7,6 +7,7 @@
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/tools/current_versions/seat_expiry.h"
 #include "agent/tools/receipts/tool_result_checks.h"
 #include "agent/tools/change_summary/change_summary.h"
 #include "agent/core/tool_wire_text.h"
@@ -153,7 +154,7 @@ void settle_tool_round_wires(std::span<const tools::ToolResult> results, std::ve
                              CompactedGroups& groups, const std::vector<std::string>& touched_paths,
                              bool seated_files) {
   std::set<std::string> ids;
-  const std::vector<std::string> released = collect_emitted_mutation_paths(results);
+  const std::vector<std::string> released = tools::wire::collect_emitted_mutation_paths(results);
   if (!touched_paths.empty() || !released.empty()) {
     ids = reseat_files_after_tool_round(wire, calls_by_id, touched_paths, released, seated_files);
   }

@@ -156,5 +156,27 @@ TEST(CurrentVersionsFolding, DepositsDeferredBlocks) {
   EXPECT_TRUE(untouched.is_null());
 }
 
+TEST(CurrentVersionsFolding, ARoundCreatedOrEditedFiles) {
+  const auto round = [](Json result) { return std::vector<ToolResult>{tool_result_from_json(std::move(result))}; };
+  const struct {
+    const char* name;
+    std::vector<ToolResult> round;
+    bool changed;
+  } cases[] = {
+      {"an edit", round({{"wireKind", "mutation"}, {"completedChanges", {{{"kind", "edit"}}}}}), true},
+      {"a create by default", round({{"wireKind", " mutation "}, {"completed_changes", {{{"path", "a"}}}}}), true},
+      {"an edit by its old content",
+       round({{"wireKind", "mutation"}, {"completedChanges", {{{"old_content", ""}}}}}), true},
+      {"a failed mutation",
+       round({{"wireKind", "mutation"}, {"error", "no"}, {"completedChanges", {{{"kind", "edit"}}}}}), false},
+      {"a blank error is none",
+       round({{"wireKind", "mutation"}, {"error", " "}, {"completedChanges", {{{"kind", "edit"}}}}}), true},
+      {"a delete", round({{"wireKind", "mutation"}, {"completedChanges", {{{"kind", "delete"}}}}}), false},
+      {"no changes", round({{"wireKind", "mutation"}, {"completedChanges", Json::array()}}), false},
+      {"another kind", round({{"wireKind", "inspect"}, {"completedChanges", {{{"kind", "edit"}}}}}), false},
+  };
+  for (const auto& each : cases) EXPECT_EQ(round_created_or_edited(each.round), each.changed) << each.name;
+}
+
 }  // namespace
 }  // namespace quorvex::tools

@@ -11,6 +11,8 @@
 namespace quorvex::tools::wire {
 namespace {
 
+using Paths = std::vector<std::string>;
+
 TEST(SeatExpiry, TouchedPaths) {
   const std::vector<ToolResult> results = tool_results_from_json(
       {{{"wireKind", "terminal"}, {"inspectPaths", Json::array({" /src/a.ts ", " ", 7, "b.ts"})}},
@@ -20,6 +22,31 @@ TEST(SeatExpiry, TouchedPaths) {
        {{"wireKind", "inspect"}, {"completedChanges", Json::array({{{"path", "/"}}, {{"path", "B.ts"}}})}}});
   EXPECT_EQ(collect_touched_paths(results), (std::vector<std::string>{"/src/a.ts", "/b.ts", "/c.ts", "/B.ts"}));
   EXPECT_TRUE(collect_touched_paths({}).empty());
+}
+
+TEST(MutatedResultPaths, ReadTheKindsThatTouchFiles) {
+  const Json output = Json::parse(R"({"results":[
+      {"wireKind":" mutation ","completedChanges":[{"path":" src\\a.ts"},{"kind":"edit"},{"path":7},{"path":"/src/a.ts"}],
+       "inspectPaths":["ignored.ts"]},
+      {"wireKind":"inspect","inspectPaths":["b.ts",3,"  "]},
+      {"wireKind":"terminal","inspectPaths":["c.ts"]},
+      {"wireKind":"query","inspectPaths":["d.ts"]},
+      {"inspectPaths":["e.ts"]}]})");
+  EXPECT_EQ(collect_mutated_result_paths(tool_results_from_json(output["results"].get<std::vector<Json>>())),
+            (Paths{"/src/a.ts", "/b.ts", "/c.ts"}));
+  EXPECT_TRUE(collect_mutated_result_paths({}).empty());
+}
+
+TEST(EmittedMutationPaths, ComeFromMutationsThatChangedSomething) {
+  const Json output = Json::parse(R"({"results":[
+      {"wireKind":"mutation","completedChanges":[],"previous_file_reads_no_longer_needed":["x.ts"]},
+      {"wireKind":"mutation","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":[" b.ts ","",4],
+       "emittedArguments":{"previous_file_reads_no_longer_needed":["never.ts"]}},
+      {"wireKind":"mutation","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["  "],
+       "emittedArguments":{"previous_file_reads_no_longer_needed":["/b.ts","c.ts"]}},
+      {"wireKind":"inspect","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["z.ts"]}]})");
+  EXPECT_EQ(collect_emitted_mutation_paths(tool_results_from_json(output["results"].get<std::vector<Json>>())),
+            (Paths{"/b.ts", "/c.ts"}));
 }
 
 TEST(SeatExpiry, CountdownAcrossRounds) {

@@ -225,27 +225,6 @@ TEST_F(CurrentVersionsTurns, ToolRoundsFoldIntoTheDeposit) {
   EXPECT_EQ(without.touched_paths, (Paths{"/c.ts"}));
 }
 
-TEST(CurrentVersionsRounds, CreatedOrEdited) {
-  const auto round = [](Json result) {
-    return std::vector<tools::ToolResult>{tools::tool_result_from_json(std::move(result))};
-  };
-  const struct {
-    const char* name;
-    std::vector<tools::ToolResult> round;
-    bool changed;
-  } cases[] = {
-      {"an edit", round({{"wireKind", "mutation"}, {"completedChanges", {{{"kind", "edit"}}}}}), true},
-      {"a create by default", round({{"wireKind", " mutation "}, {"completed_changes", {{{"path", "a"}}}}}), true},
-      {"an edit by its old content", round({{"wireKind", "mutation"}, {"completedChanges", {{{"old_content", ""}}}}}), true},
-      {"a failed mutation", round({{"wireKind", "mutation"}, {"error", "no"}, {"completedChanges", {{{"kind", "edit"}}}}}), false},
-      {"a blank error is none", round({{"wireKind", "mutation"}, {"error", " "}, {"completedChanges", {{{"kind", "edit"}}}}}), true},
-      {"a delete", round({{"wireKind", "mutation"}, {"completedChanges", {{{"kind", "delete"}}}}}), false},
-      {"no changes", round({{"wireKind", "mutation"}, {"completedChanges", Json::array()}}), false},
-      {"another kind", round({{"wireKind", "inspect"}, {"completedChanges", {{{"kind", "edit"}}}}}), false},
-  };
-  for (const auto& each : cases) EXPECT_EQ(round_created_or_edited(each.round), each.changed) << each.name;
-}
-
 TEST_F(CurrentVersionsTurns, AStoppedTurnSealsWhatItHeld) {
   write(workspace() / "a.ts", "a\n");
   std::optional<Json> deposit = tools::empty_current_versions();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/core/tool_result.h"
 #include "agent/tools/change_summary/change_summary.h"
 
 namespace quorvex::turn {
@@ -30,31 +29,6 @@ llm::ProviderChatMessage tool_message(std::string id, std::string content, Json 
   auto message = llm::new_tool_result_message(id, std::move(content));
   if (!seats.is_null()) message.metadata = std::move(seats);
   return message;
-}
-
-TEST(MutatedResultPaths, ReadTheKindsThatTouchFiles) {
-  const Json output = Json::parse(R"({"results":[
-      {"wireKind":" mutation ","completedChanges":[{"path":" src\\a.ts"},{"kind":"edit"},{"path":7},{"path":"/src/a.ts"}],
-       "inspectPaths":["ignored.ts"]},
-      {"wireKind":"inspect","inspectPaths":["b.ts",3,"  "]},
-      {"wireKind":"terminal","inspectPaths":["c.ts"]},
-      {"wireKind":"query","inspectPaths":["d.ts"]},
-      {"inspectPaths":["e.ts"]}]})");
-  EXPECT_EQ(collect_mutated_result_paths(tools::tool_results_from_json(output["results"].get<std::vector<Json>>())),
-            (Paths{"/src/a.ts", "/b.ts", "/c.ts"}));
-  EXPECT_TRUE(collect_mutated_result_paths({}).empty());
-}
-
-TEST(EmittedMutationPaths, ComeFromMutationsThatChangedSomething) {
-  const Json output = Json::parse(R"({"results":[
-      {"wireKind":"mutation","completedChanges":[],"previous_file_reads_no_longer_needed":["x.ts"]},
-      {"wireKind":"mutation","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":[" b.ts ","",4],
-       "emittedArguments":{"previous_file_reads_no_longer_needed":["never.ts"]}},
-      {"wireKind":"mutation","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["  "],
-       "emittedArguments":{"previous_file_reads_no_longer_needed":["/b.ts","c.ts"]}},
-      {"wireKind":"inspect","completedChanges":[{"path":"a.ts"}],"previous_file_reads_no_longer_needed":["z.ts"]}]})");
-  EXPECT_EQ(collect_emitted_mutation_paths(tools::tool_results_from_json(output["results"].get<std::vector<Json>>())),
-            (Paths{"/b.ts", "/c.ts"}));
 }
 
 class FileReseating : public ::testing::Test {

@@ -11,8 +11,8 @@
 #include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/terminal/terminal_stamp.h"
 #include "agent/tools/current_versions/emit_inspect_seats.h"
+#include "agent/tools/current_versions/seat_expiry.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
-#include "agent/turn/context/current_versions_rounds.h"
 #include "agent/turn/context/stopped_turn_versions.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
@@ -28,7 +28,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   const bool window_mode = !driven_by_orchestrator(state.args);
   const std::vector<std::string> changed = tools::mutation_changed_paths(round.results);
   turn::append_unique_path_notes(run.path_notes, std::exchange(run.pending_path_notes, {}));
-  if (turn::round_created_or_edited(round.results)) {
+  if (tools::round_created_or_edited(round.results)) {
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
     if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);
   }
@@ -54,14 +54,14 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   }
 
   // The earlier exchanges the round supersedes leave the turn's messages.
-  const std::vector<std::string> round_mutated = turn::collect_mutated_result_paths(round.results);
+  const std::vector<std::string> round_mutated = tools::wire::collect_mutated_result_paths(round.results);
   turn::settle_tool_round_wires(round.results, state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
                                 state.compacted_groups, round_mutated, window_mode);
 
   // File bodies seated earlier in the conversation follow the round's edits.
   if (window_mode) {
     std::vector<std::string> hung = round_mutated;
-    for (std::string& path : turn::collect_emitted_mutation_paths(round.results)) hung.push_back(std::move(path));
+    for (std::string& path : tools::wire::collect_emitted_mutation_paths(round.results)) hung.push_back(std::move(path));
     bool changed_seats = false;
     if (!hung.empty()) changed_seats = turn::hang_file_blocks_in_tool_messages(state.history, hung);
     std::set<std::string> touched;
