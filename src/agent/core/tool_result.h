@@ -1,7 +1,7 @@
 #pragma once
 // What one tool call answers: the call it answers (the head every tool result starts with) and the
 // members the tool wrote of its own. Inside the turn it is this record; its JSON object is written where
-// it leaves (the model's tool message, the stored turn, a door):
+// it leaves (a door; the model reads the text its tool writes of it):
 //
 //   {"emittedArguments", "id", "name", "transportToolCallId", "wireKind", ...the tool's own members}
 
@@ -41,8 +41,9 @@ Json tool_result_json(const ToolResult& result);
 // Each result's JSON object, in order.
 std::vector<Json> tool_results_json(std::span<const ToolResult> results);
 
-// A result object read where one comes in as JSON (a stored turn, a door, a test's fixture): the head
-// members taken out, everything else the body. Members that are not objects give an empty body.
+// A result object read where one comes in as JSON (a door, a test's fixture): the head members taken out
+// (a head member that is no text gives an empty field), everything else the body. A value that is no
+// object gives an empty result.
 ToolResult tool_result_from_json(Json object);
 
 // Each object read as a result, in order.

@@ -37,7 +37,8 @@ Json failed_inspect_seat_object(const std::string& path);
 
 // Writes into each asking result of a round its own seats ("inspectSeats", always) and its own
 // deferred blocks ("deferredDepositBlocks", when any; style sheets first, largest first).
-void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats, const std::vector<Json>& deferred);
+void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats,
+                              const std::vector<Json>& deferred);
 
 // The inspect paths of a round: the trimmed non-blank "inspectPaths" strings of its asking results, in
 // order, each text once (not normalised).
@@ -50,8 +51,8 @@ std::vector<std::string> inspect_request_paths(const std::vector<std::string>& i
 // After a successful inspection: prepares every block of the outcome (in place), and, when there are inspect
 // paths, writes the seats and the deferred blocks (those of an inspect path that no mutation changed) into
 // the asking results. The caller keeps the deposit and the write confirmations with the prepared blocks.
-void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
-                          const std::vector<std::string>& changed_paths);
+void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outcome,
+                          const std::vector<std::string>& inspect_paths, const std::vector<std::string>& changed_paths);
 
 // After a failed inspection: every asking result gets a "failed" seat for each of its inspect paths.
 void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<std::string>& inspect_paths);

@@ -61,7 +61,9 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   // File bodies seated earlier in the conversation follow the round's edits.
   if (window_mode) {
     std::vector<std::string> hung = round_mutated;
-    for (std::string& path : tools::wire::collect_emitted_mutation_paths(round.results)) hung.push_back(std::move(path));
+    for (std::string& path : tools::wire::collect_emitted_mutation_paths(round.results)) {
+      hung.push_back(std::move(path));
+    }
     bool changed_seats = false;
     if (!hung.empty()) changed_seats = turn::hang_file_blocks_in_tool_messages(state.history, hung);
     std::set<std::string> touched;
