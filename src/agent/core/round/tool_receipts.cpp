@@ -60,9 +60,8 @@ void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Tool
   output.receipts.push_back(build_tool_error_receipt(call, message));
 }
 
-void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
-                            std::string result_text, Json observation,
-                            std::optional<std::string_view> label) {
+void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result, std::string result_text,
+                            Json observation, std::optional<std::string_view> label) {
   std::string shown = label ? trimmed(*label) : std::string();
   if (shown.empty()) shown = tool_receipt_label(call);
   output.results.push_back(std::move(result));
@@ -91,8 +90,8 @@ ToolResult build_inspect_failure_result(const ToolCall& call, std::string_view e
 }
 
 ToolResult build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
-                           std::int64_t file_count, std::string_view content,
-                           std::optional<std::string_view> error) {
+                                 std::int64_t file_count, std::string_view content,
+                                 std::optional<std::string_view> error) {
   ToolResult result = tool_result_head(call, "rerireda");
   if (!overview_path.empty()) result.body["overviewPath"] = std::string(overview_path);
   if (!index_path.empty()) result.body["indexPath"] = std::string(index_path);

@@ -42,9 +42,8 @@ void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Tool
 
 // Appends the result, then a done receipt: its label is `label` trimmed when that is not blank, else the
 // kind's done label; `result` is the result text unchanged.
-void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
-                            std::string result_text, Json observation,
-                            std::optional<std::string_view> label = std::nullopt);
+void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result, std::string result_text,
+                            Json observation, std::optional<std::string_view> label = std::nullopt);
 
 // The head with wireKind "query", the queries the arguments name, and the error.
 ToolResult build_query_failure_result(const ToolCall& call, std::string_view error);
@@ -55,7 +54,7 @@ ToolResult build_inspect_failure_result(const ToolCall& call, std::string_view e
 // The head with wireKind "rerireda", then "overviewPath" and "indexPath" when not empty, "fileCount" when
 // above 0, "content" when not empty, and "error" whenever one is given (even empty).
 ToolResult build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
-                           std::int64_t file_count, std::string_view content,
-                           std::optional<std::string_view> error = std::nullopt);
+                                 std::int64_t file_count, std::string_view content,
+                                 std::optional<std::string_view> error = std::nullopt);
 
 }  // namespace quorvex::tools

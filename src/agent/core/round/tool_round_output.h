@@ -19,7 +19,7 @@
 namespace quorvex::tools {
 
 struct ToolRoundOutput {
-  std::vector<ToolResult> results;  // one tool result per call, in call order ("results")
+  std::vector<ToolResult> results;    // one tool result per call, in call order ("results")
   std::vector<ToolReceipt> receipts;  // one receipt per call, in call order ("toolEvents")
   std::vector<Json> side_traces;  // the round's side-call traces ("sideTraces")
   llm::LlmUsage side_usage;       // summed usage of those side calls ("sideUsage")

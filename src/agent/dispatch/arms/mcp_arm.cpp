@@ -54,9 +54,8 @@ void push_mcp_failure(const ToolCall& call, const McpCallTarget& target, const s
 
 void push_success(const ToolCall& call, const McpCallTarget& target, const std::string& content,
                   ToolRoundOutput& output) {
-  tools::ToolResult result =
-      tools::mcp_call_observation(call, target.mode, target.server, target.server_name, target.tool, content,
-                                  std::nullopt);
+  tools::ToolResult result = tools::mcp_call_observation(call, target.mode, target.server, target.server_name,
+                                                         target.tool, content, std::nullopt);
   Json observation{{"kind", "mcp.call"},
                    {"mode", std::string(target.mode)},
                    {"server", target.server},

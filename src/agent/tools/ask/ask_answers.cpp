@@ -77,7 +77,7 @@ AskAnswers parse_ask_question(const Json& questions, const Json& answers) {
 }
 
 ToolResult build_ask_result(const ToolCall& call, Json records, std::optional<std::string_view> content,
-                      std::optional<std::string_view> error) {
+                            std::optional<std::string_view> error) {
   ToolResult result = tool_result_head(call, std::string(kAskWireKind));
   result.body["questions"] = std::move(records);
   if (content && !content->empty()) result.body["content"] = std::string(*content);

@@ -30,6 +30,6 @@ AskAnswers parse_ask_question(const Json& questions, const Json& answers);
 // The head (wireKind "ask"), `questions` (the records), then `content` when given and not empty
 // and `error` when given.
 ToolResult build_ask_result(const ToolCall& call, Json records, std::optional<std::string_view> content,
-                      std::optional<std::string_view> error);
+                            std::optional<std::string_view> error);
 
 }  // namespace quorvex::tools

@@ -48,7 +48,7 @@ std::string codebase_research_question_text(const Json& arguments) {
 }
 
 ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
-                                   std::string_view content, const std::optional<std::string>& error) {
+                                         std::string_view content, const std::optional<std::string>& error) {
   ToolResult result = tools::tool_result_head(call, "workspace_research");
   result.body["queries"] = queries;
   if (!queries.empty()) result.body["query"] = queries.front();

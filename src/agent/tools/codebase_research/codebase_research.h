@@ -34,7 +34,7 @@ std::string codebase_research_question_text(const Json& arguments);
 // The head with wireKind "workspace_research", "queries", then "query" (the first) when there is
 // one, "content" when not empty, "error" when given.
 ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
-                                   std::string_view content, const std::optional<std::string>& error);
+                                         std::string_view content, const std::optional<std::string>& error);
 
 // The arguments of the research's workspace search: {"query": the first}, and "queries" (all of
 // them) when there are two or more.

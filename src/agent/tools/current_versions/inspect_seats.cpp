@@ -214,7 +214,8 @@ std::vector<std::string> inspect_request_paths(const std::vector<std::string>& i
 }
 
 void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outcome,
-                          const std::vector<std::string>& inspect_paths, const std::vector<std::string>& changed_paths) {
+                          const std::vector<std::string>& inspect_paths,
+                          const std::vector<std::string>& changed_paths) {
   for (Json& block : outcome.blocks) prepare_seat_block(block);
   for (InspectSeat& seat : outcome.seats) {
     for (Json& block : seat.blocks) prepare_seat_block(block);

@@ -16,7 +16,6 @@ void take_path(std::vector<std::string>& paths, std::string_view candidate) {
   paths.push_back(std::move(path));
 }
 
-
 // The non-blank trimmed texts of the array member.
 std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
   std::vector<std::string> texts;

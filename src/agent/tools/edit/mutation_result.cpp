@@ -85,8 +85,7 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
   outcome = tool_result_head(call, std::string(kMutationWireKind));
   outcome.body["completedChanges"] = Json(change_objects);
   if (!failures.empty()) outcome.body["applyFailures"] = failures_json(failures);
-  if (Json inspect = inspect_paths_of(failures); !inspect.empty())
-    outcome.body["inspectPaths"] = std::move(inspect);
+  if (Json inspect = inspect_paths_of(failures); !inspect.empty()) outcome.body["inspectPaths"] = std::move(inspect);
   if (!error.empty()) outcome.body["error"] = error;
   if (!changes.empty()) {
     if (Json reads = previous_reads_of(call.arguments); !reads.empty()) {

@@ -44,8 +44,8 @@ std::string schema_text(const Json& given) {
 }  // namespace
 
 ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
-                          std::string_view server_name, std::string_view tool, std::string_view content,
-                          const std::optional<std::string>& error) {
+                                std::string_view server_name, std::string_view tool, std::string_view content,
+                                const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "mcp");
   result.body["mcpMode"] = std::string(mode);
   if (!server.empty()) result.body["server"] = std::string(server);

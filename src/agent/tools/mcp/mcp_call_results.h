@@ -25,8 +25,8 @@ inline constexpr std::string_view kMcpModeDiscover = "discover";
 // The head of the call, `wireKind` "mcp" and `mcpMode`; `server`, `serverName`, `tool` and `content` only
 // when not empty (no trimming); `error` whenever one is given, even an empty one.
 ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
-                          std::string_view server_name, std::string_view tool, std::string_view content,
-                          const std::optional<std::string>& error);
+                                std::string_view server_name, std::string_view tool, std::string_view content,
+                                const std::optional<std::string>& error);
 
 // The catalogue of one server: a heading with its name and id, its transport, command and address, and
 // the listed tools, each with the input its arguments must match (or a line saying none are listed

@@ -156,8 +156,8 @@ SnippetToolOutcome run_snippets_tool(const std::filesystem::path& snippets_folde
 }
 
 ToolResult snippet_call_observation(const ToolCall& call, std::string_view operation, std::string_view snippet_id,
-                              std::string_view query, std::uint64_t hit_count, std::string_view content,
-                              const std::optional<std::string>& error) {
+                                    std::string_view query, std::uint64_t hit_count, std::string_view content,
+                                    const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "snippet");
   result.body["snippetKind"] = std::string(operation);
   if (!snippet_id.empty()) result.body["snippetId"] = std::string(snippet_id);

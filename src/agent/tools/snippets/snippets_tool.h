@@ -43,8 +43,8 @@ SnippetToolOutcome run_snippets_tool(const std::filesystem::path& snippets_folde
 // The snippet tool result: the call's head, `wireKind` "snippet", `snippetKind`; `snippetId`, `query` and
 // `content` when not empty; `hitCount` always for a search, else only above 0; `error` whenever given.
 ToolResult snippet_call_observation(const ToolCall& call, std::string_view operation, std::string_view snippet_id,
-                              std::string_view query, std::uint64_t hit_count, std::string_view content,
-                              const std::optional<std::string>& error);
+                                    std::string_view query, std::uint64_t hit_count, std::string_view content,
+                                    const std::optional<std::string>& error);
 
 // "✓ Loaded snippet: …", "✓ Stashed snippet: …" or "✓ Searched snippets: \"…\" — N snippet(s)"; none for
 // anything else.

@@ -15,7 +15,7 @@ ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view 
 }
 
 ToolResult build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
-                                           std::string_view message) {
+                                                 std::string_view message) {
   ToolResult result = tool_result_head(call, "terminal_control");
   result.body["terminalVerb"] = std::string(verb);
   result.body["error"] = std::string(message);

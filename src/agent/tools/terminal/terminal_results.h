@@ -24,8 +24,7 @@ inline constexpr int kMaxBlockedDecisions = 2;
 ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view message);
 
 // The head with wireKind "terminal_control", then "terminalVerb" ("stop" or "send") and "error".
-ToolResult build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
-                                           std::string_view message);
+ToolResult build_terminal_control_failure_result(const ToolCall& call, std::string_view verb, std::string_view message);
 
 // The observation of a finished run's receipt: kind (the record's name), command, terminalStatus,
 // terminalIntent, sessionId, resultClassification, followupFixCommand, purposeSettlement,

@@ -73,8 +73,8 @@ std::string render_web_research_brief(const std::vector<std::string>& lookups, s
 }
 
 ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
-                                    const std::optional<std::string>& content,
-                                    const std::optional<std::string>& error) {
+                                          const std::optional<std::string>& content,
+                                          const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "research");
   result.body["queries"] = lookups;
   if (!lookups.empty()) result.body["query"] = lookups.front();

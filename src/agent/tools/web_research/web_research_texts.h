@@ -41,7 +41,8 @@ std::string render_web_research_brief(const std::vector<std::string>& lookups, s
 // The head with wireKind "research", "queries", then "query" (the first lookup) when there is
 // one, "content" when given and not empty, "error" when given.
 ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
-                                    const std::optional<std::string>& content, const std::optional<std::string>& error);
+                                          const std::optional<std::string>& content,
+                                          const std::optional<std::string>& error);
 
 // {"jobs", "kind": "research.web", "progress" (one done entry per lookup), "queries", "query" (the
 // first lookup, "" without one), "waitBudgetSeconds": 0, "waitHint": ""}.

@@ -39,8 +39,7 @@ std::set<std::string> query_path_calls(std::span<const tools::ToolResult> result
 // files, terminal-only calls after a live terminal run, query calls after a successful query).
 void settle_tool_round_wires(std::span<const tools::ToolResult> results, std::vector<llm::ProviderChatMessage>& wire,
                              CallsById& calls_by_id, std::vector<std::string>& called_with_parsed_calls,
-                             CompactedGroups& groups, const std::vector<std::string>& touched_paths,
-                             bool seated_files);
+                             CompactedGroups& groups, const std::vector<std::string>& touched_paths, bool seated_files);
 
 // Removes the ids from the turn's records and their calls and tool messages from the wire; an assistant
 // message left without calls goes with its whole run.

@@ -27,7 +27,7 @@ inline constexpr std::string_view kNoTypedResult = "execute returned no tippable
 
 struct ExpandedToolResults {
   std::map<std::string, std::string> result_texts;  // call id -> the text the model reads
-  std::map<std::string, tools::ToolResult> result_records;     // call id -> the result record
+  std::map<std::string, tools::ToolResult> result_records;  // call id -> the result record
 };
 
 // Files a round's results by call id (loaded skills left out), merges their parsed calls into

@@ -74,7 +74,7 @@ inline bool driven_by_orchestrator(const HostTurnArgs& args) {
 // store keeps (its segments are the tool rounds, its traces the exchanges, its usage the aggregate).
 struct TurnRun {
   turn::TurnSnapshotState record;
-  std::vector<tools::ToolResult> results;  // every tool result of the turn, round after round
+  std::vector<tools::ToolResult> results;    // every tool result of the turn, round after round
   std::vector<tools::ToolReceipt> receipts;  // every receipt of the turn (their observations name the written files)
   std::vector<tools::PathNote> path_notes;
   std::vector<tools::PathNote> pending_path_notes;
