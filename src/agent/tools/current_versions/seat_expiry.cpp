@@ -29,30 +29,35 @@ std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
   return texts;
 }
 
+// The paths of the result's "inspectPaths" texts.
+void take_inspect_paths(std::vector<std::string>& paths, const Json& body) {
+  if (const Json* inspect = array_member(body, "inspectPaths")) {
+    for (const Json& path : *inspect) {
+      if (path.is_string()) take_path(paths, path.get_ref<const std::string&>());
+    }
+  }
+}
+
+// The text paths of the result's completed changes.
+void take_change_paths(std::vector<std::string>& paths, const Json& body) {
+  if (const Json* changes = array_member(body, "completedChanges")) {
+    for (const Json& change : *changes) {
+      if (const Json* path = find_member(change, "path"); path && path->is_string()) {
+        take_path(paths, path->get_ref<const std::string&>());
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // The changes of "mutation" results are among the changes of all results, so walking every result's
 // completed changes covers the mutated paths too.
 std::vector<std::string> collect_touched_paths(std::span<const ToolResult> results) {
   std::vector<std::string> paths;
-  for (const ToolResult& tool_result : results) {
-    const Json& result = tool_result.body;
-    if (!result.is_object()) continue;
-    if (const auto inspect = result.find("inspectPaths"); inspect != result.end() && inspect->is_array()) {
-      for (const Json& path : *inspect) {
-        if (path.is_string() && !trim_white_space(path.get_ref<const std::string&>()).empty()) {
-          take_path(paths, path.get_ref<const std::string&>());
-        }
-      }
-    }
-    if (const auto changes = result.find("completedChanges");
-        changes != result.end() && changes->is_array()) {
-      for (const Json& change : *changes) {
-        if (!change.is_object()) continue;
-        const auto path = change.find("path");
-        if (path != change.end() && path->is_string()) take_path(paths, path->get_ref<const std::string&>());
-      }
-    }
+  for (const ToolResult& result : results) {
+    take_inspect_paths(paths, result.body);
+    take_change_paths(paths, result.body);
   }
   return paths;
 }
@@ -62,19 +67,9 @@ std::vector<std::string> collect_mutated_result_paths(std::span<const ToolResult
   for (const ToolResult& result : results) {
     const std::string kind = trimmed(result.wire_kind);
     if (kind == "mutation") {
-      if (const Json* changes = array_member(result.body, "completedChanges")) {
-        for (const Json& change : *changes) {
-          if (!change.is_object()) continue;
-          const auto path = change.find("path");
-          if (path != change.end() && path->is_string()) take_path(paths, path->get_ref<const std::string&>());
-        }
-      }
+      take_change_paths(paths, result.body);
     } else if (kind == "inspect" || kind == "terminal") {
-      if (const Json* inspect = array_member(result.body, "inspectPaths")) {
-        for (const Json& path : *inspect) {
-          if (path.is_string()) take_path(paths, path.get_ref<const std::string&>());
-        }
-      }
+      take_inspect_paths(paths, result.body);
     }
   }
   return paths;

@@ -2,7 +2,7 @@
 
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/current_versions/inspect_seats.h"
+#include "agent/tools/current_versions/round_file_seats.h"
 
 namespace quorvex::tools {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/json.h"
-#include "agent/core/round/inspect_seat.h"
+#include "agent/core/round/file_seat.h"
 
 namespace quorvex::tools {
 

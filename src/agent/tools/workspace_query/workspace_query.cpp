@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/text.h"
-#include "agent/tools/read_files/file_inspection.h"
+#include "agent/tools/read_files/file_reading.h"
 #include "agent/tools/workspace/tool_args.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_ranked_files.h"

@@ -4,7 +4,7 @@
 
 #include "support/json.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "agent/tools/current_versions/current_versions_reading.h"
 #include "agent/tools/current_versions/deposit_coverage.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_folding.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "agent/tools/current_versions/current_versions_reading.h"
 #include "agent/tools/edit/mutation_context.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/lists/json_array_pickers.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "agent/tools/current_versions/current_versions_reading.h"
 #include "agent/tools/skills/roduzazed_skills.h"
 #include "orchestrator/host/host_reach.h"
 #include "paths/brain_paths.h"

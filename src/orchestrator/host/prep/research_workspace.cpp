@@ -10,7 +10,7 @@
 #include <exception>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "agent/tools/current_versions/current_versions_reading.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/repo_search.h"

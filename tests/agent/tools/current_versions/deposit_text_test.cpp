@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/core/round/inspect_seat.h"
+#include "agent/core/round/file_seat.h"
 
 namespace quorvex::tools {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/read_files/inspection_records.h"
+#include "agent/tools/read_files/reading_records.h"
 
 namespace quorvex::tools {
 namespace {

@@ -12,7 +12,7 @@
 #include "agent/core/tool_result.h"
 #include "brain/thread_create.h"
 #include "paths/brain_paths.h"
-#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "agent/tools/current_versions/current_versions_reading.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_text.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"

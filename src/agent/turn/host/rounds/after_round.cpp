@@ -10,7 +10,7 @@
 #include "agent/tools/current_versions/deposit_folding.h"
 #include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/terminal/terminal_stamp.h"
-#include "agent/tools/current_versions/emit_inspect_seats.h"
+#include "agent/tools/current_versions/round_seating.h"
 #include "agent/tools/current_versions/seat_expiry.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
 #include "agent/turn/context/stopped_turn_versions.h"

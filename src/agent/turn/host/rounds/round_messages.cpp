@@ -5,7 +5,7 @@
 #include "agent/turn/host/rounds/after_round.h"
 #include "agent/side_calls/reasoning_condense.h"
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/inspect_seats.h"
+#include "agent/tools/current_versions/round_file_seats.h"
 #include "agent/tools/receipts/receipt_lines.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/tool_round_messages.h"

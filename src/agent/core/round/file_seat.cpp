@@ -1,4 +1,4 @@
-#include "agent/core/round/inspect_seat.h"
+#include "agent/core/round/file_seat.h"
 
 #include <limits>
 

@@ -10,7 +10,7 @@
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/current_versions/inspect_seats.h"
+#include "agent/tools/current_versions/round_file_seats.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {

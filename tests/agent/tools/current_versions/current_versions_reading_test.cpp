@@ -1,7 +1,7 @@
 // Reading files of a chat's workspace into CURRENT VERSIONS through the real workspace read, against a
 // real temporary workspace bound to a chat.
 
-#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "agent/tools/current_versions/current_versions_reading.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/json.h"
-#include "agent/core/round/inspect_seat.h"
+#include "agent/core/round/file_seat.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {

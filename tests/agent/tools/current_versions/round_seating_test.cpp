@@ -1,7 +1,7 @@
 // The file seats of a tool round, read through the real workspace read of a chat bound to a real temporary
 // workspace: one inspection for every asking result and every changed file, the deposit kept in step.
 
-#include "agent/tools/current_versions/emit_inspect_seats.h"
+#include "agent/tools/current_versions/round_seating.h"
 
 #include <gtest/gtest.h>
 

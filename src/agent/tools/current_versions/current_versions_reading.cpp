@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "agent/tools/current_versions/current_versions_reading.h"
 
 #include <map>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/inspect_seats.h"
+#include "agent/tools/current_versions/round_file_seats.h"
 
 #include <algorithm>
 #include <string_view>
