@@ -6,19 +6,15 @@
 // styles and images, and no local process finds a DevTools port of the browser to drive.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/host_turn_fixture.h"
 #include "testing/local_http_server.h"
+#include "testing/process_sockets.h"
 
 namespace quorvex::host_turn::browser_reach {
 namespace {
@@ -81,47 +77,6 @@ testing::ReplyChooser calls_in_order(std::vector<ModelCall> calls) {
     }
     return testing::text_reply("Done.");
   };
-}
-
-// The processes of the browser this test's host started (their command line names the test's folder).
-std::vector<std::string> browser_processes(const fs::path& root) {
-  std::vector<std::string> pids;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (cmdline.find(root.string()) != std::string::npos && cmdline.find("agent-browsers") != std::string::npos)
-      pids.push_back(name);
-  }
-  return pids;
-}
-
-// The TCP ports on which one of the processes listens: its socket descriptors matched against the
-// listening entries of its network namespace's tables.
-std::vector<std::string> listening_ports_of(const std::vector<std::string>& pids) {
-  std::vector<std::string> ports;
-  for (const std::string& pid : pids) {
-    std::set<std::string> inodes;
-    std::error_code error;
-    for (fs::directory_iterator fd("/proc/" + pid + "/fd", error), end; !error && fd != end; fd.increment(error)) {
-      std::error_code unread;
-      const std::string target = fs::read_symlink(fd->path(), unread).string();
-      if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
-    }
-    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
-      std::ifstream in("/proc/" + pid + table);
-      std::string line;
-      std::getline(in, line);
-      while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (state == "0A" && inodes.count(inode) != 0) ports.push_back(pid + " " + local);
-      }
-    }
-  }
-  return ports;
 }
 
 // The files below the folder whose name is one of `names` (links not followed).
@@ -306,9 +261,9 @@ TEST_F(BrowserReach, TheRunningBrowserHasNoDevToolsPortForOtherProcesses) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(live_section(requests[1].body).find("A page."), std::string::npos);
 
-  const std::vector<std::string> pids = browser_processes(root());
+  const std::vector<std::string> pids = testing::processes_whose_command_line_holds(root().string(), "agent-browsers");
   ASSERT_FALSE(pids.empty()) << "the browser runs until the host ends";
-  EXPECT_EQ(listening_ports_of(pids), std::vector<std::string>{});
+  EXPECT_EQ(testing::listening_tcp_sockets_of(pids), std::vector<std::string>{});
   EXPECT_EQ(files_named(shell_folder() / "agent-browsers", {"DevToolsActivePort"}), std::vector<fs::path>{});
 }
 
