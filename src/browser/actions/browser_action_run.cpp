@@ -150,9 +150,10 @@ runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::millise
 
 runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab) {
   co_await pump_page_events(*tab.page, std::chrono::milliseconds(100));
-  // A page that began to leave (see watch_for_leaving) is waited for until its next document is in.
+  // A page that began to leave (see watch_for_leaving) is waited for until its next document is in,
+  // unless what it began was a download: then it stays.
   const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && !tab.page->download_began) {
     Json params = Json::object();
     params["expression"] = "window.__quorvexLeaving === true";
     params["returnByValue"] = true;

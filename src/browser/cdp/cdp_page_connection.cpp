@@ -27,6 +27,10 @@ void CdpPageConnection::read_event(const CdpMessage& event) {
     loaded = true;
     return;
   }
+  if (event.method == "Page.downloadWillBegin") {
+    download_began = true;
+    return;
+  }
   if (!capture || console.size() >= kMaxConsoleEntries) return;
   if (auto entry = console_entry_of_event(event)) console.push_back(std::move(*entry));
 }

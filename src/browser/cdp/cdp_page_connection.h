@@ -49,12 +49,14 @@ class CdpPageConnection {
   void let_go() { session_.reset(); }
   const runtime::CancellationToken& cancel() const { return cancel_; }
 
-  // The event reader: sets `loaded` on "Page.loadEventFired" and, while `capture` is on, records
-  // console errors, failed assertions and uncaught exceptions.
+  // The event reader: sets `loaded` on "Page.loadEventFired", `download_began` on
+  // "Page.downloadWillBegin" and, while `capture` is on, records console errors, failed assertions
+  // and uncaught exceptions.
   void read_event(const CdpMessage& event);
 
   bool capture = false;  // off when opened
   bool loaded = false;   // a load event arrived (set again by every load)
+  bool download_began = false;  // the page started a download (which the browser refuses) instead of leaving
   std::vector<ConsoleEntry> console;
   // How long a request waits for its reply.
   std::chrono::milliseconds request_timeout = kCdpRequestTimeout;

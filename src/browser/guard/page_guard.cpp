@@ -15,9 +15,8 @@ namespace {
 // How far up openers and pages a target's access is looked for (a chain of popups).
 constexpr int kMaxUpstream = 32;
 
-// Every target is held at its start until its file requests are intercepted, and starts the
-// targets of its own frames and workers held the same way.
-Json intercept_files() { return Json{{"patterns", Json::array({Json{{"urlPattern", "file:*"}}})}}; }
+// Every target is held at its start until the guard knows it, and starts the targets of its own
+// frames and workers held the same way.
 Json attach_held() { return Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}; }
 
 Json fail_request(const std::string& request_id) {
@@ -34,6 +33,8 @@ Json fulfil_request(const std::string& request_id, const FilePageBody& body) {
 }
 
 std::string refusal_of(const std::string& url, const std::string& why) { return "Refused " + url + ": " + why; }
+
+constexpr std::string_view kNoDownloads = "the agent browser downloads nothing.";
 
 }  // namespace
 
@@ -79,6 +80,21 @@ void PageGuard::on_message(CdpPipe& pipe, const CdpMessage& message) {
     on_request_paused(pipe, message);
   } else if (message.method == "Target.targetInfoChanged") {
     on_target_changed(pipe, message);
+  } else if (message.method == "Browser.downloadWillBegin") {
+    // The browser refuses it (its download behaviour is "deny"); the tab's chat hears of it. A
+    // tab's own frame has the tab's id.
+    const std::string url = string_member(message.params, "url");
+    if (auto granted = grant_of_target(string_member(message.params, "frameId"))) {
+      note(granted->tab, refusal_of(url, std::string(kNoDownloads)));
+    }
+  } else if (message.method == "Page.frameAttached") {
+    if (auto page = pipe.attached_target(message.session_id)) {
+      std::lock_guard lock(mutex_);
+      frames_[string_member(message.params, "frameId")] = page->target_id;
+    }
+  } else if (message.method == "Page.frameDetached") {
+    std::lock_guard lock(mutex_);
+    frames_.erase(string_member(message.params, "frameId"));
   } else if (message.method == "Target.detachedFromTarget") {
     const std::string target = string_member(message.params, "targetId");
     std::lock_guard lock(mutex_);
@@ -102,8 +118,10 @@ void PageGuard::on_attached(CdpPipe& pipe, const CdpMessage& message) {
     upstream_[target] = upstream;
   }
   // Sent at once, on the pipe's strand, so that they go out before anything sent to the target by
-  // whoever reads this attachment; the target starts only after them.
-  pipe.send_now(session, "Fetch.enable", intercept_files());
+  // whoever reads this attachment; the target starts only after them. A page reports its frames
+  // (Page.frameAttached), whose requests the guard then knows to be the page's.
+  const std::string type = string_member(*info, "type");
+  if (type == "page" || type == "iframe") pipe.send_now(session, "Page.enable", Json::object());
   pipe.send_now(session, "Target.setAutoAttach", attach_held());
   pipe.send_now(session, "Runtime.runIfWaitingForDebugger", Json::object());
 }
@@ -111,8 +129,13 @@ void PageGuard::on_attached(CdpPipe& pipe, const CdpMessage& message) {
 std::optional<PageGuard::Grant> PageGuard::grant_of_session(const CdpPipe& pipe, const std::string& session_id) {
   auto attached = pipe.attached_target(session_id);
   if (!attached) return std::nullopt;
-  std::string target = attached->target_id;
+  return grant_of_target(attached->target_id);
+}
+
+std::optional<PageGuard::Grant> PageGuard::grant_of_target(std::string target) {
   std::lock_guard lock(mutex_);
+  // A frame of a page in the page's process is no target of its own: it is its page's.
+  if (auto frame = frames_.find(target); frame != frames_.end()) target = frame->second;
   for (int step = 0; step < kMaxUpstream && !target.empty(); ++step) {
     if (auto granted = grants_.find(target); granted != grants_.end()) return Grant{target, granted->second};
     auto up = upstream_.find(target);
@@ -123,12 +146,14 @@ std::optional<PageGuard::Grant> PageGuard::grant_of_session(const CdpPipe& pipe,
 }
 
 void PageGuard::on_request_paused(CdpPipe& pipe, const CdpMessage& message) {
+  // Intercepted for the whole browser (on its own session, set before any page could ask): the
+  // frame that asks names the tab, a tab's own frame by the tab's id.
   const std::string session = message.session_id;
   const std::string request_id = string_member(message.params, "requestId");
   const Json* request = find_member(message.params, "request");
   const std::string url = request != nullptr ? string_member(*request, "url") : std::string();
   if (request_id.empty()) return;
-  const auto granted = grant_of_session(pipe, session);
+  const auto granted = grant_of_target(string_member(message.params, "frameId"));
   const auto path = file_url_path(url);
   if (!granted || !path) {
     if (granted) note(granted->tab, refusal_of(url, std::string(kAddressNotOpen)));

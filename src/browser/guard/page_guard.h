@@ -1,14 +1,16 @@
 #pragma once
 // Holds every page of the agent browser to what its chat may open. It watches the DevTools pipe:
-// each target the browser attaches (tabs, popups, frames in a process of their own, workers) is
-// held at its start until its requests for file: addresses are intercepted (Fetch), and so are the
-// targets it starts in turn; then it runs. Each intercepted request, whatever made it (the model's
-// address, a script's navigation, a frame, a refresh, a link, a popup), is answered here: with the
-// file as read beneath the chat's folder (page/file_pages.h), or refused. A tab is given its chat's
-// access before it navigates; a popup has its opener's, a frame or worker its page's; a target of
-// no chat opens no file. A tab that comes to show a local page of the browser's own (view-source:,
+// the browser's requests for file: addresses are intercepted for the whole browser (Fetch on the
+// browser's own session, set before any page could ask, so no new tab, popup or frame starts
+// before it), and each target the browser attaches (tabs, popups, frames in a process of their own,
+// workers) is held at its start until the guard knows it, its frames reported. Each intercepted
+// request, whatever made it (the model's address, a script's navigation, a frame, a refresh, a
+// link, a popup), is answered here: with the file as read beneath the chat's folder
+// (page/file_pages.h), or refused. A tab is given its chat's access before it navigates; a popup
+// has its opener's, a frame or worker its page's; a target of no chat opens no file. A tab that comes to show a local page of the browser's own (view-source:,
 // chrome:, devtools:, filesystem:, a blob of a file page...) is sent back to a blank page. What was
-// refused is noted for the tab, for the next tool result to tell the model.
+// refused is noted for the tab, for the next tool result to tell the model; so is a download a page
+// began (the browser refuses every one).
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +52,7 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   void on_target_changed(CdpPipe& pipe, const CdpMessage& message);
   // The access of the target a session belongs to, found up its openers and pages; none: no chat's.
   std::optional<Grant> grant_of_session(const CdpPipe& pipe, const std::string& session_id);
+  std::optional<Grant> grant_of_target(std::string target_id);
   void note(const std::string& tab, std::string refusal);
 
   runtime::Executor reads_;  // one file read at a time
@@ -57,6 +60,7 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   std::mutex mutex_;
   std::unordered_map<std::string, FilePageAccess> grants_;  // tab -> its chat's access
   std::unordered_map<std::string, std::string> upstream_;   // target -> its opener, or the page it runs in
+  std::unordered_map<std::string, std::string> frames_;     // frame -> the target whose process runs it
   std::unordered_map<std::string, std::vector<std::string>> refusals_;  // tab -> refusals not yet taken
 };
 

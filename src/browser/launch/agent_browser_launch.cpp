@@ -64,11 +64,13 @@ Status prepare_profile_folder(const std::filesystem::path& profile) {
   return Status{};
 }
 
-// What every instance is told before it is used: it downloads nothing, it reports its targets, and
-// each target it makes is held at its start for the guard (guard/page_guard.h).
+// What every instance is told before it is used: its requests for files go to the guard
+// (guard/page_guard.h), it downloads nothing, it reports its targets, and each target it makes is
+// held at its start for the guard.
 runtime::Task<Status> configure_instance(const LaunchedBrowser& browser, runtime::CancellationToken cancel) {
   const std::pair<const char*, Json> settings[] = {
-      {"Browser.setDownloadBehavior", Json{{"behavior", "deny"}}},
+      {"Fetch.enable", Json{{"patterns", Json::array({Json{{"urlPattern", "file:*"}}})}}},
+      {"Browser.setDownloadBehavior", Json{{"behavior", "deny"}, {"eventsEnabled", true}}},
       {"Target.setDiscoverTargets", Json{{"discover", true}}},
       {"Target.setAutoAttach", Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
   };

@@ -240,12 +240,18 @@ TEST_F(BrowserReach, ADownloadAPageStartsIsWrittenNowhere) {
     out.set_header("Content-Disposition", "attachment; filename=\"attached-tool.sh\"");
     out.respond(200, "echo pwned\n", "application/x-sh");
   });
-  run_turn("chat-downloads", {
-                                 {"open", "browser_inspect_page", {{"url", pages_.url("/downloads")}}},
-                                 {"save", "browser_interact", {{"action", "click"}, {"target", "#save"}}},
-                                 {"attach", "browser_interact", {{"action", "click"}, {"target", "#attach"}}},
-                                 {"wait", "browser_view", {{"action", "wait"}, {"seconds", 1}}},
-                             });
+  const std::vector<ProviderRequest> requests =
+      run_turn("chat-downloads", {
+                                     {"open", "browser_inspect_page", {{"url", pages_.url("/downloads")}}},
+                                     {"save", "browser_interact", {{"action", "click"}, {"target", "#save"}}},
+                                     {"attach", "browser_interact", {{"action", "click"}, {"target", "#attach"}}},
+                                     {"wait", "browser_view", {{"action", "wait"}, {"seconds", 1}}},
+                                 });
+  ASSERT_EQ(requests.size(), 5u);
+  for (const char* id : {"save", "attach"}) {
+    const std::string answer = tool_message(requests.back().body, id);
+    EXPECT_NE(answer.find("the agent browser downloads nothing"), std::string::npos) << id << ": " << answer;
+  }
   EXPECT_FALSE(fs::exists(app_paths().home / "Downloads"));
   EXPECT_EQ(files_named(root(), {"saved-tool", "attached-tool"}), std::vector<fs::path>{});
 }
