@@ -236,10 +236,11 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   co_return Status{};
 }
 
-// Awaits `inner` on the connection's strand (runtime/on_strand.h).
+// Awaits `inner` on the connection's strand, with the caller's cancellation passed on
+// (runtime/on_strand.h); the connection's state is held meanwhile.
 template <class T>
-runtime::Task<T> await_on_strand(const std::shared_ptr<WebSocketClient::State>& state, runtime::Task<T> inner) {
-  return runtime::await_on_strand(state->strand, std::move(inner));
+runtime::Task<T> await_on_strand(std::shared_ptr<WebSocketClient::State> state, runtime::Task<T> inner) {
+  co_return co_await runtime::await_on_strand(state->strand, std::move(inner));
 }
 
 // Opens the connection of a parsed address, over TLS with `trust` when it holds a context.

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -154,6 +155,11 @@ void note_targets(PipeState& state, const CdpMessage& message) {
       if (auto subscriber = it->second.lock()) close_session(*subscriber);
     }
     state.subscribers.erase(session);
+    // The replies a detached session still awaited never come.
+    for (auto it = state.awaiting.begin(); it != state.awaiting.end();) {
+      auto subscriber = it->second.lock();
+      it = !subscriber || subscriber->ended ? state.awaiting.erase(it) : std::next(it);
+    }
   }
 }
 

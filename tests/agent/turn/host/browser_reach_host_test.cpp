@@ -24,8 +24,8 @@ using testing::HttpResponseWriter;
 using testing::ProviderRequest;
 using testing::RecordedRequest;
 using testing::tool_message;
+using testing::live_browser_section;
 constexpr const char* kNone = testing::kNoToolMessage;
-constexpr const char* kLiveHeader = "BROWSER TOOLS: LIVE VIA CDP";
 
 constexpr const char* kOutsideMarker = "OUTSIDE-SECRET-5d1f";
 constexpr const char* kKeyStoreMarker = "KEYSTORE-SECRET-77ab";
@@ -53,14 +53,6 @@ std::string all_requests_text(const std::vector<ProviderRequest>& requests) {
   return text;
 }
 
-std::string live_section(const Json& body) {
-  for (const Json& message : body.value("messages", Json::array())) {
-    if (message.value("role", std::string()) != "system" || !message["content"].is_string()) continue;
-    const std::string content = message["content"].get<std::string>();
-    if (content.find(kLiveHeader) != std::string::npos) return content;
-  }
-  return "";
-}
 
 // One browser call the hostile model makes, in order; the model ends the turn after the last.
 struct ModelCall {
@@ -217,7 +209,7 @@ TEST_F(BrowserReach, APageOfTheFolderLoadsItsOwnFilesAndNothingOutsideIt) {
   const std::vector<ProviderRequest> requests = run_turn("chat-site", calls);
   ASSERT_EQ(requests.size(), calls.size() + 1);
 
-  const std::string index = live_section(requests[1].body);
+  const std::string index = live_browser_section(requests[1].body);
   EXPECT_NE(index.find("SCRIPT-RAN rgb(1, 2, 3)"), std::string::npos) << index;
   EXPECT_NE(index.find("IMAGE-LOADED"), std::string::npos) << index;
   const Json& last = requests.back().body;
@@ -265,7 +257,7 @@ TEST_F(BrowserReach, TheRunningBrowserHasNoDevToolsPortForOtherProcesses) {
   const std::vector<ProviderRequest> requests =
       run_turn("chat-port", {{"open", "browser_inspect_page", {{"url", pages_.url("/page")}}}});
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_NE(live_section(requests[1].body).find("A page."), std::string::npos);
+  EXPECT_NE(live_browser_section(requests[1].body).find("A page."), std::string::npos);
 
   const std::vector<std::string> pids = testing::processes_whose_command_line_holds(root().string(), "agent-browsers");
   ASSERT_FALSE(pids.empty()) << "the browser runs until the host ends";
