@@ -8,6 +8,7 @@
 #include "browser/cdp/cdp_page_connection.h"
 #include "browser/cdp/cdp_pipe.h"
 #include "browser/cdp/cdp_targets.h"
+#include "browser/cdp/devtools_threads.h"
 #include "browser/guard/page_guard.h"
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_preference.h"
@@ -176,7 +177,7 @@ runtime::Task<Result<LaunchedBrowser>> launch_agent_browser(AgentBrowserProcess&
   const std::uint32_t pid = child->pid();
 
   // The connection is made before the browser has started: its first answer says it has.
-  const runtime::Executor devtools = process.devtools_executor();
+  const runtime::Executor devtools = devtools_threads();
   LaunchedBrowser running{kind, CdpPipe::open(devtools, child->take_devtools_socket()), nullptr};
   running.guard = PageGuard::watch(devtools, settings.app_folders, *running.pipe);
   auto version = co_await cdp_browser_request(running, "Browser.getVersion", Json::object(), cancel, kStartTimeout);

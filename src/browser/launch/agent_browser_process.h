@@ -1,9 +1,7 @@
 #pragma once
 // The launcher's side of the agent browser: the settings it was made with, the running state of
 // the instance (its connection, process id, launch mode, kind), the lock that serialises launches,
-// the browser process it started, and the threads its DevTools connection runs on (its own, so
-// that the connection may outlive the runtime's workers at exit). One per application, owned by
-// AgentBrowser.
+// and the browser process it started. One per application, owned by AgentBrowser.
 
 #include <atomic>
 #include <cstdint>
@@ -11,8 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include <boost/asio/thread_pool.hpp>
 
 #include "browser/core/agent_browser_kind.h"
 #include "browser/core/agent_browser_settings.h"
@@ -37,8 +33,6 @@ class AgentBrowserProcess {
 
   runtime::Runtime& runtime() const { return runtime_; }
   const AgentBrowserSettings& settings() const { return settings_; }
-  // Where the DevTools connection and the guard's file reads run.
-  runtime::Executor devtools_executor() { return devtools_threads_.get_executor(); }
 
   // The running state; any thread may read it. 0 / none when nothing runs.
   std::uint32_t process_id() const { return process_id_.load(); }
@@ -65,8 +59,6 @@ class AgentBrowserProcess {
   bool started_child_ended();
 
  private:
-  // First made, last gone: every connection's state is released before its threads are.
-  boost::asio::thread_pool devtools_threads_{2};
   runtime::Runtime& runtime_;
   AgentBrowserSettings settings_;
   std::atomic<std::uint32_t> process_id_{0};
