@@ -2,11 +2,13 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "browser/agent_browser.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/terminal/terminal_confinement.h"
+#include "workspace/ai_file_policy.h"
 
 namespace quorvex::dispatch {
 
@@ -15,16 +17,20 @@ namespace {
 constexpr const char* kNoAgentBrowser = "The agent browser is not available.";
 
 // The files the chat's pages may open: those of its bound folders, less what the AI file policy of
-// each hides, read as the terminal's confinement reads them. A chat bound to no folder opens none.
+// each hides, read as the terminal's confinement reads them; a folder whose policy could not be
+// read opens nothing (it hides everything). A chat bound to no folder opens none. Blocking.
 browser::FilePageAccess chat_file_page_access(const ToolRound& round) {
   browser::FilePageAccess access;
   if (!round.binding) return access;
-  const platform::FileConfinement files =
-      tools::chat_terminal_confinement(*round.binding, round.host.paths, round.host.policies.get());
+  workspace::AiFilePolicyMemory* policies = round.host.policies.get();
+  const platform::FileConfinement files = tools::chat_terminal_confinement(*round.binding, round.host.paths, policies);
   access.hidden = files.hidden;
-  if (!round.binding->main.folder.empty()) access.folders.emplace_back(round.binding->main.folder);
-  for (const records::BoundFolder& attached : round.binding->attached) {
-    if (!attached.folder.empty()) access.folders.emplace_back(attached.folder);
+  std::vector<const records::BoundFolder*> bound{&round.binding->main};
+  for (const records::BoundFolder& attached : round.binding->attached) bound.push_back(&attached);
+  for (const records::BoundFolder* folder : bound) {
+    if (folder->folder.empty()) continue;
+    if (workspace::load_ai_file_policy(round.host.paths, folder->folder, policies).hides_everything) continue;
+    access.folders.emplace_back(folder->folder);
   }
   return access;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/brain_paths.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/local_http_server.h"
 #include "testing/process_sockets.h"
@@ -168,6 +169,21 @@ TEST_F(BrowserReach, TheModelOpensNoFileOutsideTheChatsFoldersNorAHiddenOneNorTh
                              "root:x:0:0", "Index of", "--user-data-dir"}) {
     EXPECT_EQ(sent.find(marker), std::string::npos) << marker;
   }
+}
+
+// A folder whose AI file policy cannot be read hides everything from the agent: its pages too.
+TEST_F(BrowserReach, AFolderWhosePolicyCannotBeReadOpensNoPage) {
+  const fs::path project(folder_);
+  write_file(project / "index.html", std::string("<title>index</title><p>") + kHiddenMarker + "</p>");
+  auto brain = paths::workspace_brain_data_dir(app_paths(), project);
+  ASSERT_TRUE(brain.ok()) << brain.error();
+  write_file(*brain / "ai-file-policy.json", "not a policy");
+  const std::vector<ProviderRequest> requests = run_turn(
+      "chat-unreadable", {{"open", "browser_inspect_page", {{"url", file_url(project / "index.html")}}}});
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(tool_message(requests.back().body, "open").find(kHiddenReason), std::string::npos)
+      << tool_message(requests.back().body, "open");
+  EXPECT_EQ(all_requests_text(provider_.chat_requests()).find(kHiddenMarker), std::string::npos);
 }
 
 // A page of the bound folder loads its own scripts, styles and images; what it does to leave the
