@@ -8,6 +8,7 @@
 
 #include "paths/descriptor_file_ops.h"
 #include "paths/jailed_folder.h"
+#include "paths/own_folders.h"
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "support/mime_types.h"
@@ -43,9 +44,7 @@ bool within_any(const std::vector<fs::path>& folders, const std::vector<fs::path
   return false;
 }
 
-Err app_folder_refusal(const fs::path& path) {
-  return Err(path.string() + " is in one of Quorvex's own folders, which are not open to the agent browser.");
-}
+Err app_folder_refusal(const fs::path& path) { return Err(paths::own_folder_refusal(path.string())); }
 Err hidden_refusal(const fs::path& path) { return Err(path.string() + " is hidden from the agent."); }
 Err outside_refusal(const fs::path& path) {
   return Err(path.string() + " is outside this chat's folders: the agent browser opens files only inside them.");
@@ -56,9 +55,15 @@ Err folder_refusal(const fs::path& path) {
 Err missing_file(const fs::path& path) { return Err("No such file: " + path.string()); }
 
 // The refusal the location earns before any bound folder is looked at: the application's own
-// folders, then the hidden paths.
+// folders (compared where they really are), then the hidden paths.
 Status check_location(const FilePageRules& rules, const fs::path& shown, const std::vector<fs::path>& forms) {
-  if (within_any(rules.app_folders, forms)) return app_folder_refusal(shown);
+  std::vector<fs::path> own;
+  for (const fs::path& folder : rules.app_folders) {
+    for (fs::path& form : both_forms(folder)) own.push_back(std::move(form));
+  }
+  for (const fs::path& form : forms) {
+    if (paths::lies_in_own_folder(own, form)) return app_folder_refusal(shown);
+  }
   if (within_any(rules.access.hidden, forms)) return hidden_refusal(shown);
   return Status{};
 }

@@ -62,6 +62,10 @@ TEST(FilePages, OnlyTheBoundFoldersFilesOpenLessWhatIsHiddenAndTheAppsOwn) {
   fs::create_symlink(outside, bound / "outside-folder");
   const FilePageRules rules{FilePageAccess{{bound}, {bound / "private"}}, {dir.path() / "app", bound / "appdata"}};
 
+  const auto own_folder_text = [](const fs::path& path) {
+    return "`" + path.string() + "` is in one of Quorvex's own folders (its settings, keys and stores), which no tool "
+           "or command may reach.";
+  };
   const std::string outside_text = " is outside this chat's folders: the agent browser opens files only inside them.";
   const struct {
     fs::path path;
@@ -79,12 +83,8 @@ TEST(FilePages, OnlyTheBoundFoldersFilesOpenLessWhatIsHiddenAndTheAppsOwn) {
       {"index.html", "index.html" + outside_text},
       {bound / "private" / "token.txt", (bound / "private" / "token.txt").string() + " is hidden from the agent."},
       {bound / "link-hidden.txt", (bound / "link-hidden.txt").string() + " is hidden from the agent."},
-      {dir.path() / "app" / "credentials.json",
-       (dir.path() / "app" / "credentials.json").string() +
-           " is in one of Quorvex's own folders, which are not open to the agent browser."},
-      {bound / "appdata" / "keys.json",
-       (bound / "appdata" / "keys.json").string() +
-           " is in one of Quorvex's own folders, which are not open to the agent browser."},
+      {dir.path() / "app" / "credentials.json", own_folder_text(dir.path() / "app" / "credentials.json")},
+      {bound / "appdata" / "keys.json", own_folder_text(bound / "appdata" / "keys.json")},
       {bound / "sub", (bound / "sub").string() + " is a folder: the agent browser opens files, not folder listings."},
       {bound, bound.string() + " is a folder: the agent browser opens files, not folder listings."},
       {bound / "missing.html", "No such file: " + (bound / "missing.html").string()},
