@@ -25,6 +25,7 @@ import {
   sessionCards,
   sidebarOpen,
   sidebarRows,
+  startedJob,
   startFromDesk,
   turnReplies,
   waitHeard,
@@ -51,17 +52,6 @@ async function reopenFolder(app: RunningApp): Promise<void> {
   await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
   await app.session.click(await waitFor('the recent workspace', () => app.session.find('.recent-row').catch(() => null)));
   await waitFor('the folder open again', () => app.session.findByText('.workspace-folder-name', 'shop'));
-}
-
-/** The job the desk just started: the newest job the core announced. */
-async function startedJob(app: RunningApp, known: string[]): Promise<{ id: string; threadId: string }> {
-  return waitFor('the started job', async () => {
-    for (const event of (await heard(app, 'vantor://roduzazed-changed')).reverse()) {
-      const job = (event.payload.jobs ?? []).find((entry: Record<string, string>) => !known.includes(entry.id) && entry.threadId);
-      if (job) return { id: job.id as string, threadId: job.threadId as string };
-    }
-    return null;
-  });
 }
 
 describe('Roduzazed jobs in the window', () => {

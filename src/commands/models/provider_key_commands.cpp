@@ -4,7 +4,9 @@
 
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
+#include "llm/openrouter_key_check.h"
 #include "llm/provider_key_store.h"
+#include "llm/provider_settings.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {
@@ -29,6 +31,14 @@ runtime::Task<void> provider_key_store(shell::InvokeCall call, ProviderKeyStoreA
     return store->put(args.name, args.value);
   };
   respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(write)));
+}
+
+runtime::Task<void> openrouter_key_check(shell::InvokeCall call, std::string key) {
+  // OpenRouter's address as the turns reach it (QUORVEX_OPENROUTER_URL), so a check and a turn agree.
+  auto check = [key = std::move(key), url = llm::provider_endpoints().openrouter_chat_completions_url] {
+    return llm::check_openrouter_key(key, url);
+  };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(check)));
 }
 
 }  // namespace quorvex::commands
