@@ -9,6 +9,7 @@
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
 #include "http/transfer_loop.h"
+#include "llm/llm_usage.h"
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
 #include "llm/stream_chat.h"
@@ -23,19 +24,13 @@ constexpr const char* kNoMessages = "A model call needs at least one message.";
 // As the page's own calls were sent.
 constexpr double kSideCallTemperature = 0.3;
 
-OrderedJson answer_of(const llm::StreamedCompletion& reply) {
-  OrderedJson answer = OrderedJson::object();
+Json answer_of(const llm::StreamedCompletion& reply) {
+  Json answer = Json::object();
   answer["content"] = reply.content;
   answer["reasoning"] = reply.reasoning;
   answer["model"] = reply.model;
   answer["finishReason"] = reply.finish_reason;
-  OrderedJson usage = OrderedJson::object();
-  usage["prompt_tokens"] = reply.usage.prompt_tokens;
-  usage["completion_tokens"] = reply.usage.completion_tokens;
-  usage["total_tokens"] = reply.usage.total_tokens;
-  usage["cached_tokens"] = reply.usage.cached_tokens;
-  usage["cost"] = reply.usage.cost;
-  answer["usage"] = std::move(usage);
+  answer["usage"] = llm::llm_usage_json(reply.usage);
   return answer;
 }
 
@@ -78,7 +73,7 @@ runtime::Task<void> llm_side_call(shell::InvokeCall call, records::LlmSideCallRe
     call.responder.reject_message(reply.error());
     co_return;
   }
-  respond_command_result(call, Result<OrderedJson>(answer_of(*reply)));
+  respond_command_result(call, Result<Json>(answer_of(*reply)));
 }
 
 }  // namespace quorvex::commands

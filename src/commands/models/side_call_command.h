@@ -9,8 +9,8 @@
 
 namespace quorvex::commands {
 
-// Answers {"content", "reasoning", "model", "finishReason", "usage"}, or the provider's failure text
-// (with its class, "vantor.provider_connect:" and the like).
+// Answers {"content", "reasoning", "model", "finishReason", "usage"} (llm_usage_json's camelCase
+// counts), or the provider's failure text with its class ("vantor.provider_connect:" and the like).
 runtime::Task<void> llm_side_call(shell::InvokeCall call, records::LlmSideCallRequest request);
 
 }  // namespace quorvex::commands

@@ -46,8 +46,8 @@ TEST_F(SideCallHost, TheCoreMakesThePagesCallAndAnswersTheWholeReply) {
   EXPECT_EQ(answer["content"], R"({"ready":true,"sharpened_outcome":"A login page."})");
   EXPECT_EQ(answer["reasoning"], "Clear enough.");
   EXPECT_EQ(answer["finishReason"], "stop");
-  EXPECT_EQ(answer["usage"]["prompt_tokens"], 40);
-  EXPECT_EQ(answer["usage"]["total_tokens"], 49);
+  EXPECT_EQ(answer["usage"]["promptTokens"], 40);
+  EXPECT_EQ(answer["usage"]["totalTokens"], 49);
 
   const auto sent = provider.chat_requests();
   ASSERT_EQ(sent.size(), 1u);
