@@ -233,8 +233,12 @@ describe('what the user trusted to the window', () => {
     20000);
     await js(`document.querySelector('[role=treeitem][data-path="/README.md"]').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 1300, clientY: 300 }));`);
     await waitFor('"View Diff" in the row menu', () => app.session.findByText('[role=menuitem]', 'View Diff'));
-    await js(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+    await js(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+      document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));`);
+    await waitFor('the row menu closed', async () => (await count('[role=menu]')) === 0);
     await clickCss(app, byTestId('changes-chip'));
+    await waitFor('the changelog', async () => (await count('.changes-panel')) === 1);
     await app.screenshot('89-changelog-after-restart');
     await clickCss(app, '.changes-panel button[title="Undo latest change to /notes.md"]');
     await waitFor('the created file undone', async () => !existsSync(join(folder, 'notes.md')), 15000);
