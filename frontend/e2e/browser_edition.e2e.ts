@@ -6,7 +6,8 @@
 // and find the thread in the history and the uncommitted edits still in the
 // copy, commit them to disk, import from and push to
 // GitHub through a stand-in of the web service; and the privacy page and the
-// mobile landing as the surface selector picks them.
+// mobile landing as the surface selector picks them. All of it under the
+// page's content security policy, with nothing reported as blocked by it.
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -46,6 +47,11 @@ afterAll(async () => {
 });
 
 const open = (page: string) => browser!.session.navigate(`${server!.origin}${page}`);
+
+/** The page ran under its content security policy without the console reporting anything blocked by it. */
+async function expectNoPolicyViolations(): Promise<void> {
+  expect(await browser!.policyViolations()).toEqual([]);
+}
 const CONTROL = '\uE009';
 const ORIGINAL = 'export const total = 1;\n';
 
@@ -209,6 +215,7 @@ describe('the browser edition', () => {
     expect(pushed.token).toBe('ghp_test_token');
     expect(pushed.files.map((file: { path: string }) => file.path)).toEqual(expect.arrayContaining(['src/app.ts', 'docs/imported.md']));
     await browser.screenshot('browser-edition-08-github');
+    await expectNoPolicyViolations();
   });
 
   it('shows the privacy page at /privacy', { timeout: 60000 }, async () => {
@@ -216,6 +223,20 @@ describe('the browser edition', () => {
     await open('/privacy');
     await waitFor('the privacy page', () => browser!.session.findByText('h1', 'Privacy and terms'), 30000);
     await browser.screenshot('browser-edition-09-privacy');
+    await expectNoPolicyViolations();
+
+    // The policy is in force, and what it blocks is reported: an inline script without a hash does not run.
+    const ran = await browser.session.executeAsync<boolean>(
+      `const done = arguments[arguments.length - 1];
+       const script = document.createElement('script');
+       script.textContent = 'window.__quorvexInlineRan = true;';
+       document.head.appendChild(script);
+       setTimeout(() => done(window.__quorvexInlineRan === true), 100);`,
+    );
+    expect(ran).toBe(false);
+    const reported = await browser.policyViolations();
+    expect(reported).toHaveLength(1);
+    expect(reported[0]).toContain("script-src");
   });
 
   it('forwards a phone to the Remote Control client, keeping its tunnel', { timeout: 60000 }, async () => {
@@ -224,5 +245,6 @@ describe('the browser edition', () => {
     await waitFor('the phone client', async () => (await browser!.session.execute<string>('return location.pathname + location.search;')) === '/remote/?tunnel=t-123', 30000);
     await waitFor('the tunnel view', () => browser!.session.find('[data-testid=remote-phone] [data-testid=tunnel-view]'), 30000);
     await browser.screenshot('browser-edition-10-phone');
+    await expectNoPolicyViolations();
   });
 });

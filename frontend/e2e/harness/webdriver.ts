@@ -105,6 +105,11 @@ export class WebDriverSession {
     return Buffer.from(await this.call<string>('GET', '/screenshot'), 'base64');
   }
 
+  /** The browser's console entries since the last call (chromedriver's log, with `goog:loggingPrefs` browser logging on). */
+  browserLog(): Promise<{ level: string; message: string }[]> {
+    return this.call<{ level: string; message: string }[]>('POST', '/se/log', { type: 'browser' });
+  }
+
   async delete(): Promise<void> {
     await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(10000) }).catch(() => undefined);
   }
