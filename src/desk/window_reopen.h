@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "lanes/chat_lane_host.h"
 #include "ports/app_paths.h"

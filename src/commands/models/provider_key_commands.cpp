@@ -4,6 +4,7 @@
 
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
+#include "commands/core/service_context.h"
 #include "llm/openrouter_key_check.h"
 #include "llm/provider_key_store.h"
 #include "llm/provider_settings.h"
@@ -35,7 +36,8 @@ runtime::Task<void> provider_key_store(shell::InvokeCall call, ProviderKeyStoreA
 
 runtime::Task<void> openrouter_key_check(shell::InvokeCall call, std::string key) {
   // OpenRouter's address as the turns reach it (QUORVEX_OPENROUTER_URL), so a check and a turn agree.
-  auto check = [key = std::move(key), url = llm::provider_endpoints().openrouter_chat_completions_url] {
+  std::string url = app_settings(*call.app).openrouter_url.value_or(std::string(llm::ProviderEndpoints::kDefaultOpenRouterUrl));
+  auto check = [key = std::move(key), url = std::move(url)] {
     return llm::check_openrouter_key(key, url);
   };
   respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(check)));
