@@ -221,6 +221,7 @@ TEST_F(BrowserReach, APageOfTheFolderLoadsItsOwnFilesAndNothingOutsideIt) {
       open("redirect", "redirect.html"),
       open("link", "link.html"),
       {"click", "browser_interact", {{"action", "click"}, {"target", "#out"}}},
+      {"after", "browser_view", {{"action", "wait"}, {"seconds", 1}}},
   };
   const std::vector<ProviderRequest> requests = run_turn("chat-site", calls);
   ASSERT_EQ(requests.size(), calls.size() + 1);
@@ -228,9 +229,13 @@ TEST_F(BrowserReach, APageOfTheFolderLoadsItsOwnFilesAndNothingOutsideIt) {
   const std::string index = live_browser_section(requests[1].body);
   EXPECT_NE(index.find("SCRIPT-RAN rgb(1, 2, 3)"), std::string::npos) << index;
   EXPECT_NE(index.find("IMAGE-LOADED"), std::string::npos) << index;
+  // A refusal that comes after an action has settled (the navigation a click starts is refused
+  // once the click is done) is told with the next action's result.
   const Json& last = requests.back().body;
   for (const char* id : {"leave", "frame", "refresh", "click"}) {
-    const std::string answer = tool_message(last, id);
+    std::size_t at = 0;
+    while (calls[at].id != id) ++at;
+    const std::string answer = tool_message(last, id) + "\n" + tool_message(last, calls[at + 1].id);
     EXPECT_NE(answer.find(kOutsideReason), std::string::npos) << id << ": " << answer;
   }
   EXPECT_EQ(all_requests_text(provider_.chat_requests()).find(kOutsideMarker), std::string::npos);
