@@ -12,7 +12,10 @@
 // bytes the page fetched, all at the end of the quiet stretch.
 //
 //   (cd frontend && npm run build)
-//   node bench/web_start_bench.mjs [--pairs 9] [--url-path /] [--quiet-ms 5000]
+//   node bench/web_start_bench.mjs [--pairs 9] [--url-path /] [--quiet-ms 5000] [--before-dist <folder>]
+//
+// With --before-dist, an earlier build of the page (another checkout's
+// frontend/dist) is opened in the same rounds: before, app, reference.
 //
 // The reference page is built on first use (npm ci and vite build in its folder).
 import { execFileSync, spawn } from 'node:child_process';
@@ -25,6 +28,7 @@ import { ROOT, commandLineOption, fixed, pageServer, spread } from './browser_pa
 const PAIRS = Number(commandLineOption('--pairs', '9'));
 const URL_PATH = commandLineOption('--url-path', '/');
 const QUIET_MS = Number(commandLineOption('--quiet-ms', '5000'));
+const BEFORE_DIST = commandLineOption('--before-dist', '');
 const LONG_TASK_MS = 50;
 const RUN_LIMIT_MS = 90_000;
 
@@ -227,27 +231,33 @@ async function measure(url) {
 }
 
 async function main() {
+  if (BEFORE_DIST && !existsSync(join(BEFORE_DIST, 'index.html'))) throw new Error(`no page in ${BEFORE_DIST}`);
   if (!existsSync(join(APP_DIST, 'index.html'))) throw new Error('build the front end first: (cd frontend && npm run build)');
   buildReference();
   const app = await pageServer(APP_DIST);
   const reference = await pageServer(REFERENCE_DIST);
+  const earlier = BEFORE_DIST ? await pageServer(BEFORE_DIST) : null;
   const loadBefore = loadavg();
   const rows = [];
+  const described = (run) =>
+    `${fixed(run.tti)} ms (fcp ${fixed(run.fcp)}, ${run.longTasks} long tasks, ${fixed(run.longTaskMs)} ms, longest ${fixed(run.longestTask)}, heap ${fixed(run.heapMiB)} MiB, ${run.requests} requests ${fixed(run.fetchedKiB)} KiB)`;
   try {
-    // One pair first, not counted: the page files and chromium itself into the page cache.
+    // One round first, not counted: the page files and chromium itself into the page cache.
     for (let pair = 0; pair <= PAIRS; pair += 1) {
+      const before = earlier ? await measure(`${earlier.url}${URL_PATH}`) : null;
       const ours = await measure(`${app.url}${URL_PATH}`);
       const bare = await measure(`${reference.url}/`);
       if (pair === 0) continue;
-      rows.push({ ours, bare, ratio: ours.tti / bare.tti });
+      rows.push({ before, ours, bare, ratio: ours.tti / bare.tti, beforeRatio: before ? before.tti / bare.tti : null });
       console.log(
-        `pair ${pair}: app ${fixed(ours.tti)} ms (fcp ${fixed(ours.fcp)}, ${ours.longTasks} long tasks, ${fixed(ours.longTaskMs)} ms, longest ${fixed(ours.longestTask)}, heap ${fixed(ours.heapMiB)} MiB, ${ours.requests} requests ${fixed(ours.fetchedKiB)} KiB)` +
+        `pair ${pair}: ${before ? `before ${described(before)} | ` : ''}app ${described(ours)}` +
           ` | reference ${fixed(bare.tti)} ms (fcp ${fixed(bare.fcp)}, heap ${fixed(bare.heapMiB)} MiB, ${bare.requests} requests ${fixed(bare.fetchedKiB)} KiB) | ratio ${fixed(ours.tti / bare.tti, 2)}`,
       );
     }
   } finally {
     app.stop();
     reference.stop();
+    earlier?.stop();
   }
   const loadAfter = loadavg();
   const line = (label, values, digits = 1) => {
@@ -263,6 +273,12 @@ async function main() {
   line('app: long tasks before interactive, ms', rows.map((row) => row.ours.longTaskMs));
   line('app: JavaScript heap in use, MiB', rows.map((row) => row.ours.heapMiB));
   line('reference: JavaScript heap in use, MiB', rows.map((row) => row.bare.heapMiB));
+  if (BEFORE_DIST) {
+    line('before: time to interactive, ms', rows.map((row) => row.before.tti));
+    line('ratio before / reference', rows.map((row) => row.beforeRatio), 2);
+    line('before: long tasks before interactive, ms', rows.map((row) => row.before.longTaskMs));
+    line('before: JavaScript heap in use, MiB', rows.map((row) => row.before.heapMiB));
+  }
   const out = join(ROOT, 'build');
   if (existsSync(out)) {
     mkdirSync(join(out, 'bench'), { recursive: true });
