@@ -96,6 +96,16 @@ export class WebDriverSession {
     return this.call<void>('POST', '/refresh', {}, PAGE_LOAD_CALL_MS);
   }
 
+  /** The text of the open alert, confirm or prompt dialog; fails with "no such alert" while none is open. */
+  alertText(): Promise<string> {
+    return this.call<string>('GET', '/alert/text');
+  }
+
+  /** Answers the open dialog with OK. */
+  acceptAlert(): Promise<void> {
+    return this.call<void>('POST', '/alert/accept', {});
+  }
+
   title(): Promise<string> {
     return this.call<string>('GET', '/title');
   }
