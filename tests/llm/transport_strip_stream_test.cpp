@@ -151,6 +151,47 @@ TEST(TransportStripStream, AgreesOnMarkupAndStrayCloserReplies) {
   }
 }
 
+// A generated chat about DSML tooling, shaped like the stream benches' DSML content: prose naming the
+// markup about one word in eight, "<think>" sections whole and left open, tool calls cut off before their
+// closer and, now and then, a whole block whose closer ends the fragment's block, fed in pieces of 1 to 12
+// bytes: the visible text after every piece is the whole-text strip of what has arrived.
+TEST(TransportStripStream, AgreesOnGeneratedChatsAboutDsmlTooling) {
+  const std::vector<std::string> plain = {"the", "parser", "reads", "tags", "and", "writes", "a", "stream", "of",
+                                          "calls", "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5", "x", "code"};
+  const std::vector<std::string> naming = {"dsml", "DSML", "the dsml tags", "DSML-style", "(dsml)", "dsml_parser",
+                                           "Dsml", "`<think>`", "`</think>`", "a -> b", "=>", "<b>dsml</b>"};
+  std::mt19937 random(20261227);
+  const auto text = [&](std::size_t words) {
+    std::string out;
+    for (std::size_t i = 0; i < words; ++i) {
+      if (i != 0) out += random() % 12 == 0 ? "\n" : " ";
+      out += random() % 8 == 0 ? naming[random() % naming.size()] : plain[random() % plain.size()];
+    }
+    return out;
+  };
+  for (int round = 0; round < 12; ++round) {
+    std::string reply = round % 2 == 0 ? "Both the dsml notes and the <|im_start|> token say so: if a < \xC3\xA9 then " : "";
+    while (reply.size() < 12000) {
+      const std::size_t words = 10 + random() % 50;
+      switch (random() % 24) {
+        case 0:
+          reply += text(words / 2) + "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>src/a.cpp"
+                   "</arg_value>\n</tool_call>\n" + text(words / 2);
+          break;
+        case 1: reply += "<think>" + text(5 + random() % 25) + "</think>\n" + text(words); break;
+        case 2: reply += text(words / 2) + "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"pa\n" + text(words / 2); break;
+        case 3: reply += text(words / 2) + " (the dsml parser reads `<tool_call>` as an opening) " + text(words / 2); break;
+        case 4: reply += "<think>" + text(words); break;
+        default: reply += text(words);
+      }
+      reply += "\n";
+    }
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 32; ++i) sizes.push_back(1 + random() % 12);
+    ASSERT_TRUE(agrees_at_every_piece(reply, sizes)) << "round " << round;
+  }
+}
+
 // Once the reply holds something the strip must watch, each piece must still cost about its own
 // size: the tail is not read again from the start for every piece.
 TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
