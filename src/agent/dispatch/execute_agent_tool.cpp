@@ -269,6 +269,15 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRound
       ++position;
       continue;
     }
+    if (request.offered != nullptr && !request.offered->contains(std::string(spec->name))) {
+      std::string message = kToolNotOffered + call.name + ".";
+      if (spec->kind == ToolKind::Browser && request.offered->contains("browser_inspect_page")) {
+        message += kNoWorkingTabYet;
+      }
+      tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
+      ++position;
+      continue;
+    }
     const ToolKind kind = spec->kind;
     if (is_folder_bound(kind) && !round.binding) {
       // A refused query takes the queries right behind it with it.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ struct ToolRoundRequest {
   tools::ToolRepeatTracker& tracker;  // the turn's, lent for the round
   std::string window_label;           // may be empty
   records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // the turn's policy's
+  // The tool names the request offered; when given, a call to another known tool is refused unrun.
+  const std::unordered_set<std::string>* offered = nullptr;
 };
 
 runtime::Task<tools::ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRoundRequest request);

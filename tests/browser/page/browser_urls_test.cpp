@@ -38,6 +38,8 @@ TEST(BrowserUrls, TypedAddressesBecomeTheUrlsTheBrowserOpens) {
       {"about:blank#top", true, "about:blank#top"},
       {"view-source:file:///etc/passwd", true, "error: That address is not open to the agent browser."},
       {"chrome://version", true, "error: That address is not open to the agent browser."},
+      {"chrome://crash", true, "error: That address is not open to the agent browser."},
+      {"chrome://hang/", true, "error: That address is not open to the agent browser."},
       {"Chrome-Untrusted://x", true, "error: That address is not open to the agent browser."},
       {"devtools://devtools/bundled/inspector.html", true, "error: That address is not open to the agent browser."},
       {"chrome-extension://abc/x.html", true, "error: That address is not open to the agent browser."},

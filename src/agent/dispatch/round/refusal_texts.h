@@ -5,5 +5,8 @@ namespace quorvex::dispatch {
 
 inline constexpr const char* kChatLaneHostNotRegistered = "Chat lane host is not registered.";
 inline constexpr const char* kUnknownDesktopTool = "Unknown desktop tool: ";
+inline constexpr const char* kToolNotOffered = "Tool not offered in this request: ";
+inline constexpr const char* kNoWorkingTabYet =
+    " There is no working browser tab: open a page with browser_inspect_page first.";
 
 }  // namespace quorvex::dispatch

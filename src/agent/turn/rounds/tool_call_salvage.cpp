@@ -142,6 +142,12 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
     }
     Json normal = normalize_list_arguments(*arguments);
     if (!available.contains(canonical)) {
+      // The browser tools come and go with the working tab: a call to one this request did not offer goes on
+      // to the dispatcher, which answers it with a refusal the model can act on.
+      if (tools::is_browser_tool(canonical)) {
+        expand(canonical, std::move(normal), false);
+        continue;
+      }
       note(canonical, kActionNotAvailable, "action `" + canonical + "` not in host available_action_names");
       continue;
     }

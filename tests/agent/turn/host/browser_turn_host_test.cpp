@@ -172,5 +172,28 @@ TEST_F(BrowserTurn, ATabStaysThroughOneIdleTurnAndIsReleasedAfterTheSecond) {
   EXPECT_FALSE(offers_interact(requests[4]));
 }
 
+TEST_F(BrowserTurn, ACallToABrowserToolTheRequestDidNotOfferIsAnsweredWithARefusal) {
+  provider_.set_chooser([](const ProviderRequest& request) {
+    if (tool_message(request.body, "call_view") == kNone) {
+      return testing::tool_reply("call_view", "browser_view", {{"action", "screenshot"}});
+    }
+    return testing::text_reply("I will open the page first.");
+  });
+  start("chat-unoffered", "Take a screenshot of the page.");
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "I will open the page first.");
+  const std::vector<ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u) << "the refused call is answered, not dropped and retried";
+  const std::string answer = tool_message(requests[1].body, "call_view");
+  EXPECT_NE(answer.find("Tool not offered in this request: browser_view."), std::string::npos) << answer;
+  EXPECT_NE(answer.find("open a page with browser_inspect_page first"), std::string::npos) << answer;
+  std::vector<Json> receipts;
+  for (const Json& result : events.feed("tool_results"))
+    for (const Json& receipt : result["delta"]["events"]) receipts.push_back(receipt);
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(receipts[0]["status"], "failed") << receipts[0].dump();
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn::browser_turn

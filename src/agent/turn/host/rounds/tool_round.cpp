@@ -3,6 +3,8 @@
 #include "agent/turn/host/rounds/browser_idle_release.h"
 
 #include <limits>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "agent/dispatch/execute_agent_tool.h"
@@ -72,10 +74,11 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
 
   const std::vector<tools::ToolCall> calls = dispatcher_calls(expanded);
   const tools::ToolTurnContext turn = tool_turn_context(state);
+  const std::unordered_set<std::string> offered(state.request_tool_names.begin(), state.request_tool_names.end());
   dispatch::ToolRoundRequest request{calls,         metadata,
                                      turn,          state.args.cancel,
                                      state.repeats, state.args.window_label.value_or(""),
-                                     state.args.policy.edit_approvals};
+                                     state.args.policy.edit_approvals, &offered};
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
   const std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
