@@ -28,7 +28,7 @@ runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& b
 
   auto tab = co_await require_live_browser_tab(browser, chat, cancel);
   if (!tab) co_return std::nullopt;
-  auto ready = co_await wait_page_ready(*tab->page);
+  auto ready = co_await wait_page_ready(*tab->page, kLiveSectionReadyDeadline);
   if (!ready && ready.error() == kBrowserActionStopped) co_return std::nullopt;
   // a page still loading is read as far as it got
   auto snapshot = co_await capture_page_snapshot(*tab->page, true);

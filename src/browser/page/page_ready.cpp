@@ -27,7 +27,7 @@ runtime::Task<Result<PageReadiness>> wait_page_ready(CdpPageConnection& page, st
     if (state) {
       const Json* result = find_member(*state, "result");
       const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
-      if (value != nullptr && value->is_string() && (*value == "complete" || *value == "interactive")) {
+      if (value != nullptr && value->is_string() && *value == "complete") {
         co_await pump_page_events(page, std::chrono::milliseconds(350));
         co_return PageReadiness::kReady;
       }

@@ -341,6 +341,27 @@ TEST_F(AgentBrowserTest, APageThatNeverFinishesLoadingEndsTheInspectionWithAFail
             "The page did not finish loading within 20 seconds; what it shows so far is in the live browser section.");
   EXPECT_TRUE(outcome.has_loaded_tab);
   EXPECT_EQ(chats().last_steps("chat"), std::vector<std::string>{"Inspected " + server_.url("/slow")});
+  // The live section that follows reads the page as far as it got instead of waiting the bound again.
+  const auto started = std::chrono::steady_clock::now();
+  auto live = run<std::optional<std::string>>([&]() -> runtime::Task<std::optional<std::string>> {
+    co_return co_await mint_browser_live_text(*browser_, "chat");
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ASSERT_TRUE(live.has_value());
+  EXPECT_NE(live->find("The first part"), std::string::npos) << *live;
+}
+
+TEST_F(AgentBrowserTest, AnInspectionWaitsForTheLoadEventOfAPageWhoseImageComesLate) {
+  serve("/late", "<!doctype html><title>Loading</title><body><p>Gallery</p><img src=\"/late.png\">"
+                 "<script>addEventListener('load', () => { document.title = 'Loaded'; })</script></body>");
+  server_.route("GET", "/late.png", [](const quorvex::testing::RecordedRequest&,
+                                       quorvex::testing::HttpResponseWriter& out) {
+    out.pause(std::chrono::seconds(3));
+    out.respond(404, "", "image/png");
+  });
+  BrowserActionOutcome outcome = inspect(server_.url("/late"), "chat");
+  ASSERT_TRUE(outcome.ok) << outcome.summary;
+  EXPECT_EQ(outcome.title, "Loaded");
 }
 
 TEST_F(AgentBrowserTest, AHungPageEndsTheActionWithAFailureInsteadOfAHang) {
