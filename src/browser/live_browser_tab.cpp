@@ -17,6 +17,18 @@ runtime::Task<Result<LaunchedBrowser>> ensure_agent_browser(AgentBrowser& browse
   co_return co_await launch_agent_browser(browser.process(), *kind, std::move(cancel));
 }
 
+bool is_dead_tab_error(std::string_view error) {
+  return error == kPageCrashed || error.starts_with("CDP timeout waiting for");
+}
+
+runtime::Task<std::string> retire_dead_tab(AgentBrowser& browser, const LaunchedBrowser& launched,
+                                           std::string target_id, std::string error) {
+  browser.chats().forget_browser_tab(target_id);
+  auto closed = co_await cdp_close_target(launched, std::move(target_id), runtime::CancellationToken());
+  (void)closed;  // a tab that will not close is forgotten all the same
+  co_return std::string(error == kPageCrashed ? kWorkingTabCrashed : kWorkingTabWedged);
+}
+
 runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& browser, std::string chat_key,
                                                                runtime::CancellationToken cancel) {
   auto working = browser.chats().working_tab(chat_key);
@@ -35,6 +47,9 @@ runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& bro
   auto chosen = pick_working_tab(*tabs, *working);
   if (!chosen.has_value()) co_return Err(std::string(kCouldNotAttachTab));
   auto page = co_await cdp_attach_target(*launched, chosen->id, cancel);
+  if (!page && is_dead_tab_error(page.error())) {
+    co_return Err(co_await retire_dead_tab(browser, *launched, chosen->id, page.error()));
+  }
   if (!page) {
     // A tab that is being closed is still listed for a moment but takes no session.
     auto again = co_await cdp_list_page_tabs(*launched, cancel);

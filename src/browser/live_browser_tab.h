@@ -27,12 +27,25 @@ inline constexpr std::string_view kBrowserTabClosed = "This chat's browser tab i
 inline constexpr std::string_view kBrowserHasNoTabs =
     "The agent browser has no open tabs yet. Use browser_inspect_page to open one first.";
 inline constexpr std::string_view kCouldNotAttachTab = "Could not attach to an open browser tab.";
+inline constexpr std::string_view kWorkingTabCrashed =
+    "The page crashed, so this chat's browser tab was closed. Use browser_inspect_page to open a page again.";
+inline constexpr std::string_view kWorkingTabWedged =
+    "This chat's browser tab stopped answering, so it was closed. Use browser_inspect_page to open a page again.";
+
+// Whether an error says the tab is past use: its page crashed, or it did not answer in time.
+bool is_dead_tab_error(std::string_view error);
+
+// Closes a tab that is past use and forgets it as any chat's working tab; the text that tells the
+// model why (kWorkingTabCrashed, kWorkingTabWedged).
+runtime::Task<std::string> retire_dead_tab(AgentBrowser& browser, const LaunchedBrowser& launched,
+                                           std::string target_id, std::string error);
 
 // The agent browser up (settled and launched, or the running instance reused).
 runtime::Task<Result<LaunchedBrowser>> ensure_agent_browser(AgentBrowser& browser, runtime::CancellationToken cancel);
 
 // Connects to the chat's working tab, starting the browser when needed. A working tab the browser no
-// longer lists is forgotten ("This chat's browser tab is no longer open.").
+// longer lists is forgotten ("This chat's browser tab is no longer open."); one whose page crashed or
+// that does not answer is closed and forgotten (retire_dead_tab).
 runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& browser, std::string chat_key,
                                                                runtime::CancellationToken cancel);
 

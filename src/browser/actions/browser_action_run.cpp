@@ -84,8 +84,14 @@ runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun
     bool listed = std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& tab) { return tab.id == *working; });
     if (listed) {
       auto attached = co_await cdp_attach_target(*launched, *working, run.cancel);
-      if (!attached) co_return Err(attached);
-      page = std::move(attached).value();
+      if (attached) {
+        page = std::move(attached).value();
+      } else if (is_dead_tab_error(attached.error())) {
+        // A crashed or wedged tab gives way to a fresh one.
+        co_await retire_dead_tab(run.browser, *launched, *working, attached.error());
+      } else {
+        co_return Err(attached);
+      }
     } else {
       run.chats().forget_browser_tab(*working);
     }
@@ -103,6 +109,13 @@ runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun
   Json navigate = Json::object();
   navigate["url"] = url;
   auto navigated = co_await cdp_request(*page, "Page.navigate", std::move(navigate));
+  if (!navigated && is_dead_tab_error(navigated.error())) {
+    // Bounded once: the tab is closed, and the next action opens a fresh one instead of waiting on it.
+    const bool crashed = navigated.error() == kPageCrashed;
+    co_await retire_dead_tab(run.browser, *launched, page->target_id(), navigated.error());
+    co_return Err("Could not open " + url + (crashed ? ": the page crashed." : ": it did not answer in time.") +
+                  " Its tab was closed; the next page opens in a fresh one.");
+  }
   if (!navigated) co_return Err(navigated);
   if (std::string reason = string_member(*navigated, "errorText"); !reason.empty()) {
     co_await disconnect_page(*page);

@@ -95,12 +95,12 @@ CdpMessage read_cdp_message(std::string_view text) {
   return message;
 }
 
-std::optional<ConsoleEntry> console_entry_of_event(const CdpMessage& event) {
+std::optional<ConsoleEntry> console_entry_of_event(const CdpMessage& event, ConsoleCalls calls) {
   if (event.kind != CdpMessage::Kind::kEvent) return std::nullopt;
   ConsoleEntry entry;
   if (event.method == "Runtime.consoleAPICalled") {
     const std::string type = string_member(event.params, "type");
-    if (type != "error" && type != "assert") return std::nullopt;
+    if (type.empty() || (calls == ConsoleCalls::kErrors && type != "error" && type != "assert")) return std::nullopt;
     entry.source = "runtime.consoleAPICalled." + type;
     if (const Json* args = array_member(event.params, "args")) {
       for (const Json& argument : *args) {

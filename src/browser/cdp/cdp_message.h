@@ -27,8 +27,12 @@ struct CdpMessage {
 // string `method` reads as kOther (and is ignored by the callers). A string `sessionId` is kept.
 CdpMessage read_cdp_message(std::string_view text);
 
-// The console entry of a "Runtime.consoleAPICalled" event of type "error" or "assert", or of a
-// "Runtime.exceptionThrown" event; none for any other event and for an entry whose text is blank.
-std::optional<ConsoleEntry> console_entry_of_event(const CdpMessage& event);
+// Which console calls make entries: errors and failed assertions only, or calls of every type.
+enum class ConsoleCalls { kErrors, kEvery };
+
+// The console entry of a "Runtime.consoleAPICalled" event of type "error" or "assert" (of any type
+// with kEvery), or of a "Runtime.exceptionThrown" event; none for any other event and for an entry
+// whose text is blank.
+std::optional<ConsoleEntry> console_entry_of_event(const CdpMessage& event, ConsoleCalls calls = ConsoleCalls::kErrors);
 
 }  // namespace quorvex::browser

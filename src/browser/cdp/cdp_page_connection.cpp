@@ -27,9 +27,17 @@ void CdpPageConnection::read_event(const CdpMessage& event) {
     loaded = true;
     return;
   }
+  if (event.method == "Inspector.targetCrashed") {
+    crashed = true;
+    return;
+  }
   if (event.method == "Page.downloadWillBegin") {
     download_began = true;
     return;
+  }
+  if (auto message = console_entry_of_event(event, ConsoleCalls::kEvery)) {
+    page_console.push_back(std::move(*message));
+    if (page_console.size() > kMaxPageConsoleEntries) page_console.pop_front();
   }
   if (!capture || console.size() >= kMaxConsoleEntries) return;
   if (auto entry = console_entry_of_event(event)) console.push_back(std::move(*entry));
@@ -39,6 +47,7 @@ runtime::Task<Result<Json>> cdp_request(CdpPageConnection& page, std::string met
   if (page.cancel().is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
   CdpSession* session = page.session();
   if (session == nullptr || session->ended()) co_return Err("CDP connection closed");
+  if (page.crashed) co_return Err(std::string(kPageCrashed));
   const std::int64_t id = session->send(method, std::move(params));
   const auto deadline = steady_clock::now() + page.request_timeout;
   for (;;) {
@@ -52,6 +61,7 @@ runtime::Task<Result<Json>> cdp_request(CdpPageConnection& page, std::string met
           co_return std::move(read.message.result);
         }
         page.read_event(read.message);
+        if (page.crashed) co_return Err(std::string(kPageCrashed));
         break;
       case CdpRead::Kind::kNothing:
         break;

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,8 +33,12 @@ namespace quorvex::browser {
 inline constexpr std::chrono::milliseconds kCdpRequestTimeout{25'000};
 // The error of every wait that ends because the caller stopped the action.
 inline constexpr std::string_view kBrowserActionStopped = "The browser action was stopped.";
+// The error of every request to a page whose renderer crashed.
+inline constexpr std::string_view kPageCrashed = "The page crashed.";
 // At most this many console entries are kept per connection (the first ones).
 inline constexpr std::size_t kMaxConsoleEntries = 500;
+// At most this many of the page's console messages are kept per connection (the last ones).
+inline constexpr std::size_t kMaxPageConsoleEntries = 20;
 
 class CdpPageConnection {
  public:
@@ -50,14 +55,18 @@ class CdpPageConnection {
   const runtime::CancellationToken& cancel() const { return cancel_; }
 
   // The event reader: sets `loaded` on "Page.loadEventFired", `download_began` on
-  // "Page.downloadWillBegin" and, while `capture` is on, records console errors, failed assertions
+  // "Page.downloadWillBegin", `crashed` on "Inspector.targetCrashed", keeps `page_console` and, while `capture` is on, records console errors, failed assertions
   // and uncaught exceptions.
   void read_event(const CdpMessage& event);
 
   bool capture = false;  // off when opened
   bool loaded = false;   // a load event arrived (set again by every load)
   bool download_began = false;  // the page started a download (which the browser refuses) instead of leaving
+  bool crashed = false;  // the page's renderer crashed: no request is answered any more
   std::vector<ConsoleEntry> console;
+  // The page's console messages of every type and its uncaught exceptions, capture or not; the
+  // browser hands over those the page logged before the connection was made when it is attached.
+  std::deque<ConsoleEntry> page_console;
   // How long a request waits for its reply.
   std::chrono::milliseconds request_timeout = kCdpRequestTimeout;
 
@@ -69,7 +78,7 @@ class CdpPageConnection {
 
 // Sends {id, method, params} and reads until the reply of that id, handing every other message to
 // the event reader; the reply's result, or "CDP connection closed", "CDP timeout waiting for
-// <method>", "CDP <method> error: <error>", "The browser action was stopped.".
+// <method>", "CDP <method> error: <error>", "The browser action was stopped.", "The page crashed.".
 runtime::Task<Result<Json>> cdp_request(CdpPageConnection& page, std::string method, Json params = Json::object());
 
 // Reads and hands to the event reader every message that arrives within `duration`; ends early

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct CdpPipe::State {
   mutable std::mutex targets_mutex;
   std::unordered_map<std::string, AttachedTarget> sessions;      // session id -> target
   std::unordered_map<std::string, std::string> target_sessions;  // target id -> session id
+  std::unordered_set<std::string> crashed_targets;                // target ids whose renderer went away
 };
 
 namespace {
@@ -136,6 +138,16 @@ void note_targets(PipeState& state, const CdpMessage& message) {
     std::lock_guard lock(state.targets_mutex);
     state.target_sessions[target.target_id] = session;
     state.sessions[session] = std::move(target);
+    return;
+  }
+  if (message.method == "Inspector.targetCrashed" || message.method == "Target.targetCrashed") {
+    std::lock_guard lock(state.targets_mutex);
+    std::string target_id = string_member(message.params, "targetId");
+    if (target_id.empty()) {
+      auto found = state.sessions.find(message.session_id);
+      if (found != state.sessions.end()) target_id = found->second.target_id;
+    }
+    if (!target_id.empty()) state.crashed_targets.insert(std::move(target_id));
     return;
   }
   if (message.method == "Target.detachedFromTarget") {
@@ -345,6 +357,11 @@ std::optional<AttachedTarget> CdpPipe::attached_target(const std::string& sessio
   auto found = state_->sessions.find(session_id);
   if (found == state_->sessions.end()) return std::nullopt;
   return found->second;
+}
+
+bool CdpPipe::target_crashed(const std::string& target_id) const {
+  std::lock_guard lock(state_->targets_mutex);
+  return state_->crashed_targets.contains(target_id);
 }
 
 bool CdpPipe::ended() const { return state_->ended; }

@@ -103,6 +103,9 @@ class CdpPipe : public std::enable_shared_from_this<CdpPipe> {
   // The attached targets, readable from any thread.
   std::optional<std::string> session_of_target(const std::string& target_id) const;
   std::optional<AttachedTarget> attached_target(const std::string& session_id) const;
+  // Whether the target's page crashed (Inspector.targetCrashed on its session, or Target.targetCrashed);
+  // a crashed page answers no request again.
+  bool target_crashed(const std::string& target_id) const;
 
   // Whether the browser's side has closed or a read or write failed.
   bool ended() const;

@@ -16,6 +16,8 @@ constexpr std::string_view kNotConnected = "The agent browser is not connected."
 constexpr const char* kLoadedCheck =
     "document.readyState === 'complete' && (location.href !== 'about:blank' || ";
 
+constexpr std::chrono::milliseconds kAttachTimeout{5'000};
+
 runtime::Task<Status> enable_page_domains(CdpPageConnection& page) {
   for (const char* domain : {"Page.enable", "Runtime.enable"}) {
     auto enabled = co_await cdp_request(page, domain);
@@ -61,10 +63,14 @@ runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(cons
     co_return Err("Not a browser tab id: " + target_id);
   }
   if (!browser.pipe) co_return Err(std::string(kNotConnected));
+  if (browser.pipe->target_crashed(target_id)) co_return Err(std::string(kPageCrashed));
   auto session = browser.pipe->session_of_target(target_id);
   if (!session) co_return Err("No browser tab " + target_id + " is open.");
   auto page = std::make_unique<CdpPageConnection>(target_id, browser.pipe->subscribe(*session), std::move(cancel));
+  // A page answers these at once; one that does not is wedged (a navigation that got no answer).
+  page->request_timeout = kAttachTimeout;
   auto enabled = co_await enable_page_domains(*page);
+  page->request_timeout = kCdpRequestTimeout;
   if (!enabled) co_return Err(enabled);
   co_return page;
 }

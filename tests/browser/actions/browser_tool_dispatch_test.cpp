@@ -15,6 +15,7 @@
 #include "browser/actions/agent_browser_fixture.h"
 #include "browser/cdp/cdp_targets.h"
 #include "browser/launch/agent_browser_process.h"
+#include "browser/live_browser_tab.h"
 #include "support/time.h"
 
 namespace quorvex::browser {
@@ -388,6 +389,49 @@ TEST_F(AgentBrowserTest, AThrowingPageIsReadAndAKilledBrowserEndsTheActionWithAF
   EXPECT_FALSE(after.error.value_or("").empty());
   BrowserActionOutcome again = inspect(server_.url("/throws"), "chat");
   EXPECT_TRUE(again.ok) << again.summary;
+}
+
+TEST_F(AgentBrowserTest, ACrashedTabIsClosedAndTheNextInspectionOpensAFreshOne) {
+  serve("/fine", "<!doctype html><title>Fine</title><body><p>A fine page</p></body>");
+  ASSERT_TRUE(inspect(server_.url("/fine"), "chat").ok);
+  const std::optional<std::string> crashed = chats().working_tab("chat");
+  ASSERT_TRUE(crashed.has_value());
+  // The page's renderer is brought down over the protocol, as a crashing page would be.
+  const std::string answer = run<std::string>([&]() -> runtime::Task<std::string> {
+    auto launched = co_await ensure_agent_browser(*browser_, runtime::CancellationToken());
+    if (!launched) co_return launched.error();
+    auto page = co_await cdp_attach_target(*launched, *crashed, runtime::CancellationToken());
+    if (!page) co_return page.error();
+    (*page)->request_timeout = std::chrono::seconds(10);
+    auto sent = co_await cdp_request(**page, "Page.crash");
+    co_return sent ? std::string("answered") : sent.error();
+  });
+  EXPECT_EQ(answer, "The page crashed.");
+
+  BrowserActionOutcome after = act("snapshot", "chat");
+  EXPECT_FALSE(after.ok);
+  EXPECT_EQ(after.error, std::string(kWorkingTabCrashed));
+  EXPECT_EQ(chats().working_tab("chat"), std::nullopt);
+  BrowserActionOutcome again = inspect(server_.url("/fine"), "chat");
+  ASSERT_TRUE(again.ok) << again.summary;
+  EXPECT_NE(again.snapshot->find("A fine page"), std::string::npos);
+  EXPECT_NE(chats().working_tab("chat"), crashed);
+}
+
+TEST_F(AgentBrowserTest, ANavigationThatGetsNoAnswerIsBoundedOnceAndTheNextPageOpensInAFreshTab) {
+  serve("/fine", "<!doctype html><title>Fine</title><body><p>A fine page</p></body>");
+  server_.route("GET", "/held", [](const quorvex::testing::RecordedRequest&, quorvex::testing::HttpResponseWriter& out) {
+    out.pause(std::chrono::seconds(90));
+  });
+  ASSERT_TRUE(inspect(server_.url("/fine"), "chat").ok);
+  BrowserActionOutcome held = inspect(server_.url("/held"), "chat");
+  EXPECT_FALSE(held.ok);
+  EXPECT_EQ(held.error, "Could not open " + server_.url("/held") +
+                            ": it did not answer in time. Its tab was closed; the next page opens in a fresh one.");
+  EXPECT_EQ(chats().working_tab("chat"), std::nullopt);
+  BrowserActionOutcome next = inspect(server_.url("/fine"), "chat");
+  ASSERT_TRUE(next.ok) << next.summary;
+  EXPECT_NE(next.snapshot->find("A fine page"), std::string::npos);
 }
 
 }  // namespace
