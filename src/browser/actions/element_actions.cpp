@@ -1,4 +1,5 @@
 // Acting on an element the model names by [e#] ref or CSS selector: click, type and scroll.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -57,6 +58,50 @@ runtime::Task<Status> press_enter(CdpPageConnection& page) {
     if (std::string_view(type) == "keyDown") event["text"] = "\r";
     auto sent = co_await cdp_request(page, "Input.dispatchKeyEvent", std::move(event));
     if (!sent) co_return Err(sent);
+  }
+  co_return Status{};
+}
+
+// The Windows key code a page reads as `keyCode` for a character typed on a plain keyboard; 0 when
+// no one key gives it.
+int virtual_key_code(std::string_view character) {
+  if (character.size() != 1) return 0;
+  const char c = character[0];
+  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return c;
+  return 0;
+}
+
+// Types the text as a person does: for each character a key press (keydown, keypress and input) and
+// its release; a line break is inserted as text.
+runtime::Task<Status> type_keys(CdpPageConnection& page, std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    length = std::min(length, text.size() - at);
+    const std::string character(text.substr(at, length));
+    at += length;
+    if (character == "\r") continue;
+    if (character == "\n") {
+      // A line break goes in as text: Enter in a one-line field would submit its form.
+      auto inserted = co_await cdp_request(page, "Input.insertText", Json{{"text", "\n"}});
+      if (!inserted) co_return Err(inserted);
+      continue;
+    }
+    Json down{{"type", "keyDown"}, {"key", character}, {"text", character}, {"unmodifiedText", character}};
+    Json up{{"type", "keyUp"}, {"key", character}};
+    if (const int code = virtual_key_code(character); code != 0) {
+      down["windowsVirtualKeyCode"] = code;
+      up["windowsVirtualKeyCode"] = code;
+    }
+    for (Json* event : {&down, &up}) {
+      auto sent = co_await cdp_request(page, "Input.dispatchKeyEvent", std::move(*event));
+      if (!sent) co_return Err(sent);
+    }
   }
   co_return Status{};
 }
@@ -137,9 +182,7 @@ BrowserActionTask type_action(const BrowserActionRun& run) {
   auto& [target, tab, node] = *found;
   auto focused = co_await focus_for_typing(*tab.page, node, target);
   if (!focused) co_return run.failed(focused.error());
-  Json typed_params = Json::object();
-  typed_params["text"] = run.request.text.value_or("");
-  auto typed = co_await cdp_request(*tab.page, "Input.insertText", std::move(typed_params));
+  auto typed = co_await type_keys(*tab.page, run.request.text.value_or(""));
   if (!typed) co_return run.failed(typed.error());
   if (run.request.submit) {
     auto watched = co_await watch_for_leaving(*tab.page);

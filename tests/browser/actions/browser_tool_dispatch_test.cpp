@@ -434,5 +434,33 @@ TEST_F(AgentBrowserTest, ANavigationThatGetsNoAnswerIsBoundedOnceAndTheNextPageO
   EXPECT_NE(next.snapshot->find("A fine page"), std::string::npos);
 }
 
+TEST_F(AgentBrowserTest, TypedTextReachesThePageAsKeyPresses) {
+  serve("/keys", R"HTML(<!doctype html><title>Keys</title><body>
+<input id="box" aria-label="Search box">
+<p id="log">none</p>
+<script>
+const seen = {down: 0, press: 0, up: 0, input: 0, codes: []};
+const box = document.getElementById('box');
+box.addEventListener('keydown', e => { seen.down++; seen.codes.push(e.key + ':' + e.keyCode); });
+box.addEventListener('keypress', () => seen.press++);
+box.addEventListener('keyup', () => seen.up++);
+box.addEventListener('input', () => seen.input++);
+box.addEventListener('keyup', () => {
+  document.getElementById('log').textContent =
+      `down ${seen.down} press ${seen.press} up ${seen.up} input ${seen.input} value ${box.value} keys ${seen.codes.join(',')}`;
+});
+</script></body>)HTML");
+  BrowserActionOutcome opened = inspect(server_.url("/keys"), "chat");
+  ASSERT_TRUE(opened.ok) << opened.summary;
+  const std::string box = ref_of(*opened.snapshot, "Search box");
+  ASSERT_FALSE(box.empty()) << *opened.snapshot;
+  ASSERT_TRUE(act("type", "chat", box, "Ab 1é").ok);
+  BrowserActionOutcome read = act("snapshot", "chat");
+  ASSERT_TRUE(read.ok) << read.summary;
+  EXPECT_NE(read.page_text->find("down 5 press 5 up 5 input 5 value Ab 1é keys A:65,b:66, :32,1:49,é:0"),
+            std::string::npos)
+      << *read.page_text;
+}
+
 }  // namespace
 }  // namespace quorvex::browser
