@@ -1,11 +1,17 @@
 // Acting on an element the model names by [e#] ref or CSS selector: click, type and scroll.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <set>
+#include <vector>
 #include <utility>
 
 #include "browser/actions/browser_actions.h"
 #include "browser/actions/browser_outcomes.h"
+#include "browser/cdp/cdp_pipe.h"
+#include "browser/cdp/cdp_targets.h"
 #include "browser/page/browser_urls.h"
+#include "browser/page/page_ready.h"
 #include "support/text.h"
 
 namespace quorvex::browser {
@@ -126,12 +132,50 @@ runtime::Task<Status> focus_for_typing(CdpPageConnection& page, std::int64_t nod
   co_return Status{};
 }
 
+// How many attachments the browser had seen before the action: what came after may be its popups.
+std::uint64_t attachments_before(const LiveBrowserTab& tab) {
+  return tab.browser.pipe ? tab.browser.pipe->attachments() : 0;
+}
+
+// The newest tab the action's page opened (a target=_blank link, window.open) that no chat works in:
+// it becomes the chat's working tab, connected and loaded (bounded); none when the page opened none.
+runtime::Task<std::optional<LiveBrowserTab>> follow_popup(const BrowserActionRun& run, const LiveBrowserTab& opener,
+                                                          std::uint64_t since) {
+  if (!opener.browser.pipe) co_return std::nullopt;
+  const std::set<std::string> working = run.chats().all_working_tab_ids();
+  std::vector<AttachedTarget> opened = opener.browser.pipe->pages_opened_by(opener.target_id(), since);
+  std::erase_if(opened, [&](const AttachedTarget& target) { return working.contains(target.target_id); });
+  if (opened.empty()) co_return std::nullopt;
+  auto page = co_await cdp_attach_target(opener.browser, opened.back().target_id, run.cancel);
+  if (!page) co_return std::nullopt;
+  run.chats().bind_working_tab(run.chat(), opened.back().target_id);
+  LiveBrowserTab popup{opener.browser, std::move(page).value()};
+  auto ready = co_await wait_page_ready(*popup.page);
+  (void)ready;  // a popup still loading is followed as far as it got
+  co_return popup;
+}
+
 runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, LiveBrowserTab& tab,
-                                                   std::string summary) {
+                                                   std::string summary,
+                                                   std::optional<std::uint64_t> popups_since = std::nullopt) {
   auto changed = co_await after_page_change(run, tab);
   if (!changed) {
     co_await let_go(tab);
     co_return run.failed(changed.error());
+  }
+  if (popups_since) {
+    if (auto popup = co_await follow_popup(run, tab, *popups_since)) {
+      co_await let_go(tab);
+      auto place = co_await read_page_place(*popup->page);
+      co_await let_go(*popup);
+      const std::string address = place ? place->url : std::string("a new tab");
+      summary += "; the page opened a new tab, which is now the working tab: " + address;
+      run.chats().record_step(run.chat(), summary);
+      run.chats().clear_live_text(run.chat());
+      BrowserActionOutcome outcome = run.ok(summary);
+      if (place) outcome = with_page_url_title(std::move(outcome), place->url, place->title);
+      co_return outcome;
+    }
   }
   auto place = co_await read_page_place(*tab.page);
   co_await let_go(tab);
@@ -171,9 +215,10 @@ BrowserActionTask click_action(const BrowserActionRun& run) {
   if (!centre) co_return run.failed(centre.error());
   auto watched = co_await watch_for_leaving(*tab.page);
   if (!watched) co_return run.failed(watched.error());
+  const std::uint64_t since = attachments_before(tab);
   auto clicked = co_await click_at(*tab.page, *centre);
   if (!clicked) co_return run.failed(clicked.error());
-  co_return co_await finish_on_page(run, tab, "Clicked " + target);
+  co_return co_await finish_on_page(run, tab, "Clicked " + target, since);
 }
 
 BrowserActionTask type_action(const BrowserActionRun& run) {

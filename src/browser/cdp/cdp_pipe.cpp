@@ -1,5 +1,6 @@
 #include "browser/cdp/cdp_pipe.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -71,6 +72,7 @@ struct CdpPipe::State {
   std::unordered_map<std::string, AttachedTarget> sessions;      // session id -> target
   std::unordered_map<std::string, std::string> target_sessions;  // target id -> session id
   std::unordered_set<std::string> crashed_targets;                // target ids whose renderer went away
+  std::uint64_t attachments = 0;
 };
 
 namespace {
@@ -136,6 +138,7 @@ void note_targets(PipeState& state, const CdpMessage& message) {
     AttachedTarget target{string_member(*info, "targetId"), string_member(*info, "type"), message.session_id,
                           string_member(*info, "openerId")};
     std::lock_guard lock(state.targets_mutex);
+    target.order = ++state.attachments;
     state.target_sessions[target.target_id] = session;
     state.sessions[session] = std::move(target);
     return;
@@ -362,6 +365,23 @@ std::optional<AttachedTarget> CdpPipe::attached_target(const std::string& sessio
 bool CdpPipe::target_crashed(const std::string& target_id) const {
   std::lock_guard lock(state_->targets_mutex);
   return state_->crashed_targets.contains(target_id);
+}
+
+std::uint64_t CdpPipe::attachments() const {
+  std::lock_guard lock(state_->targets_mutex);
+  return state_->attachments;
+}
+
+std::vector<AttachedTarget> CdpPipe::pages_opened_by(const std::string& opener_id, std::uint64_t since) const {
+  std::vector<AttachedTarget> opened;
+  {
+    std::lock_guard lock(state_->targets_mutex);
+    for (const auto& [session, target] : state_->sessions) {
+      if (target.type == "page" && target.opener_id == opener_id && target.order > since) opened.push_back(target);
+    }
+  }
+  std::sort(opened.begin(), opened.end(), [](const AttachedTarget& a, const AttachedTarget& b) { return a.order < b.order; });
+  return opened;
 }
 
 bool CdpPipe::ended() const { return state_->ended; }

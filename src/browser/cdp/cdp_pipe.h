@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browser/cdp/cdp_message.h"
 #include "runtime/cancellation.h"
@@ -51,6 +52,7 @@ struct AttachedTarget {
   std::string type;            // "page", "iframe", "worker", "service_worker", ...
   std::string parent_session;  // the session the attachment was reported on; empty: the browser's
   std::string opener_id;       // the target that opened it (a popup's opener); empty: none
+  std::uint64_t order = 0;     // the attachment's place among all of the pipe's, from 1
 };
 
 class CdpPipe;
@@ -106,6 +108,11 @@ class CdpPipe : public std::enable_shared_from_this<CdpPipe> {
   // Whether the target's page crashed (Inspector.targetCrashed on its session, or Target.targetCrashed);
   // a crashed page answers no request again.
   bool target_crashed(const std::string& target_id) const;
+  // How many attachments the pipe has seen so far.
+  std::uint64_t attachments() const;
+  // The page targets still attached that `opener_id` opened (popups), attached after the first
+  // `since` attachments, in the order they came.
+  std::vector<AttachedTarget> pages_opened_by(const std::string& opener_id, std::uint64_t since) const;
 
   // Whether the browser's side has closed or a read or write failed.
   bool ended() const;

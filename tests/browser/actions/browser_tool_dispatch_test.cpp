@@ -462,5 +462,28 @@ box.addEventListener('keyup', () => {
       << *read.page_text;
 }
 
+TEST_F(AgentBrowserTest, APopupThatAClickOpensBecomesTheWorkingTabAndTheResultSaysSo) {
+  serve("/opener", R"HTML(<!doctype html><title>Opener</title><body>
+<a href="/second" target="_blank">Open in a new tab</a>
+<button onclick="window.open('/second?by=script')">Pop up</button></body>)HTML");
+  serve("/second", kSecondPage);
+  for (const auto& [what, address] : {std::pair{std::string("link \"Open in a new tab\""), server_.url("/second")},
+                                      std::pair{std::string("button \"Pop up\""), server_.url("/second?by=script")}}) {
+    ASSERT_TRUE(inspect(server_.url("/opener"), "chat").ok);
+    BrowserActionOutcome page = act("snapshot", "chat");
+    const std::string ref = ref_of(*page.snapshot, what);
+    ASSERT_FALSE(ref.empty()) << *page.snapshot;
+    const std::optional<std::string> before = chats().working_tab("chat");
+    BrowserActionOutcome clicked = act("click", "chat", ref);
+    ASSERT_TRUE(clicked.ok) << clicked.summary;
+    EXPECT_EQ(clicked.summary, "Clicked " + ref + "; the page opened a new tab, which is now the working tab: " + address);
+    EXPECT_EQ(clicked.url, address);
+    EXPECT_NE(chats().working_tab("chat"), before);
+    BrowserActionOutcome read = act("snapshot", "chat");
+    ASSERT_TRUE(read.ok) << read.summary;
+    EXPECT_NE(read.snapshot->find("The second page"), std::string::npos) << *read.snapshot;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::browser
