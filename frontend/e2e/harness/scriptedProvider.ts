@@ -4,7 +4,8 @@
 // turn request, and answers the turn's side calls (titles, summaries) with a
 // short completion. It lists its models at /v1/models. A chooser may answer a
 // request first (the roles of a Roduzazed job, see jobScripts.ts); like a local
-// model server it allows calls from the window's page (CORS).
+// model server told to, it allows calls from the window's page (CORS), unless
+// started without.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 
 export type Step =
@@ -53,6 +54,8 @@ export interface ScriptedProvider {
   releasedSideCalls(): number;
   /** Answers requests before the queue does (null: only the queue and the side answers). */
   setChooser(chooser: Chooser | null): void;
+  /** From now on allows calls from other origins, or no longer does. */
+  setCors(on: boolean): void;
   close(): Promise<void>;
 }
 
@@ -115,7 +118,13 @@ function readBody(request: IncomingMessage): Promise<string> {
   });
 }
 
-export async function startScriptedProvider(models: string[] = ['scripted-coder']): Promise<ScriptedProvider> {
+export interface ScriptedProviderOptions {
+  /** Whether it allows calls from other origins, as a local model server does once told to (default true). */
+  cors?: boolean;
+}
+
+export async function startScriptedProvider(models: string[] = ['scripted-coder'], options: ScriptedProviderOptions = {}): Promise<ScriptedProvider> {
+  let cors = options.cors !== false;
   const queue: Step[][] = [];
   const requests: ChatRequest[] = [];
   const gates = new Map<string, { released: boolean; waiters: (() => void)[] }>();
@@ -173,7 +182,13 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
   const server: Server = createServer(async (request, response) => {
     const url = request.url ?? '';
     // The window's page calls the endpoint itself for some side calls, as it would a local model server.
-    response.setHeader('access-control-allow-origin', '*');
+    if (cors) response.setHeader('access-control-allow-origin', '*');
+    if (request.method === 'OPTIONS' && !cors) {
+      // A server that allows no other origin answers a preflight without the headers that would allow it.
+      response.writeHead(204);
+      response.end();
+      return;
+    }
     if (request.method === 'OPTIONS') {
       response.writeHead(204, {
         'access-control-allow-methods': 'GET, POST, OPTIONS',
@@ -273,6 +288,9 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
     releasedSideCalls: () => heldClosed,
     setChooser: (next) => {
       chooser = next;
+    },
+    setCors: (on) => {
+      cors = on;
     },
     close: () =>
       new Promise((resolve) => {

@@ -2,6 +2,7 @@
 // server-sent events into a result, and the providers' error forms.
 import { isHouseEndpoint } from '../providerRecord';
 import { openRouterBase, siteAddress } from '../openRouter';
+import { isFetchRefusal, unreachableText } from '../unreachable';
 import type { ChatProvider } from './chatProvider';
 import { failure, isAbort, type CallFailure } from './errors';
 import { mergeOverlap } from './overlapMerge';
@@ -228,7 +229,8 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
     } catch (reason) {
       if (options.signal?.aborted) throw abortFailure(result);
       if ((reason as CallFailure)?.name === 'ModelResponseStartTimeout') throw reason;
-      throw failure(reason instanceof Error ? reason.message : String(reason), { network: true });
+      const message = isFetchRefusal(reason) ? await unreachableText(url) : reason instanceof Error ? reason.message : String(reason);
+      throw failure(message, { network: true });
     } finally {
       clearTimeout(headerTimer);
     }
