@@ -11,6 +11,7 @@ import { RoduzazedRoomBodyContext } from '../chat/sideChats/roomBody';
 import { useRoduzazedRunWatch } from '../../roduzazed/run/runWatch';
 import { RoduzazedRunView } from '../roduzazed/run/RoduzazedRunView';
 import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
+import { setHistoryDrawerOpen, useHistoryDrawerOpen } from '../chat/history/historyDrawer';
 import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
 import { FilesBody } from '../files/FilesBody';
@@ -65,12 +66,14 @@ export function AppShell() {
   const dockWidth = desktop ? DESKTOP_DOCK_WIDTH : BROWSER_DOCK_WIDTH;
   const splitView = useIsSplitView();
   const { openWorkspace } = useWorkspaceActions();
-  const { projectName, bound, tabCount, isCloning } = useWorkspaceSelector((s) => ({
+  const { projectName, bound, browserFolder, tabCount, isCloning } = useWorkspaceSelector((s) => ({
     projectName: s.projectName,
     bound: s.projectName !== NO_WORKSPACE_NAME,
+    browserFolder: s.opfsRootHandle !== null && s.opfsRootHandle !== undefined,
     tabCount: s.openTabs.length,
     isCloning: s.isCloning,
   }));
+  const historyDrawerOpen = useHistoryDrawerOpen();
 
   const [dock, setDock] = useState<DockState>(() => ({
     chatShare: dockedChatShare(window.innerWidth, dockWidth, 64),
@@ -97,6 +100,7 @@ export function AppShell() {
   useEffect(() => writeLocal(COLLAPSED_KEY, dock.collapsed ? '1' : '0'), [dock.collapsed]);
 
   const collapseWorkspace = useCallback(() => {
+    setHistoryDrawerOpen(false);
     const current = dockRef.current;
     const width = surfaceRef.current?.getBoundingClientRect().width ?? dockWidth;
     const tuck = tuckWidthFor(width, dockWidth);
@@ -113,6 +117,7 @@ export function AppShell() {
   }, [dockWidth]);
 
   const expandWorkspace = useCallback(() => {
+    setHistoryDrawerOpen(false);
     const current = dockRef.current;
     if (current.collapsed) {
       setDock({ ...current, collapsed: false, slideIntent: 'in', slideOffset: current.tuckWidth });
@@ -244,7 +249,7 @@ export function AppShell() {
 
   const docked = !dock.collapsed && !sliding;
   const showDivider = !dock.collapsed && !sliding && !splitView;
-  const showEdge = (dock.collapsed || sliding) && !splitView;
+  const showEdge = (dock.collapsed || sliding) && !splitView && !historyDrawerOpen;
   const surfaceShift = dock.collapsed ? dock.tuckWidth : dock.slideOffset;
 
   return (
@@ -291,7 +296,8 @@ export function AppShell() {
                 <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
                 {desktop && <RoduzazedSidebar />}
                 <FilesBody yolo={yolo} />
-                {bound && desktop && <ThreadHistoryDock />}
+                {/* The folder's chats: the desktop's, or those the browser folder's history keeps. */}
+                {bound && (desktop || browserFolder) && <ThreadHistoryDock />}
               </aside>
             )}
             {showEdge && (
