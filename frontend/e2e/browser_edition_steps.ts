@@ -111,6 +111,14 @@ const GRANTED_FOLDER = `async (path) => {
   return dir;
 }`;
 
+/** The page script that finds the folder holding `path` in the granted folder at `folder`, and the entry's name. */
+const PARENT_IN_GRANTED = `async (folder, path) => {
+  let dir = await (${GRANTED_FOLDER})(folder);
+  const parts = path.split('/');
+  for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+  return [dir, parts.at(-1)];
+}`;
+
 /** The folders a test grants the page in `browser`, and what a person sees of them in the tree. */
 export function grantedFolders(browser: Chromium) {
   const session = browser.session;
@@ -163,10 +171,8 @@ export function grantedFolders(browser: Chromium) {
       return session.executeAsync<string>(
         `const [folder, path, done] = arguments;
          (async () => {
-           let dir = await (${GRANTED_FOLDER})(folder);
-           const parts = path.split('/');
-           for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
-           return (await (await dir.getFileHandle(parts.at(-1))).getFile()).text();
+           const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
+           return (await (await dir.getFileHandle(name)).getFile()).text();
          })().then(done, () => done(''));`,
         folder,
         path,
@@ -178,10 +184,8 @@ export function grantedFolders(browser: Chromium) {
       return session.executeAsync<string>(
         `const [folder, path, done] = arguments;
          (async () => {
-           let dir = await (${GRANTED_FOLDER})(folder);
-           const parts = path.split('/');
-           for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
-           for await (const [name, handle] of dir.entries()) if (name === parts.at(-1)) return handle.kind;
+           const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
+           for await (const [entry, handle] of dir.entries()) if (entry === name) return handle.kind;
            return '';
          })().then(done, () => done(''));`,
         folder,
@@ -194,10 +198,8 @@ export function grantedFolders(browser: Chromium) {
       const error = await session.executeAsync<string>(
         `const [folder, path, text, done] = arguments;
          (async () => {
-           let dir = await (${GRANTED_FOLDER})(folder);
-           const parts = path.split('/');
-           for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
-           const writable = await (await dir.getFileHandle(parts.at(-1))).createWritable();
+           const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
+           const writable = await (await dir.getFileHandle(name)).createWritable();
            await writable.write(text);
            await writable.close();
          })().then(() => done(''), (e) => done(String(e)));`,
