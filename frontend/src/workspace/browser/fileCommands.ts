@@ -107,7 +107,7 @@ const cat: FileCommand = async (args, scope) => {
     return text;
   }
   const texts: string[] = [];
-  for (const path of paths) texts.push(await scope.tools.readFile(resolveCommandPath(path), { bounded: true }));
+  for (const path of paths) texts.push(path === '-' ? (scope.stdin ?? '').replace(/\n$/, '') : await scope.tools.readFile(resolveCommandPath(path), { bounded: true }));
   return texts.join('\n\n');
 };
 

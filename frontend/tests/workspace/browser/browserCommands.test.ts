@@ -202,6 +202,7 @@ describe('pipes, globs and redirections, as a shell has them', () => {
     ['find . -name "*.ts" | wc -l', '2'],
     ['find notes -name "*.md" | wc -l', '0'],
     ['echo hello | cat', 'hello'],
+    ['echo hello | cat - | cat', 'hello'],
     ['cat notes/todo.txt | grep -c milk', '1'],
     ['cat src/lib.ts | grep -c nothing', '0'],
     ['cat src/lib.ts | grep nothing', 'No matches found.'],
