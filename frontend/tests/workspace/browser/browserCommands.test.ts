@@ -203,6 +203,7 @@ describe('pipes, globs and redirections, as a shell has them', () => {
     ['find notes -name "*.md" | wc -l', '0'],
     ['echo hello | cat', 'hello'],
     ['echo hello | cat - | cat', 'hello'],
+    ['echo hello | cat -', 'hello'],
     ['cat notes/todo.txt | grep -c milk', '1'],
     ['cat src/lib.ts | grep -c nothing', '0'],
     ['cat src/lib.ts | grep nothing', 'No matches found.'],
