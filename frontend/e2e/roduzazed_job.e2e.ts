@@ -14,6 +14,7 @@ import {
   attribute,
   byTestId,
   clickCss,
+  clickText,
   exists,
   heard,
   innerText,
@@ -101,6 +102,21 @@ describe('Roduzazed jobs in the window', () => {
     await waitFor('the chat view', async () => (await runViewState(app)) === 'chat', 30000);
     await waitFor('the end card', async () => (await app.session.texts(byTestId('roduzazed-session-card'))).some((text) => text.includes('COMPLETED')), 30000);
     await app.screenshot('74-roduzazed-run-done');
+    // The finished run's room says so: released, nothing to pause, and the job's YOLO is over: a
+    // chat opened now asks before edits, as every chat did before the job.
+    const room = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;
+    await waitFor('the released room', async () => (await innerText(app, `${room} .side-chat-subtitle`)) === 'Released', 30000);
+    expect(await exists(app, `${room} .side-chat-pause`)).toBe(false);
+    await clickCss(app, '.dock-add');
+    await clickText(app, '.dock-menu-item', 'New side chat');
+    const freshChip = await waitFor('the new side chat', async () => {
+      const chips = await app.session.execute<{ room: string; chip: string }[]>(
+        `return [...document.querySelectorAll('[data-testid=side-chat-float]')].map((panel) => ({ room: panel.dataset.roomId, chip: panel.querySelector('[data-testid=yolo-chip]')?.textContent ?? '' }));`,
+      );
+      return chips.find((entry) => entry.room !== job.threadId && entry.chip !== '') ?? null;
+    });
+    expect(freshChip.chip).toBe('S');
+    await app.screenshot('74-roduzazed-run-done-new-chat-safe');
     expect(scripts.count('driver')).toBe(2);
     // The job runs toward the reviewed goal, not the draft.
     expect(JSON.stringify(scripts.requests('driver')[0].body.messages)).toContain('Set the total in src/app.ts to 2.');
@@ -136,6 +152,22 @@ describe('Roduzazed jobs in the window', () => {
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the paused run row');
     await waitFor('the paused ring with its resume button', () => exists(app, byTestId('roduzazed-ring-resume')), 30000);
     await app.screenshot('75-roduzazed-paused');
+    // The paused room says it is paused, offers no pause, and its tab names its goal beside the
+    // finished run's tab.
+    const pausedRoom = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;
+    expect(await innerText(app, `${pausedRoom} .side-chat-subtitle`)).toBe('Paused');
+    expect(await exists(app, `${pausedRoom} .side-chat-pause`)).toBe(false);
+    expect(await innerText(app, byTestId('roduzazed-ticker'))).toBe('Paused');
+    const tabs = await app.session.texts('.dock-tab-title');
+    expect(tabs).toContain('Roduzazed · Rename the shop to store · paused');
+    expect(new Set(tabs).size).toBe(tabs.length);
+    // "New Autonomous Goal" opens the desk on its goal box while a job is held.
+    await openDesk(app);
+    await waitFor('the goal box', () => exists(app, byTestId('roduzazed-desk-goal')));
+    expect(await attribute(app, byTestId('roduzazed-desk'), 'data-tab')).toBe('run');
+    await app.screenshot('75-roduzazed-new-goal-while-paused');
+    await app.session.type(await app.session.find(byTestId('roduzazed-desk-goal')), '\uE00C');
+    await waitFor('the desk closed', async () => !(await exists(app, byTestId('roduzazed-desk'))));
     expect(appFile()).toBe(ORIGINAL);
 
     // The window reloads: the paused job is listed again from the core, with its resume button.
