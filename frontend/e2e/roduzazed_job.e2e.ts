@@ -77,7 +77,9 @@ describe('Roduzazed jobs in the window', () => {
     await waitRowStatus(app, job.id, 'running');
     await app.screenshot('71-roduzazed-sidebar-running');
 
-    // The run view of the job's side chat: the ring, then the coding agent's words.
+    // The run view of the job's side chat: the ring, then the coding agent's words. Opening it
+    // raises no error on the page.
+    await app.session.execute(`window.__pageErrors = []; window.addEventListener('error', (event) => window.__pageErrors.push(String(event.message)));`);
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the run row');
     await waitFor('the run view', async () => (await runViewState(app)) === 'ring', 30000);
     await scripts.waitFor('coding', 1);
@@ -85,6 +87,7 @@ describe('Roduzazed jobs in the window', () => {
     suite.provider.release('coding-speaks');
     await waitFor('the coding agent speaking in the ring', async () => (await innerText(app, byTestId('roduzazed-speech'))).includes('Nothing else changed.'), 60000);
     await app.screenshot('73-roduzazed-run-view-speech');
+    expect(await app.session.execute<string[]>('return window.__pageErrors;')).toEqual([]);
 
     // The edit was applied without asking: the window approved it for the job, no approval bar was shown.
     expect(appFile()).toBe(ORIGINAL.replace('total = 1', 'total = 2'));
@@ -107,6 +110,8 @@ describe('Roduzazed jobs in the window', () => {
     const room = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;
     await waitFor('the released room', async () => (await innerText(app, `${room} .side-chat-subtitle`)) === 'Released', 30000);
     expect(await exists(app, `${room} .side-chat-pause`)).toBe(false);
+    expect(await innerText(app, room)).not.toMatch(/Working|Autonomous mode/);
+    expect(await exists(app, `${room} [data-testid=live-indicator]`)).toBe(false);
     await clickCss(app, '.dock-add');
     await clickText(app, '.dock-menu-item', 'New side chat');
     const freshChip = await waitFor('the new side chat', async () => {

@@ -159,5 +159,46 @@ describe('the window tells the truth and keeps its layout', () => {
     );
     expect(treeState).toEqual({ selected: ['/src/main.ts'], open: ['/src', '/src/main.ts'] });
     await app.screenshot('window-truth-06-tree-follows-tab');
+
+    // Split view: the columns fill the window, the added column works in the desk's folder, and
+    // every composer keeps its controls inside its frame, at the default size and the smallest.
+    app.pressWindowKeys('ctrl+backslash');
+    await waitFor('two columns', async () => (await js<number>(app, 'return document.querySelectorAll("[data-testid=split-column]").length;')) === 2, 20000);
+    await clickText(app, '.split-add-column', 'Add chat');
+    await waitFor('three columns', async () => (await js<number>(app, 'return document.querySelectorAll("[data-testid=split-column]").length;')) === 3, 20000);
+    const splitLayout = () =>
+      js<{ gap: number; unbound: string[]; fields: number[]; outside: string[] } | null>(
+        app,
+        `const columns = [...document.querySelectorAll('[data-testid=split-column]')];
+         if (columns.length !== 3 || columns.some((c) => !c.querySelector('[data-testid=composer-send]'))) return null;
+         const outside = [];
+         const fields = [];
+         for (const column of columns) {
+           const frame = column.querySelector('.chat-composer').getBoundingClientRect();
+           for (const css of ['[data-testid=composer-send]', '[data-testid=yolo-chip]', '[data-testid=model-picker]', '[data-testid=composer-input]']) {
+             const e = column.querySelector(css);
+             const r = e.getBoundingClientRect();
+             if (r.width === 0 || r.left < frame.left - 0.5 || r.right > frame.right + 0.5 || r.top < frame.top - 0.5 || r.bottom > frame.bottom + 0.5) outside.push(css + ' outside its frame');
+             if (e.scrollWidth > e.clientWidth + 1 && css !== '[data-testid=composer-input]') outside.push(css + ' cut');
+           }
+           fields.push(Math.round(column.querySelector('[data-testid=composer-input]').getBoundingClientRect().width));
+         }
+         return { gap: Math.round(innerWidth - columns[2].getBoundingClientRect().right), unbound: columns.filter((c) => c.innerText.includes('No folder.')).map((c) => c.dataset.chatId), fields, outside };`,
+      );
+    const wide = await waitFor('the columns laid out', splitLayout, 20000);
+    expect(wide.gap).toBeLessThanOrEqual(2);
+    expect(wide.unbound).toEqual([]);
+    expect(wide.outside).toEqual([]);
+    expect(Math.min(...wide.fields)).toBeGreaterThanOrEqual(200);
+    await app.screenshot('window-truth-07-split-1584x990');
+    resizeWindow(980, 680);
+    await waitFor('the smallest window', async () => (await js<number>(app, 'return innerWidth;')) <= 980, 10000);
+    const narrow = await waitFor('the columns laid out small', async () => {
+      const layout = await splitLayout();
+      return layout && layout.outside.length === 0 ? layout : null;
+    }, 5000).catch(() => splitLayout());
+    expect(narrow?.outside).toEqual([]);
+    expect(narrow?.gap).toBeLessThanOrEqual(2);
+    await app.screenshot('window-truth-08-split-980x680');
   });
 });

@@ -33,24 +33,33 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
   const disabled = isCloning || tunnel;
   const docked = !chrome.collapsed && !chrome.sliding;
 
-  const status = !chromeOnly && (docked || modeLabel);
+  const toolStrip =
+    chrome.toolHost &&
+    createPortal(
+      <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
+        {isDesktopShell() && <RoduzazedSidebarToggle />}
+      </div>,
+      chrome.toolHost,
+    );
+  // In split view only the tool strip stays (the primary header shows the Remote Control badge):
+  // the header takes no width from the columns.
+  if (chromeOnly) return <>{toolStrip}</>;
+  const status = docked || modeLabel;
   return (
-    <header className="workspace-chrome" data-drag-region="true" data-chrome-only={chromeOnly ? 'true' : 'false'}>
+    <header className="workspace-chrome" data-drag-region="true">
       <div className="workspace-chrome-line">
-        {!chromeOnly && (
-          <button
-            type="button"
-            className="workspace-folder-button"
-            data-testid="workspace-folder-button"
-            onClick={() => void openWorkspace()}
-            disabled={disabled}
-            aria-label={tunnel ? 'Use the mode dropdown to disconnect Local Tunnel' : undefined}
-            title={bound ? projectName : undefined}
-          >
-            <span className="workspace-folder-name">{label}</span>
-            {bound && !isCloning && <span className="workspace-folder-change">Change</span>}
-          </button>
-        )}
+        <button
+          type="button"
+          className="workspace-folder-button"
+          data-testid="workspace-folder-button"
+          onClick={() => void openWorkspace()}
+          disabled={disabled}
+          aria-label={tunnel ? 'Use the mode dropdown to disconnect Local Tunnel' : undefined}
+          title={bound ? projectName : undefined}
+        >
+          <span className="workspace-folder-name">{label}</span>
+          {bound && !isCloning && <span className="workspace-folder-change">Change</span>}
+        </button>
         {!status && <RemoteControlBadge />}
       </div>
       {status && (
@@ -65,12 +74,7 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
           <RemoteControlBadge />
         </div>
       )}
-      {chrome.toolHost && createPortal(
-          <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
-            {isDesktopShell() && <RoduzazedSidebarToggle />}
-          </div>,
-          chrome.toolHost,
-        )}
+      {toolStrip}
     </header>
   );
 }
