@@ -186,6 +186,8 @@ describe('the window tells the truth and keeps its layout', () => {
          return { gap: Math.round(innerWidth - columns[2].getBoundingClientRect().right), unbound: columns.filter((c) => c.innerText.includes('No folder.')).map((c) => c.dataset.chatId), fields, outside };`,
       );
     const wide = await waitFor('the columns laid out', splitLayout, 20000);
+    // The answered question, read back from the stored thread in its column, still shows its answer.
+    expect(await waitFor('the stored answer', async () => (await session.texts('[data-testid=split-column] [data-testid=question-answers]')).find((t) => t.includes('Neap tides')) ?? null, 10000)).toContain('Neap tides');
     expect(wide.gap).toBeLessThanOrEqual(2);
     expect(wide.unbound).toEqual([]);
     expect(wide.outside).toEqual([]);

@@ -386,6 +386,14 @@ export function askAnswers(event: ToolEvent): { prompt: string; answer: string }
   return out;
 }
 
+/** What an answered ask shows under its row: its answers, else (a stored record keeps no questions) the answer the model was given. */
+export function shownAskAnswers(event: ToolEvent): { prompt: string; answer: string }[] {
+  const answered = askAnswers(event);
+  if (answered.length > 0) return answered;
+  const given = typeof event.result === 'string' ? event.result.trim() : '';
+  return given && !given.startsWith('{') && !given.startsWith('[') ? [{ prompt: '', answer: given }] : [];
+}
+
 function askAnswerText(event: ToolEvent): string {
   const answered = askAnswers(event);
   if (answered.length === 0) {

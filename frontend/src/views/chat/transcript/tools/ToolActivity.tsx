@@ -7,7 +7,6 @@ import { metaOf, text } from '../../../../feed/feedItem';
 import { itemSignature } from '../../../../feed/feedItem';
 import { fileTiles, summarizeBatch } from '../../../../turn/tools/mutationBatch';
 import {
-  askAnswers,
   expandedResultText,
   isAskEvent,
   isMcpEvent,
@@ -17,6 +16,7 @@ import {
   commandOf,
   lookupKind,
   lookupNames,
+  shownAskAnswers,
   shownCommand,
   toolFace,
   toolResultText,
@@ -294,7 +294,7 @@ export const ActivityStrip = memo(
     const failedExit = failedRun ? terminalReport(eventOf(failedRun)).exitCode : null;
     const expandable = strip.length > 0;
     // A question once answered shows what was chosen without opening the details.
-    const answered = strip.filter((row) => row.status === 'done' && isAskEvent(eventOf(row))).flatMap((row) => askAnswers(eventOf(row)));
+    const answered = strip.filter((row) => row.status === 'done' && isAskEvent(eventOf(row))).flatMap((row) => shownAskAnswers(eventOf(row)));
     return (
       <div className="tool-batch" data-testid="tool-batch">
         {research.map((row) => (
@@ -323,7 +323,7 @@ export const ActivityStrip = memo(
               <dl className="tool-answers" data-testid="question-answers">
                 {answered.map((entry, index) => (
                   <div key={index} className="tool-answer">
-                    <dt>{entry.prompt}</dt>
+                    {entry.prompt && <dt>{entry.prompt}</dt>}
                     <dd>{entry.answer}</dd>
                   </div>
                 ))}
