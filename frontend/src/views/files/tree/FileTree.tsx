@@ -20,7 +20,7 @@ import { changeGroups } from './changeGroups';
 import { BRAIN_MEMORIES, BRAIN_ROOT, PROJECT_MEMORY, buildDisplayTree, listsDatabase, type DisplayNode, type WhiteboardEntry } from './displayTree';
 import { DropOverlay } from './DropOverlay';
 import { EmptyFolderStage } from './EmptyFolderStage';
-import { flattenRows, isExpanded, rangeSelection, toggleExpansion, type Expansion } from './flatRows';
+import { flattenRows, isExpanded, rangeSelection, toggleExpansion, withPathOpen, type Expansion } from './flatRows';
 import { NameDialog, type NameDialogRequest } from './NameDialog';
 import { treeMenuItems } from './treeMenu';
 import { TreeHeader } from './TreeHeader';
@@ -89,6 +89,19 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
     setNameDialog(null);
     setExpansion(new Map());
   }, [root]);
+
+  // The tree follows the file tabs: the last file shown in a tab is selected, the folders on its
+  // path open, and it and those folders are marked while its tab stays open.
+  const { activeTabPath, openPaths } = useWorkspaceSelector((s) => ({ activeTabPath: s.activeTabPath, openPaths: s.openTabs.map((tab) => tab.path).join('\n') }));
+  const [lastShown, setLastShown] = useState<string | null>(null);
+  useEffect(() => {
+    if (activeTabPath === null) return;
+    setLastShown(activeTabPath);
+    setSelection(new Set([activeTabPath]));
+    setAnchor(activeTabPath);
+    setExpansion((current) => withPathOpen(current, activeTabPath));
+  }, [activeTabPath]);
+  const openFile = lastShown !== null && openPaths.split('\n').includes(lastShown) ? lastShown : null;
 
   const editor = usePreferredEditor(root);
 
@@ -373,6 +386,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
                 depth={row.depth}
                 expanded={row.node.kind === 'directory' && isExpanded(expansion, path, row.depth)}
                 selected={selection.has(path)}
+                holdsOpenFile={openFile !== null && (openFile === path || openFile.startsWith(`${path}/`))}
                 renaming={renaming === path}
                 chip={chips.has(path)}
                 hidden={isCoveredBy(path, policy.hiddenPaths)}
