@@ -20,18 +20,23 @@ void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailPro
   });
 }
 
+std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& app, const StartEnvironment& environment) {
+  std::vector<std::filesystem::path> folders;
+  for (const std::filesystem::path& folder :
+       {environment.paths.data, environment.paths.cache, environment.paths.config}) {
+    if (!folder.empty()) folders.push_back(folder);
+  }
+  if (auto shell_data = app.app_data_dir(); shell_data.ok()) folders.push_back(*shell_data);
+  if (environment.runtime_dir) folders.push_back(*environment.runtime_dir);
+  return folders;
+}
+
 terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe) {
   terminal::TerminalHostSettings settings;
   settings.jail.probe = std::move(probe);
   settings.jail.shared_writable = terminal::shared_writable_folders(environment.paths.home);
-  auto& hidden = settings.jail.always_hidden;
-  for (const std::filesystem::path& folder :
-       {environment.paths.data, environment.paths.cache, environment.paths.config}) {
-    if (!folder.empty()) hidden.push_back(folder);
-  }
-  if (auto shell_data = app.app_data_dir(); shell_data.ok()) hidden.push_back(*shell_data);
-  if (environment.runtime_dir) hidden.push_back(*environment.runtime_dir);
+  settings.jail.always_hidden = agent_unreachable_folders(app, environment);
   return settings;
 }
 

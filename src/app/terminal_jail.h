@@ -4,7 +4,9 @@
 // folder, the package managers' caches) or never reads (the application's own folders, which hold its
 // keys, stores and settings, and the user's runtime folder, where the session's services listen).
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/start_environment.h"
 #include "platform/process_jail.h"
@@ -18,6 +20,11 @@ std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& env
 
 // Runs the probe now, on the blocking pool, so that no command or server start waits for it.
 void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailProbe> probe);
+
+// The folders no door of the agent reaches, whatever a chat binds: the application's data, cache,
+// configuration and shell folders and the user's runtime folder (those that are known). The
+// terminal's jail hides them and the agent browser opens no file in them.
+std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& app, const StartEnvironment& environment);
 
 terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe);

@@ -17,7 +17,13 @@ struct ChildExec {
   // These stay open across exec (every other one above the standard streams closes).
   const int* inherited_fds = nullptr;
   int inherited_count = 0;
+  // These become the program's descriptors 3, 4, ... in this order (at most kMaxNumberedFds; not
+  // together with inherited ones, whose numbers they could take).
+  const int* numbered_fds = nullptr;
+  int numbered_count = 0;
 };
+
+inline constexpr int kMaxNumberedFds = 4;
 
 // Resets the signal dispositions and mask, closes the descriptors above the standard streams at exec,
 // enters the folder, applies the rule set and runs the program. On failure the errno is written to

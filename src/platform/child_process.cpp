@@ -207,6 +207,12 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
   exec.landlock_ruleset_fd = launch.landlock_ruleset.get();
   exec.inherited_fds = launch.inherited.data();
   exec.inherited_count = static_cast<int>(launch.inherited.size());
+  if (request.numbered_fds.size() > static_cast<std::size_t>(detail::kMaxNumberedFds) ||
+      (!request.numbered_fds.empty() && !launch.inherited.empty())) {
+    return os_err(EINVAL);
+  }
+  exec.numbered_fds = request.numbered_fds.data();
+  exec.numbered_count = static_cast<int>(request.numbered_fds.size());
   const pid_t parent = ::getpid();
   auto run_child = [&]() {
     if (launch.containment == ChildProcess::Containment::keeper) detail::keep_child_tree(exec, parent);
