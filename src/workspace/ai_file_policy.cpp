@@ -85,6 +85,18 @@ bool AiFilePolicyRead::blocks_edit(std::string_view path) const {
   return hides(path) || policy_list_matches(path, policy.edit_blocked_paths);
 }
 
+bool policy_narrows(const AiFilePolicyRead& before, const AiFilePolicy& after) {
+  for (const std::string& hidden : after.hidden_paths) {
+    const std::string normal = normalize_policy_path(hidden);
+    if (!normal.empty() && !before.hides(normal)) return true;
+  }
+  for (const std::string& blocked : after.edit_blocked_paths) {
+    const std::string normal = normalize_policy_path(blocked);
+    if (!normal.empty() && !before.blocks_edit(normal)) return true;
+  }
+  return false;
+}
+
 AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const fs::path& root, AiFilePolicyMemory* memory) {
   auto folder = paths::workspace_brain_data_dir(app, root);
   if (!folder.ok()) return failed_read(root, folder.error(), memory);
