@@ -36,7 +36,8 @@ terminal::TerminalHostSettings terminal_host_settings(shell::App& app, const Sta
     }
     runtime::Runtime& runtime = app.runtime();
     runtime.spawn([&runtime, base]() -> runtime::Task<void> {
-      co_await runtime.run_blocking([base] { terminal::remove_ended_runs(base); });
+      auto remove = [base] { terminal::remove_ended_runs(base); };
+      co_await runtime.run_blocking(std::move(remove));
     });
   }
   auto& hidden = settings.jail.always_hidden;
