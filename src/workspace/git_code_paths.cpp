@@ -12,8 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How deep included files are followed (git's own limit).
+// How deep included files are followed (git's own limit), and how many configuration files are read
+// for one folder at most (a file that includes many others many times over costs no more).
 constexpr int kMaxIncludeDepth = 10;
+constexpr int kMaxConfigReads = 256;
 
 char config_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -229,7 +231,8 @@ class Collector {
 
   // The configuration file and what it includes; what it says is gathered into `paths`.
   void config_file(const fs::path& file, GitConfigPaths& paths, int depth) {
-    if (depth > kMaxIncludeDepth) return;
+    if (depth > kMaxIncludeDepth || config_reads_ >= kMaxConfigReads) return;
+    ++config_reads_;
     auto text = git_file_text(file);
     if (!text) return;
     if (depth > 0) add(file);
@@ -319,6 +322,7 @@ class Collector {
   }
 
   fs::path home_;
+  int config_reads_ = 0;
   std::set<fs::path> visited_;
   GitCodePaths paths_;
 };

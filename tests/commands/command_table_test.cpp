@@ -41,10 +41,11 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
     EXPECT_NE(entry.check_args, nullptr) << entry.name;
   }
   EXPECT_EQ(names.size(), command_table().size());
-  EXPECT_EQ(sync, 62);
+  EXPECT_EQ(sync, 61);
   // The folder dialogs are tasks: they await the dialog; so is the recording start, which opens
-  // the microphone on the blocking pool.
-  EXPECT_EQ(task, 86);
+  // the microphone on the blocking pool, and the AI file policy's save, which first stops the
+  // commands the policy's change leaves with too much.
+  EXPECT_EQ(task, 87);
   EXPECT_EQ(inline_count, 1);
 }
 
