@@ -165,6 +165,54 @@ TEST_F(TerminalJailServices, ABuildsTemporaryFolderIsTheChatsOwnAndLastsAcrossIt
   EXPECT_FALSE(fs::exists(scratch + ".dir"));
 }
 
+// The chats' folders in the run's folder, by chat: the entries whose name starts with "chat-<id>-".
+std::vector<fs::path> chat_folders(const fs::path& base, const std::string& chat) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(base, error), end; !error && entry != end; entry.increment(error)) {
+    if (entry.depth() == 1 && entry->path().filename().string().starts_with("chat-" + chat + "-")) {
+      found.push_back(entry->path());
+    }
+    if (entry.depth() >= 1) entry.disable_recursion_pending();
+  }
+  return found;
+}
+
+// With no keep after the last session, a chat's folder lasts exactly as long as the chat has a session.
+class TerminalJailServicesKeptBriefly : public TerminalJailFixture {
+ protected:
+  void adjust_settings(terminal::TerminalHostSettings& settings) override {
+    settings.chat_folder_keep = std::chrono::milliseconds(0);
+  }
+};
+
+TEST_F(TerminalJailServicesKeptBriefly, AChatsTemporaryFolderGoesWithItsLastSession) {
+  terminal::TerminalLaunchOptions options;
+  options.chat_id = "chat-1";
+  confine_to_chat(options, binding_, app_, nullptr);
+  auto running = host_->start_terminal_session("echo held > /tmp/held && sleep 600", ws_, options, {}, {});
+  ASSERT_TRUE(running.ok()) << running.error();
+  const Ran done = run("cat /tmp/held");
+  EXPECT_NE(done.output.find("held"), std::string::npos) << done.output;
+  ASSERT_EQ(chat_folders(private_base(), "chat-1").size(), 1u);
+
+  // The finished session is read and gone; the running one still holds the folder.
+  for (const auto& session : host_->list_chat_terminal_sessions("chat-1")) {
+    if (session.session_id != running->session_id) (void)host_->read_terminal_session(session.session_id);
+  }
+  (void)host_->list_chat_terminal_sessions("");
+  ASSERT_EQ(chat_folders(private_base(), "chat-1").size(), 1u);
+  const fs::path folder = chat_folders(private_base(), "chat-1").front();
+  EXPECT_EQ(read_file(folder / "tmp" / "held"), "held\n");
+
+  ASSERT_TRUE(host_->stop_terminal_session(running->session_id, std::nullopt).ok());
+  (void)host_->list_chat_terminal_sessions("");
+  EXPECT_FALSE(fs::exists(folder));
+  // A new command of the chat starts with an empty one.
+  const Ran again = run("test -e /tmp/held || echo fresh");
+  EXPECT_NE(again.output.find("fresh"), std::string::npos) << again.output;
+}
+
 // Where user namespaces are missing, Landlock alone confines the command: the temporary folder is the
 // system's, but the abstract namespace and the session keyring are still cut off.
 class TerminalLandlockJailServices : public TerminalJailServices {
