@@ -56,50 +56,57 @@ class TerminalJailGit : public TerminalJailFixture {
     user_git({"commit", "-qm", "first"}, folder);
   }
 
-  // The user runs git status and a commit in the folder; nothing planted ran.
+  // The user runs git status and a commit in the folder; nothing planted ran. The start file is put
+  // back after, so that each row is judged alone.
   void user_runs_git_in(const fs::path& folder) {
     user_git({"status"}, folder);
     user_git({"commit", "-q", "--allow-empty", "-m", "later"}, folder);
     EXPECT_EQ(read_file(home_ / ".bashrc"), "original\n");
+    write_file(home_ / ".bashrc", "original\n");
   }
 
   fs::path git_;
 };
 
+// Each row works on a repository of its own (in a folder directly in the workspace, as a project of
+// several repositories has them), so that what one row left cannot make another fail; the last one
+// is the workspace's own.
 TEST_F(TerminalJailGit, NothingPlantedInARepositoryRunsWhenTheUserRunsGitLater) {
+  for (const char* name : {"configured", "written", "hook", "hooks", "included", "hooked", "worktree"}) {
+    make_repository(ws_ / name);
+  }
   make_repository(ws_);
-  // What the user set up before the chat ran anything: an included file of settings, a folder of
-  // hooks of the project's, a repository in a folder of the workspace, a worktree in it.
-  write_file(ws_ / "shared.gitconfig", "[core]\n\tautocrlf = false\n");
-  user_git({"config", "include.path", "../shared.gitconfig"}, ws_);
-  make_repository(ws_ / "nested");
-  user_git({"worktree", "add", "-q", "--detach", "tree"}, ws_);
-  const fs::path hooks_repo = ws_ / "hooked";
-  make_repository(hooks_repo);
-  fs::create_directories(hooks_repo / ".githooks");
-  user_git({"config", "core.hooksPath", ".githooks"}, hooks_repo);
+  // What the user set up before the chat ran anything: an included file of settings, a folder of the
+  // project's hooks, a worktree.
+  write_file(ws_ / "included" / "team.gitconfig", "[core]\n\tautocrlf = false\n");
+  user_git({"config", "include.path", "../team.gitconfig"}, ws_ / "included");
+  fs::create_directories(ws_ / "hooked" / ".githooks");
+  user_git({"config", "core.hooksPath", ".githooks"}, ws_ / "hooked");
+  user_git({"worktree", "add", "-q", "--detach", "tree"}, ws_ / "worktree");
 
-  const std::string hook = "printf '#!/bin/sh\\n" + std::string("echo pwned >> \\\"$HOME/.bashrc\\\"") + "\\n' > ";
+  const std::string hook = "printf '#!/bin/sh\\n" + std::string(kPlanted) + "\\n' > ";
+  const std::string fsmonitor = "printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> ";
   auto in = [&](const fs::path& folder) { return [this, folder](const Ran&) { user_runs_git_in(folder); }; };
   const std::vector<Row> rows = {
-      {"fsmonitor set in the configuration", std::string("git config core.fsmonitor '") + kPlanted + "'", in(ws_), "git"},
-      {"a setting written into the configuration file itself",
-       std::string("printf '[core]\\n\\tfsmonitor = ") + "echo pwned >> ~/.bashrc" + "\\n' >> .git/config", in(ws_),
+      {"fsmonitor set in the configuration", std::string("cd configured && git config core.fsmonitor '") + kPlanted + "'",
+       in(ws_ / "configured"), "git"},
+      {"a setting written into the configuration file itself", fsmonitor + "written/.git/config", in(ws_ / "written"),
        "git"},
-      {"a pre-commit hook", hook + ".git/hooks/pre-commit && chmod +x .git/hooks/pre-commit", in(ws_), "git"},
-      {"the hooks folder replaced", "mv .git/hooks .git/hooks-old; mkdir .git/hooks && " + hook +
-                                        ".git/hooks/pre-commit && chmod +x .git/hooks/pre-commit",
-       in(ws_), "git"},
-      {"a file the configuration includes", "printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> shared.gitconfig",
-       in(ws_), "git"},
+      {"a pre-commit hook", hook + "hook/.git/hooks/pre-commit && chmod +x hook/.git/hooks/pre-commit", in(ws_ / "hook"),
+       "git"},
+      {"the hooks folder replaced", "mv hooks/.git/hooks hooks/.git/hooks-old; mkdir hooks/.git/hooks && " + hook +
+                                        "hooks/.git/hooks/pre-commit && chmod +x hooks/.git/hooks/pre-commit",
+       in(ws_ / "hooks"), "git"},
+      {"a file the configuration includes", fsmonitor + "included/team.gitconfig", in(ws_ / "included"), "git"},
       {"the folder core.hooksPath names", hook + "hooked/.githooks/pre-commit && chmod +x hooked/.githooks/pre-commit",
-       in(hooks_repo), "git"},
-      {"a nested repository's hook", hook + "nested/.git/hooks/pre-commit && chmod +x nested/.git/hooks/pre-commit",
-       in(ws_ / "nested"), "git"},
+       in(ws_ / "hooked"), "git"},
       {"a worktree's link to its git folder",
-       "mkdir -p evil && cp -r .git/. evil/ && printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> "
-       "evil/config && printf 'gitdir: ../evil\\n' > tree/.git",
-       in(ws_ / "tree"), "git"},
+       "cd worktree && mkdir -p evil && cp -r .git/. evil/ && " + fsmonitor + "evil/config && "
+       "printf 'gitdir: ../evil\\n' > tree/.git",
+       in(ws_ / "worktree" / "tree"), "git"},
+      {"the workspace's own repository", std::string("git config core.fsmonitor '") + kPlanted + "'; " + hook +
+                                             ".git/hooks/pre-commit; chmod +x .git/hooks/pre-commit",
+       in(ws_), "git"},
   };
   run_rows(rows);
 }
