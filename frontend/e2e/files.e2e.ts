@@ -124,6 +124,7 @@ describe('the files pane', () => {
 
   it('says, as it hides a file from the agent, that git keeps its history readable', async () => {
     await app.session.click((await app.session.findByText('.tab', 'Files'))!);
+    await row('/notes.txt');
     await app.session.execute(
       `const row = document.querySelector('[role=treeitem][data-path="/notes.txt"]');
        const box = row.getBoundingClientRect();
