@@ -395,6 +395,16 @@ struct Broker : std::enable_shared_from_this<Broker> {
     return json_answer(404, Json{{"ok", false}, {"error", "not found"}});
   }
 
+  // The browser edition's policy the build wrote beside the page; empty when the folder has none.
+  std::string page_policy() const {
+    const auto text = read_whole_file(options.static_folder / "page-policy.json");
+    if (!text) return {};
+    const Json policy = Json::parse(*text, nullptr, false);
+    return policy.is_object() && policy.contains("webEditionPolicy") && policy["webEditionPolicy"].is_string()
+               ? policy["webEditionPolicy"].get<std::string>()
+               : std::string();
+  }
+
   http::response<http::string_body> static_file(const std::string& raw_path) {
     const std::string path = percent_decoded(raw_path);
     http::response<http::string_body> missing{http::status::not_found, 11};
@@ -431,6 +441,11 @@ struct Broker : std::enable_shared_from_this<Broker> {
     http::response<http::string_body> response{http::status::ok, 11};
     response.set(http::field::content_type, content_type_for(file));
     response.set(http::field::cache_control, "no-store");
+    if (const auto policy = page_policy(); !policy.empty()) {
+      response.set("Content-Security-Policy", policy);
+      response.set(http::field::x_frame_options, "DENY");
+      response.set("X-Content-Type-Options", "nosniff");
+    }
     response.body() = *body;
     return response;
   }

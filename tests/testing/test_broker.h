@@ -29,7 +29,8 @@
 // /api/remote/register-tunnel keeps the JSON body under its tunnelId and answers {"ok":true}; GET
 // /api/remote/tunnels answers {"tunnels":[the kept bodies]}; any other GET is a file of
 // `static_folder`, and a path without a file of that name that has no extension (/remote/, /rc) is
-// answered with its index.html.
+// answered with its index.html. Files are served with the browser edition's content security policy
+// that the front end's build wrote beside them (page-policy.json), as the page server sends it.
 //
 // The broker runs on a thread of its own; every method may be called from any thread.
 
