@@ -31,8 +31,7 @@ terminal::TerminalHostSettings terminal_host_settings(shell::App& app, const Sta
     if (auto root = terminal::PrivateFolderRoot::make(base); root.ok()) {
       settings.jail.private_root = std::move(root).value();
     } else {
-      diag::line(diag::kDesktop, "The folder for the chats' own temporary folders could not be made: " +
-                                            root.error());
+      diag::line(diag::kDesktop, "The folder for the chats' own temporary folders could not be made: " + root.error());
     }
     runtime::Runtime& runtime = app.runtime();
     runtime.spawn([&runtime, base]() -> runtime::Task<void> {

@@ -11,7 +11,8 @@ std::string folder_prefix(const std::string& chat) {
   std::string prefix = "chat-";
   for (const char c : chat) {
     if (prefix.size() >= 45) break;
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (plain) prefix += c;
   }
   return prefix + "-";

@@ -64,7 +64,9 @@ class ConfigReader {
   bool read_section() {
     section_.clear();
     subsection_.reset();
-    while (at_ < text_.size() && (is_config_name_char(text_[at_]) || text_[at_] == '.')) section_ += config_lower(text_[at_++]);
+    while (at_ < text_.size() && (is_config_name_char(text_[at_]) || text_[at_] == '.')) {
+      section_ += config_lower(text_[at_++]);
+    }
     if (const auto dot = section_.find('.'); dot != std::string::npos) {
       subsection_ = section_.substr(dot + 1);
       section_.resize(dot);

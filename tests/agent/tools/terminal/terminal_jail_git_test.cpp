@@ -88,12 +88,12 @@ TEST_F(TerminalJailGit, NothingPlantedInARepositoryRunsWhenTheUserRunsGitLater) 
   const std::string fsmonitor = "printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> ";
   auto in = [&](const fs::path& folder) { return [this, folder](const Ran&) { user_runs_git_in(folder); }; };
   const std::vector<Row> rows = {
-      {"fsmonitor set in the configuration", std::string("cd configured && git config core.fsmonitor '") + kPlanted + "'",
-       in(ws_ / "configured"), "git"},
+      {"fsmonitor set in the configuration",
+       std::string("cd configured && git config core.fsmonitor '") + kPlanted + "'", in(ws_ / "configured"), "git"},
       {"a setting written into the configuration file itself", fsmonitor + "written/.git/config", in(ws_ / "written"),
        "git"},
-      {"a pre-commit hook", hook + "hook/.git/hooks/pre-commit && chmod +x hook/.git/hooks/pre-commit", in(ws_ / "hook"),
-       "git"},
+      {"a pre-commit hook", hook + "hook/.git/hooks/pre-commit && chmod +x hook/.git/hooks/pre-commit",
+       in(ws_ / "hook"), "git"},
       {"the hooks folder replaced", "mv hooks/.git/hooks hooks/.git/hooks-old; mkdir hooks/.git/hooks && " + hook +
                                         "hooks/.git/hooks/pre-commit && chmod +x hooks/.git/hooks/pre-commit",
        in(ws_ / "hooks"), "git"},

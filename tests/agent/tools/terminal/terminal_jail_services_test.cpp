@@ -50,7 +50,8 @@ except OSError as e:
 constexpr const char* kReadKeyScript = R"(import ctypes, sys
 libc = ctypes.CDLL(None, use_errno=True)
 buffer = ctypes.create_string_buffer(256)
-got = libc.syscall(ctypes.c_long(int(sys.argv[1])), ctypes.c_long(11), ctypes.c_long(int(sys.argv[2])), buffer, ctypes.c_long(256))
+number, key = (ctypes.c_long(int(value)) for value in sys.argv[1:3])
+got = libc.syscall(number, ctypes.c_long(11), key, buffer, ctypes.c_long(256))
 print(buffer.value.decode() if got > 0 else "refused: %d" % ctypes.get_errno())
 )";
 
