@@ -25,7 +25,7 @@ import { NameDialog, type NameDialogRequest } from './NameDialog';
 import { treeMenuItems } from './treeMenu';
 import { TreeHeader } from './TreeHeader';
 import { ROW_HEIGHT, TreeRowView, type TreeHandlers } from './TreeRowView';
-import { absolutePathOf, platformOfPage } from './treeText';
+import { absolutePathOf, hiddenHistoryNotice, platformOfPage } from './treeText';
 import { usePreferredEditor } from './usePreferredEditor';
 import { useTreeDelete } from './useTreeDelete';
 import { useTreeDrop } from './useTreeDrop';
@@ -168,6 +168,17 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
     [actions, askName],
   );
 
+  const [hiddenNotice, setHiddenNotice] = useState('');
+  // Hiding a path says what the policy does not cover: the history git keeps of it.
+  const toggleHidden = useCallback(
+    (path: string) => {
+      const hiding = !isCoveredBy(path, getWorkspaceSnapshot().aiFilePolicy.hiddenPaths);
+      actions.toggleAiHiddenPath(path);
+      setHiddenNotice(hiding ? hiddenHistoryNotice(path) : '');
+    },
+    [actions],
+  );
+
   const expand = useCallback((path: string, depth: number) => setExpansion((e) => (isExpanded(e, path, depth) ? e : toggleExpansion(e, path, depth, true))), []);
 
   const handlers = useMemo<TreeHandlers>(
@@ -213,7 +224,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
       },
       addChip: (path) => actions.addChatChip(deskLaneStore.get().deskChatId, path),
       viewDiff: (path) => void actions.viewDiff(path).catch((error) => console.warn('[FileTree] view diff failed', error)),
-      toggleHidden: (path) => actions.toggleAiHiddenPath(path),
+      toggleHidden: (path) => toggleHidden(path),
       async commitRename(path, name) {
         await actions.renameEntry(path, name);
         setRenaming('');
@@ -255,7 +266,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         }).catch((error) => console.warn('[file-tree] Failed to delete whiteboard:', error));
       },
     }),
-    [actions, askName, expand, openNode, transfer.handlers],
+    [actions, askName, expand, openNode, toggleHidden, transfer.handlers],
   );
 
   const onTreeKeyDown = (event: React.KeyboardEvent) => {
@@ -313,7 +324,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         editor: (n) => void openPathInEditor(absolute(n), editor?.id ?? null).catch(log('open in preferred editor failed')),
         viewDiff: (n) => handlers.viewDiff(n.path),
         addToChat: (n) => actions.addChatChip(deskLaneStore.get().deskChatId, n.path),
-        toggleHidden: (n) => actions.toggleAiHiddenPath(n.path),
+        toggleHidden: (n) => toggleHidden(n.path),
         toggleEditBlocked: (n) => actions.toggleAiEditBlockedPath(n.path),
         rename: (n) => setRenaming(n.path),
         duplicate: (n) =>
@@ -326,7 +337,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         resetBrainCache: () => void invokeCore('vantor_reset_workspace_brain_cache').catch(log('reset brain cache failed')),
       },
     );
-  }, [menu, menuNode, selection, platform, editor, policy, newFile, newFolder, openNode, handlers, actions, runDelete]);
+  }, [menu, menuNode, selection, platform, editor, policy, newFile, newFolder, openNode, handlers, actions, runDelete, toggleHidden]);
 
   const closeMenu = useCallback(() => setMenu(null), []);
 
@@ -359,6 +370,14 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         onMouseDown={clearSelectionOnBackground}
         commitToDisk={uncommitted ? { committing, error: commitError, onCommit: commit } : null}
       />
+      {hiddenNotice && (
+        <div className="tree-notice" role="status" data-testid="hidden-history-notice">
+          <span>{hiddenNotice}</span>
+          <button type="button" onClick={() => setHiddenNotice('')}>
+            Dismiss
+          </button>
+        </div>
+      )}
       <div
         ref={scroller}
         className="tree-scroll"
