@@ -173,12 +173,14 @@ TEST_F(McpRegistryTest, AHandshakeThatFailsEndsTheOpenAtOnceWithOneStart) {
     ASSERT_FALSE(tools.ok());
     EXPECT_EQ(tools.error(), each.error);
     EXPECT_TRUE(entry(each.mode).failed);
-    EXPECT_EQ(starts(started_log), 1u);
-    // A server that answered read the one request; a silent one may have been ended before it read it.
+    // A server that answered was started once and read the one request; a silent one may have been
+    // ended before its program got as far as noting its start.
     const std::string asked = quorvex::testing::read_text(scratch_.path() / asked_log);
     if (each.answers) {
+      EXPECT_EQ(starts(started_log), 1u);
       EXPECT_EQ(asked, "initialize\n");
     } else {
+      EXPECT_LE(starts(started_log), 1u);
       EXPECT_TRUE(asked.empty() || asked == "initialize\n") << asked;
     }
   }
@@ -189,7 +191,7 @@ TEST_F(McpRegistryTest, AFailedEntryRemembersWhyAndTheNextOpenRetries) {
   auto failed = open("flaky", fixture("silent", logged_env("starts")));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "MCP connect failed: initialize: MCP request timed out after 300 milliseconds");
-  EXPECT_EQ(starts("starts"), 1u);
+  EXPECT_LE(starts("starts"), 1u);  // ended, perhaps before it got as far as noting its start
   McpSessionEntry remembered = entry("flaky");
   EXPECT_TRUE(remembered.failed);
   EXPECT_EQ(remembered.last_error, failed.error());
