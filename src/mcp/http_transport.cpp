@@ -213,16 +213,54 @@ struct ResumePoint {
   int idle_reconnections = 0;
 };
 
+// What a GET that opens a server's event stream gave, seen from the loop's thread alone.
+struct EventStreamReading {
+  int status = 0;
+  bool streamed = false;  // a success that is an event stream
+  bool overflow = false;  // an event crossed the message limit
+  std::string body;       // the start of an error reply
+  http::SseParser events{kMaxMcpMessageBytes};
+};
+
+// A GET of the address that asks for its event stream, its sinks reading into `reading`: each event
+// goes to `on_event` (false: the stream has done its work, the exchange ends after the piece), a
+// reply that is no event stream keeps the start of its body for the failure's text.
+template <class OnEvent>
+http::HttpRequest event_stream_request(const HttpLaunch& launch, const std::shared_ptr<EventStreamReading>& reading,
+                                       OnEvent on_event, http::StreamBodySink& body) {
+  http::HttpRequest request;
+  request.url = launch.url;
+  request.headers = launch.headers;
+  request.headers.push_back({"Accept", "text/event-stream"});
+  request.follow_redirects = false;
+  request.max_body_bytes = 0;  // the sink bounds what it keeps
+  request.on_head = [reading](const http::HttpResponse& head) {
+    reading->status = head.status;
+    reading->streamed = is_success(head.status) && is_event_stream(head);
+    return true;
+  };
+  body = [reading, on_event = std::move(on_event)](std::string_view chunk) {
+    if (!reading->streamed) {
+      if (reading->body.size() + chunk.size() > kMaxErrorBodyBytes) return http::BodyTake::refused;
+      reading->body.append(chunk);
+      return http::BodyTake::taken;
+    }
+    bool going_on = true;
+    const bool fits = http::read_sse_events(reading->events, chunk, [&](const http::SseEvent& event) {
+      going_on = on_event(event) && going_on;
+    });
+    if (!fits) reading->overflow = true;
+    return fits && going_on ? http::BodyTake::taken : http::BodyTake::refused;
+  };
+  return request;
+}
+
 // One reconnection's GET stream, seen from the loop's thread alone.
 struct ResumedStream {
   ResumePoint point;
-  int status = 0;
-  bool streamed = false;
+  std::shared_ptr<EventStreamReading> reading = std::make_shared<EventStreamReading>();
   bool reply_seen = false;
   bool brought_news = false;  // an event came
-  bool overflow = false;
-  std::string body;  // the start of an error reply
-  http::SseParser events{kMaxMcpMessageBytes};
 };
 
 class StreamableHttpTransport final : public McpTransport {
@@ -413,55 +451,37 @@ class StreamableHttpTransport final : public McpTransport {
     auto stream = std::make_shared<ResumedStream>();
     stream->point = std::move(point);
     const std::int64_t id = stream->point.request_id;
-    http::HttpRequest request;
-    request.method = "GET";
-    request.url = core->launch.url;
-    request.headers = core->launch.headers;
-    request.headers.push_back({"Accept", "text/event-stream"});
+    http::StreamBodySink body;
+    http::HttpRequest request = event_stream_request(
+        core->launch, stream->reading,
+        [core, stream](const http::SseEvent& event) {
+          stream->brought_news = true;
+          core->deliver_event(event, stream->point.request_id, stream->reply_seen);
+          return !stream->reply_seen;  // the reply is in: the stream has done its work
+        },
+        body);
     {
       std::lock_guard<std::mutex> lock(core->mutex);
       if (core->session_id) request.headers.push_back({"Mcp-Session-Id", *core->session_id});
       if (!core->protocol_version.empty()) request.headers.push_back({"MCP-Protocol-Version", core->protocol_version});
     }
     request.headers.push_back({"Last-Event-ID", stream->point.last_event_id});
-    request.follow_redirects = false;
-    request.max_body_bytes = 0;  // the sink bounds what it keeps
     request.cancel = core->exchange_token(id);
-    request.on_head = [stream](const http::HttpResponse& head) {
-      stream->status = head.status;
-      stream->streamed = is_success(head.status) && is_event_stream(head);
-      return true;
-    };
-    http::StreamBodySink body = [core, stream](std::string_view chunk) {
-      if (!stream->streamed) {
-        if (stream->body.size() + chunk.size() > kMaxErrorBodyBytes) return http::BodyTake::refused;
-        stream->body.append(chunk);
-        return http::BodyTake::taken;
-      }
-      const bool fits = http::read_sse_events(stream->events, chunk, [&](const http::SseEvent& event) {
-        stream->brought_news = true;
-        core->deliver_event(event, stream->point.request_id, stream->reply_seen);
-      });
-      if (!fits) stream->overflow = true;
-      if (!fits || stream->reply_seen) return http::BodyTake::refused;
-      return http::BodyTake::taken;
-    };
     http::TransferDone done = [core, stream](http::HttpOutcome outcome) {
       const std::int64_t id = stream->point.request_id;
       core->forget_exchange(id);
       if (stream->reply_seen) return;
       auto fail = [&](std::string reason) { core->events.request_failed(id, Err(std::move(reason))); };
-      if (stream->overflow) return fail("MCP server sent a message larger than 32 MiB");
+      const EventStreamReading& reading = *stream->reading;
+      if (reading.overflow) return fail("MCP server sent a message larger than 32 MiB");
       // Given up on, or the transport stopped: whoever waited has heard of it already.
       if (!outcome.ok() && outcome.failure->kind == http::HttpFailureKind::cancelled) return;
-      if (stream->status != 0 && !is_success(stream->status)) {
-        return fail(describe_status(stream->status, stream->body));
-      }
-      if (stream->status != 0 && !stream->streamed) return fail("MCP server did not resume its event stream");
-      if (stream->status == 0 && !outcome.ok()) return fail(describe_failure(*outcome.failure));
+      if (reading.status != 0 && !is_success(reading.status)) return fail(describe_status(reading.status, reading.body));
+      if (reading.status != 0 && !reading.streamed) return fail("MCP server did not resume its event stream");
+      if (reading.status == 0 && !outcome.ok()) return fail(describe_failure(*outcome.failure));
       ResumePoint next = stream->point;
-      if (!stream->events.last_event_id().empty()) next.last_event_id = stream->events.last_event_id();
-      if (stream->events.retry_ms()) next.retry_ms = stream->events.retry_ms();
+      if (!reading.events.last_event_id().empty()) next.last_event_id = reading.events.last_event_id();
+      if (reading.events.retry_ms()) next.retry_ms = reading.events.retry_ms();
       next.idle_reconnections = stream->brought_news ? 0 : next.idle_reconnections + 1;
       if (next.idle_reconnections >= kMaxIdleReconnections || !stream_may_resume(*core, outcome)) {
         return fail(stream_end_text(outcome));
@@ -501,30 +521,16 @@ class LegacySseTransport final : public McpTransport {
   Status start(TransportEvents events) override {
     core_->events = std::move(events);
     auto core = core_;
-    http::HttpRequest request;
-    request.url = core->launch.url;
-    request.headers = core->launch.headers;
-    request.headers.push_back({"Accept", "text/event-stream"});
-    request.follow_redirects = false;
-    request.max_body_bytes = 0;
+    auto state = std::make_shared<EventStreamReading>();
+    http::StreamBodySink body;
+    http::HttpRequest request = event_stream_request(
+        core->launch, state,
+        [core](const http::SseEvent& event) {
+          on_event(core, event);
+          return true;
+        },
+        body);
     request.cancel = core->stop;
-    auto state = std::make_shared<PostExchange>();
-    request.on_head = [state](const http::HttpResponse& head) {
-      state->status = head.status;
-      state->streamed = is_success(head.status) && is_event_stream(head);
-      return true;
-    };
-    http::StreamBodySink body = [core, state](std::string_view chunk) {
-      if (!state->streamed) {
-        if (state->body.size() + chunk.size() > kMaxErrorBodyBytes) return http::BodyTake::refused;
-        state->body.append(chunk);
-        return http::BodyTake::taken;
-      }
-      const bool fits =
-          http::read_sse_events(state->events, chunk, [&](const http::SseEvent& event) { on_event(core, event); });
-      if (!fits) state->overflow = true;
-      return fits ? http::BodyTake::taken : http::BodyTake::refused;
-    };
     http::TransferDone done = [core, state](http::HttpOutcome outcome) {
       if (state->overflow) {
         core->close("MCP server sent a message larger than 32 MiB");
