@@ -5,6 +5,8 @@ import react from '@vitejs/plugin-react';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
+import { pagePolicyFile } from './build/page-policy.mjs';
+
 // The manifest and icon links of the page shell name root files
 // ("/favicon.ico"); the relative base below would otherwise rewrite them to
 // "./favicon.ico", which breaks for pages served below the root.
@@ -73,7 +75,7 @@ const webEditionOutput = {
 };
 
 export default defineConfig({
-  plugins: [react(), keepRootLinks(), treeSitterGrammars()],
+  plugins: [react(), keepRootLinks(), treeSitterGrammars(), pagePolicyFile()],
   // Module and style addresses stay relative ("./assets/..."): every window's
   // page is "/index.html" at the root of the application's own origin.
   base: './',

@@ -6,7 +6,9 @@
 #include "platform/gtk/render_node.h"
 
 int main(int argc, char** argv) {
-  return quorvex::app::run_desktop_app(argc, argv, [](const quorvex::app::WindowTesting& testing) {
+  return quorvex::app::run_desktop_app(argc, argv, [](const quorvex::app::WindowTesting& testing)
+                                                     -> quorvex::Result<std::unique_ptr<quorvex::shell::Backend>> {
+    if (quorvex::Status opened = quorvex::platform::open_gtk_display(); !opened.ok()) return quorvex::Err(opened);
     quorvex::platform::GtkBackendOptions options;
     options.devtools = testing.devtools;
     options.automation = testing.automation;

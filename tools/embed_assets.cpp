@@ -1,6 +1,7 @@
 // Build-time tool: turns a folder of front-end files into a C++ source that
 // carries every file as one Brotli stream, plus one CSP hash per script file
-// and one per inline script and style of each HTML page.
+// and one per inline script and style of each HTML page, as the front end's
+// build listed them in the folder's page-policy.json.
 //
 //   quorvex-embed-assets <dist folder> <output.cpp>
 //
@@ -21,8 +22,7 @@
 #include <vector>
 
 #include <brotli/encode.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+#include <nlohmann/json.hpp>
 
 #include "assets/web_edition_files.h"
 
@@ -75,14 +75,6 @@ bool compress(const Asset& asset, std::string& out) {
   return true;
 }
 
-std::string script_hash(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  unsigned char encoded[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
-  int length = EVP_EncodeBlock(encoded, digest, SHA256_DIGEST_LENGTH);
-  return "'sha256-" + std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length)) + "'";
-}
-
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -94,53 +86,60 @@ struct PageHash {
   std::string hash;  // "'sha256-...'"
 };
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+// The front end's build names every script file and inline element of its pages by hash in
+// page-policy.json (frontend/build/page-policy.mjs); the table carries those of the files it holds.
+struct PolicyHashes {
+  std::vector<std::string> scripts;  // per script file, in table order
+  std::vector<PageHash> pages;       // per inline element, in page order, then document order
+};
+
+bool is_hash(const nlohmann::json& value) {
+  if (!value.is_string()) return false;
+  const std::string& text = value.get_ref<const std::string&>();
+  return text.starts_with("'sha256-") && text.ends_with("'") && text.size() > 10;
 }
 
-// The inline <script> (those without a src attribute) and <style> elements
-// of an HTML page, hashed over their exact text as the browser checks it.
-// Comments are skipped so a commented-out element is not hashed.
-void hash_inline_elements(const std::string& page, const std::string& html, std::vector<PageHash>& out) {
-  const std::string lower = lower_ascii(html);
-  std::size_t at = 0;
-  while (at < lower.size()) {
-    const std::size_t open = lower.find('<', at);
-    if (open == std::string::npos) break;
-    if (lower.compare(open, 4, "<!--") == 0) {
-      const std::size_t end = lower.find("-->", open + 4);
-      if (end == std::string::npos) break;
-      at = end + 3;
-      continue;
-    }
-    std::string kind;
-    if (lower.compare(open, 7, "<script") == 0) kind = "script";
-    else if (lower.compare(open, 6, "<style") == 0) kind = "style";
-    const std::size_t name_end = open + 1 + kind.size();
-    if (kind.empty() || name_end >= lower.size() ||
-        !(lower[name_end] == '>' || lower[name_end] == ' ' || lower[name_end] == '\t' || lower[name_end] == '\n' ||
-          lower[name_end] == '\r' || lower[name_end] == '/')) {
-      at = open + 1;
-      continue;
-    }
-    const std::size_t tag_end = lower.find('>', name_end);
-    if (tag_end == std::string::npos) break;
-    const std::string close = "</" + kind;
-    const std::size_t body_end = lower.find(close, tag_end + 1);
-    if (body_end == std::string::npos) break;
-    const std::string_view attributes(lower.data() + name_end, tag_end - name_end);
-    const bool external = kind == "script" && (attributes.find(" src=") != std::string_view::npos ||
-                                                attributes.find("\tsrc=") != std::string_view::npos ||
-                                                attributes.find("\nsrc=") != std::string_view::npos);
-    if (!external) {
-      out.push_back({page, kind, script_hash(std::string_view(html).substr(tag_end + 1, body_end - tag_end - 1))});
-    }
-    at = body_end + close.size();
+bool read_policy_hashes(const fs::path& file, const std::vector<Asset>& assets, PolicyHashes& out,
+                        std::string& error) {
+  std::string text;
+  if (!read_file(file, text)) {
+    error = file.string() + " is missing: build the front end again (cd frontend && npm run build)";
+    return false;
   }
+  const nlohmann::json policy = nlohmann::json::parse(text, nullptr, false);
+  if (!policy.is_object() || !policy.contains("scripts") || !policy["scripts"].is_object() ||
+      !policy.contains("pages") || !policy["pages"].is_object()) {
+    error = file.string() + " is not a page policy: build the front end again";
+    return false;
+  }
+  const nlohmann::json& scripts = policy["scripts"];
+  const nlohmann::json& pages = policy["pages"];
+  for (const Asset& asset : assets) {
+    if (ends_with(asset.key, ".js")) {
+      auto hash = scripts.find(asset.key);
+      if (hash == scripts.end() || !is_hash(*hash)) {
+        error = file.string() + " names no hash of " + asset.key + ": build the front end again";
+        return false;
+      }
+      out.scripts.push_back(hash->get<std::string>());
+    } else if (ends_with(asset.key, ".html")) {
+      auto elements = pages.find(asset.key);
+      if (elements == pages.end() || !elements->is_array()) {
+        error = file.string() + " names no inline elements of " + asset.key + ": build the front end again";
+        return false;
+      }
+      for (const nlohmann::json& element : *elements) {
+        const nlohmann::json kind = element.is_object() ? element.value("kind", nlohmann::json()) : nlohmann::json();
+        const nlohmann::json hash = element.is_object() ? element.value("hash", nlohmann::json()) : nlohmann::json();
+        if (!(kind == "script" || kind == "style") || !is_hash(hash)) {
+          error = file.string() + " has a malformed inline element of " + asset.key;
+          return false;
+        }
+        out.pages.push_back({asset.key, kind.get<std::string>(), hash.get<std::string>()});
+      }
+    }
+  }
+  return true;
 }
 
 // A C++ string literal body. Octal escapes always take three digits, so a
@@ -294,17 +293,21 @@ int main(int argc, char** argv) {
   for (std::thread& thread : workers) thread.join();
   if (failed) return 1;
 
-  std::vector<std::string> hashes;
-  std::vector<PageHash> page_hashes;
+  PolicyHashes hashes;
+  if (!assets.empty()) {
+    std::string error;
+    if (!read_policy_hashes(root / "page-policy.json", assets, hashes, error)) {
+      std::cerr << "embed_assets: " << error << "\n";
+      return 1;
+    }
+  }
   std::size_t stored = 0, unpacked = 0;
   for (const Asset& asset : assets) {
-    if (ends_with(asset.key, ".js")) hashes.push_back(script_hash(asset.bytes));
-    if (ends_with(asset.key, ".html")) hash_inline_elements(asset.key, asset.bytes, page_hashes);
     stored += asset.compressed.size();
     unpacked += asset.bytes.size();
   }
 
-  if (!write_output(output, generate(assets, hashes, page_hashes))) {
+  if (!write_output(output, generate(assets, hashes.scripts, hashes.pages))) {
     std::cerr << "embed_assets: cannot write " << output << "\n";
     return 1;
   }

@@ -6,7 +6,8 @@
 // and find the thread in the history and the uncommitted edits still in the
 // copy, commit them to disk, import from and push to
 // GitHub through a stand-in of the web service; and the privacy page and the
-// mobile landing as the surface selector picks them.
+// mobile landing as the surface selector picks them. All of it under the
+// page's content security policy, with nothing reported as blocked by it.
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -46,19 +47,26 @@ afterAll(async () => {
 });
 
 const open = (page: string) => browser!.session.navigate(`${server!.origin}${page}`);
+
+/** The page ran under its content security policy without the console reporting anything blocked by it. */
+async function expectNoPolicyViolations(): Promise<void> {
+  expect(await browser!.policyViolations()).toEqual([]);
+}
 const CONTROL = '\uE009';
 const ORIGINAL = 'export const total = 1;\n';
 
-/** Makes the folder the test grants the page: a directory of the page's private file system with these files. */
-async function makeGrantedFolder(name: string, files: Record<string, string>): Promise<void> {
+/** Makes the folder the test grants the page: a directory of the page's private file system (at `path`, such as "one/proj") with these files. */
+async function makeGrantedFolder(path: string, files: Record<string, string>): Promise<void> {
   const error = await browser!.session.executeAsync<string>(
-    `const [name, files, done] = arguments;
+    `const [path, files, done] = arguments;
      (async () => {
-       const root = await navigator.storage.getDirectory();
-       await root.removeEntry(name, { recursive: true }).catch(() => {});
-       const folder = await root.getDirectoryHandle(name, { create: true });
-       for (const [path, text] of Object.entries(files)) {
-         const parts = path.split('/');
+       let parent = await navigator.storage.getDirectory();
+       const names = path.split('/');
+       for (const name of names.slice(0, -1)) parent = await parent.getDirectoryHandle(name, { create: true });
+       await parent.removeEntry(names.at(-1), { recursive: true }).catch(() => {});
+       const folder = await parent.getDirectoryHandle(names.at(-1), { create: true });
+       for (const [file, text] of Object.entries(files)) {
+         const parts = file.split('/');
          let dir = folder;
          for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
          const writable = await (await dir.getFileHandle(parts.at(-1), { create: true })).createWritable();
@@ -66,35 +74,62 @@ async function makeGrantedFolder(name: string, files: Record<string, string>): P
          await writable.close();
        }
      })().then(() => done(''), (e) => done(String(e)));`,
-    name,
+    path,
     files,
   );
   expect(error).toBe('');
 }
 
+/** The page script that finds the granted folder at `path` in the page's private file system. */
+const GRANTED_FOLDER = `async (path) => {
+  let dir = await navigator.storage.getDirectory();
+  for (const name of path.split('/')) dir = await dir.getDirectoryHandle(name);
+  return dir;
+}`;
+
 /** Stands in for the browser's folder picker: it answers the granted folder. */
-async function grantFolder(name: string): Promise<void> {
+async function grantFolder(path: string): Promise<void> {
   await waitFor('the page', () => browser!.session.execute<boolean>('return document.readyState === "complete";'));
   await browser!.session.execute(
-    `const name = arguments[0];
-     window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle(name);`,
-    name,
+    `const path = arguments[0];
+     const folderAt = ${GRANTED_FOLDER};
+     window.showDirectoryPicker = async () => folderAt(path);`,
+    path,
   );
 }
 
 /** A file of the granted folder as the test reads it ('' when missing). */
-const grantedText = (name: string, path: string) =>
+const grantedText = (folder: string, path: string) =>
   browser!.session.executeAsync<string>(
-    `const [name, path, done] = arguments;
+    `const [folder, path, done] = arguments;
      (async () => {
-       let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+       let dir = await (${GRANTED_FOLDER})(folder);
        const parts = path.split('/');
        for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
        return (await (await dir.getFileHandle(parts.at(-1))).getFile()).text();
      })().then(done, () => done(''));`,
-    name,
+    folder,
     path,
   );
+
+/** Changes a file of the granted folder as another program would, while the page has it open. */
+async function changeGrantedFile(folder: string, path: string, text: string): Promise<void> {
+  const error = await browser!.session.executeAsync<string>(
+    `const [folder, path, text, done] = arguments;
+     (async () => {
+       let dir = await (${GRANTED_FOLDER})(folder);
+       const parts = path.split('/');
+       for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+       const writable = await (await dir.getFileHandle(parts.at(-1))).createWritable();
+       await writable.write(text);
+       await writable.close();
+     })().then(() => done(''), (e) => done(String(e)));`,
+    folder,
+    path,
+    text,
+  );
+  expect(error).toBe('');
+}
 
 /** The kept change record in the working copy of the folder named `name` ('' while there is none). */
 const keptChangeRecord = (name: string) =>
@@ -112,13 +147,32 @@ const keptChangeRecord = (name: string) =>
     name,
   );
 
+/** The copy directory an earlier version named from the folder's name alone: "vantor-", the cleaned name, "-", a base-36 hash of the name. */
+function nameKeyedCopy(name: string): string {
+  let hash = 0;
+  for (let i = 0; i < name.length; i += 1) hash = (Math.imul(hash, 31) + name.charCodeAt(i)) | 0;
+  return `vantor-${name.replace(/[^A-Za-z0-9_-]/g, '-').slice(0, 32)}-${Math.abs(hash).toString(36)}`;
+}
+
 const treeRow = (path: string) => waitFor(`the tree row ${path}`, () => browser!.session.find(`[role=treeitem][data-path="${path}"]`), 30000);
 
-async function openGrantedFolder(name: string): Promise<void> {
-  await grantFolder(name);
+async function openGrantedFolder(path: string): Promise<void> {
+  await grantFolder(path);
   await browser!.clickText('button', 'Open Folder', 'the Open Folder button');
-  await waitFor('the folder open', () => browser!.session.findByText('.workspace-folder-name', name), 30000);
+  await waitFor('the folder open', () => browser!.session.findByText('.workspace-folder-name', path.split('/').at(-1)!), 30000);
 }
+
+/** With a folder open, opens the granted folder at `path` instead (the folder button, "Change"), and waits for a row only it has. */
+async function changeToGrantedFolder(path: string, ownRow: string): Promise<void> {
+  await grantFolder(path);
+  await browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
+  await treeRow(ownRow);
+}
+
+/** The tree rows shown now, by workspace path. */
+const treePaths = () => browser!.session.execute<string[]>('return Array.from(document.querySelectorAll("[role=treeitem]")).map((row) => row.dataset.path);');
+
+const changesChip = () => browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
 
 describe('the browser edition', () => {
   it('opens a granted folder, edits it by hand and through a chat turn, keeps the thread, commits to disk and syncs with GitHub', { timeout: 240000 }, async () => {
@@ -209,6 +263,112 @@ describe('the browser edition', () => {
     expect(pushed.token).toBe('ghp_test_token');
     expect(pushed.files.map((file: { path: string }) => file.path)).toEqual(expect.arrayContaining(['src/app.ts', 'docs/imported.md']));
     await browser.screenshot('browser-edition-08-github');
+    await expectNoPolicyViolations();
+  });
+
+  it('keeps each folder its own working copy, also beside another of the same name, and an approved edit over a change on disk', { timeout: 180000 }, async () => {
+    browser = await startChromium('desktop');
+    await open('/');
+    await makeGrantedFolder('one/proj', { 'src/app.ts': ORIGINAL, 'ONE.md': '# One\n' });
+    await makeGrantedFolder('two/proj', { 'src/app.ts': ORIGINAL, 'TWO.md': '# Two\n' });
+    await openGrantedFolder('one/proj');
+    await treeRow('/ONE.md');
+
+    // The agent edits a file (approved) and creates one; nothing is committed.
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    const edits = [
+      { path: '/src/app.ts', exact_text_to_replace: 'total = 1;', replacement_text: 'total = 2;\nexport const a = 1;\nexport const b = 2;\nexport const c = 3;' },
+      { path: '/notes.md', exact_text_to_replace: '', replacement_text: '# Notes\n' },
+    ];
+    provider!.enqueue(toolCallsReply([{ id: 'call_edits', name: 'files_make_edits', args: { edits } }]));
+    provider!.enqueue(textReply('Edited and noted.'));
+    await send(browser, 'Edit the total and take notes');
+    await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(browser, 'Edited and noted.', 60000);
+    await treeRow('/notes.md');
+    await waitFor('both changes on the chip', async () => (await changesChip()).startsWith('2 Changed'), 30000);
+
+    // Another folder of the same name shows only its own files and no change of the first.
+    await changeToGrantedFolder('two/proj', '/TWO.md');
+    await treeRow('/src/app.ts');
+    expect(await treePaths()).not.toContain('/notes.md');
+    expect(await treePaths()).not.toContain('/ONE.md');
+    expect(await changesChip()).toBe('');
+    expect(await browser.shownTexts('button.commit-to-disk')).toEqual([]);
+    await browser.screenshot('browser-edition-11-same-name');
+
+    // The first folder again: its uncommitted changes are all there.
+    await changeToGrantedFolder('one/proj', '/ONE.md');
+    await treeRow('/notes.md');
+    await waitFor('the first folder\'s changes again', async () => (await changesChip()).startsWith('2 Changed'), 30000);
+
+    // The file the agent edited changes on disk while the folder is open: the copy keeps the edit and marks the file.
+    await changeGrantedFile('one/proj', 'src/app.ts', 'export const total = 1;\n// tuned on disk\n');
+    await waitFor('the changed-on-disk mark', () => browser!.session.find('[role=treeitem][data-path="/src/app.ts"] [data-testid=changed-on-disk]'), 30000);
+    expect(await changesChip()).toBe("2 Changed +5 -1");
+    await browser.screenshot('browser-edition-12-changed-on-disk');
+
+    // Commit to Disk says what it replaces before it writes; accepted, the copy's versions land in this folder only.
+    await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
+    const warning = await waitFor('the commit confirmation', () => browser!.session.alertText(), 30000);
+    expect(warning).toContain('/src/app.ts');
+    expect(warning).toContain('Changed on disk');
+    await browser.session.acceptAlert();
+    await waitFor('the committed notes', async () => (await grantedText('one/proj', 'notes.md')) === '# Notes\n', 30000);
+    expect(await grantedText('one/proj', 'src/app.ts')).toBe('export const total = 2;\nexport const a = 1;\nexport const b = 2;\nexport const c = 3;\n');
+    expect(await grantedText('two/proj', 'src/app.ts')).toBe(ORIGINAL);
+    expect(await grantedText('two/proj', 'notes.md')).toBe('');
+    await waitFor('the changes committed', async () => (await changesChip()) === '', 30000);
+  });
+
+  it('adopts a working copy kept under the folder name alone only for the folder it agrees with', { timeout: 120000 }, async () => {
+    browser = await startChromium('desktop');
+    await open('/');
+    await makeGrantedFolder('elsewhere/atlas', { 'other.ts': 'export {};\n' });
+    await makeGrantedFolder('home/atlas', { 'src/map.ts': 'export const zoom = 1;\n', 'README.md': '# Atlas\n' });
+    // What an earlier version kept for its folder "atlas": the copy named from the name, with an uncommitted edit, a new file and their record.
+    const at = new Date().toISOString();
+    const kept = {
+      format: 1,
+      changeMetaByPath: {
+        '/src/map.ts': { status: 'modified', lastModifiedBy: 'bot', lastModifiedAt: at, diffStats: { added: 1, removed: 1 }, rollbackable: true },
+        '/NEW.md': { status: 'added', lastModifiedBy: 'bot', lastModifiedAt: at, diffStats: { added: 1, removed: 0 }, rollbackable: true },
+      },
+      originalContentByPath: { '/src/map.ts': 'export const zoom = 1;\n', '/NEW.md': '' },
+      changeHistory: [],
+      pulled: {},
+    };
+    await makeGrantedFolder(nameKeyedCopy('atlas'), {
+      'src/map.ts': 'export const zoom = 2;\n',
+      'README.md': '# Atlas\n',
+      'NEW.md': 'new\n',
+      '.WorkspaceBrain/uncommitted-changes.json': JSON.stringify(kept),
+    });
+
+    // Another folder of that name does not agree with the copy: it gets one of its own.
+    await openGrantedFolder('elsewhere/atlas');
+    await treeRow('/other.ts');
+    expect(await treePaths()).not.toContain('/NEW.md');
+    expect(await changesChip()).toBe('');
+
+    // The folder the copy was made from takes it over, changes and all, and keeps it across a reload.
+    await changeToGrantedFolder('home/atlas', '/README.md');
+    await treeRow('/NEW.md');
+    await waitFor('the kept changes', async () => (await changesChip()).startsWith('2 Changed'), 30000);
+    await browser.session.refresh();
+    await openGrantedFolder('elsewhere/atlas');
+    await treeRow('/other.ts');
+    expect(await treePaths()).not.toContain('/NEW.md');
+    await changeToGrantedFolder('home/atlas', '/NEW.md');
+    await waitFor('the kept changes after the reload', async () => (await changesChip()).startsWith('2 Changed'), 30000);
+
+    await waitFor('the Commit to Disk button taking the click', async () => {
+      await browser!.clickText('button', 'Commit to Disk', 'the Commit to Disk button', 5000);
+      return true;
+    }, 30000);
+    await waitFor('the committed file', async () => (await grantedText('home/atlas', 'NEW.md')) === 'new\n', 30000);
+    expect(await grantedText('home/atlas', 'src/map.ts')).toBe('export const zoom = 2;\n');
+    expect(await grantedText('elsewhere/atlas', 'NEW.md')).toBe('');
   });
 
   it('shows the privacy page at /privacy', { timeout: 60000 }, async () => {
@@ -216,6 +376,20 @@ describe('the browser edition', () => {
     await open('/privacy');
     await waitFor('the privacy page', () => browser!.session.findByText('h1', 'Privacy and terms'), 30000);
     await browser.screenshot('browser-edition-09-privacy');
+    await expectNoPolicyViolations();
+
+    // The policy is in force, and what it blocks is reported: an inline script without a hash does not run.
+    const ran = await browser.session.executeAsync<boolean>(
+      `const done = arguments[arguments.length - 1];
+       const script = document.createElement('script');
+       script.textContent = 'window.__quorvexInlineRan = true;';
+       document.head.appendChild(script);
+       setTimeout(() => done(window.__quorvexInlineRan === true), 100);`,
+    );
+    expect(ran).toBe(false);
+    const reported = await browser.policyViolations();
+    expect(reported).toHaveLength(1);
+    expect(reported[0]).toContain("script-src");
   });
 
   it('forwards a phone to the Remote Control client, keeping its tunnel', { timeout: 60000 }, async () => {
@@ -224,5 +398,6 @@ describe('the browser edition', () => {
     await waitFor('the phone client', async () => (await browser!.session.execute<string>('return location.pathname + location.search;')) === '/remote/?tunnel=t-123', 30000);
     await waitFor('the tunnel view', () => browser!.session.find('[data-testid=remote-phone] [data-testid=tunnel-view]'), 30000);
     await browser.screenshot('browser-edition-10-phone');
+    await expectNoPolicyViolations();
   });
 });

@@ -1,20 +1,25 @@
 // Updates and feedback in the real window, against the maker's services on
 // 127.0.0.1: the update strip's verdicts from the policy and the updater,
-// "Update now" without a package (the download page opens), a package whose
-// signature does not verify (refused, the running executable untouched) and
-// one that does (installed in place of the running executable, which then
+// "Update now" without a package (the download page opens), packages refused
+// with the reason shown in the strip (a signature that does not verify, an
+// older signed release offered as the new one, a signature naming no version,
+// plain http to another address; the running executable untouched) and one
+// that verifies (installed in place of the running executable, which then
 // starts again), and the feedback form posting to the web service. Packages are
-// signed in the test with a key of its own, handed to the app as its update key.
+// signed in the test with a key of its own, handed to the app as its update key;
+// the test's signer writes what minisign itself writes.
 // The app runs from a name of its own in the data home (a hard link to the
 // build), so an install replaces that name and never the build.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, linkSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { appBinary, startApp, type RunningApp } from './harness/app';
+import { openOrFindFolder } from './harness/chatSteps';
 import { startMakerServices, type MakerServices } from './harness/makerServices';
-import { generateMinisignKey } from './harness/minisign';
+import { generateMinisignKey, minisignKeyFromSecretKeyFile } from './harness/minisign';
 import { appSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -47,13 +52,25 @@ function platformKey(): string {
   return `linux-${arch}`;
 }
 
-function manifest(version: string, packageName: string, signature: string): Record<string, unknown> {
+function manifest(version: string, packageName: string, signature: string, url = `${services.base}/packages/${packageName}`): Record<string, unknown> {
   return {
     version,
     notes: 'Sharper diffs.',
     pub_date: '2026-12-20T09:00:00Z',
-    platforms: { [platformKey()]: { url: `${services.base}/packages/${packageName}`, signature } },
+    platforms: { [platformKey()]: { url, signature } },
   };
+}
+
+/** A port nothing listens on. */
+function unusedPort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const address = probe.address();
+      probe.close(() => resolvePort(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
 }
 
 interface Run {
@@ -94,12 +111,8 @@ async function startUpdatingApp(name: string): Promise<Run> {
   return { app, executable, opened: () => readFileSync(openedFile, 'utf8').split('\n').filter(Boolean) };
 }
 
-async function openFolder(app: RunningApp) {
-  await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
-  app.answerNextDialog(suite.folder);
-  await app.session.click((await app.session.findByText('button', 'Open Folder'))!);
-  await waitFor('the folder open', () => app.session.findByText('.workspace-folder-name', 'update-desk'));
-}
+/** The folder open: through the dialog at the file's first start, back by itself at a later one. */
+const openFolder = (app: RunningApp) => openOrFindFolder(app, suite.folder, 'update-desk');
 
 interface StripView {
   tone: string;
@@ -217,13 +230,13 @@ describe('the update strip', () => {
       {
         name: 'the policy service fails and the updater offers 0.4.80',
         policy: { status: 500, body: { error: 'resting' } },
-        manifest: manifest('0.4.80', 'quorvex-0.4.80', updateKey.signBase64(Buffer.from('#!/bin/sh\n'))),
+        manifest: manifest('0.4.80', 'quorvex-0.4.80', updateKey.signRelease(Buffer.from('#!/bin/sh\n'), 'quorvex-0.4.80', '0.4.80')),
         shown: { tone: 'recommended', texts: ['Update', 'Quorvex 0.4.80 is available.', "Don't stay stuck in the past. Update now!", 'Update now'] },
       },
       {
         name: 'the policy requires 0.5.0 and the updater offers 0.5.1',
         policy: { status: 200, body: { minVersion: '0.5.0', message: 'This one matters.' } },
-        manifest: manifest('0.5.1', 'quorvex-0.5.1', updateKey.signBase64(Buffer.from('#!/bin/sh\n'))),
+        manifest: manifest('0.5.1', 'quorvex-0.5.1', updateKey.signRelease(Buffer.from('#!/bin/sh\n'), 'quorvex-0.5.1', '0.5.1')),
         shown: { tone: 'required', texts: ['Update', 'Quorvex 0.5.1 is available.', 'This one matters.', 'Update now'] },
       },
     ];
@@ -246,13 +259,16 @@ describe('the update strip', () => {
     expect(fileIdentity(run.executable)).toBe(running);
   });
 
-  it('"Update now" refuses a package whose signature does not verify and installs one that does, then starts it', { timeout: 240000 }, async () => {
+  it('"Update now" refuses a package not signed as the offered release, saying why, and installs one that is, then starts it', { timeout: 300000 }, async () => {
     const build = fileIdentity(appBinary);
     const marker = join(suite.home.root, 'relaunched.txt');
     const packageBytes = Buffer.from(`#!/bin/sh\necho relaunched "$@" > '${marker}'\n`);
+    // An older release, signed as what it is: replayed, it must not pass for 0.4.80.
+    const olderBytes = Buffer.from('#!/bin/sh\necho 0.4.70\n');
     services.packages.set('quorvex-0.4.80', packageBytes);
+    services.packages.set('quorvex-0.4.70', olderBytes);
     services.policy = { status: 200, body: { recommendedVersion: '0.4.80', message: 'Sharper diffs.' } };
-    services.manifest = manifest('0.4.80', 'quorvex-0.4.80', updateKey.signBase64(Buffer.from('other bytes')));
+    services.manifest = manifest('0.4.80', 'quorvex-0.4.80', updateKey.signRelease(Buffer.from('other bytes'), 'quorvex-0.4.80', '0.4.80'));
     const run = await startUpdatingApp('install');
     const { app } = run;
     await openFolder(app);
@@ -261,38 +277,64 @@ describe('the update strip', () => {
     await stripShows(app, 'the recommended update', offered);
     const running = fileIdentity(run.executable);
 
+    // 0.0.0.0 is no loopback address but never leaves this computer.
+    const elsewhere = `http://0.0.0.0:${await unusedPort()}/packages/quorvex-0.4.80`;
     const refusals = [
       {
         name: 'signed over other bytes',
-        signature: updateKey.signBase64(Buffer.from('other bytes')),
+        manifest: manifest('0.4.80', 'quorvex-0.4.80', updateKey.signRelease(Buffer.from('other bytes'), 'quorvex-0.4.80', '0.4.80')),
+        download: '/packages/quorvex-0.4.80',
         error: 'signature verification failed: the package signature does not match its content',
       },
       {
         name: 'signed with another key',
-        signature: otherKey.signBase64(packageBytes),
+        manifest: manifest('0.4.80', 'quorvex-0.4.80', otherKey.signRelease(packageBytes, 'quorvex-0.4.80', '0.4.80')),
+        download: '/packages/quorvex-0.4.80',
         error: `signature verification failed: the package was signed with key ${otherKey.keyIdText}, not with the update key ${updateKey.keyIdText}`,
+      },
+      {
+        name: 'an older signed release offered as 0.4.80',
+        manifest: manifest('0.4.80', 'quorvex-0.4.70', updateKey.signRelease(olderBytes, 'quorvex-0.4.70', '0.4.70')),
+        download: '/packages/quorvex-0.4.70',
+        error: "the package's signature is for version 0.4.70, not for the offered 0.4.80",
+      },
+      {
+        name: "signed with minisign's own comment, which names no version",
+        manifest: manifest('0.4.80', 'quorvex-0.4.80', updateKey.signBase64(packageBytes, 'timestamp:1766000000\tfile:quorvex-0.4.80\thashed')),
+        download: '/packages/quorvex-0.4.80',
+        error: "the package's signature names no version (its trusted comment holds no version:<version>)",
+      },
+      {
+        name: 'offered over plain http elsewhere',
+        manifest: manifest('0.4.80', 'quorvex-0.4.80', updateKey.signRelease(packageBytes, 'quorvex-0.4.80', '0.4.80'), elsewhere),
+        download: null,
+        error: `cannot download ${elsewhere}: plain HTTP is allowed only to this computer (127.0.0.1, ::1 or localhost)`,
       },
     ];
     for (const [index, refusal] of refusals.entries()) {
-      services.manifest = manifest('0.4.80', 'quorvex-0.4.80', refusal.signature);
+      services.manifest = refusal.manifest;
       await watchWarnings(app);
-      const downloads = services.requestsTo('/packages/quorvex-0.4.80').length;
+      const packageRequests = () => services.requests.filter((request) => request.path.startsWith('/packages/')).map((request) => request.path);
+      const downloads = packageRequests();
       await clickUpdateNow(app);
-      // Refused: the window opens the download page instead and offers the update again.
+      // Refused: the window opens the download page instead, offers the update again and says why.
       await waitFor(`the download page after a package ${refusal.name}`, async () => run.opened().length === index + 1, CHECK_WAIT_MS);
-      expect(services.requestsTo('/packages/quorvex-0.4.80')).toHaveLength(downloads + 1);
+      expect(packageRequests()).toEqual(refusal.download ? [...downloads, refusal.download] : downloads);
       const warned = await warnings(app);
       expect(warned).toHaveLength(1);
       expect(warned[0]).toMatch(/^\[desktop-update\] update failed: /);
       expect(warned[0]).toContain(refusal.error);
-      await stripShows(app, 'the update offered again', offered);
+      await stripShows(app, `the refusal of a package ${refusal.name}`, {
+        tone: 'recommended',
+        texts: ['Update', 'Quorvex 0.4.80 is available.', `Not installed: ${refusal.error}.`, 'Update now'],
+      });
       expect(fileIdentity(run.executable)).toBe(running);
+      if (index === 2) await app.screenshot('updates-06-refused');
     }
     expect(run.opened()).toEqual(refusals.map(() => 'https://quorvex.dev/'));
-    await app.screenshot('updates-06-refused');
 
     // A good signature: the strip says the update is under way while the package downloads.
-    services.manifest = manifest('0.4.80', 'quorvex-0.4.80', updateKey.signBase64(packageBytes));
+    services.manifest = manifest('0.4.80', 'quorvex-0.4.80', updateKey.signRelease(packageBytes, 'quorvex-0.4.80', '0.4.80'));
     const release = services.holdPackages();
     await clickUpdateNow(app);
     await stripShows(app, 'the install under way', {
@@ -305,6 +347,24 @@ describe('the update strip', () => {
     await waitFor('the installed package started', async () => existsSync(marker) && readFileSync(marker, 'utf8').startsWith('relaunched'), CHECK_WAIT_MS);
     expect(readFileSync(run.executable)).toEqual(packageBytes);
     expect(fileIdentity(appBinary)).toBe(build);
+  });
+});
+
+describe('the test signer', () => {
+  it('writes what minisign 0.11 writes with the same key, and minisign verifies it', { timeout: 60000 }, async () => {
+    const folder = join(suite.home.root, 'minisign');
+    mkdirSync(folder, { recursive: true });
+    const minisign = (...args: string[]) => execFileSync('minisign', args, { cwd: folder, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    minisign('-G', '-W', '-f', '-p', 'release.pub', '-s', 'release.key');
+    const key = minisignKeyFromSecretKeyFile(readFileSync(join(folder, 'release.key'), 'utf8'));
+    expect(key.publicKeyFile).toBe(readFileSync(join(folder, 'release.pub'), 'utf8'));
+    const packageBytes = Buffer.from('#!/bin/sh\necho 0.4.80\n');
+    writeFileSync(join(folder, 'quorvex-0.4.80'), packageBytes);
+    const comment = 'timestamp:1766000000\tfile:quorvex-0.4.80\tversion:0.4.80';
+    minisign('-S', '-s', 'release.key', '-m', 'quorvex-0.4.80', '-t', comment);
+    expect(key.signatureFile(packageBytes, comment)).toBe(readFileSync(join(folder, 'quorvex-0.4.80.minisig'), 'utf8'));
+    writeFileSync(join(folder, 'quorvex-0.4.80.minisig'), key.signatureFile(packageBytes, comment));
+    expect(minisign('-V', '-p', 'release.pub', '-m', 'quorvex-0.4.80')).toContain(`Trusted comment: ${comment}`);
   });
 });
 

@@ -3,7 +3,9 @@
 // phone-sized chromium on the broker's Remote Control page. The phone finds
 // the desktop, opens its tunnel, picks the project, sends a message, approves
 // the edit the scripted model asks for, and sees the answer (the file changes
-// on the desktop's disk); then answers a question the turn asks.
+// on the desktop's disk); then answers a question the turn asks. The phone's
+// page runs under the browser edition's content security policy, which the
+// broker serves it with, and the console reports nothing blocked by it.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -77,6 +79,10 @@ describe('Remote Control from a phone', () => {
     await allowRemoteControl(app);
     await app.screenshot('remote-phone-01-desktop-enabled');
 
+    // The phone page comes with the browser edition's policy.
+    const policy = JSON.parse(readFileSync(join(distDir, 'page-policy.json'), 'utf8')).webEditionPolicy;
+    expect((await fetch(`${broker!.origin}/remote`)).headers.get('content-security-policy')).toBe(policy);
+
     // The picker lists the desktop the registry holds.
     phone = await startChromium('phone');
     await phone.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
@@ -138,5 +144,6 @@ describe('Remote Control from a phone', () => {
     expect(JSON.stringify(provider!.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('green');
     await phone.screenshot('remote-phone-07-question-answered');
     await app.screenshot('remote-phone-08-desktop-after');
+    expect(await phone.policyViolations()).toEqual([]);
   });
 });

@@ -148,7 +148,7 @@ Result<AppContext> build_app_context(const std::optional<std::string>& update_en
   config.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                   "icons/icon.ico"};
 
-  config.deep_link_settings = Json{{"desktop", Json{{"schemes", Json::array({"quorvex"})}}}};
+  config.deep_link_settings = Json{{"desktop", Json{{"schemes", Json::array({kDeepLinkScheme})}}}};
 
   auto service = update_service_address(update_endpoint);
   if (!service) return Err(service.error());

@@ -50,6 +50,8 @@ struct AppContext {
 };
 
 inline constexpr std::string_view kBundleIdentifier = "dev.quorvex.desktop";
+// The scheme of the app's own addresses (`quorvex://…`), which the desktop hands to the app.
+inline constexpr std::string_view kDeepLinkScheme = "quorvex";
 // The maker's update service; QUORVEX_UPDATE_ENDPOINT replaces it (https, or
 // plain http to this computer).
 inline constexpr std::string_view kDefaultUpdateService = "https://updates.quorvex.dev";

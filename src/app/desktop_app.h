@@ -13,16 +13,26 @@
 #include "app/start_environment.h"
 #include "shell/app.h"
 #include "shell/backend.h"
+#include "support/result.h"
 
 namespace quorvex::app {
 
-using BackendFactory = std::function<std::unique_ptr<shell::Backend>()>;
-// Makes the window backend, told the test-only switches the start read.
-using WindowBackendFactory = std::function<std::unique_ptr<shell::Backend>(const WindowTesting&)>;
+// Makes the window backend; the error says why there can be no window (no display).
+using BackendFactory = std::function<Result<std::unique_ptr<shell::Backend>>()>;
+// The same, told the test-only switches the start read.
+using WindowBackendFactory = std::function<Result<std::unique_ptr<shell::Backend>>(const WindowTesting&)>;
 
-// The entry point's whole work: command-line mode when the first argument is
-// a verb (oneshot, handle, handleit, roduzazed), window mode otherwise.
-// Returns the process exit code.
+// The exit code of a start that cannot make its window (EX_UNAVAILABLE; the reason is on standard
+// error).
+inline constexpr int kNoWindowExitCode = 69;
+
+// The entry point's whole work: window mode without arguments or with one of
+// the app's own addresses (`quorvex://…`) first; otherwise command-line mode:
+// a verb (oneshot, handle, handleit, roduzazed) and its request, the usage
+// (-h, --help), the version (--version), or an unknown first word (the error
+// and the usage, cli::kUnknownCommandExitCode). In window mode SIGTERM,
+// SIGINT and SIGHUP end the app as quitting does (run_built_app). Returns the
+// process exit code.
 int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_backend);
 
 // Window mode up to the running loop, as the entry point and the test host
@@ -31,7 +41,9 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
 // claims the data folder (single_instance.h) and only then makes the backend
 // and builds the application. A start that is not the instance has no app:
 // it handed its deep links to the running instance (exit code 0) or ends with
-// kNotTheInstanceExitCode, having written nothing.
+// kNotTheInstanceExitCode, having written nothing. Nor has a start whose
+// backend cannot be made: it says why on standard error and ends with
+// kNoWindowExitCode.
 struct DesktopStart {
   std::unique_ptr<InstanceLock> lock;  // held for as long as the process runs the app
   std::unique_ptr<shell::App> app;     // destroyed before the lock
@@ -61,6 +73,10 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
 
 // Runs a built application: creates the configured main window ("main") and
 // runs the event loop until the application exits; returns the exit code.
+// While it runs, SIGTERM, SIGINT and SIGHUP (each unless the process was
+// started with it ignored) end it as quitting does, its exit clean-up
+// included, with the exit code 128 + the signal's number; a second such
+// signal ends the process at once.
 int run_built_app(shell::App& app);
 
 }  // namespace quorvex::app

@@ -8,14 +8,19 @@
 #include "lanes/window_folders.h"
 #include "paths/descriptor_file_ops.h"
 #include "paths/jailed_folder.h"
+#include "paths/own_folders.h"
 #include "paths/path_jail.h"
 #include "shell/app.h"
 
 namespace quorvex::app {
 namespace fs = std::filesystem;
 
-Result<shell::LocalFile> read_local_file_in_folders(const std::vector<std::string>& folders, const fs::path& path) {
+Result<shell::LocalFile> read_local_file_in_folders(const ports::AppPaths& app, const std::vector<std::string>& folders,
+                                                   const fs::path& path) {
   if (!path.is_absolute()) return Err(std::string(kLocalFileOutsideFolders));
+  if (Status outside = paths::check_outside_own_folders(app, path, path.string()); !outside.ok()) {
+    return Err(outside.error());
+  }
   for (const std::string& folder : folders) {
     const fs::path root(folder);
     auto confined = paths::confine_lexically(root, path);
@@ -37,7 +42,7 @@ namespace {
 runtime::Task<void> read_for_window(runtime::Runtime& runtime, std::shared_ptr<lanes::ChatLaneHost> host,
                                     std::string label, fs::path path, shell::LocalFileReply reply) {
   auto job = [host = std::move(host), label = std::move(label), path = std::move(path)] {
-    return read_local_file_in_folders(lanes::window_bound_folders(host->lanes(), label), path);
+    return read_local_file_in_folders(host->paths(), lanes::window_bound_folders(host->lanes(), label), path);
   };
   auto file = co_await runtime.run_blocking(std::move(job));
   reply(std::move(file));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ports/app_paths.h"
 #include "shell/backend.h"
 #include "support/result.h"
 
@@ -18,8 +19,9 @@ namespace quorvex::app {
 
 inline constexpr std::string_view kLocalFileOutsideFolders = "The file is outside the window's folders.";
 
-// Reads `path` (absolute) when one of `folders` holds it; a regular file only.
-Result<shell::LocalFile> read_local_file_in_folders(const std::vector<std::string>& folders,
+// Reads `path` (absolute) when one of `folders` holds it; a regular file only, and never one of the
+// application's own folders (paths/own_folders.h), whichever folder holds them.
+Result<shell::LocalFile> read_local_file_in_folders(const ports::AppPaths& app, const std::vector<std::string>& folders,
                                                    const std::filesystem::path& path);
 
 // Serves the window backend's local-file requests from the chat lanes' bindings, reading on the

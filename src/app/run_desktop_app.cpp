@@ -15,6 +15,7 @@
 #include "app/cli_shim.h"
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
+#include "app/exit_signals.h"
 #include "app/local_file_access.h"
 #include "app/menu_handler.h"
 #include "app/native_audio_setup.h"
@@ -86,6 +87,23 @@ void write_out(std::string_view text) {
 
 void write_err(std::string_view text) { diag::raw(text); }
 
+// What the exit codes of a start that ended early say (start_desktop_app).
+cli::AppExitReading read_start_exit_code(int exit_code) {
+  cli::AppExitReading reading;
+  switch (exit_code) {
+    case kNoWindowExitCode: reading.meaning = "it found no display to open its window on"; break;
+    case kNotTheInstanceExitCode:
+      // Mostly another instance on the same data folder, which may yet answer; else the start could
+      // not tell (its own line on standard error says why).
+      reading.meaning = "it found another instance on its data folder, or could not tell";
+      reading.another_instance = true;
+      break;
+    case kContextFailedExitCode: reading.meaning = "its application context could not be built"; break;
+    default: break;
+  }
+  return reading;
+}
+
 // What the command-line client reaches of this computer: the running instance's peer session file,
 // the download page it names when no instance answers, this executable to start one, and the
 // process's standard streams.
@@ -93,7 +111,12 @@ cli::CliClientSetup cli_client_setup(const StartEnvironment& environment) {
   cli::CliClientSetup setup;
   if (!environment.paths.config.empty()) setup.session_file = environment.paths.config / peer::kPeerSessionFileName;
   if (environment.settings.download_page_url) setup.download_page_url = *environment.settings.download_page_url;
-  setup.launch_app = [] { return cli::launch_desktop_app(current_executable_path()); };
+  setup.launch_app = []() -> Result<cli::AppEndingWatch> {
+    auto started = cli::launch_desktop_app(current_executable_path());
+    if (!started.ok()) return Err(started);
+    return cli::AppEndingWatch([app = std::make_shared<cli::StartedDesktopApp>(*started)] { return app->ending(); });
+  };
+  setup.read_exit_code = read_start_exit_code;
   setup.output.out = write_out;
   setup.output.err = write_err;
   return setup;
@@ -104,10 +127,19 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
     write_out(cli::cli_usage_text());
     return 0;
   }
+  if (std::holds_alternative<cli::CliVersionRequest>(outcome)) {
+    write_out(cli::cli_version_text(QUORVEX_VERSION));
+    return 0;
+  }
   if (const auto* error = std::get_if<cli::CliUsageError>(&outcome)) {
     write_err(cli::cli_error_block(error->message));
     write_out(cli::cli_usage_text());
     return 1;
+  }
+  if (const auto* unknown = std::get_if<cli::CliUnknownCommand>(&outcome)) {
+    write_err(cli::cli_error_block(unknown->message));
+    write_out(cli::cli_usage_text());
+    return cli::kUnknownCommandExitCode;
   }
   auto result = cli::run_cli_command(std::get<cli::CliInvocation>(outcome), cli_client_setup(read_start_environment()));
   std::fflush(stdout);
@@ -116,6 +148,13 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
     return 1;
   }
   return *result;
+}
+
+// No arguments, or one of the app's own addresses first (`quorvex://…`, as the desktop's URL
+// handler and a second start hand them over): the window opens and the deep-link plugin takes the
+// addresses. Anything else is the command line's.
+bool opens_the_window(const std::vector<std::string>& args) {
+  return args.empty() || plugins::deep_link::is_deep_link(args.front(), {std::string(kDeepLinkScheme)});
 }
 
 Result<app::AppContext> build_context_or_report(const StartEnvironment& environment) {
@@ -328,8 +367,14 @@ DesktopStart start_desktop_app(std::vector<std::string> process_args, const Back
     start.exit_code = claim.exit_code;
     return start;
   }
+  auto backend = make_backend();
+  if (!backend.ok()) {
+    diag::line(diag::kDesktop, "Quorvex cannot open its window: " + backend.error() + ".");
+    start.exit_code = kNoWindowExitCode;
+    return start;  // the claim ends with the start: the lock is let go
+  }
   start.lock = std::move(claim.lock);
-  start.app = build_desktop_app(make_backend(), std::move(context).value(), std::move(process_args),
+  start.app = build_desktop_app(std::move(backend).value(), std::move(context).value(), std::move(process_args),
                                 paths->deep_link_socket, environment);
   return start;
 }
@@ -337,6 +382,7 @@ DesktopStart start_desktop_app(std::vector<std::string> process_args, const Back
 int run_built_app(shell::App& app) {
   shell::WindowConfig main_window = app.state().get<app::AppContext>().config.main_window;
   main_window.label = "main";
+  ExitSignals exit_signals(app);
   return app.run({main_window});
 }
 
@@ -344,8 +390,7 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-  auto outcome = cli::parse_command_line(args, cli::working_dir_or_dot());
-  if (!std::holds_alternative<cli::WindowModeStart>(outcome)) return run_command_line(outcome);
+  if (!opens_the_window(args)) return run_command_line(cli::parse_command_line(args, cli::working_dir_or_dot()));
 
   const StartEnvironment environment = read_start_environment();
   if (environment.testing.automation) diag::line(diag::kDesktop, "automation is allowed (QUORVEX_AUTOMATION=1)");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_context.h"
 #include "ports/data_dirs.h"
 
 namespace quorvex::app {
@@ -38,7 +39,11 @@ StartEnvironment start_environment_from(const ports::EnvironmentVariables& varia
   start.paths = ports::app_paths_from(variables);
   start.settings = ports::app_settings_from(variables);
   start.runtime_dir = ports::user_runtime_dir(variables);
-  if (auto data = ports::desktop_data_home(variables); data.ok()) start.desktop_data_home = *data;
+  if (auto data = ports::desktop_data_home(variables); data.ok()) {
+    start.desktop_data_home = *data;
+    // Where the shell keeps its own data (shell::App::app_data_dir names the same folder).
+    start.paths.shell = *data / kBundleIdentifier;
+  }
   if (auto config = ports::desktop_config_home(variables); config.ok()) start.desktop_config_home = *config;
   return start;
 }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "llm/provider_errors.h"
 #include "support/text.h"
 
 namespace quorvex::cli {
@@ -34,7 +35,7 @@ std::string_view cli_usage_text() { return kUsage; }
 
 std::string cli_error_block(std::string_view message) {
   std::string block = "\n  \u2716 ";
-  block += message;
+  block += llm::readable_provider_error(message);
   block += "\n\n";
   return block;
 }
@@ -46,6 +47,13 @@ std::filesystem::path working_dir_or_dot() {
   return dir;
 }
 
+std::string cli_version_text(std::string_view version) {
+  std::string text = "Quorvex ";
+  text += version;
+  text += '\n';
+  return text;
+}
+
 CliParseOutcome parse_command_line(const std::vector<std::string>& args,
                                    const std::filesystem::path& working_dir) {
   if (args.empty()) return WindowModeStart{};
@@ -55,8 +63,14 @@ CliParseOutcome parse_command_line(const std::vector<std::string>& args,
     mode = CliMode::Oneshot;
   } else if (verb == "handle" || verb == "handleit" || verb == "roduzazed") {
     mode = CliMode::Handle;
+  } else if (verb == "-h" || verb == "--help") {
+    return CliHelpRequest{};
+  } else if (verb == "--version") {
+    return CliVersionRequest{};
+  } else if (starts_with_dash(verb)) {
+    return CliUnknownCommand{"Unknown option: " + verb};
   } else {
-    return WindowModeStart{};
+    return CliUnknownCommand{"Unknown command: " + verb};
   }
 
   std::filesystem::path folder = working_dir;

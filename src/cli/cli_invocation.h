@@ -21,18 +21,30 @@ struct CliInvocation {
 };
 
 // The outcomes of reading the process arguments.
-struct WindowModeStart {};            // no verb: open the window, arguments ignored
-struct CliHelpRequest {};             // -h/--help after a verb: print the usage, exit 0
+struct WindowModeStart {};            // no arguments: open the window
+struct CliHelpRequest {};             // -h/--help first or after a verb: print the usage, exit 0
+struct CliVersionRequest {};          // --version first: print the version, exit 0
 struct CliUsageError {                // print the error block and the usage, exit 1
   std::string message;
 };
-using CliParseOutcome = std::variant<WindowModeStart, CliInvocation, CliHelpRequest, CliUsageError>;
+struct CliUnknownCommand {            // a first word that is no verb: the error block and the usage, exit 2
+  std::string message;
+};
+using CliParseOutcome =
+    std::variant<WindowModeStart, CliInvocation, CliHelpRequest, CliVersionRequest, CliUsageError, CliUnknownCommand>;
+
+// The exit code of a first word that is no verb, as shells use it for a misused command.
+inline constexpr int kUnknownCommandExitCode = 2;
 
 // Reads the process arguments (without the program path). `working_dir` is
 // the current working directory, or "." when it cannot be read; relative
-// folders are resolved against it.
+// folders are resolved against it. Arguments that open the window (the
+// addresses a desktop hands to the app) are the caller's to tell apart first.
 CliParseOutcome parse_command_line(const std::vector<std::string>& args,
                                    const std::filesystem::path& working_dir);
+
+// "Quorvex <version>" and a line feed.
+std::string cli_version_text(std::string_view version);
 
 // "oneshot" or "handle".
 std::string_view cli_mode_word(CliMode mode);
@@ -40,7 +52,9 @@ std::string_view cli_mode_word(CliMode mode);
 // The usage text, starting and ending with an empty line.
 std::string_view cli_usage_text();
 
-// A line feed, two spaces, "✖", a space, the message and two line feeds.
+// A line feed, two spaces, "✖", a space, the message and two line feeds. A
+// model provider's failure reads as its sentence, without its machine class
+// (llm::readable_provider_error).
 std::string cli_error_block(std::string_view message);
 
 // The current working directory, or "." when it cannot be read.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,27 @@ struct CliOutput {
   std::function<void(std::string_view)> err;
 };
 
-// Starts the desktop application once; the error text when it cannot.
-using DesktopAppLauncher = std::function<Status()>;
+// How an application the client started ended.
+struct AppEnding {
+  std::optional<int> exit_code;  // none when a signal ended it
+  int signal_number = 0;         // the signal that ended it, when one did
+};
+
+// Tells how the application the client started has ended; none while it runs. Never blocks.
+using AppEndingWatch = std::function<std::optional<AppEnding>()>;
+
+// Starts the desktop application once, giving what tells its end (empty when nothing can tell),
+// or the error text when it cannot start.
+using DesktopAppLauncher = std::function<Result<AppEndingWatch>()>;
+
+// What an exit code of the application says: its meaning in a few words ("it found no display to
+// open its window on"; empty for a code that means nothing in particular), and whether the start may
+// have found another instance on its data folder, which may still answer.
+struct AppExitReading {
+  std::string meaning;
+  bool another_instance = false;
+};
+using AppExitReader = std::function<AppExitReading(int exit_code)>;
 
 struct CliClientSetup {
   // peer-session.json in the command-line configuration folder; empty when
@@ -43,6 +63,7 @@ struct CliClientSetup {
   std::filesystem::path session_file;
   std::string download_page_url = std::string(kMakerDownloadPageUrl);
   DesktopAppLauncher launch_app;
+  AppExitReader read_exit_code;
   CliOutput output;
   CliWaits waits;
 };

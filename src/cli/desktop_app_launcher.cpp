@@ -18,6 +18,8 @@ namespace {
 
 // Code run between fork and exec may only make async-signal-safe calls.
 [[noreturn]] void exec_in_new_session(const char* path, int report_fd, int null_fd) {
+  // A session of its own: the terminal's Ctrl-C and hang-up stay with the command line.
+  setsid();
   // A standard stream that is no terminal (a pipe, a file) would hold up whoever waits for its end
   // (`out=$(quorvex oneshot ...)`) for as long as the application runs: it gets /dev/null instead.
   for (int stream = 0; stream <= 2; ++stream) {
@@ -40,20 +42,6 @@ namespace {
   _exit(127);
 }
 
-// The intermediate process: a session of its own, the application's fork,
-// then it ends so the application is handed to the system's reaper.
-[[noreturn]] void start_detached(const char* path, int report_fd, int null_fd) {
-  setsid();
-  const pid_t application = fork();
-  if (application == 0) exec_in_new_session(path, report_fd, null_fd);
-  if (application < 0) {
-    const int code = errno;
-    ssize_t ignored = write(report_fd, &code, sizeof code);
-    (void)ignored;
-  }
-  _exit(0);
-}
-
 // The errno the started process reported, 0 when its exec succeeded (the pipe
 // closed without a word).
 int read_start_report(int fd) {
@@ -70,31 +58,51 @@ int read_start_report(int fd) {
 
 }  // namespace
 
-Status launch_desktop_app(const std::optional<std::filesystem::path>& executable) {
+std::optional<AppEnding> StartedDesktopApp::ending() {
+  if (ended_ || pid_ <= 0) return ended_;
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = waitpid(pid_, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return std::nullopt;
+  AppEnding ending;
+  if (got == pid_ && WIFEXITED(status)) {
+    ending.exit_code = WEXITSTATUS(status);
+  } else if (got == pid_ && WIFSIGNALED(status)) {
+    ending.signal_number = WTERMSIG(status);
+  }
+  ended_ = ending;
+  return ended_;
+}
+
+Result<StartedDesktopApp> launch_desktop_app(const std::optional<std::filesystem::path>& executable) {
   if (!executable || executable->empty()) return Err("Could not find the Quorvex executable to start it.");
   const std::string path = executable->string();
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return Err("Could not start Quorvex: " + os_err(errno).message);
   const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-  const pid_t intermediate = fork();
-  if (intermediate == 0) {
+  const pid_t application = fork();
+  if (application == 0) {
     close(report[0]);
-    start_detached(path.c_str(), report[1], null_fd);
+    exec_in_new_session(path.c_str(), report[1], null_fd);
   }
   const int fork_error = errno;
   close(report[1]);
   if (null_fd >= 0) close(null_fd);
-  if (intermediate < 0) {
+  if (application < 0) {
     close(report[0]);
     return Err("Could not start Quorvex: " + os_err(fork_error).message);
   }
-  int status = 0;
-  while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
-  }
   const int start_error = read_start_report(report[0]);
   close(report[0]);
-  if (start_error != 0) return Err("Could not start Quorvex: " + os_err(start_error).message);
-  return {};
+  if (start_error != 0) {
+    // The child ends right after its report.
+    while (waitpid(application, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return Err("Could not start Quorvex: " + os_err(start_error).message);
+  }
+  return StartedDesktopApp(application);
 }
 
 }  // namespace quorvex::cli

@@ -1,5 +1,7 @@
 #include "cli/desktop_cli_main.h"
 
+#include <string.h>
+
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -27,19 +29,36 @@ runtime::Task<PeerReadiness> probe(runtime::Runtime& runtime, const PeerSession&
   co_return co_await runtime.run_blocking(std::move(job));
 }
 
+// The application it started ended because another instance may hold the data folder.
+bool another_instance(const CliClientSetup& setup, const AppEnding& ending) {
+  return ending.exit_code && setup.read_exit_code && setup.read_exit_code(*ending.exit_code).another_instance;
+}
+
 // A session that answered, and whether its provider is ready too.
 struct AnsweringSession {
   PeerSession session;
   PeerReadiness readiness = PeerReadiness::unreachable;
 };
 
+// What the wait for a session found: one that answered, else how the application it started
+// ended, when it did.
+struct PeerWait {
+  std::optional<AnsweringSession> answering;
+  std::optional<AppEnding> ending;
+};
+
 // Waits for a session that answers /v1/ready, starting the application once
 // while there is none. Ends early with a ready session, or with a peer-only
-// one; none when no answer came in time. The start error ends it too.
-runtime::Task<Result<std::optional<AnsweringSession>>> wait_for_peer(runtime::Runtime& runtime,
-                                                                     const CliClientSetup& setup) {
+// one; without one when no answer came in time, or at once when the
+// application it started ended (after one more look at the session), unless
+// it ended because another instance holds the data folder, which may still
+// answer. The start error ends it too.
+runtime::Task<Result<PeerWait>> wait_for_peer(runtime::Runtime& runtime, const CliClientSetup& setup) {
   const auto deadline = Clock::now() + setup.waits.peer_wait;
   bool launched = false;
+  bool last_look = false;
+  AppEndingWatch watch;
+  PeerWait waited;
   while (true) {
     auto session = co_await read_session(runtime, setup);
     if (session) {
@@ -47,19 +66,31 @@ runtime::Task<Result<std::optional<AnsweringSession>>> wait_for_peer(runtime::Ru
       answering.readiness = co_await probe(runtime, *session, setup);
       if (answering.readiness != PeerReadiness::unreachable) {
         answering.session = std::move(*session);
-        co_return std::optional<AnsweringSession>(std::move(answering));
+        waited.answering = std::move(answering);
+        co_return waited;
       }
     }
+    if (last_look) break;
     if (!launched) {
       launched = true;
-      auto job = [launch = setup.launch_app] { return launch ? launch() : Status(); };
-      Status started = co_await runtime.run_blocking(std::move(job));
+      auto job = [launch = setup.launch_app]() -> Result<AppEndingWatch> {
+        return launch ? launch() : Result<AppEndingWatch>(AppEndingWatch());
+      };
+      Result<AppEndingWatch> started = co_await runtime.run_blocking(std::move(job));
       if (!started.ok()) co_return Err(started);
+      watch = std::move(*started);
+    } else if (watch && !waited.ending) {
+      waited.ending = watch();
+      if (waited.ending && !another_instance(setup, *waited.ending)) {
+        last_look = true;
+        continue;
+      }
     }
     co_await runtime::sleep_for(setup.waits.poll_pause);
     if (Clock::now() >= deadline) break;
   }
-  co_return std::optional<AnsweringSession>();
+  if (watch && !waited.ending) waited.ending = watch();
+  co_return waited;
 }
 
 // Settles on the session to send to: the one the peer wait found or, after a
@@ -70,14 +101,14 @@ runtime::Task<Result<PeerSession>> settle_session(runtime::Runtime& runtime, con
   auto waited = co_await wait_for_peer(runtime, setup);
   if (!waited.ok()) co_return Err(waited);
   AnsweringSession current;
-  if (waited->has_value()) {
-    current = std::move(**waited);
+  if (waited->answering) {
+    current = std::move(*waited->answering);
   } else {
     auto session = co_await read_session(runtime, setup);
-    if (!session) co_return Err(not_ready_error(setup));
+    if (!session) co_return Err(not_ready_error(setup, waited->ending));
     current.session = std::move(*session);
     current.readiness = co_await probe(runtime, current.session, setup);
-    if (current.readiness == PeerReadiness::unreachable) co_return Err(not_ready_error(setup));
+    if (current.readiness == PeerReadiness::unreachable) co_return Err(not_ready_error(setup, waited->ending));
   }
   const auto deadline = Clock::now() + setup.waits.provider_wait;
   while (current.readiness != PeerReadiness::ready && Clock::now() < deadline) {
@@ -95,8 +126,22 @@ void write(const std::function<void(std::string_view)>& sink, const std::string&
 
 }  // namespace
 
-std::string not_ready_error(const CliClientSetup& setup) {
-  return "Quorvex desktop did not become ready. Open the app once, then retry. " + setup.download_page_url;
+std::string not_ready_error(const CliClientSetup& setup, const std::optional<AppEnding>& ending) {
+  std::string text = "Quorvex desktop did not become ready. Open the app once, then retry. " + setup.download_page_url;
+  if (ending) text += "\n    " + app_ending_text(setup, *ending);
+  return text;
+}
+
+std::string app_ending_text(const CliClientSetup& setup, const AppEnding& ending) {
+  if (!ending.exit_code) {
+    const char* name = ending.signal_number > 0 ? sigabbrev_np(ending.signal_number) : nullptr;
+    return "The app it started was ended by " +
+           (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(ending.signal_number)) + ".";
+  }
+  std::string text = "The app it started ended with exit code " + std::to_string(*ending.exit_code);
+  const std::string meaning = setup.read_exit_code ? setup.read_exit_code(*ending.exit_code).meaning : "";
+  if (!meaning.empty()) text += ": " + meaning;
+  return text + ".";
 }
 
 runtime::Task<Result<CliRunOutcome>> desktop_cli_main(runtime::Runtime& runtime, CliInvocation invocation,

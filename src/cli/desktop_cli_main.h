@@ -3,6 +3,9 @@
 // application, wait until it and its model provider are ready, send the one
 // request and print the answer.
 
+#include <optional>
+#include <string>
+
 #include "cli/cli_invocation.h"
 #include "cli/cli_setup.h"
 #include "runtime/runtime.h"
@@ -15,8 +18,13 @@ struct CliRunOutcome {
   bool failed = false;  // a oneshot turn that failed
 };
 
-// The text the client ends with when no instance became ready.
-std::string not_ready_error(const CliClientSetup& setup);
+// The text the client ends with when no instance became ready, with how the
+// application it started ended on a line of its own when it did.
+std::string not_ready_error(const CliClientSetup& setup, const std::optional<AppEnding>& ending = std::nullopt);
+
+// "The app it started ended with exit code <n>[: <meaning>]." or "The app it
+// started was ended by SIG<name>."
+std::string app_ending_text(const CliClientSetup& setup, const AppEnding& ending);
 
 // Runs the request on `runtime` (blocking work on its blocking pool). Ends
 // with the outcome, or with the error text the caller prints as the error

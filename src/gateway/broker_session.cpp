@@ -218,7 +218,8 @@ runtime::Task<Status> run_broker_session(const GatewayConfig& config, SessionInb
                                          const BrokerSessionLinks& links) {
   runtime::CancellationToken stopped;
   inbox.watch(stopped, true);
-  auto opened = co_await net::WebSocketClient::connect(config.broker_url, kConnectLimit, stopped);
+  auto opened =
+      co_await net::WebSocketClient::connect(config.broker_url, kConnectLimit, stopped, kMaxBrokerMessageBytes);
   stopped.cancel();
   if (!opened.ok()) {
     if (inbox.stop_requested()) co_return Status();

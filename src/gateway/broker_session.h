@@ -8,6 +8,7 @@
 //
 // The session never retries by itself (gateway/broker_supervisor.h does).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,12 @@ struct BrokerSessionLinks {
 };
 
 inline constexpr const char* kRunnerNotReady = "Remote Control is not ready.";
+
+// The largest message a broker may send. Its largest real ones carry a file the phone writes, and
+// the desktop reads and writes files whole up to 64 MiB; this leaves room for the file's JSON
+// escapes. A frame that announces more ends the session at once, unread ("Broker read failed:
+// message too big (the limit is 96 MiB)", after a close frame with the code 1009).
+inline constexpr std::size_t kMaxBrokerMessageBytes = std::size_t{96} << 20;  // 96 MiB
 
 runtime::Task<Status> run_broker_session(const records::stored::GatewayConfig& config, SessionInbox& inbox,
                                          const StatusSender& status, const BrokerSessionLinks& links);

@@ -223,7 +223,8 @@ Result<GlimmerodAnalyzeOutcome> analyze_workspace(const GlimmerodAnalysisRequest
   const fs::path upload_archive = (*scratch)->path() / kUploadArchiveName;
   const fs::path blueprints_archive = (*scratch)->path() / kBlueprintsArchiveName;
 
-  if (auto packed = pack_glimmerod_upload(root, upload_archive, request.limits.upload_bytes); !packed.ok()) {
+  if (auto packed = pack_glimmerod_upload(root, upload_archive, request.limits.upload_bytes, request.withheld);
+      !packed.ok()) {
     return Err(packed);
   }
   auto archive = read_bytes(upload_archive);

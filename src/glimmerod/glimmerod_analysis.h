@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "glimmerod/deposit_layout.h"
 #include "glimmerod/deposit_result.h"
@@ -36,6 +37,7 @@ struct GlimmerodAnalysisRequest {
   std::optional<std::string> analyze_url;      // trimmed; absent or blank: the service's own analyze address
   std::optional<std::string> service_address;  // the setting; none: the service is not configured
   std::filesystem::path scratch_parent;        // where each analysis makes its scratch folder
+  std::vector<std::string> withheld;           // rooted folders of the workspace that are never uploaded
   GlimmerodLimits limits;
   // Ends the exchanges with the service at once; the analysis then fails with "cancelled".
   std::optional<runtime::CancellationToken> cancel;

@@ -1,5 +1,6 @@
 #include "glimmerod/upload_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 #include <utility>
@@ -82,12 +83,16 @@ bool keeps_upload_path(const workspace::WorkspaceIgnore& ignore, std::string_vie
   return !workspace::is_ignored_rel_path(ignore, path, is_folder);
 }
 
-Status walk_upload_tree(const fs::path& root, const std::function<Status(const UploadWalkEntry&)>& visit) {
+Status walk_upload_tree(const fs::path& root, const std::vector<std::string>& withheld,
+                        const std::function<Status(const UploadWalkEntry&)>& visit) {
   workspace::WorkspaceIgnore ignore = workspace::load_workspace_ignore(root);
-  const auto upload = [&visit](const workspace::IgnoreWalkEntry& entry) -> Result<workspace::WalkStep> {
+  const auto upload = [&visit, &withheld](const workspace::IgnoreWalkEntry& entry) -> Result<workspace::WalkStep> {
     const bool is_folder = entry.type == fs::file_type::directory;
     std::string relative = paths::forward_slashes(to_valid_utf8(entry.relative));
     if (!passes_upload_rules(relative, is_folder)) return workspace::WalkStep::kSkip;
+    if (is_folder && std::find(withheld.begin(), withheld.end(), "/" + relative) != withheld.end()) {
+      return workspace::WalkStep::kSkip;
+    }
     const UploadWalkEntry kept{entry.path, std::move(relative), entry.type == fs::file_type::regular};
     if (auto visited = visit(kept); !visited.ok()) return Err(visited);
     return is_folder ? workspace::WalkStep::kDescend : workspace::WalkStep::kTake;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "support/result.h"
@@ -38,8 +39,9 @@ struct UploadWalkEntry {
 // file system lists them, without following links, and hands `visit` every
 // entry the upload keeps; a folder that is not kept is not entered. Each
 // folder's own ".gitignore" applies below it. A walk error ("walk: " + the
-// system's text) or an error of `visit` ends the walk with that error.
-Status walk_upload_tree(const std::filesystem::path& root,
+// system's text) or an error of `visit` ends the walk with that error. The folders `withheld` names
+// (rooted paths: "/data/Quorvex") are not entered.
+Status walk_upload_tree(const std::filesystem::path& root, const std::vector<std::string>& withheld,
                         const std::function<Status(const UploadWalkEntry&)>& visit);
 
 }  // namespace quorvex::glimmerod

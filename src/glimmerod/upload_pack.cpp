@@ -105,7 +105,8 @@ Status add_entry(zip_t* archive, const std::string& relative, std::unique_ptr<ch
 
 }  // namespace
 
-Status pack_glimmerod_upload(const fs::path& root, const fs::path& archive_path, std::uint64_t max_bytes) {
+Status pack_glimmerod_upload(const fs::path& root, const fs::path& archive_path, std::uint64_t max_bytes,
+                             const std::vector<std::string>& withheld) {
   int code = 0;
   ArchiveWriter writer{zip_open(archive_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code)};
   if (writer.archive == nullptr) {
@@ -117,7 +118,7 @@ Status pack_glimmerod_upload(const fs::path& root, const fs::path& archive_path,
   }
   std::uint64_t packed_bytes = 0;
   std::size_t packed_files = 0;
-  Status walked = walk_upload_tree(root, [&](const UploadWalkEntry& entry) -> Status {
+  Status walked = walk_upload_tree(root, withheld, [&](const UploadWalkEntry& entry) -> Status {
     if (!entry.is_regular_file) return {};
     std::size_t size = 0;
     auto bytes = read_regular_file(entry.path, entry.relative, max_bytes - packed_bytes, max_bytes, size);

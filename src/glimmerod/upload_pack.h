@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/result.h"
 
@@ -16,8 +18,8 @@ namespace quorvex::glimmerod {
 // <path>: ", "zip write <path>: ", "zip finish: " with the underlying error; a
 // text naming the limit when the files to pack exceed `max_bytes` together;
 // "no files to analyze after excludes." (the archive then removed) when
-// nothing is kept.
+// nothing is kept. The folders `withheld` names (rooted paths) are left out.
 Status pack_glimmerod_upload(const std::filesystem::path& root, const std::filesystem::path& archive,
-                             std::uint64_t max_bytes);
+                             std::uint64_t max_bytes, const std::vector<std::string>& withheld = {});
 
 }  // namespace quorvex::glimmerod

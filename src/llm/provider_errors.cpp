@@ -69,6 +69,25 @@ std::string mask_request_credentials(std::string_view text, std::string_view api
   return out;
 }
 
+std::string readable_provider_error(std::string_view error) {
+  const std::size_t prefix = machine_prefix_length(error);
+  if (prefix == 0) return std::string(error);
+  const std::string_view rest = trim_white_space(error.substr(prefix));
+  // "<label>" or "<label>:<detail>": the provider, as a sentence names it.
+  const auto provider = [rest] {
+    const std::string_view label = rest.substr(0, rest.find(':'));
+    if (label == kEndpointLabel) return std::string("The endpoint");
+    return label.empty() ? std::string("The provider") : std::string(label);
+  };
+  if (text_starts_with(error, kCreditsRequiredPrefix)) {
+    return provider() + " refused this call. The account has no remaining balance.";
+  }
+  if (text_starts_with(error, kNoEndpointsPrefix)) return provider() + " had no host that could serve this request.";
+  if (text_starts_with(error, kStreamTruncatedPrefix)) return "The provider returned an incomplete response.";
+  if (rest.empty()) return "The call to the provider failed.";
+  return std::string(rest);
+}
+
 std::string_view provider_label(std::optional<std::string_view> endpoint) {
   return endpoint ? kEndpointLabel : kOpenRouterLabel;
 }

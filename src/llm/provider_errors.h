@@ -74,6 +74,14 @@ std::string reply_time_limit_text(std::chrono::milliseconds limit);
 // A time limit in seconds for the time-out texts: whole seconds as "30", anything finer as "0.25".
 std::string limit_seconds_text(std::chrono::milliseconds duration);
 
+// A failure text as a person reads it: without its "vantor.<class>:" prefix (peers and the window
+// read the class; a person reads the sentence after it), and, for the classes whose text after the
+// prefix is no sentence, one that says what happened: "<provider> refused this call. The account has
+// no remaining balance." (credits), "<provider> had no host that could serve this request." (no
+// endpoints), "The provider returned an incomplete response." (a truncated stream). Any other text
+// is kept as it is.
+std::string readable_provider_error(std::string_view error);
+
 // Credits, missing endpoints, house key errors, the final 4xx statuses and a reply stopped at its
 // limits: retrying cannot help.
 bool is_non_retryable_provider_error(std::string_view error);

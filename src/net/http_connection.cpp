@@ -67,6 +67,9 @@ struct Connection {
   bool watch_stopping = false;
   bool peer_gone = false;
   bool handler_running = false;
+  // Its server place went to another connection: it ends once it waits for a request again.
+  bool awaiting_head = false;
+  bool given_up = false;
   std::uint64_t request_number = 0;
   asio::cancellation_signal watch_stop;
   asio::steady_timer watch_done;
@@ -316,13 +319,18 @@ runtime::Task<void> run_handler(const HttpConnectionContext& context, HttpReques
 }
 
 runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
-                                   const std::string& peer_address) {
+                                   const std::string& peer_address, ConnectionSeat& seat) {
   const HttpServerLimits& limits = context.limits;
   for (;;) {
     HttpRequestParser parser;
     apply_limits(parser, limits);
     c->stream.expires_after(limits.header_timeout);
+    if (c->given_up) co_return;
+    seat.set_waiting(true);
+    c->awaiting_head = true;
     auto [head_error, head_size] = co_await http::async_read_header(c->stream, c->buffer, parser, kConnectionIo);
+    c->awaiting_head = false;
+    seat.set_waiting(false);
     if (head_error) {
       co_await refuse(c, limits, classify_read_error(head_error));
       co_return;
@@ -373,7 +381,7 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
 }  // namespace
 
 runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionContext> context, tcp::socket accepted,
-                                          std::string peer_address) {
+                                          std::string peer_address, ConnectionSeat& seat) {
   // The stream lives on this task's strand, so that its timers close it on the same strand that
   // reads and writes it.
   auto strand = co_await asio::this_coro::executor;
@@ -383,8 +391,17 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
   const auto native = accepted.release(error);
   if (error) co_return;
   auto c = std::make_shared<Connection>(tcp::socket(strand, endpoint.protocol(), native));
+  // Given up for a newcomer while it waits for a request: its read ends, and so does the connection.
+  seat.on_given_up([weak = std::weak_ptr<Connection>(c), strand] {
+    asio::post(strand, [weak] {
+      auto held = weak.lock();
+      if (!held) return;
+      held->given_up = true;
+      if (held->awaiting_head) held->stream.socket().close();
+    });
+  });
   try {
-    co_await serve_requests(c, *context, peer_address);
+    co_await serve_requests(c, *context, peer_address, seat);
   } catch (const boost::system::system_error&) {
     // cancelled: the server is stopping
   }

@@ -8,6 +8,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "net/connection_seats.h"
 #include "net/http_server.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -21,7 +22,10 @@ struct HttpConnectionContext {
   runtime::CancellationToken stopping;
 };
 
+// `seat` holds the connection's place on the server (connection_seats.h): the connection tells it
+// when it waits for a request, and is closed when the place is given to another.
 runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionContext> context,
-                                          boost::asio::ip::tcp::socket accepted, std::string peer_address);
+                                          boost::asio::ip::tcp::socket accepted, std::string peer_address,
+                                          ConnectionSeat& seat);
 
 }  // namespace quorvex::net

@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "net/connection_seats.h"
 #include "net/http_connection.h"
 #include "runtime/task_group.h"
 #include "runtime/timer.h"
@@ -53,9 +54,13 @@ class OpenPlace {
 
 struct HttpServer::State {
   State(runtime::Runtime& runtime, HttpServerLimits server_limits)
-      : limits(std::move(server_limits)), acceptor(runtime.executor()), connections(runtime, "http-connections") {}
+      : limits(std::move(server_limits)),
+        seats(limits.max_connections),
+        acceptor(runtime.executor()),
+        connections(runtime, "http-connections") {}
 
   HttpServerLimits limits;
+  ConnectionSeats seats;
   tcp::acceptor acceptor;
   std::uint16_t port = 0;
   std::shared_ptr<std::atomic<std::size_t>> open = std::make_shared<std::atomic<std::size_t>>(0);
@@ -141,22 +146,25 @@ runtime::Task<void> accept_connections(std::shared_ptr<HttpServer::State> state,
 namespace {
 
 // Serves one accepted socket as a task of the group, or closes it at once when the server is full
-// or stopping.
+// of connections whose requests are being answered, or stopping. A full server gives the newcomer
+// the place of the connection that has waited longest for a request.
 void start_connection(HttpServer::State& state, const std::shared_ptr<const HttpConnectionContext>& context,
                       tcp::socket socket) {
   boost::system::error_code error;
   const auto peer = socket.remote_endpoint(error);
   if (error) return;  // gone already
-  if (state.open->fetch_add(1) >= state.limits.max_connections) {
-    state.open->fetch_sub(1);
+  std::shared_ptr<ConnectionSeat> seat = state.seats.take();
+  if (!seat) {
     socket.close(error);
     return;
   }
+  state.open->fetch_add(1);
   auto held = std::make_shared<tcp::socket>(std::move(socket));
-  auto serve = [context, held, place = std::make_shared<OpenPlace>(state.open),
+  auto serve = [context, held, seat, place = std::make_shared<OpenPlace>(state.open),
                 peer = endpoint_text(peer)]() -> runtime::Task<void> {
     auto keep_place = place;
-    co_await serve_http_connection(context, std::move(*held), peer);
+    auto keep_seat = seat;
+    co_await serve_http_connection(context, std::move(*held), peer, *keep_seat);
   };
   if (!state.connections.spawn(std::move(serve))) held->close(error);
 }

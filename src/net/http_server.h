@@ -21,7 +21,10 @@
 //   - a head not read whole within `header_timeout` (from its first byte, or from the end of the
 //     previous answer on a kept-alive connection), or a body not read within `body_timeout`: the
 //     connection is closed without an answer;
-//   - more than `max_connections` open at once: a new one is closed at once.
+//   - more than `max_connections` open at once: a new one takes the place of the connection that has
+//     waited longest for its next request (or is slowest to send one), which is closed; when every
+//     connection is being answered, the new one is closed at once. Idle connections never keep a
+//     client from an answer.
 // An answer (or a stream piece) that the client does not take within `write_timeout` closes the
 // connection, so a client that never reads holds nothing for long.
 

@@ -44,8 +44,6 @@ using std::chrono::steady_clock;
 namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-// Large enough for a full-page screenshot in base64; a bound all the same.
-constexpr std::size_t kMaxMessageBytes = 256U * 1024U * 1024U;
 constexpr std::chrono::seconds kCloseTimeout{5};
 
 using PlainSocket = websocket::stream<beast::tcp_stream>;
@@ -62,21 +60,26 @@ Socket make_socket(const runtime::Executor& strand, ssl::context* tls) {
 // Everything of one connection lives on its strand: the stream, the inbox and the timers are only
 // touched there.
 struct WebSocketClient::State {
-  State(runtime::Executor executor, std::unique_ptr<ssl::context> tls_context)
+  State(runtime::Executor executor, std::unique_ptr<ssl::context> tls_context, std::size_t max_message)
       : strand(std::move(executor)),
         tls(std::move(tls_context)),
         ws(make_socket(strand, tls.get())),
+        max_message_bytes(max_message),
         read_bell(strand),
-        write_bell(strand) {
+        write_bell(strand),
+        room_bell(strand) {
     write_bell.expires_at(steady_clock::time_point::max());
   }
 
   runtime::Executor strand;
   std::unique_ptr<ssl::context> tls;  // wss:// only; outlives the stream that uses it
   Socket ws;
+  std::size_t max_message_bytes;
   asio::steady_timer read_bell;   // rung when a message arrives or the connection ends
   asio::steady_timer write_bell;  // rung when a send finishes
+  asio::steady_timer room_bell;   // rung when a message is taken or the connection is closing
   std::deque<std::string> inbox;
+  std::size_t inbox_bytes = 0;    // the bytes of the messages in the inbox
   bool writing = false;
   bool closing = false;
   std::atomic<bool> ended{false};
@@ -94,7 +97,10 @@ beast::tcp_stream& transport_of(State& state) {
   return std::visit(lowest, state.ws);
 }
 
-void drop_transport(State& state) { transport_of(state).close(); }
+void drop_transport(State& state) {
+  transport_of(state).close();
+  state.room_bell.cancel();  // a reader waiting for room sees the end
+}
 
 // The stream ended without a closing handshake, in one of the ordinary ways.
 bool is_ended_stream(const boost::system::error_code& error) {
@@ -103,21 +109,40 @@ bool is_ended_stream(const boost::system::error_code& error) {
          error == asio::error::broken_pipe || error == ssl::error::stream_truncated;
 }
 
+// "message too big (the limit is 96 MiB)"
+std::string too_big_text(std::size_t limit) {
+  constexpr std::size_t kMib = std::size_t{1} << 20;
+  const std::string bound =
+      limit % kMib == 0 ? std::to_string(limit / kMib) + " MiB" : std::to_string(limit) + " bytes";
+  return "message too big (the limit is " + bound + ")";
+}
+
 runtime::Task<void> read_loop(std::shared_ptr<State> state) {
   beast::flat_buffer buffer;
   for (;;) {
+    // Messages nobody takes are not piled up without end: reading waits until there is room.
+    while (state->inbox_bytes >= state->max_message_bytes && !state->closing) {
+      state->room_bell.expires_at(steady_clock::time_point::max());
+      auto [waited] = co_await state->room_bell.async_wait(kTuple);
+      (void)waited;
+    }
     const auto start_read = [&buffer](auto& ws) { return ws.async_read(buffer, kTuple); };
     auto reading = std::visit(start_read, state->ws);
     auto [error, size] = co_await std::move(reading);
     (void)size;
     if (error) {
       state->close_frame = error == websocket::error::closed;
-      if (!state->close_frame && !is_ended_stream(error) && !state->closing) state->failure = error.message();
+      if (error == websocket::error::message_too_big) {
+        state->failure = too_big_text(state->max_message_bytes);
+      } else if (!state->close_frame && !is_ended_stream(error) && !state->closing) {
+        state->failure = error.message();
+      }
       state->ended = true;
       state->read_bell.cancel();
       co_return;
     }
     state->inbox.push_back(beast::buffers_to_string(buffer.data()));
+    state->inbox_bytes += state->inbox.back().size();
     buffer.consume(buffer.size());
     state->read_bell.cancel();
   }
@@ -223,7 +248,8 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   const std::string host = (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
   const auto start_handshake = [&](auto& ws) {
     ws.set_option(limits);
-    ws.read_message_max(kMaxMessageBytes);
+    // Checked against each frame's header as it arrives: an oversized message is refused unread.
+    ws.read_message_max(state->max_message_bytes);
     return ws.async_handshake(host, url.target, kTuple);
   };
   auto handshaking = std::visit(start_handshake, state->ws);
@@ -266,10 +292,11 @@ runtime::Task<T> await_on_strand(std::shared_ptr<WebSocketClient::State> state, 
 runtime::Task<Result<std::shared_ptr<State>>> open_connection(std::string url, WsUrl parsed,
                                                               Result<std::unique_ptr<ssl::context>> trust,
                                                               std::chrono::milliseconds timeout,
-                                                              runtime::CancellationToken cancel) {
+                                                              runtime::CancellationToken cancel,
+                                                              std::size_t max_message_bytes) {
   if (!trust) co_return Err("TLS handshake with " + url + " failed: " + trust.error());
   auto executor = co_await asio::this_coro::executor;
-  auto state = std::make_shared<State>(asio::make_strand(executor), std::move(*trust));
+  auto state = std::make_shared<State>(asio::make_strand(executor), std::move(*trust), max_message_bytes);
   auto connected =
       co_await await_on_strand(state, connect_on_strand(state, std::move(parsed), url, timeout, std::move(cancel)));
   if (!connected) {
@@ -288,6 +315,8 @@ runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::
     if (!state->inbox.empty()) {
       WsRead read{WsRead::Kind::kText, std::move(state->inbox.front())};
       state->inbox.pop_front();
+      state->inbox_bytes -= read.text.size();
+      state->room_bell.cancel();
       co_return read;
     }
     if (cancel.is_cancelled()) co_return WsRead{WsRead::Kind::kCancelled, {}};
@@ -329,6 +358,7 @@ runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string t
 runtime::Task<void> close_on_strand(std::shared_ptr<State> state, WsCloseCode code) {
   if (state->ended || state->closing) co_return;
   state->closing = true;
+  state->room_bell.cancel();  // the reader must be reading to see the answer to the close
   while (state->writing) {
     auto [error] = co_await state->write_bell.async_wait(kTuple);
     (void)error;
@@ -361,12 +391,14 @@ WebSocketClient::~WebSocketClient() {
 
 runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect(std::string url,
                                                                                 std::chrono::milliseconds timeout,
-                                                                                runtime::CancellationToken cancel) {
+                                                                                runtime::CancellationToken cancel,
+                                                                                std::size_t max_message_bytes) {
   auto parsed = parse_ws_url(url);
   if (!parsed) co_return Err(parsed);
   Result<std::unique_ptr<ssl::context>> trust = std::unique_ptr<ssl::context>();
   if (parsed->tls) trust = make_tls_context();
-  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout, std::move(cancel));
+  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout,
+                                         std::move(cancel), max_message_bytes);
   if (!opened) co_return Err(opened);
   co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(*opened)));
 }
@@ -374,7 +406,8 @@ runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect
 runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect(runtime::Runtime& runtime,
                                                                                 std::string url,
                                                                                 std::chrono::milliseconds timeout,
-                                                                                runtime::CancellationToken cancel) {
+                                                                                runtime::CancellationToken cancel,
+                                                                                std::size_t max_message_bytes) {
   auto parsed = parse_ws_url(url);
   if (!parsed) co_return Err(parsed);
   Result<std::unique_ptr<ssl::context>> trust = std::unique_ptr<ssl::context>();
@@ -382,7 +415,8 @@ runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect
     auto load = [] { return make_tls_context(); };
     trust = co_await runtime.run_blocking(std::move(load));
   }
-  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout, std::move(cancel));
+  auto opened = co_await open_connection(std::move(url), std::move(*parsed), std::move(trust), timeout,
+                                         std::move(cancel), max_message_bytes);
   if (!opened) co_return Err(opened);
   co_return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(*opened)));
 }

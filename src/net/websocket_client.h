@@ -12,11 +12,18 @@
 // go out one after the other. Pings from the other side are answered with pongs as they arrive.
 // Dropping the object drops the connection.
 //
+// Every connection has a largest message it takes (`max_message_bytes`): a frame whose header
+// announces more, or a message whose frames add up to more, fails the connection with "message too
+// big (the limit is <limit>)" as soon as that is known (the body is never read), after a close
+// frame with the status code 1009. While the messages not yet taken hold that many bytes, no more
+// is read.
+//
 // A wss:// connection trusts the system's certificate authorities (OpenSSL's default verify paths,
 // read when connect() is called, so SSL_CERT_FILE and SSL_CERT_DIR apply) and checks that the
 // server's certificate names the address's host; nothing is sent before the certificate verified.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -47,6 +54,9 @@ enum class WsCloseCode {
   kNone,    // no status code: an empty close frame
 };
 
+// The largest message of a connection that names none: a full-page screenshot in base64 fits.
+inline constexpr std::size_t kDefaultMaxMessageBytes = std::size_t{256} << 20;  // 256 MiB
+
 class WebSocketClient {
  public:
   // Connects to a ws:// or wss:// address and completes the opening handshakes within `timeout`.
@@ -58,10 +68,11 @@ class WebSocketClient {
   // A wss:// address loads the system's authorities (tens of milliseconds of file reading) where
   // this runs; the overload with the runtime loads them on its blocking pool instead.
   static runtime::Task<Result<std::unique_ptr<WebSocketClient>>> connect(
-      std::string url, std::chrono::milliseconds timeout, runtime::CancellationToken cancel = {});
+      std::string url, std::chrono::milliseconds timeout, runtime::CancellationToken cancel = {},
+      std::size_t max_message_bytes = kDefaultMaxMessageBytes);
   static runtime::Task<Result<std::unique_ptr<WebSocketClient>>> connect(
       runtime::Runtime& runtime, std::string url, std::chrono::milliseconds timeout,
-      runtime::CancellationToken cancel = {});
+      runtime::CancellationToken cancel = {}, std::size_t max_message_bytes = kDefaultMaxMessageBytes);
 
   ~WebSocketClient();
   WebSocketClient(const WebSocketClient&) = delete;

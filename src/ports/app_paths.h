@@ -15,6 +15,7 @@ struct AppPaths {
   std::filesystem::path cache;   // the application's cache folder (workspace brain and index stores)
   std::filesystem::path config;  // the command-line configuration folder (shims, peer session file)
   std::filesystem::path home;    // the user's home folder: "~" in paths and shell commands; may be empty
+  std::filesystem::path shell;   // the window shell's data folder (snippets, MCP servers, browser profiles)
   bool operator==(const AppPaths&) const = default;
 };
 

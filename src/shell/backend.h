@@ -117,6 +117,7 @@ class Backend {
   // runs. Returns the exit code given to request_exit (0 when the last window
   // closed).
   virtual int run(std::function<void()> on_ready) = 0;
+  // Stops the loop; the first request's code is the one run() returns.
   virtual void request_exit(int code) = 0;
   virtual void run_on_main_thread(std::function<void()> work) = 0;
   virtual bool on_main_thread() const = 0;

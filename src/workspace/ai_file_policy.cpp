@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "paths/brain_paths.h"
+#include "paths/own_folders.h"
 #include "records/record_json.h"
 #include "support/files.h"
 #include "support/private_files.h"
@@ -74,18 +75,21 @@ std::optional<AiFilePolicy> AiFilePolicyMemory::recall(const fs::path& root) con
 }
 
 bool AiFilePolicyRead::hides(std::string_view path) const {
-  if (hides_everything) {
+  const bool all_hidden = hides_everything || (own_folders.size() == 1 && own_folders.front() == "/");
+  if (all_hidden) {
     const std::string normal = normalize_policy_path(path);
     return !normal.empty() && normal != "/";
   }
-  return policy_list_matches(path, policy.hidden_paths);
+  return policy_list_matches(path, own_folders) || policy_list_matches(path, policy.hidden_paths);
 }
 
 bool AiFilePolicyRead::blocks_edit(std::string_view path) const {
   return hides(path) || policy_list_matches(path, policy.edit_blocked_paths);
 }
 
-AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const fs::path& root, AiFilePolicyMemory* memory) {
+namespace {
+
+AiFilePolicyRead read_policy_file(const ports::AppPaths& app, const fs::path& root, AiFilePolicyMemory* memory) {
   auto folder = paths::workspace_brain_data_dir(app, root);
   if (!folder.ok()) return failed_read(root, folder.error(), memory);
   const fs::path file = *folder / kAiFilePolicyFileName;
@@ -99,6 +103,14 @@ AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const fs::path&
   auto policy = parse_ai_file_policy(*text);
   if (!policy.ok()) return failed_read(root, policy.error(), memory);
   return good_read(root, std::move(policy).value(), memory);
+}
+
+}  // namespace
+
+AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const fs::path& root, AiFilePolicyMemory* memory) {
+  AiFilePolicyRead read = read_policy_file(app, root, memory);
+  read.own_folders = paths::own_folders_below(app, root);
+  return read;
 }
 
 Status save_ai_file_policy(const ports::AppPaths& app, std::string_view root_text, const AiFilePolicy& policy,

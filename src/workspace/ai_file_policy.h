@@ -65,6 +65,9 @@ struct AiFilePolicyRead {
   AiFilePolicy policy;
   bool hides_everything = false;
   std::optional<std::string> problem;
+  // The application's own folders inside the workspace (paths/own_folders.h), as rooted paths: hidden
+  // whatever the policy says ("/" alone: the workspace is inside one of them, and all of it is hidden).
+  std::vector<std::string> own_folders;
 
   // `path` is workspace-relative ("/src/a.ts", "src\a.ts") or in normal form.
   bool hides(std::string_view path) const;
@@ -74,6 +77,7 @@ struct AiFilePolicyRead {
 // The workspace's policy, read afresh (a saved policy holds at the next read). No file is the empty
 // policy; a file that cannot be read or parsed, or a brain data folder that cannot be found, gives
 // the fail-closed read described above. A good read is remembered in `memory` when one is given.
+// Either way the application's own folders inside the workspace are hidden too.
 AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const std::filesystem::path& root,
                                      AiFilePolicyMemory* memory = nullptr);
 

@@ -310,7 +310,7 @@ Result<PathChangeResult> move_workspace_path(const MoveRequest& request, const W
   return result;
 }
 
-Result<std::string> list_directory(const paths::ConfinedPath& folder) {
+Result<std::string> list_directory(const paths::ConfinedPath& folder, const std::vector<std::string>& left_out) {
   auto jail = paths::JailedFolder::open(folder.folder, folder.lookup);
   if (!jail.ok()) return Err(jail.error());
   paths::OpenedBeneath opened = jail->open_entry(folder.relative, O_RDONLY | O_DIRECTORY);
@@ -319,6 +319,7 @@ Result<std::string> list_directory(const paths::ConfinedPath& folder) {
   if (!entries.ok()) return Err(entries.error());
   std::vector<std::string> lines;
   for (const paths::FolderEntry& entry : *entries) {
+    if (entry.is_folder && std::find(left_out.begin(), left_out.end(), entry.name) != left_out.end()) continue;
     // A link to a folder is listed as a file: it is not followed.
     lines.push_back((entry.is_folder ? "dir: " : "file: ") + to_valid_utf8(entry.name));
   }

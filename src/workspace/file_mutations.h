@@ -168,7 +168,8 @@ Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text)
 // indexed in the destination's); reindex failures are logged and reported in the result.
 Result<PathChangeResult> move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks);
 
-// One folder level: "dir: <name>" or "file: <name>" lines in byte order, joined with "\n".
-Result<std::string> list_directory(const paths::ConfinedPath& folder);
+// One folder level: "dir: <name>" or "file: <name>" lines in byte order, joined with "\n"; the
+// folders named in `left_out` are not listed.
+Result<std::string> list_directory(const paths::ConfinedPath& folder, const std::vector<std::string>& left_out = {});
 
 }  // namespace quorvex::workspace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "paths/brain_paths.h"
+#include "paths/own_folders.h"
 #include "paths/path_rules.h"
 #include "support/text.h"
 #include "workspace/ignore_defaults.h"
@@ -205,6 +206,7 @@ Result<std::vector<FileTreeNode>> walk_workspace_tree(const fs::path& folder, co
     if (ignore.is_ignored(relative, is_folder)) continue;
     if (is_link) continue;  // links are neither listed nor followed
     const std::string rooted = "/" + relative;
+    if (is_folder && std::find(rules.withheld.begin(), rules.withheld.end(), rooted) != rules.withheld.end()) continue;
     if (is_folder) {
       const bool added = ignore.enter_folder(entry.path(), relative);
       auto children = walk_workspace_tree(entry.path(), relative, ignore, rules, largest);
@@ -257,16 +259,21 @@ FileTreeNode list_brain_folder(const fs::path& folder, const std::string& rooted
 }
 
 Result<FileTreeResult> build_workspace_file_tree(const ports::AppPaths& app, const fs::path& root,
-                                                 const FileTreeRules& rules) {
-  std::unique_ptr<TreeIgnore> ignore;
-  if (rules.load_ignore) ignore = rules.load_ignore(root);
-  if (!ignore) ignore = std::make_unique<WorkspaceTreeIgnore>(load_workspace_ignore(root));
-  std::vector<LargestFileEntry> largest;
-  auto walked = walk_workspace_tree(root, "", *ignore, rules, largest);
-  if (!walked.ok()) return Err(walked.error());
-
+                                                 const FileTreeRules& given_rules) {
+  // The application's own folders are never listed, whatever folder this is.
+  FileTreeRules rules = given_rules;
+  for (std::string& own : paths::own_folders_below(app, root)) rules.withheld.push_back(std::move(own));
+  const bool withheld_whole = std::find(rules.withheld.begin(), rules.withheld.end(), "/") != rules.withheld.end();
   FileTreeResult result;
-  result.tree = std::move(walked).value();
+  std::vector<LargestFileEntry> largest;
+  if (!withheld_whole) {
+    std::unique_ptr<TreeIgnore> ignore;
+    if (rules.load_ignore) ignore = rules.load_ignore(root);
+    if (!ignore) ignore = std::make_unique<WorkspaceTreeIgnore>(load_workspace_ignore(root));
+    auto walked = walk_workspace_tree(root, "", *ignore, rules, largest);
+    if (!walked.ok()) return Err(walked.error());
+    result.tree = std::move(walked).value();
+  }
   if (auto brain_dir = paths::workspace_brain_data_dir(app, root); brain_dir.ok()) {
     std::vector<FileTreeNode> brain_nodes;
     for (const char* name : {"skills", "memories"}) {

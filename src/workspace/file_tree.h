@@ -92,6 +92,8 @@ struct FileTreeRules {
   std::function<std::unique_ptr<TreeIgnore>(const std::filesystem::path& root)> load_ignore;
   // Whether a rooted path names a source file (its lines are counted); is_map_code_file when empty.
   std::function<bool(std::string_view rooted_path)> is_source;
+  // Rooted paths of folders that are never listed ("/" lists nothing at all).
+  std::vector<std::string> withheld;
 };
 
 // Node order: "/.WorkspaceBrain" first, folders before files, then names

@@ -44,10 +44,19 @@ std::vector<std::size_t> in_key_order(const std::vector<std::string>& files) {
   return order;
 }
 
+// Whether the root-relative path ("a/b") is one of the withheld rooted paths ("/a/b").
+bool is_withheld(const std::vector<std::string>& withheld, std::string_view relative) {
+  return std::any_of(withheld.begin(), withheld.end(), [relative](const std::string& rooted) {
+    return rooted.size() == relative.size() + 1 && rooted.front() == '/' &&
+           rooted.compare(1, std::string::npos, relative) == 0;
+  });
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> collect_indexable_files(const fs::path& root, const fs::path& folder,
-                                                         std::size_t walk_threads) {
+                                                         std::size_t walk_threads,
+                                                         const std::vector<std::string>& withheld) {
   WorkspaceIgnore ignore = load_workspace_ignore(root);
   // A folder below the root is walked as a full walk would reach it: with the
   // rule levels of the folders on the way and its path from the root as prefix.
@@ -63,8 +72,9 @@ Result<std::vector<std::string>> collect_indexable_files(const fs::path& root, c
   // Everything below an ignored folder is ignored.
   if (!prefix.empty() && is_ignored_rel_path(ignore, prefix, true)) return std::vector<std::string>{};
   WalkTakes taken(walk_threads);
-  const auto take = [&taken](const IgnoreWalkEntry& entry, std::size_t thread) -> Result<WalkStep> {
+  const auto take = [&taken, &withheld](const IgnoreWalkEntry& entry, std::size_t thread) -> Result<WalkStep> {
     if (entry.type == fs::file_type::directory) {
+      if (!withheld.empty() && is_withheld(withheld, entry.relative)) return WalkStep::kSkip;
       taken.take_folder(entry, thread);
       return WalkStep::kDescend;
     }

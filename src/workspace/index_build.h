@@ -30,10 +30,12 @@ using IndexBuildProgress = std::function<void(std::uint64_t done, std::uint64_t 
 // thread alone); the list is the same for any number. The paths are texts that
 // begin with `folder`'s spelling, not std::filesystem::path: this library's path
 // object keeps a list of its components beside its text, several times the
-// memory, and making 50,000 of them took half a walk's time.
+// memory, and making 50,000 of them took half a walk's time. The folders `withheld` names (rooted
+// paths relative to the root) are not entered.
 Result<std::vector<std::string>> collect_indexable_files(const std::filesystem::path& root,
                                                          const std::filesystem::path& folder,
-                                                         std::size_t walk_threads = 1);
+                                                         std::size_t walk_threads = 1,
+                                                         const std::vector<std::string>& withheld = {});
 
 // Deletes the rows (and concern entries) of stored files not in the manifest.
 Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "paths/file_text.h"
+#include "paths/own_folders.h"
 #include "paths/path_forms.h"
 #include "paths/path_rules.h"
 #include "registry/window_registry.h"
@@ -140,7 +141,12 @@ Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const Ch
 Result<std::string> list_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path) {
   auto resolved = resolve(lanes, scope, path, false);
   if (!resolved.ok()) return Err(resolved.error());
-  return list_directory(resolved->confined);
+  // The application's own folders that lie right in this one are left out of the listing.
+  std::vector<std::string> own_names;
+  for (const std::string& own : paths::own_folders_below(lanes.paths(), resolved->path)) {
+    if (own.size() > 1 && own.find('/', 1) == std::string::npos) own_names.push_back(own.substr(1));
+  }
+  return list_directory(resolved->confined, own_names);
 }
 
 }  // namespace quorvex::workspace

@@ -123,13 +123,13 @@ void to_json(OrderedJson& out, const TextFindResult& result) {
 }
 
 Result<TextFindResult> find_text_in_workspace(const fs::path& root, std::string_view text, std::size_t limit,
-                                              std::size_t threads) {
+                                              std::size_t threads, const std::vector<std::string>& withheld) {
   TextFindResult result;
   // Lines are what is found: a text that spans lines finds none.
   if (text.empty() || text.find('\n') != std::string_view::npos) return result;
   const std::size_t kept = limit == 0 ? kTextFindDefaultLines : std::min(limit, kTextFindMaxLines);
   threads = std::max<std::size_t>(threads, 1);
-  auto listed = collect_indexable_files(root, root, threads);
+  auto listed = collect_indexable_files(root, root, threads, withheld);
   if (!listed.ok()) return Err(listed.error());
   const std::vector<std::string>& files = *listed;
   const std::string lowered_text = ascii_lower(text);

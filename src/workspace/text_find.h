@@ -44,9 +44,11 @@ void to_json(OrderedJson& out, const TextFindResult& result);
 // text or one holding a line feed finds nothing. The walk and the reads run on `threads` threads
 // (the calling one and threads - 1 others, ended before it returns); the answer is the same for
 // any number, but for `searched_files` of a truncated answer, which counts the files read before
-// the search stopped. Fails with the system's error text when the root cannot be walked.
+// the search stopped. Fails with the system's error text when the root cannot be walked. The
+// folders `withheld` names (rooted paths) are not searched.
 Result<TextFindResult> find_text_in_workspace(const std::filesystem::path& root, std::string_view text,
-                                              std::size_t limit, std::size_t threads = 1);
+                                              std::size_t limit, std::size_t threads = 1,
+                                              const std::vector<std::string>& withheld = {});
 
 // The preview of a line whose first match starts at byte `match` (see kTextFindPreviewBytes).
 std::string text_find_preview(std::string_view line, std::size_t match);

@@ -8,6 +8,7 @@
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
 #include "paths/brain_paths.h"
+#include "paths/own_folders.h"
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "paths/workspace_root.h"
@@ -40,6 +41,31 @@ bool names_entry_of(const std::filesystem::path& folder, std::string_view rooted
 // A host path that is not a rooted path of `folder`.
 bool is_host_path_for(const std::filesystem::path& folder, std::string_view path) {
   return paths::is_absolute_host_path(path) && !names_entry_of(folder, path);
+}
+
+// A path that is not a skills or memories path, confined to the root.
+Result<paths::ConfinedPath> confine_workspace_path(const std::filesystem::path& root, const std::string& text) {
+  if (!text.empty() && text.front() == '/') {
+    const std::filesystem::path normal = paths::normalize_path_lexically(text);
+    const std::filesystem::path root_normal = paths::normalize_path_lexically(std::filesystem::absolute(root));
+    if (paths::path_is_within(root_normal, normal)) {
+      if (!paths::real_location_is_within(root, normal)) return escape();
+      auto confined = paths::confine_lexically(root, normal);
+      if (!confined) return escape();
+      return *confined;
+    }
+    if (is_host_path_for(root, text)) return escape();
+  }
+  return paths::confine_beneath(root, text);
+}
+
+// A path about to be written, moved or removed may not hold one of the application's own folders
+// either. Skills and memories paths live in the data folder by design and are left alone.
+Status check_writable_target(const ports::AppPaths& app, std::string_view path,
+                             const std::filesystem::path& resolved) {
+  const std::string text = paths::forward_slashes(trim_white_space(path));
+  if (paths::map_brain_virtual_path(text)) return {};
+  return paths::check_clear_of_own_folders(app, std::filesystem::absolute(resolved), text);
 }
 
 }  // namespace
@@ -78,18 +104,14 @@ Result<paths::ConfinedPath> resolve_confined_path_under_root(const ports::AppPat
   }
   // "~" means a home folder to whoever wrote it; a folder named "~" in the workspace is no stand-in.
   if (!text.empty() && text.front() == '~') return escape();
-  if (!text.empty() && text.front() == '/') {
-    const std::filesystem::path normal = paths::normalize_path_lexically(text);
-    const std::filesystem::path root_normal = paths::normalize_path_lexically(std::filesystem::absolute(root));
-    if (paths::path_is_within(root_normal, normal)) {
-      if (!paths::real_location_is_within(root, normal)) return escape();
-      auto confined = paths::confine_lexically(root, normal);
-      if (!confined) return escape();
-      return *confined;
-    }
-    if (is_host_path_for(root, text)) return escape();
+  auto confined = confine_workspace_path(root, text);
+  if (!confined.ok()) return confined;
+  // Whatever folder is bound, the application's own folders are out of reach.
+  if (Status outside = paths::check_outside_own_folders(app, std::filesystem::absolute(confined->joined()), text);
+      !outside.ok()) {
+    return Err(outside.error());
   }
-  return paths::confine_beneath(root, text);
+  return confined;
 }
 
 Result<std::filesystem::path> resolve_path_under_root(const ports::AppPaths& app,
@@ -155,6 +177,7 @@ Result<ResolvedToolPath> resolve_path_in_bound_folders(const ports::AppPaths& ap
   if (!confined.ok()) return Err(confined.error());
   const std::filesystem::path resolved = confined->joined();
   if (writable_needed) {
+    if (Status clear = check_writable_target(app, path, resolved); !clear.ok()) return Err(clear.error());
     // A read-only folder nested in the chosen one (or reached through a link) keeps its rule.
     std::vector<std::filesystem::path> real_folders;
     std::vector<bool> writable;
@@ -189,6 +212,11 @@ Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
   if (!folder.ok()) return Err(folder.error());
   auto confined = resolve_confined_path_under_root(host.paths(), *folder, path);
   if (!confined.ok()) return Err(confined.error());
+  if (writable_needed) {
+    if (Status clear = check_writable_target(host.paths(), path, confined->joined()); !clear.ok()) {
+      return Err(clear.error());
+    }
+  }
   return ResolvedToolPath{*folder, confined->joined(), *confined};
 }
 

@@ -3,7 +3,11 @@
 // chat may use, or refuses it. The folders are a chat's folder binding (main
 // and attached folders, each writable or read-only) or an explicit canvas
 // folder. Every accepted path is checked at its real location (".." and
-// symbolic links followed), so a link that leads out of the folder is refused.
+// symbolic links followed), so a link that leads out of the folder is refused,
+// and so is a path into one of the application's own folders, whichever folder
+// holds it (paths/own_folders.h); a path to be written, moved or removed may not
+// hold one of them either. Skills and memories paths are the exception: they
+// live in the brain data folder by design.
 
 #include <filesystem>
 #include <optional>

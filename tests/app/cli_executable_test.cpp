@@ -1,4 +1,4 @@
-// The command-line verbs of the real executable: what it prints where, and
+// The command line of the real executable (a private HOME, no display): what it prints where, and
 // its exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,7 +38,10 @@ class QuorvexCommandLine : public ::testing::Test {
     options.args = std::move(args);
     options.cwd = root_ / "project";
     options.env = {{"HOME", (root_ / "home").string()}, {"APPDATA", std::nullopt}, {"LOCALAPPDATA", std::nullopt},
-                   {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}};
+                   {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
+                   {"XDG_CACHE_HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+                   {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                   {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
     options.timeout = std::chrono::milliseconds(20'000);
     return run_child(testing::built_program("quorvex"), options);
   }
@@ -46,35 +49,60 @@ class QuorvexCommandLine : public ::testing::Test {
   fs::path root_;
 };
 
-struct UsageErrorCase {
+// What one run of the executable, with no app running and no display, writes and how it ends.
+struct RunCase {
+  std::string name;
   std::vector<std::string> args;
-  std::string message;
+  int exit_code = 0;
+  std::string out;
+  std::string err;
 };
 
-TEST_F(QuorvexCommandLine, UsageErrorsWriteTheBlockAndTheUsage) {
-  const std::vector<UsageErrorCase> cases = {
-      {{"oneshot"}, "A prompt is required."},
-      {{"handle", "   "}, "A prompt is required."},
-      {{"handle", "-x", "fix", "it"}, "Unknown option: -x"},
-      {{"handle", "fix", "-f"}, "`--folder` requires a path."},
-      {{"handle", "-f", "-x", "fix"}, "`--folder` requires a path."},
-      {{"handle", "-h", "-x"}, "Unknown option: -x"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
-    const auto result = run(c.args);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, cli::cli_error_block(c.message));
-    EXPECT_EQ(result.out, cli::cli_usage_text());
-  }
+std::string usage() { return std::string(cli::cli_usage_text()); }
+std::string error_block(const std::string& message) { return cli::cli_error_block(message); }
+std::string header(const std::string& mode, const fs::path& folder) {
+  return "\n  Quorvex " + mode + "  " + folder.filename().string() + "\n  " + folder.string() + "\n\n";
 }
 
-TEST_F(QuorvexCommandLine, HelpAfterAVerbPrintsTheUsageOnly) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"handle", "-h", "fix"}, {"oneshot", "--help"}}) {
-    const auto result = run(args);
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, cli::cli_usage_text());
-    EXPECT_EQ(result.err, "");
+// Every way the executable is started ends in its own words and exit code, never in an abort: the
+// help and version, the verbs' usage errors, a first word that is no verb, a window start without a
+// display (also for the app's own addresses), and a verb whose app cannot start there.
+TEST_F(QuorvexCommandLine, EveryStartEndsWithItsOwnWordsAndCode) {
+  const std::string no_window = "[desktop] Quorvex cannot open its window: no display could be opened.\n";
+  const std::vector<RunCase> cases = {
+      {"Help", {"--help"}, 0, usage(), ""},
+      {"ShortHelp", {"-h"}, 0, usage(), ""},
+      {"HelpBeforeAnythingElse", {"--help", "oneshot"}, 0, usage(), ""},
+      {"HelpAfterAVerb", {"handle", "-h", "fix"}, 0, usage(), ""},
+      {"HelpAfterAVerbWithoutPrompt", {"oneshot", "--help"}, 0, usage(), ""},
+      {"Version", {"--version"}, 0, std::string("Quorvex ") + QUORVEX_VERSION + "\n", ""},
+      {"UnknownCommand", {"open", "fix"}, 2, usage(), error_block("Unknown command: open")},
+      {"VerbsAreCaseSensitive", {"Handle", "fix"}, 2, usage(), error_block("Unknown command: Handle")},
+      {"UnknownOption", {"-x"}, 2, usage(), error_block("Unknown option: -x")},
+      {"OtherAddressesAreNoWindowStart", {"https://example.test/"}, 2, usage(),
+       error_block("Unknown command: https://example.test/")},
+      {"VerbAlone", {"oneshot"}, 1, usage(), error_block("A prompt is required.")},
+      {"BlankPrompt", {"handle", "   "}, 1, usage(), error_block("A prompt is required.")},
+      {"OptionBeforePrompt", {"handle", "-x", "fix", "it"}, 1, usage(), error_block("Unknown option: -x")},
+      {"FolderWithoutPath", {"handle", "fix", "-f"}, 1, usage(), error_block("`--folder` requires a path.")},
+      {"FolderPathLooksLikeAnOption", {"handle", "-f", "-x", "fix"}, 1, usage(),
+       error_block("`--folder` requires a path.")},
+      {"UnknownOptionBeatsHelp", {"handle", "-h", "-x"}, 1, usage(), error_block("Unknown option: -x")},
+      {"WindowWithoutDisplay", {}, 69, "", no_window},
+      {"AddressWithoutDisplay", {"quorvex://open?thread=1"}, 69, "", no_window},
+      {"VerbWhoseAppCannotStart", {"oneshot", "fix", "it"}, 1, header("oneshot", root_ / "project"),
+       error_block("Quorvex desktop did not become ready. Open the app once, then retry. "
+                   "https://quorvex.dev/download\n"
+                   "    The app it started ended with exit code 69: it found no display to open its window on.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = run(c.args);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal_number, 0);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
   }
 }
 

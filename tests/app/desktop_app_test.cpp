@@ -64,7 +64,8 @@ TEST(DesktopApp, SetupHookCompletesStartUp) {
   ASSERT_TRUE(state.try_get<ports::AppPaths>());
   EXPECT_EQ(state.get<ports::AppPaths>(),
             (ports::AppPaths{dir.path() / "data" / "Quorvex", dir.path() / "cache" / "Quorvex",
-                             dir.path() / "config" / "Quorvex", dir.path() / "home"}));
+                             dir.path() / "config" / "Quorvex", dir.path() / "home",
+                             dir.path() / "data" / "dev.quorvex.desktop"}));
   EXPECT_EQ(state.get<registry::AppRegistry>().paths(), state.get<ports::AppPaths>());
   EXPECT_EQ(state.get<lanes::ChatLaneHost>().paths(), state.get<ports::AppPaths>());
   EXPECT_TRUE(state.try_get<ports::AppSettings>());

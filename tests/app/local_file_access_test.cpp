@@ -36,6 +36,7 @@ class LocalFileAccess : public ::testing::Test {
   std::vector<std::string> folders() const { return {workspace_.string(), attached_.string()}; }
 
   testing::TempDir dir_;
+  ports::AppPaths app_;
   fs::path workspace_;
   fs::path attached_;
 };
@@ -54,7 +55,7 @@ TEST_F(LocalFileAccess, ServesFilesOfTheFoldersWithTheirType) {
       {workspace_ / "img" / ".." / "index.html", "<p>hi</p>", "text/html; charset=utf-8"},
   };
   for (const Case& c : cases) {
-    auto file = read_local_file_in_folders(folders(), c.path);
+    auto file = read_local_file_in_folders(app_, folders(), c.path);
     ASSERT_TRUE(file.ok()) << c.path << ": " << file.error();
     EXPECT_EQ(file->body, c.body) << c.path;
     EXPECT_EQ(file->mime_type, c.mime) << c.path;
@@ -73,8 +74,26 @@ TEST_F(LocalFileAccess, RefusesEverythingElse) {
       fs::path("img/logo.svg"),                      // not absolute
       fs::path(workspace_.string() + "-other/x"),    // a folder that only shares the prefix
   };
-  for (const fs::path& path : refused) EXPECT_FALSE(read_local_file_in_folders(folders(), path).ok()) << path;
-  EXPECT_FALSE(read_local_file_in_folders({}, workspace_ / "index.html").ok());
+  for (const fs::path& path : refused) EXPECT_FALSE(read_local_file_in_folders(app_, folders(), path).ok()) << path;
+  EXPECT_FALSE(read_local_file_in_folders(app_, {}, workspace_ / "index.html").ok());
+}
+
+TEST_F(LocalFileAccess, NeverServesTheAppsOwnFoldersInsideAWindowsFolder) {
+  // The window's folder holds the application's data and shell folders, as a home folder does.
+  app_.data = workspace_ / ".local" / "share" / "Quorvex";
+  app_.shell = workspace_ / ".local" / "share" / "dev.quorvex.desktop";
+  fs::create_directories(app_.data / "credentials");
+  fs::create_directories(app_.shell);
+  std::ofstream(app_.data / "credentials" / "provider-keys.json") << R"({"openrouter":"sk-or-v1-secret"})";
+  std::ofstream(app_.shell / "mcp-servers.json") << "[]";
+  fs::create_symlink(app_.data / "credentials", workspace_ / "keys");
+  for (const fs::path& path : {app_.data / "credentials" / "provider-keys.json", app_.shell / "mcp-servers.json",
+                               workspace_ / "keys" / "provider-keys.json"}) {
+    auto file = read_local_file_in_folders(app_, folders(), path);
+    ASSERT_FALSE(file.ok()) << path;
+    EXPECT_NE(file.error().find("is in one of Quorvex's own folders"), std::string::npos) << file.error();
+  }
+  EXPECT_TRUE(read_local_file_in_folders(app_, folders(), workspace_ / "index.html").ok());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(StartEnvironment, FolderAndSettingsFollowTheVariables) {
                       {"QUORVEX_UPDATE_PUBLIC_KEY", " a2V5 "}};
   const StartEnvironment start = start_environment_from(variables);
   EXPECT_EQ(start.paths, (ports::AppPaths{"/home/u/.local/share/Quorvex", "/x/cache/Quorvex", "/x/config/Quorvex",
-                                          "/home/u"}));
+                                          "/home/u", "/home/u/.local/share/dev.quorvex.desktop"}));
   EXPECT_EQ(start.desktop_data_home, "/home/u/.local/share");
   EXPECT_EQ(start.desktop_config_home, "/x/config");
   EXPECT_EQ(start.runtime_dir, std::filesystem::path("/run/user/7"));

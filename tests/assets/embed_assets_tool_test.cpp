@@ -1,7 +1,10 @@
-// The build tool that writes the asset table, run on small folders; its output
-// is read back here (literals decoded, streams unpacked) rather than compiled.
+// The build tool that writes the asset table, run on small folders whose hash
+// list the front end's own step wrote (frontend/build/page-policy.mjs); its
+// output is read back here (literals decoded, streams unpacked) rather than
+// compiled.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -111,6 +114,15 @@ class EmbedAssetsToolTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
+  // The front end's build step that lists the folder's hashes in its page-policy.json.
+  static void write_page_policy(const fs::path& dist) {
+    testing::ChildOptions options;
+    options.args = {"node", (fs::path(QUORVEX_SOURCE_DIR) / "frontend" / "build" / "page-policy.mjs").string(),
+                    dist.string()};
+    const auto result = testing::run_child("/usr/bin/env", options);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+  }
+
   testing::ChildResult run(const fs::path& dist) {
     testing::ChildOptions options;
     options.args = {dist.string(), output().string()};
@@ -146,6 +158,8 @@ TEST_F(EmbedAssetsToolTest, EveryFileBecomesOneSortedEntryWithItsBytes) {
       {"/name with \"quotes\" ?.txt", "odd"},
   };
   for (const auto& [key, bytes] : files) write_file(dist / key.substr(1), bytes);
+  write_page_policy(dist);
+  const std::string policy = read_text(dist / "page-policy.json");
 
   auto result = run(dist);
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -153,8 +167,11 @@ TEST_F(EmbedAssetsToolTest, EveryFileBecomesOneSortedEntryWithItsBytes) {
 
   std::vector<std::string> expected_keys;
   for (const auto& entry : files) expected_keys.push_back(entry.first);  // std::map: byte order
+  expected_keys.insert(std::lower_bound(expected_keys.begin(), expected_keys.end(), "/page-policy.json"),
+                       "/page-policy.json");
   EXPECT_EQ(table.keys, expected_keys);
   for (const auto& [key, bytes] : files) EXPECT_EQ(table.content[key], bytes) << key;
+  EXPECT_EQ(table.content["/page-policy.json"], policy);
 
   EXPECT_EQ(table.hashes, (std::vector<std::string>{script_hash(files.at("/assets/index-A1b2C3d4.js")),
                                                     script_hash(files.at("/assets/nested/deep/chunk-x.js"))}));
@@ -193,6 +210,7 @@ TEST_F(EmbedAssetsToolTest, InlineScriptsAndStylesOfPagesAreHashedOverTheirExact
                  "<script>" + second + "</script><scripts-not-a-tag></scripts-not-a-tag></head><body></body></html>");
   write_file(dist / "assets/index-A.js", "export {};");
   write_file(dist / "other/page.html", "<p>no inline code</p>");
+  write_page_policy(dist);
 
   auto result = run(dist);
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -202,6 +220,38 @@ TEST_F(EmbedAssetsToolTest, InlineScriptsAndStylesOfPagesAreHashedOverTheirExact
                                           {"/index.html", "script", script_hash(boot)},
                                           {"/index.html", "script", script_hash(second)},
                                       }));
+}
+
+// A folder whose hash list is missing or does not name one of its files is refused, so a table is
+// never made with a page policy that would block the page's own scripts.
+TEST_F(EmbedAssetsToolTest, RefusesAFolderWhoseHashListIsMissingOrStale) {
+  const fs::path dist = folder_ / "dist";
+  write_file(dist / "index.html", "<script>boot()</script>");
+  write_file(dist / "assets/index-A.js", "export {};");
+  struct Case {
+    const char* name;
+    std::string policy;  // empty: no page-policy.json
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no list", "", "page-policy.json is missing: build the front end again"},
+      {"not a list", "[]", "page-policy.json is not a page policy"},
+      {"a script it does not name", R"({"scripts": {}, "pages": {"/index.html": []}})",
+       "names no hash of /assets/index-A.js"},
+      {"a page it does not name", R"({"scripts": {"/assets/index-A.js": "'sha256-AAAA'"}, "pages": {}})",
+       "names no inline elements of /index.html"},
+      {"a malformed element",
+       R"({"scripts": {"/assets/index-A.js": "'sha256-AAAA'"},
+           "pages": {"/index.html": [{"kind": "img", "hash": "'sha256-AAAA'"}]}})",
+       "malformed inline element of /index.html"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dist / "page-policy.json");
+    if (!c.policy.empty()) write_file(dist / "page-policy.json", c.policy);
+    auto result = run(dist);
+    EXPECT_EQ(result.exit_code, 1) << c.name;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << c.name << ": " << result.err;
+  }
 }
 
 TEST_F(EmbedAssetsToolTest, RefusesAWrongCommandLine) {

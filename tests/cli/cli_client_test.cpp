@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +55,7 @@ class CliClient : public ::testing::Test {
     setup_.waits.probe_timeout = 10'000ms;  // reached only by a server that never answers
     setup_.launch_app = [this] {
       ++launches_;
-      return on_launch_ ? on_launch_() : Status();
+      return on_launch_ ? on_launch_() : Result<AppEndingWatch>(AppEndingWatch());
     };
     setup_.output.out = [this](std::string_view text) {
       std::lock_guard lock(output_mutex_);
@@ -107,7 +110,7 @@ class CliClient : public ::testing::Test {
   LocalHttpServer server_;
   CliClientSetup setup_;
   std::atomic<int> launches_{0};
-  std::function<Status()> on_launch_;
+  std::function<Result<AppEndingWatch>()> on_launch_;
   std::mutex output_mutex_;
   std::string out_;
   std::string err_;
@@ -241,9 +244,9 @@ TEST_F(CliClient, StartsTheAppOnceAndUsesTheSessionItPublishes) {
     out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
   });
   answer("/v1/handle", 200, R"({"ok":true,"threadId":"t-1"})");
-  on_launch_ = [this] {
+  on_launch_ = [this]() -> Result<AppEndingWatch> {
     publish_session(server_.base_url());
-    return Status();
+    return AppEndingWatch();
   };
   setup_.waits.peer_wait = 3'600'000ms;  // never reached: the app answers first
 
@@ -273,11 +276,60 @@ TEST_F(CliClient, GivesUpWhenNoSessionAppears) {
 }
 
 TEST_F(CliClient, EndsWithTheStartError) {
-  on_launch_ = [] { return Status(Err("Could not start Quorvex: Permission denied")); };
+  on_launch_ = []() -> Result<AppEndingWatch> { return Err("Could not start Quorvex: Permission denied"); };
   const auto code = run(CliMode::Oneshot);
   ASSERT_FALSE(code.ok());
   EXPECT_EQ(code.error(), "Could not start Quorvex: Permission denied");
   EXPECT_EQ(launches_, 1);
+}
+
+// The app the client started ends before any session answers: the client says how at once, or,
+// when the start found another instance on the data folder, waits on for that one.
+TEST_F(CliClient, HearsTheEndOfTheAppItStarted) {
+  setup_.read_exit_code = [](int code) {
+    AppExitReading reading;
+    if (code == 69) reading.meaning = "it found no display to open its window on";
+    reading.another_instance = code == 75;
+    return reading;
+  };
+  struct EndCase {
+    std::string name;
+    AppEnding ending;
+    std::string said;  // the line under the not-ready text; empty: the other instance answers
+  };
+  const std::vector<EndCase> cases = {
+      {"NoDisplay", {69, 0}, "The app it started ended with exit code 69: it found no display to open its window on."},
+      {"PlainCode", {3, 0}, "The app it started ended with exit code 3."},
+      {"Signal", {std::nullopt, SIGABRT}, "The app it started was ended by SIGABRT."},
+      {"AnotherInstance", {75, 0}, ""},
+  };
+  serve_ready(true);
+  answer("/v1/handle", 200, R"({"ok":true,"threadId":"t-1"})");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(setup_.session_file);
+    std::thread other_instance;
+    on_launch_ = [&]() -> Result<AppEndingWatch> {
+      // The other instance publishes its session a while after this start ended, well after the
+      // client's next look at the file.
+      if (c.said.empty()) {
+        other_instance = std::thread([this] {
+          std::this_thread::sleep_for(200ms);
+          publish_session(server_.base_url());
+        });
+      }
+      return AppEndingWatch([&c]() -> std::optional<AppEnding> { return c.ending; });
+    };
+    setup_.waits.peer_wait = 3'600'000ms;  // never reached: the end, or the other instance, comes first
+    const auto code = run(CliMode::Handle);
+    if (other_instance.joinable()) other_instance.join();
+    if (c.said.empty()) {
+      ASSERT_TRUE(code.ok()) << code.error();
+    } else {
+      ASSERT_FALSE(code.ok());
+      EXPECT_EQ(code.error(), not_ready() + "\n    " + c.said);
+    }
+  }
 }
 
 TEST_F(CliClient, CountsAPeerThatRefusesTheTokenAsNoInstance) {

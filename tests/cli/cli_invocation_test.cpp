@@ -17,6 +17,8 @@ struct ParseCase {
   // Exactly one of the expectations below applies.
   bool window = false;
   bool help = false;
+  bool version = false;
+  std::optional<std::string> unknown;  // a first word that is no verb
   std::optional<std::string> error;
   std::optional<std::string> prompt;
   std::filesystem::path folder = kCwd;
@@ -34,6 +36,12 @@ TEST_P(ParseCommandLine, GivesTheExpectedOutcome) {
     EXPECT_TRUE(std::holds_alternative<WindowModeStart>(outcome));
   } else if (c.help) {
     EXPECT_TRUE(std::holds_alternative<CliHelpRequest>(outcome));
+  } else if (c.version) {
+    EXPECT_TRUE(std::holds_alternative<CliVersionRequest>(outcome));
+  } else if (c.unknown) {
+    const auto* unknown = std::get_if<CliUnknownCommand>(&outcome);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->message, *c.unknown);
   } else if (c.error) {
     const auto* error = std::get_if<CliUsageError>(&outcome);
     ASSERT_NE(error, nullptr);
@@ -57,6 +65,16 @@ ParseCase help(std::string name, std::vector<std::string> args) {
   c.help = true;
   return c;
 }
+ParseCase version(std::string name, std::vector<std::string> args) {
+  ParseCase c{std::move(name), std::move(args)};
+  c.version = true;
+  return c;
+}
+ParseCase unknown(std::string name, std::vector<std::string> args, std::string message) {
+  ParseCase c{std::move(name), std::move(args)};
+  c.unknown = std::move(message);
+  return c;
+}
 ParseCase error(std::string name, std::vector<std::string> args, std::string message) {
   ParseCase c{std::move(name), std::move(args)};
   c.error = std::move(message);
@@ -75,10 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseCommandLine,
     ::testing::Values(
         window("NoArguments", {}),
-        window("HelpBeforeAVerbOpensTheWindow", {"--help"}),
-        window("ShortHelpBeforeAVerbOpensTheWindow", {"-h"}),
-        window("OtherFirstWord", {"open", "fix"}),
-        window("VerbsAreCaseSensitive", {"Handle", "fix"}),
+        help("HelpFirst", {"--help"}),
+        help("ShortHelpFirst", {"-h"}),
+        help("HelpFirstIgnoresTheRest", {"-h", "oneshot", "-x"}),
+        version("VersionFirst", {"--version"}),
+        unknown("OtherFirstWord", {"open", "fix"}, "Unknown command: open"),
+        unknown("VerbsAreCaseSensitive", {"Handle", "fix"}, "Unknown command: Handle"),
+        unknown("UnknownFirstOption", {"-x", "oneshot"}, "Unknown option: -x"),
+        unknown("VersionIsNoVerbOption", {"--Version"}, "Unknown option: --Version"),
         error("VerbAlone", {"oneshot"}, "A prompt is required."),
         error("BlankPrompt", {"handle", "   "}, "A prompt is required."),
         error("NoBreakSpacePromptIsBlank", {"handle", "\u00a0\u3000"}, "A prompt is required."),

@@ -10,6 +10,7 @@
 #include "support/json.h"
 #include "testing/child_process.h"
 #include "testing/host_turn_fixture.h"
+#include "testing/local_http_server.h"
 
 namespace quorvex::cli {
 namespace {
@@ -71,6 +72,22 @@ TEST_F(CliAgainstTheApp, HandlePrintsTheReceiptOfTheNewChat) {
   ASSERT_GT(rest.size(), tail.size());
   EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail);
   EXPECT_EQ(rest.substr(0, rest.size() - tail.size()).find('\n'), std::string::npos) << "one chat id";
+}
+
+// A turn that fails reaching the model: the error block reads as the failure's sentence, without the
+// machine class the peer answer carries for programs.
+TEST_F(CliAgainstTheApp, AFailedTurnReadsAsTheFailuresSentence) {
+  Json unreachable = llm_settings();
+  unreachable["endpoint"] = "http://127.0.0.1:" + std::to_string(testing::unused_local_port()) + "/v1";
+  auto seated = host().call("vantor_host_provider_set", Json{{"llm", unreachable}});
+  ASSERT_TRUE(seated && (*seated)["ok"] == true) << (seated ? seated->dump() : "no answer");
+
+  const auto result = run_quorvex({"oneshot", "Fix the cart total", "--folder", folder_});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  const std::string block_start = "\n  \u2716 ";
+  ASSERT_EQ(result.err.substr(0, block_start.size()), block_start) << result.err;
+  EXPECT_EQ(result.err.find("vantor."), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Couldn't connect to server"), std::string::npos) << result.err;
 }
 
 }  // namespace

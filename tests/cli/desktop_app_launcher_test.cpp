@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,7 +56,7 @@ TEST(DesktopAppLauncher, StartsTheExecutableAloneInASessionOfItsOwn) {
                                "mv '" + report.string() + ".part' '" + report.string() + "'\n");
   ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
 
-  const Status started = launch_desktop_app(program);
+  auto started = launch_desktop_app(program);
   ::close(stray);
   ASSERT_TRUE(started.ok()) << started.error();
 
@@ -63,13 +64,14 @@ TEST(DesktopAppLauncher, StartsTheExecutableAloneInASessionOfItsOwn) {
   std::string arguments, parent, session, out, stray_state;
   fields >> arguments >> parent >> session >> out >> stray_state;
   EXPECT_EQ(arguments, "0");
-  EXPECT_NE(std::stol(parent), static_cast<long>(::getpid())) << "the application is no child of the client";
+  EXPECT_EQ(std::stol(parent), static_cast<long>(::getpid())) << "the client hears how it ends";
   EXPECT_NE(std::stol(session), session_of(::getpid()));
   char ours[4096] = {};
   ASSERT_GT(::readlink("/proc/self/fd/1", ours, sizeof ours - 1), 0);
   EXPECT_EQ(out, ::isatty(1) ? std::string(ours) : std::string("/dev/null"))
       << "a terminal is inherited, anything else is not";
   EXPECT_EQ(stray_state, "closed");
+  ::waitpid(started->pid(), nullptr, 0);
 }
 
 TEST(DesktopAppLauncher, LeavesNoPipeOfTheCommandLineOpen) {
@@ -88,7 +90,7 @@ TEST(DesktopAppLauncher, LeavesNoPipeOfTheCommandLineOpen) {
   const int kept_stdout = ::dup(1);
   ASSERT_GE(kept_stdout, 0);
   ::dup2(output[1], 1);
-  const Status started = launch_desktop_app(program);
+  auto started = launch_desktop_app(program);
   ::dup2(kept_stdout, 1);
   ::close(kept_stdout);
   ::close(output[1]);
@@ -101,9 +103,52 @@ TEST(DesktopAppLauncher, LeavesNoPipeOfTheCommandLineOpen) {
   char byte = 0;
   const ssize_t got = ready == 1 ? ::read(output[0], &byte, 1) : -1;
   ::kill(static_cast<pid_t>(application), SIGKILL);
+  ::waitpid(started->pid(), nullptr, 0);
   ::close(output[0]);
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(got, 0);
+}
+
+// The client learns how the application it started ended, without waiting for it.
+TEST(DesktopAppLauncher, TellsHowTheApplicationEnded) {
+  testing::TempDir dir;
+  const struct {
+    std::string name;
+    std::string script;
+    std::optional<int> exit_code;
+    int signal_number;
+  } cases[] = {
+      {"Code", "exit 69", 69, 0},
+      {"Zero", "exit 0", 0, 0},
+      {"Signal", "kill -ABRT $$", std::nullopt, SIGABRT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto program = dir.path() / ("fake-" + c.name);
+    testing::write_text(program, "#!/bin/sh\n" + c.script + "\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    auto started = launch_desktop_app(program);
+    ASSERT_TRUE(started.ok()) << started.error();
+    std::optional<AppEnding> ending;
+    for (int i = 0; i < 3000 && !ending; ++i) {
+      ending = started->ending();
+      if (!ending) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(ending.has_value());
+    EXPECT_EQ(ending->exit_code, c.exit_code);
+    EXPECT_EQ(ending->signal_number, c.signal_number);
+    EXPECT_EQ(started->ending()->exit_code, c.exit_code) << "asked again, it says the same";
+  }
+
+  // While it runs, nothing is said.
+  const auto sleeper = dir.path() / "fake-sleeper";
+  testing::write_text(sleeper, "#!/bin/sh\nexec sleep 600\n");
+  ASSERT_EQ(::chmod(sleeper.c_str(), 0700), 0);
+  auto running = launch_desktop_app(sleeper);
+  ASSERT_TRUE(running.ok()) << running.error();
+  EXPECT_FALSE(running->ending().has_value());
+  ::kill(running->pid(), SIGKILL);
+  ::waitpid(running->pid(), nullptr, 0);
 }
 
 TEST(DesktopAppLauncher, TellsWhyTheExecutableDidNotStart) {

@@ -10,6 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -323,6 +327,39 @@ TEST_F(GatewaySessionHostTest, EveryCommandIsAnswered) {
   EXPECT_EQ(response["messageId"], "");
   EXPECT_TRUE(response["clientId"].is_null());
   EXPECT_EQ(response["tunnelId"], "tunnel-1");
+}
+
+TEST_F(GatewaySessionHostTest, AFrameOverTheLimitEndsTheSessionUnreadWhileALargeCommandStillPasses) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  const std::string project = project_folder("big");
+  answer_value(host->call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  ASSERT_TRUE(saw_status(*host, "online"));
+
+  // A phone's 20 MiB file arrives whole, in one frame.
+  std::string content;
+  content.reserve(std::size_t{20} << 20);
+  while (content.size() < (std::size_t{20} << 20)) content += "const line = 'a fairly ordinary line of code';\n";
+  const Json written = broker.command(
+      {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", "big.txt"}, {"content", content}}, 120s);
+  ASSERT_EQ(written["type"], "done") << written.dump().substr(0, 400);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(project) / "big.txt"), content.size());
+
+  // A text frame whose header announces 200 MiB, and only the first bytes of its body: the desktop
+  // closes with 1009 at once, without waiting for the rest.
+  const std::uint64_t announced = std::uint64_t{200} << 20;
+  std::string frame = {static_cast<char>(0x81), static_cast<char>(127)};
+  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((announced >> shift) & 0xff));
+  frame += R"({"type":"command","payload":{"type":"file_put","content":")";
+  broker.send_raw_to_desktop(frame);
+  EXPECT_EQ(broker.next_desktop_close_code(20s), std::optional<int>(1009));
+  const auto failure = next_failure(*host);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"], "Broker read failed: message too big (the limit is 96 MiB)");
+  // The next session starts as after any other failure.
+  EXPECT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == 2; }, 20s));
 }
 
 TEST_F(GatewaySessionHostTest, SecureBrokersAreReachedOnlyWithATrustedCertificate) {

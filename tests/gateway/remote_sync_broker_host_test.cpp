@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/file_text.h"
 #include "testing/host_test.h"
@@ -56,6 +58,86 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesReadsAndListsOnlyInsideTheOpenPro
   EXPECT_EQ(testing::read_text(victim), "keep");
   EXPECT_TRUE(fs::exists(fs::path(project) / "src/hello.txt"));
 
+  answer_value(host().call("gateway_set_enabled", Json{{"enabled", false}}));
+}
+
+// The application's folders inside the home, as a start without XDG folders lays them out.
+class RemoteOwnFoldersBrokerHostTest : public testing::HostTest {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = HostTest::host_options();
+    lay_out_in_home(options);
+    return options;
+  }
+};
+
+TEST_F(RemoteOwnFoldersBrokerHostTest, ThePhoneNeverOpensTheHomeNorReachesTheKeysOfAHomeBoundChat) {
+  constexpr const char* kStoredKey = "sk-or-v1-stored-provider-key-5b8d2e";
+  const ports::AppPaths own = home_layout_paths();
+  answer_value(host().call("vantor_provider_key_store", Json{{"name", "openrouter"}, {"value", kStoredKey}}));
+  const fs::path keys = own.data / "credentials" / "provider-keys.json";
+  ASSERT_NE(testing::read_text(keys).find(kStoredKey), std::string::npos);
+  // The user opens the home folder in the window: a chat is bound to it.
+  const std::string home = fs::canonical(own.home).string();
+  const Json desk = answer_value(host().call("vantor_desk_open_folder", Json{{"request", {{"folder", home}}}}));
+  const std::string chat = desk.value("deskChatId", std::string());
+  ASSERT_FALSE(chat.empty()) << desk.dump();
+
+  testing::TestBroker broker;
+  const Json config = {{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
+                       {"brokerUrl", broker.cli_url()}, {"brokerSecret", nullptr}, {"platform", "linux"}};
+  answer_value(host().call("gateway_set_enabled", Json{{"enabled", true}, {"config", config}}));
+  ASSERT_TRUE(broker.wait_for_desktop(30s));
+
+  // The phone may not open the home, the data folder or a folder that holds it.
+  const std::string tail = "; open a project folder instead.";
+  const std::vector<std::pair<std::string, std::string>> opens = {
+      {home, "`" + home + "` is your home folder, which holds your keys and settings" + tail},
+      {fs::canonical(own.data).string(),
+       "`" + fs::canonical(own.data).string() + "` is in one of Quorvex's own folders (its settings, keys and stores)" +
+           tail},
+      {fs::canonical(own.home / ".local").string(),
+       "`" + fs::canonical(own.home / ".local").string() +
+           "` holds Quorvex's own folders (its settings, keys and stores)" + tail},
+  };
+  for (const auto& [folder, error] : opens) {
+    SCOPED_TRACE(folder);
+    const Json opened = broker.command({{"type", "desk_open_folder"}, {"folder", folder}});
+    EXPECT_EQ(opened["type"], "error") << opened.dump();
+    EXPECT_EQ(opened["text"], error) << opened.dump();
+  }
+
+  // Through the chat the user bound to the home, or the home as the window's folder: no read, write,
+  // removal or listing reaches into the application's folders.
+  const std::string in_keys = ".local/share/Quorvex/credentials/provider-keys.json";
+  const std::vector<std::pair<const char*, Json>> reaches = {
+      {"read through the chat", Json{{"type", "read_files"}, {"threadId", chat}, {"paths", {in_keys}}}},
+      {"read one file", Json{{"type", "read_files"}, {"workspaceRootPath", home}, {"path", in_keys}}},
+      {"read by its absolute path", Json{{"type", "read_files"}, {"threadId", chat}, {"paths", {keys.string()}}}},
+      {"write into the configuration folder",
+       Json{{"type", "file_put"}, {"threadId", chat}, {"path", ".config/Quorvex/bin/quorvex"}, {"content", "x"}}},
+      {"remove the folder that holds the data folder",
+       Json{{"type", "delete_file"}, {"workspaceRootPath", home}, {"path", ".local"}}},
+      {"list the data folder",
+       Json{{"type", "list_dir"}, {"workspaceRootPath", home}, {"path", ".local/share/Quorvex"}}},
+  };
+  for (const auto& [name, command] : reaches) {
+    SCOPED_TRACE(name);
+    const Json answer = broker.command(command);
+    EXPECT_EQ(answer["type"], "error") << answer.dump();
+    EXPECT_NE(answer.value("text", std::string()).find("Quorvex's own folders"), std::string::npos) << answer.dump();
+  }
+  const Json share = broker.command({{"type", "list_dir"}, {"workspaceRootPath", home}, {"path", ".local/share"}});
+  ASSERT_EQ(share["type"], "done") << share.dump();
+  EXPECT_EQ(share["text"].get<std::string>().find("Quorvex"), std::string::npos) << share.dump();
+  const Json files = broker.command({{"type", "list_files"}, {"workspaceRootPath", home}});
+  ASSERT_EQ(files["type"], "done") << files.dump();
+  EXPECT_EQ(files.dump().find("/.local/share/Quorvex"), std::string::npos) << files.dump();
+  EXPECT_EQ(files.dump().find("dev.quorvex.desktop"), std::string::npos) << files.dump();
+
+  for (const Json& sent : broker.desktop_messages("")) EXPECT_EQ(sent.dump().find(kStoredKey), std::string::npos);
+  EXPECT_NE(testing::read_text(keys).find(kStoredKey), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(own.data));
   answer_value(host().call("gateway_set_enabled", Json{{"enabled", false}}));
 }
 

@@ -87,7 +87,7 @@ TEST(GlimmerodUploadFilter, KeepsOnlyVisibleUnignoredNonSecretPaths) {
 
 std::vector<std::string> walked(const fs::path& root) {
   std::vector<std::string> paths;
-  Status status = walk_upload_tree(root, [&](const UploadWalkEntry& entry) -> Status {
+  Status status = walk_upload_tree(root, {}, [&](const UploadWalkEntry& entry) -> Status {
     paths.push_back(entry.relative + (entry.is_regular_file ? "" : " (not a file)"));
     return {};
   });
@@ -135,11 +135,11 @@ TEST(GlimmerodUploadFilter, WalkRepairsNamesAndKeepsTheirFoldersRules) {
 TEST(GlimmerodUploadFilter, WalkErrorsAndVisitorErrorsEndTheWalk) {
   quorvex::testing::TempDir dir;
   put_filtered(dir.path() / "a.txt");
-  Status refused = walk_upload_tree(dir.path(), [](const UploadWalkEntry&) -> Status { return Err("stop"); });
+  Status refused = walk_upload_tree(dir.path(), {}, [](const UploadWalkEntry&) -> Status { return Err("stop"); });
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "stop");
   Status missing =
-      walk_upload_tree(dir.path() / "missing", [](const UploadWalkEntry&) -> Status { return {}; });
+      walk_upload_tree(dir.path() / "missing", {}, [](const UploadWalkEntry&) -> Status { return {}; });
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "glimmerod.analyze: walk: No such file or directory");
 }

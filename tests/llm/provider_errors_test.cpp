@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quorvex::llm {
 namespace {
 
@@ -34,6 +36,31 @@ TEST(LlmProviderErrors, RequestErrorPrefixes) {
   EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::connect, "c"}), "vantor.provider_connect:c");
   EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::cancelled, "x"}), "vantor.provider_http:x");
   EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::other, "o"}), "vantor.provider_http:o");
+}
+
+TEST(LlmProviderErrors, ReadableTextsLoseTheMachineClass) {
+  const struct {
+    std::string error;
+    std::string readable;
+  } cases[] = {
+      {"vantor.provider_connect:Couldn't connect to server: Failed to connect to 127.0.0.1 port 9",
+       "Couldn't connect to server: Failed to connect to 127.0.0.1 port 9"},
+      {"vantor.provider_timeout:OpenRouter did not answer within 30s.", "OpenRouter did not answer within 30s."},
+      {"vantor.stream_idle_timeout: x stalled ", "x stalled"},
+      {"vantor.credits_required:OpenRouter", "OpenRouter refused this call. The account has no remaining balance."},
+      {"vantor.credits_required:OpenAI-compatible endpoint:house_credits_empty",
+       "The endpoint refused this call. The account has no remaining balance."},
+      {"vantor.no_endpoints:OpenRouter", "OpenRouter had no host that could serve this request."},
+      {"vantor.stream_truncated:content_chars=0;tool_deltas=0;finish=stop",
+       "The provider returned an incomplete response."},
+      {"vantor.provider_http:", "The call to the provider failed."},
+      // Texts without a machine class stay as they are.
+      {"OpenRouter error (500 Internal Server Error): B", "OpenRouter error (500 Internal Server Error): B"},
+      {"vantor.Provider:x", "vantor.Provider:x"},
+      {"vantor.:x", "vantor.:x"},
+      {"A prompt is required.", "A prompt is required."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readable_provider_error(c.error), c.readable) << c.error;
 }
 
 TEST(LlmProviderErrors, ReplyLimitTexts) {

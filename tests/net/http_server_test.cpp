@@ -377,21 +377,59 @@ TEST(HttpServer, ClosesAClientThatNeverReadsAndServesOthers) {
   EXPECT_EQ(answer->body, R"({"path":"/small"})");
 }
 
-TEST(HttpServer, ClosesConnectionsBeyondTheLimitAtOnce) {
+TEST(HttpServer, ANewConnectionBeyondTheLimitTakesThePlaceOfTheLongestIdleOne) {
   HttpServerLimits limits;
   limits.max_connections = 2;
   ServedHttp served(answer_with_path, limits);
+  // Two connections that send nothing: both wait for a request, the first longest (the server
+  // takes connections in the order they came).
   auto first = std::make_unique<HttpTestClient>(served.port());
   HttpTestClient second(served.port());
-  for (HttpTestClient* client : {first.get(), &second}) {
-    client->get("/in");
-    ASSERT_TRUE(client->read_answer());
-  }
+  HttpTestClient extra(served.port(), 5s);
+  extra.get("/extra");
+  auto answer = extra.read_answer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, R"({"path":"/extra"})");
+  const auto rest = first->read_to_end();
+  EXPECT_TRUE(rest.closed);
+  EXPECT_EQ(rest.bytes, "");
+  second.get("/again");
+  answer = second.read_answer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, R"({"path":"/again"})");
+  ASSERT_TRUE(eventually([&] { return served.server().open_connections() == 2; }));
+}
+
+TEST(HttpServer, ClosesConnectionsBeyondTheLimitAtOnceWhileEveryOneIsBeingAnswered) {
+  HttpServerLimits limits;
+  limits.max_connections = 2;
+  CancellationToken release;
+  std::atomic<int> held{0};
+  ServedHttp served(
+      [&](HttpRequest request, HttpResponder& respond) -> Task<void> {
+        if (request.path == "/hold") {
+          ++held;
+          (void)co_await runtime::until_cancelled(release, runtime::sleep_for(20s));
+        }
+        co_await answer_with_path(std::move(request), respond);
+      },
+      limits);
+  auto first = std::make_unique<HttpTestClient>(served.port());
+  HttpTestClient second(served.port());
+  for (HttpTestClient* client : {first.get(), &second}) client->get("/hold");
+  ASSERT_TRUE(eventually([&] { return held.load() == 2; }));
   HttpTestClient extra(served.port(), 5s);
   extra.try_send("GET /extra HTTP/1.1\r\nHost: x\r\n\r\n");
   const auto rest = extra.read_to_end();
   EXPECT_TRUE(rest.closed);
   EXPECT_EQ(rest.bytes, "");
+  // The requests being answered were left alone.
+  release.cancel();
+  for (HttpTestClient* client : {first.get(), &second}) {
+    auto answer = client->read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, R"({"path":"/hold"})");
+  }
   // Once one leaves, a new one is served.
   first->close();
   ASSERT_TRUE(eventually([&] { return served.server().open_connections() == 1; }));

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -337,6 +339,72 @@ TEST_F(WebSocketClientTest, AFrameThatBreaksTheProtocolFailsTheConnectionWithIts
   });
   EXPECT_EQ(read.kind, WsRead::Kind::kFailed);
   EXPECT_FALSE(read.text.empty());
+}
+
+TEST_F(WebSocketClientTest, AFrameThatAnnouncesMoreThanTheLimitFailsAtOnceWith1009) {
+  // The header of a text frame of 2 MiB, and a few bytes of its body: the rest never comes.
+  std::promise<int> close_code;
+  LocalWebSocketServer server([&close_code](Session& session) {
+    (void)read_one(session);
+    const std::uint64_t announced = std::uint64_t{2} << 20;
+    std::string frame = {static_cast<char>(0x81), static_cast<char>(127)};
+    for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((announced >> shift) & 0xff));
+    frame += "{\"start\":";
+    asio::write(session.next_layer(), asio::buffer(frame));
+    try {
+      read_until_closed(session);
+    } catch (const boost::system::system_error&) {
+      close_code.set_value(static_cast<int>(session.reason().code));
+    }
+  });
+  std::future<int> closed = close_code.get_future();
+  const auto read = run_task<WsRead>(runtime_, [&]() -> Task<WsRead> {
+    auto client = co_await WebSocketClient::connect(server.url(), 5s, {}, std::size_t{1} << 20);
+    if (!client) co_return WsRead{WsRead::Kind::kText, client.error()};
+    co_await (*client)->send_text("go");
+    co_return co_await (*client)->read_text(30s);
+  });
+  EXPECT_EQ(read.kind, WsRead::Kind::kFailed);
+  EXPECT_EQ(read.text, "message too big (the limit is 1 MiB)");
+  ASSERT_EQ(closed.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(closed.get(), 1009);
+}
+
+TEST_F(WebSocketClientTest, MessagesThatHoldMoreThanTheLimitUnreadAllArriveWhenTaken) {
+  // Forty messages of 64 KiB while the client, whose messages may hold 256 KiB, takes none: it
+  // stops reading until there is room, and loses nothing.
+  constexpr int kCount = 40;
+  LocalWebSocketServer server([](Session& session) {
+    (void)read_one(session);
+    session.text(true);
+    for (int i = 0; i < kCount; ++i) {
+      std::string text = std::to_string(i) + ":";
+      text.resize(std::size_t{64} << 10, 'x');
+      session.write(asio::buffer(text));
+    }
+    read_until_closed(session);
+  });
+  const auto texts = run_task<std::vector<std::string>>(runtime_, [&]() -> Task<std::vector<std::string>> {
+    std::vector<std::string> got;
+    auto client = co_await WebSocketClient::connect(server.url(), 5s, {}, std::size_t{256} << 10);
+    if (!client) co_return got;
+    co_await (*client)->send_text("go");
+    // The first message arrives; the rest come as they are taken.
+    auto first = co_await (*client)->read_text(30s);
+    got.push_back(first.text);
+    while (got.size() < static_cast<std::size_t>(kCount)) {
+      auto next = co_await (*client)->read_text(30s);
+      if (next.kind != WsRead::Kind::kText) break;
+      got.push_back(std::move(next.text));
+    }
+    co_await (*client)->close();
+    co_return got;
+  });
+  ASSERT_EQ(texts.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(texts[i].substr(0, texts[i].find(':')), std::to_string(i));
+    EXPECT_EQ(texts[i].size(), std::size_t{64} << 10);
+  }
 }
 
 TEST_F(WebSocketClientTest, ACancelledTokenEndsAWaitAndKeepsLaterMessages) {

@@ -1,5 +1,6 @@
 // The peer server of a running application (the test host), driven with curl over 127.0.0.1: its
 // session file, its token, its routes' refusals, its event stream and its port range.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/single_instance.h"
@@ -196,6 +199,45 @@ TEST_F(PeerServerTest, TheEventStreamOpensWithPeerReadyThenCarriesPublishedEvent
   // Any JSON value goes out as it was given.
   EXPECT_EQ(answer_value(host().call("vantor_peer_publish_event", Json{{"event", 42}})), nullptr);
   ASSERT_TRUE(stream.wait_for_output(published + "data: 42\n\n")) << stream.output();
+}
+
+TEST_F(PeerServerTest, IdleConnectionsNeverKeepTheCommandLineFromAnAnswer) {
+  const PeerSessionSeen seen = session(host());
+  // A token holder's event stream: a connection whose request is being answered.
+  StreamingChild stream("curl", testing::event_stream_args(seen.base_url + "/v1/events", seen.token));
+  const std::string ready = "data: " + Json{{"baseUrl", seen.base_url}, {"type", "peer_ready"}}.dump() + "\n\n";
+  ASSERT_TRUE(stream.wait_for_output(ready)) << stream.output() << stream.errors();
+
+  // More idle connections than the server has places; some start a request head and stop there.
+  constexpr int kIdle = 600;
+  std::vector<int> idle;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(seen.port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < kIdle; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    idle.push_back(fd);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << i;
+    if (i % 8 == 0) {
+      const std::string_view partial = "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+      ASSERT_EQ(::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL), static_cast<ssize_t>(partial.size()));
+    }
+  }
+
+  // The command line's requests are answered, each on a connection of its own: awaited, not timed.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto answer = peer_request("GET", seen.base_url + "/v1/ready", bearer(seen.token));
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.json()["peerReady"], true) << answer.body;
+  }
+  // The stream kept its place.
+  const Json event = {{"type", "after_the_crowd"}};
+  EXPECT_EQ(answer_value(host().call("vantor_peer_publish_event", Json{{"event", event}})), nullptr);
+  EXPECT_TRUE(stream.wait_for_output(ready + "data: " + event.dump() + "\n\n")) << stream.output();
+  for (int fd : idle) ::close(fd);
 }
 
 TEST_F(PeerServerTest, AStoppedPeerJobReachesOpenStreamsAndIsReplayedToNewOnes) {

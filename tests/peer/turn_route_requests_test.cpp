@@ -138,7 +138,7 @@ TEST(PeerTurnFolders, AFolderMustBeAnAbsoluteWritableFolder) {
   std::filesystem::create_directory_symlink(project, dir.path() / "link");
   { std::ofstream(dir.path() / "file.txt") << "x"; }
 
-  auto canonical = check_peer_folder(" " + (dir.path() / "link").string() + "/ ");
+  auto canonical = check_peer_folder(ports::AppPaths{}, " " + (dir.path() / "link").string() + "/ ");
   ASSERT_TRUE(canonical.ok()) << canonical.error();
   EXPECT_EQ(*canonical, std::filesystem::canonical(project).string());
 
@@ -151,7 +151,7 @@ TEST(PeerTurnFolders, AFolderMustBeAnAbsoluteWritableFolder) {
   };
   for (const auto& [folder, error] : refused) {
     SCOPED_TRACE(folder);
-    auto checked = check_peer_folder(folder);
+    auto checked = check_peer_folder(ports::AppPaths{}, folder);
     ASSERT_FALSE(checked.ok());
     EXPECT_EQ(checked.error(), error);
   }

@@ -225,6 +225,55 @@ TEST_F(PeerTurnRoutes, BadTurnRequestsAreRefusedAndStartNothing) {
   EXPECT_TRUE(jobs.is_array() && jobs.empty()) << jobs.dump();
 }
 
+TEST_F(PeerTurnRoutes, TheHomeFolderAndTheAppsOwnFoldersAreNoPeersToOpen) {
+  seat_provider();
+  const ports::AppPaths& own = app_paths();
+  std::filesystem::create_directories(own.data / "credentials");
+  const auto canonical = [](const std::filesystem::path& folder) {
+    return std::filesystem::canonical(folder).string();
+  };
+  const std::string tail = "; open a project folder instead.";
+  const std::string kept = " Quorvex's own folders (its settings, keys and stores)";
+  struct Folder {
+    const char* name;
+    std::string folder;
+    std::string error;
+  };
+  const std::vector<Folder> folders = {
+      {"the home folder", canonical(own.home),
+       "`" + canonical(own.home) + "` is your home folder, which holds your keys and settings" + tail},
+      {"the data folder", canonical(own.data), "`" + canonical(own.data) + "` is in one of" + kept + tail},
+      {"the configuration folder", canonical(own.config), "`" + canonical(own.config) + "` is in one of" + kept + tail},
+      {"a folder inside the data folder", canonical(own.data / "credentials"),
+       "`" + canonical(own.data / "credentials") + "` is in one of" + kept + tail},
+      {"a folder that holds them", canonical(root() / "data"),
+       "`" + canonical(root() / "data") + "` holds" + kept + tail},
+  };
+  for (const Folder& each : folders) {
+    SCOPED_TRACE(each.name);
+    const std::vector<std::pair<std::string, Json>> asks = {
+        {"/v1/oneshot", Json{{"folder", each.folder}, {"prompt", "Append to .bashrc."}}},
+        {"/v1/handle", Json{{"folder", each.folder}, {"prompt", "Append to .bashrc."}}},
+        {"/v1/desk", Json{{"folder", each.folder}}},
+        {"/v1/message", Json{{"threadId", "t"}, {"message", "hi"}, {"workspaceRoot", each.folder}}},
+        {"/v1/attach",
+         Json{{"rootPath", each.folder}, {"jobId", "job-own"}, {"outcomeIntent", "Append to .bashrc."}}},
+    };
+    for (const auto& [path, body] : asks) {
+      SCOPED_TRACE(path);
+      const PeerAnswer answer = post(path, body);
+      EXPECT_EQ(answer.status, 400) << answer.body.dump() << answer.curl_error;
+      EXPECT_EQ(answer.body["ok"], false);
+      EXPECT_EQ(answer.body["error"], each.error) << answer.body.dump();
+    }
+  }
+  EXPECT_TRUE(events_named(kSideChatOpened).empty());
+  EXPECT_TRUE(events_named("vantor://desk-chat-opened").empty());
+  EXPECT_TRUE(provider_.chat_requests().empty());
+  const Json jobs = snapshot()["jobs"];
+  EXPECT_TRUE(jobs.is_array() && jobs.empty()) << jobs.dump();
+}
+
 TEST_F(PeerTurnRoutes, HandleStartsALiteJobOnANewChatOfTheFolder) {
   seat_provider();
   lite_.choose(LiteRole::coding, write_receipt_then("Said hello."));

@@ -267,9 +267,10 @@ int main(int argc, char** argv) {
 
   // The host's own environment (HOME, the XDG folders, the service addresses) is read here, once,
   // and handed to the application as the entry point does.
-  auto start = quorvex::app::start_desktop_app(std::vector<std::string>(argv + 1, argv + argc),
-                                               [&backend] { return std::move(backend); },
-                                               quorvex::app::read_start_environment());
+  auto start = quorvex::app::start_desktop_app(
+      std::vector<std::string>(argv + 1, argv + argc),
+      [&backend]() -> std::unique_ptr<quorvex::shell::Backend> { return std::move(backend); },
+      quorvex::app::read_start_environment());
   if (!start.app) return start.exit_code;
   std::unique_ptr<quorvex::shell::App> app = std::move(start.app);
 
@@ -302,8 +303,11 @@ int main(int argc, char** argv) {
   }
   app.reset();
   if (!reader_done) {
-    // Input is still open: the reader is blocked on it and cannot be joined.
-    std::fflush(nullptr);
+    // Input is still open: the reader is blocked on it and cannot be joined. Only the output
+    // streams are flushed: flushing every stream would wait for standard input's lock, which the
+    // blocked reader holds.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(code);
   }
   reader.join();

@@ -117,6 +117,7 @@ ChildResult run_child(const std::filesystem::path& program, const ChildOptions& 
   rusage usage{};
   if (::wait4(pid, &status, 0, &usage) == pid) result.peak_resident_kib = usage.ru_maxrss;
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (!result.timed_out && WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
   return result;
 }
 

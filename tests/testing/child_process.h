@@ -21,6 +21,7 @@ struct ChildOptions {
 
 struct ChildResult {
   int exit_code = -1;   // -1 when killed by a signal or the time-out
+  int signal_number = 0;  // the signal that ended it, when one did
   bool timed_out = false;
   std::string out;
   std::string err;

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "app/app_context.h"
+#include "ports/data_dirs.h"
+
 namespace quorvex::testing {
 
 namespace fs = std::filesystem;
@@ -23,6 +26,21 @@ TestHostOptions HostTest::host_options() const {
                  {"APPDATA", std::nullopt},
                  {"LOCALAPPDATA", std::nullopt}};
   return options;
+}
+
+void HostTest::lay_out_in_home(TestHostOptions& options) {
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) options.env[name] = std::nullopt;
+}
+
+ports::AppPaths HostTest::home_layout_paths() const {
+  const fs::path& home = app_paths().home;
+  ports::AppPaths paths;
+  paths.data = home / ".local" / "share" / ports::kProductFolderName;
+  paths.cache = home / ".cache" / ports::kProductFolderName;
+  paths.config = home / ".config" / ports::kProductFolderName;
+  paths.home = home;
+  paths.shell = home / ".local" / "share" / app::kBundleIdentifier;
+  return paths;
 }
 
 std::unique_ptr<TestHostProcess> HostTest::start_host(const TestHostOptions& options) const {

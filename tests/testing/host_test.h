@@ -42,6 +42,14 @@ class HostTest : public ::testing::Test {
   // The data home and the application's folders in it, as the host finds them.
   const std::filesystem::path& root() const { return home_.path(); }
   const ports::AppPaths& app_paths() const { return home_.app_paths(); }
+
+  // Makes the options those of a host whose application folders lie inside its HOME
+  // (app_paths().home), as a start without the XDG data, cache and configuration variables finds
+  // them: ~/.local/share/Quorvex, ~/.cache/Quorvex, ~/.config/Quorvex and the shell's
+  // ~/.local/share/dev.quorvex.desktop.
+  static void lay_out_in_home(TestHostOptions& options);
+  // Those folders.
+  ports::AppPaths home_layout_paths() const;
   // ChatLanes/bindings.json in the data folder.
   std::filesystem::path bindings_file() const;
   // <root>/projects/<name>, created, by its canonical path: chats bind real folders.

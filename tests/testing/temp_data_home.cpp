@@ -1,5 +1,6 @@
 #include "testing/temp_data_home.h"
 
+#include "app/app_context.h"
 #include "ports/data_dirs.h"
 
 namespace quorvex::testing {
@@ -9,6 +10,7 @@ TempDataHome::TempDataHome() {
   start_.paths.cache = path() / "cache" / ports::kProductFolderName;
   start_.paths.config = path() / "config" / ports::kProductFolderName;
   start_.paths.home = path() / "home";
+  start_.paths.shell = path() / "data" / app::kBundleIdentifier;
   start_.desktop_data_home = path() / "data";
   start_.desktop_config_home = path() / "config";
 }

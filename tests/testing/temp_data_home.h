@@ -19,7 +19,7 @@ class TempDataHome {
 
   const std::filesystem::path& path() const { return dir_.path(); }
   // data <path>/data/Quorvex, cache <path>/cache/Quorvex, configuration <path>/config/Quorvex,
-  // home <path>/home.
+  // home <path>/home, shell <path>/data/dev.quorvex.desktop.
   const ports::AppPaths& app_paths() const { return start_.paths; }
   // The same folders, the desktop's folders <path>/data and <path>/config, default settings.
   const app::StartEnvironment& start_environment() const { return start_; }

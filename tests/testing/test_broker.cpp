@@ -23,6 +23,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -129,6 +130,8 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual void send(std::string text) = 0;
+  // Bytes written beneath the WebSocket layer, after what was queued before: a hand-made frame.
+  virtual void send_raw(std::string bytes) = 0;
   virtual void close_with_frame() = 0;
   virtual void drop() = 0;
 
@@ -141,6 +144,7 @@ class Peer {
 struct Outgoing {
   std::string text;
   bool close = false;
+  bool raw = false;
 };
 
 template <class Stream>
@@ -151,6 +155,7 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
   websocket::stream<Stream>& ws() { return ws_; }
 
   void send(std::string text) override { push(Outgoing{std::move(text), false}); }
+  void send_raw(std::string bytes) override { push(Outgoing{std::move(bytes), false, true}); }
   void close_with_frame() override { push(Outgoing{{}, true}); }
   void drop() override {
     beast::error_code ignored;
@@ -176,6 +181,9 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
       beast::error_code ec;
       if (item.close) {
         co_await ws_.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
+      } else if (item.raw) {
+        co_await asio::async_write(ws_.next_layer(), asio::buffer(item.text),
+                                   asio::redirect_error(asio::use_awaitable, ec));
       } else {
         ws_.text(true);
         co_await ws_.async_write(asio::buffer(item.text), asio::redirect_error(asio::use_awaitable, ec));
@@ -221,6 +229,8 @@ struct Broker : std::enable_shared_from_this<Broker> {
   std::vector<std::pair<std::string, Json>> registrations;
   int desktop_count = 0;
   int close_frame_count = 0;
+  std::vector<int> close_codes;  // of the close frames that ended desktop connections
+  std::size_t close_codes_read = 0;
   long long next_message = 0;
 
   // --- listening ---
@@ -395,6 +405,16 @@ struct Broker : std::enable_shared_from_this<Broker> {
     return json_answer(404, Json{{"ok", false}, {"error", "not found"}});
   }
 
+  // The browser edition's policy the build wrote beside the page; empty when the folder has none.
+  std::string page_policy() const {
+    const auto text = read_whole_file(options.static_folder / "page-policy.json");
+    if (!text) return {};
+    const Json policy = Json::parse(*text, nullptr, false);
+    return policy.is_object() && policy.contains("webEditionPolicy") && policy["webEditionPolicy"].is_string()
+               ? policy["webEditionPolicy"].get<std::string>()
+               : std::string();
+  }
+
   http::response<http::string_body> static_file(const std::string& raw_path) {
     const std::string path = percent_decoded(raw_path);
     http::response<http::string_body> missing{http::status::not_found, 11};
@@ -431,6 +451,11 @@ struct Broker : std::enable_shared_from_this<Broker> {
     http::response<http::string_body> response{http::status::ok, 11};
     response.set(http::field::content_type, content_type_for(file));
     response.set(http::field::cache_control, "no-store");
+    if (const auto policy = page_policy(); !policy.empty()) {
+      response.set("Content-Security-Policy", policy);
+      response.set(http::field::x_frame_options, "DENY");
+      response.set("X-Content-Type-Options", "nosniff");
+    }
     response.body() = *body;
     return response;
   }
@@ -487,6 +512,10 @@ struct Broker : std::enable_shared_from_this<Broker> {
       }
     }
     if (role == Role::kDesktop) {
+      if (closed_by_frame) {
+        std::lock_guard lock(mutex);
+        close_codes.push_back(static_cast<int>(peer->ws().reason().code));
+      }
       on_desktop_gone(peer, closed_by_frame);
     } else {
       on_browser_gone(peer);
@@ -752,6 +781,25 @@ void TestBroker::send_text_to_desktop(std::string text) {
   }
   if (!desktop) return;
   asio::post(impl_->io, [desktop, text = std::move(text)]() mutable { desktop->send(std::move(text)); });
+}
+
+void TestBroker::send_raw_to_desktop(std::string bytes) {
+  using namespace broker_side;
+  std::shared_ptr<Peer> desktop;
+  {
+    std::lock_guard lock(impl_->mutex);
+    desktop = impl_->current_desktop;
+  }
+  if (!desktop) return;
+  asio::post(impl_->io, [desktop, bytes = std::move(bytes)]() mutable { desktop->send_raw(std::move(bytes)); });
+}
+
+std::optional<int> TestBroker::next_desktop_close_code(std::chrono::milliseconds wait) {
+  std::unique_lock lock(impl_->mutex);
+  if (!impl_->changed.wait_for(lock, wait, [&] { return impl_->close_codes_read < impl_->close_codes.size(); })) {
+    return std::nullopt;
+  }
+  return impl_->close_codes[impl_->close_codes_read++];
 }
 
 void TestBroker::drop_desktop(bool close_frame) {

@@ -29,7 +29,8 @@
 // /api/remote/register-tunnel keeps the JSON body under its tunnelId and answers {"ok":true}; GET
 // /api/remote/tunnels answers {"tunnels":[the kept bodies]}; any other GET is a file of
 // `static_folder`, and a path without a file of that name that has no extension (/remote/, /rc) is
-// answered with its index.html.
+// answered with its index.html. Files are served with the browser edition's content security policy
+// that the front end's build wrote beside them (page-policy.json), as the page server sends it.
 //
 // The broker runs on a thread of its own; every method may be called from any thread.
 
@@ -93,6 +94,12 @@ class TestBroker {
   // sent as it is (a frame that is not JSON, say). Nothing happens without a desktop.
   void send_to_desktop(Json message);
   void send_text_to_desktop(std::string text);
+  // Writes bytes to the current desktop's connection beneath the WebSocket layer (a frame made by
+  // hand: a header that announces more than follows, say), after what was sent before.
+  void send_raw_to_desktop(std::string bytes);
+  // The status code of the next close frame with which a desktop ended its connection, that this
+  // call has not returned before; none within the wait.
+  std::optional<int> next_desktop_close_code(std::chrono::milliseconds wait);
   // Ends the current desktop's connection: with a close frame, or by dropping the socket.
   void drop_desktop(bool close_frame);
   // Closes the listener (connections are then refused) or opens it again on the same port.

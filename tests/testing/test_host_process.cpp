@@ -194,7 +194,19 @@ TestHostExit TestHostProcess::close_and_wait() {
   if (exit_) return *exit_;
   if (stdin_fd_ >= 0) ::close(stdin_fd_);
   stdin_fd_ = -1;
+  return wait_for_end();
+}
 
+TestHostExit TestHostProcess::signal_and_wait(int signal_number) {
+  if (exit_) return *exit_;
+  ::kill(pid_, signal_number);
+  TestHostExit result = wait_for_end();
+  if (stdin_fd_ >= 0) ::close(stdin_fd_);
+  stdin_fd_ = -1;
+  return result;
+}
+
+TestHostExit TestHostProcess::wait_for_end() {
   TestHostExit result;
   auto deadline = std::chrono::steady_clock::now() + options_.wait;
   int status = 0;
@@ -223,6 +235,7 @@ TestHostExit TestHostProcess::close_and_wait() {
   if (out_thread_.joinable()) out_thread_.join();
   if (err_thread_.joinable()) err_thread_.join();
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (!result.timed_out && WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
   result.err = stderr_text();
   exit_ = result;
   return result;

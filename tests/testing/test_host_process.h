@@ -49,6 +49,7 @@ TestHostOptions options_for_home(const std::filesystem::path& home, const std::f
 
 struct TestHostExit {
   int exit_code = -1;  // -1 when killed (signal or time-out)
+  int signal_number = 0;  // the signal that ended it, when one did
   bool timed_out = false;
   std::string err;     // everything the host wrote to standard error
 };
@@ -96,6 +97,9 @@ class TestHostProcess {
   TestHostExit close_and_wait();
   // Ends the host at once with SIGKILL, as a crash would, and reaps it.
   TestHostExit kill_and_wait();
+  // Sends the host `signal_number` (to the host alone, not its process group) and waits for it to
+  // end with its standard input still open (killed after the wait).
+  TestHostExit signal_and_wait(int signal_number);
   // Options that start another host on this one's HOME and folders.
   TestHostOptions options_sharing_folders() const;
 
@@ -104,6 +108,7 @@ class TestHostProcess {
   void read_errors(int fd);
   template <class Pick>
   std::optional<Json> wait_for(Pick pick);
+  TestHostExit wait_for_end();
 
   TestHostOptions options_;
   ports::EnvironmentVariables child_env_;  // the host's environment

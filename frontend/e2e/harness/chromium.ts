@@ -21,6 +21,8 @@ export interface Chromium {
   shownTexts(css: string): Promise<string[]>;
   /** Clicks the first shown, enabled element matching `css` whose text, title or label contains `text`, once it is there. */
   clickText(css: string, text: string, what: string, timeoutMs?: number): Promise<void>;
+  /** What the console reported as blocked by the page's content security policy since the last call. */
+  policyViolations(): Promise<string[]>;
   stop(): Promise<void>;
 }
 
@@ -84,6 +86,10 @@ export async function startChromium(form: 'desktop' | 'phone'): Promise<Chromium
         timeoutMs,
       );
       await session.click(element as never);
+    },
+    async policyViolations() {
+      const entries = await session.browserLog();
+      return entries.map((entry) => entry.message).filter((message) => /Content Security Policy/i.test(message));
     },
     async stop() {
       await session.delete();

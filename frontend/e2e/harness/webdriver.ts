@@ -96,6 +96,16 @@ export class WebDriverSession {
     return this.call<void>('POST', '/refresh', {}, PAGE_LOAD_CALL_MS);
   }
 
+  /** The text of the open alert, confirm or prompt dialog; fails with "no such alert" while none is open. */
+  alertText(): Promise<string> {
+    return this.call<string>('GET', '/alert/text');
+  }
+
+  /** Answers the open dialog with OK. */
+  acceptAlert(): Promise<void> {
+    return this.call<void>('POST', '/alert/accept', {});
+  }
+
   title(): Promise<string> {
     return this.call<string>('GET', '/title');
   }
@@ -103,6 +113,11 @@ export class WebDriverSession {
   /** A PNG of the window's page. */
   async screenshot(): Promise<Buffer> {
     return Buffer.from(await this.call<string>('GET', '/screenshot'), 'base64');
+  }
+
+  /** The browser's console entries since the last call (chromedriver's log, with `goog:loggingPrefs` browser logging on). */
+  browserLog(): Promise<{ level: string; message: string }[]> {
+    return this.call<{ level: string; message: string }[]>('POST', '/se/log', { type: 'browser' });
   }
 
   async delete(): Promise<void> {

@@ -1,6 +1,7 @@
 // The window's update state: periodic and manual checks, the active verdict and the install the
 // user asked for. Nothing here installs on its own: only "update now" does, and only a package
 // the shell's updater verified.
+import { failureText } from '../core/bridge';
 import type { UpdateVerdict } from './policy';
 import { runUpdateCheck, type UpdateSources } from './updateCheck';
 
@@ -17,6 +18,8 @@ export interface UpdateState {
   manualStatus: ManualCheckStatus;
   /** The running version shown with the "current" notice. */
   manualVersion: string;
+  /** Why the package of the last "update now" was not installed (the updater's reason); empty when none was refused. */
+  refusal: string;
 }
 
 export interface UpdateControllerDeps extends UpdateSources {
@@ -25,7 +28,7 @@ export interface UpdateControllerDeps extends UpdateSources {
 
 type Listener = () => void;
 
-const INITIAL_STATE: UpdateState = { verdict: null, installingVersion: '', manualStatus: null, manualVersion: '' };
+const INITIAL_STATE: UpdateState = { verdict: null, installingVersion: '', manualStatus: null, manualVersion: '', refusal: '' };
 
 export class UpdateController {
   private state: UpdateState = INITIAL_STATE;
@@ -72,7 +75,7 @@ export class UpdateController {
     try {
       const verdict = await runUpdateCheck(this.deps, { manual: true });
       if (verdict.level === 'none') {
-        this.set({ verdict: null, manualStatus: 'current', manualVersion: verdict.currentVersion });
+        this.set({ verdict: null, manualStatus: 'current', manualVersion: verdict.currentVersion, refusal: '' });
         this.showNoticeFor(UP_TO_DATE_NOTICE_MS);
       } else {
         this.set({ verdict, manualStatus: null });
@@ -85,22 +88,33 @@ export class UpdateController {
     }
   }
 
-  /** The user's agreement to update: installs a verified package and relaunches, else opens the download page. */
+  /**
+   * The user's agreement to update: installs a verified package and relaunches, else opens the
+   * download page; a package the updater refused (its signature, its release, its address) keeps
+   * the reason for the strip.
+   */
   async updateNow(): Promise<void> {
     const { verdict, installingVersion } = this.state;
     if (!verdict || verdict.level === 'none' || installingVersion) return;
+    this.set({ refusal: '' });
+    let refusal = '';
     try {
       const offered = await this.deps.updater.check();
       if (offered) {
         this.set({ installingVersion: offered.version });
-        await offered.downloadAndInstall();
+        try {
+          await offered.downloadAndInstall();
+        } catch (reason) {
+          refusal = failureText(reason, 'The update could not be installed.');
+          throw reason;
+        }
         await this.deps.updater.relaunch();
         return;
       }
     } catch (reason) {
       console.warn('[desktop-update] update failed:', reason);
     }
-    this.set({ installingVersion: '' });
+    this.set({ installingVersion: '', refusal });
     await this.deps.openDownloadPage(verdict.downloadUrl).catch((reason) => {
       console.warn('[desktop-update] could not open the download page:', reason);
     });
@@ -113,7 +127,7 @@ export class UpdateController {
   private async periodicCheck(): Promise<void> {
     try {
       const verdict = await runUpdateCheck(this.deps, { manual: false });
-      this.set({ verdict: verdict.level === 'none' ? null : verdict });
+      this.set(verdict.level === 'none' ? { verdict: null, refusal: '' } : { verdict });
     } catch (reason) {
       console.warn('[desktop-update] check failed:', reason);
     }

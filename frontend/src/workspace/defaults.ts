@@ -48,6 +48,7 @@ export function defaultWorkspaceState(
     opfsRootHandle: null,
     browserSessionCredentials: {},
     browserGithubSaveTarget: null,
+    changedOnDiskPaths: {},
     kestrevoWork: null,
     cloudWork: null,
   };

@@ -144,6 +144,8 @@ export interface WorkspaceState {
   opfsRootHandle: unknown;
   browserSessionCredentials: Record<string, unknown>;
   browserGithubSaveTarget: ModeRecord | null;
+  /** The changed paths of a browser folder whose file on disk changed since the copy's change was made: a commit replaces the disk's version. */
+  changedOnDiskPaths: Record<string, true>;
   // Hosted modes.
   kestrevoWork: ModeRecord | null;
   cloudWork: ModeRecord | null;

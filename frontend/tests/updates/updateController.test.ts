@@ -116,9 +116,16 @@ describe('update now', () => {
   });
 
   it.each([
-    ['the updater offers nothing', null],
-    ['the install fails', { version: '0.5.0', install: () => Promise.reject(new Error('bad signature')) }],
-  ])('opens the download page when %s', async (_case, offer) => {
+    ['the updater offers nothing', null, ''],
+    ['the install fails', { version: '0.5.0', install: () => Promise.reject(new Error('bad signature')) }, 'bad signature'],
+    [
+      'the updater refuses the package',
+      { version: '0.5.0', install: () => Promise.reject("the package's signature is for version 0.4.70, not for the offered 0.5.0") },
+      "the package's signature is for version 0.4.70, not for the offered 0.5.0",
+    ],
+    ['the install fails without a reason', { version: '0.5.0', install: () => Promise.reject(undefined) }, 'The update could not be installed.'],
+    ['the check fails', new Error('offline'), ''],
+  ])('opens the download page when %s, keeping why a package was refused', async (_case, offer, refusal) => {
     const { controller, updater, opened } = rig({ minVersion: '0.5.0', downloadUrl: 'https://get.test/' });
     await controller.checkForUpdates();
     expect(controller.get().verdict).toMatchObject({ level: 'required', autoUpdateFailed: true });
@@ -126,7 +133,33 @@ describe('update now', () => {
     await controller.updateNow();
     expect(opened).toEqual(['https://get.test/']);
     expect(controller.get().installingVersion).toBe('');
+    expect(controller.get().refusal).toBe(refusal);
     expect(updater.relaunches).toBe(0);
+  });
+
+  it('forgets a refusal when the next try starts and when no update is left', async () => {
+    const refuse = { version: '0.5.0', install: () => Promise.reject(new Error('bad signature')) };
+    const retried = rig({ minVersion: '0.5.0' }, standInUpdater(refuse));
+    await retried.controller.checkForUpdates();
+    await retried.controller.updateNow();
+    expect(retried.controller.get().refusal).toBe('bad signature');
+    let finishInstall = () => {};
+    retried.updater.offer = { version: '0.5.0', install: () => new Promise<void>((resolve) => (finishInstall = resolve)) };
+    const updating = retried.controller.updateNow();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(retried.controller.get()).toMatchObject({ installingVersion: '0.5.0', refusal: '' });
+    finishInstall();
+    await updating;
+    expect(retried.updater.relaunches).toBe(1);
+
+    const current = rig({ minVersion: '0.5.0' }, standInUpdater(refuse));
+    await current.controller.checkForUpdates();
+    await current.controller.updateNow();
+    expect(current.controller.get().refusal).toBe('bad signature');
+    current.setPolicy({ latestVersion: '0.4.79' });
+    current.updater.offer = null;
+    await current.controller.checkForUpdates();
+    expect(current.controller.get()).toMatchObject({ verdict: null, refusal: '' });
   });
 
   it('does nothing without an update verdict', async () => {

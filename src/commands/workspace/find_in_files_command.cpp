@@ -5,6 +5,7 @@
 
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
+#include "paths/own_folders.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "workspace/text_find.h"
@@ -22,8 +23,9 @@ runtime::Task<void> find_in_files(shell::InvokeCall call, FindInFilesArgs args) 
   if (reject_on_error(call, locks)) co_return;
   auto job = [root = *root, query = std::move(args.query),
               limit = args.max_results.value_or(workspace::kTextFindDefaultLines),
-              threads = (*locks)->build_threads()]() {
-    return workspace::find_text_in_workspace(root, query, limit, threads);
+              threads = (*locks)->build_threads(), app = (*registry)->paths()]() {
+    // The application's own folders are never searched, even when the window's folder holds them.
+    return workspace::find_text_in_workspace(root, query, limit, threads, paths::own_folders_below(app, root));
   };
   respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(job)));
 }

@@ -13,6 +13,7 @@
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_reads.h"
+#include "paths/own_folders.h"
 #include "ports/app_paths.h"
 #include "ports/dialogs.h"
 #include "ports/event_sink.h"
@@ -77,6 +78,10 @@ runtime::Task<GatewayCommandResult> desk_open_folder_command(const RemoteRequest
     // The same folder check a chat's binding makes, before any thread or store is made for it.
     auto checked = lanes::require_chat_folder(*folder, true);
     if (!checked.ok()) return error_of(checked);
+    // A phone opens project folders, never the home folder or the application's own.
+    if (Status open = paths::check_folder_for_outside_party(app.state().get<ports::AppPaths>(), *checked); !open.ok()) {
+      return error_of(open);
+    }
     auto opened = desk::open_desk_folder(desk_context(app), request.target_window, *checked,
                                          chat_id.value_or(std::string()));
     if (!opened.ok()) return error_of(opened);

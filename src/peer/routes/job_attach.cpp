@@ -7,6 +7,7 @@
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/jobs/seat_job_threads.h"
+#include "paths/own_folders.h"
 #include "paths/same_path.h"
 #include "peer/routes/job_ownership.h"
 #include "peer/routes/job_window_request.h"
@@ -42,6 +43,7 @@ struct FiledAttach {
 // seated there, looked at on the blocking pool.
 struct AttachGround {
   bool is_folder = false;
+  std::optional<std::string> refusal;  // a folder no peer may open (paths/own_folders.h)
   std::optional<std::string> window;
   std::optional<std::pair<std::string, std::string>> earlier_threads;
 };
@@ -107,12 +109,19 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
     AttachGround ground;
     std::error_code error;
     ground.is_folder = std::filesystem::is_directory(root, error);
+    if (ground.is_folder) {
+      const std::filesystem::path canonical = std::filesystem::canonical(root, error);
+      Status open =
+          error ? Status(Err(not_a_folder(root))) : paths::check_folder_for_outside_party(shared->paths, canonical);
+      if (!open.ok()) ground.refusal = open.error();
+    }
     ground.window = pick_attach_window(shared->windows.dispatch.routing(), shared->windows.windows, body, root, job_id);
     ground.earlier_threads = threads_seated_before(earlier, root);
     return ground;
   };
   const AttachGround ground = co_await services.runtime.run_blocking(std::move(look));
   if (!ground.is_folder) co_return peer_error(400, not_a_folder(root));
+  if (ground.refusal) co_return peer_error(400, *ground.refusal);
 
   std::string thread_a;
   std::string thread_b;

@@ -7,6 +7,7 @@
 #include "desk/desk_chats.h"
 #include "desk/side_chats.h"
 #include "desk/window_folders.h"
+#include "paths/own_folders.h"
 #include "paths/same_path.h"
 #include "paths/workspace_root.h"
 #include "registry/window_routing.h"
@@ -34,9 +35,10 @@ std::optional<std::string> window_for_new_chat(const PeerServices& services, con
 
 }  // namespace
 
-Result<std::string> check_peer_folder(std::string_view folder) {
+Result<std::string> check_peer_folder(const ports::AppPaths& app, std::string_view folder) {
   auto checked = paths::check_chat_folder(std::filesystem::path(trimmed(folder)), true);
   if (!checked.ok()) return Err(checked);
+  if (Status open = paths::check_folder_for_outside_party(app, *checked); !open.ok()) return Err(open.error());
   return to_valid_utf8(checked->string());
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "peer/core/peer_services.h"
+#include "ports/app_paths.h"
 #include "support/result.h"
 
 namespace quorvex::peer {
@@ -19,8 +20,10 @@ struct PeerChat {
   std::optional<std::string> window_label;  // the window the chat is seated in, or whose folder it is
 };
 
-// The canonical folder, or why it cannot be a chat's folder.
-Result<std::string> check_peer_folder(std::string_view folder);
+// The canonical folder, or why it cannot be a chat's folder or is not for a peer to open: the home
+// folder, the application's own folders and any folder that holds them are refused
+// (paths/own_folders.h).
+Result<std::string> check_peer_folder(const ports::AppPaths& app, std::string_view folder);
 
 // The open window whose workspace folder is this one (the first such in the window order).
 std::optional<std::string> window_showing_folder(const PeerServices& services, const std::string& folder);

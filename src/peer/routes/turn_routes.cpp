@@ -28,7 +28,9 @@ turn::HostProviderSeat* seat_of(const PeerRouteCall& call) { return call.service
 
 // The folder checked on the blocking pool.
 runtime::Task<Result<std::string>> checked_folder(const PeerRouteCall& call, std::string folder) {
-  auto check = [folder = std::move(folder)] { return check_peer_folder(folder); };
+  auto check = [&app = call.services->roduzazed->paths, folder = std::move(folder)] {
+    return check_peer_folder(app, folder);
+  };
   co_return co_await runtime_of(call).run_blocking(std::move(check));
 }
 

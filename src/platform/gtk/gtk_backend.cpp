@@ -93,7 +93,7 @@ class GtkBackend final : public shell::Backend {
  public:
   GtkBackend(shell::AssetLookup assets, GtkBackendOptions options)
       : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
-    if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display for the application window");
+    if (Status opened = open_gtk_display(); !opened.ok()) fatal(opened.error());
     loop_ = g_main_loop_new(nullptr, FALSE);
     // One context per backend: the scheme is registered on it exactly once,
     // and its web process lives as long as the backend.
@@ -146,8 +146,9 @@ class GtkBackend final : public shell::Backend {
   }
 
   void request_exit(int code) override {
-    exit_code_ = code;
-    exit_requested_ = true;
+    // The first request's code stands: the windows that close on the way out ask again with 0.
+    bool first = false;
+    if (exit_requested_.compare_exchange_strong(first, true)) exit_code_ = code;
     g_main_loop_quit(loop_);
     // A quit before the loop starts would be lost; the queued one is not.
     queue_.post([this] { g_main_loop_quit(loop_); });
@@ -673,6 +674,11 @@ class GtkBackend final : public shell::Backend {
 
 }  // namespace
 }  // namespace gtk
+
+Status open_gtk_display() {
+  if (!gtk_init_check(nullptr, nullptr)) return Err("no display could be opened");
+  return {};
+}
 
 std::unique_ptr<shell::Backend> make_gtk_backend(shell::AssetLookup assets, GtkBackendOptions options) {
   return std::make_unique<gtk::GtkBackend>(std::move(assets), std::move(options));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "shell/backend.h"
+#include "support/result.h"
 
 namespace quorvex::platform {
 
@@ -26,6 +27,12 @@ struct GtkBackendOptions {
   std::function<std::optional<std::filesystem::path>(const shell::DialogOptions&)> dialog_answers;
 };
 
+// Opens GTK's default display (once per process; later calls only report). An error saying so when
+// there is no display to open: the backend needs one.
+Status open_gtk_display();
+
+// The backend on the display open_gtk_display opened (it opens it when that was not done: no
+// display then is a fatal error).
 std::unique_ptr<shell::Backend> make_gtk_backend(shell::AssetLookup assets, GtkBackendOptions options = {});
 
 }  // namespace quorvex::platform

@@ -70,7 +70,9 @@ std::string key_id_text(const MinisignKeyId& id) {
     out.push_back(digits[id[i] >> 4]);
     out.push_back(digits[id[i] & 15]);
   }
-  return out;
+  // minisign prints the number without leading zeros.
+  const std::size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text) {
@@ -138,8 +140,8 @@ Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& si
   return {};
 }
 
-Status verify_minisign_base64(std::string_view public_key_base64, std::string_view signature_base64,
-                              std::string_view data) {
+Result<std::string> verify_minisign_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                                           std::string_view data) {
   auto key_text = base64_decode(public_key_base64);
   if (!key_text) return Err(std::string(kFailed) + "the update public key is not base64");
   auto key = parse_minisign_public_key(*key_text);
@@ -148,7 +150,8 @@ Status verify_minisign_base64(std::string_view public_key_base64, std::string_vi
   if (!signature_text) return Err(std::string(kFailed) + "the package signature is not base64");
   auto signature = parse_minisign_signature(*signature_text);
   if (!signature) return Err(std::string(kFailed) + signature.error());
-  return verify_minisign(*key, *signature, data);
+  if (auto verified = verify_minisign(*key, *signature, data); !verified) return Err(verified);
+  return std::move(signature->trusted_comment);
 }
 
 }  // namespace quorvex::plugins::updater

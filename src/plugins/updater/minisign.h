@@ -36,16 +36,17 @@ struct MinisignSignature {
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text);
 Result<MinisignSignature> parse_minisign_signature(std::string_view file_text);
 
-// The key id as minisign shows it: 16 upper-case hex digits of the id read as
-// a little-endian number.
+// The key id as minisign shows it: the id read as a little-endian number, in
+// upper-case hex digits without leading zeros.
 std::string key_id_text(const MinisignKeyId& id);
 
 // Checks the key id, the signature over `data` and the global signature.
 // Every failure text starts with "signature verification failed".
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature, std::string_view data);
 
-// The updater's form: both arguments are base64 of the file texts.
-Status verify_minisign_base64(std::string_view public_key_base64, std::string_view signature_base64,
-                              std::string_view data);
+// The updater's form: both arguments are base64 of the file texts. The
+// answer is the trusted comment, which the global signature vouches for.
+Result<std::string> verify_minisign_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                                           std::string_view data);
 
 }  // namespace quorvex::plugins::updater

@@ -2,9 +2,12 @@
 
 #include <cctype>
 
+#include "http/url_parts.h"
 #include "plugins/updater/minisign.h"
 #include "plugins/updater/release_version.h"
+#include "plugins/updater/signed_release.h"
 #include "support/files.h"
+#include "support/loopback_host.h"
 
 namespace quorvex::plugins::updater {
 namespace fs = std::filesystem;
@@ -77,13 +80,19 @@ std::string Updater::endpoint_url(const std::string& endpoint) const {
   return url;
 }
 
-Status Updater::check_transport(const std::string& url) const {
-  if (starts_with_ci(url, "https://")) return {};
-  if (starts_with_ci(url, "http://")) {
-    if (settings_.dangerous_insecure_transport) return {};
+Result<Updater::Transport> Updater::transport_for(const std::string& url) const {
+  // Over https every redirect must stay https.
+  if (starts_with_ci(url, "https://")) return Transport{.https_only = true, .follow_redirects = true};
+  if (!starts_with_ci(url, "http://")) return Err("only https addresses are allowed");
+  if (!settings_.dangerous_insecure_transport) {
     return Err("plain HTTP is refused (dangerousInsecureTransportProtocol is off)");
   }
-  return Err("only https addresses are allowed");
+  // Plain http never leaves this computer: not to another host, nor through a redirect.
+  const auto parts = http::split_url(url);
+  if (!parts || !parts->userinfo.empty() || !is_loopback_host(parts->host)) {
+    return Err("plain HTTP is allowed only to this computer (127.0.0.1, ::1 or localhost)");
+  }
+  return Transport{.https_only = false, .follow_redirects = false};
 }
 
 Result<std::optional<AvailableUpdate>> Updater::check(const RequestOptions& options) const {
@@ -99,7 +108,8 @@ Result<std::optional<AvailableUpdate>> Updater::check(const RequestOptions& opti
   };
   for (const auto& endpoint : settings_.endpoints) {
     const std::string url = endpoint_url(endpoint);
-    if (auto transport = check_transport(url); !transport) {
+    auto transport = transport_for(url);
+    if (!transport) {
       note_failure(url, transport.error());
       continue;
     }
@@ -108,7 +118,8 @@ Result<std::optional<AvailableUpdate>> Updater::check(const RequestOptions& opti
     request.headers.push_back({"Accept", "application/json"});
     for (const auto& header : options.headers) request.headers.push_back(header);
     request.timeout = options.timeout.count() > 0 ? options.timeout : kDefaultCheckTimeout;
-    request.https_only = !settings_.dangerous_insecure_transport;
+    request.https_only = transport->https_only;
+    request.follow_redirects = transport->follow_redirects;
     request.max_body_bytes = kMaxManifestBytes;
     auto response = http_.send(request);
     if (!response) {
@@ -153,23 +164,29 @@ Result<std::optional<AvailableUpdate>> Updater::check(const RequestOptions& opti
 }
 
 Result<VerifiedPackage> Updater::download(const AvailableUpdate& update, const RequestOptions& options) const {
-  if (auto transport = check_transport(update.package.url); !transport) {
-    return Err("cannot download " + update.package.url + ": " + transport.error());
-  }
+  auto transport = transport_for(update.package.url);
+  if (!transport) return Err("cannot download " + update.package.url + ": " + transport.error());
+  auto file = package_file_name(update.package.url);
+  if (!file) return Err(file);
   http::HttpRequest request;
   request.url = update.package.url;
   request.headers.push_back({"Accept", "application/octet-stream"});
   for (const auto& header : options.headers) request.headers.push_back(header);
   request.timeout = options.timeout;
-  request.https_only = !settings_.dangerous_insecure_transport;
+  request.https_only = transport->https_only;
+  request.follow_redirects = transport->follow_redirects;
   request.max_body_bytes = kMaxPackageBytes;
   auto response = http_.send(request);
   if (!response) return Err("download of " + update.package.url + " failed: " + response.error());
   if (response->status < 200 || response->status > 299) {
     return Err("download of " + update.package.url + " failed with status " + std::to_string(response->status));
   }
-  auto verified = verify_minisign_base64(settings_.pubkey, update.package.signature, response->body);
-  if (!verified) return Err(verified.error());
+  auto trusted_comment = verify_minisign_base64(settings_.pubkey, update.package.signature, response->body);
+  if (!trusted_comment) return Err(trusted_comment);
+  if (auto release = check_signed_release(*trusted_comment, {*file, update.version, environment_.current_version});
+      !release) {
+    return Err(release);
+  }
   return VerifiedPackage(std::move(response->body));
 }
 

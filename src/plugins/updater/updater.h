@@ -19,7 +19,9 @@ namespace quorvex::plugins::updater {
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // tried in order; may hold {{target}}, {{arch}}, {{current_version}}
   std::string pubkey;                  // base64 of a minisign public key file text
-  bool dangerous_insecure_transport = false;  // allow plain-HTTP endpoints and packages
+  // Allows plain-HTTP endpoints and packages on this computer's loopback (never
+  // another host, nor a redirect); off: https only.
+  bool dangerous_insecure_transport = false;
 };
 
 // {"endpoints": [...], "pubkey": "...", "dangerousInsecureTransportProtocol": bool, ...};
@@ -72,15 +74,22 @@ class Updater {
   // names each failure.
   Result<std::optional<AvailableUpdate>> check(const RequestOptions& options) const;
 
-  // Fetches the package and checks its signature; a package that does not
-  // verify is an error and is never handed out.
+  // Fetches the package and checks its signature, and that the signature's
+  // trusted comment names the package's file and the offered version, newer
+  // than the running one (signed_release.h); a package that does not verify
+  // is an error and is never handed out.
   Result<VerifiedPackage> download(const AvailableUpdate& update, const RequestOptions& options) const;
 
   // Replaces the executable with the package (mode 0755, atomic rename).
   Status install(const VerifiedPackage& package) const;
 
  private:
-  Status check_transport(const std::string& url) const;
+  struct Transport {
+    bool https_only = true;
+    bool follow_redirects = true;
+  };
+  // How an address may be fetched, or why it may not.
+  Result<Transport> transport_for(const std::string& url) const;
 
   UpdaterSettings settings_;
   UpdaterEnvironment environment_;

@@ -1,10 +1,12 @@
 #pragma once
 // Makes minisign key pairs and signatures for tests (Ed25519 through
-// OpenSSL), in the same file forms the updater reads.
+// OpenSSL), in the same file forms the updater reads, byte for byte as
+// minisign 0.11 writes them (minisign_test.cpp checks that against minisign).
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,6 +28,22 @@ struct Tampering {
 
 class MinisignSigner {
  public:
+  // The key of an unencrypted minisign secret key file (`minisign -G -W`): base64 of "Ed", no key
+  // derivation ("\0\0"), "B2", the unused salt and limits (48 bytes), the key id (8), the secret key
+  // (its 32-byte seed, then the public key) and a checksum (32).
+  static MinisignSigner from_secret_key_file(std::string_view file_text) {
+    const std::size_t line = file_text.find('\n');
+    std::string_view key_line = file_text.substr(line + 1);
+    key_line = key_line.substr(0, key_line.find('\n'));
+    const auto bytes = base64_decode(key_line);
+    if (!bytes || bytes->size() != 158 || bytes->compare(0, 6, std::string("Ed\0\0B2", 6)) != 0) {
+      throw std::runtime_error("not an unencrypted minisign secret key file");
+    }
+    MinisignSigner signer(std::string_view(*bytes).substr(62, 32));
+    for (std::size_t i = 0; i < 8; ++i) signer.key_id_[i] = static_cast<std::uint8_t>((*bytes)[54 + i]);
+    return signer;
+  }
+
   MinisignSigner() {
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
     if (key == nullptr) throw std::runtime_error("Ed25519 key generation failed");
@@ -39,7 +57,14 @@ class MinisignSigner {
   void set_key_id(const std::array<std::uint8_t, 8>& id) { key_id_ = id; }
 
   std::string public_key_file() const {
-    return "untrusted comment: minisign public key\n" +
+    static const char* digits = "0123456789ABCDEF";
+    std::string id_text;  // the id as a little-endian number without leading zeros, as minisign shows it
+    for (std::size_t i = key_id_.size(); i-- > 0;) {
+      id_text.push_back(digits[key_id_[i] >> 4]);
+      id_text.push_back(digits[key_id_[i] & 15]);
+    }
+    id_text.erase(0, std::min(id_text.find_first_not_of('0'), id_text.size() - 1));
+    return "untrusted comment: minisign public key " + id_text + "\n" +
            base64_encode("Ed" + bytes(key_id_) + bytes(public_key_)) + "\n";
   }
   std::string public_key_base64() const { return base64_encode(public_key_file()); }
@@ -58,6 +83,12 @@ class MinisignSigner {
   }
   std::string signature_base64(std::string_view data, const Tampering& how = {}) const {
     return base64_encode(signature_file(data, how));
+  }
+  // A release package's signature, whose trusted comment names its file and version as the updater asks.
+  std::string release_signature_base64(std::string_view data, std::string_view file, std::string_view version,
+                                       Tampering how = {}) const {
+    how.trusted_comment = "timestamp:1700000000\tfile:" + std::string(file) + "\tversion:" + std::string(version);
+    return signature_base64(data, how);
   }
 
  private:
@@ -89,6 +120,15 @@ class MinisignSigner {
       throw std::runtime_error("Ed25519 signing failed");
     }
     return std::string(reinterpret_cast<const char*>(signature), length);
+  }
+
+  explicit MinisignSigner(std::string_view seed) {
+    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                                 reinterpret_cast<const unsigned char*>(seed.data()), seed.size());
+    if (key == nullptr) throw std::runtime_error("not an Ed25519 secret key");
+    key_.reset(key);
+    std::size_t length = public_key_.size();
+    if (EVP_PKEY_get_raw_public_key(key, public_key_.data(), &length) != 1) throw std::runtime_error("no public key");
   }
 
   std::unique_ptr<EVP_PKEY, KeyDeleter> key_;

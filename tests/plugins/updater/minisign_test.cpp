@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "plugins/updater/minisign_signer.h"
+#include "plugins/updater/real_minisign.h"
 #include "support/base64.h"
 
 namespace quorvex::plugins::updater {
@@ -44,6 +45,9 @@ TEST(Minisign, ReadsTheFilesItsParts) {
 TEST(Minisign, KeyIdTextIsTheLittleEndianNumber) {
   MinisignKeyId id{0x06, 0xE6, 0x83, 0xA1, 0x15, 0xB1, 0x8D, 0x6D};
   EXPECT_EQ(key_id_text(id), "6D8DB115A183E606");
+  // As minisign prints it: no leading zeros.
+  EXPECT_EQ(key_id_text({0x63, 0xA0, 0x4D, 0x03, 0x48, 0xEA, 0x8E, 0x09}), "98EEA48034DA063");
+  EXPECT_EQ(key_id_text({}), "0");
 }
 
 struct RefusalCase {
@@ -81,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TamperedPlain", false, kPackage + " ", false, false, false, "does not match"},
         RefusalCase{"TamperedPrehashed", true, "#!/bin/sh\necho evil build\n", false, false, false, "does not match"},
         RefusalCase{"OtherKeySameId", true, kPackage, true, false, false, "does not match"},
-        RefusalCase{"WrongKeyIdPlain", false, kPackage, false, true, false, "0807060504030201"},
-        RefusalCase{"WrongKeyIdPrehashed", true, kPackage, false, true, false, "0807060504030201"},
+        RefusalCase{"WrongKeyIdPlain", false, kPackage, false, true, false, "key 807060504030201,"},
+        RefusalCase{"WrongKeyIdPrehashed", true, kPackage, false, true, false, "key 807060504030201,"},
         RefusalCase{"BadGlobalSignaturePlain", false, kPackage, false, false, true, "trusted comment"},
         RefusalCase{"BadGlobalSignaturePrehashed", true, kPackage, false, false, true, "trusted comment"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
@@ -138,6 +142,43 @@ TEST(Minisign, TheCommittedUpdateKeyIsAMinisignPublicKey) {
   auto key = parse_minisign_public_key(*file);
   ASSERT_TRUE(key.ok()) << key.error();
   EXPECT_EQ(file->rfind("untrusted comment: minisign public key " + key_id_text(key->key_id), 0), 0u) << *file;
+}
+
+// minisign 0.11 itself is the peer: what it signs verifies here with its trusted comment, and the
+// tests' signer writes the very bytes it writes, with the same key.
+TEST(Minisign, AgreesWithMinisignItself) {
+  test::RealMinisign minisign;
+  const MinisignSigner signer = MinisignSigner::from_secret_key_file(minisign.secret_key_file());
+  EXPECT_EQ(signer.public_key_file(), minisign.public_key_file());
+  const std::string public_key = base64_encode(minisign.public_key_file());
+  struct Case {
+    const char* name;
+    std::string comment;
+    bool legacy;
+  };
+  const Case cases[] = {
+      {"a release comment", "file:quorvex-0.5.0\tversion:0.5.0", false},
+      {"blanks in the comment", "file:quorvex-0.5.0 version:0.5.0 built by ci", false},
+      {"the legacy form", "file:quorvex-0.5.0\tversion:0.5.0", true},
+  };
+  for (const Case& c : cases) {
+    const std::string signed_by_minisign = minisign.sign("quorvex-0.5.0", kPackage, c.comment, c.legacy);
+    auto verified = verify_minisign_base64(public_key, base64_encode(signed_by_minisign), kPackage);
+    ASSERT_TRUE(verified.ok()) << c.name << ": " << verified.error();
+    EXPECT_EQ(*verified, c.comment) << c.name;
+    EXPECT_FALSE(verify_minisign_base64(public_key, base64_encode(signed_by_minisign), kPackage + "x").ok()) << c.name;
+
+    Tampering how;
+    how.prehashed = !c.legacy;
+    how.trusted_comment = c.comment;
+    EXPECT_EQ(signer.signature_file(kPackage, how), signed_by_minisign) << c.name;
+    EXPECT_TRUE(minisign.verifies(kPackage, signer.signature_file(kPackage, how))) << c.name;
+  }
+  // minisign's own comment when none is given names the file, but no version.
+  auto own = verify_minisign_base64(public_key, base64_encode(minisign.sign("quorvex-0.5.0", kPackage, "")), kPackage);
+  ASSERT_TRUE(own.ok()) << own.error();
+  EXPECT_TRUE(own->starts_with("timestamp:")) << *own;
+  EXPECT_TRUE(own->ends_with("\tfile:quorvex-0.5.0\thashed")) << *own;
 }
 
 }  // namespace

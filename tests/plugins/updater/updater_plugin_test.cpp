@@ -45,7 +45,7 @@ class UpdaterPluginTest : public ::testing::Test {
                      {"notes", "Notes"},
                      {"pub_date", "2026-02-03T04:05:06Z"},
                      {"url", server.url("/pkg")},
-                     {"signature", signer.signature_base64(kNewBuild)}};
+                     {"signature", signer.release_signature_base64(kNewBuild, "pkg", version)}};
     server.route("GET", "/update", [manifest](const RecordedRequest&, HttpResponseWriter& out) {
       out.respond(200, manifest.dump(), "application/json");
     });

@@ -10,6 +10,11 @@ import type { WorkspaceActionContext } from './context';
 
 export const OPEN_BEFORE_COMMIT = 'Open a workspace before committing.';
 
+export interface CommitOptions {
+  /** The paths changed on disk that the user agreed to write over (the commit refuses any other). */
+  replacingChangedOnDisk?: readonly string[];
+}
+
 export function createBrowserFolderActions(ctx: WorkspaceActionContext, leaveOtherModes: () => void = () => undefined) {
   let loaded: BrowserFolderWiring | null = null;
   let loading: Promise<BrowserFolderWiring> | null = null;
@@ -34,9 +39,9 @@ export function createBrowserFolderActions(ctx: WorkspaceActionContext, leaveOth
     refreshBrowserTree,
 
     /** Writes the change record's paths from the copy to the user's folder, then starts a fresh record. */
-    async commitWorkspace(): Promise<void> {
+    async commitWorkspace(options: CommitOptions = {}): Promise<void> {
       if (!loaded) throw new Error(OPEN_BEFORE_COMMIT);
-      return loaded.commitWorkspace();
+      return loaded.commitWorkspace(options);
     },
 
     /** Settles once the open browser folder's change record is kept in its copy. */

@@ -13,7 +13,10 @@ export interface ChangeRecordKeeper {
 }
 
 const sameRecord = (a: ChangeRecordFields, b: ChangeRecordFields) =>
-  a.changeMetaByPath === b.changeMetaByPath && a.originalContentByPath === b.originalContentByPath && a.changeHistory === b.changeHistory;
+  a.changeMetaByPath === b.changeMetaByPath &&
+  a.originalContentByPath === b.originalContentByPath &&
+  a.changeHistory === b.changeHistory &&
+  a.changedOnDiskPaths === b.changedOnDiskPaths;
 
 /** `record` reads the store's record; `isOpen` says whether the session is still the folder shown (once false, nothing more is written). */
 export function keepChangeRecord(session: BrowserFolderSession, record: () => ChangeRecordFields, isOpen: () => boolean): ChangeRecordKeeper {
@@ -28,7 +31,7 @@ export function keepChangeRecord(session: BrowserFolderSession, record: () => Ch
       const current = last;
       try {
         if (isEmptyRecord(current)) await removePath(session.copyRoot, KEPT_CHANGES_PATH);
-        else await writeText(session.copyRoot, KEPT_CHANGES_PATH, serializeKeptChanges(keptChangesOf(current, session.pulled)));
+        else await writeText(session.copyRoot, KEPT_CHANGES_PATH, serializeKeptChanges(keptChangesOf(current, session.pulled, session.snapshot)));
       } catch (error) {
         console.warn('[browser-workspace] failed to keep the change record:', error);
       }

@@ -1,28 +1,67 @@
 // Following changes the user makes to the folder on disk while it is open
 // in the browser: a look every 1,500 ms that copies what changed into the
-// working copy and announces each change to the store.
+// working copy and announces each change to the store, except over a version
+// the copy holds of its own, which stays and is marked as changed on disk.
+import type { WorkspaceState } from '../types';
+import { conflictsWithDisk, diskMoveSince, type DiskMove } from './diskConflicts';
 import { announceTreeChange } from './events';
-import { ensureDirectory, readTextIfAny, removePath, writeBytes } from './handles';
-import { fileAt } from './handles';
-import { digestOf } from './keptChanges';
-import { fileChanged, takeLocalSnapshot } from './localSnapshot';
+import { ensureDirectory, fileAt, readTextIfAny, removePath, writeBytes } from './handles';
+import { digestOf, ownVersionAt } from './keptChanges';
+import { takeLocalSnapshot } from './localSnapshot';
 import type { BrowserFolderSession } from './session';
 
 export const DISK_POLL_MS = 1_500;
 
-const depth = (path: string) => path.split('/').length;
+/** What a look at the disk needs of the store: the change record, and a way to mark paths changed on disk. */
+export interface DiskRoundRecord {
+  record(): Pick<WorkspaceState, 'changeMetaByPath' | 'changedOnDiskPaths'>;
+  /** Marks `changed` as changed on disk and forgets the marks of `rejoined`, which follow the disk again. */
+  markChangedOnDisk(changed: string[], rejoined: string[]): void;
+}
 
-/** One look at the disk: the copy takes every change since the last snapshot, which the new one replaces. */
-export async function pullDiskChanges(session: BrowserFolderSession): Promise<void> {
+/** A folder with no change record: the disk's changes all reach the copy. */
+const NO_RECORD: DiskRoundRecord = {
+  record: () => ({ changeMetaByPath: {}, changedOnDiskPaths: {} }),
+  markChangedOnDisk: () => undefined,
+};
+
+const depth = (path: string) => path.split('/').length;
+const isAtOrUnder = (path: string, base: string) => path === base || path.startsWith(`${base}/`);
+
+/**
+ * One look at the disk: the copy takes every change since the last snapshot,
+ * which the new one replaces. A change on disk to a path whose copy holds a
+ * version of its own leaves that version in place and marks the path; a
+ * marked path whose change went away (undone, reverted) takes the disk's
+ * version again.
+ */
+export async function pullDiskChanges(session: BrowserFolderSession, store: DiskRoundRecord = NO_RECORD): Promise<void> {
   const { localRoot, copyRoot } = session;
   const previous = session.snapshot;
   const next = await takeLocalSnapshot(localRoot, session.exclusions);
+  const { changeMetaByPath, changedOnDiskPaths } = store.record();
+  const rejoined = Object.keys(changedOnDiskPaths).filter((path) => !changeMetaByPath[path]);
+  const changedOnDisk = new Set<string>();
+  const keepsOwnVersion = async (path: string, move: DiskMove): Promise<boolean> => {
+    if (!changeMetaByPath[path] || move === 'unchanged') return false;
+    if (!conflictsWithDisk(await ownVersionAt(copyRoot, path, session.pulled.get(path)), move)) return false;
+    if (!changedOnDiskPaths[path]) changedOnDisk.add(path);
+    return true;
+  };
+  const announceRemoval = async (path: string, wasFile: boolean) => {
+    const before = wasFile ? await readTextIfAny(copyRoot, path) : null;
+    await removePath(copyRoot, path, { recursive: true });
+    session.pulled.set(path, { disk: null, digest: null });
+    announceTreeChange({ action: 'unlink', path, originalContent: before ?? '', source: 'human' });
+  };
 
   for (const [path, entry] of next) {
     if (entry.kind === 'directory' && !previous.has(path)) await ensureDirectory(copyRoot, path);
   }
   for (const [path, entry] of next) {
-    if (!fileChanged(previous.get(path), entry)) continue;
+    if (entry.kind !== 'file') continue;
+    const move = rejoined.includes(path) ? 'changed' : diskMoveSince(previous.get(path) ?? null, entry);
+    if (move === 'unchanged' || (await keepsOwnVersion(path, move))) continue;
     const file = await fileAt(localRoot, path);
     if (!file) continue;
     const bytes = new Uint8Array(await file.arrayBuffer());
@@ -37,16 +76,30 @@ export async function pullDiskChanges(session: BrowserFolderSession): Promise<vo
       source: 'human',
     });
   }
-  // Deepest first, so a removed folder's files are announced before the folder goes.
+  // Deepest first, so a removed folder's files are announced before the folder goes; a folder that
+  // holds a version of the copy's own stays with it.
   const gone = Array.from(previous.keys())
     .filter((path) => !next.has(path))
     .sort((a, b) => depth(b) - depth(a));
+  const kept: string[] = [];
   for (const path of gone) {
-    const before = previous.get(path)?.kind === 'file' ? await readTextIfAny(copyRoot, path) : null;
-    await removePath(copyRoot, path, { recursive: true });
-    session.pulled.set(path, { disk: null, digest: null });
-    announceTreeChange({ action: 'unlink', path, originalContent: before ?? '', source: 'human' });
+    const inside = Object.keys(changeMetaByPath).filter((changed) => changed !== path && isAtOrUnder(changed, path));
+    let keeps = await keepsOwnVersion(path, 'gone');
+    for (const changed of inside) if (!kept.includes(changed) && (await keepsOwnVersion(changed, 'gone'))) kept.push(changed);
+    keeps ||= inside.some((changed) => kept.includes(changed));
+    if (keeps) {
+      kept.push(path);
+      continue;
+    }
+    await announceRemoval(path, previous.get(path)?.kind === 'file');
   }
+  // A rejoined path the disk no longer has leaves the copy too.
+  for (const path of rejoined) {
+    if (next.has(path) || previous.has(path)) continue;
+    if (await fileAt(copyRoot, path)) await announceRemoval(path, true);
+  }
+  // Marked before the new snapshot is kept, so the kept record never holds the new entry without the mark.
+  if (changedOnDisk.size > 0 || rejoined.length > 0) store.markChangedOnDisk(Array.from(changedOnDisk), rejoined);
   session.snapshot = next;
 }
 
@@ -55,7 +108,12 @@ export async function pullDiskChanges(session: BrowserFolderSession): Promise<vo
  * skipped while the previous one (or a commit) still runs. Answers the stop
  * function; the poll also stops by itself once `isOpen` says the folder closed.
  */
-export function startDiskPoll(session: BrowserFolderSession, isOpen: () => 'open' | 'paused' | 'closed', intervalMs = DISK_POLL_MS): () => void {
+export function startDiskPoll(
+  session: BrowserFolderSession,
+  isOpen: () => 'open' | 'paused' | 'closed',
+  intervalMs = DISK_POLL_MS,
+  store: DiskRoundRecord = NO_RECORD,
+): () => void {
   const timer = setInterval(() => {
     const state = isOpen();
     if (state === 'closed') {
@@ -64,7 +122,7 @@ export function startDiskPoll(session: BrowserFolderSession, isOpen: () => 'open
     }
     if (state === 'paused' || session.busy) return;
     session
-      .exclusive(() => pullDiskChanges(session))
+      .exclusive(() => pullDiskChanges(session, store))
       .catch((error) => console.warn('[browser-workspace] failed to sync local folder changes:', error));
   }, intervalMs);
   return () => clearInterval(timer);

@@ -3,15 +3,16 @@
 // the copy to disk and the agent's tools over it. Fetched only outside the
 // desktop, on the first open. The open folder's session lives in this
 // closure, never in storage.
-import { OPEN_BEFORE_COMMIT } from '../actions/browserFolderActions';
+import { OPEN_BEFORE_COMMIT, type CommitOptions } from '../actions/browserFolderActions';
 import type { WorkspaceActionContext } from '../actions/context';
+import { changedOnDiskPaths, commitNotConfirmed } from '../changedOnDisk';
 import { isDesktopWorkspaceActive } from '../store';
 import type { FileTreeNode } from '../types';
 import { createBrowserWorkspaceTools, type BrowserWorkspaceTools } from './browserTools';
 import { keepChangeRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
 import { commitChangesToDisk } from './commit';
 import { buildCopyTree } from './copyTree';
-import { startDiskPoll } from './diskPoll';
+import { DISK_POLL_MS, startDiskPoll, type DiskRoundRecord } from './diskPoll';
 import { openBrowserFolder } from './openBrowserFolder';
 import type { BrowserFolderSession } from './session';
 
@@ -62,20 +63,43 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
       const keeping = keepChangeRecord(opened, ctx.getState, isOpen);
       keeper = keeping;
       stopKeeping = ctx.subscribe(() => keeping.notice());
-      stopPoll = startDiskPoll(opened, () => {
-        if (!isOpen()) return 'closed';
-        if (opening) return 'paused';
-        const state = ctx.getState();
-        return isDesktopWorkspaceActive(state) || state.linkStatus !== 'disconnected' ? 'paused' : 'open';
-      });
+      const store: DiskRoundRecord = {
+        record: ctx.getState,
+        markChangedOnDisk(changed, rejoined) {
+          if (!isOpen()) return;
+          ctx.setState((state) => {
+            const marks = { ...state.changedOnDiskPaths };
+            for (const path of rejoined) delete marks[path];
+            for (const path of changed) marks[path] = true;
+            return { changedOnDiskPaths: marks };
+          });
+        },
+      };
+      stopPoll = startDiskPoll(
+        opened,
+        () => {
+          if (!isOpen()) return 'closed';
+          if (opening) return 'paused';
+          const state = ctx.getState();
+          return isDesktopWorkspaceActive(state) || state.linkStatus !== 'disconnected' ? 'paused' : 'open';
+        },
+        DISK_POLL_MS,
+        store,
+      );
     },
 
     refreshBrowserTree,
 
-    /** Writes the change record's paths from the copy to the user's folder, then starts a fresh record. */
-    async commitWorkspace(): Promise<void> {
+    /**
+     * Writes the change record's paths from the copy to the user's folder, then starts a fresh record.
+     * Paths changed on disk meanwhile are written over only when the caller names them as confirmed.
+     */
+    async commitWorkspace(options: CommitOptions = {}): Promise<void> {
       const current = openSession();
       if (!current) throw new Error(OPEN_BEFORE_COMMIT);
+      const confirmed = new Set(options.replacingChangedOnDisk ?? []);
+      const unconfirmed = changedOnDiskPaths(ctx.getState()).filter((path) => !confirmed.has(path));
+      if (unconfirmed.length > 0) throw new Error(commitNotConfirmed(unconfirmed));
       ctx.setState({ syncStatus: 'committing' });
       try {
         await commitChangesToDisk(current, ctx.getState().changeMetaByPath);
@@ -83,7 +107,7 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
         ctx.setState({ syncStatus: 'ready' });
         throw error;
       }
-      ctx.setState({ changeMetaByPath: {}, originalContentByPath: {}, changeHistory: [], syncStatus: 'ready' });
+      ctx.setState({ changeMetaByPath: {}, originalContentByPath: {}, changeHistory: [], changedOnDiskPaths: {}, syncStatus: 'ready' });
       await refreshBrowserTree();
     },
 

@@ -11,6 +11,8 @@ export interface DirectoryHandle {
   getFileHandle(name: string, options?: { create?: boolean }): Promise<FileHandle>;
   removeEntry(name: string, options?: { recursive?: boolean }): Promise<void>;
   entries(): AsyncIterableIterator<[string, DirectoryHandle | FileHandle]>;
+  /** True when both handles name the same entry on disk (or in the private storage). */
+  isSameEntry(other: DirectoryHandle | FileHandle): Promise<boolean>;
 }
 
 export interface FileHandle {

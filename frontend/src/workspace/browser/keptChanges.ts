@@ -3,11 +3,13 @@
 // folder, a reload of the page included, keeps what was not yet committed:
 // the copy's version of every changed path goes back over the fresh copy
 // from disk. A path the copy last took from the disk holds nothing of its
-// own; it follows the disk again.
+// own; it follows the disk again. Beside the record: what the disk held for
+// each changed path at the last look, so that a reopen tells which of them
+// the disk changed meanwhile.
 import type { ChangeMeta, ChangeRecord, DiffStats, WorkspaceState } from '../types';
 import { BRAIN_FOLDER } from './exclusions';
 import { directoryAt, ensureDirectory, fileAt, normalizedWorkspacePath, removePath, writeBytes, type DirectoryHandle } from './handles';
-import type { LocalSnapshot, SnapshotEntry } from './localSnapshot';
+import { sameEntry, type LocalSnapshot, type SnapshotEntry } from './localSnapshot';
 
 export const KEPT_CHANGES_PATH = `/${BRAIN_FOLDER}/uncommitted-changes.json`;
 
@@ -19,14 +21,16 @@ export interface PulledFromDisk {
   digest: string | null;
 }
 
-export type ChangeRecordFields = Pick<WorkspaceState, 'changeMetaByPath' | 'originalContentByPath' | 'changeHistory'>;
+export type ChangeRecordFields = Pick<WorkspaceState, 'changeMetaByPath' | 'originalContentByPath' | 'changeHistory' | 'changedOnDiskPaths'>;
 
 export interface KeptChanges extends ChangeRecordFields {
   /** The changed paths whose copy the disk poll wrote last. */
   pulled: Record<string, PulledFromDisk>;
+  /** What the disk held at each changed path at the last look (null: nothing); a record kept before this was kept has none. */
+  disk: Record<string, SnapshotEntry | null>;
 }
 
-export const EMPTY_CHANGE_RECORD: ChangeRecordFields = { changeMetaByPath: {}, originalContentByPath: {}, changeHistory: [] };
+export const EMPTY_CHANGE_RECORD: ChangeRecordFields = { changeMetaByPath: {}, originalContentByPath: {}, changeHistory: [], changedOnDiskPaths: {} };
 
 /** A short digest of bytes (53-bit, base 36): tells whether the copy still holds what the disk gave it. */
 export function digestOf(bytes: Uint8Array): string {
@@ -45,15 +49,20 @@ export function isEmptyRecord(record: ChangeRecordFields): boolean {
   return Object.keys(record.changeMetaByPath).length === 0 && Object.keys(record.originalContentByPath).length === 0 && record.changeHistory.length === 0;
 }
 
-/** The record to keep: the pulled marks of paths no longer changed are left out. */
-export function keptChangesOf(record: ChangeRecordFields, pulled: ReadonlyMap<string, PulledFromDisk>): KeptChanges {
+/** The record to keep: the marks of paths no longer changed are left out, and the disk's entry of each changed path is taken from the last look. */
+export function keptChangesOf(record: ChangeRecordFields, pulled: ReadonlyMap<string, PulledFromDisk>, snapshot: LocalSnapshot): KeptChanges {
+  const changed = (path: string) => record.changeMetaByPath[path] !== undefined;
   const marks: Record<string, PulledFromDisk> = {};
-  for (const [path, mark] of pulled) if (record.changeMetaByPath[path]) marks[path] = mark;
+  for (const [path, mark] of pulled) if (changed(path)) marks[path] = mark;
+  const disk: Record<string, SnapshotEntry | null> = {};
+  for (const path of Object.keys(record.changeMetaByPath)) disk[path] = snapshot.get(path) ?? null;
   return {
     changeMetaByPath: record.changeMetaByPath,
     originalContentByPath: record.originalContentByPath,
     changeHistory: record.changeHistory,
+    changedOnDiskPaths: Object.fromEntries(Object.keys(record.changedOnDiskPaths).filter(changed).map((path) => [path, true as const])),
     pulled: marks,
+    disk,
   };
 }
 
@@ -142,7 +151,16 @@ export function parseKeptChanges(text: string | null): KeptChanges | null {
       return disk === undefined || !isTextOrNull(item.digest) ? null : { disk, digest: item.digest };
     }),
   );
-  return { changeMetaByPath, originalContentByPath, changeHistory, pulled };
+  // Entries of null (nothing on disk) are kept, so they are read apart from the others.
+  const disk: Record<string, SnapshotEntry | null> = {};
+  if (isObject(raw.disk)) {
+    for (const [path, item] of Object.entries(raw.disk)) {
+      const entry = snapshotEntry(item);
+      if (workspacePath(path) && entry !== undefined) disk[path] = entry;
+    }
+  }
+  const changedOnDiskPaths = Object.fromEntries(entriesOf(raw.changedOnDiskPaths, (item) => (item === true ? (true as const) : null)));
+  return { changeMetaByPath, originalContentByPath, changeHistory, changedOnDiskPaths, pulled, disk };
 }
 
 /** The copy's own version of a changed path: its bytes, a folder, or nothing (the path is gone from the copy). */
@@ -160,18 +178,22 @@ function stillAsPulled(version: CopyVersion, mark: PulledFromDisk): boolean {
 }
 
 /**
- * Before the copy is emptied: the copy's version of every changed path that
- * holds something of the copy's own (an edit, a new file, a deletion). A path
- * whose copy is still what the disk poll copied in is left to the disk.
+ * The copy's own version of a changed path (an edit, a new file, a
+ * deletion); null when the copy still holds what the disk poll copied in
+ * (`mark`), which is the disk's.
  */
+export async function ownVersionAt(copy: DirectoryHandle, path: string, mark: PulledFromDisk | undefined): Promise<CopyVersion | null> {
+  const version = await copyVersionAt(copy, path);
+  return mark && stillAsPulled(version, mark) ? null : version;
+}
+
+/** Before the copy is emptied: the copy's own version of every changed path that has one. */
 export async function takeUncommitted(copy: DirectoryHandle, kept: KeptChanges | null): Promise<Map<string, CopyVersion>> {
   const versions = new Map<string, CopyVersion>();
   if (!kept) return versions;
   for (const path of Object.keys(kept.changeMetaByPath)) {
-    const version = await copyVersionAt(copy, path);
-    const mark = kept.pulled[path];
-    if (mark && stillAsPulled(version, mark)) continue;
-    versions.set(path, version);
+    const version = await ownVersionAt(copy, path, kept.pulled[path]);
+    if (version) versions.set(path, version);
   }
   return versions;
 }
@@ -197,22 +219,18 @@ function withoutPaths<T>(map: Record<string, T>, paths: ReadonlySet<string>): Re
   return Object.fromEntries(Object.entries(map).filter(([path]) => !paths.has(path)));
 }
 
-function sameEntry(a: SnapshotEntry | null | undefined, b: SnapshotEntry | null | undefined): boolean {
-  if (!a || !b) return !a && !b;
-  if (a.kind === 'directory' || b.kind === 'directory') return a.kind === b.kind;
-  return a.size === b.size && a.lastModified === b.lastModified;
-}
-
 /**
  * The change record after a reopen: a path left to the disk keeps its
  * record only while the disk still holds what it held then; the disk's
  * newer version is no change of the copy's. The pulled marks that stay are
- * handed on to the new session.
+ * handed on to the new session; `changedOnDisk` names the uncommitted paths
+ * the disk changed meanwhile.
  */
 export function recordAfterReopen(
   kept: KeptChanges | null,
   uncommitted: ReadonlyMap<string, CopyVersion>,
   disk: LocalSnapshot,
+  changedOnDisk: ReadonlySet<string>,
 ): { record: ChangeRecordFields; pulled: Map<string, PulledFromDisk> } {
   const pulled = new Map<string, PulledFromDisk>();
   if (!kept) return { record: EMPTY_CHANGE_RECORD, pulled };
@@ -227,5 +245,7 @@ export function recordAfterReopen(
   // Originals without a change (a write announced before it happened) are of no use after a reopen.
   const originalContentByPath = Object.fromEntries(Object.entries(kept.originalContentByPath).filter(([path]) => changeMetaByPath[path]));
   const changeHistory = kept.changeHistory.filter((record) => !dropped.has(record.path));
-  return { record: { changeMetaByPath, originalContentByPath, changeHistory }, pulled };
+  const changedOnDiskPaths: Record<string, true> = {};
+  for (const path of changedOnDisk) if (uncommitted.has(path)) changedOnDiskPaths[path] = true;
+  return { record: { changeMetaByPath, originalContentByPath, changeHistory, changedOnDiskPaths }, pulled };
 }

@@ -22,9 +22,9 @@ export async function takeLocalSnapshot(root: DirectoryHandle, exclusions: CopyE
   return snapshot;
 }
 
-/** True when the file at a path is new in `next` or its size or time differs. */
-export function fileChanged(previous: SnapshotEntry | undefined, next: SnapshotEntry): boolean {
-  if (next.kind !== 'file') return false;
-  if (!previous || previous.kind !== 'file') return true;
-  return previous.size !== next.size || previous.lastModified !== next.lastModified;
+/** True when both entries say the same of a path (null or undefined: nothing there). */
+export function sameEntry(a: SnapshotEntry | null | undefined, b: SnapshotEntry | null | undefined): boolean {
+  if (!a || !b) return !a && !b;
+  if (a.kind === 'directory' || b.kind === 'directory') return a.kind === b.kind;
+  return a.size === b.size && a.lastModified === b.lastModified;
 }

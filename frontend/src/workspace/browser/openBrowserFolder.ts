@@ -5,7 +5,9 @@
 import { defaultWorkspaceState } from '../defaults';
 import { beginFolderOpen, type OpenContext } from '../openSequence';
 import { buildCopyTree } from './copyTree';
-import { workingCopyName } from './copyName';
+import { copyRegistryFor } from './copyRegistry';
+import { changedOnDiskAtReopen } from './diskConflicts';
+import { workingCopyFor } from './folderCopy';
 import { BRAIN_FOLDER, exclusionsFor, UNIVERSALLY_IGNORED_DIRECTORIES, type CopyExclusions } from './exclusions';
 import {
   emptyDirectory,
@@ -94,7 +96,7 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
   try {
     const local = await pickFolder();
     const storage = await privateStorageRoot();
-    const copy = await storage.getDirectoryHandle(workingCopyName(local.name), { create: true });
+    const copy = await workingCopyFor(storage, local, copyRegistryFor(storage));
     const exclusions = await exclusionsFor(await readTextIfAny(local, '/.gitignore'));
 
     const brain = await keepBrain(copy);
@@ -109,7 +111,8 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
     await putBackUncommitted(copy, uncommitted);
 
     const snapshot = await takeLocalSnapshot(local, exclusions);
-    const { record, pulled } = recordAfterReopen(kept, uncommitted, snapshot);
+    const changedOnDisk = await changedOnDiskAtReopen(kept, uncommitted, snapshot, local);
+    const { record, pulled } = recordAfterReopen(kept, uncommitted, snapshot, changedOnDisk);
     const session = new BrowserFolderSession(local, copy, exclusions, snapshot);
     for (const [path, mark] of pulled) session.pulled.set(path, mark);
     let shown = false;

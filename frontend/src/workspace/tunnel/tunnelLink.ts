@@ -34,6 +34,7 @@ export const LEFT_TUNNEL: WorkspacePatch = {
   changeMetaByPath: {},
   originalContentByPath: {},
   changeHistory: [],
+  changedOnDiskPaths: {},
   linkStatus: 'disconnected',
   pendingTunnelId: null,
   pendingTunnelSource: null,

@@ -32,6 +32,7 @@ const base: DesktopUpdates = {
   installingVersion: '',
   manualStatus: null,
   manualVersion: '',
+  refusal: '',
   updateNow: () => {},
   dismiss: () => {},
   checkForUpdates: () => {},
@@ -44,6 +45,16 @@ describe('UpdateStrip', () => {
     [{ manualStatus: 'failed' }, 'checking', "UpdatesCouldn't reach the update service.Try again in a moment.Dismiss"],
     [{ manualStatus: 'current', manualVersion: '0.4.79' }, 'current', "UpdatesYou're up to date.Quorvex 0.4.79"],
     [{ manualStatus: 'checking', verdict: update }, 'recommended', 'UpdateQuorvex 0.4.80 is available.New tools.Update now'],
+    [
+      { verdict: update, refusal: "the package's signature is for version 0.4.70, not for the offered 0.4.80" },
+      'recommended',
+      "UpdateQuorvex 0.4.80 is available.Not installed: the package's signature is for version 0.4.70, not for the offered 0.4.80.Update now",
+    ],
+    [
+      { verdict: { ...update, autoUpdateFailed: true }, refusal: 'The update could not be installed.' },
+      'recommended',
+      'UpdateQuorvex 0.4.80 is available.Not installed: The update could not be installed.Update now',
+    ],
     [{}, null, ''],
     [{ enabled: false, verdict: update }, null, ''],
   ] as const)('state %j shows tone %s', async (state, tone, text) => {

@@ -1,9 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { pullDiskChanges, startDiskPoll } from '../../../src/workspace/browser/diskPoll';
+import { pullDiskChanges, startDiskPoll, type DiskRoundRecord } from '../../../src/workspace/browser/diskPoll';
+import { digestOf } from '../../../src/workspace/browser/keptChanges';
 import { exclusionsFor } from '../../../src/workspace/browser/exclusions';
 import { takeLocalSnapshot } from '../../../src/workspace/browser/localSnapshot';
 import { BrowserFolderSession } from '../../../src/workspace/browser/session';
+import type { ChangeMeta } from '../../../src/workspace/types';
 import { folderTexts, type MemoryFile } from '../../support/memoryDirectory';
 import { memoryFolder, MemoryDirectory, treeEvents } from './harness';
 
@@ -60,6 +62,97 @@ describe('pulling changes made on disk', () => {
     const events = treeEvents();
     await pullDiskChanges(session);
     expect(events).toEqual([]);
+  });
+});
+
+const meta = (status: ChangeMeta['status']): ChangeMeta => ({ status, lastModifiedBy: 'bot', lastModifiedAt: '2026-01-01T00:00:00.000Z', diffStats: { added: 1, removed: 0 }, rollbackable: true });
+
+/** A change record the round reads, and the marks it sets and forgets. */
+function recordOf(statuses: Record<string, ChangeMeta['status']>, marked: string[] = []) {
+  const marks: { changed: string[]; rejoined: string[] }[] = [];
+  const store: DiskRoundRecord = {
+    record: () => ({
+      changeMetaByPath: Object.fromEntries(Object.entries(statuses).map(([path, status]) => [path, meta(status)])),
+      changedOnDiskPaths: Object.fromEntries(marked.map((path) => [path, true as const])),
+    }),
+    markChangedOnDisk: (changed, rejoined) => marks.push({ changed, rejoined }),
+  };
+  return { store, marks };
+}
+
+describe('a change on disk to a path the copy changed', () => {
+  it('leaves the copy\'s own version and marks the path; a path the copy took from the disk follows the disk', async () => {
+    const session = await sessionOver({ 'a.txt': 'one\n', 'b.txt': 'bee\n', 'c.txt': 'sea\n', 'gone.txt': 'g\n' });
+    const local = session.localRoot as MemoryDirectory;
+    const copy = session.copyRoot as MemoryDirectory;
+    await edit(copy, 'a.txt', 'agent\n');
+    await copy.removeEntry('gone.txt');
+    // The copy took b.txt from the disk at the last look.
+    session.pulled.set('/b.txt', { disk: session.snapshot.get('/b.txt')!, digest: digestOf(new TextEncoder().encode('bee\n')) });
+    await edit(local, 'a.txt', 'disk\n');
+    await edit(local, 'b.txt', 'disk bee\n');
+    await edit(local, 'c.txt', 'disk sea\n');
+    await edit(local, 'gone.txt', 'disk g\n');
+    const { store, marks } = recordOf({ '/a.txt': 'modified', '/b.txt': 'modified', '/gone.txt': 'deleted' });
+    const events = treeEvents();
+
+    await pullDiskChanges(session, store);
+
+    expect(await folderTexts(copy)).toEqual({ 'a.txt': 'agent\n', 'b.txt': 'disk bee\n', 'c.txt': 'disk sea\n' });
+    expect(events.map((event) => event.path)).toEqual(['/b.txt', '/c.txt']);
+    expect(marks).toEqual([{ changed: ['/a.txt', '/gone.txt'], rejoined: [] }]);
+
+    // Changed on disk again: the copy still keeps its version, and the mark is not set twice.
+    await edit(local, 'a.txt', 'disk again\n');
+    await pullDiskChanges(session, recordOf({ '/a.txt': 'modified' }, ['/a.txt']).store);
+    expect(await folderTexts(copy)).toMatchObject({ 'a.txt': 'agent\n' });
+  });
+
+  it('keeps a folder removed on disk while it holds a file the copy made, and lets both sides\' deletions agree', async () => {
+    const session = await sessionOver({ 'docs/old.md': 'old\n', 'b.txt': 'bee\n' });
+    const local = session.localRoot as MemoryDirectory;
+    const copy = session.copyRoot as MemoryDirectory;
+    await edit(copy, 'docs/new.md', '# new\n');
+    await copy.removeEntry('b.txt');
+    await local.removeEntry('docs', { recursive: true });
+    await local.removeEntry('b.txt');
+    const { store, marks } = recordOf({ '/docs/new.md': 'added', '/b.txt': 'deleted' });
+    const events = treeEvents();
+
+    await pullDiskChanges(session, store);
+
+    expect(await folderTexts(copy)).toEqual({ 'docs/new.md': '# new\n' });
+    expect(events.map((event) => [event.action, event.path])).toEqual([
+      ['unlink', '/docs/old.md'],
+      ['unlink', '/b.txt'],
+    ]);
+    expect(marks).toEqual([{ changed: ['/docs/new.md'], rejoined: [] }]);
+  });
+
+  it('takes the disk\'s version again once the marked change went away', async () => {
+    const session = await sessionOver({ 'a.txt': 'one\n', 'b.txt': 'bee\n' });
+    const local = session.localRoot as MemoryDirectory;
+    const copy = session.copyRoot as MemoryDirectory;
+    await edit(copy, 'a.txt', 'agent\n');
+    await edit(copy, 'b.txt', 'agent bee\n');
+    await edit(local, 'a.txt', 'disk\n');
+    await local.removeEntry('b.txt');
+    await pullDiskChanges(session, recordOf({ '/a.txt': 'modified', '/b.txt': 'modified' }).store);
+    expect(await folderTexts(copy)).toEqual({ 'a.txt': 'agent\n', 'b.txt': 'agent bee\n' });
+
+    // Both changes are undone in the copy; the marks stay until the next look.
+    await edit(copy, 'a.txt', 'one\n');
+    await edit(copy, 'b.txt', 'bee\n');
+    const { store, marks } = recordOf({}, ['/a.txt', '/b.txt']);
+    const events = treeEvents();
+    await pullDiskChanges(session, store);
+
+    expect(await folderTexts(copy)).toEqual({ 'a.txt': 'disk\n' });
+    expect(events).toEqual([
+      { action: 'change', path: '/a.txt', content: 'disk\n', originalContent: 'one\n', source: 'human' },
+      { action: 'unlink', path: '/b.txt', originalContent: 'bee\n', source: 'human' },
+    ]);
+    expect(marks).toEqual([{ changed: [], rejoined: ['/a.txt', '/b.txt'] }]);
   });
 });
 

@@ -1,6 +1,8 @@
 // Reopening a browser folder, a reload of the page included: the copy is
 // refreshed from disk, but what was not committed (edited, created and
 // deleted paths) stays, with its change record, and a commit still writes it.
+// The same holds while the folder is open: a change on disk to a file the
+// copy changed leaves the copy's version, marked as changed on disk.
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
@@ -114,23 +116,32 @@ describe('reopening a browser folder', () => {
     expect(statuses()).toEqual({});
   });
 
-  it('keeps the uncommitted version when the disk changed the same file meanwhile', async () => {
-    const { local, storage, actions } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n' });
+  it('keeps the uncommitted version when the disk changed the same file meanwhile, marks it, and commits it only when confirmed', async () => {
+    const { local, storage, actions } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n', 'c.txt': 'sea\n' });
     await agentWrites(actions, async (tools) => {
       await tools.writeFile('/a.txt', 'agent\n');
       await tools.deleteEntry('/b.txt');
+      await tools.writeFile('/c.txt', 'agent sea\n');
     });
-    await vi.waitFor(() => expect(Object.keys(statuses()).sort()).toEqual(['/a.txt', '/b.txt']), { timeout: 5_000 });
+    await vi.waitFor(() => expect(Object.keys(statuses()).sort()).toEqual(['/a.txt', '/b.txt', '/c.txt']), { timeout: 5_000 });
     await act(() => actions.browserChangeRecordKept());
     changeOnDisk(local, 'a.txt', 'disk\n');
     changeOnDisk(local, 'b.txt', 'disk bee\n');
 
     const reopened = await reload(actions, local, storage);
-    expect(statuses()).toEqual({ '/a.txt': 'modified', '/b.txt': 'deleted' });
-    expect(await workspaceFiles(getWorkspaceSnapshot().opfsRootHandle as MemoryDirectory)).toEqual({ 'a.txt': 'agent\n' });
+    expect(statuses()).toEqual({ '/a.txt': 'modified', '/b.txt': 'deleted', '/c.txt': 'modified' });
+    expect(await workspaceFiles(getWorkspaceSnapshot().opfsRootHandle as MemoryDirectory)).toEqual({ 'a.txt': 'agent\n', 'c.txt': 'agent sea\n' });
+    expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true, '/b.txt': true });
 
-    await act(() => reopened.commitWorkspace());
-    expect(await folderTexts(local)).toEqual({ 'a.txt': 'agent\n', '.gitignore': '.WorkspaceBrain\n' });
+    // Unconfirmed, the commit names what it would write over and writes nothing.
+    await expect(reopened.commitWorkspace({ replacingChangedOnDisk: ['/a.txt'] })).rejects.toThrow(
+      "Changed on disk since it was changed here: /b.txt. Commit to Disk writes the browser copy's version over the disk's.",
+    );
+    expect(await folderTexts(local)).toEqual({ 'a.txt': 'disk\n', 'b.txt': 'disk bee\n', 'c.txt': 'sea\n' });
+
+    await act(() => reopened.commitWorkspace({ replacingChangedOnDisk: ['/a.txt', '/b.txt'] }));
+    expect(await folderTexts(local)).toEqual({ 'a.txt': 'agent\n', 'c.txt': 'agent sea\n', '.gitignore': '.WorkspaceBrain\n' });
+    expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({});
   });
 
   it('lets a path the copy took from the disk follow the disk, unless it was edited after', async () => {
@@ -183,5 +194,66 @@ describe('reopening a browser folder', () => {
     expect(statuses()).toEqual({});
     expect(getWorkspaceSnapshot().changeHistory).toEqual([]);
     expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'one\n' });
+  });
+});
+
+describe('a change on disk to a file the agent changed', () => {
+  it('keeps the agent\'s version, marks the file across a reload, and commits over the disk only when confirmed', async () => {
+    const { local, storage, actions, copy } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n' });
+    await agentWrites(actions, (tools) => tools.writeFile('/a.txt', 'one\ntwo\nthree\nfour\n'));
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']?.diffStats).toEqual({ added: 3, removed: 0 }), { timeout: 5_000 });
+
+    changeOnDisk(local, 'a.txt', 'one\nfrom disk\n');
+    await nextLook();
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true }), { timeout: 5_000 });
+    expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'one\ntwo\nthree\nfour\n', 'b.txt': 'bee\n' });
+    expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot', diffStats: { added: 3, removed: 0 } });
+
+    // A new page finds the mark with the kept record.
+    const reopened = await reload(actions, local, storage);
+    expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true });
+    expect(await workspaceFiles(copy())).toMatchObject({ 'a.txt': 'one\ntwo\nthree\nfour\n' });
+
+    await expect(reopened.commitWorkspace()).rejects.toThrow('Changed on disk since it was changed here: /a.txt.');
+    expect(await folderTexts(local)).toEqual({ 'a.txt': 'one\nfrom disk\n', 'b.txt': 'bee\n' });
+    await act(() => reopened.commitWorkspace({ replacingChangedOnDisk: ['/a.txt'] }));
+    expect(await folderTexts(local)).toEqual({ 'a.txt': 'one\ntwo\nthree\nfour\n', 'b.txt': 'bee\n', '.gitignore': '.WorkspaceBrain\n' });
+    expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({});
+  });
+
+  it('tells a record kept without the disk\'s entries by the text each change started from', async () => {
+    const { local, storage, actions, copy } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n', 'c.txt': 'sea\n' });
+    await agentWrites(actions, async (tools) => {
+      await tools.writeFile('/a.txt', 'agent\n');
+      await tools.writeFile('/b.txt', 'agent bee\n');
+      await tools.writeFile('/new.txt', 'new\n');
+    });
+    await vi.waitFor(() => expect(Object.keys(statuses()).sort()).toEqual(['/a.txt', '/b.txt', '/new.txt']), { timeout: 5_000 });
+    await act(() => actions.browserChangeRecordKept());
+    // The record as an earlier version kept it.
+    const file = (await ((await copy().getDirectoryHandle('.WorkspaceBrain')) as MemoryDirectory).getFileHandle(KEPT.split('/')[1])) as MemoryFile;
+    const { disk: _disk, changedOnDiskPaths: _marks, ...earlier } = JSON.parse(new TextDecoder().decode(file.bytes));
+    file.bytes = encoder.encode(JSON.stringify(earlier));
+    changeOnDisk(local, 'a.txt', 'disk\n');
+    (await local.getFileHandle('new.txt', { create: true })).bytes = encoder.encode('theirs\n');
+
+    await reload(actions, local, storage);
+    expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true, '/new.txt': true });
+    expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'agent\n', 'b.txt': 'agent bee\n', 'c.txt': 'sea\n', 'new.txt': 'new\n' });
+  });
+
+  it('lets the copy follow the disk again once the agent\'s change is undone', async () => {
+    const { local, actions, copy } = await openInPage({ 'a.txt': 'one\n' });
+    await agentWrites(actions, (tools) => tools.writeFile('/a.txt', 'agent\n'));
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']).toBeDefined(), { timeout: 5_000 });
+    changeOnDisk(local, 'a.txt', 'disk\n');
+    await nextLook();
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true }), { timeout: 5_000 });
+
+    await act(() => actions.undoLatestChangeForPath('/a.txt'));
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']).toBeUndefined(), { timeout: 5_000 });
+    await nextLook();
+    await vi.waitFor(async () => expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'disk\n' }), { timeout: 5_000 });
+    expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({});
   });
 });

@@ -13,6 +13,7 @@
 #include "glimmerod/glimmerod_analysis.h"
 #include "glimmerod/service_address.h"
 #include "glimmerod/token_mint.h"
+#include "paths/own_folders.h"
 #include "support/text.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
@@ -73,6 +74,8 @@ runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call
   request.analyze_url = (*minted)->token.analyze_url;
   request.service_address = round.host.services.glimmerod_url;
   request.scratch_parent = round.host.paths.cache / "Glimmerod";
+  // The application's own folders never leave this computer, whatever folder holds them.
+  request.withheld = paths::own_folders_below(round.host.paths, request.workspace_root);
   request.cancel = child;
   std::optional<Result<glimmerod::GlimmerodAnalyzeOutcome>> analysed;
   try {

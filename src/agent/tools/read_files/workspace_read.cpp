@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "paths/own_folders.h"
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "records/member_readers.h"
@@ -79,13 +80,17 @@ Result<Json> inspect_attached_path(std::string_view path) {
 }  // namespace
 
 Status check_read_policy(const WorkspaceToolServices& services, const fs::path& root, std::string_view path) {
+  const std::string text = paths::forward_slashes(trim_white_space(path));
+  const fs::path joined = workspace::looks_like_host_absolute_path(root, text) ? fs::path(text) : root / text;
+  // The application's own folders are out of reach whatever the policy says, and the refusal says so.
+  if (Status outside = paths::check_outside_own_folders(services.app, fs::absolute(joined), text); !outside.ok()) {
+    return outside;
+  }
   const workspace::AiFilePolicyRead policy = workspace::load_ai_file_policy(services.app, root, services.policies);
   if (!policy.hides_everything && policy.policy.hidden_paths.empty()) return {};
-  const std::string text = paths::forward_slashes(trim_white_space(path));
   // The path as written, with "." and ".." applied, and where it really leads (links followed):
   // neither a detour nor a link inside the folder reaches a hidden file.
   std::vector<std::string> forms{workspace::to_prompt_path(root, text)};
-  const fs::path joined = workspace::looks_like_host_absolute_path(root, text) ? fs::path(text) : root / text;
   if (auto lexical = paths::confine_lexically(root, joined)) forms.push_back(lexical->rooted());
   const auto real_root = paths::resolve_real_path(root);
   const auto real_path = paths::resolve_real_path(joined);

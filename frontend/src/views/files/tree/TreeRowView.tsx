@@ -3,8 +3,9 @@
 // of its own, so a change to one path re-renders only that row.
 import { memo, useEffect, useRef, useState, type CSSProperties, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
 
+import { CHANGED_ON_DISK } from '../../../workspace/changedOnDisk';
 import { useWorkspaceSelector } from '../../../workspace/store';
-import { AgentIcon, ChevronIcon, CloseIcon, EyeIcon, FileIcon, FolderIcon, LockIcon, PersonIcon, PlusChatIcon } from '../icons';
+import { AgentIcon, ChevronIcon, CloseIcon, EyeIcon, FileIcon, FolderIcon, LockIcon, PersonIcon, PlusChatIcon, WarnIcon } from '../icons';
 import { BRAIN_MEMORIES, BRAIN_ROOT, BRAIN_SKILLS, isBrainPath, type DisplayNode } from './displayTree';
 import { isInstructionFile, renameSelectionEnd } from './treeText';
 
@@ -113,6 +114,7 @@ function RenameInput({ node, handlers }: { node: DisplayNode; handlers: TreeHand
 
 function TreeRowInner({ node, depth, expanded, selected, renaming, chip, hidden, editBlocked, databaseShown, style, handlers }: TreeRowProps) {
   const meta = useWorkspaceSelector((s) => s.changeMetaByPath[node.path] ?? null, [node.path]);
+  const changedOnDisk = useWorkspaceSelector((s) => s.changedOnDiskPaths[node.path] === true && s.changeMetaByPath[node.path] !== undefined, [node.path]);
   const folder = node.kind === 'directory';
   const brain = isBrainPath(node.path);
   const whiteboard = Boolean(node.whiteboard);
@@ -202,6 +204,11 @@ function TreeRowInner({ node, depth, expanded, selected, renaming, chip, hidden,
       {editBlocked && (
         <span className="tree-badge" title="AI edits blocked">
           <LockIcon />
+        </span>
+      )}
+      {changedOnDisk && (
+        <span className="tree-badge tree-badge-disk" data-testid="changed-on-disk" title={CHANGED_ON_DISK}>
+          <WarnIcon />
         </span>
       )}
       <span className="tree-row-end">

@@ -1,5 +1,6 @@
 // The strip at the top of the chat surface: an install under way, a manual check's outcome, or an
-// update the user can take. Nothing shows when there is nothing to say.
+// update the user can take (with the reason its package was refused, when it was). Nothing shows
+// when there is nothing to say.
 import type { ReactNode } from 'react';
 
 import { useDesktopUpdates } from './desktopUpdatesContext';
@@ -19,10 +20,16 @@ function Strip({ tone, eyebrow, spinner, children }: { tone: Tone; eyebrow: stri
   );
 }
 
+/** "Not installed: <the updater's reason>." */
+function refusalText(reason: string): string {
+  const trimmed = reason.trim();
+  return `Not installed: ${trimmed}${/[.!?]$/.test(trimmed) ? '' : '.'}`;
+}
+
 export function UpdateStrip() {
   const updates = useDesktopUpdates();
   if (!updates.enabled) return null;
-  const { verdict, installingVersion, manualStatus, manualVersion } = updates;
+  const { verdict, installingVersion, manualStatus, manualVersion, refusal } = updates;
   const update = verdict && verdict.level !== 'none' ? verdict : null;
 
   if (installingVersion) {
@@ -65,7 +72,7 @@ export function UpdateStrip() {
         <span className="update-strip-eyebrow">Update</span>
         <span className="update-strip-text">Quorvex {update.targetVersion} is available.</span>
         <span className="update-strip-second">
-          {update.autoUpdateFailed ? 'Fresh build is ready when you are.' : update.message}
+          {refusal ? refusalText(refusal) : update.autoUpdateFailed ? 'Fresh build is ready when you are.' : update.message}
         </span>
         <span className="update-strip-action">Update now</span>
       </button>

@@ -19,6 +19,7 @@ export const DesktopUpdatesContext = createContext<DesktopUpdates>({
   installingVersion: '',
   manualStatus: null,
   manualVersion: '',
+  refusal: '',
   updateNow: ignore,
   dismiss: ignore,
   checkForUpdates: ignore,

@@ -1,0 +1,94 @@
+#include "net/connection_seats.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvex::net {
+
+using Clock = std::chrono::steady_clock;
+
+struct ConnectionSeat::Book {
+  struct Entry {
+    std::size_t id = 0;
+    bool waiting = true;
+    Clock::time_point waiting_since;
+    bool given_up = false;
+    std::function<void()> close;
+  };
+
+  explicit Book(std::size_t count) : places(count) {}
+
+  Entry* find(std::size_t id) {
+    auto found = std::find_if(entries.begin(), entries.end(), [id](const Entry& entry) { return entry.id == id; });
+    return found == entries.end() ? nullptr : &*found;
+  }
+
+  const std::size_t places;
+  mutable std::mutex lock;
+  std::vector<Entry> entries;
+  std::size_t next_id = 0;
+};
+
+ConnectionSeat::~ConnectionSeat() {
+  std::lock_guard guard(book_->lock);
+  std::erase_if(book_->entries, [this](const Book::Entry& entry) { return entry.id == id_; });
+}
+
+void ConnectionSeat::set_waiting(bool waiting) {
+  std::lock_guard guard(book_->lock);
+  if (Book::Entry* entry = book_->find(id_)) {
+    // Waiting counts from when it began: from the accept, or from the end of the last answer.
+    if (waiting && !entry->waiting) entry->waiting_since = Clock::now();
+    entry->waiting = waiting;
+  }
+}
+
+void ConnectionSeat::on_given_up(std::function<void()> close) {
+  std::function<void()> now;
+  {
+    std::lock_guard guard(book_->lock);
+    Book::Entry* entry = book_->find(id_);
+    if (!entry) return;
+    if (entry->given_up) {
+      now = std::move(close);
+    } else {
+      entry->close = std::move(close);
+    }
+  }
+  if (now) now();
+}
+
+ConnectionSeats::ConnectionSeats(std::size_t places) : book_(std::make_shared<ConnectionSeat::Book>(places)) {}
+
+std::unique_ptr<ConnectionSeat> ConnectionSeats::take() {
+  std::function<void()> close;
+  std::unique_ptr<ConnectionSeat> seat;
+  {
+    std::lock_guard guard(book_->lock);
+    std::size_t held = 0;
+    ConnectionSeat::Book::Entry* longest = nullptr;
+    for (ConnectionSeat::Book::Entry& entry : book_->entries) {
+      if (entry.given_up) continue;
+      ++held;
+      if (entry.waiting && (!longest || entry.waiting_since < longest->waiting_since)) longest = &entry;
+    }
+    if (held >= book_->places) {
+      if (!longest) return nullptr;
+      longest->given_up = true;
+      close = std::move(longest->close);
+    }
+    const std::size_t id = book_->next_id++;
+    book_->entries.push_back({id, true, Clock::now(), false, {}});
+    seat.reset(new ConnectionSeat(book_, id));
+  }
+  if (close) close();
+  return seat;
+}
+
+std::size_t ConnectionSeats::taken() const {
+  std::lock_guard guard(book_->lock);
+  const auto held = [](const ConnectionSeat::Book::Entry& entry) { return !entry.given_up; };
+  return static_cast<std::size_t>(std::count_if(book_->entries.begin(), book_->entries.end(), held));
+}
+
+}  // namespace quorvex::net
