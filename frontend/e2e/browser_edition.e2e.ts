@@ -147,6 +147,10 @@ const keptChangeRecord = (name: string) =>
     name,
   );
 
+/** Whether the page has fetched the o200k tokenizer's ranks. */
+const fetchedTokenizer = () =>
+  browser!.session.execute<boolean>(`return performance.getEntriesByType('resource').some((entry) => /\\/o200k_base-[^/]*\\.js$/.test(entry.name));`);
+
 /** The copy directory an earlier version named from the folder's name alone: "vantor-", the cleaned name, "-", a base-36 hash of the name. */
 function nameKeyedCopy(name: string): string {
   let hash = 0;
@@ -196,7 +200,9 @@ describe('the browser edition', () => {
     expect(await grantedText('shop', 'src/app.ts')).toBe(ORIGINAL);
     await browser.screenshot('browser-edition-02-hand-edit');
 
-    // A chat turn whose edit waits for approval.
+    // A chat turn whose edit waits for approval. Nothing before the first turn loads the tokenizer; the turn,
+    // whose model has a context length, does.
+    expect(await fetchedTokenizer()).toBe(false);
     await connectEndpoint(browser, provider!, 'scripted-coder');
     provider!.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['/src/app.ts'] } }], 'Let me look.'));
     provider!.enqueue(toolCallsReply([{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: '/src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] } }]));
@@ -210,6 +216,7 @@ describe('the browser edition', () => {
     expect(JSON.stringify(turns[0].body.messages)).toContain('Bump the total');
     expect(JSON.stringify(turns[1].body.messages)).toContain('export const total = 1;');
     expect(await grantedText('shop', 'src/app.ts')).toBe(ORIGINAL);
+    expect(await fetchedTokenizer()).toBe(true);
     await browser.screenshot('browser-edition-04-answer');
 
     // The copy keeps its change record; a reload reopens the folder with the uncommitted edits still there.

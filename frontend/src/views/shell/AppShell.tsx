@@ -1,7 +1,7 @@
 // The desktop app shell: the chat surface on the left, the docked workspace
 // surface on the right, the divider between them, and the window-level
 // effects. The views inside each region belong to their own modules.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
 import { readLocal, writeLocal } from '../../core/storage';
@@ -9,7 +9,6 @@ import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../chat/ChatBody';
 import { RoduzazedRoomBodyContext } from '../chat/sideChats/roomBody';
 import { useRoduzazedRunWatch } from '../../roduzazed/run/runWatch';
-import { RoduzazedRunView } from '../roduzazed/run/RoduzazedRunView';
 import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
@@ -40,8 +39,18 @@ import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
 import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
 import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 
-// The help pages load when first opened; the start view does not show them.
+// The help pages and a Roduzazed room's run view (with the transcript it folds into) load when first
+// shown; the start view shows neither.
 const HelpDocsDialog = lazy(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
+const LoadedRunView = lazy(() => import('../roduzazed/run/RoduzazedRunView').then((module) => ({ default: module.RoduzazedRunView })));
+
+function RoduzazedRunView(props: ComponentProps<typeof LoadedRunView>) {
+  return (
+    <Suspense fallback={null}>
+      <LoadedRunView {...props} />
+    </Suspense>
+  );
+}
 
 export const COLLAPSED_KEY = 'vantor.workspaceColumnCollapsed';
 const EDGE_NAME_LENGTH = 17;
