@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "support/diag.h"
 #include "system/program_launch.h"
 
 namespace quorvex::app {
@@ -31,11 +32,24 @@ std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& a
   return folders;
 }
 
-terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
+terminal::TerminalHostSettings terminal_host_settings(shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe) {
   terminal::TerminalHostSettings settings;
   settings.jail.probe = std::move(probe);
-  settings.jail.shared_writable = terminal::shared_writable_folders(environment.paths.home);
+  settings.jail.writable = terminal::jail_writable_folders(environment.paths.home);
+  if (!environment.paths.cache.empty()) {
+    const std::filesystem::path base = environment.paths.cache / kTerminalPrivateFolderName;
+    if (auto root = terminal::PrivateFolderRoot::make(base); root.ok()) {
+      settings.jail.private_root = std::move(root).value();
+    } else {
+      diag::line(diag::kDesktop, "The folder for the chats' own temporary folders could not be made: " + root.error());
+    }
+    runtime::Runtime& runtime = app.runtime();
+    runtime.spawn([&runtime, base]() -> runtime::Task<void> {
+      auto remove = [base] { terminal::remove_ended_runs(base); };
+      co_await runtime.run_blocking(std::move(remove));
+    });
+  }
   settings.jail.always_hidden = agent_unreachable_folders(app, environment);
   return settings;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // How the terminal's commands are jailed and the MCP servers contained: the probe of what the kernel
-// offers (run once, on first use), and the folders every jailed command writes to (the temporary
-// folder, the package managers' caches) or never reads (the application's own folders, which hold its
-// keys, stores and settings, and the user's runtime folder, where the session's services listen).
+// offers (run once, on first use), the folders every jailed command writes to (the temporary folder,
+// the package managers' caches, each chat's own where mounts are made: in `terminal-private` of the
+// application's cache folder) or never reads (the application's own folders, which hold its keys,
+// stores and settings, and the user's runtime folder, where the session's services listen).
 
 #include <filesystem>
 #include <memory>
@@ -26,7 +27,11 @@ void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailPro
 // terminal's jail hides them and the agent browser opens no file in them.
 std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& app, const StartEnvironment& environment);
 
-terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
+inline constexpr const char* kTerminalPrivateFolderName = "terminal-private";
+
+// The settings of the windows' terminal hosts. Makes this run's folder for the chats' own folders, and
+// removes what earlier runs left there in the background.
+terminal::TerminalHostSettings terminal_host_settings(shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe);
 
 }  // namespace quorvex::app

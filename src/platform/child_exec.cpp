@@ -17,6 +17,9 @@ namespace quorvex::platform::detail {
 
 namespace {
 
+// keyctl(2)'s operation that makes the caller's session keyring a new one (a null name: anonymous).
+constexpr long kKeyctlJoinSessionKeyring = 1;
+
 // How long what a contained program left running gets to end after TERM before it is killed.
 constexpr long kKeeperLeftoverGraceMs = 1000;
 
@@ -212,6 +215,12 @@ void exec_in_child(const ChildExec& exec) {
     if (::fcntl(exec.inherited_fds[i], F_SETFD, 0) != 0) fail(report_fd, errno);
   }
   if (exec.folder != nullptr && ::chdir(exec.folder) != 0) fail(report_fd, errno);
+  // A kernel without keys (ENOSYS), or a filter that forbids them (EPERM, as container runtimes
+  // have it), leaves the program no keyring to read either.
+  if (exec.own_session_keyring && ::syscall(SYS_keyctl, kKeyctlJoinSessionKeyring, nullptr) < 0 &&
+      errno != ENOSYS && errno != EPERM) {
+    fail(report_fd, errno);
+  }
   if (ruleset_fd >= 0) {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail(report_fd, errno);
     if (::syscall(__NR_landlock_restrict_self, ruleset_fd, 0U) != 0) fail(report_fd, errno);

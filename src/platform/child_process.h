@@ -69,7 +69,8 @@ struct ChildSpawnRequest {
   std::optional<std::vector<std::string>> kept_env_names;
   // Everything the child starts ends with it (see above).
   bool contain_process_tree = false;
-  // What the child's files may be; enforced by `jail`'s mechanism (nothing when it has none). Implies
+  // What the child's files may be; enforced by `jail`'s mechanism (nothing when it has none), with the
+  // scoping and the session keyring of its own that process_jail.h describes. Implies
   // contain_process_tree.
   std::optional<FileConfinement> files;
   JailSupport jail;
