@@ -94,7 +94,9 @@ runtime::Task<Status> type_keys(CdpPageConnection& page, std::string_view text) 
     if (character == "\r") continue;
     if (character == "\n") {
       // A line break goes in as text: Enter in a one-line field would submit its form.
-      auto inserted = co_await cdp_request(page, "Input.insertText", Json{{"text", "\n"}});
+      Json line_break = Json::object();
+      line_break["text"] = "\n";
+      auto inserted = co_await cdp_request(page, "Input.insertText", std::move(line_break));
       if (!inserted) co_return Err(inserted);
       continue;
     }
@@ -104,10 +106,10 @@ runtime::Task<Status> type_keys(CdpPageConnection& page, std::string_view text) 
       down["windowsVirtualKeyCode"] = code;
       up["windowsVirtualKeyCode"] = code;
     }
-    for (Json* event : {&down, &up}) {
-      auto sent = co_await cdp_request(page, "Input.dispatchKeyEvent", std::move(*event));
-      if (!sent) co_return Err(sent);
-    }
+    auto pressed = co_await cdp_request(page, "Input.dispatchKeyEvent", std::move(down));
+    if (!pressed) co_return Err(pressed);
+    auto released = co_await cdp_request(page, "Input.dispatchKeyEvent", std::move(up));
+    if (!released) co_return Err(released);
   }
   co_return Status{};
 }

@@ -35,10 +35,6 @@ void CdpPageConnection::read_event(const CdpMessage& event) {
     download_began = true;
     return;
   }
-  if (auto message = console_entry_of_event(event, ConsoleCalls::kEvery)) {
-    page_console.push_back(std::move(*message));
-    if (page_console.size() > kMaxPageConsoleEntries) page_console.pop_front();
-  }
   if (!capture || console.size() >= kMaxConsoleEntries) return;
   if (auto entry = console_entry_of_event(event)) console.push_back(std::move(*entry));
 }

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,8 +36,6 @@ inline constexpr std::string_view kBrowserActionStopped = "The browser action wa
 inline constexpr std::string_view kPageCrashed = "The page crashed.";
 // At most this many console entries are kept per connection (the first ones).
 inline constexpr std::size_t kMaxConsoleEntries = 500;
-// At most this many of the page's console messages are kept per connection (the last ones).
-inline constexpr std::size_t kMaxPageConsoleEntries = 20;
 
 class CdpPageConnection {
  public:
@@ -55,7 +52,7 @@ class CdpPageConnection {
   const runtime::CancellationToken& cancel() const { return cancel_; }
 
   // The event reader: sets `loaded` on "Page.loadEventFired", `download_began` on
-  // "Page.downloadWillBegin", `crashed` on "Inspector.targetCrashed", keeps `page_console` and, while `capture` is on, records console errors, failed assertions
+  // "Page.downloadWillBegin", `crashed` on "Inspector.targetCrashed" and, while `capture` is on, records console errors, failed assertions
   // and uncaught exceptions.
   void read_event(const CdpMessage& event);
 
@@ -64,9 +61,6 @@ class CdpPageConnection {
   bool download_began = false;  // the page started a download (which the browser refuses) instead of leaving
   bool crashed = false;  // the page's renderer crashed: no request is answered any more
   std::vector<ConsoleEntry> console;
-  // The page's console messages of every type and its uncaught exceptions, capture or not; the
-  // browser hands over those the page logged before the connection was made when it is attached.
-  std::deque<ConsoleEntry> page_console;
   // How long a request waits for its reply.
   std::chrono::milliseconds request_timeout = kCdpRequestTimeout;
 

@@ -1,7 +1,6 @@
 #include "browser/live/browser_live_section.h"
 
 #include "support/text.h"
-#include "support/text_clip.h"
 
 namespace quorvex::browser {
 
@@ -20,27 +19,6 @@ std::string render_browser_live_section(const std::vector<std::string>& steps, s
   }
   lines.emplace_back(trim_white_space(page_text));
   lines.emplace_back("━━━ END BROWSER TOOLS ━━━");
-  return join_lines(lines);
-}
-
-std::string render_console_messages(const std::deque<ConsoleEntry>& messages) {
-  constexpr std::size_t kMaxMessageChars = 300;
-  constexpr std::string_view kCallPrefix = "runtime.consoleAPICalled.";
-  if (messages.empty()) return {};
-  std::vector<std::string> lines;
-  lines.push_back("Console (the page's last " + std::to_string(messages.size()) +
-                  (messages.size() == 1 ? " message):" : " messages):"));
-  for (const ConsoleEntry& entry : messages) {
-    const std::string kind =
-        entry.source.starts_with(kCallPrefix) ? entry.source.substr(kCallPrefix.size()) : std::string("uncaught");
-    std::string line = "[" + kind + "] " + truncate_chars(entry.text, kMaxMessageChars);
-    if (entry.url && !entry.url->empty()) {
-      line += " (" + *entry.url;
-      if (entry.line_number) line += ":" + std::to_string(*entry.line_number);
-      line += ")";
-    }
-    lines.push_back(std::move(line));
-  }
   return join_lines(lines);
 }
 

@@ -35,11 +35,8 @@ runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& b
   co_await let_go(*tab);
   if (!snapshot) co_return std::nullopt;
   chats.store_page_snapshot(chat, tab->target_id(), *snapshot);
+  chats.cache_live_text(chat, snapshot->text, steps);
   std::string text = quorvex::trimmed(snapshot->text);
-  if (std::string console = render_console_messages(tab->page->page_console); !console.empty()) {
-    text += (text.empty() ? "" : "\n\n") + console;
-  }
-  chats.cache_live_text(chat, text, steps);
   if (text.empty()) co_return std::nullopt;
   co_return render_browser_live_section(steps, text);
 }

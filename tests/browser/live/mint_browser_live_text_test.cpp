@@ -50,31 +50,6 @@ TEST_F(MintTest, TheSectionIsFreshAfterAStepReusedWithoutOneAndGoneWhenTheTabCan
   EXPECT_EQ(mint("chat"), std::nullopt) << "a fresh reading is needed and the tab is gone";
 }
 
-TEST_F(MintTest, TheSectionCarriesThePagesLastConsoleMessagesAndUncaughtErrors) {
-  serve("/noisy", R"HTML(<!doctype html><title>Noisy</title><body><p>Noisy page</p><script>
-for (let i = 1; i <= 25; ++i) console.log('step', i);
-console.info('ready to go');
-console.warn('careful now');
-console.error('it broke');
-setTimeout(() => { throw new Error('late failure'); }, 0);
-</script></body>)HTML");
-  ASSERT_TRUE(inspect(server_.url("/noisy"), "chat").ok);
-  chats().record_step("chat", "Looked again");
-  auto live = run<std::optional<std::string>>([&]() -> runtime::Task<std::optional<std::string>> {
-    co_return co_await mint_browser_live_text(*browser_, "chat");
-  });
-  ASSERT_TRUE(live.has_value());
-  const std::string& text = *live;
-  EXPECT_NE(text.find("Noisy page"), std::string::npos) << text;
-  EXPECT_NE(text.find("Console (the page's last 20 messages):\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[info] ready to go"), std::string::npos) << text;
-  EXPECT_NE(text.find("[warn] careful now"), std::string::npos) << text;
-  EXPECT_NE(text.find("[error] it broke (" + server_.url("/noisy") + ":"), std::string::npos) << text;
-  EXPECT_NE(text.find("[uncaught] Error: late failure"), std::string::npos) << text;
-  EXPECT_NE(text.find("[log] step 25"), std::string::npos) << text;
-  EXPECT_EQ(text.find("[log] step 9\n"), std::string::npos) << "only the last messages: " << text;
-}
-
 TEST_F(MintTest, TheResearchReaderReadsAPageAndTheLayoutAuditReadsTheChatsPage) {
   serve("/live", kPage);
   auto read = run<BrowserActionOutcome>([&]() -> runtime::Task<BrowserActionOutcome> {

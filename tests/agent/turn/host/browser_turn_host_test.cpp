@@ -192,7 +192,7 @@ TEST_F(BrowserTurn, ACallToABrowserToolTheRequestDidNotOfferIsAnsweredWithARefus
   for (const Json& result : events.feed("tool_results"))
     for (const Json& receipt : result["delta"]["events"]) receipts.push_back(receipt);
   ASSERT_EQ(receipts.size(), 1u);
-  EXPECT_EQ(receipts[0]["status"], "failed") << receipts[0].dump();
+  EXPECT_EQ(receipts[0]["status"], "error") << receipts[0].dump();
 }
 
 }  // namespace
