@@ -84,7 +84,13 @@ struct WebSocketClient::State {
   bool closing = false;
   std::atomic<bool> ended{false};
   bool close_frame = false;  // the connection ended with the closing handshake
+  int close_code = 0;        // the other side's close frame: its status code, 0 for none
+  std::string close_reason;
   std::string failure;       // why the connection broke; empty when it closed
+  // steady_clock ticks of the last frame that came in; read from any thread.
+  std::atomic<steady_clock::rep> last_heard{steady_clock::now().time_since_epoch().count()};
+
+  void heard() { last_heard = steady_clock::now().time_since_epoch().count(); }
 };
 
 namespace {
@@ -132,6 +138,13 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
     (void)size;
     if (error) {
       state->close_frame = error == websocket::error::closed;
+      if (state->close_frame) {
+        state->heard();
+        const auto read_reason = [](auto& ws) { return ws.reason(); };
+        const websocket::close_reason reason = std::visit(read_reason, state->ws);
+        state->close_code = reason.code == websocket::close_code::none ? 0 : static_cast<int>(reason.code);
+        state->close_reason = std::string(reason.reason.data(), reason.reason.size());
+      }
       if (error == websocket::error::message_too_big) {
         state->failure = too_big_text(state->max_message_bytes);
       } else if (!state->close_frame && !is_ended_stream(error) && !state->closing) {
@@ -141,6 +154,7 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
       state->read_bell.cancel();
       co_return;
     }
+    state->heard();
     state->inbox.push_back(beast::buffers_to_string(buffer.data()));
     state->inbox_bytes += state->inbox.back().size();
     buffer.consume(buffer.size());
@@ -246,19 +260,33 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   // The Host header: an IPv6 address goes in brackets.
   const bool ipv6 = url.host.find(':') != std::string::npos;
   const std::string host = (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
+  websocket::response_type upgrade_answer;
   const auto start_handshake = [&](auto& ws) {
     ws.set_option(limits);
     // Checked against each frame's header as it arrives: an oversized message is refused unread.
     ws.read_message_max(state->max_message_bytes);
-    return ws.async_handshake(host, url.target, kTuple);
+    // Pings and pongs count as hearing from the other side (pings are still answered by the stream).
+    ws.control_callback([weak = std::weak_ptr<State>(state)](websocket::frame_type, beast::string_view) {
+      if (auto held = weak.lock()) held->heard();
+    });
+    return ws.async_handshake(upgrade_answer, host, url.target, kTuple);
   };
   auto handshaking = std::visit(start_handshake, state->ws);
   auto [handshake_error] = co_await std::move(handshaking);
   if (cancel.is_cancelled()) co_return stopped();
-  if (handshake_error) co_return Err("WebSocket handshake with " + text + " failed: " + handshake_error.message());
+  if (handshake_error) {
+    // A server that answered but would not upgrade says how: "the server answered 503 Service
+    // Unavailable".
+    const bool answered = handshake_error == websocket::error::upgrade_declined && upgrade_answer.result_int() != 0;
+    const std::string cause = answered ? "the server answered " + std::to_string(upgrade_answer.result_int()) + " " +
+                                             std::string(upgrade_answer.reason())
+                                       : handshake_error.message();
+    co_return Err("WebSocket handshake with " + text + " failed: " + cause);
+  }
   limits.handshake_timeout = kCloseTimeout;  // now the bound of the closing handshake
   const auto bound_closing = [&limits](auto& ws) { ws.set_option(limits); };
   std::visit(bound_closing, state->ws);
+  state->heard();
   asio::co_spawn(state->strand, read_loop(state), asio::detached);
   co_return Status{};
 }
@@ -322,7 +350,7 @@ runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::
     if (cancel.is_cancelled()) co_return WsRead{WsRead::Kind::kCancelled, {}};
     if (state->ended) {
       if (!state->failure.empty()) co_return WsRead{WsRead::Kind::kFailed, state->failure};
-      co_return WsRead{WsRead::Kind::kClosed, {}, state->close_frame};
+      co_return WsRead{WsRead::Kind::kClosed, {}, state->close_frame, state->close_code, state->close_reason};
     }
     if (steady_clock::now() >= deadline) co_return WsRead{};
     auto cs = co_await asio::this_coro::cancellation_state;
@@ -349,6 +377,24 @@ runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string t
   auto writing = std::visit(start_write, state->ws);
   auto [error, size] = co_await std::move(writing);
   (void)size;
+  state->writing = false;
+  state->write_bell.cancel();
+  if (error) co_return Err(error.message());
+  co_return Status{};
+}
+
+runtime::Task<Status> ping_on_strand(std::shared_ptr<State> state) {
+  while (state->writing) {
+    auto [error] = co_await state->write_bell.async_wait(kTuple);
+    (void)error;
+    auto cs = co_await asio::this_coro::cancellation_state;
+    if (cs.cancelled() != asio::cancellation_type::none) co_return Err("the ping was stopped");
+  }
+  if (state->ended || state->closing) co_return Err("the connection is closed");
+  state->writing = true;
+  const auto start_ping = [](auto& ws) { return ws.async_ping({}, kTuple); };
+  auto pinging = std::visit(start_ping, state->ws);
+  auto [error] = co_await std::move(pinging);
   state->writing = false;
   state->write_bell.cancel();
   if (error) co_return Err(error.message());
@@ -434,5 +480,13 @@ runtime::Task<void> WebSocketClient::close(WsCloseCode code) {
 }
 
 bool WebSocketClient::ended() const { return state_->ended; }
+
+runtime::Task<Status> WebSocketClient::send_ping() {
+  co_return co_await await_on_strand(state_, ping_on_strand(state_));
+}
+
+steady_clock::time_point WebSocketClient::last_heard() const {
+  return steady_clock::time_point(steady_clock::duration(state_->last_heard.load()));
+}
 
 }  // namespace quorvex::net

@@ -224,6 +224,10 @@ struct Broker : std::enable_shared_from_this<Broker> {
   int listener_generation = 0;
   bool stopping = false;
 
+  std::mutex freeze_mutex;
+  std::condition_variable thawed;
+  bool frozen = false;
+
   mutable std::mutex mutex;
   std::condition_variable changed;
   std::vector<ReceivedMessage> received;
@@ -681,7 +685,30 @@ struct Broker : std::enable_shared_from_this<Broker> {
     done.wait();
   }
 
+  // Blocks the broker's thread until thaw(): connections stay up and nothing on them is read or
+  // answered, as with a broker process that hangs.
+  void freeze() {
+    {
+      std::lock_guard lock(freeze_mutex);
+      if (frozen) return;
+      frozen = true;
+    }
+    asio::post(io, [this] {
+      std::unique_lock lock(freeze_mutex);
+      thawed.wait(lock, [this] { return !frozen; });
+    });
+  }
+
+  void thaw() {
+    {
+      std::lock_guard lock(freeze_mutex);
+      frozen = false;
+    }
+    thawed.notify_all();
+  }
+
   void shut_down() {
+    thaw();
     run_on_broker([this] {
       stopping = true;
       beast::error_code ignored;
@@ -831,6 +858,10 @@ void TestBroker::close_desktop(int code, std::string reason) {
   if (!desktop) return;
   impl_->run_on_broker([&] { desktop->close_with_frame(code, reason); });
 }
+
+void TestBroker::freeze() { impl_->freeze(); }
+
+void TestBroker::thaw() { impl_->thaw(); }
 
 int TestBroker::refused_upgrades() const {
   std::lock_guard lock(impl_->mutex);

@@ -108,6 +108,10 @@ class TestBroker {
   void drop_desktop(bool close_frame);
   // Ends the current desktop's connection with a close frame of that status code and reason.
   void close_desktop(int code, std::string reason);
+  // Holds the broker still until thaw(): connections stay open, nothing is read or answered (not
+  // even WebSocket pings), new connections wait in the listen queue; as a hung broker process.
+  void freeze();
+  void thaw();
   // Desktop upgrades answered with `desktop_upgrade_status` so far.
   int refused_upgrades() const;
   // Closes the listener (connections are then refused) or opens it again on the same port.
