@@ -28,10 +28,9 @@ const count = (running: RunningApp, css: string) => js<number>(running, 'return 
 const deskChatId = (running: RunningApp) =>
   js<string>(running, `return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
 
-async function openAtlas(running: RunningApp, viaRecent: boolean): Promise<void> {
-  if (viaRecent) {
-    await running.session.click(await waitFor('the recent workspace', () => running.session.findByText('.recent-name', 'atlas')));
-  } else {
+/** The folder open: through the dialog at the first start, and back by itself after each restart. */
+async function openAtlas(running: RunningApp, afterRestart: boolean): Promise<void> {
+  if (!afterRestart) {
     await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
     running.answerNextDialog(suite.folder);
     await clickText(running, 'button', 'Open Folder');

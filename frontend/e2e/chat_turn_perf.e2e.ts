@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 import { artefactsDir, type RunningApp } from './harness/app';
-import { connectEndpoint, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, folderBack, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { waitFor } from './harness/webdriver';
 import { textReply, toolCallsReply, type Step } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -200,9 +200,7 @@ describe('long transcripts and fast streams', () => {
 
     // Opening: the page loads the thread (about 6,000 feed items) and draws its newest page.
     const running = await suite.start();
-    await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
-    await running.session.click(await waitFor('the recent workspace', () => running.session.find('.recent-row')));
-    await waitFor('the folder open again', () => running.session.findByText('.workspace-folder-name', 'ledger'));
+    await folderBack(running, 'ledger');
     const row = await waitFor('the grown thread in the history', () => running.session.find(`.history-row[data-thread-id="${chatId}"] .history-row-main`), 30000);
     const active = await running.session.execute<string>(`return document.querySelector('[data-testid=composer]')?.dataset.chatId ?? '';`);
     if (active !== chatId) await running.session.click(row);

@@ -17,6 +17,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { appBinary, startApp, type RunningApp } from './harness/app';
+import { openOrFindFolder } from './harness/chatSteps';
 import { startMakerServices, type MakerServices } from './harness/makerServices';
 import { generateMinisignKey, minisignKeyFromSecretKeyFile } from './harness/minisign';
 import { appSuite } from './harness/suite';
@@ -110,12 +111,8 @@ async function startUpdatingApp(name: string): Promise<Run> {
   return { app, executable, opened: () => readFileSync(openedFile, 'utf8').split('\n').filter(Boolean) };
 }
 
-async function openFolder(app: RunningApp) {
-  await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
-  app.answerNextDialog(suite.folder);
-  await app.session.click((await app.session.findByText('button', 'Open Folder'))!);
-  await waitFor('the folder open', () => app.session.findByText('.workspace-folder-name', 'update-desk'));
-}
+/** The folder open: through the dialog at the file's first start, back by itself at a later one. */
+const openFolder = (app: RunningApp) => openOrFindFolder(app, suite.folder, 'update-desk');
 
 interface StripView {
   tone: string;

@@ -6,7 +6,7 @@ import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { openFolder, typeInto } from './harness/chatSteps';
+import { folderBack, openFolder, typeInto } from './harness/chatSteps';
 import { startFakeModelsEndpoint, type FakeModelsEndpoint } from './harness/fakeModels';
 import { appSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
@@ -89,7 +89,7 @@ describe('model settings', () => {
   it('finds the endpoint, its key and the chosen model again after a restart', async () => {
     const before = endpoint.authorizations.length;
     const running = await suite.start();
-    await openFolder(running, suite.folder, 'notes');
+    await folderBack(running, 'notes');
     await waitFor('the chosen model after the restart', async () => (await triggerText(running)) === 'Custom endpoint: fake-coder');
     await running.session.click(await running.session.find('[data-testid=model-picker]'));
     await waitFor('the selected row', () =>

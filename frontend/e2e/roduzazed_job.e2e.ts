@@ -2,13 +2,13 @@
 // driver and the coding agent: a job started from the desk (its goal reviewed first), its wakes
 // and coding turn streaming into the run view of its side chat, its edit applied to the project
 // file without asking, its end; a second job paused mid-wake, still paused after the window
-// reloads and after the app restarts (when the core keeps only its seal), and resumed to its end.
+// reloads and after the app restarts (its coding threads keep its record, its seal the run), and
+// resumed to its end.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import type { RunningApp } from './harness/app';
-import { connectEndpoint, openFolder } from './harness/chatSteps';
+import { connectEndpoint, folderBack, openFolder } from './harness/chatSteps';
 import { deliveredReply, editReply, handOffReply, JobScripts, reviewReady, stalledReply } from './harness/jobScripts';
 import {
   attribute,
@@ -25,6 +25,7 @@ import {
   sessionCards,
   sidebarOpen,
   sidebarRows,
+  startedJob,
   startFromDesk,
   turnReplies,
   waitHeard,
@@ -45,24 +46,6 @@ afterEach(async (context) => {
     console.log('job events:', JSON.stringify((await heard(suite.app, 'vantor://roduzazed-finished').catch(() => [])).map((event) => event.payload.status)));
   }
 });
-
-/** Opens the project folder again from the recent workspaces after a restart. */
-async function reopenFolder(app: RunningApp): Promise<void> {
-  await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
-  await app.session.click(await waitFor('the recent workspace', () => app.session.find('.recent-row').catch(() => null)));
-  await waitFor('the folder open again', () => app.session.findByText('.workspace-folder-name', 'shop'));
-}
-
-/** The job the desk just started: the newest job the core announced. */
-async function startedJob(app: RunningApp, known: string[]): Promise<{ id: string; threadId: string }> {
-  return waitFor('the started job', async () => {
-    for (const event of (await heard(app, 'vantor://roduzazed-changed')).reverse()) {
-      const job = (event.payload.jobs ?? []).find((entry: Record<string, string>) => !known.includes(entry.id) && entry.threadId);
-      if (job) return { id: job.id as string, threadId: job.threadId as string };
-    }
-    return null;
-  });
-}
 
 describe('Roduzazed jobs in the window', () => {
   it('starts a job from the desk, shows its wakes and coding turn in the run view, applies its edit and ends it', { timeout: 240000 }, async () => {
@@ -130,8 +113,12 @@ describe('Roduzazed jobs in the window', () => {
     scripts.reset().install(suite.provider);
     writeFileSync(join(suite.folder, 'src/app.ts'), ORIGINAL);
     let app = await suite.start();
-    await reopenFolder(app);
+    await folderBack(app, 'shop');
     await recordJobEvents(app);
+    // The run of the first test, finished before that app quit, is listed with its goal.
+    await openSidebar(app);
+    const earlier = await waitFor('the finished run after the restart', async () => (await sidebarRows(app)).find((row) => row.status === 'done'), 30000);
+    expect(earlier.text).toContain('Set the total in src/app.ts to 2.');
 
     // A wake that is still thinking when the user pauses the job.
     scripts.driver(stalledReply('Weighing the next step'));
@@ -157,17 +144,20 @@ describe('Roduzazed jobs in the window', () => {
     await recordJobEvents(app);
     await openSidebar(app);
     await waitRowStatus(app, job.id, 'paused', 30000);
+    await waitFor('the finished run after the reload', async () => (await sidebarRows(app)).some((row) => row.status === 'done'), 30000);
     await app.screenshot('76-roduzazed-paused-after-reload');
 
     // The app restarts on the same data home: the core holds only the job's seal, and the window
     // finds the job again through its coding threads.
     await app.stop();
     app = await suite.start();
-    await reopenFolder(app);
+    await folderBack(app, 'shop');
     await recordJobEvents(app);
     await openSidebar(app);
     await waitRowStatus(app, job.id, 'paused', 30000);
-    expect(await innerText(app, rowCss(job.id))).toContain('Paused. Quorvex disconnected.');
+    // Paused by the user before the app quit: still paused by the user, with its goal.
+    expect(await innerText(app, rowCss(job.id))).toContain('Paused by you.');
+    expect(await innerText(app, rowCss(job.id))).toContain('Rename the shop to store');
     await app.screenshot('76-roduzazed-paused-after-restart');
 
     // Resumed: the stopped wake is asked again; the driver hands the rename to the coding agent and closes.

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, feedText, openFolder, send } from './harness/chatSteps';
+import { connectEndpoint, feedText, folderBack, openFolder, send } from './harness/chatSteps';
 import { challengeReply, createReply, createsReceipts, interjectAnswer, JobScripts, sideReply, signOffReply, stalledReply } from './harness/jobScripts';
 import { attribute, byTestId, clickCss, exists, heard, recordJobEvents, sessionCards, waitHeard } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
@@ -110,9 +110,7 @@ describe('Roduzazed Lite and the designer in a chat', () => {
   it('runs a designer fight from "@designer" to its sign-off and writes the design system', { timeout: 240000 }, async () => {
     scripts.reset().install(suite.provider);
     const app = await suite.start();
-    await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
-    await app.session.click(await waitFor('the recent workspace', () => app.session.find('.recent-row').catch(() => null)));
-    await waitFor('the folder open again', () => app.session.findByText('.workspace-folder-name', 'greeter'));
+    await folderBack(app, 'greeter');
     await recordJobEvents(app);
 
     scripts.designer([{ gate: 'designer-challenges' }, ...challengeReply('One primary action per view.', 'Keep one call to action.')]);

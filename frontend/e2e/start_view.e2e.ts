@@ -1,7 +1,8 @@
 // The start of the real application: the start view's first paint, opening a
-// folder through the folder dialog, the app shell with the folder's name, and
-// the folder listed among the recent workspaces after a restart.
-import { writeFileSync } from 'node:fs';
+// folder through the folder dialog, the app shell with the folder's name, the
+// window back on that folder after a restart, and the start view still listing
+// it when it has gone.
+import { renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 
@@ -17,10 +18,13 @@ const PIXEL_PNG = Buffer.from(
 
 const suite = appSuite('atlas', ATLAS_FILES, { removeHome: true });
 
-beforeAll(() => {
-  writeFileSync(join(suite.folder, 'pixel.png'), PIXEL_PNG);
-  writeFileSync(join(suite.home.root, 'outside.png'), PIXEL_PNG);
-});
+/** Gives the suite's folder an image, and its home one outside the folder. */
+function addPixels(home: string, folder: string): void {
+  writeFileSync(join(folder, 'pixel.png'), PIXEL_PNG);
+  writeFileSync(join(home, 'outside.png'), PIXEL_PNG);
+}
+
+beforeAll(() => addPixels(suite.home.root, suite.folder));
 
 const folderButtonText = (running: RunningApp) =>
   running.session.execute<string>(`return document.querySelector('[data-testid=workspace-folder-button]')?.textContent ?? '';`);
@@ -80,20 +84,35 @@ describe('the start view', () => {
     await running.screenshot('02-app-shell');
   });
 
-  it('lists the folder among the recent workspaces after a restart', async () => {
+  it('is back on the folder after a restart', async () => {
     const running = await suite.start();
-    const row = await waitFor('the recent workspace', () => running.session.findByText('.recent-name', 'atlas'));
-    await running.screenshot('03-recent-after-restart');
+    await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange', 30000);
+    await waitFor('the tree', async () => (await running.session.texts('[role=treeitem][aria-level="1"] .tree-row-name')).includes('README.md'));
+    await running.screenshot('03-back-after-restart');
+  });
 
-    // Returning to it opens it again.
+  it('shows the start view after a restart when the folder has gone, still listing it, and opens it once it is back', async () => {
+    const moved = `${suite.folder}-moved`;
+    renameSync(suite.folder, moved);
+    const running = await suite.start();
+    const row = await waitFor('the missing recent workspace', () => running.session.findByText('.recent-name', 'atlas'), 30000);
+    expect(await folderButtonText(running)).toBe('Open Workspace');
+    await running.screenshot('03-recent-missing-after-restart');
+
+    // Back in its place, the recent row opens it again.
+    renameSync(moved, suite.folder);
     await running.session.click(row);
     await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
   });
 });
 
 describe('the page shell', () => {
+  // A home of its own: these start with no folder open.
+  const shell = appSuite('atlas', ATLAS_FILES, { removeHome: true });
+  beforeAll(() => addPixels(shell.home.root, shell.folder));
+
   it('refuses an inline script that has no hash in the policy', async () => {
-    const running = await suite.start();
+    const running = await shell.start();
     await waitFor('the page', () => running.session.findByText('h2', 'Get started'));
     const outcome = await running.session.executeAsync<{ ran: boolean; violated: string }>(
       `const done = arguments[arguments.length - 1];
@@ -108,16 +127,16 @@ describe('the page shell', () => {
   });
 
   it('serves local files of the window\'s folders only', async () => {
-    const running = await suite.start();
+    const running = await shell.start();
     // Before a folder is open, no file is served.
     await waitFor('the page', () => running.session.findByText('h2', 'Get started'));
-    expect(await imageLoads(running, join(suite.folder, 'pixel.png'))).toBe(false);
+    expect(await imageLoads(running, join(shell.folder, 'pixel.png'))).toBe(false);
 
-    running.answerNextDialog(suite.folder);
+    running.answerNextDialog(shell.folder);
     await running.session.click((await running.session.findByText('button', 'Open Folder'))!);
     await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
-    expect(await imageLoads(running, join(suite.folder, 'pixel.png'))).toBe(true);
-    expect(await imageLoads(running, join(suite.home.root, 'outside.png'))).toBe(false);
-    expect(await imageLoads(running, `${suite.folder}/../../outside.png`)).toBe(false);
+    expect(await imageLoads(running, join(shell.folder, 'pixel.png'))).toBe(true);
+    expect(await imageLoads(running, join(shell.home.root, 'outside.png'))).toBe(false);
+    expect(await imageLoads(running, `${shell.folder}/../../outside.png`)).toBe(false);
   });
 });

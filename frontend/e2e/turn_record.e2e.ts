@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, feedText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, feedText, folderBack, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { textReply, type Step } from './harness/scriptedProvider';
 import { chatSuite, type ChatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
@@ -39,10 +39,10 @@ async function startChat(suite: ChatSuite, name: string): Promise<RunningApp> {
   return app;
 }
 
-/** After a restart: the folder opened again from the recent workspaces, its last chat shown. */
+/** After a restart: the window back on the folder by itself, its last chat shown. */
 async function reopen(suite: ChatSuite, name: string, until: string): Promise<RunningApp> {
   const app = await suite.start();
-  await app.session.click((await waitFor('the recent workspace', () => app.session.findByText('.recent-name', name), 20000))!);
+  await folderBack(app, name);
   await waitFor(`"${until}" after the restart`, async () => (await feedText(app)).includes(until), 30000);
   return app;
 }
@@ -222,8 +222,8 @@ describe('the change record of the agent\'s edits', () => {
   const LEDGER = 'def balance(rows):\n    return 0\n';
   const suite = chatSuite('books', { 'ledger.py': LEDGER }, [MODEL]);
 
-  it('comes back from the ledger after a reload, and its undo still works', { timeout: 180000 }, async () => {
-    const app = await startChat(suite, 'books');
+  it('comes back from the ledger after a reload and after a restart, and its undo still works', { timeout: 180000 }, async () => {
+    let app = await startChat(suite, 'books');
     suite.provider.enqueue(callsInPieces([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['ledger.py'] } }]));
     suite.provider.enqueue(
       callsInPieces([{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: 'ledger.py', exact_text_to_replace: 'return 0', replacement_text: 'return sum(rows)' }] } }]),
@@ -246,6 +246,15 @@ describe('the change record of the agent\'s edits', () => {
     });
     expect(listed.sort()).toEqual(['/ledger.py', '/notes.md']);
     await app.screenshot('60-change-record-after-reload');
+
+    // A quit and a new start: the folder is back by itself, and so is its change record.
+    const chip = await chipText();
+    await app.stop();
+    app = await suite.start();
+    await folderBack(app, 'books');
+    await waitFor('the changes chip after the restart', async () => (await chipText()) === chip, 30000);
+    await app.session.click(await app.session.find('[data-testid=changes-chip]'));
+    await app.screenshot('60-change-record-after-restart');
 
     await app.session.click(await waitFor('the undo of the edit', () => app.session.find('.changes-panel button[title="Undo latest change to /ledger.py"]')));
     await waitFor('the edit undone on disk', async () => readFileSync(join(suite.folder, 'ledger.py'), 'utf8') === LEDGER, 15000);

@@ -34,6 +34,21 @@ Result<std::vector<std::string>> bind_unit_threads(sqlite::Connection& connectio
   return bound;
 }
 
+Result<std::vector<std::string>> record_unit_run(sqlite::Connection& connection, std::string_view job_id,
+                                                 std::string_view thread_id, std::string_view thread_id_b,
+                                                 const Json& run) {
+  std::vector<std::string> written;
+  const std::string job = trimmed(job_id);
+  if (job.empty()) return written;
+  for (const std::string id : {trimmed(thread_id), trimmed(thread_id_b)}) {
+    if (id.empty() || std::find(written.begin(), written.end(), id) != written.end()) continue;
+    auto recorded = record_thread_roduzazed_run(connection, id, job, run);
+    if (!recorded) return Err(recorded);
+    if (*recorded) written.push_back(id);
+  }
+  return written;
+}
+
 Result<std::vector<std::string>> expand_job_threads(sqlite::Connection& connection,
                                                     const std::vector<std::string>& thread_ids) {
   std::vector<std::string> expanded;

@@ -1,5 +1,6 @@
 #include "brain/thread_list.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "brain/store_helpers.h"
 #include "brain/thread_job_ids.h"
 #include "brain/thread_load.h"
+#include "brain/thread_meta_update.h"
 #include "brain/thread_titles.h"
 #include "support/text.h"
 
@@ -74,6 +76,17 @@ std::optional<std::string> roduzazed_job_of_row(const sqlite::Statement& row, in
   return roduzazed_job_id_from_metadata(*metadata);
 }
 
+// The record a job's coding thread keeps of its job (thread_meta_update.h), when its metadata holds one.
+std::optional<Json> kept_run_of_row(const sqlite::Statement& row, int column) {
+  auto metadata = read_optional_text(row, column);
+  if (!metadata.ok()) return std::nullopt;
+  auto parsed = parse_json_text(*metadata);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto kept = parsed->find(kRoduzazedRunKey);
+  if (kept == parsed->end() || !kept->is_object()) return std::nullopt;
+  return *kept;
+}
+
 struct Summaries {
   Json threads = Json::array();
   Json job_threads = Json::array();
@@ -102,6 +115,7 @@ Result<Summaries> read_summaries(sqlite::Connection& db) {
     summary["turnCount"] = *turn_count;
     if (auto job = roduzazed_job_of_row(row, 8)) {
       summary["roduzazedJobId"] = std::move(*job);
+      if (auto kept = kept_run_of_row(row, 8)) summary[std::string(kRoduzazedRunKey)] = std::move(*kept);
       out.job_threads.push_back(std::move(summary));
     } else {
       out.threads.push_back(std::move(summary));

@@ -17,7 +17,8 @@ struct BrainIndex {
   Json threads = Json::array();
   Json tab_thread_map = Json::object();
   Json project;  // the stored "workspace" record, null when none or unreadable
-  // The coding threads of Roduzazed jobs, each summary with its "roduzazedJobId"; kept out of `threads`.
+  // The coding threads of Roduzazed jobs, each summary with its "roduzazedJobId" and, when it keeps
+  // one, the record of its job ("roduzazedRun"); kept out of `threads`.
   Json roduzazed_threads = Json::array();
 };
 

@@ -138,8 +138,13 @@ Result<Json> update_thread_meta(HistoryStore& store, const Json& thread) {
   return std::move(**loaded);
 }
 
-Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::string_view thread_id,
-                                        std::string_view job_id, std::string_view slot) {
+namespace {
+
+// Reads the thread's metadata object (an empty object when it has none), lets `change` alter it and,
+// when it says so, writes it back and touches `updated_at`. false when the trimmed id is blank, has
+// no row, or `change` left the metadata as it was.
+template <class Change>
+Result<bool> change_thread_metadata(sqlite::Connection& connection, std::string_view thread_id, Change change) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return false;
 
@@ -156,8 +161,7 @@ Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::str
     if (parsed && !parsed->is_object()) return Err(std::string(kThreadMetadataNotObject));
     if (parsed) metadata = std::move(*parsed);
   }
-  metadata["roduzazedJobId"] = std::string(job_id);
-  metadata["roduzazedSlot"] = std::string(slot);
+  if (!change(metadata)) return false;
   auto text = to_json_text(metadata);
   if (!text) return Err(text);
 
@@ -168,6 +172,28 @@ Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::str
   if (auto bound = update->bind(3, id); !bound) return Err(bound);
   if (auto ran = update->run(); !ran) return Err(ran);
   return true;
+}
+
+}  // namespace
+
+Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::string_view thread_id,
+                                        std::string_view job_id, std::string_view slot) {
+  return change_thread_metadata(connection, thread_id, [&](Json& metadata) {
+    metadata["roduzazedJobId"] = std::string(job_id);
+    metadata["roduzazedSlot"] = std::string(slot);
+    return true;
+  });
+}
+
+Result<bool> record_thread_roduzazed_run(sqlite::Connection& connection, std::string_view thread_id,
+                                         std::string_view job_id, const Json& run) {
+  return change_thread_metadata(connection, thread_id, [&](Json& metadata) {
+    const auto stamped = metadata.find("roduzazedJobId");
+    if (stamped == metadata.end() || !stamped->is_string()) return false;
+    if (trim_white_space(stamped->get_ref<const std::string&>()) != trim_white_space(job_id)) return false;
+    metadata[std::string(kRoduzazedRunKey)] = run;
+    return true;
+  });
 }
 
 Json merge_object_keys(const Json& base, const Json& patch) {

@@ -1,7 +1,7 @@
 #pragma once
 // In-place changes of one thread row that leave its turns alone: the window's partial
-// thread update, the binding of a thread to an Roduzazed job, and the shallow merge of
-// JSON objects both of them (and the whiteboard tombstone) use.
+// thread update, the binding of a thread to an Roduzazed job and the job's record kept on it,
+// and the shallow merge of JSON objects both of them (and the whiteboard tombstone) use.
 
 #include <filesystem>
 #include <string_view>
@@ -23,6 +23,16 @@ Result<Json> update_thread_meta(HistoryStore& store, const Json& thread);
 // trimmed id is blank or has no row. The caller trims `job_id`.
 Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::string_view thread_id,
                                         std::string_view job_id, std::string_view slot);
+
+// The metadata key under which a job's coding threads keep the job's latest record (the job table's
+// entry as the windows list it), so that a finished or paused run is found again after a restart.
+inline constexpr std::string_view kRoduzazedRunKey = "roduzazedRun";
+
+// Writes `roduzazedRun` = run into the thread's metadata when the thread is stamped with the job
+// (its `roduzazedJobId` is `job_id`, blanks around either aside), and touches `updated_at`; false when
+// it is not, or has no row. On the caller's connection.
+Result<bool> record_thread_roduzazed_run(sqlite::Connection& connection, std::string_view thread_id,
+                                         std::string_view job_id, const Json& run);
 
 // Both objects: the base with every key of the patch set (null stays null, nested objects are
 // replaced whole). Otherwise a copy of the patch.

@@ -35,6 +35,7 @@
 #include "commands/mcp/mcp_commands.h"
 #include "commands/models/model_list_command.h"
 #include "commands/models/provider_key_commands.h"
+#include "commands/models/side_call_command.h"
 #include "commands/peer_events/publish_event_command.h"
 #include "commands/policy/ai_file_policy_command.h"
 #include "commands/roduzazed/job_control_commands.h"
@@ -99,7 +100,6 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>),
     command("vantor_desktop_web_service", sync_command<NoArgs, &desktop_web_service>),
     command("vantor_open_external_url", sync_command<Arg<"url", Text>, &open_external_url>),
-    command("vantor_get_workspace_state", sync_command<NoArgs, &get_workspace_state, kWindow>),
     command("vantor_reveal_in_file_manager", sync_command<Arg<"path", Text>, &reveal_in_file_manager>),
     command("vantor_set_window_background", sync_command<Arg<"hex", Text>, &set_window_background, kWindow>),
     command("vantor_set_window_title", sync_command<Arg<"title", Text>, &set_window_title, kWindow>),
@@ -145,6 +145,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_open_folder", task_command<NoArgs, &open_folder, kWindow>),
     command("vantor_reveal_desk_folder", sync_command<NoArgs, &reveal_desk_folder, kWindow>),
     command("vantor_reveal_chat_folder", sync_command<Arg<"chatId", OptionalText>, &reveal_chat_folder, kWindowFirst>),
+    command("vantor_get_workspace_state", task_command<NoArgs, &get_workspace_state, kWindow>),
     command("vantor_pick_workspace_folder", task_command<NoArgs, &pick_workspace_folder, kWindow>),
     command("vantor_pick_folder_path", task_command<NoArgs, &pick_folder_path, kWindow>),
     // Handled by the invoke handler itself
@@ -188,8 +189,10 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_run_tool", task_command<RunToolArgs, &run_tool>),
     command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
     command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>),
+    command("vantor_llm_side_call", task_command<Arg<"request", LlmSideCallRequest>, &llm_side_call>),
     command("vantor_provider_keys_read", task_command<NoArgs, &provider_keys_read>),
     command("vantor_provider_key_store", task_command<ProviderKeyStoreArgs, &provider_key_store>),
+    command("vantor_openrouter_key_check", task_command<Arg<"key", Text>, &openrouter_key_check>),
     // Host turns, Roduzazed and audio
     command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
     command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, &roduzazed_start>),

@@ -52,6 +52,23 @@ const RecordDescription<HouseToolSeatingSetRequest>& describe(Tag<HouseToolSeati
   return description;
 }
 
+const RecordDescription<LlmSideCallMessage>& describe(Tag<LlmSideCallMessage>) {
+  using R = LlmSideCallMessage;
+  static const auto description =
+      RecordDescription<R>("LlmSideCallMessage").required("role", &R::role).required("content", &R::content);
+  return description;
+}
+
+const RecordDescription<LlmSideCallRequest>& describe(Tag<LlmSideCallRequest>) {
+  using R = LlmSideCallRequest;
+  static const auto description = RecordDescription<R>("LlmSideCallRequest")
+                                      .required("llm", &R::llm)
+                                      .required("messages", &R::messages)
+                                      .defaulted("responseFormat", &R::response_format)
+                                      .defaulted("maxTokens", &R::max_tokens);
+  return description;
+}
+
 Result<HostTurnLlmOverlay> read_host_turn_llm_overlay(const Json& value) {
   return read_from_value<HostTurnLlmOverlay>(value);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Argument records of the host chat turn commands: the turn start request with its LLM settings,
-// the reply to a pending host-turn request and the house tool seating.
+// the reply to a pending host-turn request, the house tool seating, and the window's own model
+// calls beside the turns.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,24 @@ struct HouseToolSeatingSetRequest {
   bool browser = true;
 };
 const RecordDescription<HouseToolSeatingSetRequest>& describe(Tag<HouseToolSeatingSetRequest>);
+
+// One message of a window's model call, sent as given.
+struct LlmSideCallMessage {
+  std::string role;
+  std::string content;
+};
+const RecordDescription<LlmSideCallMessage>& describe(Tag<LlmSideCallMessage>);
+
+// `vantor_llm_side_call`: a model call the window's page makes beside the turns (the Roduzazed
+// desk's brief review), with the turn's LLM settings; the response format and the most tokens are
+// sent when given.
+struct LlmSideCallRequest {
+  HostTurnLlmOverlay llm;
+  std::vector<LlmSideCallMessage> messages;
+  std::optional<Json> response_format;
+  std::optional<std::uint32_t> max_tokens;
+};
+const RecordDescription<LlmSideCallRequest>& describe(Tag<LlmSideCallRequest>);
 
 Result<HostTurnLlmOverlay> read_host_turn_llm_overlay(const Json& value);
 Result<HostChatTurnStartRequest> read_host_chat_turn_start_request(const Json& value);

@@ -64,6 +64,7 @@ struct StampTarget {
 void stamp_after_attach(const ControllerContext& context, std::string_view job_id, const StampTarget& target) {
   stamp_roduzazed_coding_threads_in_context(context, target.project_folder, job_id, target.thread_a, target.thread_b,
                                             target.window_label);
+  record_roduzazed_run_in_context(context, job_id);
 }
 
 }  // namespace
@@ -146,8 +147,9 @@ bool finish_roduzazed_job(const ControllerContext& context, std::string_view job
     if (found == Found::kKeptCancelled) emit_roduzazed_changed(context);
     return false;
   }
-  // This snapshot is the one that shows the job in its final state.
+  // This snapshot is the one that shows the job in its final state, and the record its threads keep.
   emit_roduzazed_changed(context);
+  record_roduzazed_run_in_context(context, job_id);
   {
     auto table = controller.jobs.lock_or_fatal();
     table->erase(std::string(job_id));
@@ -181,7 +183,9 @@ void mark_roduzazed_job_paused(const ControllerContext& context, std::string_vie
       changed = true;
     }
   }
-  if (changed) emit_roduzazed_changed(context);
+  if (!changed) return;
+  emit_roduzazed_changed(context);
+  record_roduzazed_run_in_context(context, job_id);
 }
 
 void mark_roduzazed_job_paused_by_user(const ControllerContext& context, std::string_view job_id) {
@@ -192,6 +196,7 @@ void mark_roduzazed_job_paused_by_user(const ControllerContext& context, std::st
     job.has_seal = true;
   });
   emit_roduzazed_changed(context);
+  record_roduzazed_run_in_context(context, job_id);
 }
 
 void mark_roduzazed_job_resumed(const ControllerContext& context, std::string_view job_id) {
@@ -202,6 +207,7 @@ void mark_roduzazed_job_resumed(const ControllerContext& context, std::string_vi
     job.has_seal = false;
   });
   emit_roduzazed_changed(context);
+  record_roduzazed_run_in_context(context, job_id);
 }
 
 void set_roduzazed_job_threads(const ControllerContext& context, std::string_view job_id, std::string_view thread_a,

@@ -97,6 +97,9 @@ class RoduzazedHostController {
   NamedMutex<std::map<std::string, std::vector<WakeRecord>>> wakes{"roduzazed wakes lock"};
   LivePauseGates gates{"roduzazed live jobs lock"};
   NamedMutex<std::map<std::string, LiteInterjectState>> lite_interjects{"roduzazed lite interject lock"};
+  // The writes of the jobs' records to their coding threads, one at a time in the order they were
+  // asked for (made on the runtime's blocking pool when first needed).
+  NamedMutex<std::optional<runtime::SerialExecutor>> run_record_writes{"roduzazed run record lock"};
 
   // What stops the live host turns of jobs in their windows: (job ids, their kill targets).
   using HostTurnKill = std::function<void(const std::vector<std::string>& job_ids, const Json& targets)>;

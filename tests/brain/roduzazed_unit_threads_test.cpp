@@ -58,6 +58,32 @@ TEST_F(BrainUnitThreadsTest, BindStampsSlotsAOnceAndBWhenDistinct) {
             (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
 }
 
+// The job's record goes only onto threads stamped with that job: never onto a user's chat, another
+// job's thread or a missing one; each thread keeps its other metadata.
+TEST_F(BrainUnitThreadsTest, TheRunRecordGoesOntoTheJobsStampedThreadsOnly) {
+  add_thread("a", " J ");
+  add_thread("b", "J");
+  add_thread("chat");
+  add_thread("other", "K");
+  const Json run{{"id", "J"}, {"status", "done"}, {"outcomeIntent", "Ship it."}};
+  struct Case {
+    std::string job, a, b;
+    Ids written;
+  };
+  for (const Case& c : std::vector<Case>{{"  ", "a", "b", {}},
+                                         {"J", " a ", "b", {"a", "b"}},
+                                         {"J", "chat", "other", {}},
+                                         {"J", "missing", "a", {"a"}}}) {
+    auto written = record_unit_run(db(), c.job, c.a, c.b, run);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(*written, c.written) << c.job << "/" << c.a << "/" << c.b;
+  }
+  EXPECT_EQ(Json::parse(thread_column("a", "metadata_json")), (Json{{"roduzazedJobId", " J "}, {"roduzazedRun", run}}));
+  EXPECT_EQ(Json::parse(thread_column("b", "metadata_json"))["roduzazedRun"], run);
+  EXPECT_EQ(thread_column("chat", "metadata_json"), "<null>");
+  EXPECT_FALSE(Json::parse(thread_column("other", "metadata_json")).contains("roduzazedRun"));
+}
+
 TEST_F(BrainUnitThreadsTest, BindStopsAtMetadataThatIsNoObject) {
   add_thread("t1");
   ASSERT_TRUE(db().exec("UPDATE threads SET metadata_json = '[1]'"));

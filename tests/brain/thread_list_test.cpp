@@ -134,6 +134,22 @@ TEST_F(BrainThreadList, RoduzazedJobThreadsAreListedApart) {
   EXPECT_EQ(listed, expected);
 }
 
+// A job's coding thread lists the record it keeps of its job, so the window finds a finished run again.
+TEST_F(BrainThreadList, JobThreadsListTheRecordTheyKeepOfTheirJob) {
+  exec(R"sql(
+    INSERT INTO threads (id, title, metadata_json) VALUES
+      ('kept', 'Roduzazed', '{"roduzazedJobId":"run-1","roduzazedRun":{"id":"run-1","status":"done","outcomeIntent":"Ship it."}}'),
+      ('odd', 'B', '{"roduzazedJobId":"run-1","roduzazedRun":"done"}'),
+      ('bare', 'C', '{"roduzazedJobId":"run-2"}');
+  )sql");
+  BrainIndex index = list();
+  ASSERT_EQ(index.roduzazed_threads.size(), 3u);
+  EXPECT_EQ(by_id(index.roduzazed_threads, "kept")["roduzazedRun"],
+            (Json{{"id", "run-1"}, {"status", "done"}, {"outcomeIntent", "Ship it."}}));
+  EXPECT_FALSE(by_id(index.roduzazed_threads, "odd").contains("roduzazedRun")) << "only an object is a record";
+  EXPECT_FALSE(by_id(index.roduzazed_threads, "bare").contains("roduzazedRun"));
+}
+
 TEST_F(BrainThreadList, RecentThreadsAreWholeThreads) {
   exec(R"sql(
     INSERT INTO threads (id, title, updated_at) VALUES ('th', 'T', '2026-01-01T00:00:00+00:00');

@@ -26,7 +26,7 @@ TEST(CommandTable, EveryListedCommandMatchesWithItsKind) {
 }
 
 TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
-  ASSERT_EQ(command_table().size(), 149u);
+  ASSERT_EQ(command_table().size(), 151u);
   std::set<std::string_view> names;
   int sync = 0, task = 0, inline_count = 0;
   for (const auto& entry : command_table()) {
@@ -41,10 +41,11 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
     EXPECT_NE(entry.check_args, nullptr) << entry.name;
   }
   EXPECT_EQ(names.size(), command_table().size());
-  EXPECT_EQ(sync, 62);
+  EXPECT_EQ(sync, 61);
   // The folder dialogs are tasks: they await the dialog; so is the recording start, which opens
-  // the microphone on the blocking pool.
-  EXPECT_EQ(task, 86);
+  // the microphone on the blocking pool, and the workspace state, which may read the recent
+  // workspaces and take the last one up.
+  EXPECT_EQ(task, 89);
   EXPECT_EQ(inline_count, 1);
 }
 

@@ -204,7 +204,76 @@ class ThreadStamping : public ::testing::Test {
     return *brain::load_thread_roduzazed_job_id(*reader, thread);
   }
   ControllerContext context() { return {controller, windows, &stores, &home.app_paths(), &windows, nullptr}; }
+  // The record of its job the thread keeps (an empty object when none).
+  Json kept_run(const std::string& thread) {
+    auto store = stores.open(store_file());
+    auto reader = (*store)->reader();
+    auto statement = reader->prepare("SELECT metadata_json FROM threads WHERE id = ?");
+    EXPECT_TRUE(statement.ok() && statement->bind(1, thread).ok());
+    auto row = statement->step();
+    if (!row.ok() || !*row || statement->column_is_null(0)) return Json::object();
+    return Json::parse(statement->column_text(0)).value("roduzazedRun", Json::object());
+  }
 };
+
+// The job's coding threads keep its latest record, so that a finished or paused run is found again
+// after the app restarts: running once attached, then paused by the user, then finished.
+TEST_F(ThreadStamping, TheJobsThreadsKeepItsRecordAsItRunsPausesAndEnds) {
+  const std::string a = new_thread();
+  const std::string b = new_thread();
+  register_roduzazed_job(context(), {"job-5", "Ship the page.", project.path().string(), std::nullopt, "vantor_host", ""});
+  EXPECT_EQ(kept_run(a), Json::object()) << "no thread is the job's before it is attached";
+  attach_roduzazed_coding_threads(context(), "job-5", a, b);
+  EXPECT_EQ(kept_run(a).value("status", ""), "running");
+  EXPECT_EQ(kept_run(a).value("outcomeIntent", ""), "Ship the page.");
+  EXPECT_EQ(kept_run(b), kept_run(a));
+
+  mark_roduzazed_job_paused_by_user(context(), "job-5");
+  EXPECT_EQ(kept_run(a).value("status", ""), "paused");
+  EXPECT_EQ(kept_run(a).value("summary", ""), "Paused by you.");
+  EXPECT_EQ(kept_run(a).value("pauseReason", ""), "user");
+
+  mark_roduzazed_job_resumed(context(), "job-5");
+  EXPECT_EQ(kept_run(a).value("status", ""), "running");
+  ASSERT_TRUE(finish_roduzazed_job(context(), "job-5", JobFinish{"done", "The page ships.", std::nullopt, a, 3}));
+  const Json finished = kept_run(a);
+  EXPECT_EQ(finished.value("status", ""), "done");
+  EXPECT_EQ(finished.value("summary", ""), "The page ships.");
+  EXPECT_EQ(finished.value("rounds", 0), 3);
+  EXPECT_TRUE(finished.contains("finishedAtMs"));
+  EXPECT_EQ(finished.value("threadId", ""), a);
+  EXPECT_EQ(finished.value("threadIdB", ""), b);
+  EXPECT_EQ(kept_run(b), finished);
+  EXPECT_FALSE(roduzazed_job_record(controller, "job-5")) << "the table itself no longer holds it";
+}
+
+// A Lite job runs on the user's own chat: that chat keeps no record and is never stamped by one.
+TEST_F(ThreadStamping, ALiteJobKeepsNoRecordOnTheUsersChat) {
+  const std::string chat = new_thread();
+  register_roduzazed_job(context(), {"job-6", "Greet.", project.path().string(), std::nullopt, "vantor_host", "lite"});
+  bind_roduzazed_job_thread(context(), "job-6", chat);
+  ASSERT_TRUE(finish_roduzazed_job(context(), "job-6", JobFinish{"done", "Greeted.", std::nullopt, chat, 1}));
+  EXPECT_EQ(kept_run(chat), Json::object());
+  EXPECT_EQ(job_of(chat), std::nullopt);
+}
+
+// On the runtime the stamp and the records are written in the order asked, so the record of a job
+// that finishes right after its attach is the finished one.
+TEST_F(ThreadStamping, OnTheRuntimeTheStampAndTheRecordsLandInOrder) {
+  const std::string a = new_thread();
+  runtime::Runtime runtime;
+  ControllerContext on_runtime{controller, windows, &stores, &home.app_paths(), &windows, &runtime};
+  register_roduzazed_job(on_runtime, {"job-7", "Ship.", project.path().string(), std::nullopt, "vantor_host", ""});
+  attach_roduzazed_job_thread(on_runtime, "job-7", a);
+  ASSERT_TRUE(finish_roduzazed_job(on_runtime, "job-7", JobFinish{"blocked", "Needs a key.", std::string("no key"), a, 1}));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (kept_run(a).value("status", "") != "blocked" && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(kept_run(a).value("status", ""), "blocked");
+  EXPECT_EQ(kept_run(a).value("blocker", ""), "no key");
+  EXPECT_EQ(job_of(a), "job-7");
+}
 
 TEST_F(ThreadStamping, AttachStampsBothThreadsAndNotifiesThroughTheJobsWindow) {
   const std::string a = new_thread();

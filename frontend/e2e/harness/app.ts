@@ -47,6 +47,16 @@ export function freshDataHome({ modelProvider = true }: { modelProvider?: boolea
   return { root, env, answersFile };
 }
 
+/** The folder the app opened last on this data home (the head of its recent workspaces); '' when none. */
+export function lastWorkspace(home: DataHome): string {
+  try {
+    const list = JSON.parse(readFileSync(join(home.env.XDG_DATA_HOME, 'Quorvex', 'recent-workspaces.json'), 'utf8'));
+    return Array.isArray(list) && typeof list[0]?.path === 'string' ? list[0].path : '';
+  } catch {
+    return '';
+  }
+}
+
 /** Removes a data home and everything in it. */
 export function removeDataHome(home: DataHome): void {
   rmSync(home.root, { recursive: true, force: true });

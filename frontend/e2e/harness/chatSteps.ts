@@ -1,7 +1,9 @@
 // The steps a person takes to chat in the window: open the project folder,
 // connect an OpenAI-compatible endpoint and choose its model, send a message,
 // and wait for the reply to settle.
-import type { RunningApp } from './app';
+import { realpathSync } from 'node:fs';
+
+import { lastWorkspace, type RunningApp } from './app';
 
 /** A window the steps drive: the desktop app or a browser page. */
 type DrivenWindow = Pick<RunningApp, 'session'>;
@@ -20,6 +22,17 @@ export async function openFolder(app: RunningApp, folder: string, name: string) 
   app.answerNextDialog(folder);
   await app.session.click((await app.session.findByText('button', 'Open Folder'))!);
   await waitFor('the folder open', () => app.session.findByText('.workspace-folder-name', name));
+}
+
+/** After a restart on the same data home: the window is back on the folder it had, by itself. */
+export async function folderBack(app: RunningApp, name: string) {
+  await waitFor('the folder back', () => app.session.findByText('.workspace-folder-name', name), 30000);
+}
+
+/** The folder open: through the folder dialog, or back by itself when the app opened it last on this data home. */
+export async function openOrFindFolder(app: RunningApp, folder: string, name: string) {
+  if (lastWorkspace(app.home) === realpathSync(folder)) await folderBack(app, name);
+  else await openFolder(app, folder, name);
 }
 
 /** From the start view: a custom endpoint at the provider's address, then its model in the picker. */

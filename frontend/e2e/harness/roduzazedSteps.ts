@@ -139,3 +139,14 @@ export const sessionCards = (app: RunningApp) =>
   app.session.execute<{ status: string; jobId: string; text: string }[]>(
     `return Array.from(document.querySelectorAll('[data-testid="roduzazed-session-card"]')).map((card) => ({ status: card.dataset.status ?? '', jobId: card.dataset.jobId ?? '', text: card.innerText }));`,
   );
+
+/** The job the desk just started: the newest job the core announced that is not among `known`. */
+export function startedJob(app: RunningApp, known: string[]): Promise<{ id: string; threadId: string }> {
+  return waitFor('the started job', async () => {
+    for (const event of (await heard(app, 'vantor://roduzazed-changed')).reverse()) {
+      const job = (event.payload.jobs ?? []).find((entry: Record<string, string>) => !known.includes(entry.id) && entry.threadId);
+      if (job) return { id: job.id as string, threadId: job.threadId as string };
+    }
+    return null;
+  });
+}

@@ -3,8 +3,11 @@
 // tool calls in `data:` lines ending in `data: [DONE]`), one queued script per
 // turn request, and answers the turn's side calls (titles, summaries) with a
 // short completion. It lists its models at /v1/models. A chooser may answer a
-// request first (the roles of a Roduzazed job, see jobScripts.ts); like a local
-// model server it allows calls from the window's page (CORS).
+// request first (the roles of a Roduzazed job, see jobScripts.ts). Like a local
+// model server set up for the browser it allows calls from a page (CORS);
+// `{ cors: false }` makes it answer as LM Studio and Ollama do by default, with
+// no CORS headers, so that a page's own call of it fails and only the core's
+// calls get through (it counts the preflights it was sent).
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 
 export type Step =
@@ -53,6 +56,8 @@ export interface ScriptedProvider {
   releasedSideCalls(): number;
   /** Answers requests before the queue does (null: only the queue and the side answers). */
   setChooser(chooser: Chooser | null): void;
+  /** The CORS preflights (OPTIONS requests) a page sent it. */
+  preflights(): number;
   close(): Promise<void>;
 }
 
@@ -115,7 +120,12 @@ function readBody(request: IncomingMessage): Promise<string> {
   });
 }
 
-export async function startScriptedProvider(models: string[] = ['scripted-coder']): Promise<ScriptedProvider> {
+export interface ProviderOptions {
+  /** Whether pages may call it (CORS headers); true by default. */
+  cors?: boolean;
+}
+
+export async function startScriptedProvider(models: string[] = ['scripted-coder'], { cors = true }: ProviderOptions = {}): Promise<ScriptedProvider> {
   const queue: Step[][] = [];
   const requests: ChatRequest[] = [];
   const gates = new Map<string, { released: boolean; waiters: (() => void)[] }>();
@@ -123,6 +133,7 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
   let holding = false;
   let heldClosed = 0;
   let chooser: Chooser | null = null;
+  let preflights = 0;
   const gate = (name: string) => {
     let entry = gates.get(name);
     if (!entry) {
@@ -172,14 +183,20 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
 
   const server: Server = createServer(async (request, response) => {
     const url = request.url ?? '';
-    // The window's page calls the endpoint itself for some side calls, as it would a local model server.
-    response.setHeader('access-control-allow-origin', '*');
+    // A page (the browser edition's) calls the endpoint itself, as it would a local model server.
+    if (cors) response.setHeader('access-control-allow-origin', '*');
     if (request.method === 'OPTIONS') {
-      response.writeHead(204, {
-        'access-control-allow-methods': 'GET, POST, OPTIONS',
-        'access-control-allow-headers': String(request.headers['access-control-request-headers'] ?? 'authorization, content-type'),
-        'access-control-max-age': '600',
-      });
+      preflights += 1;
+      response.writeHead(
+        204,
+        cors
+          ? {
+              'access-control-allow-methods': 'GET, POST, OPTIONS',
+              'access-control-allow-headers': String(request.headers['access-control-request-headers'] ?? 'authorization, content-type'),
+              'access-control-max-age': '600',
+            }
+          : {},
+      );
       response.end();
       return;
     }
@@ -274,6 +291,7 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
     setChooser: (next) => {
       chooser = next;
     },
+    preflights: () => preflights,
     close: () =>
       new Promise((resolve) => {
         server.closeAllConnections?.();

@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll } from 'vitest';
 
 import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './app';
-import { startScriptedProvider, type ScriptedProvider } from './scriptedProvider';
+import { startScriptedProvider, type ProviderOptions, type ScriptedProvider } from './scriptedProvider';
 
 /** The small project most files open. */
 export const ATLAS_FILES: Record<string, string> = { 'README.md': '# Atlas\n', 'src/main.ts': 'export const answer = 42;\n' };
@@ -64,11 +64,11 @@ export interface ChatSuite extends AppSuite {
 }
 
 /** A suite whose home starts without a model provider, with a scripted one serving `models` on 127.0.0.1. */
-export function chatSuite(folderName: string, files: Record<string, string>, models: string[]): ChatSuite {
+export function chatSuite(folderName: string, files: Record<string, string>, models: string[], providerOptions: ProviderOptions = {}): ChatSuite {
   const suite = appSuite(folderName, files, { modelProvider: false });
   let provider: ScriptedProvider | null = null;
   beforeAll(async () => {
-    provider = await startScriptedProvider(models);
+    provider = await startScriptedProvider(models, providerOptions);
   });
   afterAll(async () => {
     await provider?.close();

@@ -23,6 +23,7 @@ import {
 import { windowViewStore } from '../lanes/windowView';
 import { switchToThread } from '../threads/threadSwitch';
 import { useOptionalWorkspaceBrainActions, type WorkspaceBrainActions } from '../threads/WorkspaceBrainProvider';
+import { dropQueuedSend } from '../turn/queuedSends';
 import { sameRoot } from '../workspace/paths';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
 import { useRoduzazedOrphanRooms } from './roduzazedOrphanRooms';
@@ -137,6 +138,8 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
       },
       async archiveSideChat(id) {
         setError('');
+        // The chat goes away: what it queued goes with it rather than start a turn in it again.
+        dropQueuedSend(id);
         await stopSideTurn(id).catch(() => {});
         try {
           await brainRef.current?.archiveThread(id);
@@ -147,6 +150,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
       },
       async deleteSideChat(id) {
         setError('');
+        dropQueuedSend(id);
         await stopSideTurn(id).catch(() => {});
         try {
           await brainRef.current?.deleteThread(id);

@@ -1,6 +1,9 @@
-// What the page asks OpenRouter itself: the key check, the live model list and speech. The base
+// What the page asks OpenRouter: the key check (through the core inside the desktop shell, which
+// reaches OpenRouter at its configured address), the live model list and speech. The page's own base
 // address is a setting (tests point it at a local server).
+import { failureText, invokeCore, isDesktopShell } from '../core/bridge';
 import { SERVICE_BASE } from './account';
+import { transportCode } from './providerErrors';
 
 const settings = { openRouterBase: 'https://openrouter.ai', siteAddress: `${SERVICE_BASE}/` };
 
@@ -39,11 +42,29 @@ export interface OpenRouterKeyDetails {
   [field: string]: unknown;
 }
 
+export const KEY_CHECK_UNREACHABLE = 'Could not reach OpenRouter to check this key. Check the connection and try again.';
+const KEY_CHECK_FAILED = 'OpenRouter could not verify this key.';
+
+/** A failed key check as the user reads it: a network failure says that OpenRouter could not be reached. */
+export function keyCheckFailureText(raw: string): string {
+  if (transportCode(raw)) return KEY_CHECK_UNREACHABLE;
+  return raw.replace(/^vantor\.[a-z_.]+:/, '').trim() || KEY_CHECK_FAILED;
+}
+
+async function coreKeyCheck(key: string): Promise<OpenRouterKeyDetails> {
+  try {
+    return (await invokeCore<OpenRouterKeyDetails>('vantor_openrouter_key_check', { key })) ?? {};
+  } catch (reason) {
+    throw new Error(keyCheckFailureText(failureText(reason, KEY_CHECK_FAILED)));
+  }
+}
+
 /** Checks a key with OpenRouter; answers its details or fails with a text to show. */
 export async function verifyOpenRouterKey(key: string): Promise<OpenRouterKeyDetails> {
   const trimmed = text(key);
   if (!trimmed) throw new Error('Paste an OpenRouter key before saving.');
   if (!trimmed.startsWith(OPENROUTER_KEY_PREFIX)) throw new Error(`OpenRouter keys begin with "${OPENROUTER_KEY_PREFIX}".`);
+  if (isDesktopShell()) return coreKeyCheck(trimmed);
   const response = await fetch(`${openRouterBase()}/api/v1/key`, { headers: { Authorization: `Bearer ${trimmed}` } });
   const body = await bodyOf(response);
   if (!response.ok) throw new ProviderHttpError(failureMessage(body, `OpenRouter rejected this key (${response.status}).`), response.status);

@@ -1,6 +1,7 @@
 // The window's list of Roduzazed jobs: the core's live snapshot laid over a shelf of the paused
-// and finished jobs seen in this page session, sorted into running, held and past runs. One
-// instance per page (`roduzazedJobStore`); views read it through `useRoduzazedJobs`.
+// and finished jobs seen in this page session or kept by their coding threads (keptRuns.ts), sorted
+// into running, held and past runs. One instance per page (`roduzazedJobStore`); views read it
+// through `useRoduzazedJobs`.
 import { useCallback, useMemo, useSyncExternalStore } from 'react';
 
 import { isDesktopShell } from '../core/bridge';
@@ -20,7 +21,7 @@ import {
   type RoduzazedEvent,
   type RoduzazedSnapshot,
 } from './roduzazedCommands';
-import { SEALED_RUNS_UNAVAILABLE, sealedRunRecord, stampedJobsOf, unknownStampedJobs } from './sealedRuns';
+import { KEPT_RUNS_UNAVAILABLE, keptRunRecord, needsSealCheck, stampedJobsOf, unknownStampedJobs } from './keptRuns';
 
 export const JOB_ID_NEEDED = 'job.id is required';
 export const NO_CHAT_THREAD = 'This run has no chat thread.';
@@ -46,8 +47,8 @@ export interface RoduzazedJobStoreDeps {
   /** The window's workspace folder ('' when none) and its changes. */
   workspaceFolder(): string;
   subscribeFolder(listener: () => void): () => void;
-  /** Tells the page that a paused job was found from its seal alone. */
-  announceSealedRun(detail: RoduzazedOrphanPausedDetail): void;
+  /** Tells the page that a paused job the core no longer holds was found again. */
+  announcePausedRun(detail: RoduzazedOrphanPausedDetail): void;
   now(): number;
   warn(...args: unknown[]): void;
 }
@@ -84,7 +85,7 @@ export class RoduzazedJobStore {
     this.views += 1;
     if (this.views === 1) {
       this.unsubscribeEvents = this.deps.subscribeEvents((event) => this.receive(event));
-      this.unsubscribeFolder = this.deps.subscribeFolder(() => void this.findSealedRuns());
+      this.unsubscribeFolder = this.deps.subscribeFolder(() => void this.findKeptRuns());
       void this.refresh();
     }
     let removed = false;
@@ -136,16 +137,17 @@ export class RoduzazedJobStore {
         this.pending = null;
         this.merge();
       })
-      .then(() => this.findSealedRuns());
+      .then(() => this.findKeptRuns());
     this.pending = request;
     return request;
   }
 
   /**
-   * Once per workspace folder, after the first snapshot: shelves the paused jobs the core knows
-   * only by their seal, found through the folder's coding threads stamped with a job id.
+   * Once per workspace folder, after the first snapshot: shelves the jobs the core's table no longer
+   * holds, found through the folder's coding threads stamped with a job id, as the record their
+   * threads keep (a paused one resumable while its seal is on disk).
    */
-  async findSealedRuns(): Promise<void> {
+  async findKeptRuns(): Promise<void> {
     const folder = this.deps.workspaceFolder().trim();
     const key = rootKey(folder);
     if (!this.state.ready || !key || this.searchedFolders.has(key)) return;
@@ -155,15 +157,18 @@ export class RoduzazedJobStore {
       for (const job of stamped) {
         const known = new Set([...this.shelf.keys(), ...this.live.map((entry) => entry.id), ...this.listed]);
         if (unknownStampedJobs([job], known, this.deleted).length === 0) continue;
-        if (!(await this.deps.sealExists(job.jobId, folder))) continue;
+        const sealed = needsSealCheck(job) ? await this.deps.sealExists(job.jobId, folder) : false;
         if (this.shelf.has(job.jobId) || this.listed.has(job.jobId) || this.deleted.has(job.jobId)) continue;
-        const record = sealedRunRecord(job, folder);
+        const record = keptRunRecord(job, folder, sealed);
+        if (!record) continue;
         this.shelf = shelve(this.shelf, { job: record, sealGiven: true }, this.deleted, this.deps.now());
         this.merge();
-        this.deps.announceSealedRun({ jobId: record.id, threadId: job.threadId, outcomeIntent: record.outcomeIntent, projectFolder: folder });
+        if (record.status === 'paused') {
+          this.deps.announcePausedRun({ jobId: record.id, threadId: job.threadId, outcomeIntent: record.outcomeIntent, projectFolder: record.projectFolder });
+        }
       }
     } catch (error) {
-      this.deps.warn(SEALED_RUNS_UNAVAILABLE, error);
+      this.deps.warn(KEPT_RUNS_UNAVAILABLE, error);
     }
   }
 
@@ -267,7 +272,7 @@ const defaultDeps: RoduzazedJobStoreDeps = {
     return desktop?.active ? desktop.rootPath : '';
   },
   subscribeFolder: subscribeWorkspace,
-  announceSealedRun: (detail) => window.dispatchEvent(new CustomEvent(RODUZAZED_ORPHAN_PAUSED_EVENT, { detail })),
+  announcePausedRun: (detail) => window.dispatchEvent(new CustomEvent(RODUZAZED_ORPHAN_PAUSED_EVENT, { detail })),
   now: () => Date.now(),
   warn: (...args) => console.warn(...args),
 };

@@ -6,7 +6,6 @@ import { createContext, useContext } from 'react';
 
 import { startChatTurn } from './hostTurn/chatTurnStart';
 import { stopHostChatTurn } from './hostTurn/hostTurnCommands';
-import { dropQueuedSend } from './queuedSends';
 
 export interface ChatSend {
   chatId: string;
@@ -23,12 +22,14 @@ export interface ChatTurnActions {
   stopGenerating(chatId: string): Promise<void>;
 }
 
-/** The desktop's runtime: the core runs the turn (src/turn/hostTurn/); a start or stop that fails is logged. */
+/**
+ * The desktop's runtime: the core runs the turn (src/turn/hostTurn/); a start or stop that fails is
+ * logged. A stop keeps the chat's queued follow-up: it goes out once the stopped turn has ended.
+ */
 export const desktopTurnActions: ChatTurnActions = {
   sendMessage: (send) =>
     startChatTurn(send).catch((error) => console.warn('[desk-chat] Host turn failed to start:', (error as Error)?.message ?? error)),
   stopGenerating(chatId) {
-    dropQueuedSend(chatId);
     return stopHostChatTurn(chatId).then(
       () => undefined,
       (error) => console.warn('[desk-chat] Stop failed:', error),

@@ -1,6 +1,8 @@
 // One queued follow-up per chat: a message sent while the chat's turn runs
-// waits here and is sent when the chat leaves the generating set, or at once
-// by "Send now". Every host turn start and stop of the chat drops it.
+// waits here and is sent when the chat leaves the generating set (however the
+// turn ended, a stop included), or at once by "Send now". A host turn start of
+// the chat drops it, and so do archiving and deleting the chat; only the user's
+// own "Remove queued message" discards it otherwise.
 import { useSyncExternalStore } from 'react';
 
 import { isChatGenerating, subscribeGeneratingChats } from '../lanes/generatingChats';

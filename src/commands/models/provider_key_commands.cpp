@@ -4,7 +4,10 @@
 
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
+#include "commands/core/service_context.h"
+#include "llm/openrouter_key_check.h"
 #include "llm/provider_key_store.h"
+#include "llm/provider_settings.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {
@@ -29,6 +32,15 @@ runtime::Task<void> provider_key_store(shell::InvokeCall call, ProviderKeyStoreA
     return store->put(args.name, args.value);
   };
   respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(write)));
+}
+
+runtime::Task<void> openrouter_key_check(shell::InvokeCall call, std::string key) {
+  // OpenRouter's address as the turns reach it (QUORVEX_OPENROUTER_URL), so a check and a turn agree.
+  std::string url = app_settings(*call.app).openrouter_url.value_or(std::string(llm::ProviderEndpoints::kDefaultOpenRouterUrl));
+  auto check = [key = std::move(key), url = std::move(url)] {
+    return llm::check_openrouter_key(key, url);
+  };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(check)));
 }
 
 }  // namespace quorvex::commands

@@ -4,6 +4,7 @@
 //
 //   vantor_provider_keys_read {}              -> {"<name>": "<value>", ...}
 //   vantor_provider_key_store {name, value}   -> null; an empty value removes the name
+//   vantor_openrouter_key_check {key}         -> the key's details from OpenRouter, before it is kept
 //
 // No value is logged or put into a failure text.
 
@@ -26,5 +27,6 @@ constexpr auto describe_args(ArgsTag<ProviderKeyStoreArgs>) {
 
 runtime::Task<void> provider_keys_read(shell::InvokeCall call);
 runtime::Task<void> provider_key_store(shell::InvokeCall call, ProviderKeyStoreArgs args);
+runtime::Task<void> openrouter_key_check(shell::InvokeCall call, std::string key);
 
 }  // namespace quorvex::commands

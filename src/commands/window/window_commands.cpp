@@ -7,7 +7,10 @@
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
+#include "desk/window_reopen.h"
 #include "desk/workspace_open.h"
+#include "lanes/chat_lane_host.h"
+#include "ports/app_paths.h"
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "support/text.h"
@@ -18,23 +21,43 @@ namespace {
 
 constexpr const char* kChatFolderTitle = "Choose folder for this chat";
 
-// {"active", "rootPath"} of the window's entry; reading it registers the window.
-Result<OrderedJson> workspace_state(registry::AppRegistry& registry, const std::string& label) {
+OrderedJson workspace_state_json(const std::optional<std::string>& root) {
+  OrderedJson answer = OrderedJson::object();
+  answer["active"] = root.has_value();
+  answer["rootPath"] = root.value_or(std::string());
+  return answer;
+}
+
+// The root attached to the window's entry; reading it registers the window.
+Result<std::optional<std::string>> attached_root(registry::AppRegistry& registry, const std::string& label) {
   auto windows = registry.lock_windows();
   if (!windows.ok()) return Err(registry::kDesktopStateLockFailed);
   const registry::WindowEntry& entry = (**windows)[label];
-  OrderedJson answer = OrderedJson::object();
-  answer["active"] = entry.workspace_root.has_value();
-  answer["rootPath"] = entry.workspace_root ? to_valid_utf8(entry.workspace_root->string()) : std::string();
-  return answer;
+  if (!entry.workspace_root) return std::optional<std::string>();
+  return std::optional<std::string>(to_valid_utf8(entry.workspace_root->string()));
 }
 
 }  // namespace
 
-void get_workspace_state(shell::InvokeCall& call) {
+runtime::Task<void> get_workspace_state(shell::InvokeCall call) {
   auto registry = take_state<registry::AppRegistry>(call, "registry");
-  if (reject_on_error(call, registry)) return;
-  respond_command_result(call, workspace_state(**registry, call.window_label));
+  if (reject_on_error(call, registry)) co_return;
+  auto attached = attached_root(**registry, call.window_label);
+  if (reject_on_error(call, attached)) co_return;
+  if (*attached) {
+    respond_command_result(call, Result<OrderedJson>(workspace_state_json(*attached)));
+    co_return;
+  }
+  // No folder yet in this run of the app: the window takes up the one it worked on last.
+  auto host = take_state<lanes::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, host)) co_return;
+  auto paths = take_state<ports::AppPaths>(call, "paths");
+  if (reject_on_error(call, paths)) co_return;
+  auto job = [host = *host, paths = *paths, label = call.window_label] {
+    return desk::reopen_last_workspace(*host, *paths, label);
+  };
+  const std::optional<std::string> reopened = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, Result<OrderedJson>(workspace_state_json(reopened)));
 }
 
 void set_window_background(shell::InvokeCall& call, const std::string& /*hex*/) {

@@ -1,6 +1,7 @@
 #pragma once
-// Commands of the calling window itself: its workspace state, title and background (synchronous),
-// and the folder dialogs that answer a checked workspace folder (tasks that await the dialog).
+// Commands of the calling window itself: its title and background (synchronous), its workspace
+// state (a task: a window without a folder yet looks for the one it worked on when the app last
+// ran), and the folder dialogs that answer a checked workspace folder (tasks that await the dialog).
 
 #include <string>
 
@@ -10,7 +11,7 @@
 
 namespace quorvex::commands {
 
-void get_workspace_state(shell::InvokeCall& call);     // vantor_get_workspace_state
+runtime::Task<void> get_workspace_state(shell::InvokeCall call);  // vantor_get_workspace_state
 void set_window_background(shell::InvokeCall& call, const std::string& hex);  // vantor_set_window_background
 void set_window_title(shell::InvokeCall& call, const std::string& title);  // vantor_set_window_title
 runtime::Task<void> pick_workspace_folder(shell::InvokeCall call);  // vantor_pick_workspace_folder

@@ -196,7 +196,8 @@ runtime::Task<std::optional<RoundStep>> round_start(JobRunJob& job, JobRunProgre
       const ParkRelease parked = co_await park_until_resumed(job, progress);
       if (parked == ParkRelease::kResumed) continue;
       if (parked == ParkRelease::kDisconnect) {
-        Ending end = paused_or_failed(job, progress, progress.rounds, PauseReason::kDisconnect);
+        // Paused by the user before the app went away: the seal keeps their pause.
+        Ending end = paused_or_failed(job, progress, progress.rounds, PauseReason::kUser);
         co_return end->ok() ? RoundStep(std::move(*end).value()) : RoundStep(RunFailure{end->error()});
       }
       co_return RoundStep(ready_to_begin_status(progress.session, progress.rounds));

@@ -62,7 +62,8 @@ runtime::Task<StopCheckOutcome> check_run_stop(const JobRunJob& job, const JobRu
     case ParkRelease::kResumed:
       co_return StopResumed{};
     case ParkRelease::kDisconnect:
-      co_return released_or_failed(paused_record(job, progress, progress.rounds, PauseReason::kDisconnect));
+      // The user paused the job before the app went away: the seal keeps their pause, not the quit.
+      co_return released_or_failed(paused_record(job, progress, progress.rounds, PauseReason::kUser));
     case ParkRelease::kCancelled:
       break;
   }

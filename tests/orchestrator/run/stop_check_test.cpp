@@ -57,7 +57,8 @@ TEST(StopCheckTest, APauseWithASeatedThreadSealsParksAndResumes) {
   EXPECT_TRUE(roduzazed_seal_exists(fixture.brain_folder(), kJobId));
 }
 
-TEST(StopCheckTest, AnAbortWhileParkedWithoutAThreadSealsADisconnect) {
+// The app quitting under a job the user paused leaves it paused by the user, not disconnected.
+TEST(StopCheckTest, AnAbortWhileParkedWithoutAThreadSealsTheUsersPause) {
   JobRunFixture fixture;
   JobRunJob job = fixture.job();
   const JobRunProgress progress = JobRunFixture::progress(false);
@@ -73,10 +74,12 @@ TEST(StopCheckTest, AnAbortWhileParkedWithoutAThreadSealsADisconnect) {
   ASSERT_TRUE(std::holds_alternative<JobReleaseRecord>(ended));
   const JobReleaseRecord& record = std::get<JobReleaseRecord>(ended);
   EXPECT_EQ(record.status, JobReleaseStatus::kPaused);
-  EXPECT_EQ(record.pause_reason, PauseReason::kDisconnect);
-  EXPECT_EQ(record.summary, "Paused. Vantor disconnected.");
+  EXPECT_EQ(record.pause_reason, PauseReason::kUser);
+  EXPECT_EQ(record.summary, "Paused by you.");
   EXPECT_TRUE(record.has_seal);
-  EXPECT_TRUE(roduzazed_seal_exists(fixture.brain_folder(), kJobId));
+  Result<RoduzazedSeal> sealed = read_roduzazed_seal(fixture.brain_folder(), kJobId);
+  ASSERT_TRUE(sealed.ok()) << sealed.error();
+  EXPECT_EQ(sealed->pause_reason, PauseReason::kUser);
 }
 
 TEST(StopCheckTest, APauseWithoutAGateEndsPausedAtOnce) {

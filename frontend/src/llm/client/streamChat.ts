@@ -1,8 +1,11 @@
 // One streamed chat completion from the page: sending, the start and idle time-outs, reading the
-// server-sent events into a result, and the providers' error forms.
+// server-sent events into a result, and the providers' error forms. Inside the desktop shell the
+// core makes the call instead (coreChatCall.ts).
+import { isDesktopShell } from '../../core/bridge';
 import { isHouseEndpoint } from '../providerRecord';
 import { openRouterBase, siteAddress } from '../openRouter';
 import type { ChatProvider } from './chatProvider';
+import { coreChatCall } from './coreChatCall';
 import { failure, isAbort, type CallFailure } from './errors';
 import { mergeOverlap } from './overlapMerge';
 import { openAiCompatibleBody, openRouterBody, type BodyOptions, type ChatMessage } from './requestBody';
@@ -161,7 +164,9 @@ function readWithin<T>(reader: ReadableStreamDefaultReader<T>, ms: number, onTim
   });
 }
 
+/** One model call from the page; inside the desktop shell the core makes it (coreChatCall.ts). */
 export async function chatCall(provider: ChatProvider, options: ChatCallOptions): Promise<CallResult> {
+  if (isDesktopShell()) return coreChatCall(provider, options);
   const label = labelOf(provider);
   let url: string;
   let headers: Record<string, string>;

@@ -97,7 +97,6 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
     generatingChatIds: getGeneratingChats,
     queuedSend: queuedSendFor,
     async stopGenerating(chatId) {
-      dropQueuedSend(chatId);
       const running = turns.get(chatId.trim());
       if (!running) return;
       running.controller.abort();

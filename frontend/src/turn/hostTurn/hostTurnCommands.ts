@@ -1,6 +1,6 @@
 // The window's calls of a host chat turn: start, stop, cancel one tool,
-// reply to a request, and the ready signal. Each start and stop first drops
-// the chat's queued follow-up.
+// reply to a request, and the ready signal. Each start first drops the chat's
+// queued follow-up; a stop leaves it to go out when the stopped turn ends.
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { dropQueuedSend } from '../queuedSends';
 
@@ -87,7 +87,6 @@ export async function startHumanHostChatTurn(input: {
 export async function stopHostChatTurn(chatId: string, turnId?: string): Promise<boolean> {
   const threadId = text(chatId);
   if (!isDesktopShell() || !threadId) return false;
-  dropQueuedSend(threadId);
   const request: Record<string, unknown> = { threadId };
   if (text(turnId)) request.turnId = text(turnId);
   return Boolean(await invokeCore('vantor_host_chat_turn_stop', { request }));

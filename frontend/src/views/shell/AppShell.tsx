@@ -25,6 +25,7 @@ import {
   dividerDragStep,
   dockedChatShare,
   pushCollapses,
+  SLIDE_SETTLE_MS,
   tuckWidth as tuckWidthFor,
   type SlideIntent,
 } from './dock';
@@ -96,6 +97,27 @@ export function AppShell() {
 
   useEffect(() => writeLocal(COLLAPSED_KEY, dock.collapsed ? '1' : '0'), [dock.collapsed]);
 
+  // The end of a slide: collapsed once it has slid out, done once it is back.
+  const settleSlide = useCallback(() => {
+    setDock((d) => {
+      if (d.slideIntent === 'out' && d.slideOffset > 0 && !d.collapsed) return { ...d, collapsed: true, slideIntent: null };
+      if (d.slideIntent === 'in' && d.slideOffset === 0) return { ...d, slideIntent: null };
+      return d;
+    });
+  }, []);
+  // The surface's transition ends a slide; when none runs (the theme is changing), this settles it.
+  const settleTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const settleLater = useCallback(() => {
+    if (settleTimer.current) clearTimeout(settleTimer.current);
+    settleTimer.current = setTimeout(() => {
+      settleTimer.current = null;
+      settleSlide();
+    }, SLIDE_SETTLE_MS);
+  }, [settleSlide]);
+  useEffect(() => () => {
+    if (settleTimer.current) clearTimeout(settleTimer.current);
+  }, []);
+
   const collapseWorkspace = useCallback(() => {
     const current = dockRef.current;
     const width = surfaceRef.current?.getBoundingClientRect().width ?? dockWidth;
@@ -110,7 +132,8 @@ export function AppShell() {
       collapsed: already ? true : current.collapsed,
       splitDragging: false,
     });
-  }, [dockWidth]);
+    settleLater();
+  }, [dockWidth, settleLater]);
 
   const expandWorkspace = useCallback(() => {
     const current = dockRef.current;
@@ -120,7 +143,8 @@ export function AppShell() {
     } else {
       setDock({ ...current, slideIntent: 'in', slideOffset: 0 });
     }
-  }, []);
+    settleLater();
+  }, [settleLater]);
 
   // The files surface comes out when the user opens the Roduzazed sidebar (its automatic openings
   // leave a tucked-away surface as the user left it).
@@ -132,13 +156,7 @@ export function AppShell() {
     [desktop, expandWorkspace],
   );
 
-  const onSurfaceTransitionEnd = () => {
-    setDock((d) => {
-      if (d.slideIntent === 'out' && d.slideOffset > 0 && !d.collapsed) return { ...d, collapsed: true, slideIntent: null };
-      if (d.slideIntent === 'in' && d.slideOffset === 0) return { ...d, slideIntent: null };
-      return d;
-    });
-  };
+  const onSurfaceTransitionEnd = settleSlide;
 
   // The surface comes back by itself when a file tab opens while collapsed, or project find opens.
   const tabsBefore = useRef(tabCount);

@@ -8,6 +8,11 @@ export const BROWSER_DOCK_WIDTH = 400;
 export const COLLAPSE_PUSH = 88;
 /** The chat never takes less than this share while the divider is dragged. */
 export const MIN_CHAT_SHARE = 30;
+/**
+ * Longer than the surface's slide (its transform transition, 220 ms): a slide whose transition never
+ * ran (transitions are off while the theme changes) is settled then, as its end would have.
+ */
+export const SLIDE_SETTLE_MS = 400;
 
 export type { SlideIntent };
 

@@ -1,8 +1,8 @@
-// The change record across a reload of the page: the time the folder was
-// opened (or its changes marked reviewed) is kept in the page's session
-// storage, and the first open after a reload brings back the ledger's
-// changes since then. A new start of the app, or another folder, begins a
-// fresh record, as opening a folder always did.
+// The change record across a reload of the page and a restart of the app: the time the folder was
+// opened (or its changes marked reviewed) is kept in the page's local storage, and the first open of
+// the same folder after a reload or a new start brings back the ledger's changes since then. Another
+// folder begins a fresh record, as opening a folder always did.
+import { readLocalJson, removeLocal, writeLocal } from '../../core/storage';
 import { readWorkspaceFile } from '../fileOps';
 import { sameRoot } from '../paths';
 import type { WorkspaceUpdate } from '../store';
@@ -18,32 +18,17 @@ interface Marker {
   since: string;
 }
 
-function storage(): Storage | null {
-  try {
-    return typeof sessionStorage === 'undefined' ? null : sessionStorage;
-  } catch {
-    return null;
-  }
-}
-
 function readMarker(): Marker | null {
-  try {
-    const raw = JSON.parse(storage()?.getItem(KEY) ?? 'null');
-    return raw && typeof raw.root === 'string' && typeof raw.since === 'string' ? raw : null;
-  } catch {
-    return null;
-  }
+  const raw = readLocalJson(KEY) as Partial<Marker> | null;
+  return raw && typeof raw.root === 'string' && typeof raw.since === 'string' ? { root: raw.root, since: raw.since } : null;
 }
 
+/** Without local storage a reload starts a fresh record. */
 function writeMarker(root: string, now: Date): void {
-  try {
-    storage()?.setItem(KEY, JSON.stringify({ root, since: now.toISOString() }));
-  } catch {
-    // Without session storage a reload starts a fresh record.
-  }
+  writeLocal(KEY, JSON.stringify({ root, since: now.toISOString() }));
 }
 
-/** The time to restore changes from when this open follows a reload of the same folder; else null (and the record starts now). */
+/** The time to restore changes from when this open follows a reload or restart on the same folder; else null (and the record starts now). */
 export function changeRecordSince(root: string, now: Date = new Date()): string | null {
   const first = !openedInThisPage;
   openedInThisPage = true;
@@ -75,7 +60,7 @@ export function mergeRestored(state: WorkspaceState, restored: RestoredChanges):
   return { changeMetaByPath, originalContentByPath, changeHistory };
 }
 
-/** After a reload: the ledger's changes since the folder was opened come back into the record. */
+/** After a reload or a restart: the ledger's changes since the folder was opened come back into the record. */
 export async function restoreSessionChanges(
   getState: () => WorkspaceState,
   setState: (update: WorkspaceUpdate) => void,
@@ -92,16 +77,12 @@ export async function restoreSessionChanges(
   }
 }
 
-/** A reload of the page, as far as this module knows. */
+/** A reload of the page (or a new start of the app), as far as this module knows. */
 export function reloadPageForTests(): void {
   openedInThisPage = false;
 }
 
 export function resetSessionChangesForTests(): void {
   openedInThisPage = false;
-  try {
-    storage()?.removeItem(KEY);
-  } catch {
-    // Nothing kept.
-  }
+  removeLocal(KEY);
 }

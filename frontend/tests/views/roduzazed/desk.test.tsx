@@ -5,7 +5,7 @@ import { isRoduzazedSidebarOpen, resetRoduzazedSidebarForTests } from '../../../
 import { listenRoduzazedEvent, RODUZAZED_LOCK_EVENT, type RoduzazedLockDetail } from '../../../src/roduzazed/windowEvents';
 import { listHumanGates, resetHumanGatesForTests } from '../../../src/turn/gates/humanGates';
 import { CLARIFY_KEY } from '../../../src/views/roduzazed/desk/deskRules';
-import { delta, startLocalProvider, type LocalProvider } from '../../llm/client/localProvider';
+import { startLocalProvider, type LocalProvider } from '../../llm/client/localProvider';
 import { testRoot } from '../../support/testRoot';
 import { buttonNamed, byTestId, click, desk, errorText, installDeskCore, mountDesk, openFolder, setClarify, until, useEndpoint, write, type DeskCore, type DeskSeen } from './deskHarness';
 
@@ -43,8 +43,9 @@ function reviewLane(): string {
   return `review${lane}`;
 }
 
-function reviewAnswers(name: string, ...answers: Record<string, unknown>[]) {
-  local.script(name, ...answers.map((answer) => ({ events: [delta({ content: JSON.stringify(answer) })] })));
+/** The core's answers to the page's review calls (the desktop's core makes them). */
+function reviewAnswers(...answers: Record<string, unknown>[]) {
+  core.sideAnswers.push(...answers.map((answer) => ({ content: JSON.stringify(answer) })));
 }
 
 describe('starting with the clarify switch off', () => {
@@ -184,8 +185,8 @@ describe('the brief review', () => {
   ];
 
   it('starts with the sharpened outcome when the goal is clear', async () => {
-    reviewAnswers(name, { ready: true, sharpened_outcome: 'A login page with tests.', questions: null });
     core = installDeskCore([]);
+    reviewAnswers({ ready: true, sharpened_outcome: 'A login page with tests.', questions: null });
     await mountDesk(page.root, core, seen);
     write('login');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -195,19 +196,22 @@ describe('the brief review', () => {
     expect(byTestId(document, 'roduzazed-desk-goal')?.hasAttribute('disabled')).toBe(true);
     await until(() => core.starts.length === 1, 'the start');
     expect(core.starts[0]).toMatchObject({ outcomeIntent: 'A login page with tests.', notesForCodingAgentSupervisor: '' });
-    const request = local.requests.filter((entry) => entry.url.startsWith(`/${name}/`));
-    expect(request).toHaveLength(1);
-    expect(request[0].body.response_format.json_schema.name).toBe('roduzazed_brief_review');
-    expect(request[0].body.messages[0].content).toContain('Roduzazed brief review');
-    expect(request[0].body.messages[0].content.endsWith('OUTCOME DRAFT:\nlogin')).toBe(true);
+    // The core made the call with the endpoint's settings; the page called no endpoint itself.
+    expect(core.sideCalls).toHaveLength(1);
+    const request = core.sideCalls[0] as { llm: Record<string, unknown>; messages: { role: string; content: string }[]; responseFormat: any };
+    expect(request.llm).toMatchObject({ provider: 'openai_compatible', endpoint: `${local.base}/${name}/v1/chat/completions`, model: 'fake-coder', apiKey: 'k' });
+    expect(request.responseFormat.json_schema.name).toBe('roduzazed_brief_review');
+    expect(request.messages[0].content).toContain('Roduzazed brief review');
+    expect(request.messages[0].content.endsWith('OUTCOME DRAFT:\nlogin')).toBe(true);
+    expect(local.requests.filter((entry) => entry.url.startsWith(`/${name}/`))).toEqual([]);
   });
 
   it.each([
     ['no options', [{ id: 'q', prompt: 'Which part?', options: [] }]],
     ['a single option', [{ id: 'q', prompt: 'Which part?', options: [{ id: 'api', label: 'The API' }] }]],
   ])('starts the draft at once when the questions have %s', async (_name, questions) => {
-    reviewAnswers(name, { ready: false, sharpened_outcome: null, questions });
     core = installDeskCore([]);
+    reviewAnswers({ ready: false, sharpened_outcome: null, questions });
     await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -217,7 +221,8 @@ describe('the brief review', () => {
   });
 
   it('asks the questions in the rail and starts the draft with the answers as notes', async () => {
-    reviewAnswers(name, {
+    core = installDeskCore([]);
+    reviewAnswers({
       ready: false,
       sharpened_outcome: 'ignored',
       questions: [
@@ -225,7 +230,6 @@ describe('the brief review', () => {
         { id: 'done', prompt: 'Done when?', options: [{ id: 'tests', label: 'Tests pass' }, { id: 'ship', label: 'Shipped' }] },
       ],
     });
-    core = installDeskCore([]);
     await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -242,8 +246,8 @@ describe('the brief review', () => {
   });
 
   it('drops the waiting questions when the desk closes', async () => {
-    reviewAnswers(name, { ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
     core = installDeskCore([]);
+    reviewAnswers({ ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
     await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -257,8 +261,8 @@ describe('the brief review', () => {
   });
 
   it('goes back to writing when the questions are dismissed', async () => {
-    reviewAnswers(name, { ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
     core = installDeskCore([]);
+    reviewAnswers({ ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
     await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -271,8 +275,9 @@ describe('the brief review', () => {
   });
 
   it('shows a failed review and starts nothing', async () => {
-    local.script(name, { status: 500, json: { error: { message: 'upstream down' } } }, { status: 500, json: { error: { message: 'upstream down' } } });
     core = installDeskCore([]);
+    const refusal = { failure: 'OpenAI-compatible endpoint error (500 Internal Server Error): upstream down' };
+    core.sideAnswers.push(refusal, refusal);
     await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -290,7 +295,7 @@ describe('the brief review', () => {
     click(byTestId(document, 'roduzazed-desk-go'));
     await until(() => errorText() !== '', 'the error line');
     expect(errorText()).toBe('Connect an OpenRouter key or OpenAI-compatible endpoint and choose a model.');
-    expect(local.requests.filter((entry) => entry.url.startsWith(`/${name}/`))).toEqual([]);
+    expect(core.sideCalls).toEqual([]);
   });
 });
 

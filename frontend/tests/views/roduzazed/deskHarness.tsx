@@ -1,6 +1,7 @@
 // What the desk and sidebar view tests share: the scripted shell answering
-// the Roduzazed commands from a job list, a fresh job store, the window's
-// open folder and the page's LLM settings, and small DOM helpers.
+// the Roduzazed commands from a job list and the page's model calls (made by
+// the core in the desktop) from a queue, a fresh job store, the window's open
+// folder and the page's LLM settings, and small DOM helpers.
 import { act, useState } from 'react';
 import type { Root } from 'react-dom/client';
 
@@ -18,10 +19,14 @@ export interface DeskCore {
   /** The jobs the next snapshots list. */
   jobs: Record<string, unknown>[];
   starts: Record<string, unknown>[];
+  /** The page's model calls the core was asked to make (`vantor_llm_side_call` requests), in order. */
+  sideCalls: Record<string, unknown>[];
+  /** The core's next answers to them: a reply's content, or a failure text the core rejects with. */
+  sideAnswers: ({ content: string } | { failure: string })[];
 }
 
 export function installDeskCore(jobs: Record<string, unknown>[] = []): DeskCore {
-  const core: DeskCore = { shell: null as unknown as ScriptedShell, store: null as unknown as RoduzazedJobStore, jobs, starts: [] };
+  const core: DeskCore = { shell: null as unknown as ScriptedShell, store: null as unknown as RoduzazedJobStore, jobs, starts: [], sideCalls: [], sideAnswers: [] };
   core.shell = installScriptedShell({
     vantor_roduzazed_snapshot: () => ({ runningCount: core.jobs.filter((job) => job.status === 'running').length, jobs: core.jobs }),
     vantor_roduzazed_start: (args) => {
@@ -31,6 +36,13 @@ export function installDeskCore(jobs: Record<string, unknown>[] = []): DeskCore 
     vantor_desktop_brain_delete_threads: () => null,
     vantor_desktop_brain_archive_thread: () => null,
     vantor_roduzazed_pause_job: () => ({ ok: true }),
+    vantor_llm_side_call: (args) => {
+      core.sideCalls.push(args.request as Record<string, unknown>);
+      const answer = core.sideAnswers.shift();
+      if (!answer) return Promise.reject('vantor.provider_connect:no scripted answer');
+      if ('failure' in answer) return Promise.reject(answer.failure);
+      return { content: answer.content, reasoning: '', model: 'fake-coder', finishReason: 'stop', usage: { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15 } };
+    },
   });
   core.store = createRoduzazedJobStore({ warn: () => {} });
   return core;

@@ -40,7 +40,7 @@ describe('the change record restored from the ledger', () => {
   });
 });
 
-describe('the time a reload restores from', () => {
+describe('the time a reload or a restart restores from', () => {
   beforeEach(() => resetSessionChangesForTests());
 
   it('is the open of the same folder before the reload, or the review since; another folder or a second open starts afresh', () => {
@@ -53,5 +53,12 @@ describe('the time a reload restores from', () => {
     expect(changeRecordSince('/p', new Date('2026-12-19T14:00:00Z'))).toBe('2026-12-19T13:00:00.000Z');
     reloadPageForTests();
     expect(changeRecordSince('/q', new Date('2026-12-19T15:00:00Z'))).toBeNull();
+  });
+
+  it('survives a new start of the app, which begins with empty session storage', () => {
+    expect(changeRecordSince('/p', new Date('2026-12-19T10:00:00Z'))).toBeNull();
+    sessionStorage.clear();
+    reloadPageForTests();
+    expect(changeRecordSince('/p', new Date('2026-12-20T09:00:00Z'))).toBe('2026-12-19T10:00:00.000Z');
   });
 });

@@ -12,7 +12,7 @@ import { ModelPicker } from '../../settings/ModelPicker';
 import { SettingsMenu } from '../../settings/SettingsMenu';
 import { onRewoundMessage } from '../../../threads/rewoundMessages';
 import { useChatTurnActions } from '../../../turn/chatRuntime';
-import { queueSend, takeAndSendQueued, useQueuedSend, dropQueuedSend } from '../../../turn/queuedSends';
+import { queueSend, takeAndSendQueued, useQueuedSend } from '../../../turn/queuedSends';
 import { canChatSend, hasAnyProvider, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
@@ -169,10 +169,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     if (next.trim() || voiceUsed || spoken) send({ afterDictation: true }, next);
   };
 
-  const stopTurn = () => {
-    dropQueuedSend(chatId);
-    void runtime.stopGenerating(chatId);
-  };
+  const stopTurn = () => void runtime.stopGenerating(chatId);
 
   const onSendButton = (event: MouseEvent<HTMLButtonElement>) => {
     if (recorder.recording) return void stopDictationAndSend();

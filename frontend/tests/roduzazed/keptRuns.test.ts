@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { RODUZAZED_ORPHAN_PAUSED_EVENT } from '../../src/chat/roduzazedOrphanRooms';
 import { isResumableJob } from '../../src/roduzazed/jobRecord';
 import { createRoduzazedJobStore, jobGroups, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
-import { SEALED_RUNS_UNAVAILABLE, stampedJobsOf, unknownStampedJobs } from '../../src/roduzazed/sealedRuns';
+import { INTERRUPTED_BLOCKER, KEPT_RUNS_UNAVAILABLE, stampedJobsOf, unknownStampedJobs } from '../../src/roduzazed/keptRuns';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 type Entry = Record<string, unknown>;
@@ -17,12 +17,12 @@ describe('the stamped jobs of a thread index', () => {
     {
       name: 'the thread titled "Roduzazed" is thread A even when created later',
       threads: [thread('b', 'j1', 'Coding B', '2026-12-20T10:00:00Z'), thread('a', 'j1', 'Roduzazed', '2026-12-20T10:00:05Z')],
-      want: [{ jobId: 'j1', threadId: 'a', threadIdB: 'b', startedAtMs: Date.parse('2026-12-20T10:00:05Z') }],
+      want: [{ jobId: 'j1', threadId: 'a', threadIdB: 'b', startedAtMs: Date.parse('2026-12-20T10:00:05Z'), kept: null }],
     },
     {
       name: 'without that title the earliest created is thread A; an unknown date counts as latest',
       threads: [thread('x', 'j2', 'One', null), thread('z', 'j2', 'Two', '2026-12-20T09:00:01Z'), thread('y', 'j2', 'Three', '2026-12-20T09:00:00Z')],
-      want: [{ jobId: 'j2', threadId: 'y', threadIdB: 'z', startedAtMs: Date.parse('2026-12-20T09:00:00Z') }],
+      want: [{ jobId: 'j2', threadId: 'y', threadIdB: 'z', startedAtMs: Date.parse('2026-12-20T09:00:00Z'), kept: null }],
     },
     {
       name: 'a stamp in the metadata counts; a lone thread has no thread B; unstamped and id-less threads are left out',
@@ -33,14 +33,14 @@ describe('the stamped jobs of a thread index', () => {
         thread('m', 'j3', 'Roduzazed', '2026-12-20T08:00:00Z', true),
         thread('m', 'j3', 'Roduzazed', '2026-12-20T08:00:00Z', true),
       ],
-      want: [{ jobId: 'j3', threadId: 'm', threadIdB: null, startedAtMs: Date.parse('2026-12-20T08:00:00Z') }],
+      want: [{ jobId: 'j3', threadId: 'm', threadIdB: null, startedAtMs: Date.parse('2026-12-20T08:00:00Z'), kept: null }],
     },
     {
       name: 'two jobs stay apart, in the order first listed',
       threads: [thread('k2', 'k', 'Roduzazed', null), thread('p1', 'p', 'Roduzazed', null), thread('k1', 'k', 'B', null)],
       want: [
-        { jobId: 'k', threadId: 'k2', threadIdB: 'k1', startedAtMs: 0 },
-        { jobId: 'p', threadId: 'p1', threadIdB: null, startedAtMs: 0 },
+        { jobId: 'k', threadId: 'k2', threadIdB: 'k1', startedAtMs: 0, kept: null },
+        { jobId: 'p', threadId: 'p1', threadIdB: null, startedAtMs: 0, kept: null },
       ],
     },
   ];
@@ -50,7 +50,7 @@ describe('the stamped jobs of a thread index', () => {
 
   it('reads the coding threads the index keeps apart from its chats', () => {
     const answer = { threads: [{ id: 'chat', title: 'Chat' }], roduzazedThreads: [thread('a', 'j1', 'Roduzazed', null), thread('b', 'j1', 'B', null)] };
-    expect(stampedJobsOf(answer)).toEqual([{ jobId: 'j1', threadId: 'a', threadIdB: 'b', startedAtMs: 0 }]);
+    expect(stampedJobsOf(answer)).toEqual([{ jobId: 'j1', threadId: 'a', threadIdB: 'b', startedAtMs: 0, kept: null }]);
   });
 
   it.each([null, {}, { threads: 'no' }, []])('reads no jobs from %j', (answer) => {
@@ -112,7 +112,7 @@ async function storeAfterRestart(input: { threads: Entry[]; sealed: string[]; li
 
 const calls = (name: string) => (shell?.calls ?? []).filter((call) => call.cmd === name);
 
-describe('the paused jobs found from their seal', () => {
+describe('the runs found again through their coding threads', () => {
   it('holds a stamped job whose seal exists, resumable, and leaves out one whose seal is gone', async () => {
     const { store, heard } = await storeAfterRestart({
       threads: [
@@ -143,6 +143,64 @@ describe('the paused jobs found from their seal', () => {
       { request: { jobId: 'sealed', projectFolder: FOLDER } },
       { request: { jobId: 'unsealed', projectFolder: FOLDER } },
     ]);
+  });
+
+  /** A coding thread of the job keeping the record the core wrote as the job last changed. */
+  const keeping = (id: string, title: string, run: Entry): Entry => ({
+    id,
+    title,
+    createdAt: '2026-12-20T10:00:00Z',
+    metadata: { roduzazedJobId: run.id, roduzazedSlot: 'a', roduzazedRun: { kind: 'full', threadId: id, projectFolder: FOLDER, ...run } },
+  });
+  const keptCases: { name: string; run: Entry; sealed: boolean; want: Entry | null; asksSeal: boolean; announced: boolean }[] = [
+    {
+      name: 'a finished run comes back with its goal and summary, without asking for a seal',
+      run: { id: 'done', status: 'done', outcomeIntent: 'Set the total to 2.', summary: 'The total is 2.', startedAtMs: 1000, finishedAtMs: 2000 },
+      sealed: false,
+      want: { status: 'done', outcomeIntent: 'Set the total to 2.', summary: 'The total is 2.', finishedAtMs: 2000, hasSeal: false },
+      asksSeal: false,
+      announced: false,
+    },
+    {
+      name: 'a run the user paused stays paused by the user, resumable with its seal',
+      run: { id: 'held', status: 'paused', outcomeIntent: 'Rename the shop.', summary: 'Paused by you.', pauseReason: 'user', hasSeal: true },
+      sealed: true,
+      want: { status: 'paused', outcomeIntent: 'Rename the shop.', summary: 'Paused by you.', pauseReason: 'user', hasSeal: true },
+      asksSeal: true,
+      announced: true,
+    },
+    {
+      name: 'a run still running when the app went away, sealed on the way out, is paused by the disconnect',
+      run: { id: 'cut', status: 'running', outcomeIntent: 'Add a page.', liveActor: 'coding' },
+      sealed: true,
+      want: { status: 'paused', outcomeIntent: 'Add a page.', summary: 'Paused. Quorvex disconnected.', pauseReason: 'disconnect', hasSeal: true, liveActor: null },
+      asksSeal: true,
+      announced: true,
+    },
+    {
+      name: 'a run cut off without a seal is a failed run that can be continued',
+      run: { id: 'lost', status: 'running', outcomeIntent: 'Add a page.' },
+      sealed: false,
+      want: { status: 'failed', outcomeIntent: 'Add a page.', blocker: INTERRUPTED_BLOCKER, hasSeal: false },
+      asksSeal: true,
+      announced: false,
+    },
+  ];
+  it.each(keptCases)('$name', async ({ run, sealed, want, asksSeal, announced }) => {
+    const id = String(run.id);
+    const { store, heard } = await storeAfterRestart({ threads: [keeping(`${id}-a`, 'Roduzazed', run)], sealed: sealed ? [id] : [] });
+    expect(store.getJob(id)).toMatchObject({ ...want, threadId: `${id}-a`, projectFolder: FOLDER });
+    expect(calls('vantor_roduzazed_seal_exists')).toHaveLength(asksSeal ? 1 : 0);
+    expect(heard.length).toBe(announced ? 1 : 0);
+    if (announced) expect(heard[0]).toMatchObject({ jobId: id, outcomeIntent: run.outcomeIntent });
+  });
+
+  it('reads the record of either thread, and ignores a record of another job', () => {
+    const other = { id: 'b', title: 'Coding B', createdAt: null, metadata: { roduzazedJobId: 'j1', roduzazedRun: { id: 'j1', status: 'done', outcomeIntent: 'Ship it.' } } };
+    const stray = { id: 'a', title: 'Roduzazed', createdAt: null, metadata: { roduzazedJobId: 'j1', roduzazedRun: { id: 'another', status: 'done' } } };
+    const [job] = stampedJobsOf({ roduzazedThreads: [stray, other] });
+    expect(job).toMatchObject({ jobId: 'j1', threadId: 'a', threadIdB: 'b' });
+    expect(job.kept).toMatchObject({ id: 'j1', status: 'done', outcomeIntent: 'Ship it.' });
   });
 
   it('asks nothing about a job the core still lists, and keeps the core record', async () => {
@@ -180,6 +238,6 @@ describe('the paused jobs found from their seal', () => {
     });
     expect(store.get().jobs.map((job) => job.id)).toEqual(['held']);
     expect(heard).toEqual([]);
-    expect(warn).toHaveBeenCalledWith(SEALED_RUNS_UNAVAILABLE, 'brain store closed');
+    expect(warn).toHaveBeenCalledWith(KEPT_RUNS_UNAVAILABLE, 'brain store closed');
   });
 });
