@@ -361,15 +361,29 @@ runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::
   }
 }
 
-runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string text) {
+// Waits for the send in progress to finish and takes the connection for the next one; the cause
+// when it cannot be had ("<what> was stopped", "the connection is closed").
+runtime::Task<Status> take_writer(const std::shared_ptr<State>& state, const char* what) {
   while (state->writing) {
     auto [error] = co_await state->write_bell.async_wait(kTuple);
     (void)error;
     auto cs = co_await asio::this_coro::cancellation_state;
-    if (cs.cancelled() != asio::cancellation_type::none) co_return Err("the send was stopped");
+    if (cs.cancelled() != asio::cancellation_type::none) co_return Err(std::string(what) + " was stopped");
   }
   if (state->ended || state->closing) co_return Err("the connection is closed");
   state->writing = true;
+  co_return Status{};
+}
+
+Status release_writer(State& state, const boost::system::error_code& error) {
+  state.writing = false;
+  state.write_bell.cancel();
+  if (error) return Err(error.message());
+  return Status{};
+}
+
+runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string text) {
+  if (Status taken = co_await take_writer(state, "the send"); !taken.ok()) co_return taken;
   const auto start_write = [&text](auto& ws) {
     ws.text(true);
     return ws.async_write(asio::buffer(text), kTuple);
@@ -377,28 +391,15 @@ runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string t
   auto writing = std::visit(start_write, state->ws);
   auto [error, size] = co_await std::move(writing);
   (void)size;
-  state->writing = false;
-  state->write_bell.cancel();
-  if (error) co_return Err(error.message());
-  co_return Status{};
+  co_return release_writer(*state, error);
 }
 
 runtime::Task<Status> ping_on_strand(std::shared_ptr<State> state) {
-  while (state->writing) {
-    auto [error] = co_await state->write_bell.async_wait(kTuple);
-    (void)error;
-    auto cs = co_await asio::this_coro::cancellation_state;
-    if (cs.cancelled() != asio::cancellation_type::none) co_return Err("the ping was stopped");
-  }
-  if (state->ended || state->closing) co_return Err("the connection is closed");
-  state->writing = true;
+  if (Status taken = co_await take_writer(state, "the ping"); !taken.ok()) co_return taken;
   const auto start_ping = [](auto& ws) { return ws.async_ping({}, kTuple); };
   auto pinging = std::visit(start_ping, state->ws);
   auto [error] = co_await std::move(pinging);
-  state->writing = false;
-  state->write_bell.cancel();
-  if (error) co_return Err(error.message());
-  co_return Status{};
+  co_return release_writer(*state, error);
 }
 
 runtime::Task<void> close_on_strand(std::shared_ptr<State> state, WsCloseCode code) {
