@@ -284,7 +284,9 @@ TEST_F(GatewaySessionHostTest, AFrozenBrokerEndsTheSessionAndIsReachedAgainOnceI
 
   broker.thaw();
   EXPECT_TRUE(saw_status(*host, "online"));
-  EXPECT_EQ(answer_value(host->call("gateway_get_state"))["status"], "online");
+  // The session tells the windows itself; the state follows once the status watch copied it.
+  EXPECT_TRUE(testing::eventually(
+      [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
 }
 
 TEST_F(GatewaySessionHostTest, CloseFramesSayTheBrokersReasonAndRefusalsWaitTheLongest) {
