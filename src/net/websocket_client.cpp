@@ -45,6 +45,8 @@ namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kCloseTimeout{5};
+// The most one read of a message's bytes takes at a time.
+constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 
 using PlainSocket = websocket::stream<beast::tcp_stream>;
 using TlsSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
@@ -132,10 +134,20 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
       auto [waited] = co_await state->room_bell.async_wait(kTuple);
       (void)waited;
     }
-    const auto start_read = [&buffer](auto& ws) { return ws.async_read(buffer, kTuple); };
-    auto reading = std::visit(start_read, state->ws);
-    auto [error, size] = co_await std::move(reading);
-    (void)size;
+    // A message is read in pieces, each of which counts as hearing from the other side: a long
+    // message on a slow link shows the other side is there long before its end.
+    boost::system::error_code error;
+    for (;;) {
+      const auto start_read = [&buffer](auto& ws) { return ws.async_read_some(buffer, kReadPiece, kTuple); };
+      auto reading = std::visit(start_read, state->ws);
+      auto [piece_error, size] = co_await std::move(reading);
+      (void)size;
+      error = piece_error;
+      if (error) break;
+      state->heard();
+      const auto message_done = [](auto& ws) { return ws.is_message_done(); };
+      if (std::visit(message_done, state->ws)) break;
+    }
     if (error) {
       state->close_frame = error == websocket::error::closed;
       if (state->close_frame) {
