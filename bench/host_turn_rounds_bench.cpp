@@ -1,16 +1,21 @@
 // A long window turn, end to end: the real core in the headless test host runs one turn of N
 // rounds against the local provider on 127.0.0.1; each round streams about K KiB (a short text and
 // one workspace query call whose arguments carry the bulk, in pieces of about 100 bytes, as a
-// provider sends them) and runs the call on a real workspace. The same streams, consumed by the bare
-// streaming client alone, are the yardstick. Each mode prints its CPU time (this process and its
-// children: the test host, the provider's threads) and its peak memory; the turn mode also prints
-// the latency from a request's arrival at the provider to the first feed event of its stream at the
-// window.
+// provider sends them) and runs the call on a real workspace. The yardstick is the bare streaming
+// client doing the same requests: in a child process of its own it sends the very request bodies
+// the turn sent and consumes the same streams from a provider in this process. Each mode prints its
+// CPU time and its peak memory; the turn mode also prints the latency from a request's arrival at
+// the provider to the first feed event of its stream at the window.
 //
 //   build/bench/host_turn_rounds_bench turn [rounds=200] [kib=50]
 //   build/bench/host_turn_rounds_bench bare [rounds=200] [kib=50]
-//   farm-bench -n 3 --timeout 900 -- build/bench/host_turn_rounds_bench turn 200 \
-//       --vs 'build/bench/host_turn_rounds_bench bare 200'
+//   build/bench/host_turn_rounds_bench pairs [rounds=150] [kib=50] [pairs=5]
+//
+// `bare` serves the streams in its own process to a client that sends a one-message request.
+// `pairs` runs, pair by pair, a turn and then the bare client replaying that turn's request bodies,
+// and prints the host's CPU time (the test host process, start to exit) against the client's (the
+// child's requests and streams alone, its start-up and the reading of the bodies left out), their
+// ratio per pair and the ratios' min / median / max.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -26,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_child_process.h"
 #include "http/transfer_loop.h"
 #include "llm/stream_chat.h"
 #include "runtime/runtime.h"
@@ -35,6 +41,7 @@
 #include "testing/test_host_process.h"
 
 #include "host_turn_bench_exchange.h"
+#include "spread.h"
 
 namespace {
 
@@ -84,7 +91,14 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-int run_turn(int rounds, std::size_t bytes) {
+struct TurnRun {
+  bool completed = false;
+  double host_cpu = 0;              // the test host process, start to exit
+  std::vector<std::string> bodies;  // the request bodies as the provider received them
+};
+
+TurnRun run_turn(int rounds, std::size_t bytes) {
+  TurnRun run;
   LocalLlmProvider provider;
   std::mutex mutex;
   std::vector<Clock::time_point> arrivals;  // one per chat request
@@ -92,6 +106,7 @@ int run_turn(int rounds, std::size_t bytes) {
   provider.set_chooser([&](const ProviderRequest& request) {
     std::lock_guard lock(mutex);
     body_bytes.push_back(request.http.body.size());
+    run.bodies.push_back(request.http.body);
     if (std::getenv("BENCH_BODIES") && body_bytes.size() == 3) {
       for (const Json& message : request.body["messages"])
         std::fprintf(stderr, "MSG %s\n", message.dump().substr(0, 400).c_str());
@@ -118,6 +133,7 @@ int run_turn(int rounds, std::size_t bytes) {
   host.call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder}}}});
 
   // The window's side: every event as it arrives, with its arrival time.
+  const double children_cpu_before = cpu_of(RUSAGE_CHILDREN);
   std::vector<std::pair<Clock::time_point, Json>> seen;
   std::size_t index = host.events().size();
   const double cpu_before = own_and_children_cpu();
@@ -140,7 +156,7 @@ int run_turn(int rounds, std::size_t bytes) {
   const double wall = std::chrono::duration<double>(Clock::now() - started).count();
   auto exit = host.close_and_wait();
   const double cpu = own_and_children_cpu() - cpu_before;
-  const double host_cpu = cpu_of(RUSAGE_CHILDREN);
+  const double host_cpu = cpu_of(RUSAGE_CHILDREN) - children_cpu_before;
 
   // Latency: each request's arrival to the first content or tool-call feed event of its stream.
   std::vector<double> latencies;
@@ -167,11 +183,89 @@ int run_turn(int rounds, std::size_t bytes) {
               rounds, bytes / 1024, seal.value("status", std::string("none")).c_str(), arrivals.size(), wall, cpu,
               host_cpu, exit.exit_code, peak_kib(RUSAGE_SELF), peak_kib(RUSAGE_CHILDREN), median(latencies),
               latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
+  std::fflush(stdout);
+  if (const char* events_file = std::getenv("BENCH_EVENTS")) {  // every event line the window saw
+    std::ofstream out(events_file, std::ios::binary | std::ios::trunc);
+    for (const auto& [at, line] : seen) out << line.dump() << '\n';
+  }
   if (std::getenv("BENCH_BODIES")) {
     for (std::size_t size : body_bytes) std::fprintf(stderr, "%zu ", size);
     std::fprintf(stderr, "\n");
   }
-  return seal.value("status", std::string()) == "turn_complete" ? 0 : 1;
+  run.completed = seal.value("status", std::string()) == "turn_complete";
+  run.host_cpu = host_cpu;
+  return run;
+}
+
+// Child mode: the bare client sends each body of `bodies_file` (one a line) to `chat_url` in turn and
+// consumes the streams; one JSON line with the CPU time of the requests alone.
+int replay_bodies(const std::string& chat_url, const std::string& bodies_file) {
+  std::vector<std::string> bodies;
+  {
+    std::ifstream in(bodies_file);
+    for (std::string line; std::getline(in, line);) bodies.push_back(std::move(line));
+  }
+  quorvex::runtime::Runtime runtime;
+  quorvex::http::TransferLoop loop;
+  std::size_t deltas = 0;
+  bool ok = true;
+  const double cpu_before = quorvex::bench::process_cpu_seconds();
+  for (std::string& body : bodies) {
+    auto done = std::make_shared<std::promise<bool>>();
+    auto future = done->get_future();
+    runtime.spawn([&, done, transfers = loop.client()]() -> quorvex::runtime::Task<void> {
+      quorvex::llm::StreamChatRequest request;
+      request.body = Json::object();
+      request.body_text = std::move(body);
+      request.api_key = "sk-local-bench";
+      request.model = "vendor/bench-model";
+      request.endpoint = chat_url;
+      request.transfers = transfers;
+      request.sink = [&deltas](const quorvex::llm::StreamDelta&) { ++deltas; };
+      auto result = co_await quorvex::llm::openrouter_stream_chat(std::move(request));
+      done->set_value(result.ok());
+    });
+    ok = future.get() && ok;
+  }
+  const double cpu = quorvex::bench::process_cpu_seconds() - cpu_before;
+  std::printf("{\"requests\":%zu,\"ok\":%s,\"deltas\":%zu,\"cpuSeconds\":%.3f,\"peakKiB\":%ld}\n", bodies.size(),
+              ok ? "true" : "false", deltas, cpu, peak_kib(RUSAGE_SELF));
+  return ok ? 0 : 1;
+}
+
+// Turns and the bare client replaying each turn's requests, pair by pair.
+int run_pairs(int rounds, std::size_t bytes, int pairs) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  quorvex::testing::TempDir scratch;
+  std::vector<double> ratios;
+  for (int pair = 0; pair < pairs; ++pair) {
+    TurnRun turn = run_turn(rounds, bytes);
+    if (!turn.completed) return 1;
+    const std::filesystem::path file = scratch.path() / "bodies.jsonl";
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      for (const std::string& body : turn.bodies) out << body << '\n';
+    }
+    LocalLlmProvider provider;
+    std::atomic<int> served{0};
+    provider.set_chooser([&](const ProviderRequest&) { return round_script(served++, rounds, bytes); });
+    const quorvex::bench::ChildRun child = quorvex::bench::run_child({self, "--replay", provider.chat_url(), file.string()});
+    const std::size_t line = child.output.rfind('{');
+    const Json report = line == std::string::npos ? Json() : Json::parse(child.output.substr(line), nullptr, false);
+    if (child.exit_code != 0 || !report.is_object() || !report.value("ok", false)) {
+      std::fprintf(stderr, "the bare client failed (exit %d): %s\n", child.exit_code, child.output.c_str());
+      return 1;
+    }
+    const double client_cpu = report.value("cpuSeconds", 0.0);
+    ratios.push_back(turn.host_cpu / client_cpu);
+    std::printf("pair %d: host %.3f s CPU, bare client %.3f s CPU (%zu requests, whole child %.3f s): host/client %.3f\n",
+                pair + 1, turn.host_cpu, client_cpu, turn.bodies.size(), child.whole_cpu_seconds, ratios.back());
+    std::fflush(stdout);
+  }
+  const quorvex::bench::Spread spread = quorvex::bench::spread_of(ratios);
+  std::printf("host CPU / bare client CPU over %zu pairs: min %.3f / median %.3f / max %.3f (goal <= 3): %s\n",
+              ratios.size(), spread.min, spread.median, spread.max, spread.median <= 3.0 ? "ok" : "OVER");
+  return 0;
 }
 
 int run_bare(int rounds, std::size_t bytes) {
@@ -230,10 +324,12 @@ int run_bare(int rounds, std::size_t bytes) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "turn";
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+  if (mode == "--replay" && argc >= 4) return replay_bodies(argv[2], argv[3]);
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : mode == "pairs" ? 150 : 200;
   const std::size_t bytes = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 50) * std::size_t(1024);
   if (mode == "bare") return run_bare(rounds, bytes);
-  if (mode == "turn") return run_turn(rounds, bytes);
-  std::fprintf(stderr, "usage: host_turn_rounds_bench turn|bare [rounds] [kib]\n");
+  if (mode == "turn") return run_turn(rounds, bytes).completed ? 0 : 1;
+  if (mode == "pairs") return run_pairs(rounds, bytes, argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
+  std::fprintf(stderr, "usage: host_turn_rounds_bench turn|bare|pairs [rounds] [kib] [pairs]\n");
   return 2;
 }

@@ -19,6 +19,7 @@
 //   build/bench/host_turn_thread_bench 400 40 4     # the same turns over short chats
 //   build/bench/host_turn_thread_bench 200 1 2      # one 200-turn thread
 //   build/bench/host_turn_thread_bench 20 1 4 40    # turns of 40 tool rounds each
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -241,6 +242,8 @@ int main(int argc, char** argv) {
               turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
               turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),
                         turn_cpu.size()).c_str());
+  // Under a heap profiler, killing the host at idle counts every block it still holds as not freed.
+  if (std::getenv("BENCH_KILL_HOST_AT_END")) ::kill(host.pid(), SIGKILL);
   host.close_and_wait();
   return completed == turns ? 0 : 1;
 }

@@ -18,6 +18,14 @@
 // - stray_closer: after the trigger prose, one stray "</tool_call>" and then
 //   prose with ">" in it ("a -> b", "x > y"): the visible text ends at the
 //   stray closer and every later '>' is one the strip must see past.
+// - dsml_prose: a chat about DSML tooling: the markup shape's "<think>"
+//   sections and tool-call blocks, and fragments of both (a "<think>" left
+//   open, a tool call cut off before its closer, which the next block's closer
+//   ends), in prose that names the markup ("dsml", "DSML", "the dsml tags")
+//   about once in eight words. None of it is DSML markup (no DSML keyword
+//   follows a '<' within its window); while a fragment is open the visible
+//   text stands at its marker and every later '>' is one the strip must see
+//   past with "dsml" all around it.
 
 #include <algorithm>
 #include <cstddef>
@@ -30,11 +38,12 @@
 
 namespace quorvex::bench {
 
-enum class StreamShape { plain, markup, stray_closer };
+enum class StreamShape { plain, markup, stray_closer, dsml_prose };
 
-// "plain", "markup" or "stray" (anything else is plain).
+// "plain", "markup", "stray" or "dsml" (anything else is plain).
 inline StreamShape stream_shape_named(std::string_view name) {
   if (name == "markup") return StreamShape::markup;
+  if (name == "dsml" || name == "dsml_prose") return StreamShape::dsml_prose;
   if (name == "stray" || name == "stray_closer") return StreamShape::stray_closer;
   return StreamShape::plain;
 }
@@ -43,6 +52,7 @@ inline const char* stream_shape_name(StreamShape shape) {
   switch (shape) {
     case StreamShape::markup: return "markup";
     case StreamShape::stray_closer: return "stray";
+    case StreamShape::dsml_prose: return "dsml";
     case StreamShape::plain: break;
   }
   return "plain";
@@ -107,14 +117,29 @@ inline const std::vector<std::string_view>& arrow_words() {
   return words;
 }
 
-// `words` words of prose; with `arrows`, about one word in six holds a '>'.
-inline std::string prose(StreamRandom& random, std::size_t words, bool arrows = false) {
+// Words of a chat about DSML tooling that name the markup, and the tags and arrows it quotes, without
+// writing any DSML.
+inline const std::vector<std::string_view>& dsml_words() {
+  static const std::vector<std::string_view> words = {"dsml", "DSML", "the dsml tags", "DSML-style", "(dsml)",
+                                                      "dsml_parser", "Dsml", "`<think>`", "`</think>`", "a -> b",
+                                                      "=>"};
+  return words;
+}
+
+// What a prose run mixes in beside the plain words.
+enum class ProseMix { plain, arrows, dsml };
+
+// `words` words of prose; with arrows, about one word in six holds a '>'; with dsml, about one word
+// in eight names the markup.
+inline std::string prose(StreamRandom& random, std::size_t words, ProseMix mix = ProseMix::plain) {
   const auto& vocabulary = stream_words();
   std::string out;
   for (std::size_t i = 0; i < words; ++i) {
     if (i != 0) out += random.between(0, 11) == 0 ? "\n" : " ";
-    if (arrows && random.between(0, 5) == 0) {
+    if (mix == ProseMix::arrows && random.between(0, 5) == 0) {
       out += arrow_words()[random.next() % arrow_words().size()];
+    } else if (mix == ProseMix::dsml && random.between(0, 7) == 0) {
+      out += dsml_words()[random.next() % dsml_words().size()];
     } else {
       out += vocabulary[random.next() % vocabulary.size()];
     }
@@ -124,20 +149,46 @@ inline std::string prose(StreamRandom& random, std::size_t words, bool arrows = 
 
 // A content run of the markup shape: prose, sometimes with a "<think>" section or a tool-call block
 // written into the text.
-inline std::string markup_content(StreamRandom& random) {
+inline std::string markup_content(StreamRandom& random, ProseMix mix = ProseMix::plain) {
   const std::size_t words = random.between(10, 60);
   switch (random.between(0, 5)) {
     case 0:
-      return "<think>" + prose(random, random.between(5, 30)) + "</think>\n" + prose(random, words);
+      return "<think>" + prose(random, random.between(5, 30), mix) + "</think>\n" + prose(random, words, mix);
     case 1:
-      return prose(random, words / 2) + "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"path\": \"src/module_" +
-             std::to_string(random.between(0, 999)) + ".cpp\"}}</tool_call>\n" + prose(random, words / 2);
+      return prose(random, words / 2, mix) + "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"path\": \"src/module_" +
+             std::to_string(random.between(0, 999)) + ".cpp\"}}</tool_call>\n" + prose(random, words / 2, mix);
     case 2:
-      return prose(random, words / 2) + "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>src/a_" +
+      return prose(random, words / 2, mix) + "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>src/a_" +
              std::to_string(random.between(0, 999)) + ".cpp</arg_value>\n<arg_key>content</arg_key>\n<arg_value>" +
-             prose(random, random.between(3, 12)) + "</arg_value>\n</tool_call>\n" + prose(random, words / 2);
+             prose(random, random.between(3, 12), mix) + "</arg_value>\n</tool_call>\n" + prose(random, words / 2, mix);
     default:
-      return prose(random, words);
+      return prose(random, words, mix);
+  }
+}
+
+// A content run of the DSML-tooling shape: prose that names the markup, with the markup shape's
+// "<think>" sections, fragments of tool-call markup (a call cut off before its closer, the opening
+// tag named in the prose, a "<think>" left open) and, about once in 200 runs, a whole tool-call
+// block, whose closer ends the block of the fragment before it. From a fragment to that closer the
+// visible text stands at the fragment's marker.
+inline std::string dsml_prose_content(StreamRandom& random) {
+  const std::size_t words = random.between(10, 60);
+  const auto text = [&](std::size_t count) { return prose(random, count, ProseMix::dsml); };
+  if (random.between(0, 199) == 0) {
+    return text(words / 2) + "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>src/a_" +
+           std::to_string(random.between(0, 999)) + ".cpp</arg_value>\n</tool_call>\n" + text(words / 2);
+  }
+  const std::size_t kind = random.between(0, 47);
+  if (kind < 8) return "<think>" + text(random.between(5, 30)) + "</think>\n" + text(words);
+  switch (kind) {
+    case 8:
+      return text(words / 2) + "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"pa\n" + text(words / 2);
+    case 9:
+      return text(words / 2) + " (the dsml parser reads `<tool_call>` as an opening) " + text(words / 2);
+    case 10:
+      return "<think>" + text(words);
+    default:
+      return text(words);
   }
 }
 
@@ -194,8 +245,15 @@ inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64
         ++stream.deltas;
       }
     } else if (kind <= 7) {  // content run
-      const std::string text = shape == StreamShape::markup ? detail::markup_content(random)
-                               : detail::prose(random, random.between(10, 60), shape == StreamShape::stray_closer);
+      std::string text;
+      if (shape == StreamShape::markup) {
+        text = detail::markup_content(random);
+      } else if (shape == StreamShape::dsml_prose) {
+        text = detail::dsml_prose_content(random);
+      } else {
+        text = detail::prose(random, random.between(10, 60),
+                             shape == StreamShape::stray_closer ? detail::ProseMix::arrows : detail::ProseMix::plain);
+      }
       for (const auto& piece : detail::utf8_pieces(text, random, 12)) {
         emit_delta(Json{{"role", "assistant"}, {"content", piece}, {"reasoning", nullptr}});
         stream.content_bytes += piece.size();

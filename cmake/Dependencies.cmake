@@ -12,6 +12,14 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 if(QUORVEX_BUILD_GTK)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  # GTK's package file has every executable export all its symbols (for GtkBuilder's signal names,
+  # which nothing here uses). For the app that is some 29,000 names: the dynamic linker searches
+  # them on every symbol lookup of every library at start, and their tables stay resident.
+  get_target_property(QUORVEX_GTK_LINK_OPTIONS PkgConfig::GTK INTERFACE_LINK_OPTIONS)
+  if(QUORVEX_GTK_LINK_OPTIONS)
+    list(REMOVE_ITEM QUORVEX_GTK_LINK_OPTIONS "-Wl,--export-dynamic")
+    set_target_properties(PkgConfig::GTK PROPERTIES INTERFACE_LINK_OPTIONS "${QUORVEX_GTK_LINK_OPTIONS}")
+  endif()
 endif()
 if(QUORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -6,7 +6,7 @@
 // window has been idle, the resident and proportional size of every process
 // below the driver (the program and its WebKit processes). The figures land in
 // build/e2e-screenshots/window-start.json. Runs only as the benchmark.
-import { readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
@@ -21,6 +21,9 @@ const PAIRS = Number(process.env.QUORVEX_WINDOW_START_PAIRS ?? '7');
 /** The reference (which reads it from the environment) paints without compositing too, as the app does here. */
 const REFERENCE_PAINTS_ONLY = process.env.QUORVEX_REFERENCE_NO_COMPOSITING === '1';
 const IDLE_MS = Number(process.env.QUORVEX_WINDOW_START_IDLE_MS ?? '4000');
+/** Keeps each measured process's whole memory map (`/proc/<pid>/smaps`) beside the figures, to see what it holds. */
+const KEEP_MAPS = process.env.QUORVEX_WINDOW_START_KEEP_MAPS === '1';
+let starts = 0;
 
 interface Start {
   coldStartMs: number;
@@ -64,11 +67,13 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
     );
     await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
     const processes: Start['processes'] = {};
+    starts += 1;
     let rssKiB = 0;
     let pssKiB = 0;
     for (const pid of running.processes()) {
       const seen = memory(pid);
       if (!seen) continue;
+      if (KEEP_MAPS) copyFileSync(`/proc/${pid}/smaps`, join(artefactsDir, `smaps-${starts}-${seen.name.replace(/\W/g, '_')}-${pid}.txt`));
       const entry = (processes[seen.name] ??= { rssKiB: 0, pssKiB: 0 });
       entry.rssKiB += seen.rssKiB;
       entry.pssKiB += seen.pssKiB;
@@ -103,7 +108,7 @@ describe.skipIf(!BENCH || !REFERENCE)('window start-up against the bare WebKitGT
     for (let i = 0; i < PAIRS; ++i) {
       const app = await startOnce(appBinary, APP_ENV);
       const reference = await startOnce(REFERENCE);
-      const before = BEFORE ? await startOnce(BEFORE) : undefined;
+      const before = BEFORE ? await startOnce(BEFORE, APP_ENV) : undefined;
       pairs.push({ app, reference, before });
       if (before) console.log(`before ${i + 1}: ${before.coldStartMs} ms (page ${before.mountedMs}/${before.paintedMs}), ${before.rssKiB >> 10} MiB RSS, ${before.pssKiB >> 10} MiB PSS`);
       console.log(

@@ -8,15 +8,21 @@ import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
 import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
 import { RoduzazedCodingResponder } from './roduzazed/coding/RoduzazedCodingResponder';
 import { DesktopGatewayProvider } from './remoteControl/DesktopGatewayProvider';
-import { RemotePhone } from './remotePhone/RemotePhone';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
 import { useThemeId } from './workspace/store';
 import { useWindowInstruments } from './analytics/useWindowInstruments';
 
-// The browser edition's chat runtime and the web pages load only outside the desktop.
-const BrowserChatRuntime = lazy(() => import('./turn/browser/BrowserChatRuntime'));
+// The browser edition's chat runtime, the phone's Remote Control page and the web pages load only where they show.
+// The browser edition's start view also waits for two views that load on demand inside the shell: they are
+// asked for with the runtime, so the three arrive together rather than one after another.
+const BrowserChatRuntime = lazy(() => {
+  void import('./views/start/BrowserPickerStage');
+  void import('./views/files/WorkspaceFooter');
+  return import('./turn/browser/BrowserChatRuntime');
+});
+const RemotePhone = lazy(() => import('./remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
 const PrivacyPage = lazy(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
 const MobileLanding = lazy(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
 
@@ -79,8 +85,12 @@ function SurfaceSelector() {
         <TerminalJailNotice />
       </DesktopGatewayProvider>
     );
-  if (surface === 'remote-picker') return <RemotePhone view="picker" />;
-  if (surface === 'remote-tunnel') return <RemotePhone view="tunnel" />;
+  if (surface === 'remote-picker' || surface === 'remote-tunnel')
+    return (
+      <Suspense fallback={null}>
+        <RemotePhone view={surface === 'remote-picker' ? 'picker' : 'tunnel'} />
+      </Suspense>
+    );
   if (surface === 'privacy' || surface === 'mobile-landing')
     return <Suspense fallback={null}>{surface === 'privacy' ? <PrivacyPage /> : <MobileLanding />}</Suspense>;
   return (

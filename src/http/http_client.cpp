@@ -86,7 +86,8 @@ const std::string* HttpResponse::header(std::string_view name) const {
 
 std::string default_user_agent() { return std::string("Quorvex/") + QUORVEX_VERSION; }
 
-HttpClient::HttpClient() : user_agent_(default_user_agent()) { detail::ensure_curl_initialised(); }
+// libcurl starts (and with it the TLS library) with the first exchange: EasyTransfer::prepare.
+HttpClient::HttpClient() : user_agent_(default_user_agent()) {}
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
   HttpOutcome outcome = perform(request);

@@ -51,8 +51,10 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     }
   }
 
+  // libcurl's global start (and the TLS library's with it) waits for the first exchange, whose
+  // EasyTransfer::prepare makes it before its handle reaches the multi handle; a multi handle of
+  // its own needs none of it.
   bool open() {
-    ensure_curl_initialised();
     multi_.reset(curl_multi_init());
     if (!multi_ || pipe(wake_pipe_) != 0) return false;
     for (int fd : wake_pipe_) {

@@ -31,6 +31,15 @@ std::optional<TextRange> find_dsml_tag_in(const MarkupView& view, std::string_vi
 std::optional<TextRange> find_tag_block_in(std::string_view lower, std::string_view word_lower,
                                            std::size_t from = 0);
 
+// The window find_dsml_markup_start reads after the '<' at `pos`: its next 48 characters (fewer at
+// the text's end), white space removed, lower-cased.
+struct DsmlWindow {
+  bool qualifies = false;  // holds "dsml" and a DSML keyword
+  std::size_t chars = 0;   // characters read (48 unless the text ended first)
+  std::size_t last_start = 0;  // where the last character read starts
+};
+DsmlWindow read_dsml_window(std::string_view text, std::size_t pos);
+
 // Length of the UTF-8 character at `pos` (1 for a byte that does not start a well-formed one, whose
 // value is then reported as U+FFFD).
 std::size_t utf8_char_at(std::string_view text, std::size_t pos, char32_t& out);

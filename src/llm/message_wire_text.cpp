@@ -76,6 +76,38 @@ const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::stri
   return *message.kept_wire;
 }
 
+// True when the two messages' calls are marked alike as recovered from text (the wire never reads the mark,
+// so the kept text's source may carry another message's).
+bool same_recovery_marks(const ProviderChatMessage& left, const ProviderChatMessage& right) {
+  if (!left.tool_calls || !right.tool_calls) return left.tool_calls.has_value() == right.tool_calls.has_value();
+  if (left.tool_calls->size() != right.tool_calls->size()) return false;
+  for (std::size_t i = 0; i < left.tool_calls->size(); ++i) {
+    if ((*left.tool_calls)[i].recovered_from_text != (*right.tool_calls)[i].recovered_from_text) return false;
+  }
+  return true;
+}
+
+KeptChatMessage keep_chat_message(const ProviderChatMessage& message) {
+  KeptChatMessage kept;
+  if (message.kept_wire && same_wire_fields(message.kept_wire->source, message) &&
+      same_recovery_marks(message.kept_wire->source, message)) {
+    kept.wire = message.kept_wire;
+  } else {
+    kept.own = wire_source(message);
+  }
+  kept.metadata = message.metadata;
+  kept.context_slot = message.context_slot;
+  return kept;
+}
+
+ProviderChatMessage restore_chat_message(const KeptChatMessage& kept) {
+  ProviderChatMessage message = kept.wire ? kept.wire->source : *kept.own;
+  message.metadata = kept.metadata;
+  message.context_slot = kept.context_slot;
+  message.kept_wire = kept.wire;
+  return message;
+}
+
 const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
                                      const WireDialect& dialect) {
   return kept_wire_text(message, model_id, dialect).text;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,5 +51,18 @@ const std::string& message_wire_text(const ProviderChatMessage& message, std::st
 
 // True when the two messages write the same wire text on every dialect.
 bool same_wire_fields(const ProviderChatMessage& left, const ProviderChatMessage& right);
+
+// A message as a list kept beside a conversation holds it: while the message's kept wire text still reads
+// as the message, that text (whose source holds every field the wire reads, once, for all who share it),
+// else a copy of the message; and the fields the wire never reads.
+struct KeptChatMessage {
+  std::shared_ptr<const KeptWireText> wire;
+  std::optional<ProviderChatMessage> own;
+  std::optional<Json> metadata;
+  std::optional<std::uint8_t> context_slot;
+};
+KeptChatMessage keep_chat_message(const ProviderChatMessage& message);
+// The message as it was kept, field for field, its kept wire text with it.
+ProviderChatMessage restore_chat_message(const KeptChatMessage& kept);
 
 }  // namespace quorvex::llm

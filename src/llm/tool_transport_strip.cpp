@@ -296,21 +296,35 @@ std::optional<TextRange> find_dsml_tag(std::string_view text, std::string_view k
   return find_dsml_tag_in(MarkupView{text, lower}, keyword_lower, closing);
 }
 
+DsmlWindow read_dsml_window(std::string_view text, std::size_t pos) {
+  // A character is at most 4 bytes (a byte that starts none counts as one character).
+  std::array<char, kDsmlWindowChars * 4> bytes;
+  std::size_t kept = 0;
+  DsmlWindow window;
+  window.last_start = pos;
+  for (; window.chars < kDsmlWindowChars && pos < text.size(); ++window.chars) {
+    window.last_start = pos;
+    char32_t c = 0;
+    const std::size_t length = utf8_char_at(text, pos, c);
+    if (!is_white_space(c)) {
+      for (std::size_t i = 0; i < length; ++i) {
+        const char byte = text[pos + i];
+        bytes[kept++] = (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+      }
+    }
+    pos += length;
+  }
+  const std::string_view lower(bytes.data(), kept);
+  if (!contains(lower, kDsmlWord)) return window;
+  for (const std::string_view keyword : kDsmlKeywords) {
+    if (contains(lower, keyword)) window.qualifies = true;
+  }
+  return window;
+}
+
 std::optional<std::size_t> find_dsml_markup_start(std::string_view text) {
   for (std::size_t lt = text.find('<'); lt != npos; lt = text.find('<', lt + 1)) {
-    std::string window;
-    std::size_t pos = lt;
-    for (std::size_t chars = 0; chars < kDsmlWindowChars && pos < text.size(); ++chars) {
-      char32_t c = 0;
-      const std::size_t length = utf8_char_at(text, pos, c);
-      if (!is_white_space(c)) window.append(text.substr(pos, length));
-      pos += length;
-    }
-    window = ascii_lower(window);
-    if (!contains(window, kDsmlWord)) continue;
-    for (const std::string_view keyword : kDsmlKeywords) {
-      if (contains(window, keyword)) return lt;
-    }
+    if (read_dsml_window(text, lt).qualifies) return lt;
   }
   return std::nullopt;
 }

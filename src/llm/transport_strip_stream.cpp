@@ -18,6 +18,9 @@ constexpr std::size_t kTrimSlack = 4096;  // dead bytes of a recent buffer toler
 constexpr std::array<std::string_view, 6> kMarkers = {"<tool_call", "</tool_call", "<arg_key",
                                                       "</arg_key", "<arg_value", "</arg_value"};
 constexpr std::array<std::string_view, 3> kClosers = {"</tool_call", "</arg_key", "</arg_value"};
+// The words of the DSML tags that pair (wrappers and invokes); the longest sets the watch's look-back.
+constexpr std::array<std::string_view, 3> kDsmlPairWords = {"tool_calls", "function_calls", "invoke"};
+constexpr std::size_t kPairWordBytes = 14;
 
 char lower_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -32,29 +35,10 @@ struct WindowReading {
   bool final = false;      // nothing appended can change the reading
 };
 
-// The window of the '<' at `pos` as find_dsml_markup_start reads it: the next 48 characters, white
-// space removed, lower-cased.
+// The window of the '<' at `pos` as find_dsml_markup_start reads it, and whether it is final.
 WindowReading read_window(std::string_view text, std::size_t pos) {
-  std::string window;
-  std::size_t at = pos;
-  std::size_t chars = 0;
-  std::size_t last_start = pos;
-  for (; chars < kWindowChars && at < text.size(); ++chars) {
-    char32_t c = 0;
-    last_start = at;
-    const std::size_t length = utf8_char_at(text, at, c);
-    if (!is_white_space(c)) window.append(text.substr(at, length));
-    at += length;
-  }
-  window = ascii_lower(window);
-  WindowReading reading;
-  if (window.find("dsml") != std::string_view::npos) {
-    for (const std::string_view keyword : kDsmlKeywords) {
-      if (window.find(keyword) != std::string_view::npos) reading.qualifies = true;
-    }
-  }
-  reading.final = chars == kWindowChars && is_final_character(text, last_start);
-  return reading;
+  const DsmlWindow window = read_dsml_window(text, pos);
+  return {window.qualifies, window.chars == kWindowChars && is_final_character(text, window.last_start)};
 }
 
 // Whether a closing tool-call tag after the text's last '>', whole or begun at its end, waits for
@@ -77,6 +61,13 @@ void roll(std::string& record, char byte, std::size_t keep) {
   record.push_back(byte);
 }
 
+// Appends `byte` to a record that ends with at least the last `keep` bytes (trimmed in batches, for
+// readers of its end only).
+void roll_end(std::string& record, char byte, std::size_t keep) {
+  if (record.size() >= keep + 48) record.erase(0, record.size() - keep + 1);
+  record.push_back(byte);
+}
+
 }  // namespace
 
 void StripOpenerTail::add_character(std::string_view bytes) {
@@ -90,6 +81,31 @@ void StripOpenerTail::add_character(std::string_view bytes) {
 
 bool StripOpenerTail::cuts() const {
   return holds_dsml || (!first.empty() && first.front() == '|') || first == kFullwidthVerticalLine;
+}
+
+void StripTagWatch::reset() {
+  open = false;
+  dsml = false;
+  pair_word = false;
+  recent.clear();
+}
+
+bool StripTagWatch::read(char lower) {
+  if (lower == '>') {
+    const bool pairs = open && dsml && pair_word;
+    reset();
+    return pairs;
+  }
+  if (!open && lower != '<') return false;
+  open = true;
+  if (dsml && pair_word) return false;  // the tag may pair once it ends, whatever comes
+  roll_end(recent, lower, kPairWordBytes);
+  const std::string_view bytes = recent;
+  if (lower == 'l' && bytes.ends_with("dsml")) dsml = true;
+  for (const std::string_view word : kDsmlPairWords) {
+    if (lower == word.back() && bytes.ends_with(word)) pair_word = true;
+  }
+  return false;
 }
 
 std::string_view TransportStripStream::head() const { return changed() ? committed_tidy_ : text_; }
@@ -125,7 +141,7 @@ void TransportStripStream::append(std::string_view added) {
   if (added.empty() || sealed_) return;
   text_.append(added);
   scan_guards(added);
-  if (frozen_at_marker_ && !tail_has_dsml_ && !closer_completed_) {
+  if (frozen_at_marker_ && dsml_quiet_ && !closer_completed_ && !dsml_tag_completed_ && !frozen_window_qualifies(added)) {
     stale_ = true;  // the visible text stays as it is; the next reading covers these bytes
     return;
   }
@@ -141,9 +157,9 @@ void TransportStripStream::append(std::string_view added) {
 
 void TransportStripStream::scan_guards(std::string_view bytes) {
   for (const char raw : bytes) {
-    const auto byte = static_cast<unsigned char>(raw);
     const char lower = lower_byte(raw);
-    roll(guard_raw_, lower, kMarkerBytes);
+    roll_end(guard_raw_, lower, kMarkerBytes);
+    if (guard_tag_.read(lower)) dsml_tag_completed_ = true;
     if (lower == '>') {
       if (closer_pending_ && openings_left_) closer_completed_ = true;
       closer_pending_ = false;
@@ -152,12 +168,29 @@ void TransportStripStream::scan_guards(std::string_view bytes) {
         if (std::string_view(guard_raw_).ends_with(closer)) closer_pending_ = true;
       }
     }
-    // Every byte that may belong to white space (or to any character not ASCII) is passed over,
-    // so "dsml" is found wherever a window or a squeezed tail could read it.
-    if (byte <= 0x20 || byte >= 0x80) continue;
-    roll(guard_significant_, lower, 4);
-    if (guard_significant_ == "dsml") tail_has_dsml_ = true;
   }
+}
+
+// Whether a window of a '<' before or in the piece (its bytes are at the end of the text) starts to
+// qualify while the visible text stands at a marker; windows that turn final are forgotten. The
+// first piece after a reading takes the windows the reading left open.
+bool TransportStripStream::frozen_window_qualifies(std::string_view added) {
+  if (!stale_) {
+    frozen_windows_.clear();
+    for (const std::size_t lt : open_windows_) frozen_windows_.push_back(committed_ + lt);
+  }
+  const std::size_t base = text_.size() - added.size();
+  for (std::size_t lt = added.find('<'); lt != std::string_view::npos; lt = added.find('<', lt + 1)) {
+    frozen_windows_.push_back(base + lt);
+  }
+  bool qualified = false;
+  std::erase_if(frozen_windows_, [&](std::size_t lt) {
+    if (qualified) return false;
+    const WindowReading reading = read_window(text_, lt);
+    qualified = reading.qualifies;
+    return reading.final && !reading.qualifies;
+  });
+  return qualified;
 }
 
 void TransportStripStream::read_tail() {
@@ -168,6 +201,8 @@ void TransportStripStream::read_tail() {
   const std::string_view stage1 = dsml.text;
   pairs_removed_ = dsml.pairs_removed;
   markup_cut_ = dsml.markup_start.has_value();
+  dsml_quiet_ = !dsml.pairs_removed && dsml.settled && !markup_cut_;
+  dsml_tag_completed_ = false;
   stage1_length_ = stage1.size();
   stage1_limit_ = dsml.markup_start.value_or(std::string_view::npos);
 
@@ -198,15 +233,9 @@ void TransportStripStream::read_tail() {
     tidy_continue(std::string_view(tool_calls.text).substr(0, tool_calls.marker.value_or(std::string_view::npos)), tail_state_,
                   tail_tidy_);
     const std::size_t last_gt = stage1.rfind('>');
-    const std::size_t open_lt = stage1.find('<', last_gt == std::string_view::npos ? 0 : last_gt + 1);
-    cut_open_lt_.reset();
-    cut_open_dsml_ = false;
-    cut_roll_.clear();
-    if (open_lt != std::string_view::npos) {
-      const std::string open_tail = ascii_lower(stage1.substr(open_lt));
-      cut_open_lt_ = open_lt;
-      cut_open_dsml_ = open_tail.find("dsml") != std::string_view::npos;
-      cut_roll_ = open_tail.substr(open_tail.size() - std::min<std::size_t>(open_tail.size(), 3));
+    cut_tag_.reset();
+    for (const char byte : stage1.substr(last_gt == std::string_view::npos ? 0 : last_gt + 1)) {
+      cut_tag_.read(lower_byte(byte));
     }
   } else {
     const std::size_t last_lt = stage1.rfind('<');
@@ -323,21 +352,9 @@ bool TransportStripStream::stream(std::string_view added) {
   const std::size_t stage1_base = stage1_length_;
   const std::size_t stage2_base = stage2_length_;
   if (markup_cut_) {
-    // A tag closed here that holds "dsml" may pair: read the tail again. Other tags change nothing.
-    for (std::size_t i = 0; i < added.size(); ++i) {
-      const char byte = lower_byte(added[i]);
-      if (byte == '>') {
-        if (cut_open_lt_ && cut_open_dsml_) return false;
-        cut_open_lt_.reset();
-      } else if (!cut_open_lt_) {
-        if (byte != '<') continue;
-        cut_open_lt_ = stage1_base + i;
-        cut_open_dsml_ = false;
-        cut_roll_.clear();
-      } else {
-        roll(cut_roll_, byte, 4);
-        if (cut_roll_ == "dsml") cut_open_dsml_ = true;
-      }
+    // A tag closed here that may pair: read the tail again. Other tags change nothing.
+    for (const char byte : added) {
+      if (cut_tag_.read(lower_byte(byte))) return false;
     }
   }
   stage1_recent_.append(added);
@@ -408,10 +425,10 @@ bool TransportStripStream::try_commit() {
   committed_ += length;
   tidy_continue(tool_calls.text, committed_state_, committed_tidy_);
   committed_changed_ = committed_changed_ || dsml.pairs_removed || tool_calls.blocks_removed;
-  tail_has_dsml_ = false;
   closer_pending_ = false;
   closer_completed_ = false;
-  guard_significant_.clear();
+  guard_tag_.reset();
+  dsml_tag_completed_ = false;
   guard_raw_.clear();
   scan_guards(std::string_view(text_).substr(committed_));
   return true;

@@ -12,8 +12,11 @@
 // windows and become the trailing opener, markers are looked for across the seam, the tidy runs on.
 // Only a window that starts to qualify sends it back to a full reading of the tail. A reading is
 // skipped while the visible text is frozen at a tool-call marker that nothing in the tail can undo:
-// no "dsml" in it, and, while the tool-call stage left an opening unclosed, no closing tag of any
-// tool-call word completed since the last reading. A block ends only at a closing tag's '>', and
+// the DSML stage of the last reading changed nothing and left no opener (so only a tag completed
+// later can pair, and only one holding "dsml" and a pairing word), no such tag completed since, no window of
+// a '<' started to qualify, and, while the tool-call stage left an opening unclosed, no closing tag
+// of any tool-call word completed since the last reading. (A DSML opener cut at the trailing '<'
+// falls at or after the marker, so it cannot move the visible text either.) A block ends only at a closing tag's '>', and
 // the removal of one block can join the pieces of another's closing tag, so the first block to end
 // after a reading ends at a closing tag that arrives whole with its '>', or at one the reading's
 // stage text already holds after its last '>', complete or begun, whose '>' arrives.
@@ -50,6 +53,20 @@ struct StripRecentOpen {
   std::size_t shown_before = 0;
 };
 
+// The tag of the first '<' after the last '>' read, byte by byte: whether "dsml" and a word of the DSML
+// tags that pair ("tool_calls", "function_calls", "invoke") came after that '<'. A word holds no '<'
+// or '>', so both lie inside every tag that '<' starts and hold for its longest one: only a tag
+// completed while both are seen can be a DSML tag of a pair.
+struct StripTagWatch {
+  bool open = false;
+  bool dsml = false;
+  bool pair_word = false;
+  std::string recent;  // ends with the last up to 14 bytes after the '<', lower-cased
+  void reset();
+  // Reads the next byte, lower-cased; true when it is a '>' that completes a tag holding both.
+  bool read(char lower);
+};
+
 class TransportStripStream {
  public:
   // Takes the bytes the reply grew by (NUL characters included; they are dropped).
@@ -65,6 +82,7 @@ class TransportStripStream {
 
  private:
   void scan_guards(std::string_view bytes);
+  bool frozen_window_qualifies(std::string_view added);
   void read_tail();
   void read_opener(std::string_view text, std::size_t offset);
   void feed_stage2(std::string_view bytes);
@@ -93,11 +111,9 @@ class TransportStripStream {
   std::string stage1_recent_;      // its last bytes...
   std::size_t stage1_recent_start_ = 0;  // ...from this position
   std::vector<std::size_t> open_windows_;  // '<' whose 48-character windows are not final yet
-  // Under the markup cut a piece may bring '>': it changes nothing unless a tag it closes holds
-  // "dsml". The first '<' after the stage-1 text's last '>', and whether "dsml" follows it.
-  std::optional<std::size_t> cut_open_lt_;
-  bool cut_open_dsml_ = false;
-  std::string cut_roll_;  // the last up to 4 bytes after that '<', lower-cased
+  // Under the markup cut a piece may bring '>': it changes nothing unless a tag it closes may pair.
+  // The tag of the first '<' after the stage-1 text's last '>'.
+  StripTagWatch cut_tag_;
   std::optional<StripOpenerTail> opener_;
   bool partial_ = false;           // the trailing opener is cut
   std::size_t stage2_length_ = 0;  // length of the tool-call stage's text of the tail (uncut)
@@ -110,13 +126,15 @@ class TransportStripStream {
   TidyState tail_state_;
   bool frozen_at_marker_ = false;  // the last reading ended the visible text at a tool-call marker
   // Guards for skipping readings while frozen at a marker: what the tail holds, conservatively.
-  bool tail_has_dsml_ = false;
+  bool dsml_quiet_ = false;           // the last reading's DSML stage removed nothing, cut nothing, left no opener
+  bool dsml_tag_completed_ = false;   // a tag that may pair completed since the last reading
+  StripTagWatch guard_tag_;           // the tail's tag after its last '>' (the text's: no pair was removed)
+  std::vector<std::size_t> frozen_windows_;  // text_ positions of '<' whose windows are not final, while skipping
   bool openings_left_ = true;         // the tool-call stage left an opening unclosed: a block may still end
   bool closer_pending_ = false;       // a closing tag (or the start of one) waits for its '>'
   bool closer_completed_ = false;     // a closing tag completed since the last reading, openings left
   bool sealed_ = false;               // the visible text is final
-  std::string guard_significant_;  // last up to 4 significant ASCII bytes, lower-cased
-  std::string guard_raw_;          // last up to 11 bytes, lower-cased
+  std::string guard_raw_;          // ends with the last up to 11 bytes, lower-cased
 };
 
 }  // namespace quorvex::llm

@@ -1,8 +1,9 @@
 #include "support/uuid.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 #include "support/fatal.h"
@@ -62,10 +63,16 @@ std::optional<std::string> parse_plain(std::string_view text) {
 
 }  // namespace
 
+// Straight from the kernel's generator: ids are made from the first moments of a start on, and a
+// cryptographic library's own generator would load its configuration and providers for them.
 std::string new_uuid_v4() {
   std::array<std::uint8_t, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    fatal("the system random number generator failed");
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) fatal("the system random number generator failed");
+    filled += static_cast<std::size_t>(got);
   }
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant

@@ -25,6 +25,7 @@
 #include "paths/brain_paths.h"
 #include "sqlite/sqlite.h"
 #include "testing/brain_turn_fixture.h"
+#include "testing/own_binary_child.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::brain {
@@ -71,6 +72,7 @@ Writer start_writer(const std::filesystem::path& store, std::int64_t first_index
     ::dup2(pipe_fds[1], STDOUT_FILENO);
     ::setenv(kStoreVariable, store.c_str(), 1);
     ::setenv(kStartVariable, std::to_string(first_index).c_str(), 1);
+    for (const char* variable : testing::kGtestRunVariables) ::unsetenv(variable);
     ::execl("/proc/self/exe", "quorvex_tests", "--gtest_filter=BrainCrash.DISABLED_WriterChild",
             "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
     std::_Exit(127);

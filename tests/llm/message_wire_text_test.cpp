@@ -164,5 +164,46 @@ TEST(MessageWireTextTest, AMessageChangedInPlaceOrSentElsewhereIsWrittenAgain) {
   EXPECT_EQ(quiet[1].kept_wire.get(), kept);
 }
 
+// Every field of the two messages, the ones the wire never reads among them.
+void expect_same_message(const ProviderChatMessage& left, const ProviderChatMessage& right) {
+  EXPECT_TRUE(same_wire_fields(left, right));
+  EXPECT_EQ(left.metadata, right.metadata);
+  EXPECT_EQ(left.context_slot, right.context_slot);
+  ASSERT_EQ(left.tool_calls.has_value(), right.tool_calls.has_value());
+  if (!left.tool_calls) return;
+  ASSERT_EQ(left.tool_calls->size(), right.tool_calls->size());
+  for (std::size_t i = 0; i < left.tool_calls->size(); ++i) {
+    EXPECT_EQ((*left.tool_calls)[i].recovered_from_text, (*right.tool_calls)[i].recovered_from_text);
+  }
+}
+
+// A kept message shares the text its message had while the message still reads as it, and comes back field for
+// field whether it shared the text, was changed after it was written or never had one.
+TEST(MessageWireTextTest, AKeptMessageComesBackFieldForFieldAndSharesAStillTrueText) {
+  const std::string model = "anthropic/claude-opus-5";
+  std::vector<ProviderChatMessage> messages = wire_shapes();
+  (void)kept_text_body(model, messages, {}, true);
+  messages[0].metadata = Json{{"seats", Json::array({"a.ts"})}};
+  messages[1].context_slot = 3;
+  messages[2].content += " (changed after its text was written)";
+  messages[3].tool_calls->at(2).recovered_from_text = true;  // the wire never reads the mark
+  messages.push_back(new_user_message("never written"));
+  for (std::size_t index = 0; index < messages.size(); ++index) {
+    SCOPED_TRACE("message " + std::to_string(index));
+    const ProviderChatMessage& message = messages[index];
+    const KeptChatMessage kept = keep_chat_message(message);
+    const bool text_still_true = index <= 1 || (index > 3 && index + 1 < messages.size());
+    EXPECT_EQ(kept.wire != nullptr, text_still_true);
+    if (text_still_true) EXPECT_EQ(kept.wire.get(), message.kept_wire.get());
+    const ProviderChatMessage restored = restore_chat_message(kept);
+    expect_same_message(restored, message);
+    EXPECT_EQ(restored.kept_wire.get(), kept.wire.get());
+  }
+  // The restored conversation writes the same body as the one kept.
+  std::vector<ProviderChatMessage> restored;
+  for (const ProviderChatMessage& message : messages) restored.push_back(restore_chat_message(keep_chat_message(message)));
+  EXPECT_EQ(kept_text_body(model, restored, {}, true).text, builder_body_text(model, messages, true));
+}
+
 }  // namespace
 }  // namespace quorvex::llm

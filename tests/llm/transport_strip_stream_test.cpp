@@ -128,6 +128,15 @@ TEST(TransportStripStream, AgreesOnMarkupAndStrayCloserReplies) {
       think + "</arg_value" + prose + ">" + prose + "</tool_call>" + prose,
       prose + "</tool_call> <|DSML|tool_calls>" + prose + "</|DSML|tool_calls>" + prose,
       "a < b " + prose + "</arg_key> dsml invoke " + prose,
+      // Prose about DSML tooling while the visible text stands at a tool-call fragment: "dsml" all
+      // around, tags that hold it or not, windows that start to qualify, closers that end the block.
+      trigger + "the dsml `<tool_call>` opening " + prose + "<think>the DSML tags</think> " + prose + think + prose,
+      "x <tool_call>{\"pa " + prose + " dsml <b>dsml</b> " + prose + "<i dsml> " + prose + "</tool_call> after dsml",
+      "<tool_call> dsml " + prose + "<think> dsml " + prose + "<p> the dsml invoke " + prose,
+      "<tool_call> dsml " + prose + "<|DSML|invoke name=\"a\"> x </|DSML|invoke> " + prose + "</tool_call> tail",
+      "<tool_call> the dsml " + prose + "</tool<|DSML|invoke name=\"a\"></|DSML|invoke>_call> " + prose,
+      "<tool_call> dsml " + prose + "<d s m l tool_calls> " + prose + "< dsml parameter > " + prose,
+      "<arg_value>v dsml " + prose + " <dsml" + prose + "> dsml </arg_value> " + prose,
   };
   std::mt19937 random(20261219);
   for (const std::string& text : texts) {
@@ -139,6 +148,47 @@ TEST(TransportStripStream, AgreesOnMarkupAndStrayCloserReplies) {
       for (int i = 0; i < 16; ++i) sizes.push_back(1 + random() % 14);
       EXPECT_TRUE(agrees_at_every_piece(text, sizes));
     }
+  }
+}
+
+// A generated chat about DSML tooling, shaped like the stream benches' DSML content: prose naming the
+// markup about one word in eight, "<think>" sections whole and left open, tool calls cut off before their
+// closer and, now and then, a whole block whose closer ends the fragment's block, fed in pieces of 1 to 12
+// bytes: the visible text after every piece is the whole-text strip of what has arrived.
+TEST(TransportStripStream, AgreesOnGeneratedChatsAboutDsmlTooling) {
+  const std::vector<std::string> plain = {"the", "parser", "reads", "tags", "and", "writes", "a", "stream", "of",
+                                          "calls", "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5", "x", "code"};
+  const std::vector<std::string> naming = {"dsml", "DSML", "the dsml tags", "DSML-style", "(dsml)", "dsml_parser",
+                                           "Dsml", "`<think>`", "`</think>`", "a -> b", "=>", "<b>dsml</b>"};
+  std::mt19937 random(20261227);
+  const auto text = [&](std::size_t words) {
+    std::string out;
+    for (std::size_t i = 0; i < words; ++i) {
+      if (i != 0) out += random() % 12 == 0 ? "\n" : " ";
+      out += random() % 8 == 0 ? naming[random() % naming.size()] : plain[random() % plain.size()];
+    }
+    return out;
+  };
+  for (int round = 0; round < 12; ++round) {
+    std::string reply = round % 2 == 0 ? "Both the dsml notes and the <|im_start|> token say so: if a < \xC3\xA9 then " : "";
+    while (reply.size() < 12000) {
+      const std::size_t words = 10 + random() % 50;
+      switch (random() % 24) {
+        case 0:
+          reply += text(words / 2) + "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>src/a.cpp"
+                   "</arg_value>\n</tool_call>\n" + text(words / 2);
+          break;
+        case 1: reply += "<think>" + text(5 + random() % 25) + "</think>\n" + text(words); break;
+        case 2: reply += text(words / 2) + "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"pa\n" + text(words / 2); break;
+        case 3: reply += text(words / 2) + " (the dsml parser reads `<tool_call>` as an opening) " + text(words / 2); break;
+        case 4: reply += "<think>" + text(words); break;
+        default: reply += text(words);
+      }
+      reply += "\n";
+    }
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 32; ++i) sizes.push_back(1 + random() % 12);
+    ASSERT_TRUE(agrees_at_every_piece(reply, sizes)) << "round " << round;
   }
 }
 
@@ -164,22 +214,33 @@ TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
       {"a stray closing tag after the word dsml", "the dsml notes; a stray </arg_value> then "},
       {"a stray closing tag after an unclosed '<'", "if a < \xC3\xA9 then </tool_call> "},
       {"an unclosed tool-call opening, then another word's closer", "<tool_call>{\"a\": 1}</arg_key> "},
+      {"a tool-call opening named in prose about dsml", "the dsml parser reads `<tool_call>` as an opening "},
+      {"a tool call cut off after the word dsml", "the dsml notes\n<tool_call>{\"name\": \"read_file\", \"argu "},
   };
-  // Prose of the reply after the opening: plain words, some with '<' or '>' of their own.
-  std::string prose;
-  for (int i = 0; prose.size() < 200000; ++i) {
-    prose += "word ";
-    if (i % 97 == 0) prose += "a -> b ";
-    if (i % 131 == 0) prose += "<b>bold</b> ";
-    if (i % 173 == 0) prose += "x < y ";
-    if (i % 59 == 0) prose += "\n\n\n  ";
-  }
-  for (const auto& c : cases) {
-    const std::string text = c.opening + prose;
-    TransportStripStream stream;
-    for (std::size_t at = 0; at < text.size(); at += 5) stream.append(std::string_view(text).substr(at, 5));
-    EXPECT_EQ(visible(stream), strip_tool_transport_markup(text)) << c.what;
-    EXPECT_LE(stream.reread_bytes(), 8 * text.size()) << c.what;
+  // Prose of the reply after the opening: plain words, some with '<' or '>' of their own; in a chat
+  // about DSML tooling, the markup's name all through it as well, also inside tags and windows.
+  const auto prose_of = [](bool names_dsml) {
+    std::string prose;
+    for (int i = 0; prose.size() < 200000; ++i) {
+      prose += "word ";
+      if (i % 97 == 0) prose += "a -> b ";
+      if (i % 131 == 0) prose += "<b>bold</b> ";
+      if (i % 173 == 0) prose += "x < y ";
+      if (i % 59 == 0) prose += "\n\n\n  ";
+      if (names_dsml && i % 41 == 0) prose += "the DSML tags ";
+      if (names_dsml && i % 67 == 0) prose += "<think>dsml</think> ";
+    }
+    return prose;
+  };
+  for (const bool names_dsml : {false, true}) {
+    const std::string prose = prose_of(names_dsml);
+    for (const auto& c : cases) {
+      const std::string text = c.opening + prose;
+      TransportStripStream stream;
+      for (std::size_t at = 0; at < text.size(); at += 5) stream.append(std::string_view(text).substr(at, 5));
+      EXPECT_EQ(visible(stream), strip_tool_transport_markup(text)) << c.what << (names_dsml ? ", prose naming dsml" : "");
+      EXPECT_LE(stream.reread_bytes(), 8 * text.size()) << c.what << (names_dsml ? ", prose naming dsml" : "");
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/own_binary_child.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::platform {
@@ -586,6 +587,7 @@ quorvex::testing::ChildResult run_with_watch_limit(int limit, const std::vector<
                   "-c",
                   "echo " + std::to_string(limit) + " > /proc/sys/user/max_inotify_watches && exec \"$@\"",
                   "sh"};
+  for (const char* variable : quorvex::testing::kGtestRunVariables) options.env[variable] = std::nullopt;
   options.args.insert(options.args.end(), command.begin(), command.end());
   return quorvex::testing::run_child(find_program("unshare"), options);
 }

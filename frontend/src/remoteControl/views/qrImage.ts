@@ -1,13 +1,13 @@
 // The pairing address as a QR code: a PNG data address 224 pixels wide with a
 // two-module margin and the highest error correction, so the mark laid over
-// its centre leaves it readable.
-import QRCode from 'qrcode';
+// its centre leaves it readable. The encoder loads with the first code drawn.
 
 import type { QrColours } from './qrTheme';
 
 export const QR_WIDTH = 224;
 
-export function qrImage(address: string, colours: QrColours): Promise<string> {
+export async function qrImage(address: string, colours: QrColours): Promise<string> {
+  const { default: QRCode } = await import('qrcode');
   return QRCode.toDataURL(address, {
     type: 'image/png',
     width: QR_WIDTH,

@@ -21,7 +21,6 @@ import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace'
 import { setLocalTunnelSender } from '../../workspace/browser/credentialRequests';
 import { initWorkspaceTools } from '../../workspace/tools/workspaceTools';
 import { createTunnelTools } from '../../workspace/tunnel/tunnelTools';
-import { loadTokenizer } from './tokenEstimate';
 import { feedItemsOfTurns } from './turnRecords';
 
 /** The desk chat follows the store's active thread; a stored thread shown for the first time gets its feed from its turns. */
@@ -76,6 +75,5 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     setLocalTunnelSender(tunnelCredentialSender(actions));
     return () => setLocalTunnelSender(null);
   }, [actions]);
-  useEffect(() => void loadTokenizer(), []);
   return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
 }

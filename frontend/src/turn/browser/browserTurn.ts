@@ -18,7 +18,7 @@ import { clearLiveSlots, setLiveSlot } from '../liveSlots';
 import { agentToolsFor, runAgentTool, type AgentWorkspace } from './agentTools';
 import { withAttempts } from './providerAttempts';
 import { systemPrompt } from './systemPrompt';
-import { estimateTokens } from './tokenEstimate';
+import { estimateTokens, loadTokenizer } from './tokenEstimate';
 import { conversationOf, fitToBudget, withSealedTurn, type RawEvent, type TurnRecord } from './turnRecords';
 
 export const STOPPED_TEXT = '> Stopped generating.';
@@ -86,9 +86,12 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     const tools = agentToolsFor(input.workspace);
     const current: ChatMessage[] = [{ role: 'user', content: userContent(input) }];
     const budget = input.settings.maxContextTokens ?? input.settings.modelContextLength ?? null;
+    // Only a budget needs counts: the tokenizer loads for the first turn that has one, and every count waits for it.
+    const counted = budget !== null && budget > 0;
+    if (counted) await loadTokenizer();
     for (let step = 1; ; step += 1) {
       if (signal.aborted) throw Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
-      const fixed = estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools));
+      const fixed = counted ? estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools)) : 0;
       const history = fitToBudget(earlier, fixed, budget, estimateTokens).flat();
       const messages = [system, ...history, ...current];
       const reasoningId = `${turnId}:wake:${step}:reasoning`;

@@ -1,7 +1,7 @@
 // The desktop app shell: the chat surface on the left, the docked workspace
 // surface on the right, the divider between them, and the window-level
 // effects. The views inside each region belong to their own modules.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
 import { readLocal, writeLocal } from '../../core/storage';
@@ -9,8 +9,8 @@ import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../chat/ChatBody';
 import { RoduzazedRoomBodyContext } from '../chat/sideChats/roomBody';
 import { useRoduzazedRunWatch } from '../../roduzazed/run/runWatch';
-import { RoduzazedRunView } from '../roduzazed/run/RoduzazedRunView';
 import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
+import { setHistoryDrawerOpen, useHistoryDrawerOpen } from '../chat/history/historyDrawer';
 import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
 import { FilesBody } from '../files/FilesBody';
@@ -40,8 +40,18 @@ import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
 import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
 import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 
-// The help pages load when first opened; the start view does not show them.
+// The help pages and a Roduzazed room's run view (with the transcript it folds into) load when first
+// shown; the start view shows neither.
 const HelpDocsDialog = lazy(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
+const LoadedRunView = lazy(() => import('../roduzazed/run/RoduzazedRunView').then((module) => ({ default: module.RoduzazedRunView })));
+
+function RoduzazedRunView(props: ComponentProps<typeof LoadedRunView>) {
+  return (
+    <Suspense fallback={null}>
+      <LoadedRunView {...props} />
+    </Suspense>
+  );
+}
 
 export const COLLAPSED_KEY = 'vantor.workspaceColumnCollapsed';
 const EDGE_NAME_LENGTH = 17;
@@ -66,12 +76,14 @@ export function AppShell() {
   const dockWidth = desktop ? DESKTOP_DOCK_WIDTH : BROWSER_DOCK_WIDTH;
   const splitView = useIsSplitView();
   const { openWorkspace } = useWorkspaceActions();
-  const { projectName, bound, tabCount, isCloning } = useWorkspaceSelector((s) => ({
+  const { projectName, bound, browserFolder, tabCount, isCloning } = useWorkspaceSelector((s) => ({
     projectName: s.projectName,
     bound: s.projectName !== NO_WORKSPACE_NAME,
+    browserFolder: s.opfsRootHandle !== null && s.opfsRootHandle !== undefined,
     tabCount: s.openTabs.length,
     isCloning: s.isCloning,
   }));
+  const historyDrawerOpen = useHistoryDrawerOpen();
 
   const [dock, setDock] = useState<DockState>(() => ({
     chatShare: dockedChatShare(window.innerWidth, dockWidth, 64),
@@ -119,6 +131,7 @@ export function AppShell() {
   }, []);
 
   const collapseWorkspace = useCallback(() => {
+    setHistoryDrawerOpen(false);
     const current = dockRef.current;
     const width = surfaceRef.current?.getBoundingClientRect().width ?? dockWidth;
     const tuck = tuckWidthFor(width, dockWidth);
@@ -136,6 +149,7 @@ export function AppShell() {
   }, [dockWidth, settleLater]);
 
   const expandWorkspace = useCallback(() => {
+    setHistoryDrawerOpen(false);
     const current = dockRef.current;
     if (current.collapsed) {
       setDock({ ...current, collapsed: false, slideIntent: 'in', slideOffset: current.tuckWidth });
@@ -262,7 +276,7 @@ export function AppShell() {
 
   const docked = !dock.collapsed && !sliding;
   const showDivider = !dock.collapsed && !sliding && !splitView;
-  const showEdge = (dock.collapsed || sliding) && !splitView;
+  const showEdge = (dock.collapsed || sliding) && !splitView && !historyDrawerOpen;
   const surfaceShift = dock.collapsed ? dock.tuckWidth : dock.slideOffset;
 
   return (
@@ -309,7 +323,8 @@ export function AppShell() {
                 <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
                 {desktop && <RoduzazedSidebar />}
                 <FilesBody yolo={yolo} />
-                {bound && desktop && <ThreadHistoryDock />}
+                {/* The folder's chats: the desktop's, or those the browser folder's history keeps. */}
+                {bound && (desktop || browserFolder) && <ThreadHistoryDock />}
               </aside>
             )}
             {showEdge && (

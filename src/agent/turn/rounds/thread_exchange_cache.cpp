@@ -64,15 +64,15 @@ void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<ll
                                 std::chrono::steady_clock::time_point now) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return;
-  ThreadExchangeEntry entry{seated_file_groups(messages), {}, now};
+  Kept entry{seated_file_groups(messages), {}, now};
   entry.messages.reserve(messages.size());
   for (const llm::ProviderChatMessage& message : messages) {
-    if (!has_context_slot(message)) entry.messages.push_back(message);
+    if (!has_context_slot(message)) entry.messages.push_back(llm::keep_chat_message(message));
   }
   auto entries = entries_.lock();
   if (!entries.ok()) return;
-  std::map<std::string, ThreadExchangeEntry>& map = **entries;
-  map[id] = std::move(entry);
+  std::map<std::string, Kept>& map = **entries;
+  std::swap(map[id], entry);  // the entry replaced goes after the lock is released
   std::erase_if(map, [now](const auto& item) { return now - item.second.stored_at > kThreadExchangeReuseWindow; });
   while (map.size() > kThreadExchangeCacheEntries) {
     map.erase(std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) {
@@ -91,7 +91,11 @@ std::optional<ThreadExchangeEntry> ThreadExchangeCache::copy(std::string_view th
   if (!entries.ok()) return std::nullopt;
   const auto found = (*entries)->find(trimmed(thread_id));
   if (found == (*entries)->end()) return std::nullopt;
-  return found->second;
+  const Kept& kept = found->second;
+  ThreadExchangeEntry entry{kept.file_groups, {}, kept.stored_at};
+  entry.messages.reserve(kept.messages.size());
+  for (const llm::KeptChatMessage& message : kept.messages) entry.messages.push_back(llm::restore_chat_message(message));
+  return entry;
 }
 
 ThreadExchangeCache& thread_exchange_cache() {

@@ -6,9 +6,11 @@
 // ended with, the content fingerprints of the files that list seats and the time it was stored. A cached
 // list is reused for at most 300 seconds and only while none of its seated files changed in the workspace
 // index. An entry holds a whole conversation, so the map keeps no more than it can reuse: each store drops
-// the entries older than the reuse window and, beyond 16 threads, the least recently stored. The map's one
-// mutex is held only to copy an entry in or out; a poisoned lock makes a store do nothing and a reuse a
-// miss.
+// the entries older than the reuse window and, beyond 16 threads, the least recently stored. An entry shares
+// each message's kept wire text with the turn (llm::KeptChatMessage) instead of holding a copy of its own:
+// a store copies only the messages whose fields changed since their text was written, and the
+// conversation lives once between turns. The map's one mutex is held only to put an entry in or take a copy
+// out; a poisoned lock makes a store do nothing and a reuse a miss.
 //
 // The carried seating exchanges keep a turn's file-reading exchanges across the rebuilds of its opening.
 
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "llm/message_wire_text.h"
 #include "llm/provider_chat_message.h"
 #include "ports/app_paths.h"
 #include "support/named_mutex.h"
@@ -40,6 +43,12 @@ struct ThreadExchangeEntry {
 };
 
 class ThreadExchangeCache {
+  struct Kept {
+    std::vector<SeatedFileGroup> file_groups;
+    std::vector<llm::KeptChatMessage> messages;
+    std::chrono::steady_clock::time_point stored_at;
+  };
+
  public:
   // Replaces the thread's entry, then drops the entries stored more than the reuse window before `now`
   // and, beyond kThreadExchangeCacheEntries, the least recently stored; a blank thread id stores nothing.
@@ -51,7 +60,7 @@ class ThreadExchangeCache {
   std::size_t size();
 
  private:
-  NamedMutex<std::map<std::string, ThreadExchangeEntry>> entries_{"thread exchange cache lock"};
+  NamedMutex<std::map<std::string, Kept>> entries_{"thread exchange cache lock"};
 };
 
 // The one cache of the process.
