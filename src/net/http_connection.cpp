@@ -320,7 +320,7 @@ runtime::Task<void> run_handler(const HttpConnectionContext& context, HttpReques
 }
 
 // Reads until the request line is in the buffer and serves a higher minor version of HTTP/1 as 1.1;
-// the failure to refuse the request for, or none. A read error leaves it to the head's read.
+// the failure to refuse the request for (kClosed: the connection ended), or none.
 runtime::Task<std::optional<HttpReadFailure>> read_request_line(std::shared_ptr<Connection> c,
                                                                 const HttpServerLimits& limits) {
   for (;;) {
@@ -329,7 +329,8 @@ runtime::Task<std::optional<HttpReadFailure>> read_request_line(std::shared_ptr<
     if (version == RequestLineVersion::kUnsupported) co_return HttpReadFailure::kVersionNotSupported;
     if (version == RequestLineVersion::kServed || c->buffer.size() > limits.max_header_bytes) co_return std::nullopt;
     auto [error, size] = co_await c->stream.async_read_some(c->buffer.prepare(4096), kConnectionIo);
-    if (error) co_return std::nullopt;
+    // The client went away, timed out or was given up: nothing to answer.
+    if (error) co_return HttpReadFailure::kClosed;
     c->buffer.commit(size);
   }
 }

@@ -100,7 +100,7 @@ TEST_F(PeerHttpFramingTest, ReadsHostTargetVersionAndCodingsAsHttp11Asks) {
            {"HTTP/3.1", "GET /v1/ready HTTP/3.1\r\n" + host + auth + close, "HTTP/1.1 505 HTTP Version Not Supported", ""},
            {"HTTP/0.9", "GET /v1/ready HTTP/0.9\r\n" + host + auth + close, "HTTP/1.1 400 Bad Request", ""},
            {"chunked", chunked_cancel + "Transfer-Encoding: chunked\r\n" + close + "2\r\n{}\r\n0\r\n\r\n",
-            "HTTP/1.1 400 Bad Request", ""},  // answered by the route: no jobId
+            "HTTP/1.1 400 Bad Request", R"({"ok":false,"error":"jobId is required."})"},  // the route read the body
            {"gzip then chunked", chunked_cancel + "Transfer-Encoding: gzip, chunked\r\n" + close + "2\r\n{}\r\n0\r\n\r\n",
             "HTTP/1.1 501 Not Implemented", ""},
            {"an unknown coding in a field of its own",
@@ -119,12 +119,6 @@ TEST_F(PeerHttpFramingTest, ReadsHostTargetVersionAndCodingsAsHttp11Asks) {
     if (!c.body.empty()) EXPECT_EQ(answer.body, c.body);
     EXPECT_TRUE(answer.closed);
   }
-  if (::testing::Test::HasFailure()) return;
-  // The route's own refusal of the chunked body it read (a cancel without a job).
-  const RawAnswer chunked =
-      raw_exchange(static_cast<std::uint16_t>(seen.port),
-                   chunked_cancel + "Transfer-Encoding: chunked\r\n" + close + "2\r\n{}\r\n0\r\n\r\n");
-  EXPECT_NE(Json::parse(chunked.body, nullptr, false)["error"], "Malformed HTTP request.") << chunked.body;
 }
 
 TEST_F(PeerHttpFramingTest, HeadIsAnsweredAsGetWithoutABody) {
@@ -154,12 +148,15 @@ TEST_F(PeerHttpFramingTest, HeadIsAnsweredAsGetWithoutABody) {
   EXPECT_TRUE(events.closed);
 
   // HEAD is no door past the token, nor to a POST route.
-  EXPECT_EQ(raw_exchange(static_cast<std::uint16_t>(seen.port), "HEAD /v1/ready HTTP/1.1\r\n" + host + "\r\n").status_line,
-            "HTTP/1.1 401 Unauthorized");
+  const std::string close = "Connection: close\r\n\r\n";
+  const RawAnswer no_token =
+      raw_exchange(static_cast<std::uint16_t>(seen.port), "HEAD /v1/ready HTTP/1.1\r\n" + host + close);
+  EXPECT_EQ(no_token.status_line, "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(no_token.body, "");
   const RawAnswer post_route =
-      raw_exchange(static_cast<std::uint16_t>(seen.port), "HEAD /v1/oneshot HTTP/1.1\r\n" + host + auth + "\r\n");
+      raw_exchange(static_cast<std::uint16_t>(seen.port), "HEAD /v1/oneshot HTTP/1.1\r\n" + host + auth + close);
   EXPECT_EQ(post_route.status_line, "HTTP/1.1 405 Method Not Allowed");
-  EXPECT_NE(post_route.head.find("Allow: POST\r\n"), std::string::npos) << post_route.head;
+  EXPECT_NE((post_route.head + "\r\n").find("\r\nAllow: POST\r\n"), std::string::npos) << post_route.head;
   EXPECT_EQ(post_route.body, "");
 }
 
@@ -192,9 +189,15 @@ TEST_F(PeerHttpFramingTest, CurlIsAnsweredAsItExpects) {
 
 // The h11 state machine, where Python has it, takes the server's answers to GET and HEAD as valid.
 TEST_F(PeerHttpFramingTest, H11TakesTheAnswersAsValid) {
-  if (std::system("python3 -c 'import h11' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "Python's h11 is not installed here";
+  // Debian's python3-h11 is for the system's Python, which a Python of the user's may hide in PATH.
+  std::string interpreter;
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    if (std::system((std::string(candidate) + " -c 'import h11' >/dev/null 2>&1").c_str()) == 0) {
+      interpreter = candidate;
+      break;
+    }
   }
+  if (interpreter.empty()) GTEST_SKIP() << "Python's h11 is not installed here (Debian's python3-h11)";
   const PeerSessionSeen seen = session();
   ASSERT_GT(seen.port, 0);
   const std::string script = R"(
@@ -218,7 +221,7 @@ for method in (b"GET", b"HEAD"):
             break
     print(method.decode(), statuses[0])
 )";
-  testing::StreamingChild python("python3", {"-c", script, std::to_string(seen.port), seen.token});
+  testing::StreamingChild python(interpreter, {"-c", script, std::to_string(seen.port), seen.token});
   EXPECT_TRUE(python.wait_for_end());
   EXPECT_EQ(python.output(), "GET 200\nHEAD 200\n") << python.errors();
 }
