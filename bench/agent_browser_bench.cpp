@@ -51,7 +51,6 @@
 #include "browser/launch/agent_browser_launch.h"
 #include "browser/launch/agent_browser_process.h"
 #include "browser/page/capture_page_snapshot.h"
-#include "net/websocket_client.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "spread.h"
@@ -231,10 +230,12 @@ Task<quorvex::Status> wait_for_load(CdpPageConnection& page) {
   while (!page.loaded) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) co_return Err("the page did not load within 20 s");
-    auto read = co_await page.socket().read_text(left, page.cancel());
-    if (read.kind == quorvex::net::WsRead::Kind::kText) {
-      page.read_event(read_cdp_message(read.text));
-    } else if (read.kind != quorvex::net::WsRead::Kind::kNothing) {
+    CdpSession* session = page.session();
+    if (session == nullptr) co_return Err("the page's connection ended before its load");
+    auto read = co_await session->read(left, page.cancel());
+    if (read.kind == CdpRead::Kind::kMessage) {
+      page.read_event(read.message);
+    } else if (read.kind != CdpRead::Kind::kNothing) {
       co_return Err("the page's connection ended before its load");
     }
   }

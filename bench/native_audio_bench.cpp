@@ -37,6 +37,7 @@
 #include "audio/portaudio_microphones.h"
 #include "ports/event_sink.h"
 #include "runtime/runtime.h"
+#include "support/maker_site.h"
 #include "bench_child_process.h"
 #include "spread.h"
 #include "testing/file_microphone.h"
@@ -88,7 +89,7 @@ int capture(double seconds) {
   services.runtime = &runtime;
   services.events = events;
   services.microphones = quorvex::audio::new_portaudio_microphones();
-  services.transcription = {"http://127.0.0.1:9/api/v1/audio/transcriptions", std::string(quorvex::audio::kDefaultMakerSite)};
+  services.transcription = {"http://127.0.0.1:9/api/v1/audio/transcriptions", std::string(quorvex::kMakerSiteAddress)};
   quorvex::audio::NativeAudioRegistry registry;
   auto started = quorvex::audio::start_native_audio_recording(services, registry, "bench-key", "bench-model", std::nullopt);
   if (!started.ok()) {

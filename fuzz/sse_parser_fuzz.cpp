@@ -1,8 +1,8 @@
-// Fuzz target of the server-sent event reader that the MCP HTTP transports share: for any stream cut
-// into any pieces, the events and the verdict on the size limit are those of the whole stream read
-// at once, and without a limit in the way the events are those of a plain reading of the format
-// (lines ending in "\n", "\r\n" or "\r"; a blank line ends an event; the `data` lines of one event
-// joined by "\n").
+// Fuzz target of the server-sent event reader of the model streams and the MCP HTTP transports:
+// for any stream cut into any pieces, the events and the verdict on the size limit are those of the
+// whole stream read at once, and without a limit in the way the events are those of a plain reading
+// of the format (lines ending in "\n", "\r\n" or "\r"; a blank line ends an event; the `data` lines
+// of one event joined by "\n"; the last event id kept from event to event).
 //
 // Input: one byte n, then n bytes of chunk sizes (each 1 to 64, used in turn), one byte for the
 // size limit, then the stream.
@@ -21,24 +21,32 @@ namespace {
 using quorvex::http::SseEvent;
 using quorvex::http::SseParser;
 
-bool same(const std::vector<SseEvent>& a, const std::vector<SseEvent>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].event != b[i].event || a[i].data != b[i].data || a[i].id != b[i].id) return false;
-  }
-  return true;
-}
+// An event as the target keeps it: its type, data and last event id.
+struct Seen {
+  std::string type;
+  std::string data;
+  std::string id;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen seen(const SseEvent& event) { return {std::string(event.type), std::string(event.data), std::string(event.id)}; }
 
 // The events of the whole stream, read line by line as the format describes.
-std::vector<SseEvent> plain_reading(std::string_view stream) {
+std::vector<Seen> plain_reading(std::string_view stream) {
   if (stream.starts_with("\xEF\xBB\xBF")) stream.remove_prefix(3);
-  std::vector<SseEvent> events;
-  SseEvent pending;
+  std::vector<Seen> events;
+  Seen pending;
+  std::string id_buffer;
+  std::string last_id;
   bool has_data = false;
   auto take = [&](std::string_view line) {
     if (line.empty()) {
-      if (has_data) events.push_back(pending);
-      pending = SseEvent{};
+      last_id = id_buffer;
+      if (has_data) {
+        pending.id = last_id;
+        events.push_back(pending);
+      }
+      pending = Seen{};
       has_data = false;
       return;
     }
@@ -52,9 +60,9 @@ std::vector<SseEvent> plain_reading(std::string_view stream) {
       pending.data.append(value);
       has_data = true;
     } else if (field == "event") {
-      pending.event.assign(value);
+      pending.type.assign(value);
     } else if (field == "id" && value.find('\0') == std::string_view::npos) {
-      pending.id.assign(value);
+      id_buffer.assign(value);
     }
   };
   std::size_t start = 0;
@@ -78,19 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stream = input->text.substr(1);
 
   auto read_whole = [&](std::size_t max_event_bytes, bool& fits) {
-    std::vector<SseEvent> events;
+    std::vector<Seen> events;
     SseParser parser(max_event_bytes);
-    fits = parser.feed(stream, [&](SseEvent event) { events.push_back(std::move(event)); });
+    fits = quorvex::http::read_sse_events(parser, stream, [&](const SseEvent& event) { events.push_back(seen(event)); });
     return events;
   };
+  // Each piece is a buffer of its own, spoilt once the parser asked for more: what the parser keeps
+  // of it must be a copy.
   auto read_in_pieces = [&](std::size_t max_event_bytes, bool& fits) {
-    std::vector<SseEvent> events;
+    std::vector<Seen> events;
     SseParser parser(max_event_bytes);
     fits = true;
     std::size_t at = 0;
     for (std::size_t piece = 0; at < stream.size(); ++piece) {
       const std::size_t length = std::min(sizes[piece % sizes.size()], stream.size() - at);
-      fits = parser.feed(stream.substr(at, length), [&](SseEvent event) { events.push_back(std::move(event)); });
+      std::string bytes(stream.substr(at, length));
+      fits = quorvex::http::read_sse_events(parser, bytes, [&](const SseEvent& event) { events.push_back(seen(event)); });
+      bytes.assign(bytes.size(), '\n');
       at += length;
       if (!fits) break;
     }
@@ -102,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool pieces_fit = false;
     const auto whole = read_whole(max_event_bytes, whole_fits);
     const auto pieces = read_in_pieces(max_event_bytes, pieces_fit);
-    if (whole_fits != pieces_fit || !same(whole, pieces)) std::abort();
-    if (max_event_bytes > stream.size() && (!whole_fits || !same(whole, plain_reading(stream)))) std::abort();
+    if (whole_fits != pieces_fit || whole != pieces) std::abort();
+    if (max_event_bytes > stream.size() && (!whole_fits || whole != plain_reading(stream))) std::abort();
   }
   return 0;
 }

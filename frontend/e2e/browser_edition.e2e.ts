@@ -15,7 +15,7 @@ import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps'
 import { startChromium, type Chromium } from './harness/chromium';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { startGitHubStandIn, startPageServer, type GitHubStandIn, type PageServer } from './browser_edition_steps';
+import { grantedFolders, startGitHubStandIn, startPageServer, type GitHubStandIn, type PageServer } from './browser_edition_steps';
 
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
 const distDir = join(frontendDir, 'dist');
@@ -55,81 +55,11 @@ async function expectNoPolicyViolations(): Promise<void> {
 const CONTROL = '\uE009';
 const ORIGINAL = 'export const total = 1;\n';
 
-/** Makes the folder the test grants the page: a directory of the page's private file system (at `path`, such as "one/proj") with these files. */
-async function makeGrantedFolder(path: string, files: Record<string, string>): Promise<void> {
-  const error = await browser!.session.executeAsync<string>(
-    `const [path, files, done] = arguments;
-     (async () => {
-       let parent = await navigator.storage.getDirectory();
-       const names = path.split('/');
-       for (const name of names.slice(0, -1)) parent = await parent.getDirectoryHandle(name, { create: true });
-       await parent.removeEntry(names.at(-1), { recursive: true }).catch(() => {});
-       const folder = await parent.getDirectoryHandle(names.at(-1), { create: true });
-       for (const [file, text] of Object.entries(files)) {
-         const parts = file.split('/');
-         let dir = folder;
-         for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
-         const writable = await (await dir.getFileHandle(parts.at(-1), { create: true })).createWritable();
-         await writable.write(text);
-         await writable.close();
-       }
-     })().then(() => done(''), (e) => done(String(e)));`,
-    path,
-    files,
-  );
-  expect(error).toBe('');
-}
-
-/** The page script that finds the granted folder at `path` in the page's private file system. */
-const GRANTED_FOLDER = `async (path) => {
-  let dir = await navigator.storage.getDirectory();
-  for (const name of path.split('/')) dir = await dir.getDirectoryHandle(name);
-  return dir;
-}`;
-
-/** Stands in for the browser's folder picker: it answers the granted folder. */
-async function grantFolder(path: string): Promise<void> {
-  await waitFor('the page', () => browser!.session.execute<boolean>('return document.readyState === "complete";'));
-  await browser!.session.execute(
-    `const path = arguments[0];
-     const folderAt = ${GRANTED_FOLDER};
-     window.showDirectoryPicker = async () => folderAt(path);`,
-    path,
-  );
-}
-
-/** A file of the granted folder as the test reads it ('' when missing). */
-const grantedText = (folder: string, path: string) =>
-  browser!.session.executeAsync<string>(
-    `const [folder, path, done] = arguments;
-     (async () => {
-       let dir = await (${GRANTED_FOLDER})(folder);
-       const parts = path.split('/');
-       for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
-       return (await (await dir.getFileHandle(parts.at(-1))).getFile()).text();
-     })().then(done, () => done(''));`,
-    folder,
-    path,
-  );
-
-/** Changes a file of the granted folder as another program would, while the page has it open. */
-async function changeGrantedFile(folder: string, path: string, text: string): Promise<void> {
-  const error = await browser!.session.executeAsync<string>(
-    `const [folder, path, text, done] = arguments;
-     (async () => {
-       let dir = await (${GRANTED_FOLDER})(folder);
-       const parts = path.split('/');
-       for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
-       const writable = await (await dir.getFileHandle(parts.at(-1))).createWritable();
-       await writable.write(text);
-       await writable.close();
-     })().then(() => done(''), (e) => done(String(e)));`,
-    folder,
-    path,
-    text,
-  );
-  expect(error).toBe('');
-}
+const folders = () => grantedFolders(browser!);
+const makeGrantedFolder = (path: string, files: Record<string, string>) => folders().make(path, files);
+const grantFolder = (path: string) => folders().grant(path);
+const grantedText = (folder: string, path: string) => folders().text(folder, path);
+const changeGrantedFile = (folder: string, path: string, text: string) => folders().change(folder, path, text);
 
 /** The kept change record in the working copy of the folder named `name` ('' while there is none). */
 const keptChangeRecord = (name: string) =>
@@ -158,13 +88,8 @@ function nameKeyedCopy(name: string): string {
   return `vantor-${name.replace(/[^A-Za-z0-9_-]/g, '-').slice(0, 32)}-${Math.abs(hash).toString(36)}`;
 }
 
-const treeRow = (path: string) => waitFor(`the tree row ${path}`, () => browser!.session.find(`[role=treeitem][data-path="${path}"]`), 30000);
-
-async function openGrantedFolder(path: string): Promise<void> {
-  await grantFolder(path);
-  await browser!.clickText('button', 'Open Folder', 'the Open Folder button');
-  await waitFor('the folder open', () => browser!.session.findByText('.workspace-folder-name', path.split('/').at(-1)!), 30000);
-}
+const treeRow = (path: string) => folders().treeRow(path);
+const openGrantedFolder = (path: string) => folders().open(path);
 
 /** With a folder open, opens the granted folder at `path` instead (the folder button, "Change"), and waits for a row only it has. */
 async function changeToGrantedFolder(path: string, ownRow: string): Promise<void> {
@@ -173,8 +98,7 @@ async function changeToGrantedFolder(path: string, ownRow: string): Promise<void
   await treeRow(ownRow);
 }
 
-/** The tree rows shown now, by workspace path. */
-const treePaths = () => browser!.session.execute<string[]>('return Array.from(document.querySelectorAll("[role=treeitem]")).map((row) => row.dataset.path);');
+const treePaths = () => folders().treePaths();
 
 const changesChip = () => browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
 

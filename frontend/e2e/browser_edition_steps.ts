@@ -1,11 +1,14 @@
-// What the browser edition's end-to-end test starts: the page server
+// What the browser edition's end-to-end tests start and do: the page server
 // (scripts/serve-web) over the built front end, a local stand-in of the web
-// service's GitHub routes; the browser itself is harness/chromium.
+// service's GitHub routes, and the folders a test grants the page (made in
+// the page's private file system, standing in for the folder picker); the
+// browser itself is harness/chromium.
 import { spawn } from 'node:child_process';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { join, resolve } from 'node:path';
 
-import { stopChild } from './harness/chromium';
+import { stopChild, type Chromium } from './harness/chromium';
+import { waitFor } from './harness/webdriver';
 
 const here = new URL('.', import.meta.url).pathname;
 const repoRoot = resolve(here, '../..');
@@ -99,4 +102,119 @@ export async function startGitHubStandIn(files: { path: string; content: string 
         server.close(() => resolveClose());
       }),
   };
+}
+
+/** The page script that finds the granted folder at `path` in the page's private file system. */
+const GRANTED_FOLDER = `async (path) => {
+  let dir = await navigator.storage.getDirectory();
+  for (const name of path.split('/')) dir = await dir.getDirectoryHandle(name);
+  return dir;
+}`;
+
+/** The page script that finds the folder holding `path` in the granted folder at `folder`, and the entry's name. */
+const PARENT_IN_GRANTED = `async (folder, path) => {
+  let dir = await (${GRANTED_FOLDER})(folder);
+  const parts = path.split('/');
+  for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+  return [dir, parts.at(-1)];
+}`;
+
+/** The folders a test grants the page in `browser`, and what a person sees of them in the tree. */
+export function grantedFolders(browser: Chromium) {
+  const session = browser.session;
+  const steps = {
+    /** Makes the folder the test grants the page: a directory of the page's private file system (at `path`, such as "one/proj") with these files. */
+    async make(path: string, files: Record<string, string>): Promise<void> {
+      const error = await session.executeAsync<string>(
+        `const [path, files, done] = arguments;
+         (async () => {
+           let parent = await navigator.storage.getDirectory();
+           const names = path.split('/');
+           for (const name of names.slice(0, -1)) parent = await parent.getDirectoryHandle(name, { create: true });
+           await parent.removeEntry(names.at(-1), { recursive: true }).catch(() => {});
+           const folder = await parent.getDirectoryHandle(names.at(-1), { create: true });
+           for (const [file, text] of Object.entries(files)) {
+             const parts = file.split('/');
+             let dir = folder;
+             for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
+             const writable = await (await dir.getFileHandle(parts.at(-1), { create: true })).createWritable();
+             await writable.write(text);
+             await writable.close();
+           }
+         })().then(() => done(''), (e) => done(String(e)));`,
+        path,
+        files,
+      );
+      if (error) throw new Error(`could not make the granted folder ${path}: ${error}`);
+    },
+
+    /** Stands in for the browser's folder picker: it answers the granted folder. */
+    async grant(path: string): Promise<void> {
+      await waitFor('the page', () => session.execute<boolean>('return document.readyState === "complete";'));
+      await session.execute(
+        `const path = arguments[0];
+         const folderAt = ${GRANTED_FOLDER};
+         window.showDirectoryPicker = async () => folderAt(path);`,
+        path,
+      );
+    },
+
+    /** Opens the granted folder at `path` with "Open Folder", as a person does. */
+    async open(path: string): Promise<void> {
+      await steps.grant(path);
+      await browser.clickText('button', 'Open Folder', 'the Open Folder button');
+      await waitFor('the folder open', () => session.findByText('.workspace-folder-name', path.split('/').at(-1)!), 30000);
+    },
+
+    /** A file of the granted folder as the test reads it ('' when missing). */
+    text(folder: string, path: string): Promise<string> {
+      return session.executeAsync<string>(
+        `const [folder, path, done] = arguments;
+         (async () => {
+           const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
+           return (await (await dir.getFileHandle(name)).getFile()).text();
+         })().then(done, () => done(''));`,
+        folder,
+        path,
+      );
+    },
+
+    /** The kind of the entry at `path` of the granted folder: "file", "directory" or "" when there is none. */
+    kind(folder: string, path: string): Promise<string> {
+      return session.executeAsync<string>(
+        `const [folder, path, done] = arguments;
+         (async () => {
+           const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
+           for await (const [entry, handle] of dir.entries()) if (entry === name) return handle.kind;
+           return '';
+         })().then(done, () => done(''));`,
+        folder,
+        path,
+      );
+    },
+
+    /** Changes a file of the granted folder as another program would, while the page has it open. */
+    async change(folder: string, path: string, text: string): Promise<void> {
+      const error = await session.executeAsync<string>(
+        `const [folder, path, text, done] = arguments;
+         (async () => {
+           const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
+           const writable = await (await dir.getFileHandle(name)).createWritable();
+           await writable.write(text);
+           await writable.close();
+         })().then(() => done(''), (e) => done(String(e)));`,
+        folder,
+        path,
+        text,
+      );
+      if (error) throw new Error(`could not change ${path} of ${folder}: ${error}`);
+    },
+
+    /** The tree row of a workspace path, once it is there. */
+    treeRow: (path: string) => waitFor(`the tree row ${path}`, () => session.find(`[role=treeitem][data-path="${path}"]`), 30000),
+
+    /** The tree rows shown now, by workspace path. */
+    treePaths: () => session.execute<string[]>('return Array.from(document.querySelectorAll("[role=treeitem]")).map((row) => row.dataset.path);'),
+  };
+  return steps;
 }

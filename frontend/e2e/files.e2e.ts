@@ -1,8 +1,9 @@
 // The files side of the window in the real application: a folder opened
 // through the folder dialog shows its tree; a file opens highlighted; an edit
 // saved with Ctrl+S reaches the disk and is undone through the change record
-// byte for byte; project find finds files by name and content; markdown shows
-// without its raw HTML.
+// byte for byte; project find finds files by name and content; hiding a file
+// from the agent says that git keeps its history; markdown shows without its
+// raw HTML.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -121,6 +122,25 @@ describe('the files pane', () => {
     expect(await app.session.findAll('[data-testid=project-find]')).toHaveLength(0);
   });
 
+  it('says, as it hides a file from the agent, that git keeps its history readable', async () => {
+    await app.session.click((await app.session.findByText('.tab', 'Files'))!);
+    await row('/notes.txt');
+    await app.session.execute(
+      `const row = document.querySelector('[role=treeitem][data-path="/notes.txt"]');
+       const box = row.getBoundingClientRect();
+       row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 10, clientY: box.top + 5 }));`,
+    );
+    await app.session.click(await waitFor('the menu item', () => app.session.findByText('.context-menu-item', 'Hide from agent')));
+    const notice = await waitFor('the notice', () => app.session.find('[data-testid=hidden-history-notice] span'));
+    expect(await app.session.texts('[data-testid=hidden-history-notice] span')).toEqual([
+      "“notes.txt” is hidden from the agent. If git tracks it, its history stays readable: the agent's commands can still show its committed versions (git show, git log -p).",
+    ]);
+    expect(notice).toBeTruthy();
+    await app.screenshot('17-hidden-history-notice');
+    await app.session.click((await app.session.findByText('[data-testid=hidden-history-notice] button', 'Dismiss'))!);
+    await waitFor('the notice dismissed', async () => (await app.session.findAll('[data-testid=hidden-history-notice]')).length === 0);
+  });
+
   it('shows markdown without its raw HTML, with only web links', async () => {
     await app.session.click((await app.session.findByText('.tab', 'Files'))!);
     await app.session.click(await row('/README.md'));
@@ -134,7 +154,7 @@ describe('the files pane', () => {
        };`,
     );
     expect(view).toEqual({ raw: false, cells: 2, links: ['https://example.com/docs', null] });
-    await app.screenshot('17-markdown-preview');
+    await app.screenshot('18-markdown-preview');
   });
 });
 

@@ -1,8 +1,9 @@
 // A new user's first minutes with a folder open: the start view no longer asks
 // for a workspace once one is open, and a message written on several lines
-// keeps its lines in the transcript; an answered question's row shows the
-// answer, an approval given from the keyboard hands the focus back to the
-// message box, and a turn with a queued follow-up can still be stopped.
+// keeps its lines in the transcript and is shown as typed (no markdown); an
+// answered question's row shows the answer, an approval given from the
+// keyboard hands the focus back to the message box, and a turn with a queued
+// follow-up can still be stopped.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -44,13 +45,19 @@ describe('the first message in a folder', () => {
     provider.enqueue(textReply('Noted.'));
     const box = await waitFor('the composer', () => session.find('[data-testid=composer-input]'));
     await session.click(box);
-    await session.type(box, `First line${SHIFT_ENTER}second line${SHIFT_ENTER}third line\uE007`);
+    await session.type(box, `First line: wc -l src/*.py${SHIFT_ENTER}second __init__ line${SHIFT_ENTER}third line *as typed*\uE007`);
     await waitForSettledReply(app, 'Noted.');
     const sent = provider.requests.filter((request) => request.turn).at(-1)!;
-    expect(JSON.stringify(sent.body.messages)).toContain('First line\\nsecond line\\nthird line');
+    expect(JSON.stringify(sent.body.messages)).toContain('First line: wc -l src/*.py\\nsecond __init__ line\\nthird line *as typed*');
+    // Shown as typed: no asterisk or underscore read as emphasis.
+    const shownMessage = await session.execute<string>(
+      `const m = document.querySelectorAll('[data-testid=user-message] .message-user-text'); return m.length ? m[m.length - 1].innerText : '';`,
+    );
+    expect(shownMessage).toBe('First line: wc -l src/*.py\nsecond __init__ line\nthird line *as typed*');
+    expect(await session.execute<number>(`return document.querySelectorAll('[data-testid=user-message] em, [data-testid=user-message] strong').length;`)).toBe(0);
     // The lines the message's text is drawn on, told apart by their tops.
     const drawnLines = await session.execute<number>(
-      `const m = document.querySelectorAll('[data-testid=user-message] .message-user-body p');
+      `const m = document.querySelectorAll('[data-testid=user-message] .message-user-text');
        const range = document.createRange();
        range.selectNodeContents(m[m.length - 1]);
        return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;`,

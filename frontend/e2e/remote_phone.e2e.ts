@@ -15,7 +15,7 @@ import { connectEndpoint, openFolder } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { startBroker, type RunningBroker } from './remote_phone_steps';
+import { allowRemoteControl, startBroker, type RunningBroker } from './remote_phone_steps';
 
 const ORIGINAL = 'export const total = 1;\n';
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
@@ -49,19 +49,6 @@ afterAll(async () => {
   await provider?.close();
   if (home) removeDataHome(home);
 });
-
-/** Turns Remote Control on from the header menu, as a person does, and waits until the desktop is online at the broker. */
-async function allowRemoteControl(desktop: RunningApp): Promise<void> {
-  const session = desktop.session;
-  await session.click(await waitFor('the brand menu button', () => session.find('.brand-button')));
-  const box = await waitFor('the Remote Control switch', () => session.find('[data-testid=remote-control-switch] input[type=checkbox]'));
-  await session.click(box);
-  await waitFor(
-    'the badge saying Remote Control is enabled',
-    async () => (await session.texts('[data-testid=remote-control-badge]')).includes('Remote Control Enabled'),
-    30000,
-  );
-}
 
 const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
 

@@ -1,7 +1,11 @@
-// What the phone end-to-end test starts: the test broker (which also serves
-// the built page and keeps the device registry); the phone is harness/chromium.
+// What the Remote Control end-to-end tests start: the test broker (which also
+// serves the built page and keeps the device registry), and the desktop's
+// switch that turns Remote Control on; the phone is harness/chromium.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { join, resolve } from 'node:path';
+
+import type { RunningApp } from './harness/app';
+import { waitFor } from './harness/webdriver';
 
 const here = new URL('.', import.meta.url).pathname;
 const repoRoot = resolve(here, '../..');
@@ -46,4 +50,17 @@ export async function startBroker(staticDir: string): Promise<RunningBroker> {
       await exited;
     },
   };
+}
+
+/** Turns Remote Control on from the header menu, as a person does, and waits until the desktop is online at the broker. */
+export async function allowRemoteControl(desktop: RunningApp): Promise<void> {
+  const session = desktop.session;
+  await session.click(await waitFor('the brand menu button', () => session.find('.brand-button')));
+  const box = await waitFor('the Remote Control switch', () => session.find('[data-testid=remote-control-switch] input[type=checkbox]'));
+  await session.click(box);
+  await waitFor(
+    'the badge saying Remote Control is enabled',
+    async () => (await session.texts('[data-testid=remote-control-badge]')).includes('Remote Control Enabled'),
+    30000,
+  );
 }

@@ -14,6 +14,7 @@ import {
   attribute,
   byTestId,
   clickCss,
+  clickText,
   exists,
   heard,
   innerText,
@@ -76,7 +77,9 @@ describe('Roduzazed jobs in the window', () => {
     await waitRowStatus(app, job.id, 'running');
     await app.screenshot('71-roduzazed-sidebar-running');
 
-    // The run view of the job's side chat: the ring, then the coding agent's words.
+    // The run view of the job's side chat: the ring, then the coding agent's words. Opening it
+    // raises no error on the page.
+    await app.session.execute(`window.__pageErrors = []; window.addEventListener('error', (event) => window.__pageErrors.push(String(event.message)));`);
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the run row');
     await waitFor('the run view', async () => (await runViewState(app)) === 'ring', 30000);
     await scripts.waitFor('coding', 1);
@@ -84,6 +87,7 @@ describe('Roduzazed jobs in the window', () => {
     suite.provider.release('coding-speaks');
     await waitFor('the coding agent speaking in the ring', async () => (await innerText(app, byTestId('roduzazed-speech'))).includes('Nothing else changed.'), 60000);
     await app.screenshot('73-roduzazed-run-view-speech');
+    expect(await app.session.execute<string[]>('return window.__pageErrors;')).toEqual([]);
 
     // The edit was applied without asking: the window approved it for the job, no approval bar was shown.
     expect(appFile()).toBe(ORIGINAL.replace('total = 1', 'total = 2'));
@@ -101,6 +105,23 @@ describe('Roduzazed jobs in the window', () => {
     await waitFor('the chat view', async () => (await runViewState(app)) === 'chat', 30000);
     await waitFor('the end card', async () => (await app.session.texts(byTestId('roduzazed-session-card'))).some((text) => text.includes('COMPLETED')), 30000);
     await app.screenshot('74-roduzazed-run-done');
+    // The finished run's room says so: released, nothing to pause, and the job's YOLO is over: a
+    // chat opened now asks before edits, as every chat did before the job.
+    const room = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;
+    await waitFor('the released room', async () => (await innerText(app, `${room} .side-chat-subtitle`)) === 'Released', 30000);
+    expect(await exists(app, `${room} .side-chat-pause`)).toBe(false);
+    expect(await innerText(app, room)).not.toMatch(/Working|Autonomous mode/);
+    expect(await exists(app, `${room} [data-testid=live-indicator]`)).toBe(false);
+    await clickCss(app, '.dock-add');
+    await clickText(app, '.dock-menu-item', 'New side chat');
+    const freshChip = await waitFor('the new side chat', async () => {
+      const chips = await app.session.execute<{ room: string; chip: string }[]>(
+        `return [...document.querySelectorAll('[data-testid=side-chat-float]')].map((panel) => ({ room: panel.dataset.roomId, chip: panel.querySelector('[data-testid=yolo-chip]')?.textContent ?? '' }));`,
+      );
+      return chips.find((entry) => entry.room !== job.threadId && entry.chip !== '') ?? null;
+    });
+    expect(freshChip.chip).toBe('S');
+    await app.screenshot('74-roduzazed-run-done-new-chat-safe');
     expect(scripts.count('driver')).toBe(2);
     // The job runs toward the reviewed goal, not the draft.
     expect(JSON.stringify(scripts.requests('driver')[0].body.messages)).toContain('Set the total in src/app.ts to 2.');
@@ -136,6 +157,22 @@ describe('Roduzazed jobs in the window', () => {
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the paused run row');
     await waitFor('the paused ring with its resume button', () => exists(app, byTestId('roduzazed-ring-resume')), 30000);
     await app.screenshot('75-roduzazed-paused');
+    // The paused room says it is paused, offers no pause, and its tab names its goal beside the
+    // finished run's tab.
+    const pausedRoom = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;
+    expect(await innerText(app, `${pausedRoom} .side-chat-subtitle`)).toBe('Paused');
+    expect(await exists(app, `${pausedRoom} .side-chat-pause`)).toBe(false);
+    expect(await innerText(app, byTestId('roduzazed-ticker'))).toBe('Paused');
+    const tabs = await app.session.texts('.dock-tab-title');
+    expect(tabs).toContain('Roduzazed · Rename the shop to store · paused');
+    expect(new Set(tabs).size).toBe(tabs.length);
+    // "New Autonomous Goal" opens the desk on its goal box while a job is held.
+    await openDesk(app);
+    await waitFor('the goal box', () => exists(app, byTestId('roduzazed-desk-goal')));
+    expect(await attribute(app, byTestId('roduzazed-desk'), 'data-tab')).toBe('run');
+    await app.screenshot('75-roduzazed-new-goal-while-paused');
+    await app.session.type(await app.session.find(byTestId('roduzazed-desk-goal')), '\uE00C');
+    await waitFor('the desk closed', async () => !(await exists(app, byTestId('roduzazed-desk'))));
     expect(appFile()).toBe(ORIGINAL);
 
     // The window reloads: the paused job is listed again from the core, with its resume button.

@@ -25,11 +25,13 @@ browser::AgentBrowserSettings agent_browser_settings(std::optional<std::filesyst
   return made;
 }
 
-void register_agent_browser(shell::App& app, const ports::AppSettings& settings, const std::filesystem::path& home) {
+void register_agent_browser(shell::App& app, const ports::AppSettings& settings, const std::filesystem::path& home,
+                            std::vector<std::filesystem::path> unreachable) {
   std::optional<std::filesystem::path> data_dir;
   if (auto data = app.app_data_dir(); data.ok()) data_dir = *data;
-  app.state().manage(std::make_shared<browser::AgentBrowser>(
-      app.runtime(), agent_browser_settings(std::move(data_dir), settings, home, ::geteuid() == 0)));
+  browser::AgentBrowserSettings made = agent_browser_settings(std::move(data_dir), settings, home, ::geteuid() == 0);
+  made.app_folders = std::move(unreachable);
+  app.state().manage(std::make_shared<browser::AgentBrowser>(app.runtime(), std::move(made)));
 }
 
 }  // namespace quorvex::app

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "browser/core/agent_browser_settings.h"
 #include "ports/app_settings.h"
@@ -23,7 +24,9 @@ browser::AgentBrowserSettings agent_browser_settings(std::optional<std::filesyst
                                                      const ports::AppSettings& settings,
                                                      const std::filesystem::path& home, bool running_as_root);
 
-// Makes the application's one agent browser and registers it with the application's state.
-void register_agent_browser(shell::App& app, const ports::AppSettings& settings, const std::filesystem::path& home);
+// Makes the application's one agent browser and registers it with the application's state; its
+// pages open no file in `unreachable` (the application's own folders, see terminal_jail.h).
+void register_agent_browser(shell::App& app, const ports::AppSettings& settings, const std::filesystem::path& home,
+                            std::vector<std::filesystem::path> unreachable);
 
 }  // namespace quorvex::app

@@ -156,8 +156,7 @@ Result<AppContext> build_app_context(const std::optional<std::string>& update_en
   if (!pubkey) return Err(pubkey.error());
   config.updater_settings = Json{
       {"dangerousInsecureTransportProtocol", true},
-      {"endpoints", Json::array({*service + std::string(kUpdatePath), std::string(kDevServerOrigin) +
-                                                                           std::string(kUpdatePath)})},
+      {"endpoints", Json::array({*service + std::string(kUpdatePath)})},
       {"pubkey", *pubkey},
       {"windows", Json{{"installMode", "passive"}}},
   };

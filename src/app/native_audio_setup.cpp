@@ -6,6 +6,7 @@
 #include "audio/portaudio_microphones.h"
 #include "llm/provider_settings.h"
 #include "ports/event_sink.h"
+#include "support/maker_site.h"
 
 namespace quorvex::app {
 
@@ -18,7 +19,7 @@ void register_native_audio(shell::App& app, double time_scale) {
   services->microphones = audio::new_portaudio_microphones();
   services->transcription = audio::TranscriptionService{
       audio::default_transcription_url(llm::provider_endpoints().openrouter_chat_completions_url),
-      std::string(audio::kDefaultMakerSite)};
+      std::string(kMakerSiteAddress)};
   services->rules = audio::ChunkCutRules{}.scaled(time_scale);
   state.manage(std::move(services));
 }

@@ -264,7 +264,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   auto transfers = std::make_shared<http::TransferLoop>();
   state.manage(transfers);
   register_mcp_state(state, environment, transfers, jail);
-  register_agent_browser(app, environment.settings, environment.paths.home);
+  register_agent_browser(app, environment.settings, environment.paths.home, agent_unreachable_folders(app, environment));
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<start::TurnStarter>([] { return platform::read_host_platform_facts(); }));

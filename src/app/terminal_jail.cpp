@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "support/diag.h"
 #include "system/program_launch.h"
 
 namespace quorvex::app {
@@ -20,18 +21,36 @@ void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailPro
   });
 }
 
-terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
+std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& app, const StartEnvironment& environment) {
+  std::vector<std::filesystem::path> folders;
+  for (const std::filesystem::path& folder :
+       {environment.paths.data, environment.paths.cache, environment.paths.config}) {
+    if (!folder.empty()) folders.push_back(folder);
+  }
+  if (auto shell_data = app.app_data_dir(); shell_data.ok()) folders.push_back(*shell_data);
+  if (environment.runtime_dir) folders.push_back(*environment.runtime_dir);
+  return folders;
+}
+
+terminal::TerminalHostSettings terminal_host_settings(shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe) {
   terminal::TerminalHostSettings settings;
   settings.jail.probe = std::move(probe);
-  settings.jail.shared_writable = terminal::shared_writable_folders(environment.paths.home);
-  auto& hidden = settings.jail.always_hidden;
-  for (const std::filesystem::path& folder :
-       {environment.paths.data, environment.paths.cache, environment.paths.config}) {
-    if (!folder.empty()) hidden.push_back(folder);
+  settings.jail.writable = terminal::jail_writable_folders(environment.paths.home);
+  if (!environment.paths.cache.empty()) {
+    const std::filesystem::path base = environment.paths.cache / kTerminalPrivateFolderName;
+    if (auto root = terminal::PrivateFolderRoot::make(base); root.ok()) {
+      settings.jail.private_root = std::move(root).value();
+    } else {
+      diag::line(diag::kDesktop, "The folder for the chats' own temporary folders could not be made: " + root.error());
+    }
+    runtime::Runtime& runtime = app.runtime();
+    runtime.spawn([&runtime, base]() -> runtime::Task<void> {
+      auto remove = [base] { terminal::remove_ended_runs(base); };
+      co_await runtime.run_blocking(std::move(remove));
+    });
   }
-  if (auto shell_data = app.app_data_dir(); shell_data.ok()) hidden.push_back(*shell_data);
-  if (environment.runtime_dir) hidden.push_back(*environment.runtime_dir);
+  settings.jail.always_hidden = agent_unreachable_folders(app, environment);
   return settings;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // How the terminal's commands are jailed and the MCP servers contained: the probe of what the kernel
-// offers (run once, on first use), and the folders every jailed command writes to (the temporary
-// folder, the package managers' caches) or never reads (the application's own folders, which hold its
-// keys, stores and settings, and the user's runtime folder, where the session's services listen).
+// offers (run once, on first use), the folders every jailed command writes to (the temporary folder,
+// the package managers' caches, each chat's own where mounts are made: in `terminal-private` of the
+// application's cache folder) or never reads (the application's own folders, which hold its keys,
+// stores and settings, and the user's runtime folder, where the session's services listen).
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/start_environment.h"
 #include "platform/process_jail.h"
@@ -19,7 +22,16 @@ std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& env
 // Runs the probe now, on the blocking pool, so that no command or server start waits for it.
 void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailProbe> probe);
 
-terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
+// The folders no door of the agent reaches, whatever a chat binds: the application's data, cache,
+// configuration and shell folders and the user's runtime folder (those that are known). The
+// terminal's jail hides them and the agent browser opens no file in them.
+std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& app, const StartEnvironment& environment);
+
+inline constexpr const char* kTerminalPrivateFolderName = "terminal-private";
+
+// The settings of the windows' terminal hosts. Makes this run's folder for the chats' own folders, and
+// removes what earlier runs left there in the background.
+terminal::TerminalHostSettings terminal_host_settings(shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe);
 
 }  // namespace quorvex::app

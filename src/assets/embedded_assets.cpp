@@ -8,6 +8,7 @@
 #include <brotli/decode.h>
 
 #include "assets/content_security_policy.h"
+#include "support/mime_types.h"
 #include "support/text.h"
 
 namespace quorvex::assets {
@@ -43,58 +44,14 @@ std::optional<std::string> unpack_asset(const EmbeddedAsset& asset) {
 
 namespace {
 
-struct MimeEntry {
-  std::string_view extension;  // without the dot, lower case
-  std::string_view type;
-};
-
-constexpr std::array kMimeTypes{
-    MimeEntry{"css", "text/css; charset=utf-8"},
-    MimeEntry{"htm", "text/html; charset=utf-8"},
-    MimeEntry{"html", "text/html; charset=utf-8"},
-    MimeEntry{"ico", "image/x-icon"},
-    MimeEntry{"jpeg", "image/jpeg"},
-    MimeEntry{"jpg", "image/jpeg"},
-    MimeEntry{"js", "text/javascript"},
-    MimeEntry{"json", "application/json"},
-    MimeEntry{"md", "text/markdown; charset=utf-8"},
-    MimeEntry{"mjs", "text/javascript"},
-    MimeEntry{"mp3", "audio/mpeg"},
-    MimeEntry{"png", "image/png"},
-    MimeEntry{"svg", "image/svg+xml"},
-    MimeEntry{"txt", "text/plain; charset=utf-8"},
-    MimeEntry{"wasm", "application/wasm"},
-    MimeEntry{"webmanifest", "application/manifest+json"},
-    MimeEntry{"woff", "font/woff"},
-    MimeEntry{"woff2", "font/woff2"},
-    MimeEntry{"xml", "application/xml"},
-};
-
-constexpr std::string_view kDefaultMimeType = "application/octet-stream";
-
 std::string_view strip_query_and_fragment(std::string_view path) {
   auto end = path.find_first_of("?#");
   return end == std::string_view::npos ? path : path.substr(0, end);
 }
 
-// By the extension of the last path segment; `path` carries no query.
-std::string mime_type_of_path(std::string_view path) {
-  auto slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return std::string(kDefaultMimeType);
-  const std::string extension = ascii_lower(name.substr(dot + 1));
-  for (const MimeEntry& entry : kMimeTypes) {
-    if (entry.extension == extension) return std::string(entry.type);
-  }
-  return std::string(kDefaultMimeType);
-}
-
 }  // namespace
 
-std::string mime_type_for(std::string_view request_path) {
-  return mime_type_of_path(strip_query_and_fragment(request_path));
-}
+std::string mime_type_for(std::string_view request_path) { return quorvex::mime_type_for(request_path); }
 
 shell::AssetLookup page_asset_lookup() {
   return [](const std::string& request_path) -> std::optional<shell::PageAsset> {
@@ -108,7 +65,7 @@ shell::AssetLookup page_asset_lookup() {
     if (asset == nullptr) return std::nullopt;
     auto body = unpack_asset(*asset);
     if (!body) return std::nullopt;
-    std::string mime = mime_type_of_path(asset->path);
+    std::string mime = quorvex::mime_type_for(asset->path);
     std::string policy = mime.starts_with("text/html") ? page_content_security_policy(asset->path) : std::string();
     return shell::PageAsset{std::move(mime), std::move(*body), std::move(policy)};
   };

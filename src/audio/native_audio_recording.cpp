@@ -62,6 +62,8 @@ OrderedJson audio_stop_result_json(const AudioStopResult& result) {
   out["lastSequence"] = result.last_sequence;
   out["leftoverSequence"] = result.leftover_sequence ? OrderedJson(*result.leftover_sequence) : OrderedJson(nullptr);
   out["text"] = result.text;
+  // Only a partial text names the pieces it lacks: the window shows them above the box.
+  if (result.failed_chunks.empty()) return out;
   OrderedJson failed = OrderedJson::array();
   for (const ChunkFailure& failure : result.failed_chunks) {
     OrderedJson entry = OrderedJson::object();

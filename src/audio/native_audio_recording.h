@@ -69,7 +69,8 @@ struct AudioStopResult {
   std::string text;
   std::vector<ChunkFailure> failed_chunks;  // chunks lost to an error, beside a partial text
 };
-// {sessionId, lastSequence, leftoverSequence, text, failedChunks: [{sequence, error}]}
+// {sessionId, lastSequence, leftoverSequence, text}, and failedChunks: [{sequence, error}] when pieces
+// of the recording could not be transcribed (the text is then what the others said).
 OrderedJson audio_stop_result_json(const AudioStopResult& result);
 
 // Ends the recording and answers its whole transcript: waits for the chunks cut so far, encodes

@@ -28,7 +28,6 @@ struct TranscriptionService {
 };
 
 inline constexpr std::chrono::seconds kTranscriptionTimeout{120};
-inline constexpr std::string_view kDefaultMakerSite = "https://quorvex.dev";
 
 // OpenRouter's transcription address on the host of its chat-completions address: the
 // "/chat/completions" suffix becomes "/audio/transcriptions" (an address without that suffix gets

@@ -119,7 +119,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("gateway_send_presence", sync_command<Arg<"payload", Json>, &gateway_send_presence>),
     command("gateway_set_enabled", sync_command<GatewayEnabledArgs, &gateway_set_enabled>),
     command("gateway_get_state", sync_command<NoArgs, &gateway_get_state>),
-    command("vantor_set_ai_file_policy", sync_command<AiFilePolicyArgs, &set_ai_file_policy>),
+    command("vantor_set_ai_file_policy", task_command<AiFilePolicyArgs, &set_ai_file_policy>),
     // Snippets and install id
     command("vantor_desktop_install_id", sync_command<NoArgs, &desktop_install_id>),
     command("vantor_stash_snippet", sync_command<StashSnippetArgs, &stash_snippet>),

@@ -42,6 +42,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     TransferDone done;
     runtime::CancelRegistration cancel_registration;
     bool added = false;  // to the multi handle
+    std::optional<Clock::time_point> not_before;  // a delayed start: added to the multi handle then
   };
 
   TransferLoopCore() : user_agent_(default_user_agent()) {}
@@ -86,9 +87,11 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   }
 
   // The exchange's id, or 0 when it ended at once (its done callback has run).
-  std::uint64_t start(HttpRequest request, StreamBodySink body, TransferDone done) {
+  std::uint64_t start(HttpRequest request, StreamBodySink body, TransferDone done,
+                      std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
     auto entry = std::make_unique<Entry>();
     entry->done = std::move(done);
+    if (delay.count() > 0) entry->not_before = Clock::now() + delay;
     std::optional<runtime::CancellationToken> cancel = request.cancel;
     entry->easy = std::make_unique<EasyTransfer>(std::move(request), std::move(body));
     if (auto refused = entry->easy->prepare(user_agent_)) {
@@ -177,13 +180,14 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     for (;;) {
       if (!take_commands()) break;
       const auto now = Clock::now();
+      admit_due(now);
       expire_timed_out(now);
       finish_completed();
 
       std::optional<Clock::time_point> deadline = curl_deadline_;
       for (const auto& [id, entry] : running_) {
-        if (auto next = entry->easy->next_deadline())
-          deadline = deadline ? std::min(*deadline, *next) : *next;
+        std::optional<Clock::time_point> next = entry->added ? entry->easy->next_deadline() : entry->not_before;
+        if (next) deadline = deadline ? std::min(*deadline, *next) : *next;
       }
       int wait_ms = -1;
       if (deadline) {
@@ -240,13 +244,16 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     }
     const auto now = Clock::now();
     for (auto& entry : incoming) {
-      entry->easy->mark_started(now);
-      if (curl_multi_add_handle(multi_.get(), entry->easy->handle()) != CURLM_OK) {
+      if (entry->not_before && *entry->not_before > now) {
+        running_.emplace(entry->id, std::move(entry));  // waits for its start
+        continue;
+      }
+      entry->not_before.reset();
+      if (!add(*entry, now)) {
         TransferDone done = std::move(entry->done);
         done(failed(HttpFailureKind::other, "could not start an HTTP transfer"));
         continue;
       }
-      entry->added = true;
       running_.emplace(entry->id, std::move(entry));
     }
     for (auto& command : commands) {
@@ -262,7 +269,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
           finish(found, CURLE_ABORTED_BY_CALLBACK);
           break;
         case Command::Kind::resume:
-          if (entry.easy->paused()) {
+          if (entry.added && entry.easy->paused()) {
             entry.easy->resume(now);
             // libcurl may hand the held piece over (and end the exchange) inside this call.
             curl_easy_pause(entry.easy->handle(), CURLPAUSE_CONT);
@@ -273,10 +280,34 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     return !stopping;
   }
 
+  // Hands the exchange to libcurl; false when it refuses it.
+  bool add(Entry& entry, Clock::time_point now) {
+    entry.easy->mark_started(now);
+    if (curl_multi_add_handle(multi_.get(), entry.easy->handle()) != CURLM_OK) return false;
+    entry.added = true;
+    return true;
+  }
+
+  // Starts the delayed exchanges whose time has come.
+  void admit_due(Clock::time_point now) {
+    for (auto it = running_.begin(); it != running_.end();) {
+      auto current = it++;
+      Entry& entry = *current->second;
+      if (entry.added || !entry.not_before || *entry.not_before > now) continue;
+      entry.not_before.reset();
+      if (!add(entry, now)) {
+        std::unique_ptr<Entry> refused = std::move(current->second);
+        running_.erase(current);
+        refused->cancel_registration.reset();
+        refused->done(failed(HttpFailureKind::other, "could not start an HTTP transfer"));
+      }
+    }
+  }
+
   void expire_timed_out(Clock::time_point now) {
     for (auto it = running_.begin(); it != running_.end();) {
       auto current = it++;
-      if (current->second->easy->timed_out(now)) finish(current, CURLE_OPERATION_TIMEDOUT);
+      if (current->second->added && current->second->easy->timed_out(now)) finish(current, CURLE_OPERATION_TIMEDOUT);
     }
   }
 
@@ -347,12 +378,17 @@ void LoopTransfer::resume() const {
 }
 
 LoopTransfer LoopClient::start(HttpRequest request, StreamBodySink body, TransferDone done) const {
+  return start_after(std::chrono::milliseconds(0), std::move(request), std::move(body), std::move(done));
+}
+
+LoopTransfer LoopClient::start_after(std::chrono::milliseconds delay, HttpRequest request, StreamBodySink body,
+                                     TransferDone done) const {
   auto core = core_.lock();
   if (!core) {
     done(detail::failed(HttpFailureKind::other, "no HTTP transfer loop runs for this request"));
     return {};
   }
-  const std::uint64_t id = core->start(std::move(request), std::move(body), std::move(done));
+  const std::uint64_t id = core->start(std::move(request), std::move(body), std::move(done), delay);
   return LoopTransfer(core, id);
 }
 

@@ -27,6 +27,7 @@
 // plus a wake-up pipe, and hands libcurl only the sockets that are ready, so
 // the work per wake-up does not grow with the number of idle exchanges.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,10 @@ class LoopClient {
   // once with the outcome: on the loop's thread, or within this call when the
   // exchange cannot start (no loop, a stopped loop, a bad request).
   LoopTransfer start(HttpRequest request, StreamBodySink body, TransferDone done) const;
+  // The same, sent only once `delay` has passed (a reconnection that waits as its server asked);
+  // the request's time-outs count from then, its cancellation token ends the wait as well.
+  LoopTransfer start_after(std::chrono::milliseconds delay, HttpRequest request, StreamBodySink body,
+                           TransferDone done) const;
 
  private:
   friend class TransferLoop;

@@ -412,6 +412,7 @@ StreamChunkParser::StreamChunkParser(std::string requested_model, std::string pr
       provider_label_(std::move(provider_label)),
       sink_(std::move(sink)),
       limits_(limits),
+      events_(limits.max_line_bytes),
       model_(requested_model_) {}
 
 StreamStep StreamChunkParser::fail(std::string text) {
@@ -427,65 +428,37 @@ void StreamChunkParser::emit(const StreamDelta& delta) {
 StreamStep StreamChunkParser::feed(std::string_view chunk, const std::function<bool()>& stopped) {
   if (failed_) return StreamStep::failed;
   if (done_) return StreamStep::done;
-  line_buffer_.append(chunk);
-  std::size_t start = 0;
-  StreamStep step = StreamStep::more;
-  bool cancelled = false;
+  events_.take(chunk);
   for (;;) {
-    const std::size_t end = line_buffer_.find('\n', std::max(start, scanned_));
-    if (end == std::string::npos) break;
-    std::string_view line(line_buffer_.data() + start, end - start);
-    start = end + 1;
-    step = handle_line(line);
-    if (step != StreamStep::more) break;
-    if (stopped && stopped()) {
-      cancelled = true;
-      break;
+    const http::SseNext next = events_.next();
+    if (next.status == http::SseStatus::more) return StreamStep::more;
+    if (next.status == http::SseStatus::too_large) {
+      return fail(provider_label_ + " stream line exceeds the limit of " +
+                  http::byte_count_text(limits_.max_line_bytes) + ".");
     }
+    const StreamStep step = handle_data(next.event.data);
+    if (step != StreamStep::more) return step;
+    // The rest is dropped unread: the caller ends the stream.
+    if (stopped && stopped()) return StreamStep::more;
   }
-  if (step != StreamStep::more || cancelled) {
-    line_buffer_.clear();
-    scanned_ = 0;
-    return step;
-  }
-  line_buffer_.erase(0, start);
-  scanned_ = line_buffer_.size();
-  if (line_buffer_.size() > limits_.max_line_bytes) {
-    line_buffer_.clear();
-    scanned_ = 0;
-    return fail(provider_label_ + " stream line exceeds the limit of " +
-                http::byte_count_text(limits_.max_line_bytes) + ".");
-  }
-  return StreamStep::more;
 }
 
-// A line is read as its UTF-8 repair. The line as it came is tried first: a payload that parses
-// holds only well-formed UTF-8 (the JSON reader accepts nothing else), and the trims never pass
-// over a malformed byte, so the repair would have changed nothing; only a line that does not
-// parse is checked and, when malformed, read again repaired.
-StreamStep StreamChunkParser::handle_line(std::string_view raw) {
-  if (raw.ends_with('\r')) raw.remove_suffix(1);
-  if (const std::string_view line = trim_white_space(raw); line.starts_with("data:")) {
-    const std::string_view payload = trim_white_space(line.substr(5));
-    if (payload == "[DONE]") return handle_payload(payload, Json());
-    if (const ChunkSpans* chunk = span_reader_.read(payload)) return handle_chunk(*chunk);
-    Json value = ChunkReader::read(payload);
-    if (!value.is_discarded() || is_valid_utf8(raw)) return handle_payload(payload, std::move(value));
-  } else if (is_valid_utf8(raw)) {
-    return StreamStep::more;
-  }
-  const std::string repaired = to_valid_utf8(raw);
-  const std::string_view line = trim_white_space(repaired);
-  if (!line.starts_with("data:")) return StreamStep::more;
-  const std::string_view payload = trim_white_space(line.substr(5));
-  return handle_payload(payload, payload == "[DONE]" ? Json() : ChunkReader::read(payload));
-}
-
-StreamStep StreamChunkParser::handle_payload(std::string_view payload, Json value) {
-  if (payload == "[DONE]") {
+// An event's data is read as its UTF-8 repair. The data as it came is tried first: data that parses
+// holds only well-formed UTF-8 (the JSON reader accepts nothing else), so the repair would have
+// changed nothing; only data that does not parse is checked and, when malformed, read again
+// repaired.
+StreamStep StreamChunkParser::handle_data(std::string_view data) {
+  if (data.starts_with("[DONE]")) {
     done_ = true;
     return StreamStep::done;
   }
+  if (const ChunkSpans* chunk = span_reader_.read(data)) return handle_chunk(*chunk);
+  Json value = ChunkReader::read(data);
+  if (!value.is_discarded() || is_valid_utf8(data)) return handle_payload(std::move(value));
+  return handle_payload(ChunkReader::read(to_valid_utf8(data)));
+}
+
+StreamStep StreamChunkParser::handle_payload(Json value) {
   if (value.is_discarded() || !value.is_object()) return StreamStep::more;
 
   if (const Json* error = find_member(value, "error")) {

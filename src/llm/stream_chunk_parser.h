@@ -1,7 +1,9 @@
 #pragma once
 // Turns the byte chunks of a streamed chat-completions reply (server-sent
-// event data lines, each one JSON chunk, closed by "data: [DONE]") into the
-// deltas a caller's sink sees and the completion returned at the end.
+// events, the data of each one JSON chunk, closed by "data: [DONE]") into the
+// deltas a caller's sink sees and the completion returned at the end. The
+// events are read as the format has them (http/sse_parser.h): an event's data
+// lines are joined by a line feed.
 //
 // Synchronous and network-free: feed it bytes, it calls the sink inline.
 //
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/sse_parser.h"
 #include "llm/chunk_span_reader.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
@@ -30,7 +33,7 @@ namespace quorvex::llm {
 // Bounds on what one stream may make the parser hold.
 struct StreamParserLimits {
   std::size_t max_tool_slots = 1024;           // tool-call indexes 0 .. max-1
-  std::size_t max_line_bytes = 16u << 20;      // one unfinished line (an event that never ends)
+  std::size_t max_line_bytes = 16u << 20;      // one event with its unfinished line (one that never ends)
   std::size_t max_reply_bytes = kMaxStreamedReplyBytes;  // the text gathered (content, reasoning, ...)
 };
 
@@ -97,9 +100,9 @@ class StreamChunkParser {
   StreamChunkParser(std::string requested_model, std::string provider_label, StreamDeltaSink sink,
                     StreamParserLimits limits = {});
 
-  // Takes in a chunk and handles every complete line in it. After `done` or
+  // Takes in a chunk and handles every event it completes. After `done` or
   // `failed` nothing more is read; error() holds the failure text. When
-  // `stopped` is given and turns true after a line (the sink may have
+  // `stopped` is given and turns true after an event (the sink may have
   // cancelled the call), the handling ends there and the rest is dropped
   // unread: the caller ends the stream.
   StreamStep feed(std::string_view chunk, const std::function<bool()>& stopped = {});
@@ -124,8 +127,8 @@ class StreamChunkParser {
   StreamedCompletion completion(Json request_body) const;
 
  private:
-  StreamStep handle_line(std::string_view line);
-  StreamStep handle_payload(std::string_view payload, Json value);  // `value`: the payload parsed
+  StreamStep handle_data(std::string_view data);  // one event's data
+  StreamStep handle_payload(Json value);          // the data read as JSON
   StreamStep handle_chunk(const ChunkSpans& chunk);                 // a payload read as spans
   void handle_delta(const Json& delta);
   void handle_delta(const ChunkSpans& chunk);
@@ -144,9 +147,8 @@ class StreamChunkParser {
   StreamDeltaSink sink_;
   StreamParserLimits limits_;
 
+  http::SseParser events_;
   ChunkSpanReader span_reader_;
-  std::string line_buffer_;
-  std::size_t scanned_ = 0;  // bytes of the line buffer known to hold no line feed
   std::string content_;
   std::string reasoning_;
   std::vector<Json> reasoning_details_;

@@ -22,6 +22,12 @@ using namespace std::chrono_literals;
 
 // At most this much of an error reply is kept to word the failure.
 constexpr std::size_t kMaxErrorBodyBytes = 64 * 1024;
+// How long a reconnection waits when the stream named no reconnection time (`retry`) of its own.
+constexpr std::chrono::milliseconds kDefaultReconnectionTime{1000};
+// A longer one asked for is cut to this.
+constexpr std::chrono::milliseconds kMaxReconnectionTime{60'000};
+// A reply is given up on once this many reconnections in a row brought nothing new.
+constexpr int kMaxIdleReconnections = 3;
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
@@ -55,6 +61,10 @@ bool refuses_session(int status, std::string_view body, bool sent_session) {
   if (status == 404) return true;
   return status == 400 && ascii_lower(body).find("session") != std::string::npos;
 }
+
+// True when the address does not take the streamable transport's POST at all (404 Not Found or 405
+// Method Not Allowed before any session): a server of the older HTTP+SSE transport, as a rule.
+bool refuses_transport(int status, bool sent_session) { return !sent_session && (status == 404 || status == 405); }
 
 // What both HTTP transports share: the address, the loop, the events and the stop token that ends
 // every exchange at once.
@@ -98,6 +108,14 @@ struct HttpCore {
       }
     }
     events.message(std::move(message));
+  }
+
+  // A message event of a server's stream (the default type, or "message"); other events and data
+  // that is no JSON (a stream's priming event carries none) are passed over.
+  void deliver_event(const http::SseEvent& event, std::optional<std::int64_t> awaited, bool& reply_seen) {
+    if (!event.type.empty() && event.type != "message") return;
+    auto parsed = parse_json_within_depth(trim_white_space(event.data));
+    if (parsed.ok()) deliver(std::move(parsed->value), awaited, reply_seen);
   }
 
   // The exchange's own token: cancelled with the transport, or alone when its request is given up.
@@ -185,6 +203,66 @@ struct PostExchange {
   }
 };
 
+// Where a response stream that ended before its reply is taken up again: the request it carries,
+// the last event id the stream named, the reconnection time it asked for and how many
+// reconnections in a row brought nothing new.
+struct ResumePoint {
+  std::int64_t request_id = 0;
+  std::string last_event_id;
+  std::optional<std::uint64_t> retry_ms;
+  int idle_reconnections = 0;
+};
+
+// What a GET that opens a server's event stream gave, seen from the loop's thread alone.
+struct EventStreamReading {
+  int status = 0;
+  bool streamed = false;  // a success that is an event stream
+  bool overflow = false;  // an event crossed the message limit
+  std::string body;       // the start of an error reply
+  http::SseParser events{kMaxMcpMessageBytes};
+};
+
+// A GET of the address that asks for its event stream, its sinks reading into `reading`: each event
+// goes to `on_event` (false: the stream has done its work, the exchange ends after the piece), a
+// reply that is no event stream keeps the start of its body for the failure's text.
+template <class OnEvent>
+http::HttpRequest event_stream_request(const HttpLaunch& launch, const std::shared_ptr<EventStreamReading>& reading,
+                                       OnEvent on_event, http::StreamBodySink& body) {
+  http::HttpRequest request;
+  request.url = launch.url;
+  request.headers = launch.headers;
+  request.headers.push_back({"Accept", "text/event-stream"});
+  request.follow_redirects = false;
+  request.max_body_bytes = 0;  // the sink bounds what it keeps
+  request.on_head = [reading](const http::HttpResponse& head) {
+    reading->status = head.status;
+    reading->streamed = is_success(head.status) && is_event_stream(head);
+    return true;
+  };
+  body = [reading, on_event = std::move(on_event)](std::string_view chunk) {
+    if (!reading->streamed) {
+      if (reading->body.size() + chunk.size() > kMaxErrorBodyBytes) return http::BodyTake::refused;
+      reading->body.append(chunk);
+      return http::BodyTake::taken;
+    }
+    bool going_on = true;
+    const bool fits = http::read_sse_events(reading->events, chunk, [&](const http::SseEvent& event) {
+      going_on = on_event(event) && going_on;
+    });
+    if (!fits) reading->overflow = true;
+    return fits && going_on ? http::BodyTake::taken : http::BodyTake::refused;
+  };
+  return request;
+}
+
+// One reconnection's GET stream, seen from the loop's thread alone.
+struct ResumedStream {
+  ResumePoint point;
+  std::shared_ptr<EventStreamReading> reading = std::make_shared<EventStreamReading>();
+  bool reply_seen = false;
+  bool brought_news = false;  // an event came
+};
+
 class StreamableHttpTransport final : public McpTransport {
  public:
   explicit StreamableHttpTransport(HttpLaunch launch) : core_(std::make_shared<HttpCore>()) {
@@ -266,10 +344,8 @@ class StreamableHttpTransport final : public McpTransport {
     };
     http::StreamBodySink body = [core, exchange](std::string_view chunk) {
       if (exchange->streamed) {
-        const bool fits = exchange->events.feed(chunk, [&](http::SseEvent event) {
-          if (!event.event.empty() && event.event != "message") return;
-          auto parsed = parse_json_within_depth(trim_white_space(event.data));
-          if (parsed.ok()) core->deliver(std::move(parsed->value), exchange->request_id, exchange->reply_seen);
+        const bool fits = http::read_sse_events(exchange->events, chunk, [&](const http::SseEvent& event) {
+          core->deliver_event(event, exchange->request_id, exchange->reply_seen);
         });
         if (!fits) exchange->overflow = true;
         // The reply is in: the stream has done its work even if the server keeps it open.
@@ -286,12 +362,14 @@ class StreamableHttpTransport final : public McpTransport {
     };
     http::TransferDone done = [core, exchange, sent_session](http::HttpOutcome outcome) {
       core->forget_exchange(exchange->request_id);
-      finish(*core, *exchange, outcome, sent_session);
+      finish(core, *exchange, outcome, sent_session);
     };
     core->launch.transfers.start(std::move(request), std::move(body), std::move(done));
   }
 
-  static void finish(HttpCore& core, PostExchange& exchange, const http::HttpOutcome& outcome, bool sent_session) {
+  static void finish(const std::shared_ptr<HttpCore>& shared, PostExchange& exchange, const http::HttpOutcome& outcome,
+                     bool sent_session) {
+    HttpCore& core = *shared;
     const auto& id = exchange.request_id;
     auto fail = [&](std::string reason, ErrorKind kind = ErrorKind::kOther) {
       if (id) core.events.request_failed(*id, Err(std::move(reason), kind));
@@ -311,11 +389,13 @@ class StreamableHttpTransport final : public McpTransport {
       return;
     }
     if (exchange.streamed) {
-      if (!exchange.reply_seen) {
-        fail(outcome.ok() || outcome.failure->kind == http::HttpFailureKind::body
-                 ? "MCP server ended its event stream without a reply"
-                 : describe_failure(*outcome.failure));
+      if (exchange.reply_seen) return;
+      // A stream that named an event id may be taken up again where it broke off.
+      if (id && stream_may_resume(core, outcome) && !exchange.events.last_event_id().empty()) {
+        resume_stream(shared, ResumePoint{*id, exchange.events.last_event_id(), exchange.events.retry_ms(), 0});
+        return;
       }
+      fail(stream_end_text(outcome));
       return;
     }
     if (exchange.status != 0 && !is_success(exchange.status)) {
@@ -326,7 +406,8 @@ class StreamableHttpTransport final : public McpTransport {
         core.close(session_ended_text(reason));
         return;
       }
-      fail(std::move(reason));
+      fail(std::move(reason), refuses_transport(exchange.status, sent_session) ? ErrorKind::kNoTransport
+                                                                               : ErrorKind::kOther);
       return;
     }
     if (!outcome.ok()) {
@@ -343,6 +424,75 @@ class StreamableHttpTransport final : public McpTransport {
     }
     if (id && !exchange.reply_seen)
       fail("MCP server answered without a reply (" + describe_status(exchange.status, "") + ")");
+  }
+
+  // Why a response stream ended without its reply, as the request hears it.
+  static std::string stream_end_text(const http::HttpOutcome& outcome) {
+    return outcome.ok() || outcome.failure->kind == http::HttpFailureKind::body
+               ? "MCP server ended its event stream without a reply"
+               : describe_failure(*outcome.failure);
+  }
+
+  // Whether a stream that ended so may be taken up again: the server closed it or the connection
+  // broke, while the transport is open and the request still awaited.
+  static bool stream_may_resume(HttpCore& core, const http::HttpOutcome& outcome) {
+    if (core.is_closed()) return false;
+    if (outcome.ok()) return true;
+    return outcome.failure->kind == http::HttpFailureKind::body || outcome.failure->kind == http::HttpFailureKind::timeout ||
+           outcome.failure->kind == http::HttpFailureKind::other;
+  }
+
+  // Takes up a response stream that ended before the reply came: after the reconnection time the
+  // server named (`retry`, else kDefaultReconnectionTime) a GET with the last event id as
+  // Last-Event-ID, whose stream the server replays the rest on; again whenever that stream ends
+  // first, until kMaxIdleReconnections in a row brought nothing new. Giving up on the request (or
+  // stopping the transport) ends the wait and the stream.
+  static void resume_stream(const std::shared_ptr<HttpCore>& core, ResumePoint point) {
+    auto stream = std::make_shared<ResumedStream>();
+    stream->point = std::move(point);
+    const std::int64_t id = stream->point.request_id;
+    http::StreamBodySink body;
+    http::HttpRequest request = event_stream_request(
+        core->launch, stream->reading,
+        [core, stream](const http::SseEvent& event) {
+          stream->brought_news = true;
+          core->deliver_event(event, stream->point.request_id, stream->reply_seen);
+          return !stream->reply_seen;  // the reply is in: the stream has done its work
+        },
+        body);
+    {
+      std::lock_guard<std::mutex> lock(core->mutex);
+      if (core->session_id) request.headers.push_back({"Mcp-Session-Id", *core->session_id});
+      if (!core->protocol_version.empty()) request.headers.push_back({"MCP-Protocol-Version", core->protocol_version});
+    }
+    request.headers.push_back({"Last-Event-ID", stream->point.last_event_id});
+    request.cancel = core->exchange_token(id);
+    http::TransferDone done = [core, stream](http::HttpOutcome outcome) {
+      const std::int64_t id = stream->point.request_id;
+      core->forget_exchange(id);
+      if (stream->reply_seen) return;
+      auto fail = [&](std::string reason) { core->events.request_failed(id, Err(std::move(reason))); };
+      const EventStreamReading& reading = *stream->reading;
+      if (reading.overflow) return fail("MCP server sent a message larger than 32 MiB");
+      // Given up on, or the transport stopped: whoever waited has heard of it already.
+      if (!outcome.ok() && outcome.failure->kind == http::HttpFailureKind::cancelled) return;
+      if (reading.status != 0 && !is_success(reading.status)) return fail(describe_status(reading.status, reading.body));
+      if (reading.status != 0 && !reading.streamed) return fail("MCP server did not resume its event stream");
+      if (reading.status == 0 && !outcome.ok()) return fail(describe_failure(*outcome.failure));
+      ResumePoint next = stream->point;
+      if (!reading.events.last_event_id().empty()) next.last_event_id = reading.events.last_event_id();
+      if (reading.events.retry_ms()) next.retry_ms = reading.events.retry_ms();
+      next.idle_reconnections = stream->brought_news ? 0 : next.idle_reconnections + 1;
+      if (next.idle_reconnections >= kMaxIdleReconnections || !stream_may_resume(*core, outcome)) {
+        return fail(stream_end_text(outcome));
+      }
+      resume_stream(core, std::move(next));
+    };
+    const std::chrono::milliseconds wait =
+        stream->point.retry_ms ? std::chrono::milliseconds(static_cast<std::int64_t>(
+                                     std::min<std::uint64_t>(*stream->point.retry_ms, kMaxReconnectionTime.count())))
+                               : kDefaultReconnectionTime;
+    core->launch.transfers.start_after(wait, std::move(request), std::move(body), std::move(done));
   }
 
   std::shared_ptr<HttpCore> core_;
@@ -371,29 +521,16 @@ class LegacySseTransport final : public McpTransport {
   Status start(TransportEvents events) override {
     core_->events = std::move(events);
     auto core = core_;
-    http::HttpRequest request;
-    request.url = core->launch.url;
-    request.headers = core->launch.headers;
-    request.headers.push_back({"Accept", "text/event-stream"});
-    request.follow_redirects = false;
-    request.max_body_bytes = 0;
+    auto state = std::make_shared<EventStreamReading>();
+    http::StreamBodySink body;
+    http::HttpRequest request = event_stream_request(
+        core->launch, state,
+        [core](const http::SseEvent& event) {
+          on_event(core, event);
+          return true;
+        },
+        body);
     request.cancel = core->stop;
-    auto state = std::make_shared<PostExchange>();
-    request.on_head = [state](const http::HttpResponse& head) {
-      state->status = head.status;
-      state->streamed = is_success(head.status) && is_event_stream(head);
-      return true;
-    };
-    http::StreamBodySink body = [core, state](std::string_view chunk) {
-      if (!state->streamed) {
-        if (state->body.size() + chunk.size() > kMaxErrorBodyBytes) return http::BodyTake::refused;
-        state->body.append(chunk);
-        return http::BodyTake::taken;
-      }
-      const bool fits = state->events.feed(chunk, [&](http::SseEvent event) { on_event(core, std::move(event)); });
-      if (!fits) state->overflow = true;
-      return fits ? http::BodyTake::taken : http::BodyTake::refused;
-    };
     http::TransferDone done = [core, state](http::HttpOutcome outcome) {
       if (state->overflow) {
         core->close("MCP server sent a message larger than 32 MiB");
@@ -446,8 +583,8 @@ class LegacySseTransport final : public McpTransport {
     post(core_, *endpoint, std::move(message));
   }
 
-  static void on_event(const std::shared_ptr<LegacyCore>& core, http::SseEvent event) {
-    if (event.event == "endpoint") {
+  static void on_event(const std::shared_ptr<LegacyCore>& core, const http::SseEvent& event) {
+    if (event.type == "endpoint") {
       auto resolved = resolve_message_endpoint(core->launch.url, trim_white_space(event.data));
       if (!resolved) {
         core->stop.cancel();
@@ -464,10 +601,8 @@ class LegacySseTransport final : public McpTransport {
       for (QueuedMessage& message : queued) post(core, *resolved, std::move(message));
       return;
     }
-    if (!event.event.empty() && event.event != "message") return;
-    auto parsed = parse_json_within_depth(trim_white_space(event.data));
     bool ignored = false;
-    if (parsed.ok()) core->deliver(std::move(parsed->value), std::nullopt, ignored);
+    core->deliver_event(event, std::nullopt, ignored);
   }
 
   static void post(const std::shared_ptr<LegacyCore>& core, const std::string& endpoint, QueuedMessage message) {

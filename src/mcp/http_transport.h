@@ -3,7 +3,11 @@
 //
 // Streamable HTTP: every message is POSTed to the server's address (Accept: application/json,
 // text/event-stream); a request's reply comes back as one JSON body or inside an event stream that
-// may carry the server's own messages before it. The session id the server hands out with its
+// may carry the server's own messages before it. A stream that ends before the reply came, having
+// named an event id, is taken up again as the transport's resumability rules say: after the
+// reconnection time the server named (`retry`; else a second) a GET with Last-Event-ID, on whose
+// stream the server sends the rest. An address that answers the POST with 404 or 405 has no
+// streamable transport (ErrorKind::kNoTransport). The session id the server hands out with its
 // first reply (Mcp-Session-Id) and the settled protocol version (MCP-Protocol-Version) go with
 // every later message; closing the transport ends the session on the server with a DELETE.
 //

@@ -1,6 +1,10 @@
 #include "mcp/mcp_protocol.h"
 
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "support/text.h"
 
 namespace quorvex::mcp {
 
@@ -10,6 +14,29 @@ namespace {
 // valid UTF-8 unless a server sent otherwise, which the replacing writer then mends.
 std::string message_text(const Json& message) {
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// " (the server wants protocol version `2024-11-05`)" when an error's data lists the versions the
+// server supports (`supported`, as a refusal of the protocol version names them), else nothing.
+std::string wanted_versions_note(const Json& error) {
+  const Json* data = find_member(error, "data");
+  const Json* supported = data != nullptr ? find_member(*data, "supported") : nullptr;
+  if (supported == nullptr) return "";
+  std::vector<std::string> versions;
+  if (supported->is_string()) versions.push_back(supported->get<std::string>());
+  if (supported->is_array()) {
+    for (const Json& each : *supported) {
+      if (versions.size() == 8) break;  // a server's list is not copied out whole
+      if (each.is_string() && !each.get_ref<const std::string&>().empty()) versions.push_back(each.get<std::string>());
+    }
+  }
+  if (versions.empty() || versions.front().empty()) return "";
+  std::string note = " (the server wants protocol version ";
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    if (i > 0) note += i + 1 == versions.size() ? " or " : ", ";
+    note += "`" + to_valid_utf8(versions[i].substr(0, 64)) + "`";
+  }
+  return note + ")";
 }
 
 }  // namespace
@@ -72,6 +99,7 @@ IncomingMessage classify_message(const Json& message) {
 std::string describe_rpc_error(const Json& error) {
   std::string message = string_member(error, "message");
   if (message.empty()) message = "the server reported an error without a message";
+  message += wanted_versions_note(error);
   const Json* code = find_member(error, "code");
   if (code == nullptr || !code->is_number_integer()) return "MCP error: " + message;
   return "MCP error " + std::to_string(code->get<std::int64_t>()) + ": " + message;

@@ -44,7 +44,9 @@ struct IncomingMessage {
 };
 IncomingMessage classify_message(const Json& message);
 
-// "MCP error <code>: <message>" of a JSON-RPC error object (the message alone when there is no code).
+// "MCP error <code>: <message>" of a JSON-RPC error object (the message alone when there is no code),
+// the message followed by " (the server wants protocol version `<v>`)" (or "`<a>` or `<b>`") when
+// the error's data lists the versions the server supports.
 std::string describe_rpc_error(const Json& error);
 
 // The JSON-RPC error code for a method this client does not serve.

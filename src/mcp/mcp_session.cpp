@@ -100,7 +100,7 @@ runtime::Task<Status> handshake(McpSessionHandle session, McpVersionOffer offer,
   auto asking = session->request("initialize", initialize_params(offer), limits);
   Result<Json> reply = co_await std::move(asking);
   Result<McpServerHello> hello = reply.ok() ? read_hello(offer, *reply) : Result<McpServerHello>(Err(reply));
-  if (!hello.ok()) co_return Err("initialize: " + hello.error());
+  if (!hello.ok()) co_return Err("initialize: " + hello.error(), hello.error_kind());
   session->set_protocol_version(hello->protocol_version);
   session->set_hello(std::move(hello).value());
   auto notifying = session->notify_taken("notifications/initialized", std::nullopt, limits);
@@ -109,8 +109,10 @@ runtime::Task<Status> handshake(McpSessionHandle session, McpVersionOffer offer,
   co_return Status();
 }
 
+std::string connect_failed(const std::string& reason) { return "MCP connect failed: " + reason; }
+
 std::string both_failed(const std::string& first, const std::string& second) {
-  return "MCP connect failed: " + first + "; legacy fallback: " + second;
+  return connect_failed(first) + "; legacy fallback: " + second;
 }
 
 }  // namespace
@@ -139,27 +141,18 @@ runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offe
 }
 
 runtime::Task<Result<McpSessionHandle>> connect_mcp_server(McpConnection connection, McpClientServices services) {
-  if (std::holds_alternative<McpHttpConnection>(connection)) {
-    // Each call is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
-    auto current = connect_mcp_session(current_version_offer(), connection, services);
-    Result<McpSessionHandle> first = co_await std::move(current);
-    if (first.ok()) co_return first;
-    auto legacy = connect_mcp_session(legacy_version_offer(), connection, services);
-    Result<McpSessionHandle> second = co_await std::move(legacy);
-    if (second.ok()) co_return second;
-    co_return Err(both_failed(first.error(), second.error()));
+  // Each call is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
+  auto current = connect_mcp_session(current_version_offer(), connection, services);
+  Result<McpSessionHandle> first = co_await std::move(current);
+  if (first.ok()) co_return first;
+  // A refusal, a time-out or a version this client does not speak ends the open: asking again would
+  // only be refused again. Only an address without the streamable transport is tried over the older one.
+  if (first.error_kind() != ErrorKind::kNoTransport || !std::holds_alternative<McpHttpConnection>(connection)) {
+    co_return Err(connect_failed(first.error()), first.error_kind());
   }
-  // A program runs once: both handshakes go to the process started here.
-  Result<McpSessionHandle> started = start_session(current_version_offer(), connection, services);
-  if (!started.ok()) co_return Err(both_failed(started.error(), started.error()));
-  McpSessionHandle session = std::move(started).value();
-  auto current = handshake(session, current_version_offer(), services.open_request_timeout);
-  Status first = co_await std::move(current);
-  if (first.ok()) co_return session;
-  auto legacy = handshake(session, legacy_version_offer(), services.open_request_timeout);
-  Status second = co_await std::move(legacy);
-  if (second.ok()) co_return session;
-  co_await session->close();
+  auto legacy = connect_mcp_session(legacy_version_offer(), connection, services);
+  Result<McpSessionHandle> second = co_await std::move(legacy);
+  if (second.ok()) co_return second;
   co_return Err(both_failed(first.error(), second.error()));
 }
 

@@ -58,17 +58,19 @@ McpVersionOffer legacy_version_offer();
 // (HTTP sends it with every later message); then `notifications/initialized`, waited for until the
 // server has taken it, so that no later request overtakes it. Each step is bounded by
 // services.open_request_timeout. Fails with "Could not start MCP server `<program>`: " and the
-// system's reason, "initialize: " and the reason (the reply's error, the connection's end, a
-// time-out, or a protocol version this client does not speak), or "notifications/initialized: "
-// and the reason; the transport is then ended again.
+// system's reason, "initialize: " and the reason (the reply's error, with the protocol versions the
+// server wants when it names them; the connection's end, a time-out, or a protocol version this
+// client does not speak; of ErrorKind::kNoTransport when an HTTP address answered 404 or 405), or
+// "notifications/initialized: " and the reason; the transport is then ended again.
 runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offer, McpConnection connection,
                                                             McpClientServices services);
 
-// connect_mcp_server: connect_mcp_session with the current offer and, when that fails, once more
-// in the legacy mode: "MCP connect failed: <first>; legacy fallback: <second>" when both fail. A
-// program is started once: the legacy handshake runs on the process the first attempt started (and
-// fails at once with the first attempt's reason when that process is gone or never started); an
-// HTTP server is reached afresh over the older transport.
+// connect_mcp_server: connect_mcp_session with the current offer; its failure is "MCP connect
+// failed: " and the reason, at once (a server that refuses the protocol version, answers one this
+// client does not speak or does not answer is not asked again, and a program is started once).
+// Only an HTTP address that answers the streamable transport's POST with 404 or 405 is reached
+// once more, in the legacy mode over the older HTTP+SSE transport: "MCP connect failed: <first>;
+// legacy fallback: <second>" when that fails too.
 runtime::Task<Result<McpSessionHandle>> connect_mcp_server(McpConnection connection, McpClientServices services);
 
 // list_mcp_tools: `tools/list`, following the pagination cursor to the last page, each page bounded

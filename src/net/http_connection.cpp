@@ -31,6 +31,7 @@
 #include "net/http_request_head.h"
 #include "net/http_request_reading.h"
 #include "net/http_response_writing.h"
+#include "runtime/on_strand.h"
 #include "support/diag.h"
 
 namespace quorvex::net {
@@ -101,29 +102,11 @@ bool on_connection_strand(Connection& c) {
   return strand != nullptr && strand->running_in_this_thread();
 }
 
-// Awaits `inner` on the connection's strand, for a responder called from another task. The
-// caller's cancellation is passed on through a signal that the hand-over keeps alive and that is
-// raised on the strand (a plain co_spawn onto another executor passes it through a pointer into a
-// completion handler that may be gone by then).
+// Awaits `inner` on the connection's strand, for a responder called from another task, with the
+// caller's cancellation passed on (runtime/on_strand.h); the connection is held meanwhile.
 template <class T>
 runtime::Task<T> await_on_connection(std::shared_ptr<Connection> c, runtime::Task<T> inner) {
-  auto strand = c->stream.get_executor();
-  auto bridge = std::make_shared<asio::cancellation_signal>();
-  asio::cancellation_state awaiting = co_await asio::this_coro::cancellation_state;
-  asio::cancellation_slot caller = awaiting.slot();
-  if (caller.is_connected()) {
-    caller.assign([strand, bridge](asio::cancellation_type type) {
-      asio::post(strand, [bridge, type] { bridge->emit(type); });
-    });
-  }
-  struct Unhook {
-    asio::cancellation_slot slot;
-    ~Unhook() {
-      if (slot.is_connected()) slot.clear();
-    }
-  } unhook{caller};
-  co_return co_await asio::co_spawn(strand, std::move(inner),
-                                    asio::bind_cancellation_slot(bridge->slot(), asio::use_awaitable));
+  co_return co_await runtime::await_on_strand(c->stream.get_executor(), std::move(inner));
 }
 
 runtime::Task<void> watch_peer(std::shared_ptr<Connection> c) {

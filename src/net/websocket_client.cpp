@@ -9,8 +9,6 @@
 #include <openssl/x509_vfy.h>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -31,6 +29,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "net/ws_url.h"
+#include "runtime/on_strand.h"
 
 namespace quorvex::net {
 
@@ -263,29 +262,11 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   co_return Status{};
 }
 
-// Awaits `inner` on the connection's strand, passing the caller's Asio cancellation on (a race
-// lost in until_cancelled, a task group's stop). A plain co_spawn onto another executor passes it
-// on through a pointer into its completion handler, which a cancellation arriving as the spawned
-// coroutine ends can reach after the handler is gone; here it goes through a signal that every
-// pending hand-over keeps alive, and is raised on the strand.
+// Awaits `inner` on the connection's strand, with the caller's cancellation passed on
+// (runtime/on_strand.h); the connection's state is held meanwhile.
 template <class T>
 runtime::Task<T> await_on_strand(std::shared_ptr<WebSocketClient::State> state, runtime::Task<T> inner) {
-  auto bridge = std::make_shared<asio::cancellation_signal>();
-  asio::cancellation_state awaiting = co_await asio::this_coro::cancellation_state;
-  asio::cancellation_slot caller = awaiting.slot();
-  if (caller.is_connected()) {
-    caller.assign([state, bridge](asio::cancellation_type type) {
-      asio::post(state->strand, [bridge, type] { bridge->emit(type); });
-    });
-  }
-  struct Unhook {
-    asio::cancellation_slot slot;
-    ~Unhook() {
-      if (slot.is_connected()) slot.clear();
-    }
-  } unhook{caller};
-  co_return co_await asio::co_spawn(state->strand, std::move(inner),
-                                    asio::bind_cancellation_slot(bridge->slot(), asio::use_awaitable));
+  co_return co_await runtime::await_on_strand(state->strand, std::move(inner));
 }
 
 // Opens the connection of a parsed address, over TLS with `trust` when it holds a context.

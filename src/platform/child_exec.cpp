@@ -17,6 +17,9 @@ namespace quorvex::platform::detail {
 
 namespace {
 
+// keyctl(2)'s operation that makes the caller's session keyring a new one (a null name: anonymous).
+constexpr long kKeyctlJoinSessionKeyring = 1;
+
 // How long what a contained program left running gets to end after TERM before it is killed.
 constexpr long kKeeperLeftoverGraceMs = 1000;
 
@@ -181,18 +184,49 @@ void exec_in_child(const ChildExec& exec) {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int number = 1; number < NSIG; ++number) sigaction(number, &defaults, nullptr);
+  int report_fd = exec.report_fd;
+  int ruleset_fd = exec.landlock_ruleset_fd;
+  // The descriptors handed over by number first move above the numbers they are to take, together
+  // with the report pipe and the rule set, so that no placing overwrites another one still needed.
+  const int numbered = exec.numbered_count;
+  if (numbered > kMaxNumberedFds || (numbered > 0 && exec.inherited_count > 0)) fail(report_fd, EINVAL);
+  int sources[kMaxNumberedFds] = {-1, -1, -1, -1};
+  const int first_free = 3 + numbered;
+  if (numbered > 0) {
+    auto above = [&](int fd) {
+      if (fd < 0 || fd >= first_free) return fd;
+      const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, first_free);
+      if (moved < 0) fail(report_fd, errno);
+      return moved;
+    };
+    report_fd = above(report_fd);
+    ruleset_fd = above(ruleset_fd);
+    for (int i = 0; i < numbered; ++i) {
+      sources[i] = ::fcntl(exec.numbered_fds[i], F_DUPFD_CLOEXEC, first_free);
+      if (sources[i] < 0) fail(report_fd, errno);
+    }
+  }
   // Every descriptor above the standard streams closes at exec; the report pipe stays open until then.
   close_from(3, -1, true);
-  for (int i = 0; i < exec.inherited_count; ++i) {
-    if (::fcntl(exec.inherited_fds[i], F_SETFD, 0) != 0) fail(exec.report_fd, errno);
+  for (int i = 0; i < numbered; ++i) {
+    if (::dup2(sources[i], 3 + i) < 0) fail(report_fd, errno);
   }
-  if (exec.folder != nullptr && ::chdir(exec.folder) != 0) fail(exec.report_fd, errno);
-  if (exec.landlock_ruleset_fd >= 0) {
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail(exec.report_fd, errno);
-    if (::syscall(__NR_landlock_restrict_self, exec.landlock_ruleset_fd, 0U) != 0) fail(exec.report_fd, errno);
+  for (int i = 0; i < exec.inherited_count; ++i) {
+    if (::fcntl(exec.inherited_fds[i], F_SETFD, 0) != 0) fail(report_fd, errno);
+  }
+  if (exec.folder != nullptr && ::chdir(exec.folder) != 0) fail(report_fd, errno);
+  // A kernel without keys (ENOSYS), or a filter that forbids them (EPERM, as container runtimes
+  // have it), leaves the program no keyring to read either.
+  if (exec.own_session_keyring && ::syscall(SYS_keyctl, kKeyctlJoinSessionKeyring, nullptr) < 0 &&
+      errno != ENOSYS && errno != EPERM) {
+    fail(report_fd, errno);
+  }
+  if (ruleset_fd >= 0) {
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail(report_fd, errno);
+    if (::syscall(__NR_landlock_restrict_self, ruleset_fd, 0U) != 0) fail(report_fd, errno);
   }
   ::execve(exec.program, exec.argv, exec.envp);
-  fail(exec.report_fd, errno);
+  fail(report_fd, errno);
 }
 
 void keep_child_tree(const ChildExec& exec, pid_t parent) {

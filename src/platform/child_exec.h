@@ -14,13 +14,23 @@ struct ChildExec {
   char* const* argv = nullptr;
   char* const* envp = nullptr;
   int landlock_ruleset_fd = -1;  // when set: the rule set is enforced on the program
+  // The program gets a session keyring of its own (an empty one), so the keys of this process's
+  // session are not its to read.
+  bool own_session_keyring = false;
   // These stay open across exec (every other one above the standard streams closes).
   const int* inherited_fds = nullptr;
   int inherited_count = 0;
+  // These become the program's descriptors 3, 4, ... in this order (at most kMaxNumberedFds; not
+  // together with inherited ones, whose numbers they could take).
+  const int* numbered_fds = nullptr;
+  int numbered_count = 0;
 };
 
+inline constexpr int kMaxNumberedFds = 4;
+
 // Resets the signal dispositions and mask, closes the descriptors above the standard streams at exec,
-// enters the folder, applies the rule set and runs the program. On failure the errno is written to
+// enters the folder, joins a session keyring of its own when asked, applies the rule set and runs the
+// program. On failure the errno is written to
 // `report_fd` and the child ends with 127.
 [[noreturn]] void exec_in_child(const ChildExec& exec);
 

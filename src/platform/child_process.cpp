@@ -119,6 +119,7 @@ struct ChildLaunch {
   std::vector<UniqueFd> empty_sources;  // what the covers of hidden files are made of, one each
   std::vector<int> inherited;           // their numbers
   UniqueFd landlock_ruleset;
+  bool own_session_keyring = false;
 };
 
 Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
@@ -152,6 +153,11 @@ Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
     launch.arguments = {jail.bwrap_program.string()};
     launch.arguments.insert(launch.arguments.end(), jail_arguments.begin(), jail_arguments.end());
     launch.containment = ChildProcess::Containment::pid_namespace;
+    if (request.files) {
+      // Scoped before bubblewrap runs, by a rule set that leaves it free to mount.
+      launch.landlock_ruleset = UniqueFd(make_landlock_scope_ruleset(jail.landlock_abi));
+      launch.own_session_keyring = true;
+    }
     return launch;
   }
   launch.containment = ChildProcess::Containment::keeper;
@@ -160,6 +166,7 @@ Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
     if (ruleset < 0) return Err("The kernel refused the command's file confinement: " + os_err(errno).message);
     launch.landlock_ruleset = UniqueFd(ruleset);
   }
+  launch.own_session_keyring = request.files.has_value();
   launch.arguments = std::move(command);
   return launch;
 }
@@ -205,8 +212,15 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
   exec.argv = argv.data();
   exec.envp = envp.data();
   exec.landlock_ruleset_fd = launch.landlock_ruleset.get();
+  exec.own_session_keyring = launch.own_session_keyring;
   exec.inherited_fds = launch.inherited.data();
   exec.inherited_count = static_cast<int>(launch.inherited.size());
+  if (request.numbered_fds.size() > static_cast<std::size_t>(detail::kMaxNumberedFds) ||
+      (!request.numbered_fds.empty() && !launch.inherited.empty())) {
+    return os_err(EINVAL);
+  }
+  exec.numbered_fds = request.numbered_fds.data();
+  exec.numbered_count = static_cast<int>(request.numbered_fds.size());
   const pid_t parent = ::getpid();
   auto run_child = [&]() {
     if (launch.containment == ChildProcess::Containment::keeper) detail::keep_child_tree(exec, parent);

@@ -7,7 +7,7 @@
 // inherited environment, less the variables named to be removed and with the added ones set. It is the leader of a new session (setsid;
 // under a pseudo-terminal the terminal becomes its controlling terminal), so the command and everything it
 // starts share one process group that stop_group() signals as a whole. Every descriptor of ours other than
-// the child's standard streams is closed in the child.
+// the child's standard streams (and those the request hands over by number) is closed in the child.
 //
 // A contained child takes everything it starts with it, also what leaves its process group (setsid, a
 // double fork): when the program ends, when the group is stopped, and when this process ends. Where
@@ -69,7 +69,8 @@ struct ChildSpawnRequest {
   std::optional<std::vector<std::string>> kept_env_names;
   // Everything the child starts ends with it (see above).
   bool contain_process_tree = false;
-  // What the child's files may be; enforced by `jail`'s mechanism (nothing when it has none). Implies
+  // What the child's files may be; enforced by `jail`'s mechanism (nothing when it has none), with the
+  // scoping and the session keyring of its own that process_jail.h describes. Implies
   // contain_process_tree.
   std::optional<FileConfinement> files;
   JailSupport jail;
@@ -78,6 +79,9 @@ struct ChildSpawnRequest {
   std::uint16_t columns = 120;
   // Pipes only: standard input is a pipe whose writing end is ChildStreams::input (else /dev/null).
   bool pipe_input = false;
+  // Descriptors of ours the program gets as its descriptors 3, 4, ... in this order (at most four;
+  // ours stay open). Not with `files`, whose jail hands the program descriptors of its own.
+  std::vector<int> numbered_fds;
   // Pipes only: standard output or error go to this file (created or emptied, mode 0600) instead of a
   // pipe; the matching stream of ChildStreams then stays invalid.
   std::optional<std::filesystem::path> output_file;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "platform/child_process.h"
 
@@ -54,6 +56,10 @@ std::uint64_t write_rights(int abi) {
   if (abi >= 3) rights |= kTruncate;
   return rights;
 }
+
+// What the command is scoped to: no abstract socket made outside it, no signal to a process outside
+// it.
+std::uint64_t scopes(int abi) { return abi >= 6 ? kScopeAbstractUnixSocket | kScopeSignal : 0; }
 
 // The rights that apply to a file rather than a folder.
 std::uint64_t file_rights(int abi) { return kWriteFile | (abi >= 3 ? kTruncate : 0); }
@@ -101,39 +107,65 @@ std::vector<JailMount> plan_jail_mounts(const FileConfinement& files) {
     if (!real) continue;
     std::error_code error;
     const bool folder = fs::is_directory(*real, error);
-    mounts.push_back({folder ? JailMount::Kind::hidden_folder : JailMount::Kind::hidden_file, *real});
+    mounts.push_back({folder ? JailMount::Kind::hidden_folder : JailMount::Kind::hidden_file, *real, {}});
     if (folder) hidden_folders.insert(*real);
   }
+  std::set<fs::path> writable_folders;
   for (const fs::path& path : files.writable) {
-    if (auto real = real_path(path)) mounts.push_back({JailMount::Kind::writable, *real});
+    if (auto real = real_path(path)) {
+      mounts.push_back({JailMount::Kind::writable, *real, {}});
+      writable_folders.insert(*real);
+    }
+  }
+  for (const Substitute& substitute : files.substitutes) {
+    auto real = real_path(substitute.path);
+    auto source = real_path(substitute.source);
+    if (real && source && !writable_folders.contains(*real)) {
+      mounts.push_back({JailMount::Kind::substitute, *real, *source});
+    }
   }
   for (const fs::path& path : files.read_only) {
-    if (auto real = real_path(path)) mounts.push_back({JailMount::Kind::read_only, *real});
+    if (auto real = real_path(path)) mounts.push_back({JailMount::Kind::read_only, *real, {}});
   }
   // What lies beneath a hidden folder stays hidden with it: its cover is empty and cannot hold mounts.
   std::erase_if(mounts, [&](const JailMount& mount) {
     return std::any_of(hidden_folders.begin(), hidden_folders.end(),
                        [&](const fs::path& hidden) { return strictly_beneath(mount.path, hidden); });
   });
+  auto covers = [](JailMount::Kind kind) {
+    return kind != JailMount::Kind::writable && kind != JailMount::Kind::substitute;
+  };
+  // The nearest mount above `path` that shows a folder of its own (writable, a substitute, read-only).
+  auto holder_of = [&](const fs::path& path) -> const JailMount* {
+    const JailMount* holder = nullptr;
+    for (const JailMount& folder : mounts) {
+      const bool encloses = !covers(folder.kind) || folder.kind == JailMount::Kind::read_only;
+      if (encloses && strictly_beneath(path, folder.path) &&
+          (holder == nullptr || depth_of(folder.path) > depth_of(holder->path))) {
+        holder = &folder;
+      }
+    }
+    return holder;
+  };
+  // Beneath a substitute the system's path is out of sight: nothing there needs covering.
+  std::set<fs::path> unseen;
+  for (const JailMount& mount : mounts) {
+    const JailMount* holder = covers(mount.kind) ? holder_of(mount.path) : nullptr;
+    if (holder != nullptr && holder->kind == JailMount::Kind::substitute) unseen.insert(mount.path);
+  }
+  std::erase_if(mounts, [&](const JailMount& mount) { return covers(mount.kind) && unseen.contains(mount.path); });
   // The folders between a writable folder and a covered path in it are pinned, so none of them can be
   // renamed away with the path inside. Inside a read-only folder nothing can be renamed anyway.
   std::set<fs::path> taken;
   for (const JailMount& mount : mounts) taken.insert(mount.path);
   std::vector<JailMount> pins;
   for (const JailMount& mount : mounts) {
-    if (mount.kind == JailMount::Kind::writable) continue;
-    const JailMount* holder = nullptr;
-    for (const JailMount& folder : mounts) {
-      const bool encloses = folder.kind == JailMount::Kind::writable || folder.kind == JailMount::Kind::read_only;
-      if (encloses && strictly_beneath(mount.path, folder.path) &&
-          (holder == nullptr || depth_of(folder.path) > depth_of(holder->path))) {
-        holder = &folder;
-      }
-    }
+    if (!covers(mount.kind)) continue;
+    const JailMount* holder = holder_of(mount.path);
     if (holder == nullptr || holder->kind != JailMount::Kind::writable) continue;
     for (fs::path above = mount.path.parent_path(); strictly_beneath(above, holder->path);
          above = above.parent_path()) {
-      if (taken.insert(above).second) pins.push_back({JailMount::Kind::pinned, above});
+      if (taken.insert(above).second) pins.push_back({JailMount::Kind::pinned, above, {}});
     }
   }
   mounts.insert(mounts.end(), pins.begin(), pins.end());
@@ -161,6 +193,9 @@ std::vector<std::string> bwrap_arguments(const std::vector<JailMount>& mounts, c
       case JailMount::Kind::writable:
       case JailMount::Kind::pinned:
         args.insert(args.end(), {"--bind", path, path});
+        break;
+      case JailMount::Kind::substitute:
+        args.insert(args.end(), {"--bind", mount.source.string(), path});
         break;
       case JailMount::Kind::read_only:
         args.insert(args.end(), {"--ro-bind", path, path});
@@ -193,7 +228,7 @@ std::vector<std::string> bwrap_contained_arguments(const fs::path& folder, const
 
 int make_landlock_ruleset(const FileConfinement& files, int abi) {
   if (abi < 1) return -1;
-  LandlockRulesetAttr attributes{write_rights(abi), 0, abi >= 6 ? kScopeAbstractUnixSocket | kScopeSignal : 0};
+  LandlockRulesetAttr attributes{write_rights(abi), 0, scopes(abi)};
   const long ruleset = ::syscall(__NR_landlock_create_ruleset, &attributes, sizeof attributes, 0U);
   if (ruleset < 0) return -1;
   const int ruleset_fd = static_cast<int>(ruleset);
@@ -208,9 +243,19 @@ int make_landlock_ruleset(const FileConfinement& files, int abi) {
     ::close(fd);
   };
   for (const fs::path& folder : files.writable) allow(folder, write_rights(abi));
+  for (const Substitute& substitute : files.substitutes) allow(substitute.path, write_rights(abi));
   // The terminal, /dev/null and the other devices are written to as ever.
   allow("/dev", file_rights(abi));
   return ruleset_fd;
+}
+
+int make_landlock_scope_ruleset(int abi) {
+  if (scopes(abi) == 0) return -1;
+  LandlockRulesetAttr attributes{0, 0, scopes(abi)};
+  const long ruleset = ::syscall(__NR_landlock_create_ruleset, &attributes, sizeof attributes, 0U);
+  if (ruleset < 0) return -1;
+  ::fcntl(static_cast<int>(ruleset), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(ruleset);
 }
 
 JailSupport probe_jail_support(const fs::path& bwrap_program) {
@@ -218,22 +263,27 @@ JailSupport probe_jail_support(const fs::path& bwrap_program) {
   JailSupport support;
   support.landlock_abi = landlock_abi_version();
   if (!bwrap_program.empty()) {
+    // Jailed as every command is (scoped, with a keyring of its own), only with nothing to bind.
+    const JailSupport candidate{JailMechanism::mount_namespace, bwrap_program, support.landlock_abi};
     ChildSpawnRequest request;
-    request.argv = {bwrap_program.string()};
-    for (const std::string& each : bwrap_arguments({}, {}, {}, {"/bin/true"})) request.argv.push_back(each);
+    request.argv = {"/bin/true"};
+    request.files = FileConfinement{};
+    request.jail = candidate;
     auto spawned = ChildProcess::spawn(request);
     if (spawned.ok()) {
       ChildProcess& child = *spawned->first;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeWaitMs);
       if (child.exit_fd() >= 0) {
         pollfd exited{child.exit_fd(), POLLIN, 0};
         ::poll(&exited, 1, kProbeWaitMs);
       }
+      // The namespace's last process ends a moment after bubblewrap does.
       auto code = child.try_wait();
-      if (code.ok() && code.value() == std::optional<int>(0)) {
-        support.mechanism = JailMechanism::mount_namespace;
-        support.bwrap_program = bwrap_program;
-        return support;
+      while (code.ok() && !code.value() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        code = child.try_wait();
       }
+      if (code.ok() && code.value() == std::optional<int>(0)) return candidate;
     }
   }
   if (support.landlock_abi >= 1) support.mechanism = JailMechanism::landlock;

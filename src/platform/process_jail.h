@@ -4,15 +4,21 @@
 //
 // Two mechanisms, the stronger first:
 //  - a mount namespace made by bubblewrap (`bwrap`): the whole system is seen read-only, each
-//    writable folder is bound read-write over it, each read-only path is bound read-only again,
-//    and each hidden path is covered by an empty entry nobody may read (mode 0000, on a read-only
-//    mount, so it cannot be opened, changed, renamed, removed or hard-linked). The folders above a
-//    hidden or read-only path inside a writable folder are mount points too, so they cannot be
-//    renamed to carry the path out from under its cover. The command runs in a PID namespace of
-//    its own with a fresh /proc and a minimal /dev, and without capabilities;
+//    writable folder is bound read-write over it, each substitute (a folder or file of the
+//    command's own) is bound read-write in place of the system's path, each read-only path is
+//    bound read-only again, and each hidden path is covered by an empty entry nobody may read
+//    (mode 0000, on a read-only mount, so it cannot be opened, changed, renamed, removed or
+//    hard-linked). The folders above a hidden or read-only path inside a writable folder are mount
+//    points too, so they cannot be renamed to carry the path out from under its cover. The command
+//    runs in a PID namespace of its own with a fresh /proc and a minimal /dev, and without
+//    capabilities;
 //  - Landlock, where user namespaces are not available: writes (creating, changing, removing,
-//    renaming and linking files) only beneath the writable folders. Hidden and read-only paths are
-//    not enforced then: Landlock can only widen access below a folder, never narrow it again.
+//    renaming and linking files) only beneath the writable folders and the substitutes' paths
+//    (which are the system's own then). Hidden and read-only paths are not enforced then: Landlock
+//    can only widen access below a folder, never narrow it again.
+// Either way the command cannot reach a socket of the abstract namespace nor signal a process that
+// is not its own (Landlock's scoping, where the kernel offers it: ABI 6), and it has a session
+// keyring of its own, so the keys of the session it was started from are not its to read.
 // Where the kernel offers neither, nothing is enforced here.
 
 #include <filesystem>
@@ -33,12 +39,21 @@ struct JailSupport {
   bool operator==(const JailSupport&) const = default;
 };
 
+// A folder or file of the command's own that it sees, and writes to, in place of a path of the
+// system; what the system holds at that path stays out of its sight.
+struct Substitute {
+  std::filesystem::path path;    // where the command sees it
+  std::filesystem::path source;  // what it is
+  bool operator==(const Substitute&) const = default;
+};
+
 // The files a confined command may reach. Everything else of the system stays readable and
 // unwritable. Paths that do not exist when the command starts are left out.
 struct FileConfinement {
   std::vector<std::filesystem::path> writable;   // folders written beneath
   std::vector<std::filesystem::path> read_only;  // files or folders kept unwritable inside them
   std::vector<std::filesystem::path> hidden;     // files or folders nobody may read or change
+  std::vector<Substitute> substitutes;           // the command's own in place of the system's
   bool operator==(const FileConfinement&) const = default;
 };
 
@@ -70,15 +85,18 @@ class JailProbe {
 
 // One mount of the jail, in the order bubblewrap makes them.
 struct JailMount {
-  enum class Kind { writable, pinned, read_only, hidden_file, hidden_folder };
+  enum class Kind { writable, substitute, pinned, read_only, hidden_file, hidden_folder };
   Kind kind;
   std::filesystem::path path;
+  std::filesystem::path source;  // a substitute's; empty for the others
   bool operator==(const JailMount&) const = default;
 };
 
 // The mounts for the confinement as the paths stand now: each path made absolute and resolved
 // (links followed), missing ones left out, the folders that hold a hidden or read-only path inside
-// a writable folder pinned, parents before the paths beneath them.
+// a writable folder pinned, parents before the paths beneath them. A hidden or read-only path whose
+// nearest mount above it is a substitute needs no mount: the system's path is out of sight there.
+// A substitute for a writable folder's own path gives way to the folder.
 std::vector<JailMount> plan_jail_mounts(const FileConfinement& files);
 
 // The bubblewrap arguments (after the program's name) that run `command` (an argument vector) in
@@ -93,8 +111,15 @@ std::vector<std::string> bwrap_arguments(const std::vector<JailMount>& mounts, c
 std::vector<std::string> bwrap_contained_arguments(const std::filesystem::path& folder,
                                                    const std::vector<std::string>& command);
 
-// The Landlock rule set that allows writes beneath the writable folders (and to the devices in
-// /dev); a descriptor for landlock_restrict_self(), or -1 when the kernel refuses it.
+// The Landlock rule set that allows writes beneath the writable folders and the substitutes' paths
+// (and to the devices in /dev), and scopes the command (below); a descriptor for
+// landlock_restrict_self(), or -1 when the kernel refuses it.
 int make_landlock_ruleset(const FileConfinement& files, int abi);
+
+// The Landlock rule set that only scopes the command: no socket of the abstract namespace made
+// outside it can be connected to, and no process outside it signalled. It handles no access to
+// files, so the command may still mount (bubblewrap runs under it). -1 below ABI 6 or when the
+// kernel refuses it.
+int make_landlock_scope_ruleset(int abi);
 
 }  // namespace quorvex::platform

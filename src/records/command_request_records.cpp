@@ -84,7 +84,7 @@ const RecordDescription<StartRoduzazedLiteRequest>& describe(Tag<StartRoduzazedL
                                       .defaulted("apiKey", &R::api_key)
                                       .defaulted("model", &R::model)
                                       .defaulted("provider", &R::provider)
-                                      .defaulted({"baseUrl", {"base_url", "endpoint"}}, &R::endpoint)
+                                      .defaulted({"endpoint", {"baseUrl", "base_url"}}, &R::endpoint)
                                       .defaulted("byokKey", &R::byok_key)
                                       .defaulted("wakeToolPrefs", &R::wake_tool_prefs);
   return description;
@@ -99,7 +99,7 @@ const RecordDescription<InterjectRoduzazedLiteRequest>& describe(Tag<InterjectRo
                                       .defaulted("apiKey", &R::api_key)
                                       .defaulted("model", &R::model)
                                       .defaulted("provider", &R::provider)
-                                      .defaulted({"baseUrl", {"base_url", "endpoint"}}, &R::endpoint)
+                                      .defaulted({"endpoint", {"baseUrl", "base_url"}}, &R::endpoint)
                                       .defaulted("byokKey", &R::byok_key);
   return description;
 }

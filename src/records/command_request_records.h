@@ -92,7 +92,7 @@ struct StartRoduzazedLiteRequest {
   std::string api_key;
   std::string model;
   std::optional<std::string> provider;
-  std::optional<std::string> endpoint;  // read under `baseUrl`, `base_url` and `endpoint`
+  std::optional<std::string> endpoint;  // also read under `baseUrl` and `base_url`
   std::optional<std::string> byok_key;
   std::optional<Json> wake_tool_prefs;  // any non-null value, copied whole
 };
@@ -106,7 +106,7 @@ struct InterjectRoduzazedLiteRequest {
   std::string api_key;
   std::string model;
   std::optional<std::string> provider;
-  std::optional<std::string> endpoint;  // read under `baseUrl`, `base_url` and `endpoint`
+  std::optional<std::string> endpoint;  // also read under `baseUrl` and `base_url`
   std::optional<std::string> byok_key;
 };
 const RecordDescription<InterjectRoduzazedLiteRequest>& describe(Tag<InterjectRoduzazedLiteRequest>);

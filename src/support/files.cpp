@@ -130,4 +130,28 @@ Status create_file_exclusive(const fs::path& file, std::string_view bytes, std::
   return {};
 }
 
+namespace {
+
+// Gives the owner every right on the folder and on each folder beneath it, links left be.
+void open_up_tree(const fs::path& folder) {
+  std::error_code error;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code kind_error;
+    if (entry->symlink_status(kind_error).type() == fs::file_type::directory) open_up_tree(entry->path());
+  }
+}
+
+}  // namespace
+
+Status remove_tree(const fs::path& folder) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(folder, error);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (status.type() == fs::file_type::directory) open_up_tree(folder);
+  fs::remove_all(folder, error);
+  if (error) return os_err(error.value());
+  return {};
+}
+
 }  // namespace quorvex

@@ -37,4 +37,9 @@ Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_
 Status create_file_exclusive(const std::filesystem::path& file, std::string_view bytes,
                              std::optional<std::filesystem::perms> mode = std::nullopt);
 
+// Removes the folder and everything beneath it, first giving the owner every right on each folder
+// beneath (never following a link), so that what a program left unwritable (a module cache's
+// read-only folders, a folder of mode 0000) goes too. A missing folder is no error.
+Status remove_tree(const std::filesystem::path& folder);
+
 }  // namespace quorvex

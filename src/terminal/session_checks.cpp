@@ -24,7 +24,10 @@ Status refresh_exit_status(SessionCore& core) {
   }
   std::lock_guard state(core.state_mutex);
   core.exit_code = *code;
-  core.status = *code == 0 ? std::string(kStatusCompleted) : std::string(kStatusFailed);
+  // A stopped session stays stopped: its end was the stop's, whatever code it ended with.
+  if (core.status != kStatusStopped) {
+    core.status = *code == 0 ? std::string(kStatusCompleted) : std::string(kStatusFailed);
+  }
   if (!core.settled_at) core.settled_at = Clock::now();
   return {};
 }

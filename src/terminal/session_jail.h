@@ -2,16 +2,28 @@
 // What confines the commands of a host's sessions. Every session is contained: everything its command
 // starts ends with it (platform/child_process.h). A session started with a file confinement
 // (TerminalLaunchOptions::confinement) is also jailed by the kernel, as far as the host's kernel
-// allows (platform/process_jail.h): it writes only beneath its own writable folders and the shared
-// ones (the temporary folder and the package managers' caches), and never reads the hidden ones.
+// allows (platform/process_jail.h): it writes only beneath its own writable folders and the jail's
+// (the temporary folder and the package managers' caches), and never reads the hidden ones.
+//
+// The jail's writable folders are of two kinds. npm's content cache is shared: every command writes
+// the user's own, as npm checks each of its entries against its hash before use. The temporary folder
+// and every other package cache are the chat's own: where the kernel offers mount namespaces, each
+// chat's commands see a folder of the chat's in their place (its files last across the chat's
+// commands and are seen by no other chat), so nothing a command leaves there reaches the user's own
+// session (a socket in the temporary folder) or runs when the user's tools use their caches later.
+// Where only Landlock is there, the system's own folders stand in their place, written as the shared
+// ones are.
 
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/process_jail.h"
+#include "support/result.h"
+#include "terminal/private_folder_root.h"
 
 namespace quorvex::terminal {
 
@@ -31,24 +43,38 @@ inline constexpr std::array<std::string_view, 17> kPackageCacheFolders = {
 inline constexpr std::array<std::string_view, 3> kPackageCacheFiles = {
     ".cargo/.package-cache", ".cargo/.package-cache-mutate", ".cargo/.global-cache"};
 
+// The caches whose entries their package manager checks against their hashes before it uses them.
+inline constexpr std::array<std::string_view, 1> kVerifiedPackageCacheFolders = {".npm/_cacache"};
+
+// Whose a jail's writable folder is: the system's own, written by every confined command, or the
+// chat's, each chat's commands seeing one of its own in its place.
+enum class JailShare { shared, chat };
+
 // A folder (or file) every confined command may write beneath.
-struct SharedWritable {
+struct JailWritable {
   std::filesystem::path path;
   bool is_file = false;  // made as an empty file, not a folder, when it is missing
-  bool operator==(const SharedWritable&) const = default;
+  JailShare share = JailShare::shared;
+  bool operator==(const JailWritable&) const = default;
 };
 
 struct SessionJail {
   std::shared_ptr<platform::JailProbe> probe;  // what the kernel offers; null: contained only
-  std::vector<SharedWritable> shared_writable;  // written beneath by every confined command as well
+  std::vector<JailWritable> writable;          // written beneath by every confined command as well
   std::vector<std::filesystem::path> always_hidden;  // read by no confined command (the app's own folders)
+  // Where the chats' own folders are made; null: the system's stand in their place.
+  std::shared_ptr<PrivateFolderRoot> private_root;
 };
 
 // The temporary folder and the package caches beneath `home` (none when it is empty).
-std::vector<SharedWritable> shared_writable_folders(const std::filesystem::path& home);
+std::vector<JailWritable> jail_writable_folders(const std::filesystem::path& home);
 
-// A session's confinement: its own, with the shared writable folders (a package cache that is missing is
-// made first when the folder that would hold it exists) and the always hidden ones.
-platform::FileConfinement session_confinement(const SessionJail& jail, const platform::FileConfinement& own);
+// A session's confinement: its own, with the jail's writable folders (a package cache that is missing
+// is made first when the folder that would hold it exists) and the always hidden ones. With the chat's
+// own folder, each of the chat's writable folders is a substitute there (at the folder's path beneath
+// it, made when missing); without, it is the system's. Fails with the system's reason when the chat's
+// folder cannot be filled.
+Result<platform::FileConfinement> session_confinement(const SessionJail& jail, const platform::FileConfinement& own,
+                                                      const std::optional<std::filesystem::path>& chat_folder);
 
 }  // namespace quorvex::terminal

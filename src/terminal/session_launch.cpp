@@ -60,6 +60,11 @@ Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
     std::string chat = trimmed(*launch.options.chat_id);
     if (!chat.empty()) core->chat_id = std::move(chat);
   }
+  for (const std::filesystem::path& folder : launch.options.bound_folders) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(folder, error);
+    core->bound_folders.push_back(error ? folder : real);
+  }
   core->pid = static_cast<std::uint32_t>(child->pid());
   core->modes = modes;
   core->intent = intent;

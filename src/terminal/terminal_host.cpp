@@ -3,8 +3,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <set>
 
 #include "paths/cd_resolution.h"
+#include "support/files.h"
 #include "support/text.h"
 #include "support/uuid.h"
 #include "terminal/command_intent.h"
@@ -60,7 +62,8 @@ Result<PreparedCommand> prepare_agent_command(std::string_view command, const st
 
 }  // namespace
 
-TerminalHost::TerminalHost(TerminalHostSettings settings) : settings_(settings) {}
+TerminalHost::TerminalHost(TerminalHostSettings settings)
+    : settings_(settings), chat_folders_(settings_.jail.private_root, settings_.chat_folder_keep) {}
 
 TerminalHost::~TerminalHost() {
   SessionMap sessions;
@@ -73,7 +76,7 @@ TerminalHost::~TerminalHost() {
   for (auto& [id, session] : sessions) session->core().child->stop_group(settings_.stop_grace);
 }
 
-void TerminalHost::expire_locked(std::vector<std::shared_ptr<TerminalSession>>& dropped) {
+void TerminalHost::expire_locked(Released& dropped) {
   const auto now = detail::Clock::now();
   std::vector<std::pair<detail::Clock::time_point, std::string>> ended;
   for (const auto& [id, session] : sessions_) {
@@ -90,10 +93,41 @@ void TerminalHost::expire_locked(std::vector<std::shared_ptr<TerminalSession>>& 
       ended.size() > settings_.max_ended_sessions ? ended.size() - settings_.max_ended_sessions : 0;
   for (std::size_t i = 0; i < ended.size(); ++i) {
     if (i >= over && now - ended[i].first < settings_.ended_session_keep) continue;
-    auto found = sessions_.find(ended[i].second);
-    dropped.push_back(std::move(found->second));
-    sessions_.erase(found);
+    dropped.sessions.push_back(take_locked(sessions_.find(ended[i].second)));
   }
+  std::set<std::string> live;
+  for (const auto& [id, session] : sessions_) live.insert(session->chat_id().value_or(""));
+  for (std::filesystem::path& folder : chat_folders_.take_expired(live, ChatPrivateFolders::Clock::now())) {
+    dropped.folders.push_back(std::move(folder));
+  }
+}
+
+TerminalHost::Released::~Released() {
+  sessions.clear();
+  for (const std::filesystem::path& folder : folders) (void)remove_tree(folder);
+}
+
+std::shared_ptr<TerminalSession> TerminalHost::take_locked(SessionMap::iterator found) {
+  std::shared_ptr<TerminalSession> session = std::move(found->second);
+  chat_folders_.seen(session->chat_id().value_or(""), ChatPrivateFolders::Clock::now());
+  sessions_.erase(found);
+  return session;
+}
+
+Result<platform::FileConfinement> TerminalHost::confinement_locked(const TerminalLaunchOptions& options,
+                                                                   const platform::JailSupport& jail) {
+  std::optional<std::filesystem::path> chat_folder;
+  // Where mounts are made the chat's own folders must stand: the system's would let the command
+  // reach the session's sockets in the temporary folder.
+  if (jail.mechanism == platform::JailMechanism::mount_namespace) {
+    const std::string chat(trim_white_space(options.chat_id.value_or("")));
+    auto folder = chat_folders_.folder_for(chat, ChatPrivateFolders::Clock::now());
+    if (!folder.ok()) return Err("The chat's own temporary folder could not be made: " + folder.error());
+    chat_folder = std::move(folder).value();
+  }
+  auto files = session_confinement(settings_.jail, *options.confinement, chat_folder);
+  if (!files.ok()) return Err("The chat's own temporary folder could not be made: " + files.error());
+  return files;
 }
 
 Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view command,
@@ -103,15 +137,17 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
                                                            SessionCallback on_completion) {
   auto prepared = prepare_agent_command(command, cwd);
   if (!prepared.ok()) return Err(prepared.error());
-  std::optional<platform::FileConfinement> files;
   platform::JailSupport jail;
-  if (options.confinement) {
-    files = session_confinement(settings_.jail, *options.confinement);
-    if (settings_.jail.probe) jail = settings_.jail.probe->support();
-  }
-  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  if (options.confinement && settings_.jail.probe) jail = settings_.jail.probe->support();
+  Released dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
+  std::optional<platform::FileConfinement> files;
+  if (options.confinement) {
+    auto confined = confinement_locked(options, jail);
+    if (!confined.ok()) return Err(confined.error());
+    files = std::move(confined).value();
+  }
   SessionLaunch launch;
   launch.id = new_session_id("desktoppty_");
   launch.command = std::move(prepared.value().command);
@@ -133,7 +169,7 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
 
 Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view command,
                                                             const std::filesystem::path& cwd) {
-  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  Released dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
   SessionLaunch launch;
@@ -162,8 +198,7 @@ Result<BoundaryReport> TerminalHost::stop_session(std::string_view session_id,
     if (auto allowed = check_session_chat(found->second->chat_id(), caller_chat_id); !allowed.ok()) {
       return Err(allowed.error());
     }
-    session = std::move(found->second);
-    sessions_.erase(found);
+    session = take_locked(found);
   }
   detail::SessionCore& core = session->core();
   {
@@ -187,7 +222,7 @@ Result<BoundaryReport> TerminalHost::stop_terminal_session(std::string_view sess
 
 Result<BoundaryReport> TerminalHost::send_terminal_input(std::string_view session_id, std::string_view input,
                                                       std::optional<std::string_view> caller_chat_id) {
-  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  Released dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
   auto found = sessions_.find(std::string(session_id));
@@ -241,7 +276,7 @@ Result<TerminalHost::SessionMap::iterator> TerminalHost::refreshed_session_locke
 }
 
 Result<std::optional<BoundaryReport>> TerminalHost::poll_terminal_session(std::string_view session_id) {
-  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  Released dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
   auto refreshed = refreshed_session_locked(session_id);
@@ -252,7 +287,7 @@ Result<std::optional<BoundaryReport>> TerminalHost::poll_terminal_session(std::s
 }
 
 Result<BoundaryReport> TerminalHost::read_terminal_session(std::string_view session_id) {
-  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  Released dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
   auto refreshed = refreshed_session_locked(session_id);
@@ -261,8 +296,7 @@ Result<BoundaryReport> TerminalHost::read_terminal_session(std::string_view sess
   const bool live = is_live_status(status_of(*found->second));
   BoundaryReport report = detail::detect_terminal_boundary(found->second->core());
   if (!live) {
-    dropped.push_back(std::move(found->second));
-    sessions_.erase(found);
+    dropped.sessions.push_back(take_locked(found));
   }
   return report;
 }
@@ -282,8 +316,47 @@ std::optional<BoundaryReport> TerminalHost::terminal_session_boundary(std::strin
   return detail::detect_terminal_boundary(found->second->core());
 }
 
+std::size_t TerminalHost::stop_sessions_bound_to(const std::filesystem::path& folder, std::string_view notice) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(folder, error);
+  const std::filesystem::path wanted = error ? folder : real;
+  std::vector<std::shared_ptr<TerminalSession>> stopping;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, session] : sessions_) {
+      detail::SessionCore& core = session->core();
+      const auto& bound = core.bound_folders;
+      if (std::find(bound.begin(), bound.end(), wanted) == bound.end()) continue;
+      (void)detail::refresh_exit_status(core);
+      const auto now = detail::Clock::now();
+      {
+        std::lock_guard state(core.state_mutex);
+        if (!is_live_status(core.status)) continue;
+        core.status = std::string(kStatusStopped);
+        if (!core.settled_at) core.settled_at = now;
+      }
+      {
+        std::lock_guard output(core.output_mutex);
+        core.output.append("\n" + std::string(notice) + "\n");
+        core.last_output_at = now;
+      }
+      stopping.push_back(session);
+    }
+  }
+  // Every group first hears SIGTERM, so their grace periods run side by side.
+  for (const auto& session : stopping) session->core().child->signal_group(SIGTERM);
+  for (const auto& session : stopping) session->core().child->stop_group(settings_.stop_grace);
+  // Each runner publishes its session's completion on its next pass.
+  for (const auto& session : stopping) {
+    if (session->core().has_runner) {
+      session->core().completion_slot.wait_closed_until(detail::Clock::now() + std::chrono::seconds(2));
+    }
+  }
+  return stopping.size();
+}
+
 std::vector<TerminalSessionSummary> TerminalHost::list_chat_terminal_sessions(std::string_view chat_id) {
-  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  Released dropped;
   std::vector<TerminalSessionSummary> summaries;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
@@ -297,8 +370,7 @@ std::vector<TerminalSessionSummary> TerminalHost::list_chat_terminal_sessions(st
     (void)session.refresh_exit_status();
     const std::string status = session.status();
     if (!is_live_status(status)) {
-      dropped.push_back(std::move(it->second));
-      it = sessions_.erase(it);
+      dropped.sessions.push_back(take_locked(it++));
       continue;
     }
     std::string first_url;

@@ -9,7 +9,8 @@
 // settled for `ended_session_keep`, and a host keeps at most `max_ended_sessions` settled sessions (the
 // ones that settled first go first). Stopping a session ends its whole process group and everything its
 // command started (session_jail.h): SIGTERM, then SIGKILL after `stop_grace`. Destroying the host stops
-// every session that still runs.
+// every session that still runs, then removes the chats' own folders (chat_private_folders.h), which
+// otherwise go once a chat has had no session for `chat_folder_keep`.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "terminal/chat_private_folders.h"
 #include "terminal/session_jail.h"
 #include "terminal/terminal_session.h"
 
@@ -34,6 +36,7 @@ struct TerminalHostSettings {
   std::chrono::milliseconds stop_grace = std::chrono::milliseconds(3000);
   OutputLimits output_limits;
   SessionJail jail;
+  std::chrono::milliseconds chat_folder_keep = std::chrono::minutes(10);
 };
 
 // The result of a start: the session id and the status read right after the spawn.
@@ -106,6 +109,11 @@ class TerminalHost {
   std::optional<TerminalSnapshot> terminal_session_snapshot(std::string_view session_id);
   std::optional<BoundaryReport> terminal_session_boundary(std::string_view session_id);
 
+  // Stops every live session bound to the folder (TerminalLaunchOptions::bound_folders), after writing
+  // `notice` as a line of its output; each stays as a settled, stopped session for its reader. The
+  // number stopped. Blocking: waits for their process groups to end (see stop_grace).
+  std::size_t stop_sessions_bound_to(const std::filesystem::path& folder, std::string_view notice);
+
   // The live sessions of the chat (of every chat when the id is blank), sorted by id; settled ones are
   // removed.
   std::vector<TerminalSessionSummary> list_chat_terminal_sessions(std::string_view chat_id);
@@ -124,14 +132,30 @@ class TerminalHost {
 
  private:
   using SessionMap = std::unordered_map<std::string, std::shared_ptr<TerminalSession>>;
-  // Drops expired settled sessions into `dropped` (released after the lock).
-  void expire_locked(std::vector<std::shared_ptr<TerminalSession>>& dropped);
+  // What an operation lets go of under the lock, released once the lock is given back: settled
+  // sessions, and the chats' folders whose keep ran out.
+  struct Released {
+    std::vector<std::shared_ptr<TerminalSession>> sessions;
+    std::vector<std::filesystem::path> folders;
+    Released() = default;
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+    ~Released();
+  };
+  // Drops expired settled sessions and the chats' folders whose keep ran out into `dropped`.
+  void expire_locked(Released& dropped);
+  // Takes the session out of the table, noting that its chat had it until now.
+  std::shared_ptr<TerminalSession> take_locked(SessionMap::iterator found);
+  // The confinement of a session of the chat, with the chat's own folders where the jail makes them.
+  Result<platform::FileConfinement> confinement_locked(const TerminalLaunchOptions& options,
+                                                       const platform::JailSupport& jail);
   // The session with its exit status and readiness brought up to date, or "Terminal session was not found.".
   Result<SessionMap::iterator> refreshed_session_locked(std::string_view session_id);
 
   TerminalHostSettings settings_;
   std::mutex mutex_;
   SessionMap sessions_;
+  ChatPrivateFolders chat_folders_;  // after the sessions: removed once they are stopped
 };
 
 }  // namespace quorvex::terminal

@@ -47,6 +47,9 @@ struct TerminalLaunchOptions {
   std::optional<bool> auto_confirm_on_block;  // kept for callers; a blocked prompt is always reported
   // What the command's files may be (session_jail.h); absent: contained, not confined.
   std::optional<platform::FileConfinement> confinement;
+  // The folders whose AI file policy the confinement was made from: a change of one of them stops the
+  // session (TerminalHost::stop_sessions_bound_to).
+  std::vector<std::filesystem::path> bound_folders;
   // PATH as the application read it, where the command looks programs up; absent: the inherited one.
   std::optional<std::string> search_path;
 };

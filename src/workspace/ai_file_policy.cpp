@@ -87,6 +87,18 @@ bool AiFilePolicyRead::blocks_edit(std::string_view path) const {
   return hides(path) || policy_list_matches(path, policy.edit_blocked_paths);
 }
 
+bool policy_narrows(const AiFilePolicyRead& before, const AiFilePolicy& after) {
+  for (const std::string& hidden : after.hidden_paths) {
+    const std::string normal = normalize_policy_path(hidden);
+    if (!normal.empty() && !before.hides(normal)) return true;
+  }
+  for (const std::string& blocked : after.edit_blocked_paths) {
+    const std::string normal = normalize_policy_path(blocked);
+    if (!normal.empty() && !before.blocks_edit(normal)) return true;
+  }
+  return false;
+}
+
 namespace {
 
 AiFilePolicyRead read_policy_file(const ports::AppPaths& app, const fs::path& root, AiFilePolicyMemory* memory) {

@@ -96,6 +96,11 @@ Status check_ai_read_allowed(const ports::AppPaths& app, const std::filesystem::
 Status check_ai_edit_allowed(const ports::AppPaths& app, const std::filesystem::path& root,
                              std::string_view target, AiFilePolicyMemory* memory = nullptr);
 
+// Whether `after` hides or blocks from edits a path that `before` (the policy read in force until now)
+// left readable or editable: an entry of its lists, in normal form, that `before` lacks. A read that
+// hid everything is narrowed by nothing.
+bool policy_narrows(const AiFilePolicyRead& before, const AiFilePolicy& after);
+
 // Whether a workspace-relative file name is hidden: the trimmed name, ASCII letters lower-cased,
 // under "/". Only the name is lower-cased, so an entry with capitals never hides a name this way.
 // A blank name is not hidden.

@@ -63,12 +63,11 @@ TEST(AppContextTest, PackageIdentity) {
   EXPECT_EQ(package.version.build_metadata, "");
 }
 
-TEST(AppContextTest, UpdaterSettingsTryTheServiceFirstThenTheLocalServer) {
+TEST(AppContextTest, UpdaterSettingsAskOnlyTheUpdateService) {
   const Json updater = built().config.updater_settings;
   EXPECT_EQ(updater.at("dangerousInsecureTransportProtocol"), true);
   EXPECT_EQ(updater.at("endpoints"),
-            Json::array({"https://updates.quorvex.dev/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}",
-                         "http://127.0.0.1:1420/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"}));
+            Json::array({"https://updates.quorvex.dev/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"}));
   EXPECT_EQ(updater.at("pubkey"), std::string(assets::updater_public_key()));
   EXPECT_EQ(updater.at("windows"), Json::parse(R"({"installMode":"passive"})"));
   EXPECT_EQ(updater.size(), 4u);
@@ -85,9 +84,7 @@ TEST(AppContextTest, UpdaterKeyIsEmptyOrAMinisignKeyFile) {
 TEST(AppContextTest, TheOverrideReplacesTheUpdateService) {
   {
     const Json endpoints = built("https://updates.example.test/").config.updater_settings.at("endpoints");
-    ASSERT_EQ(endpoints.size(), 2u);
-    EXPECT_EQ(endpoints[0], "https://updates.example.test/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}");
-    EXPECT_EQ(endpoints[1], "http://127.0.0.1:1420/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}");
+    EXPECT_EQ(endpoints, Json::array({"https://updates.example.test/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"}));
   }
   {
     EXPECT_EQ(update_service_address(std::string("")).value_or(""), "https://updates.quorvex.dev");

@@ -67,6 +67,13 @@ TEST_F(WorkspaceSessionHost, DeskSideChatAndColumnsSurviveARestart) {
     EXPECT_EQ(answer_error(host->call("vantor_column_add")), "Split view holds at most three chats.");
     columns = answer_value(host->call("vantor_chat_lane_snapshot"))["columns"];
     EXPECT_EQ(columns.size(), 3u);
+    // Every column, the added ones too, works in the window's folder.
+    for (const Json& column : columns) {
+      const Json binding = answer_value(host->call("vantor_chat_lane_binding", Json{{"request", {{"chatId", column}}}}));
+      const bool bound = binding.is_object() && binding.contains("main") && binding["main"].is_object();
+      EXPECT_EQ(bound ? binding["main"].value("folder", Json()) : Json(), Json(project.string()))
+          << column.dump() << " " << binding.dump();
+    }
     EXPECT_EQ(host->close_and_wait().exit_code, 0);
   }
 

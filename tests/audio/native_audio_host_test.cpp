@@ -56,8 +56,7 @@ TEST_F(NativeAudioHost, ARecordingIsTranscribedChunkByChunkAndAnsweredWhole) {
   EXPECT_EQ(stopped, (Json{{"sessionId", id},
                            {"lastSequence", 2},
                            {"leftoverSequence", 2},
-                           {"text", "loud3 loud7"},
-                           {"failedChunks", Json::array()}}));
+                           {"text", "loud3 loud7"}}));
 
   const auto heard = endpoint_.heard();
   ASSERT_EQ(heard.size(), 2u);

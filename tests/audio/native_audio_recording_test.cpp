@@ -67,7 +67,7 @@ TEST_F(NativeAudioRecording, SpeechWithPausesIsCutAtThePausesAndJoinedInOrder) {
   }
   EXPECT_EQ(audio_stop_result_json(*stopped).dump(),
             R"({"sessionId":")" + started->session_id +
-                R"(","lastSequence":3,"leftoverSequence":3,"text":"loud2 loud5 loud8","failedChunks":[]})");
+                R"(","lastSequence":3,"leftoverSequence":3,"text":"loud2 loud5 loud8"})");
 }
 
 // Silence only: cut at the forced length all the same, every chunk sent, nothing heard: an empty
@@ -158,6 +158,10 @@ TEST_F(NativeAudioRecording, OneChunkFailingLeavesTheOthersTextAndNamesTheFailed
   ASSERT_EQ(stopped->failed_chunks.size(), 1u);
   EXPECT_EQ(stopped->failed_chunks[0].sequence, 2u);
   EXPECT_EQ(stopped->failed_chunks[0].error, "upstream busy");
+  EXPECT_EQ(audio_stop_result_json(*stopped).dump(),
+            R"({"sessionId":")" + started->session_id +
+                R"(","lastSequence":3,"leftoverSequence":3,"text":"loud2 loud8",)"
+                R"("failedChunks":[{"sequence":2,"error":"upstream busy"}]})");
 }
 
 // Levels come while the recording runs, never closer than 48 ms of audio, and none after an abort;

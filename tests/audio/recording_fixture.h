@@ -24,6 +24,7 @@
 #include "ports/event_sink.h"
 #include "audio/native_audio_session.h"
 #include "runtime/runtime.h"
+#include "support/maker_site.h"
 #include "testing/eventually.h"
 #include "testing/transcription_server.h"
 
@@ -152,7 +153,7 @@ class RecordingFixture : public ::testing::Test {
     services.runtime = &runtime_;
     services.events = events_;
     services.microphones = std::move(microphones);
-    services.transcription = TranscriptionService{endpoint_.url(), std::string(kDefaultMakerSite)};
+    services.transcription = TranscriptionService{endpoint_.url(), std::string(kMakerSiteAddress)};
     services.rules = ChunkCutRules{}.scaled(scale);
     return services;
   }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/base64.h"
+#include "support/maker_site.h"
 #include "testing/eventually.h"
 #include "testing/local_http_server.h"
 
@@ -31,7 +32,7 @@ std::string sample_wav() {
 }
 
 TranscriptionService service_of(const LocalHttpServer& server) {
-  return {.default_url = server.url(kTranscriptionsPath), .referer = std::string(kDefaultMakerSite)};
+  return {.default_url = server.url(kTranscriptionsPath), .referer = std::string(kMakerSiteAddress)};
 }
 
 TranscriptionSettings settings_with(std::string endpoint = "") {

@@ -41,11 +41,12 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
     EXPECT_NE(entry.check_args, nullptr) << entry.name;
   }
   EXPECT_EQ(names.size(), command_table().size());
-  EXPECT_EQ(sync, 61);
+  EXPECT_EQ(sync, 60);
   // The folder dialogs are tasks: they await the dialog; so is the recording start, which opens
-  // the microphone on the blocking pool, and the workspace state, which may read the recent
-  // workspaces and take the last one up.
-  EXPECT_EQ(task, 89);
+  // the microphone on the blocking pool, the workspace state, which may read the recent workspaces
+  // and take the last one up, and the AI file policy's save, which first stops the commands the
+  // policy's change leaves with too much.
+  EXPECT_EQ(task, 90);
   EXPECT_EQ(inline_count, 1);
 }
 

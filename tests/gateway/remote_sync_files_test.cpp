@@ -254,5 +254,39 @@ TEST_F(RemoteSyncFilesTest, ListsOneLevelWithFoldersFirstAndEveryFileOfTheTree) 
   EXPECT_EQ(dispatch({{"type", "list_files"}}).text, workspace::kCanvasFolderRequired);
 }
 
+// The whole tree as the desktop shows it: its folders too, even one without files, and nothing its
+// ignore rules leave out (the folder's .gitignore, a nested one, and the names never shown).
+TEST_F(RemoteSyncFilesTest, ListsTheTreeTheDesktopShowsWithItsFoldersAndWithoutWhatItIgnores) {
+  put(root_ / ".gitignore", "scratch/\n*.log\n");
+  put(root_ / "src/main.py", "");
+  put(root_ / "src/__pycache__/main.cpython-311.pyc", "");
+  put(root_ / "src/debug.log", "");
+  put(root_ / "src/vendored/.gitignore", "generated/\n");
+  put(root_ / "src/vendored/generated/x.py", "");
+  put(root_ / "src/vendored/kept.py", "");
+  put(root_ / "scratch/notes.txt", "");
+  fs::create_directories(root_ / "docs/empty");
+  GatewayCommandResult answer = on_project({{"type", "list_files"}});
+  ASSERT_EQ(answer.type, "done") << answer.text;
+  std::vector<std::string> files;
+  for (const Json& entry : answer.extra["files"]) files.push_back(entry["path"].get<std::string>());
+  std::vector<std::string> folders;
+  for (const Json& entry : answer.extra["folders"]) {
+    EXPECT_EQ(entry["type"], "directory");
+    folders.push_back(entry["path"].get<std::string>());
+  }
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"/docs", "/docs/empty", "/src", "/src/vendored"}));
+  EXPECT_EQ(std::count(files.begin(), files.end(), "/src/main.py"), 1);
+  EXPECT_EQ(std::count(files.begin(), files.end(), "/src/vendored/kept.py"), 1);
+  for (const std::string& file : files) {
+    EXPECT_EQ(file.find("__pycache__"), std::string::npos) << file;
+    EXPECT_EQ(file.find("scratch"), std::string::npos) << file;
+    EXPECT_EQ(file.find("generated"), std::string::npos) << file;
+    EXPECT_EQ(file.find(".log"), std::string::npos) << file;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::gateway::remote

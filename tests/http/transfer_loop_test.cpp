@@ -1,6 +1,7 @@
 // The transfer loop: many exchanges on one thread, each with its own body in
 // order; cancellation, early hang-ups, a receiver that holds its exchange
-// back, the blocking client's limits and texts, and stopping the loop.
+// back, the blocking client's limits and texts, exchanges sent after a wait,
+// and stopping the loop.
 #include "http/transfer_loop.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,45 @@ TEST_F(TransferLoopTest, LimitsAndFailuresReadAsTheBlockingClientReadsThem) {
     EXPECT_EQ(got.response.status, expected.response.status) << cases[i].name;
     EXPECT_EQ(got.response.body, expected.response.body) << cases[i].name;
   }
+}
+
+TEST_F(TransferLoopTest, ADelayedExchangeIsSentOnceItsWaitIsOverAndCanBeCancelledMeanwhile) {
+  route_numbered(server);
+  LoopClient client = loop.client();
+  // Its time-outs count from the send: a head time-out shorter than the wait does not fire.
+  Received delayed;
+  HttpRequest request = get(server, "/numbered?d");
+  request.head_timeout = 800ms;
+  const auto started = std::chrono::steady_clock::now();
+  client.start_after(1000ms, std::move(request), delayed.sink(), delayed.done());
+  Received at_once;
+  client.start(get(server, "/numbered?now"), at_once.sink(), at_once.done());
+  ASSERT_TRUE(delayed.wait_done());
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 1000ms);
+  ASSERT_TRUE(delayed.outcome->ok()) << delayed.outcome->failure->text;
+  EXPECT_EQ(delayed.body, numbered_body("d"));
+  ASSERT_TRUE(at_once.wait_done());
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].query, "now");  // the other exchange did not wait for it
+
+  // Cancelled while it waits: it ends at once and is never sent.
+  Received cancelled;
+  runtime::CancellationToken cancel;
+  HttpRequest waiting = get(server, "/numbered?never");
+  waiting.cancel = cancel;
+  client.start_after(std::chrono::hours(1), std::move(waiting), cancelled.sink(), cancelled.done());
+  cancel.cancel();
+  ASSERT_TRUE(cancelled.wait_done());
+  EXPECT_EQ(cancelled.outcome->failure->kind, HttpFailureKind::cancelled);
+
+  // Stopping the loop ends what waits.
+  Received stopped;
+  client.start_after(std::chrono::hours(1), get(server, "/numbered?never"), stopped.sink(), stopped.done());
+  loop.stop();
+  ASSERT_TRUE(stopped.outcome.has_value());
+  EXPECT_EQ(stopped.outcome->failure->kind, HttpFailureKind::cancelled);
+  EXPECT_EQ(server.request_count("/numbered"), 2u);
 }
 
 TEST_F(TransferLoopTest, StoppingEndsWhatRunsAndRefusesWhatComesLater) {

@@ -236,10 +236,12 @@ TEST(ReasoningDetailsMerge, MatchesByIdIndexOrType) {
 
 TEST_F(ParserTest, ReadsDataLinesAcrossChunks) {
   auto parser = make();
+  // Field names are exact: "DATA" and an indented "data" are other fields, whose lines the event skips.
+  const std::string ignored = content_delta_chunk("ignored").dump();
   const std::string stream = sse_data_line(content_delta_chunk("Hel")) + ": keep-alive\n" + "event: message\n" +
-                             "DATA: {\"choices\":[{\"delta\":{\"content\":\"ignored\"}}]}\n" +
-                             "   data:" + content_delta_chunk("lo \xE2\x82\xAC").dump() + "\r\n" + "data: not json\n" +
-                             "data: [1,2]\n";
+                             "DATA: " + ignored + "\n" + "   data: " + ignored + "\n" + "data:" +
+                             content_delta_chunk("lo \xE2\x82\xAC").dump() + "\r\n\r\n" + "data: not json\n\n" +
+                             "data: [1,2]\n\n";
   // Feed byte by byte: lines and a multi-byte character split over chunks.
   for (char byte : stream) ASSERT_EQ(parser.feed(std::string_view(&byte, 1)), StreamStep::more);
   EXPECT_EQ(parser.content(), "Hello \xE2\x82\xAC");
@@ -379,6 +381,24 @@ TEST(StreamChunking, ContentDeltasMatchTheWholeTextStrip) {
   }
 }
 
+TEST_F(ParserTest, AnEventsDataLinesAreJoinedByALineFeed) {
+  // A chunk written over several data lines is one JSON text, as the event stream format reads it; so
+  // is the end marker. Lines end in "\n", "\r\n" or a lone "\r".
+  const std::string stream = "data: {\"choices\":[{\"delta\":\r\ndata: {\"content\":\"Multi\\nline\"}}]}\n\n"
+                             "data: {\"choices\":\rdata:\rdata: [{\"delta\":{\"content\":\" and more\"}}]}\r\r"
+                             "data: [DONE]\n\n";
+  for (std::size_t piece : {std::size_t{1}, std::size_t{5}, stream.size()}) {
+    SCOPED_TRACE(piece);
+    auto parser = make();
+    StreamStep step = StreamStep::more;
+    for (std::size_t at = 0; at < stream.size() && step == StreamStep::more; at += piece) {
+      step = parser.feed(std::string_view(stream).substr(at, piece));
+    }
+    EXPECT_EQ(step, StreamStep::done);
+    EXPECT_EQ(parser.content(), "Multi\nline and more");
+  }
+}
+
 TEST_F(ParserTest, DoneStopsTheChunkAndLaterLines) {
   auto parser = make();
   const std::string chunk = sse_data_line(content_delta_chunk("a")) + "data: [DONE]\n" + sse_data_line(content_delta_chunk("b"));
@@ -391,7 +411,7 @@ TEST_F(ParserTest, DoneStopsTheChunkAndLaterLines) {
 
 TEST_F(ParserTest, InvalidBytesBecomeReplacementCharacters) {
   auto parser = make();
-  EXPECT_EQ(parser.feed("data: {\"choices\":[{\"delta\":{\"content\":\"a\xFF\"}}]}\n"), StreamStep::more);
+  EXPECT_EQ(parser.feed("data: {\"choices\":[{\"delta\":{\"content\":\"a\xFF\"}}]}\n\n"), StreamStep::more);
   EXPECT_EQ(parser.content(), "a\xEF\xBF\xBD");
 }
 
@@ -577,13 +597,13 @@ TEST(VisibleContent, FastPathMatchesTheStrip) {
 TEST_F(ParserTest, BoundsSlotsAndLines) {
   StreamParserLimits limits;
   limits.max_tool_slots = 8;
-  limits.max_line_bytes = 64;
   {
     auto parser = make(limits);
     EXPECT_EQ(parser.feed(sse_data_line(tool_chunk({{"index", 7}, {"function", {{"name", "ok"}}}}))), StreamStep::more);
     EXPECT_EQ(parser.feed(sse_data_line(tool_chunk({{"index", 4000000000u}}))), StreamStep::failed);
     EXPECT_EQ(parser.error(), "OpenRouter stream tool-call index 4000000000 exceeds the limit of 8 calls.");
   }
+  limits.max_line_bytes = 64;
   {
     auto parser = make(limits);
     EXPECT_EQ(parser.feed(std::string(40, 'x')), StreamStep::more);

@@ -1,7 +1,8 @@
 // The client against small scripted MCP servers on 127.0.0.1 that hold it to the HTTP transports'
 // rules where the reference servers are lenient: the settled protocol version on every message
 // after initialize, no request before the server has taken notifications/initialized, events whose
-// data spans several `data:` lines, and a session the server no longer knows.
+// data spans several `data:` lines, a session the server no longer knows, a refused protocol
+// version that ends the open, and the older transport tried only where the streamable one is not.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -142,7 +143,18 @@ class StrictServer {
   std::vector<std::string> violations_;
 };
 
-class McpHttpProtocol : public testing::McpSessionTest {};
+class McpHttpProtocol : public testing::McpSessionTest {
+ protected:
+  // connect_mcp_server, as the registry opens a server.
+  Result<McpSessionHandle> open_server(const std::string& url) {
+    const McpConnection connection = McpHttpConnection{url, {}};
+    const McpClientServices reach = services();
+    return run<Result<McpSessionHandle>>([connection, reach]() -> runtime::Task<Result<McpSessionHandle>> {
+      auto connecting = connect_mcp_server(connection, reach);
+      co_return co_await std::move(connecting);
+    });
+  }
+};
 
 TEST_F(McpHttpProtocol, TheClientKeepsToAStrictServersRules) {
   StrictServer server;
@@ -196,11 +208,17 @@ TEST_F(McpHttpProtocol, ASessionTheServerNoLongerKnowsEndsTheSession) {
 }
 
 // A server of the older HTTP+SSE transport: GET /sse opens the stream, which names /messages; every
-// reply comes on the stream as an event over several data lines.
+// reply comes on the stream as an event over several data lines. A POST to /sse answers
+// `post_status` (404, as an unknown address does, or 405 Method Not Allowed).
 class LegacyServer {
  public:
-  LegacyServer() {
+  explicit LegacyServer(int post_status = 404) {
     http_.route("GET", "/sse", [this](const RecordedRequest&, HttpResponseWriter& out) { stream(out); });
+    if (post_status != 404) {
+      http_.route("POST", "/sse", [post_status](const RecordedRequest&, HttpResponseWriter& out) {
+        out.respond(post_status, "Method Not Allowed");
+      });
+    }
     http_.route("POST", "/messages", [this](const RecordedRequest& request, HttpResponseWriter& out) {
       take(Json::parse(request.body));
       out.respond(202, "Accepted");
@@ -274,6 +292,167 @@ class LegacyServer {
   std::deque<std::string> outbox_;
   bool ended_ = false;
 };
+
+// A streamable HTTP server that answers tools/call on a stream it closes after a priming event (an
+// id and a short reconnection time, no data), and the reconnections by GET as `reconnect` says:
+// "relay" closes the first one after a new priming event and sends the reply on the second,
+// "refuse" answers 405, "empty" closes each at once with nothing new.
+class ResumingServer {
+ public:
+  explicit ResumingServer(std::string reconnect) : reconnect_(std::move(reconnect)) {
+    http_.route("POST", "/mcp", [](const RecordedRequest& request, HttpResponseWriter& out) {
+      const Json message = Json::parse(request.body);
+      const std::string method = message.value("method", "");
+      const Json id = message.value("id", Json());
+      if (method == "initialize") {
+        const Json reply{{"jsonrpc", "2.0"},
+                         {"id", id},
+                         {"result",
+                          {{"protocolVersion", "2025-11-25"},
+                           {"capabilities", {{"tools", Json::object()}}},
+                           {"serverInfo", {{"name", "resuming"}, {"version", "1"}}}}}};
+        out.set_header("Mcp-Session-Id", "s-1");
+        out.respond(200, reply.dump(), "application/json");
+        return;
+      }
+      if (id.is_null()) {
+        out.respond(202, "");
+        return;
+      }
+      out.set_header("Content-Type", "text/event-stream");
+      out.write("id: call-" + id.dump() + "\nretry: 20\ndata: \n\n");  // and the stream ends
+    });
+    http_.route("GET", "/mcp", [this](const RecordedRequest& request, HttpResponseWriter& out) {
+      std::size_t count = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_event_ids_.push_back(request.header("Last-Event-ID"));
+        count = last_event_ids_.size();
+      }
+      if (reconnect_ == "refuse") return out.respond(405, "Method Not Allowed");
+      out.set_header("Content-Type", "text/event-stream");
+      if (reconnect_ == "empty") return out.send_head();
+      if (count == 1) return out.write("id: relay-1\ndata: \n\n");
+      const std::string id = request.header("Last-Event-ID") == "relay-1" ? "2" : "0";
+      out.write("event: message\ndata: " + tool_text(Json::parse(id), "resumed").dump() + "\n\n");
+    });
+  }
+  ~ResumingServer() { http_.stop(); }
+
+  std::string url() const { return http_.url("/mcp"); }
+  std::vector<std::string> last_event_ids() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_event_ids_;
+  }
+
+ private:
+  std::string reconnect_;
+  std::mutex mutex_;
+  std::vector<std::string> last_event_ids_;  // of each GET
+  quorvex::testing::LocalHttpServer http_;
+};
+
+TEST_F(McpHttpProtocol, AStreamClosedBeforeItsReplyIsTakenUpAgainFromItsLastEventId) {
+  const struct {
+    const char* reconnect;
+    bool answered;
+    std::string error;
+    std::vector<std::string> last_event_ids;
+  } cases[] = {
+      {"relay", true, "", {"call-2", "relay-1"}},
+      {"refuse", false, "tools/call: HTTP 405 Method Not Allowed: Method Not Allowed", {"call-2"}},
+      {"empty", false, "tools/call: MCP server ended its event stream without a reply",
+       {"call-2", "call-2", "call-2"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reconnect);
+    ResumingServer server(each.reconnect);
+    auto session = connect(McpHttpConnection{server.url(), {}});
+    ASSERT_TRUE(session.ok()) << session.error();
+    auto called = call(*session, "echo", Json::object());  // request 2: 1 was initialize
+    if (each.answered) {
+      ASSERT_TRUE(called.ok()) << called.error();
+      EXPECT_EQ(*called, "resumed");
+    } else {
+      ASSERT_FALSE(called.ok());
+      EXPECT_EQ(called.error(), each.error);
+    }
+    EXPECT_EQ(server.last_event_ids(), each.last_event_ids);
+    close(*session);
+  }
+}
+
+// A streamable HTTP server that refuses the protocol version asked for, in the reply (status 200)
+// or as a refusal of the POST (400), naming the one it supports; its GET opens a stream that never
+// names a message endpoint, as a streamable server's stream of its own messages does not.
+class RefusingServer {
+ public:
+  explicit RefusingServer(int status) {
+    http_.route("POST", "/mcp", [status](const RecordedRequest& request, HttpResponseWriter& out) {
+      const Json message = Json::parse(request.body);
+      const Json refusal{{"jsonrpc", "2.0"},
+                         {"id", message.value("id", Json())},
+                         {"error",
+                          {{"code", -32602},
+                           {"message", "Unsupported protocol version"},
+                           {"data", {{"supported", {"2024-10-07"}}, {"requested", message["params"]["protocolVersion"]}}}}}};
+      out.respond(status, refusal.dump(), "application/json");
+    });
+    http_.route("GET", "/mcp", [](const RecordedRequest&, HttpResponseWriter& out) {
+      out.set_header("Content-Type", "text/event-stream");
+      out.send_head();
+      while (!out.client_gone()) {
+        out.write(": nothing yet\n\n");
+        out.pause(50ms);
+      }
+    });
+  }
+  ~RefusingServer() { http_.stop(); }
+
+  std::string url() const { return http_.url("/mcp"); }
+  std::size_t requests(const std::string& method) const {
+    std::size_t count = 0;
+    for (const RecordedRequest& request : http_.requests()) count += request.method == method ? 1 : 0;
+    return count;
+  }
+
+ private:
+  quorvex::testing::LocalHttpServer http_;
+};
+
+TEST_F(McpHttpProtocol, ARefusedProtocolVersionEndsTheOpenWithoutTheOlderTransport) {
+  const std::string refused = "MCP error -32602: Unsupported protocol version (the server wants protocol version `2024-10-07`)";
+  const struct {
+    int status;
+    std::string error;
+  } cases[] = {
+      {200, "MCP connect failed: initialize: " + refused},
+      {400, "MCP connect failed: initialize: HTTP 400 Bad Request: " + refused},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.status);
+    RefusingServer server(each.status);
+    auto session = open_server(server.url());
+    ASSERT_FALSE(session.ok());
+    EXPECT_EQ(session.error(), each.error);
+    EXPECT_EQ(server.requests("POST"), 1u);
+    EXPECT_EQ(server.requests("GET"), 0u);  // no stream of the older transport was waited on
+  }
+}
+
+TEST_F(McpHttpProtocol, AnAddressWithoutTheStreamableTransportIsReachedOverTheOlderOne) {
+  for (int status : {404, 405}) {
+    SCOPED_TRACE(status);
+    LegacyServer server(status);
+    auto session = open_server(server.url());
+    ASSERT_TRUE(session.ok()) << session.error();
+    EXPECT_EQ((*session)->hello().protocol_version, "2024-11-05");
+    auto tools = list(*session);
+    ASSERT_TRUE(tools.ok()) << tools.error();
+    EXPECT_EQ(tools->size(), 1u);
+    close(*session);
+  }
+}
 
 TEST_F(McpHttpProtocol, TheOlderTransportReadsEventsOverSeveralDataLines) {
   LegacyServer server;

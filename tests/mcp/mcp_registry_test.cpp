@@ -1,6 +1,7 @@
 // The MCP session registry: a live session is reused with the tools it listed, a marked or failed
-// entry connects afresh (with the legacy handshake as the second attempt, on the same process), a
-// failed listing leaves no process behind, a disconnect ends the server's process, a server that
+// entry connects afresh, a handshake that fails (a refused or unknown protocol version, a server
+// that does not answer) ends the open at once with one start of the program, a failed listing
+// leaves no process behind, a disconnect ends the server's process, a server that
 // does not answer holds back no other server, two opens of one server share one connection, and a
 // tool call runs without the registry's mutex.
 #include "mcp/mcp_registry.h"
@@ -18,6 +19,7 @@
 
 #include "mcp_session_fixture.h"
 #include "testing/ended_process.h"
+#include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::mcp {
@@ -142,32 +144,54 @@ TEST_F(McpRegistryTest, ALiveSessionIsReusedUntilMarkedForReconnection) {
   EXPECT_NE(handle("calc"), nullptr);
 }
 
-TEST_F(McpRegistryTest, AServerOfTheOlderHandshakeConnectsOnTheSecondAttemptOfTheSameProcess) {
-  auto tools = open("old", fixture("legacy-only", logged_env("starts")));
-  ASSERT_TRUE(tools.ok()) << tools.error();
-  const McpSessionEntry old = entry("old");
-  EXPECT_TRUE(old.live());
-  EXPECT_FALSE(old.last_error.has_value());
-  EXPECT_EQ(old.session->hello().protocol_version, "2024-11-05");
-  EXPECT_EQ(starts("starts"), 1u);
-}
-
-TEST_F(McpRegistryTest, AVersionTheClientDoesNotSpeakIsRefusedByBothAttempts) {
-  auto tools = open("odd", fixture("odd-version", logged_env("starts")));
-  ASSERT_FALSE(tools.ok());
-  const std::string refused = "initialize: MCP server speaks protocol version `2023-01-01`, which is not offered";
-  EXPECT_EQ(tools.error(), "MCP connect failed: " + refused + "; legacy fallback: " + refused);
-  EXPECT_TRUE(entry("odd").failed);
-  EXPECT_EQ(starts("starts"), 1u);  // the program ran once for the one open
+TEST_F(McpRegistryTest, AHandshakeThatFailsEndsTheOpenAtOnceWithOneStart) {
+  // Each server is started once and asked once: no second handshake follows a refusal, a version
+  // this client does not speak or a time-out. The opens that end on an answer wait for nothing
+  // (their time-out is long).
+  const struct {
+    const char* mode;
+    std::chrono::milliseconds open_timeout;
+    bool answers;
+    const char* error;
+  } cases[] = {
+      {"refuses-version", 60s, true,
+       "MCP connect failed: initialize: MCP error -32602: Unsupported protocol version (the server wants protocol "
+       "version `2024-10-07`)"},
+      {"legacy-only", 60s, true, "MCP connect failed: initialize: MCP error -32602: Unsupported protocol version"},
+      {"odd-version", 60s, true,
+       "MCP connect failed: initialize: MCP server speaks protocol version `2023-01-01`, which is not offered"},
+      {"silent", 300ms, false, "MCP connect failed: initialize: MCP request timed out after 300 milliseconds"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.mode);
+    registry_ = std::make_unique<Registry>(services(each.open_timeout));
+    const std::string started_log = std::string(each.mode) + "-starts";
+    const std::string asked_log = std::string(each.mode) + "-requests";
+    auto env = logged_env(started_log);
+    env.emplace_back("MCP_FIXTURE_REQUEST_LOG", (scratch_.path() / asked_log).string());
+    auto tools = open(each.mode, fixture(each.mode, env));
+    ASSERT_FALSE(tools.ok());
+    EXPECT_EQ(tools.error(), each.error);
+    EXPECT_TRUE(entry(each.mode).failed);
+    // A server that answered was started once and read the one request; a silent one may have been
+    // ended before its program got as far as noting its start.
+    const std::string asked = quorvex::testing::read_text(scratch_.path() / asked_log);
+    if (each.answers) {
+      EXPECT_EQ(starts(started_log), 1u);
+      EXPECT_EQ(asked, "initialize\n");
+    } else {
+      EXPECT_LE(starts(started_log), 1u);
+      EXPECT_TRUE(asked.empty() || asked == "initialize\n") << asked;
+    }
+  }
 }
 
 TEST_F(McpRegistryTest, AFailedEntryRemembersWhyAndTheNextOpenRetries) {
   registry_ = std::make_unique<Registry>(services(300ms));
   auto failed = open("flaky", fixture("silent", logged_env("starts")));
   ASSERT_FALSE(failed.ok());
-  const std::string timed_out = "initialize: MCP request timed out after 300 milliseconds";
-  EXPECT_EQ(failed.error(), "MCP connect failed: " + timed_out + "; legacy fallback: " + timed_out);
-  EXPECT_EQ(starts("starts"), 1u);
+  EXPECT_EQ(failed.error(), "MCP connect failed: initialize: MCP request timed out after 300 milliseconds");
+  EXPECT_LE(starts("starts"), 1u);  // ended, perhaps before it got as far as noting its start
   McpSessionEntry remembered = entry("flaky");
   EXPECT_TRUE(remembered.failed);
   EXPECT_EQ(remembered.last_error, failed.error());

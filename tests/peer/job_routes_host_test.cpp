@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/host_test.h"
+#include "testing/temp_dir.h"
 #include "testing/peer_client.h"
 #include "testing/streaming_child.h"
 
@@ -427,27 +428,31 @@ TEST_F(PeerJobRoutes, FrameworkInstallStaysInTheChatsFolderAndWaitsForTheUsersYe
   EXPECT_TRUE(fs::exists(manifest));
 }
 
-// The Next.js generator run by a stand-in npx first on the host's PATH, which records each call and
-// writes the manifest: nothing is downloaded.
+// The Next.js generator run by a stand-in npx first on the host's PATH, which records each call in the
+// project folder (where the jailed generator may write) and writes the manifest: nothing is
+// downloaded. The stand-in lies beside the build: the jailed command's temporary folder is its own.
 class PeerNextInstall : public PeerJobRoutes {
  protected:
   testing::TestHostOptions host_options() const override {
     testing::TestHostOptions options = PeerJobRoutes::host_options();
-    options.env["PATH"] = (root() / "fake-bin").string() + ":/usr/bin:/bin";
+    options.env["PATH"] = (bin_.path() / "fake-bin").string() + ":/usr/bin:/bin";
     return options;
   }
   void SetUp() override {
-    fs::create_directories(root() / "fake-bin");
-    std::ofstream(root() / "fake-bin" / "npx") << "#!/bin/sh\n"
-                                                  "printf '%s\\n' \"$@\" >> '" +
-                                                      calls().string() +
-                                                      "'\n"
-                                                      "mkdir -p \"$2\" && printf '{}\\n' > \"$2/package.json\"\n"
-                                                      "echo \"Success! Created $2\"\n";
-    fs::permissions(root() / "fake-bin" / "npx", fs::perms::owner_all);
+    fs::create_directories(bin_.path() / "fake-bin");
+    std::ofstream(bin_.path() / "fake-bin" / "npx") << "#!/bin/sh\n"
+                                                      "printf '%s\\n' \"$@\" >> '" +
+                                                          calls().string() +
+                                                          "'\n"
+                                                          "mkdir -p \"$2\" && printf '{}\\n' > \"$2/package.json\"\n"
+                                                          "echo \"Success! Created $2\"\n";
+    fs::permissions(bin_.path() / "fake-bin" / "npx", fs::perms::owner_all | fs::perms::group_read |
+                                                          fs::perms::group_exec | fs::perms::others_read |
+                                                          fs::perms::others_exec);
     PeerJobRoutes::SetUp();
   }
-  fs::path calls() const { return root() / "npx-calls.txt"; }
+  fs::path calls() const { return fs::path(project_folder("shop")) / ".npx-calls.txt"; }
+  testing::TempDir bin_{QUORVEX_BUILD_DIR};
 };
 
 TEST_F(PeerNextInstall, TheGeneratorRunsOnlyAfterTheUsersYes) {

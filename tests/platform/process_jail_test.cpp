@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -76,6 +77,38 @@ TEST(JailMounts, BubblewrapArgumentsBindEachMountInOrder) {
       "--ro-bind-data", "7", "/w/a/f", "--perms", "0000", "--ro-bind-data", "9", "/w/g", "--perms", "0000",
       "--tmpfs", "/w/d", "--remount-ro", "/w/d", "--chdir", "/w", "--", "/bin/sh", "-c", "true"};
   EXPECT_EQ(bwrap_arguments(mounts, "/w", {7, 9}, {"/bin/sh", "-c", "true"}), expected);
+}
+
+// A substitute is bound from its source over the system's path; beneath it the system's paths are out
+// of sight, so what would cover one there is left out, while a folder bound beneath it is bound as
+// ever (with what it holds covered). A substitute for a writable folder's own path gives way.
+TEST(JailMounts, ASubstituteStandsInForItsPathAndWhatItHidesNeedsNoCover) {
+  testing::TempDir temp;
+  const fs::path root = fs::canonical(temp.path());
+  const fs::path system_tmp = root / "tmp";
+  const fs::path own_tmp = root / "chat" / "tmp";
+  const fs::path ws = system_tmp / "project";
+  write_file(ws / "secret.txt", "x");
+  write_file(system_tmp / "app-data" / "keys.json", "x");
+  write_file(system_tmp / "blocked.txt", "x");
+  fs::create_directories(own_tmp);
+  fs::create_directories(root / "chat" / "ws");
+
+  FileConfinement files;
+  files.writable = {ws};
+  files.read_only = {system_tmp / "blocked.txt"};
+  files.hidden = {ws / "secret.txt", system_tmp / "app-data"};
+  files.substitutes = {{system_tmp, own_tmp}, {ws, root / "chat" / "ws"}, {root / "missing", own_tmp}};
+  const std::vector<JailMount> expected = {
+      {Kind::substitute, system_tmp, own_tmp},
+      {Kind::writable, ws, {}},
+      {Kind::hidden_file, ws / "secret.txt", {}},
+  };
+  EXPECT_EQ(plan_jail_mounts(files), expected);
+
+  const std::vector<std::string> arguments = bwrap_arguments(plan_jail_mounts(files), ws, {5}, {"/bin/true"});
+  const std::vector<std::string> bind = {"--bind", own_tmp.string(), system_tmp.string()};
+  EXPECT_NE(std::search(arguments.begin(), arguments.end(), bind.begin(), bind.end()), arguments.end());
 }
 
 // Where user namespaces are missing, Landlock keeps the command's writes beneath its writable folders;

@@ -182,7 +182,7 @@ TEST(RoduzazedLiteRequests, StartReadsWithDefaultsAndAliases) {
   EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>("{}"), "missing field `threadId`");
   EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"thread_id": "t", "ThreadId": "t"})"), "missing field `threadId`");
   EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "endpoint": "a", "baseUrl": "b"})"),
-            "duplicate field `baseUrl`");
+            "duplicate field `endpoint`");
   EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "model": null})"),
             "invalid type: null, expected a string");
   EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "triggerQuery": null})"),
@@ -207,7 +207,7 @@ TEST(RoduzazedLiteRequests, InterjectNeedsJobAndText) {
       {R"(["j"])", "invalid length 1, expected struct InterjectRoduzazedLiteRequest with 8 elements"},
       {R"({"jobId": "j", "text": "x", "now": null})", "invalid type: null, expected a boolean"},
       {R"({"jobId": "j", "text": "x", "now": "true"})", "invalid type: string \"true\", expected a boolean"},
-      {R"({"jobId": "j", "text": "x", "base_url": "a", "endpoint": "b"})", "duplicate field `baseUrl`"},
+      {R"({"jobId": "j", "text": "x", "base_url": "a", "endpoint": "b"})", "duplicate field `endpoint`"},
   };
   for (const auto& c : cases) EXPECT_EQ(request_record_error_of<InterjectRoduzazedLiteRequest>(c.json), c.error) << c.json;
 }

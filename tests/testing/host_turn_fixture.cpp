@@ -114,6 +114,15 @@ void HostTurnTest::write_project_file(const std::string& relative, const std::st
   std::ofstream(path, std::ios::binary) << text;
 }
 
+std::string live_browser_section(const Json& request_body) {
+  for (const Json& message : request_body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) != "system" || !message["content"].is_string()) continue;
+    const std::string content = message["content"].get<std::string>();
+    if (content.find("BROWSER TOOLS: LIVE VIA CDP") != std::string::npos) return content;
+  }
+  return "";
+}
+
 std::string tool_message(const Json& request_body, const std::string& call_id) {
   for (const Json& message : request_body.value("messages", Json::array())) {
     if (message.value("role", std::string()) == "tool" && message.value("tool_call_id", std::string()) == call_id)

@@ -67,6 +67,10 @@ class HostTurnTest : public HostTest {
   std::optional<int> reply_limit_ms_;
 };
 
+// The live browser section a request carries (the system message under the browser tools'
+// header); empty when it carries none.
+std::string live_browser_section(const Json& request_body);
+
 // What a request's tool message answering the call says; kNoToolMessage when the request has none.
 inline constexpr const char* kNoToolMessage = "<none>";
 std::string tool_message(const Json& request_body, const std::string& call_id);

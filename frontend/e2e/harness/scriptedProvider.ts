@@ -5,7 +5,7 @@
 // short completion. It lists its models at /v1/models. A chooser may answer a
 // request first (the roles of a Roduzazed job, see jobScripts.ts). Like a local
 // model server set up for the browser it allows calls from a page (CORS);
-// `{ cors: false }` makes it answer as LM Studio and Ollama do by default, with
+// `{ cors: false }` (or `setCors(false)`) makes it answer as LM Studio and Ollama do by default, with
 // no CORS headers, so that a page's own call of it fails and only the core's
 // calls get through (it counts the preflights it was sent).
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
@@ -56,6 +56,8 @@ export interface ScriptedProvider {
   releasedSideCalls(): number;
   /** Answers requests before the queue does (null: only the queue and the side answers). */
   setChooser(chooser: Chooser | null): void;
+  /** From now on allows calls from other origins, or no longer does. */
+  setCors(on: boolean): void;
   /** The CORS preflights (OPTIONS requests) a page sent it. */
   preflights(): number;
   close(): Promise<void>;
@@ -125,7 +127,8 @@ export interface ProviderOptions {
   cors?: boolean;
 }
 
-export async function startScriptedProvider(models: string[] = ['scripted-coder'], { cors = true }: ProviderOptions = {}): Promise<ScriptedProvider> {
+export async function startScriptedProvider(models: string[] = ['scripted-coder'], options: ProviderOptions = {}): Promise<ScriptedProvider> {
+  let cors = options.cors !== false;
   const queue: Step[][] = [];
   const requests: ChatRequest[] = [];
   const gates = new Map<string, { released: boolean; waiters: (() => void)[] }>();
@@ -290,6 +293,9 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
     releasedSideCalls: () => heldClosed,
     setChooser: (next) => {
       chooser = next;
+    },
+    setCors: (on) => {
+      cors = on;
     },
     preflights: () => preflights,
     close: () =>

@@ -3,6 +3,7 @@
 import { invokeCore, isDesktopShell } from '../core/bridge';
 import { canonicalModelId, MODEL_CATALOG } from './catalog';
 import { providerErrorText } from './providerErrors';
+import { isFetchRefusal, unreachableText } from './unreachable';
 import type { CustomProviderEntry, EndpointModel } from './types';
 
 export type CatalogPolicy = 'all' | 'openrouter' | 'gemini';
@@ -197,7 +198,12 @@ export async function listEndpointModels(entry: Partial<CustomProviderEntry>): P
   const url = text(entry.modelsEndpoint) || modelsEndpointFor(entry.endpoint);
   if (!url) return [];
   const key = text(entry.apiKey);
-  const response = await fetch(url, { headers: key ? { Authorization: `Bearer ${key}` } : {} });
+  let response: Response;
+  try {
+    response = await fetch(url, { headers: key ? { Authorization: `Bearer ${key}` } : {} });
+  } catch (error) {
+    throw isFetchRefusal(error) ? new Error(await unreachableText(url)) : error;
+  }
   const body: any = await response.json().catch(() => null);
   if (!response.ok) throw providerFailure(body, response.status, `Provider rejected the connection test (${response.status}).`);
   const items: unknown[] = Array.isArray(body?.data) ? body.data : Array.isArray(body?.models) ? body.models : Array.isArray(body) ? body : [];

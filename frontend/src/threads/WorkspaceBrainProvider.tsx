@@ -31,12 +31,14 @@ import { setThreadSwitchHook } from './threadSwitch';
 import { getThreadState, setThreadState, subscribeThreads } from './threadStore';
 import {
   applyBrainNotify,
+  freshThreadRecord,
   indexEntryOf,
   mergeTurns,
   NEW_CHAT_TITLE,
   sortThreads,
   threadsOfIndex,
   whiteboardsOf,
+  WORKSPACE_TAB,
   type ThreadIndexEntry,
   type ThreadRecord,
 } from './threadRecords';
@@ -147,6 +149,18 @@ function createActions(getStatus: () => 'loading' | 'ready', browserHistory: Bro
   }
 
   async function mintDeskThread(input: { folder?: string } = {}): Promise<ThreadActivation> {
+    // Outside the desktop a new chat is a fresh thread on the desk; it enters the history with its first turn.
+    if (browserHistory()) {
+      const thread = freshThreadRecord();
+      setThreadState((s) => ({
+        ...s,
+        activeThread: thread,
+        activeThreadId: thread.id,
+        activeThreadIdByTabPath: { ...s.activeThreadIdByTabPath, [WORKSPACE_TAB]: thread.id },
+        whiteboards: [],
+      }));
+      return { kind: 'workspace_thread_activation', status: 'active', threadId: thread.id };
+    }
     const folder = await deskFolder(input.folder);
     if (!folder) throw new Error(DESK_MINT_NEEDS_FOLDER);
     const id = createdId(await createBrainThread({ folder, title: NEW_CHAT_TITLE }));
@@ -179,7 +193,15 @@ function createActions(getStatus: () => 'loading' | 'ready', browserHistory: Bro
       if (browserHistory()) {
         setThreadState((s) => {
           const thread = s.threads.find((entry) => entry.id === id) ?? (s.activeThread?.id === id ? s.activeThread : null);
-          return thread ? { ...s, activeThread: thread, activeThreadId: id, whiteboards: whiteboardsOf(thread, s.project) } : s;
+          return thread
+            ? {
+                ...s,
+                activeThread: thread,
+                activeThreadId: id,
+                activeThreadIdByTabPath: { ...s.activeThreadIdByTabPath, [WORKSPACE_TAB]: id },
+                whiteboards: whiteboardsOf(thread, s.project),
+              }
+            : s;
         });
         return;
       }

@@ -1,10 +1,24 @@
 // Outside the desktop the thread store keeps its threads in the browser
 // folder's history database: the index fills the store when a folder opens,
-// and every thread whose record changes in the store (a sealed turn, a new
-// title, an archive) is saved again, one save per thread at a time.
+// and the desk shows the folder's desk chat again (the one the tab map names,
+// else the newest), as the desktop resumes a folder's desk chat. Every thread
+// whose record changes in the store (a sealed turn, a new title, an archive)
+// is saved again, one save per thread at a time, and the tab map when the
+// desk shows another chat.
 import type { HistoryDatabase } from '../history/historyDatabase';
+import { isChatGenerating } from '../lanes/generatingChats';
 import { getThreadState, setThreadState, subscribeThreads } from './threadStore';
-import { indexEntryOf, mergeTurns, threadsOfIndex, type ThreadIndexEntry, type ThreadRecord } from './threadRecords';
+import {
+  freshThreadRecord,
+  indexEntryOf,
+  mergeTurns,
+  threadsOfIndex,
+  whiteboardsOf,
+  WORKSPACE_TAB,
+  type ThreadIndexEntry,
+  type ThreadRecord,
+  type ThreadState,
+} from './threadRecords';
 
 const LOG = '[history]';
 
@@ -24,6 +38,34 @@ function pageHistory(): Promise<HistoryDatabase> {
 
 const entryOf = (thread: ThreadRecord): ThreadIndexEntry => indexEntryOf({ ...thread, turnCount: thread.turns?.length ?? 0 });
 
+/** The folder's desk chat: the thread its tab map names, else its newest that is not archived. */
+function deskThreadOf(threads: readonly ThreadRecord[], tabThreadMap: Record<string, string>): ThreadRecord | null {
+  const named = threads.find((thread) => thread.id === tabThreadMap[WORKSPACE_TAB]);
+  return named ?? threads.find((thread) => thread.status !== 'archived') ?? null;
+}
+
+/**
+ * The store with a folder's threads loaded: the desk shows the folder's desk
+ * chat, unless it already shows one of the folder's chats or a chat whose turn
+ * is still running; a chat of another folder never stays on the desk.
+ */
+function withFolderThreads(s: ThreadState, threads: ThreadRecord[], tabThreadMap: Record<string, string>, project: Record<string, unknown> | null): ThreadState {
+  const current = s.activeThread;
+  const keep = current !== null && (threads.some((thread) => thread.id === current.id) || isChatGenerating(current.id));
+  const active = keep ? current : (deskThreadOf(threads, tabThreadMap) ?? freshThreadRecord());
+  return {
+    ...s,
+    threads,
+    threadIndex: threads.map(entryOf),
+    threadIndexOwnsMembership: true,
+    project,
+    activeThread: active,
+    activeThreadId: active.id,
+    whiteboards: whiteboardsOf(active, project),
+    activeThreadIdByTabPath: { ...s.activeThreadIdByTabPath, ...tabThreadMap, [WORKSPACE_TAB]: active.id },
+  };
+}
+
 /**
  * Follows the thread store for the working copy `copy`. `onLoaded` runs once the index is in the
  * store (or failed to load).
@@ -40,28 +82,50 @@ export function followBrowserThreadHistory(
   let saving: Promise<void> | null = null;
   let live = true;
   let stopStore: (() => void) | null = null;
+  /** The desk chat the history's tab map names as far as this page knows; a change is saved. */
+  let savedDesk: string | undefined;
+  let tabMapDue = false;
 
   async function saveDue(): Promise<void> {
     const database = await history;
-    for (let next = due.entries().next(); !next.done; next = due.entries().next()) {
-      const [id, thread] = next.value;
-      due.delete(id);
+    while (due.size > 0 || tabMapDue) {
+      for (let next = due.entries().next(); !next.done; next = due.entries().next()) {
+        const [id, thread] = next.value;
+        due.delete(id);
+        try {
+          await database.saveThread(copy, { thread, tabThreadMap: { ...getThreadState().activeThreadIdByTabPath } });
+        } catch (error) {
+          console.warn(`${LOG} Failed to save thread:`, id, error);
+        }
+      }
+      if (!tabMapDue) continue;
+      tabMapDue = false;
       try {
-        await database.saveThread(copy, { thread, tabThreadMap: { ...getThreadState().activeThreadIdByTabPath } });
+        await database.saveTabMap(copy, { ...getThreadState().activeThreadIdByTabPath });
       } catch (error) {
-        console.warn(`${LOG} Failed to save thread:`, id, error);
+        console.warn(`${LOG} Failed to save the tab map:`, error);
       }
     }
   }
 
-  function schedule(id: string, thread: ThreadRecord): void {
-    due.set(id, thread);
+  function startSaving(): void {
     if (!saving) saving = saveDue().finally(() => (saving = null));
   }
 
-  /** Schedules a save of every thread whose records changed since they were last seen. */
+  function schedule(id: string, thread: ThreadRecord): void {
+    due.set(id, thread);
+    startSaving();
+  }
+
+  /** Schedules a save of every thread whose records changed since they were last seen, and of the tab map when the desk chat changed. */
   function check(): void {
     const state = getThreadState();
+    const desk = state.activeThreadIdByTabPath[WORKSPACE_TAB];
+    if (desk !== savedDesk) {
+      savedDesk = desk;
+      tabMapDue = true;
+      startSaving();
+    }
     const byId = new Map<string, { listed?: ThreadRecord; active?: ThreadRecord }>();
     for (const thread of state.threads) byId.set(thread.id, { listed: thread });
     if (state.activeThread?.id) byId.set(state.activeThread.id, { ...byId.get(state.activeThread.id), active: state.activeThread });
@@ -85,14 +149,8 @@ export function followBrowserThreadHistory(
       (index) => {
         if (!live) return;
         const threads = threadsOfIndex(index);
-        setThreadState((s) => ({
-          ...s,
-          threads,
-          threadIndex: threads.map(entryOf),
-          threadIndexOwnsMembership: true,
-          project: index.project ?? s.project,
-          activeThreadIdByTabPath: { ...s.activeThreadIdByTabPath, ...index.tabThreadMap },
-        }));
+        savedDesk = index.tabThreadMap[WORKSPACE_TAB];
+        setThreadState((s) => withFolderThreads(s, threads, index.tabThreadMap, index.project ?? null), { immediate: true });
         const state = getThreadState();
         for (const thread of state.threads) seen.set(thread.id, { listed: thread, active: state.activeThread?.id === thread.id ? state.activeThread : undefined });
       },

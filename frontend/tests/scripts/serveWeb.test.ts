@@ -68,6 +68,23 @@ async function serveFrom(folder: string, ...args: string[]): Promise<string> {
   });
 }
 
+interface Ended {
+  code: number | null;
+  stdout: string;
+  stderr: string;
+}
+
+/** Runs the script to its end, as a person at a terminal would. */
+function runToEnd(args: string[]): Promise<Ended> {
+  const child = spawn(process.execPath, [script, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  started.push(child);
+  let stdout = '';
+  let stderr = '';
+  child.stdout!.on('data', (chunk) => (stdout += chunk));
+  child.stderr!.on('data', (chunk) => (stderr += chunk));
+  return new Promise((resolveEnd) => child.once('close', (code) => resolveEnd({ code, stdout, stderr })));
+}
+
 interface RawAnswer {
   status: number;
   headers: Record<string, string>;
@@ -171,6 +188,39 @@ describe('the page server', { timeout: 30000 }, () => {
     mkdirSync(bare, { recursive: true });
     writeFileSync(join(bare, 'index.html'), '<!doctype html><title>page</title>');
     await expect(serveFrom(bare)).rejects.toThrow(/serve-web ended \(1\): serve-web: cannot read .*page-policy\.json .*build the front end again/);
+  });
+
+  describe('its command line', () => {
+    it.each([['--help'], ['-h']])('%s prints the usage and the options on standard output and exits 0', async (flag) => {
+      const ended = await runToEnd([flag]);
+      expect(ended).toMatchObject({ code: 0, stderr: '' });
+      expect(ended.stdout).toMatch(/^usage: scripts\/serve-web \[--port N\] \[--host ADDRESS\] \[--web-service URL\] \[--dist DIR\]\n/);
+      for (const option of ['--port N', '--host ADDRESS', '--web-service URL', '--dist DIR']) expect(ended.stdout).toContain(`  ${option}`);
+    });
+
+    it.each([
+      ['an unknown option', () => ['--bogus'], 2, 'serve-web: unknown option --bogus; see scripts/serve-web --help.'],
+      ['a port that is no number', () => ['--port', 'eighty'], 2, 'serve-web: --port must be a number from 0 to 65535; see scripts/serve-web --help.'],
+      ['an option without its value', () => ['--dist', dist, '--host'], 2, 'serve-web: --host needs a value; see scripts/serve-web --help.'],
+      [
+        'an address that is not this computer\'s',
+        () => ['--dist', dist, '--port', '0', '--host', '192.0.2.7'],
+        1,
+        'serve-web: cannot listen on 192.0.2.7:0: 192.0.2.7 is not an address of this computer; choose one of its addresses with --host.',
+      ],
+      [
+        'a port another program listens on',
+        () => ['--dist', dist, '--port', new URL(serviceAddress).port],
+        1,
+        () => {
+          const port = new URL(serviceAddress).port;
+          return `serve-web: cannot listen on 127.0.0.1:${port}: another program already uses port ${port} there; stop it or choose another port with --port.`;
+        },
+      ],
+    ])('%s ends it with one sentence on standard error', async (_name, args, code, sentence) => {
+      const ended = await runToEnd(args());
+      expect(ended).toEqual({ code, stdout: '', stderr: `${typeof sentence === 'function' ? sentence() : sentence}\n` });
+    });
   });
 
   describe('the web-service routes', () => {

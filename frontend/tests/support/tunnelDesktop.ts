@@ -152,3 +152,14 @@ export function listingOf(files: Record<string, string>, folder: string): string
   }
   return [...lines].sort().join('\n');
 }
+
+/** A folder in memory as the desktop answers "list_files": every file, and beside them every folder. */
+export function treeAnswerOf(files: Record<string, string>): { type: 'done'; text: string; extra: Payload } {
+  const folders = new Set<string>();
+  for (const file of Object.keys(files)) {
+    const parts = file.split('/').filter(Boolean);
+    for (let i = 1; i < parts.length; i += 1) folders.add(`/${parts.slice(0, i).join('/')}`);
+  }
+  const listed = Object.keys(files).map((path) => ({ path, type: 'file' }));
+  return { type: 'done', text: JSON.stringify(listed), extra: { files: listed, folders: [...folders].map((path) => ({ path, type: 'directory' })) } };
+}

@@ -89,7 +89,9 @@ const std::array<AgentToolSpec, 22> kRegistry{{
     {"browser_inspect_page",
      "Open a URL in the agent browser. Architecture seats the live browser section (page text + structure + [e#] "
      "refs) and the browser_interact / browser_view / browser_nav tools. The tab auto-releases after a few idle "
-     "non-browser turns. The receipt confirms success + screenshot; page data lives in the live section.",
+     "non-browser turns. The receipt confirms success + screenshot; page data lives in the live section. It opens "
+     "web addresses, and files only inside this chat's folders (never a hidden one, nor Quorvex's own); other "
+     "files and the browser's internal pages (chrome:, view-source:, devtools: ...) are refused.",
      kBrowserInspectAliases, ToolKind::Browser},
     {"browser_interact",
      "Act on a control in the live working browser tab by [e#] ref. Only available once browser_inspect_page opened "

@@ -5,6 +5,10 @@
 
 #include "browser/cdp/cdp_targets.h"
 #include "browser/actions/browser_outcomes.h"
+#include "browser/guard/page_guard.h"
+#include "browser/launch/agent_browser_process.h"
+#include "browser/page/browser_urls.h"
+#include "browser/page/file_pages.h"
 #include "browser/page/document_identity.h"
 #include "browser/page/page_ready.h"
 #include "runtime/timer.h"
@@ -52,6 +56,24 @@ BrowserActionOutcome BrowserActionRun::failed(std::string_view message) const {
   return browser_action_failed(chats(), action, message);
 }
 
+runtime::Task<Result<std::string>> requested_browser_url(const BrowserActionRun& run, std::string_view text) {
+  const AgentBrowserSettings& settings = run.browser.process().settings();
+  auto url = normalize_browser_url(text, settings.home_dir);
+  if (!url) co_return Err(url);
+  if (ascii_lower(url->substr(0, 5)) != "file:") co_return url;
+  auto path = file_url_path(*url);
+  if (!path) co_return Err(std::string(kAddressNotOpen));
+  FilePageRules rules{run.request.file_access, settings.app_folders};
+  auto check = [rules = std::move(rules), file = *path] { return check_file_page(rules, file); };
+  auto checked = co_await run.browser.runtime().run_blocking(std::move(check));
+  if (!checked) co_return Err(checked);
+  co_return url;
+}
+
+void grant_file_access(const BrowserActionRun& run, const LaunchedBrowser& browser, const std::string& target_id) {
+  if (browser.guard) browser.guard->grant(target_id, run.request.file_access);
+}
+
 runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url) {
   auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
   if (!launched) co_return Err(launched);
@@ -76,6 +98,7 @@ runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun
     page = std::move(opened).value();
     run.chats().bind_working_tab(run.chat(), page->target_id());
   }
+  grant_file_access(run, *launched, page->target_id());
   page->loaded = false;
   Json navigate = Json::object();
   navigate["url"] = url;
@@ -127,9 +150,10 @@ runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::millise
 
 runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab) {
   co_await pump_page_events(*tab.page, std::chrono::milliseconds(100));
-  // A page that began to leave (see watch_for_leaving) is waited for until its next document is in.
+  // A page that began to leave (see watch_for_leaving) is waited for until its next document is in,
+  // unless what it began was a download: then it stays.
   const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && !tab.page->download_began) {
     Json params = Json::object();
     params["expression"] = "window.__quorvexLeaving === true";
     params["returnByValue"] = true;

@@ -30,8 +30,15 @@ struct BrowserActionRun {
   BrowserActionOutcome failed(std::string_view message) const;
 };
 
+// The address the model wrote as the browser is to open it (normalize_browser_url), a file:
+// address only when it is open to the chat (check_file_page, whose refusal names why).
+runtime::Task<Result<std::string>> requested_browser_url(const BrowserActionRun& run, std::string_view text);
+
+// Gives the tab the files the request's chat may open (guard/page_guard.h).
+void grant_file_access(const BrowserActionRun& run, const LaunchedBrowser& browser, const std::string& target_id);
+
 // Opens `url` in the chat's working tab (a new tab, made the working tab, when the chat has none or
-// its tab was closed), starting the browser when needed.
+// its tab was closed), starting the browser when needed; the tab has the chat's file access first.
 runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url);
 
 // The backend DOM node an [e#] ref (on the page's current document) or a CSS selector names.

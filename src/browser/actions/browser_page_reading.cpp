@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kMaxReadSettle{10'000};
 
 BrowserActionTask read_page_text_run(const BrowserActionRun& run, std::string url, std::chrono::milliseconds settle,
                                      std::size_t limit) {
-  auto normalized = normalize_browser_url(url, run.browser.process().settings().home_dir);
+  auto normalized = co_await requested_browser_url(run, url);
   if (!normalized) co_return run.failed(normalized.error());
   auto tab = co_await open_in_working_tab(run, *normalized);
   if (!tab) co_return run.failed(tab.error());

@@ -1,10 +1,13 @@
 // The browser tool's entry: normalises the action name, runs the action it names until it ends or
 // the caller stops it, and always answers with an outcome.
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "browser/actions/browser_actions.h"
 #include "browser/agent_browser.h"
+#include "browser/guard/page_guard.h"
+#include "browser/launch/agent_browser_process.h"
 #include "runtime/timer.h"
 #include "support/text.h"
 
@@ -40,6 +43,24 @@ BrowserActionTask run_named_action(const BrowserActionRun& run) {
   }(run);
 }
 
+// The chat's working tab, when the browser runs and the chat has one.
+std::optional<std::pair<LaunchedBrowser, std::string>> working_tab_of(const BrowserActionRun& run) {
+  auto instance = running_agent_browser(run.browser.process());
+  auto working = run.chats().working_tab(run.chat());
+  if (!instance || !working) return std::nullopt;
+  return std::pair{std::move(*instance), std::move(*working)};
+}
+
+// What the guard refused the chat's tab while the action ran, told with its outcome.
+void tell_refusals(const BrowserActionRun& run, BrowserActionOutcome& outcome) {
+  auto tab = working_tab_of(run);
+  if (!tab || !tab->first.guard) return;
+  for (const std::string& refusal : tab->first.guard->take_refusals(tab->second)) {
+    outcome.summary += (outcome.summary.empty() ? "" : "\n") + refusal;
+    if (outcome.error) *outcome.error += "\n" + refusal;
+  }
+}
+
 }  // namespace
 
 runtime::Task<BrowserActionOutcome> browser_tool_dispatch(AgentBrowser& browser, BrowserActionRequest request,
@@ -52,7 +73,11 @@ runtime::Task<BrowserActionOutcome> browser_tool_dispatch(AgentBrowser& browser,
     if (cancel.is_cancelled()) {
       outcome = run.failed(kBrowserActionStopped);
     } else {
+      // The chat's access may have changed since its tab was given it (a folder bound or a path
+      // hidden): its pages have the access of now.
+      if (auto tab = working_tab_of(run)) grant_file_access(run, tab->first, tab->second);
       outcome = co_await run_named_action(run);
+      tell_refusals(run, outcome);
     }
   } catch (const std::exception& error) {
     outcome = run.failed("The browser action failed: " + std::string(error.what()));

@@ -17,10 +17,10 @@ namespace {
 constexpr std::string_view kStillLoading =
     "The page did not finish loading within 20 seconds; what it shows so far is in the live browser section.";
 
-Result<std::string> requested_url(const BrowserActionRun& run) {
+runtime::Task<Result<std::string>> requested_url(const BrowserActionRun& run) {
   auto given = non_empty_str(run.request.url);
-  if (!given.has_value()) return Err("browser_inspect_page requires url.");
-  return normalize_browser_url(*given, run.browser.process().settings().home_dir);
+  if (!given.has_value()) co_return Err("browser_inspect_page requires url.");
+  co_return co_await requested_browser_url(run, *given);
 }
 
 // Snapshots the tab for the chat and fills the outcome with it.
@@ -37,7 +37,7 @@ runtime::Task<Result<BrowserActionOutcome>> snapshot_into(const BrowserActionRun
 }  // namespace
 
 BrowserActionTask inspect_page_action(const BrowserActionRun& run) {
-  auto url = requested_url(run);
+  auto url = co_await requested_url(run);
   if (!url) co_return run.failed(url.error());
   auto tab = co_await open_in_working_tab(run, *url);
   if (!tab) co_return run.failed(tab.error());
@@ -85,7 +85,7 @@ BrowserActionTask read_url_action(const BrowserActionRun& run) {
 BrowserActionTask page_text_action(const BrowserActionRun& run) {
   std::optional<LiveBrowserTab> tab;
   if (non_empty_str(run.request.url).has_value()) {
-    auto url = requested_url(run);
+    auto url = co_await requested_url(run);
     if (!url) co_return run.failed(url.error());
     auto opened = co_await open_in_working_tab(run, *url);
     if (!opened) co_return run.failed(opened.error());

@@ -72,6 +72,9 @@ CdpMessage read_cdp_message(std::string_view text) {
   auto parsed = parse_json_within_depth(text);
   if (!parsed || !parsed->value.is_object()) return message;
   Json& object = parsed->value;
+  if (const Json* session = find_member(object, "sessionId"); session != nullptr && session->is_string()) {
+    message.session_id = session->get<std::string>();
+  }
   if (const auto id = whole_number(find_member(object, "id"))) {
     message.kind = CdpMessage::Kind::kReply;
     message.id = *id;

@@ -20,10 +20,11 @@ struct CdpMessage {
   std::optional<std::string> error;  // kReply: the error's message, when the request failed
   std::string method;                // kEvent
   Json params = Json::object();      // kEvent
+  std::string session_id;            // the target session it came from; empty: the browser's own
 };
 
 // A message text from the browser. Anything that is not a JSON object with a whole-number `id` or a
-// string `method` reads as kOther (and is ignored by the callers).
+// string `method` reads as kOther (and is ignored by the callers). A string `sessionId` is kept.
 CdpMessage read_cdp_message(std::string_view text);
 
 // The console entry of a "Runtime.consoleAPICalled" event of type "error" or "assert", or of a

@@ -9,6 +9,8 @@ namespace quorvex::browser {
 
 namespace {
 
+constexpr std::string_view kNotConnected = "The agent browser is not connected.";
+
 // Whether the tab's document has loaded already: "complete", and past the blank document a new tab
 // holds before its first navigation commits.
 constexpr const char* kLoadedCheck =
@@ -35,26 +37,21 @@ bool lists_target(const Json& targets, const std::string& target_id) {
   return false;
 }
 
+// A session with the browser itself.
+Result<std::unique_ptr<CdpPageConnection>> browser_session(const LaunchedBrowser& browser,
+                                                           runtime::CancellationToken cancel) {
+  if (!browser.pipe) return Err(std::string(kNotConnected));
+  return std::make_unique<CdpPageConnection>("", browser.pipe->subscribe(""), std::move(cancel));
+}
+
 }  // namespace
 
-std::string browser_ws_url(const LaunchedBrowser& browser) {
-  return "ws://127.0.0.1:" + std::to_string(browser.port) + browser.browser_ws_path;
-}
-
-std::string page_ws_url(const LaunchedBrowser& browser, const std::string& target_id) {
-  return "ws://127.0.0.1:" + std::to_string(browser.port) + "/devtools/page/" + target_id;
-}
-
 runtime::Task<Result<Json>> cdp_browser_request(const LaunchedBrowser& browser, std::string method, Json params,
-                                               runtime::CancellationToken cancel) {
-  if (browser.port == 0 || browser.browser_ws_path.empty()) {
-    co_return Err("The agent browser's DevTools address is unknown.");
-  }
-  auto session = co_await cdp_connect(browser_ws_url(browser), "", std::move(cancel));
+                                               runtime::CancellationToken cancel, std::chrono::milliseconds timeout) {
+  auto session = browser_session(browser, std::move(cancel));
   if (!session) co_return Err(session);
-  auto reply = co_await cdp_request(**session, std::move(method), std::move(params));
-  co_await disconnect_page(**session);
-  co_return reply;
+  (*session)->request_timeout = timeout;
+  co_return co_await cdp_request(**session, std::move(method), std::move(params));
 }
 
 runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(const LaunchedBrowser& browser,
@@ -63,10 +60,11 @@ runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(cons
   if (target_id.empty() || target_id.find_first_of("/?#% ") != std::string::npos) {
     co_return Err("Not a browser tab id: " + target_id);
   }
-  auto url = page_ws_url(browser, target_id);
-  auto page = co_await cdp_connect(std::move(url), std::move(target_id), std::move(cancel));
-  if (!page) co_return page;
-  auto enabled = co_await enable_page_domains(**page);
+  if (!browser.pipe) co_return Err(std::string(kNotConnected));
+  auto session = browser.pipe->session_of_target(target_id);
+  if (!session) co_return Err("No browser tab " + target_id + " is open.");
+  auto page = std::make_unique<CdpPageConnection>(target_id, browser.pipe->subscribe(*session), std::move(cancel));
+  auto enabled = co_await enable_page_domains(*page);
   if (!enabled) co_return Err(enabled);
   co_return page;
 }
@@ -123,18 +121,12 @@ runtime::Task<Result<std::vector<BrowserTab>>> cdp_list_page_tabs(const Launched
 
 runtime::Task<Result<void>> cdp_close_target(const LaunchedBrowser& browser, std::string target_id,
                                              runtime::CancellationToken cancel) {
-  if (browser.port == 0 || browser.browser_ws_path.empty()) {
-    co_return Err("The agent browser's DevTools address is unknown.");
-  }
-  auto session = co_await cdp_connect(browser_ws_url(browser), "", std::move(cancel));
+  auto session = browser_session(browser, std::move(cancel));
   if (!session) co_return Err(session);
   Json params = Json::object();
   params["targetId"] = target_id;
   auto closed = co_await cdp_request(**session, "Target.closeTarget", std::move(params));
-  if (!closed) {
-    co_await disconnect_page(**session);
-    co_return Err(closed);
-  }
+  if (!closed) co_return Err(closed);
   // The browser answers before the tab is gone; wait (briefly) until its list no longer holds it.
   for (int attempt = 0; attempt < kCloseChecks; ++attempt) {
     auto listed = co_await cdp_request(**session, "Target.getTargets");
@@ -142,7 +134,6 @@ runtime::Task<Result<void>> cdp_close_target(const LaunchedBrowser& browser, std
     auto nap = runtime::sleep_for(kCloseCheckPause);
     if (!co_await runtime::until_cancelled((*session)->cancel(), std::move(nap))) break;
   }
-  co_await disconnect_page(**session);
   co_return Result<void>{};
 }
 

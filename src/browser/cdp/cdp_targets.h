@@ -1,6 +1,6 @@
 #pragma once
 // The browser's targets over its own DevTools session: opening, listing, attaching to and closing
-// page targets (tabs), and closing the browser.
+// page targets (tabs), and requests to the browser itself.
 
 #include <memory>
 #include <string>
@@ -22,13 +22,11 @@ struct BrowserTab {
   bool operator==(const BrowserTab&) const = default;
 };
 
-// ws://127.0.0.1:<port><path> of the browser target, and of one page target.
-std::string browser_ws_url(const LaunchedBrowser& browser);
-std::string page_ws_url(const LaunchedBrowser& browser, const std::string& target_id);
-
-// One request on a fresh session with the browser target; its result or the error of cdp_request.
+// One request to the browser itself; its result or the error of cdp_request ("The agent browser is
+// not connected." for an instance without a connection).
 runtime::Task<Result<Json>> cdp_browser_request(const LaunchedBrowser& browser, std::string method, Json params,
-                                               runtime::CancellationToken cancel);
+                                               runtime::CancellationToken cancel,
+                                               std::chrono::milliseconds timeout = kCdpRequestTimeout);
 
 // Opens a new tab at `url` and connects to it, with the page and runtime domains enabled (so load
 // and console events arrive). `loaded` is already set when the page finished loading before the
@@ -37,7 +35,8 @@ runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_open_target(const 
                                                                           std::string url,
                                                                           runtime::CancellationToken cancel);
 
-// Connects to an open tab, with the page and runtime domains enabled.
+// Connects to an open tab (the session the connection is attached to it by), with the page and
+// runtime domains enabled.
 runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(const LaunchedBrowser& browser,
                                                                             std::string target_id,
                                                                             runtime::CancellationToken cancel);

@@ -21,6 +21,9 @@ struct AgentBrowserSettings {
   bool no_sandbox = false;
   // The user's home folder, for addresses the model writes as "~" or "~/..." (none: no expansion).
   std::optional<std::filesystem::path> home_dir;
+  // The application's own folders (data, cache, configuration and shell folders, the session's
+  // runtime folder): no page of the agent browser opens a file in them, whatever a chat binds.
+  std::vector<std::filesystem::path> app_folders;
 };
 
 }  // namespace quorvex::browser

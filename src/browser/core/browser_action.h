@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "browser/core/file_page_access.h"
+
 namespace quorvex::browser {
 
 struct BrowserActionRequest {
@@ -15,6 +17,7 @@ struct BrowserActionRequest {
   std::optional<std::string> scroll_selector;   // the element to bring into view (scroll)
   std::optional<std::string> webmcp_arguments;  // a JSON object written out (webmcp)
   std::string chat_key;                         // the turn's thread id
+  FilePageAccess file_access;                   // the files the chat's pages may open
   std::string action;
   std::uint64_t delay_ms = 0;  // settle time after the action, 0..10000
   std::int64_t amount = 0;     // scroll distance in pixels

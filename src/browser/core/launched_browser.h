@@ -1,17 +1,20 @@
 #pragma once
-// A running agent browser as the DevTools client reaches it.
+// A running agent browser as the DevTools client reaches it: the one connection over the pipe it
+// was started with, and the guard that holds its pages to what their chats may open.
 
-#include <cstdint>
-#include <string>
+#include <memory>
 
 #include "browser/core/agent_browser_kind.h"
 
 namespace quorvex::browser {
 
+class CdpPipe;    // cdp/cdp_pipe.h
+class PageGuard;  // guard/page_guard.h
+
 struct LaunchedBrowser {
   AgentBrowserKind kind = AgentBrowserKind::kChromeBeta;
-  std::uint16_t port = 0;       // the DevTools endpoint on 127.0.0.1
-  std::string browser_ws_path;  // the browser target's WebSocket path ("/devtools/browser/<id>")
+  std::shared_ptr<CdpPipe> pipe;
+  std::shared_ptr<PageGuard> guard;
   bool operator==(const LaunchedBrowser&) const = default;
 };
 

@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "browser/cdp/cdp_page_connection.h"
+#include "browser/cdp/cdp_pipe.h"
 #include "browser/cdp/cdp_targets.h"
+#include "browser/cdp/devtools_threads.h"
+#include "browser/guard/page_guard.h"
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_preference.h"
-#include "browser/launch/devtools_active_port.h"
+#include "browser/launch/profile_chores.h"
 #include "browser/launch/started_child.h"
 #include "runtime/timer.h"
 #include "support/private_files.h"
@@ -23,7 +26,6 @@ using StartedChild = AgentBrowserProcess::StartedChild;
 
 constexpr auto kAnswerTimeout = 5s;
 constexpr auto kStartTimeout = 30s;
-constexpr auto kPortFilePoll = 50ms;
 
 std::uint8_t wanted_mode(const AgentBrowserSettings& settings) {
   return settings.headless ? kLaunchModeHeadless : kLaunchModeWindowed;
@@ -36,15 +38,17 @@ runtime::Task<void> stop_child(runtime::Runtime& runtime, std::unique_ptr<Starte
   co_await runtime.run_blocking_to_end(std::move(stop));
 }
 
-// Browser.close to the recorded instance, then the end of the process we started; clears the state.
+// Browser.close to the recorded instance, then the end of the process we started and of the
+// connection; clears the state.
 runtime::Task<void> close_recorded(AgentBrowserProcess& process) {
-  if (auto recorded = process.recorded_instance()) {
-    auto cancel = runtime::CancellationToken();
-    auto request = cdp_browser_request(*recorded, "Browser.close", Json::object(), cancel);
-    auto closed = co_await runtime::with_timeout(std::move(request), kAnswerTimeout);
+  auto recorded = process.recorded_instance();
+  if (recorded && recorded->pipe) {
+    auto closed = co_await cdp_browser_request(*recorded, "Browser.close", Json::object(), runtime::CancellationToken(),
+                                               kAnswerTimeout);
     (void)closed;
   }
   co_await stop_child(process.runtime(), process.take_started_child());
+  if (recorded && recorded->pipe) recorded->pipe->close();
   process.clear_running();
 }
 
@@ -52,18 +56,38 @@ runtime::Task<void> close_recorded(AgentBrowserProcess& process) {
 Status prepare_profile_folder(const std::filesystem::path& profile) {
   if (Status made = ensure_private_folder(profile); !made.ok())
     return Err("Could not create the agent browser profile folder: " + made.error());
+  end_profile_leftover(profile);
   std::error_code error;
   std::filesystem::remove(profile / "DevToolsActivePort", error);
   clear_profile_singleton_locks(profile);
+  if (Status written = write_download_preferences(profile); !written.ok())
+    return Err("Could not write the agent browser's preferences: " + written.error());
   return Status{};
+}
+
+// What every instance is told before it is used: its requests for files go to the guard
+// (guard/page_guard.h), it downloads nothing, it reports its targets, and each target it makes is
+// held at its start for the guard.
+runtime::Task<Status> configure_instance(const LaunchedBrowser& browser, runtime::CancellationToken cancel) {
+  const std::pair<const char*, Json> settings[] = {
+      {"Fetch.enable", Json{{"patterns", Json::array({Json{{"urlPattern", "file:*"}}})}}},
+      {"Browser.setDownloadBehavior", Json{{"behavior", "deny"}, {"eventsEnabled", true}}},
+      {"Target.setDiscoverTargets", Json{{"discover", true}}},
+      {"Target.setAutoAttach", Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
+  };
+  for (const auto& [method, params] : settings) {
+    auto set = co_await cdp_browser_request(browser, method, params, cancel);
+    if (!set) co_return Err(set);
+  }
+  co_return Status{};
 }
 
 }  // namespace
 
 std::vector<std::string> agent_browser_arguments(const AgentBrowserSettings& settings,
                                                  const std::filesystem::path& profile) {
-  std::vector<std::string> args{"--user-data-dir=" + profile.string(), "--remote-debugging-port=0",
-                                "--no-first-run", "--no-default-browser-check"};
+  std::vector<std::string> args{"--user-data-dir=" + profile.string(), "--remote-debugging-pipe", "--no-first-run",
+                                "--no-default-browser-check"};
   if (settings.headless) args.emplace_back("--headless=new");
   if (settings.no_sandbox) args.emplace_back("--no-sandbox");
   args.emplace_back("about:blank");
@@ -71,9 +95,10 @@ std::vector<std::string> agent_browser_arguments(const AgentBrowserSettings& set
 }
 
 runtime::Task<bool> agent_browser_answers(const LaunchedBrowser& browser, runtime::CancellationToken cancel) {
-  auto request = cdp_browser_request(browser, "Browser.getVersion", Json::object(), std::move(cancel));
-  auto answered = co_await runtime::with_timeout(std::move(request), kAnswerTimeout);
-  co_return answered && answered->ok();
+  if (!browser.pipe || browser.pipe->ended()) co_return false;
+  auto answered = co_await cdp_browser_request(browser, "Browser.getVersion", Json::object(), std::move(cancel),
+                                               kAnswerTimeout);
+  co_return answered.ok();
 }
 
 runtime::Task<Result<AgentBrowserKind>> prepare_agent_browser_profile(AgentBrowserProcess& process) {
@@ -99,7 +124,7 @@ runtime::Task<Result<AgentBrowserKind>> prepare_agent_browser_profile(AgentBrows
   };
   const auto picked = co_await runtime.run_blocking(std::move(pick));
   if (!picked) co_return Err("No Opera or Google Chrome Beta installed. Install one to run automatic render checks.");
-  if (process.devtools_port() != 0) {
+  if (agent_browser_running(process)) {
     auto guard = co_await process.launch_lock().lock();
     co_await close_recorded(process);
   }
@@ -135,24 +160,11 @@ runtime::Task<Result<LaunchedBrowser>> launch_agent_browser(AgentBrowserProcess&
 
   auto profile = agent_browser_profile_dir(process, kind);
   if (!profile) co_return Err(profile);
-  const auto port_file = *profile / "DevToolsActivePort";
-
-  // An instance still running on this profile (started by an earlier run of the application).
-  auto read_port = [port_file] { return read_devtools_active_port_file(port_file); };
-  if (auto found = co_await runtime.run_blocking(read_port); found && !found->browser_ws_path.empty()) {
-    const LaunchedBrowser running{kind, found->port, found->browser_ws_path};
-    if (co_await agent_browser_answers(running, cancel)) {
-      process.set_running(kind, running.port, std::nullopt, running.browser_ws_path);
-      process.set_launch_mode(mode);
-      co_return running;
-    }
-    if (cancel.is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
-  }
-
   const AgentBrowserSettings& settings = process.settings();
   auto locate = [&settings, kind] { return browser_executable_candidates(settings, kind); };
   const auto executable = co_await runtime.run_blocking(std::move(locate));
   if (!executable) co_return Err(std::string(agent_browser_display_name(kind)) + " is not installed.");
+  if (cancel.is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
 
   auto start = [&settings, folder = *profile, program = *executable]() -> Result<std::unique_ptr<StartedChild>> {
     auto prepared = prepare_profile_folder(folder);
@@ -164,36 +176,31 @@ runtime::Task<Result<LaunchedBrowser>> launch_agent_browser(AgentBrowserProcess&
   std::unique_ptr<StartedChild> child = std::move(*started);
   const std::uint32_t pid = child->pid();
 
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  std::string failure = "The agent browser's DevTools endpoint did not answer in time.";
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (cancel.is_cancelled()) {
-      failure.clear();
-      break;
+  // The connection is made before the browser has started: its first answer says it has.
+  const runtime::Executor devtools = devtools_threads();
+  LaunchedBrowser running{kind, CdpPipe::open(devtools, child->take_devtools_socket()), nullptr};
+  running.guard = PageGuard::watch(devtools, settings.app_folders, *running.pipe);
+  auto version = co_await cdp_browser_request(running, "Browser.getVersion", Json::object(), cancel, kStartTimeout);
+  std::string failure;
+  if (version) {
+    auto configured = co_await configure_instance(running, cancel);
+    if (configured) {
+      process.set_running(running, pid);
+      process.set_launch_mode(mode);
+      process.keep_started_child(std::move(child));
+      co_return running;
     }
-    if (auto found = co_await runtime.run_blocking(read_port); found && !found->browser_ws_path.empty()) {
-      const LaunchedBrowser running{kind, found->port, found->browser_ws_path};
-      if (co_await agent_browser_answers(running, cancel)) {
-        process.set_running(kind, running.port, pid, running.browser_ws_path);
-        process.set_launch_mode(mode);
-        process.keep_started_child(std::move(child));
-        co_return running;
-      }
-    }
-    StartedChild* watched = child.get();
-    auto ended = [watched] { return watched->ended(); };
-    if (co_await runtime.run_blocking_to_end(std::move(ended))) {
-      failure = "The agent browser exited before its DevTools endpoint answered.";
-      break;
-    }
-    auto nap = runtime::sleep_for(kPortFilePoll);
-    if (!co_await runtime::until_cancelled(cancel, std::move(nap))) {
-      failure.clear();
-      break;
-    }
+    failure = "The agent browser could not be set up: " + configured.error();
+  } else if (cancel.is_cancelled()) {
+    failure = std::string(kBrowserActionStopped);
+  } else if (running.pipe->ended()) {
+    failure = "The agent browser exited before its DevTools endpoint answered.";
+  } else {
+    failure = "The agent browser's DevTools endpoint did not answer in time.";
   }
+  running.pipe->close();
   co_await stop_child(runtime, std::move(child));
-  if (failure.empty()) co_return Err(std::string(kBrowserActionStopped));
+  if (cancel.is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
   co_return Err(failure);
 }
 

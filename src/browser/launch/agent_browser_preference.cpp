@@ -55,16 +55,16 @@ Result<AgentBrowserStatus> agent_browser_status(const AgentBrowserProcess& proce
   auto preferred = load_agent_browser_preference(process);
   if (!preferred) return Err(preferred);
   const auto recorded = process.recorded_kind();
-  const bool port_known = process.devtools_port() != 0;
+  const bool instance_known = agent_browser_running(process);
   AgentBrowserStatus status;
   status.choices = agent_browser_choices(process.settings(), {kAgentBrowserKinds.begin(), kAgentBrowserKinds.end()},
                                          *preferred);
   if (*preferred) {
     status.preferred_id = agent_browser_kind_id(**preferred);
     status.preferred_name = agent_browser_display_name(**preferred);
-    status.running = recorded == **preferred && port_known;
+    status.running = recorded == **preferred && instance_known;
   } else {
-    status.running = !recorded && port_known;
+    status.running = !recorded && instance_known;
   }
   return status;
 }

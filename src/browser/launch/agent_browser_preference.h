@@ -25,8 +25,7 @@ struct AgentBrowserStatus {
   std::vector<AgentBrowserChoice> choices;      // Opera, then Google Chrome Beta
   std::optional<std::string_view> preferred_id;    // absent without a stored preference
   std::optional<std::string_view> preferred_name;  // likewise
-  // With a preference: an instance of that kind is recorded with a port. Without: an instance is
-  // recorded with a port and no kind.
+  // With a preference: an instance of that kind is recorded. Without: an instance is recorded.
   bool running = false;
   bool operator==(const AgentBrowserStatus&) const = default;
 };

@@ -1,37 +1,11 @@
 #include "browser/launch/agent_browser_process.h"
 
-#include <chrono>
 #include <utility>
 
+#include "browser/cdp/cdp_pipe.h"
 #include "browser/launch/started_child.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-
-#include "browser/cdp/cdp_targets.h"
-#include "runtime/timer.h"
-
 namespace quorvex::browser {
-
-namespace {
-
-constexpr std::chrono::seconds kCloseOnExit{3};
-
-// Browser.close to an instance this object only attached to, on a private event loop: the runtime
-// may be gone by now. Waits a few seconds at most.
-void close_browser_now(const LaunchedBrowser& browser) {
-  boost::asio::io_context loop;
-  auto close = [browser]() -> runtime::Task<void> {
-    auto request = cdp_browser_request(browser, "Browser.close", Json::object(), runtime::CancellationToken());
-    auto closed = co_await runtime::with_timeout(std::move(request), kCloseOnExit);
-    (void)closed;
-  };
-  boost::asio::co_spawn(loop, close, boost::asio::detached);
-  loop.run_for(kCloseOnExit + std::chrono::seconds(1));
-}
-
-}  // namespace
 
 AgentBrowserProcess::AgentBrowserProcess(runtime::Runtime& runtime, AgentBrowserSettings settings)
     : runtime_(runtime), settings_(std::move(settings)) {}
@@ -42,41 +16,38 @@ AgentBrowserProcess::~AgentBrowserProcess() {
     std::lock_guard lock(child_mutex_);
     child = std::move(child_);
   }
-  if (child) {
-    child->stop();
-  } else if (auto attached = recorded_instance()) {
-    close_browser_now(*attached);
+  std::optional<LaunchedBrowser> instance;
+  {
+    std::lock_guard lock(instance_mutex_);
+    instance = std::exchange(instance_, std::nullopt);
   }
+  if (child) child->stop();
+  if (instance && instance->pipe) instance->pipe->close();
 }
 
 std::optional<AgentBrowserKind> AgentBrowserProcess::recorded_kind() const {
-  std::lock_guard lock(kind_mutex_);
-  return kind_;
+  std::lock_guard lock(instance_mutex_);
+  if (!instance_) return std::nullopt;
+  return instance_->kind;
 }
 
 std::optional<LaunchedBrowser> AgentBrowserProcess::recorded_instance() const {
-  std::lock_guard lock(kind_mutex_);
-  const auto port = port_.load();
-  if (!kind_ || port == 0) return std::nullopt;
-  return LaunchedBrowser{*kind_, port, browser_ws_path_};
+  std::lock_guard lock(instance_mutex_);
+  return instance_;
 }
 
-void AgentBrowserProcess::set_running(AgentBrowserKind kind, std::uint16_t port,
-                                      std::optional<std::uint32_t> process_id, std::string browser_ws_path) {
-  port_.exchange(port);
+void AgentBrowserProcess::set_running(LaunchedBrowser instance, std::optional<std::uint32_t> process_id) {
   process_id_.exchange(process_id.value_or(0));
-  std::lock_guard lock(kind_mutex_);
-  kind_ = kind;
-  browser_ws_path_ = std::move(browser_ws_path);
+  std::lock_guard lock(instance_mutex_);
+  instance_ = std::move(instance);
 }
 
 void AgentBrowserProcess::clear_running() {
-  port_.exchange(0);
   process_id_.exchange(0);
   launch_mode_.exchange(0);
-  std::lock_guard lock(kind_mutex_);
-  kind_.reset();
-  browser_ws_path_.clear();
+  std::optional<LaunchedBrowser> dropped;
+  std::lock_guard lock(instance_mutex_);
+  dropped = std::exchange(instance_, std::nullopt);
 }
 
 void AgentBrowserProcess::keep_started_child(std::unique_ptr<StartedChild> child) {
@@ -102,6 +73,6 @@ std::optional<LaunchedBrowser> running_agent_browser(const AgentBrowserProcess& 
   return process.recorded_instance();
 }
 
-bool agent_browser_running(const AgentBrowserProcess& process) { return process.devtools_port() != 0; }
+bool agent_browser_running(const AgentBrowserProcess& process) { return process.recorded_instance().has_value(); }
 
 }  // namespace quorvex::browser

@@ -1,6 +1,6 @@
 #pragma once
 // The launcher's side of the agent browser: the settings it was made with, the running state of
-// the instance (DevTools port, process id, launch mode, kind), the lock that serialises launches,
+// the instance (its connection, process id, launch mode, kind), the lock that serialises launches,
 // and the browser process it started. One per application, owned by AgentBrowser.
 
 #include <atomic>
@@ -25,9 +25,8 @@ inline constexpr std::uint8_t kLaunchModeHeadless = 2;
 class AgentBrowserProcess {
  public:
   AgentBrowserProcess(runtime::Runtime& runtime, AgentBrowserSettings settings);
-  // Ends the instance it started (the browser's own orderly shutdown, then a kill of what is left)
-  // and reaps it, or sends Browser.close to an instance it only attached to. Blocks for a few
-  // seconds at most.
+  // Ends the instance it started (the browser's own orderly shutdown, then a kill of what is left),
+  // reaps it and closes its connection. Blocks for a few seconds at most.
   ~AgentBrowserProcess();
   AgentBrowserProcess(const AgentBrowserProcess&) = delete;
   AgentBrowserProcess& operator=(const AgentBrowserProcess&) = delete;
@@ -36,18 +35,16 @@ class AgentBrowserProcess {
   const AgentBrowserSettings& settings() const { return settings_; }
 
   // The running state; any thread may read it. 0 / none when nothing runs.
-  std::uint16_t devtools_port() const { return port_.load(); }
   std::uint32_t process_id() const { return process_id_.load(); }
   std::uint8_t launch_mode() const { return launch_mode_.load(); }
   std::optional<AgentBrowserKind> recorded_kind() const;
-  // The recorded instance, read together (kind first, then the port and path).
+  // The recorded instance.
   std::optional<LaunchedBrowser> recorded_instance() const;
 
-  // Records a running instance: port and process id (0: attached, not started by us), then the kind.
-  void set_running(AgentBrowserKind kind, std::uint16_t port, std::optional<std::uint32_t> process_id,
-                   std::string browser_ws_path);
+  // Records a running instance and the process id of the browser this object started (0: none).
+  void set_running(LaunchedBrowser instance, std::optional<std::uint32_t> process_id);
   void set_launch_mode(std::uint8_t mode) { launch_mode_.store(mode); }
-  // Clears port, process id and launch mode, then the kind.
+  // Clears the instance, process id and launch mode.
   void clear_running();
 
   // Held by a launch or a close from start to end.
@@ -64,12 +61,10 @@ class AgentBrowserProcess {
  private:
   runtime::Runtime& runtime_;
   AgentBrowserSettings settings_;
-  std::atomic<std::uint16_t> port_{0};
   std::atomic<std::uint32_t> process_id_{0};
   std::atomic<std::uint8_t> launch_mode_{0};
-  mutable std::mutex kind_mutex_;
-  std::optional<AgentBrowserKind> kind_;
-  std::string browser_ws_path_;  // under kind_mutex_
+  mutable std::mutex instance_mutex_;
+  std::optional<LaunchedBrowser> instance_;
   runtime::AsyncMutex launch_lock_;
   std::mutex child_mutex_;
   std::unique_ptr<StartedChild> child_;
@@ -77,7 +72,7 @@ class AgentBrowserProcess {
 
 // The recorded instance, if any.
 std::optional<LaunchedBrowser> running_agent_browser(const AgentBrowserProcess& process);
-// Whether an instance is recorded (a DevTools port is known).
+// Whether an instance is recorded.
 bool agent_browser_running(const AgentBrowserProcess& process);
 
 }  // namespace quorvex::browser

@@ -9,18 +9,44 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The application's own schemes, in any letter case (also with blanks or controls before the colon's
-// scheme, which the browser would strip): pages of the agent browser never reach them.
-bool names_application_scheme(std::string_view text) {
-  std::string lower = ascii_lower(text);
+// The scheme the text starts with, lower-cased (also with blanks or controls before the colon,
+// which the browser would strip); empty when the text starts with none.
+std::string address_scheme(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return {};
   std::string scheme;
-  for (char c : lower) {
-    if (c == ':') break;
+  for (char c : ascii_lower(text.substr(0, colon))) {
     if (static_cast<unsigned char>(c) <= 0x20U) continue;
+    const bool letter = c >= 'a' && c <= 'z';
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!letter && !(other && !scheme.empty())) return {};
     scheme += c;
   }
-  if (lower.find(':') == std::string::npos) return false;
-  return scheme == "quorvex-app" || scheme == "quorvex-asset";
+  return scheme;
+}
+
+// The browser's local schemes that a tab may come to show (is_browser_local_address).
+constexpr std::array<std::string_view, 6> kLocalPageSchemes{"view-source", "chrome",           "chrome-untrusted",
+                                                            "devtools",    "chrome-extension", "filesystem"};
+
+// Schemes the model's address may never name: the application's own, the browser's local ones,
+// and addresses that run script in the current page or name the browser's other pages.
+constexpr std::array<std::string_view, 8> kRefusedSchemes{"quorvex-app", "quorvex-asset", "chrome-search", "chrome-error",
+                                                          "chrome-native", "blob",     "javascript",    "about"};
+
+bool is_refused_scheme(std::string_view scheme) {
+  for (std::string_view each : kLocalPageSchemes) {
+    if (scheme == each) return true;
+  }
+  for (std::string_view each : kRefusedSchemes) {
+    if (scheme == each) return true;
+  }
+  return false;
+}
+
+bool is_about_blank(std::string_view url) {
+  const std::string lower = ascii_lower(url);
+  return lower == "about:blank" || lower.rfind("about:blank#", 0) == 0 || lower.rfind("about:blank?", 0) == 0;
 }
 
 std::optional<std::string> expand_local_browser_path(std::string_view text,
@@ -37,7 +63,7 @@ std::optional<std::string> expand_local_browser_path(std::string_view text,
 Result<std::string> normalize_browser_url(std::string_view text, const std::optional<std::filesystem::path>& home) {
   std::string_view url = trim_white_space(text);
   if (url.empty()) return Err("URL is empty.");
-  if (names_application_scheme(url)) return Err("That address is not open to the agent browser.");
+  if (is_refused_scheme(address_scheme(url)) && !is_about_blank(url)) return Err(std::string(kAddressNotOpen));
   for (std::string_view scheme : {"http://", "https://", "file://", "about:", "data:"}) {
     if (starts_with(url, scheme)) return std::string(url);
   }
@@ -46,6 +72,18 @@ Result<std::string> normalize_browser_url(std::string_view text, const std::opti
   }
   if (starts_with(url, "localhost") || starts_with(url, "127.0.0.1")) return "http://" + std::string(url);
   return "https://" + std::string(url);
+}
+
+bool is_browser_local_address(std::string_view url) {
+  url = trim_white_space(url);
+  const std::string scheme = address_scheme(url);
+  for (std::string_view each : kLocalPageSchemes) {
+    if (scheme == each) return true;
+  }
+  if (scheme != "blob") return false;
+  // A blob address carries the origin of the page that made it: "blob:null/...", "blob:file:///...".
+  const std::string inner = ascii_lower(url.substr(url.find(':') + 1));
+  return inner.rfind("null", 0) == 0 || inner.rfind("file:", 0) == 0;
 }
 
 bool is_blank_browser_url(std::string_view text) {

@@ -5,6 +5,7 @@
 #include "commands/core/service_context.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
+#include "support/maker_site.h"
 #include "agent/tools/web_research/browser_page_text_reader.h"
 #include "agent/tools/web_research/http_page_text_reader.h"
 #include "workspace/edit_attribution.h"
@@ -26,6 +27,7 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
   tools::ProviderAccess provider;
   if (auto loop = state.try_get<http::TransferLoop>()) provider.transfers = loop->client();
   provider.openrouter_url = settings.openrouter_url;
+  provider.referer = std::string(kMakerSiteAddress);
   dispatch::AgentServiceAddresses services;
   services.whiteboard_url = settings.whiteboard_url;
   services.glimmerod_url = settings.glimmerod_url;

@@ -43,7 +43,8 @@ void column_add(shell::InvokeCall& call) {
     call.responder.reject_message("Add column requires split view.");
     return;
   }
-  auto side = desk::open_side_chat(desk_context(app), label, std::string());
+  // The new column's chat works in the window's folder, as the desk's chat does.
+  auto side = desk::open_window_side_chat(desk_context(app), label);
   if (reject_on_error(call, side)) return;
   // The side chat stays when it cannot become a column.
   if (reject_on_error(call, lanes::append_window_column(host.lanes(), label, side->thread_id))) return;

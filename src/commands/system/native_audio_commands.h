@@ -16,7 +16,8 @@ runtime::Task<void> native_audio_start_recording(shell::InvokeCall call, StartRe
 void native_audio_abort_recording(shell::InvokeCall& call, const std::string& session_id);
 // vantor_native_audio_claim_chunk: always "Native audio chunks are transcribed by the host."
 void native_audio_claim_chunk(shell::InvokeCall& call, const ClaimChunkArgs& args);
-// vantor_native_audio_stop_recording: {sessionId, lastSequence, leftoverSequence, text, failedChunks}.
+// vantor_native_audio_stop_recording: {sessionId, lastSequence, leftoverSequence, text}, and
+// failedChunks when pieces of the recording could not be transcribed.
 runtime::Task<void> native_audio_stop_recording(shell::InvokeCall call, std::string session_id);
 
 }  // namespace quorvex::commands

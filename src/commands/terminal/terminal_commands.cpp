@@ -113,7 +113,7 @@ runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs a
     auto host = hosts->host_for(label);
     terminal::TerminalLaunchOptions options = window_launch_options(args.options);
     // The kernel holds the command to what the check above decided.
-    options.confinement = tools::chat_terminal_confinement(place->binding, *app, policies.get());
+    tools::confine_to_chat(options, place->binding, *app, policies.get());
     auto started = host->start_terminal_session(
         args.command, place->cwd, options,
         tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalBoundaryEvent)),

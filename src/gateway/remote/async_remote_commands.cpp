@@ -161,8 +161,7 @@ Result<HeldSession> start_session(shell::App& app, const Json& payload, const st
   HostRef host = hosts->host_for(label);
   terminal::TerminalLaunchOptions options;
   // The kernel holds the command to what the check above decided.
-  options.confinement =
-      tools::chat_terminal_confinement(place->binding, paths, state.try_get<workspace::AiFilePolicyMemory>().get());
+  tools::confine_to_chat(options, place->binding, paths, state.try_get<workspace::AiFilePolicyMemory>().get());
   auto sink = state.try_get<ports::EventSink>();
   auto started = host->start_terminal_session(
       command, place->cwd, options,

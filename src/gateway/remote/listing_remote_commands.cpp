@@ -14,11 +14,12 @@ namespace quorvex::gateway::remote {
 
 namespace {
 
-// Every file node, depth first, a node before its children.
-void collect_files(const std::vector<workspace::FileTreeNode>& nodes, Json& out) {
+// Every file node and every folder node, depth first, a node before its children.
+void collect_nodes(const std::vector<workspace::FileTreeNode>& nodes, Json& files, Json& folders) {
   for (const workspace::FileTreeNode& node : nodes) {
-    if (node.kind == "file") out.push_back({{"path", node.path}, {"type", "file"}});
-    if (node.children) collect_files(*node.children, out);
+    if (node.kind == "file") files.push_back({{"path", node.path}, {"type", "file"}});
+    else folders.push_back({{"path", node.path}, {"type", "directory"}});
+    if (node.children) collect_nodes(*node.children, files, folders);
   }
 }
 
@@ -45,10 +46,12 @@ runtime::Task<GatewayCommandResult> list_files_command(const RemoteRequest& requ
     auto tree = workspace::build_workspace_file_tree(app.state().get<lanes::ChatLaneHost>().paths(), *folder);
     if (!tree.ok()) return error_of(tree);
     Json files = Json::array();
-    collect_files(tree->tree, files);
+    Json folders = Json::array();
+    collect_nodes(tree->tree, files, folders);
     auto text = to_json_text(files);
+    // The folders ride beside the files, so a folder without files is part of the tree too.
     return gateway_done_result(text.ok() ? std::move(text).value() : std::string("[]"),
-                               Json{{"files", std::move(files)}});
+                               Json{{"files", std::move(files)}, {"folders", std::move(folders)}});
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// list_dir (also named list_directories) and list_files: one folder level, or every file of the
-// workspace tree, of the folder a remote command names.
+// list_dir (also named list_directories) and list_files: one folder level, or every file (and,
+// beside them, every folder) of the workspace tree, of the folder a remote command names: the tree
+// the desktop shows, without what its ignore rules leave out.
 
 #include "gateway/broker_command.h"
 #include "gateway/remote/remote_request.h"

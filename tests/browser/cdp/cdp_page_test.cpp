@@ -308,7 +308,7 @@ TEST_F(CdpPageTest, AKilledBrowserEndsRequestsAndTheNextLaunchStartsAnother) {
   EXPECT_EQ(outcome.first, "CDP connection closed");
   ASSERT_TRUE(outcome.second.ok()) << outcome.second.error();
   EXPECT_NE(process_->process_id(), pid);
-  EXPECT_NE(outcome.second->browser_ws_path, browser_.browser_ws_path);
+  EXPECT_NE(outcome.second->pipe, browser_.pipe);
   auto fresh = run<std::string>([&]() -> Task<std::string> {
     auto opened = co_await cdp_open_target(*outcome.second, "about:blank", cancel_);
     if (!opened) co_return opened.error();

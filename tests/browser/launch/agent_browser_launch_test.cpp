@@ -1,4 +1,4 @@
-// Starting, reusing, attaching to and closing the agent browser: Debian's chromium, headless.
+// Starting, reusing, replacing and closing the agent browser: Debian's chromium, headless.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
 #include "runtime/timer.h"
+#include "testing/process_sockets.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::browser {
@@ -29,28 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using runtime::Task;
 using runtime::testing::run_task;
-
-// The local addresses listening on the TCP port, as /proc/net/tcp and tcp6 list them (hex).
-std::vector<std::string> listening_addresses(std::uint16_t port) {
-  std::vector<std::string> found;
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, "%04X", port);
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      const auto colon = local.rfind(':');
-      if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == wanted) {
-        found.push_back(local.substr(0, colon));
-      }
-    }
-  }
-  return found;
-}
 
 bool process_exists(std::uint32_t pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
@@ -69,13 +48,14 @@ class AgentBrowserLaunchTest : public ::testing::Test {
   runtime::Runtime runtime_;
 };
 
-TEST_F(AgentBrowserLaunchTest, StartsWithAPrivateProfileAndALoopbackEndpointThenReusesIt) {
+// The browser is driven over the pipe it was started with: no TCP port of its processes listens
+// and its profile names none, so no other local process finds a door to drive it.
+TEST_F(AgentBrowserLaunchTest, StartsWithAPrivateProfileAndNoDevToolsPortThenReusesIt) {
   AgentBrowserProcess process(runtime_, testing::headless_chromium_settings(dir_.path()));
   auto first = launch(process);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(first->kind, AgentBrowserKind::kChromeBeta);
-  EXPECT_NE(first->port, 0);
-  EXPECT_EQ(first->browser_ws_path.rfind("/devtools/browser/", 0), 0U) << first->browser_ws_path;
+  ASSERT_NE(first->pipe, nullptr);
   EXPECT_NE(process.process_id(), 0U);
   EXPECT_EQ(process.launch_mode(), kLaunchModeHeadless);
   EXPECT_EQ(running_agent_browser(process), *first);
@@ -84,13 +64,10 @@ TEST_F(AgentBrowserLaunchTest, StartsWithAPrivateProfileAndALoopbackEndpointThen
   struct stat info {};
   ASSERT_EQ(::stat(profile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700U);
-  EXPECT_TRUE(fs::exists(profile / "DevToolsActivePort"));
-
-  const auto addresses = listening_addresses(first->port);
-  ASSERT_FALSE(addresses.empty());
-  for (const auto& address : addresses) {
-    EXPECT_TRUE(address == "0100007F" || address == "00000000000000000000000001000000") << address;
-  }
+  EXPECT_FALSE(fs::exists(profile / "DevToolsActivePort"));
+  const auto pids = quorvex::testing::processes_whose_command_line_holds(profile.string(), "--remote-debugging-pipe");
+  ASSERT_FALSE(pids.empty());
+  EXPECT_EQ(quorvex::testing::listening_tcp_sockets_of(pids), std::vector<std::string>{});
 
   const auto pid = process.process_id();
   auto second = launch(process);
@@ -107,34 +84,35 @@ TEST_F(AgentBrowserLaunchTest, ALaunchInAnotherModeStartsAFreshInstance) {
   process.set_launch_mode(kLaunchModeWindowed);  // as if the instance had been started with a window
   auto second = launch(process);
   ASSERT_TRUE(second.ok()) << second.error();
-  EXPECT_NE(second->browser_ws_path, first->browser_ws_path);
+  EXPECT_NE(second->pipe, first->pipe);
   EXPECT_NE(process.process_id(), pid);
   EXPECT_EQ(process.launch_mode(), kLaunchModeHeadless);
 }
 
-TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsAttachedToAndClosedAfter) {
+// Its connection went with the run that started it, so an instance left on the profile cannot be
+// driven: it is ended and a fresh one started on the profile.
+TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsEndedAndAFreshOneStarted) {
   auto owner = std::make_unique<AgentBrowserProcess>(runtime_, testing::headless_chromium_settings(dir_.path()));
   auto started = launch(*owner);
   ASSERT_TRUE(started.ok()) << started.error();
   const auto pid = owner->process_id();
   {
     AgentBrowserProcess later(runtime_, testing::headless_chromium_settings(dir_.path()));
-    auto attached = launch(later);
-    ASSERT_TRUE(attached.ok()) << attached.error();
-    EXPECT_EQ(*attached, *started);
-    EXPECT_EQ(later.process_id(), 0U);  // not started by it
+    auto fresh = launch(later);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    EXPECT_NE(fresh->pipe, started->pipe);
+    EXPECT_NE(later.process_id(), 0U);
+    EXPECT_NE(later.process_id(), pid);
+    // The earlier instance is gone: its connection ended with it.
+    const auto answered = run_task<bool>(runtime_, [&]() -> Task<bool> {
+      co_return co_await agent_browser_answers(*started, runtime::CancellationToken());
+    }, 60s);
+    EXPECT_FALSE(answered);
+    const auto answers_fresh = run_task<bool>(runtime_, [&]() -> Task<bool> {
+      co_return co_await agent_browser_answers(*fresh, runtime::CancellationToken());
+    }, 60s);
+    EXPECT_TRUE(answers_fresh);
   }
-  // The one that attached closes the browser when it goes; the one that started it reaps it.
-  const auto answered = run_task<bool>(runtime_, [&]() -> Task<bool> {
-    // The browser answers Browser.close first and then shuts down.
-    bool answers = true;
-    for (int i = 0; i < 200 && answers; ++i) {
-      answers = co_await agent_browser_answers(*started, runtime::CancellationToken());
-      if (answers) co_await runtime::sleep_for(50ms);
-    }
-    co_return answers;
-  }, 60s);
-  EXPECT_FALSE(answered);
   owner.reset();
   EXPECT_FALSE(process_exists(pid));
 }

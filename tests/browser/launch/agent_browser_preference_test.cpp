@@ -1,7 +1,8 @@
-// The agent browser's kinds, stored preference, status and the DevToolsActivePort and lock-file chores.
+// The agent browser's kinds, stored preference, status and the profile's lock-file chores.
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,12 @@
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_preference.h"
 #include "browser/launch/agent_browser_process.h"
-#include "browser/launch/devtools_active_port.h"
+#include "browser/launch/profile_chores.h"
 #include "browser/launch/headless_chromium.h"
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
 #include "support/files.h"
+#include "support/json.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::browser {
@@ -168,7 +170,7 @@ TEST_F(AgentBrowserPreferenceTest, TheStatusSaysRunningOnlyForTheRecordedPreferr
   EXPECT_FALSE(none->running);
 
   write(preference_file(), R"({"provider":"chrome-beta"})");
-  process.set_running(AgentBrowserKind::kOpera, 9333, 42, "/devtools/browser/x");
+  process.set_running(LaunchedBrowser{AgentBrowserKind::kOpera, nullptr, nullptr}, 42);
   auto other = agent_browser_status(process);
   ASSERT_TRUE(other.ok());
   EXPECT_EQ(other->preferred_id, "chrome-beta");
@@ -177,11 +179,11 @@ TEST_F(AgentBrowserPreferenceTest, TheStatusSaysRunningOnlyForTheRecordedPreferr
   EXPECT_TRUE(other->choices[1].installed);
   EXPECT_FALSE(other->running);
 
-  process.set_running(AgentBrowserKind::kChromeBeta, 9333, std::nullopt, "/devtools/browser/x");
+  process.set_running(LaunchedBrowser{AgentBrowserKind::kChromeBeta, nullptr, nullptr}, std::nullopt);
   EXPECT_TRUE(agent_browser_status(process)->running);
   EXPECT_EQ(process.process_id(), 0U);
   EXPECT_TRUE(agent_browser_running(process));
-  EXPECT_EQ(running_agent_browser(process), (LaunchedBrowser{AgentBrowserKind::kChromeBeta, 9333, "/devtools/browser/x"}));
+  EXPECT_EQ(running_agent_browser(process), (LaunchedBrowser{AgentBrowserKind::kChromeBeta, nullptr, nullptr}));
 
   process.set_launch_mode(kLaunchModeHeadless);
   process.clear_running();
@@ -243,42 +245,7 @@ TEST_F(AgentBrowserPreferenceTest, PreparingTheProfileSettlesTheBrowserToUse) {
   EXPECT_EQ(error.rfind("Could not create agent browser settings directory: ", 0), 0U) << error;
 }
 
-TEST(DevToolsActivePortTest, ThePortLineReadsAsAPortOrNone) {
-  struct Case {
-    std::string text;
-    std::optional<std::uint16_t> port;
-    std::string path;
-  };
-  const std::vector<Case> cases{
-      {"9222\n/devtools/browser/abc\n", 9222, "/devtools/browser/abc"},
-      {"9222\r\n/devtools/browser/abc\r\n", 9222, "/devtools/browser/abc"},
-      {"9222", 9222, ""},
-      {"  +9222  \n", 9222, ""},
-      {"65535\n", 65535, ""},
-      {"70000\n/devtools/browser/abc", std::nullopt, ""},
-      {"abc\n", std::nullopt, ""},
-      {"-1\n", std::nullopt, ""},
-      {"92 22\n", std::nullopt, ""},
-      {"\n9222\n", std::nullopt, ""},
-      {"", std::nullopt, ""},
-      {"9222\nnot-a-path\n", 9222, ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(devtools_port_from_text(c.text), c.port) << c.text;
-    const auto both = devtools_active_port_from_text(c.text);
-    ASSERT_EQ(both.has_value(), c.port.has_value()) << c.text;
-    if (both) {
-      EXPECT_EQ(both->browser_ws_path, c.path) << c.text;
-    }
-  }
-  quorvex::testing::TempDir dir;
-  EXPECT_FALSE(read_devtools_active_port(dir.path() / "DevToolsActivePort").has_value());
-  write(dir.path() / "DevToolsActivePort", "4321\n/devtools/browser/z\n");
-  EXPECT_EQ(read_devtools_active_port(dir.path() / "DevToolsActivePort"), 4321);
-  EXPECT_EQ(read_devtools_active_port_file(dir.path() / "DevToolsActivePort")->browser_ws_path, "/devtools/browser/z");
-}
-
-TEST(DevToolsActivePortTest, ClearingTheLocksRemovesOnlyThem) {
+TEST(ProfileChoresTest, ClearingTheLocksRemovesOnlyThem) {
   quorvex::testing::TempDir dir;
   clear_profile_singleton_locks(dir.path());  // none there: nothing happens
   clear_profile_singleton_locks(dir.path() / "missing");
@@ -291,18 +258,45 @@ TEST(DevToolsActivePortTest, ClearingTheLocksRemovesOnlyThem) {
   EXPECT_TRUE(fs::exists(dir.path() / "Preferences"));
 }
 
-TEST(AgentBrowserArgumentsTest, TheCommandLineKeepsTheEndpointLocalAndFollowsTheSettings) {
+TEST(ProfileChoresTest, DownloadsGoToAFolderOfTheProfileAndTheOtherPreferencesStay) {
+  quorvex::testing::TempDir dir;
+  const fs::path file = dir.path() / "Default" / "Preferences";
+  const std::string refused = (dir.path() / kRefusedDownloadsFolder).string();
+  const struct {
+    std::optional<std::string> before;
+    bool kept;  // the other preference survives
+  } cases[] = {
+      {std::nullopt, false},
+      {R"({"browser":{"window":1},"download":{"prompt_for_download":true,"default_directory":"/home/u/Downloads"}})", true},
+      {"not json", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.value_or("(no file)"));
+    fs::remove_all(dir.path() / "Default");
+    if (c.before) write(file, *c.before);
+    ASSERT_TRUE(write_download_preferences(dir.path()).ok());
+    auto read = parse_json(*read_text_file(file));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ((*read)["download"]["default_directory"], refused);
+    EXPECT_EQ((*read)["savefile"]["default_directory"], refused);
+    EXPECT_EQ((*read)["download"]["prompt_for_download"], false);
+    EXPECT_EQ(read->contains("browser"), c.kept);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+TEST(AgentBrowserArgumentsTest, TheCommandLineOpensNoPortAndFollowsTheSettings) {
   AgentBrowserSettings settings;
   const auto windowed = agent_browser_arguments(settings, "/data/agent-browsers/opera/profile");
   EXPECT_EQ(windowed, (std::vector<std::string>{"--user-data-dir=/data/agent-browsers/opera/profile",
-                                                "--remote-debugging-port=0", "--no-first-run",
+                                                "--remote-debugging-pipe", "--no-first-run",
                                                 "--no-default-browser-check", "about:blank"}));
   settings.headless = true;
   settings.no_sandbox = true;
   const auto headless = agent_browser_arguments(settings, "/p");
   EXPECT_NE(std::find(headless.begin(), headless.end(), "--headless=new"), headless.end());
   EXPECT_NE(std::find(headless.begin(), headless.end(), "--no-sandbox"), headless.end());
-  for (const auto& arg : headless) EXPECT_EQ(arg.find("--remote-debugging-address"), std::string::npos);
+  for (const auto& arg : headless) EXPECT_EQ(arg.find("--remote-debugging-port"), std::string::npos);
 }
 
 }  // namespace

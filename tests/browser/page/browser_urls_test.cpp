@@ -1,4 +1,5 @@
-// The agent browser's URL rules: what a typed address opens (never the application's own schemes),
+// The agent browser's URL rules: what a typed address opens (never the application's own schemes
+// nor the browser's local ones), which addresses are the browser's local pages,
 // which pages count as blank, the comparison form of an address, the "Inspected" line, and which
 // tab of the browser's list becomes a working tab.
 #include "browser/page/browser_urls.h"
@@ -34,10 +35,36 @@ TEST(BrowserUrls, TypedAddressesBecomeTheUrlsTheBrowserOpens) {
       {"quorvex-app://index.html", true, "error: That address is not open to the agent browser."},
       {" QUORVEX-Asset:/icons/a.png", true, "error: That address is not open to the agent browser."},
       {"quorvex-apps.example/x", true, "https://quorvex-apps.example/x"},
+      {"about:blank#top", true, "about:blank#top"},
+      {"view-source:file:///etc/passwd", true, "error: That address is not open to the agent browser."},
+      {"chrome://version", true, "error: That address is not open to the agent browser."},
+      {"Chrome-Untrusted://x", true, "error: That address is not open to the agent browser."},
+      {"devtools://devtools/bundled/inspector.html", true, "error: That address is not open to the agent browser."},
+      {"chrome-extension://abc/x.html", true, "error: That address is not open to the agent browser."},
+      {"filesystem:file:///temporary/x", true, "error: That address is not open to the agent browser."},
+      {"blob:null/0ea53a68", true, "error: That address is not open to the agent browser."},
+      {"javascript:alert(1)", true, "error: That address is not open to the agent browser."},
+      {"about:version", true, "error: That address is not open to the agent browser."},
+      {" chr\tome://version", true, "error: That address is not open to the agent browser."},
+      {"localhost:5173/chrome:x", true, "http://localhost:5173/chrome:x"},
+      {"example.com:8080/x", true, "https://example.com:8080/x"},
   };
   for (const auto& each : cases) {
     auto url = normalize_browser_url(each.text, each.with_home ? home : std::nullopt);
     EXPECT_EQ(url.ok() ? *url : "error: " + url.error(), each.expected) << each.text;
+  }
+}
+
+// Pages of the browser's own that a tab is sent away from, however it came to show them.
+TEST(BrowserUrls, TheBrowsersLocalPagesAreKnownByTheirAddress) {
+  for (const char* local : {"view-source:https://a.test", "chrome://settings", "CHROME-UNTRUSTED://x", "devtools://x",
+                            "chrome-extension://abc/", "filesystem:http://a.test/temporary/x", "blob:null/123",
+                            "blob:file:///abc", "  blob:NULL/1"}) {
+    EXPECT_TRUE(is_browser_local_address(local)) << local;
+  }
+  for (const char* page : {"https://a.test", "file:///a.html", "about:blank", "data:text/html,x",
+                           "blob:https://a.test/123", "http://localhost:3000/chrome:", ""}) {
+    EXPECT_FALSE(is_browser_local_address(page)) << page;
   }
 }
 

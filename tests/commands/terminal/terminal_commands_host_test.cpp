@@ -187,6 +187,44 @@ TEST_F(TerminalCommandsHost, ADevServerIsFoundReadyAndStoppingItFreesItsPortAndE
             "Terminal session was not found.");
 }
 
+// A command already running when the user hides a file of its folder was jailed before: it could
+// still read the file, and its output would reach the agent. Hiding the file stops it, with a line
+// saying why; showing a file again stops nothing.
+TEST_F(TerminalCommandsHost, HidingAFileStopsTheFoldersRunningCommandsWithALineSayingWhy) {
+  std::ofstream(fs::path(project_) / "secret.txt") << "secret-content\n";
+  const std::string reader = start("while true; do cat secret.txt; sleep 0.2; done");
+  auto output_of = [&](const std::string& session) {
+    const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}));
+    return read.is_object() ? read["boundary"]["recentOutput"].get<std::string>() : std::string();
+  };
+  ASSERT_TRUE(eventually([&] { return output_of(reader).find("secret-content") != std::string::npos; }));
+
+  answer_value(host().call("vantor_set_ai_file_policy",
+                           {{"workspaceRootPath", project_}, {"policy", {{"hiddenPaths", {"/secret.txt"}}}}}));
+  const Json completion = next_event_of("vantor://terminal-completion", reader);
+  ASSERT_TRUE(completion.is_object());
+  EXPECT_EQ(completion["payload"]["boundary"]["status"], "stopped") << completion.dump();
+  const std::string notice = "[Stopped: the AI file policy of " + project_ +
+                             " changed while this command ran. Run it again to run it under the new policy.]";
+  EXPECT_NE(completion["payload"]["boundary"]["recentOutput"].get<std::string>().find(notice), std::string::npos)
+      << completion.dump();
+  const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", reader}}));
+  EXPECT_EQ(read["boundary"]["status"], "stopped");
+  EXPECT_NE(read["boundary"]["recentOutput"].get<std::string>().find(notice), std::string::npos);
+  ASSERT_TRUE(read["boundary"]["pid"].is_number_integer()) << read.dump();
+  EXPECT_TRUE(eventually([&] { return group_members(read["boundary"]["pid"].get<int>()).empty(); }));
+
+  // Under the new policy the file is out of reach; showing it again leaves the command running.
+  const std::string next = start("cat secret.txt; sleep 600");
+  EXPECT_TRUE(eventually([&] { return !output_of(next).empty(); }));
+  EXPECT_EQ(output_of(next).find("secret-content"), std::string::npos) << output_of(next);
+  answer_value(host().call("vantor_set_ai_file_policy", {{"workspaceRootPath", project_}, {"policy", Json::object()}}));
+  const Json listed = answer_value(host().call("vantor_list_terminal_sessions"));
+  ASSERT_EQ(listed.size(), 1u) << listed.dump();
+  EXPECT_EQ(listed[0]["sessionId"], next);
+  EXPECT_EQ(listed[0]["status"], "running");
+}
+
 TEST_F(TerminalCommandsHost, AFailingCommandLeavesAClippedResult) {
   // About 1.3 MB of output: more than a session keeps.
   const std::string session = start("seq 1 200000; echo 'build failed' >&2; exit 2");

@@ -2,11 +2,14 @@
 // (@modelcontextprotocol/conformance): the suite starts a scenario's server and runs
 //   quorvex-mcp-conformance-client <server url>
 // with MCP_CONFORMANCE_SCENARIO naming the scenario. The client connects over streamable HTTP,
-// lists the tools and, in "tools_call", calls add_numbers; it exits 0 when all of that worked.
+// lists the tools and calls the scenario's tool, if it has one (add_numbers in "tools_call",
+// test_reconnection, whose reply comes after the server closed the call's stream, in "sse-retry");
+// it exits 0 when all of that worked.
 
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "http/transfer_loop.h"
@@ -19,6 +22,18 @@ using quorvex::Json;
 using quorvex::Result;
 namespace mcp = quorvex::mcp;
 namespace runtime = quorvex::runtime;
+
+// The tool a scenario's server offers to be called, with its arguments.
+struct ScenarioCall {
+  std::string tool;
+  Json arguments;
+};
+
+std::optional<ScenarioCall> call_of(const std::string& scenario) {
+  if (scenario == "tools_call") return ScenarioCall{"add_numbers", Json{{"a", 5}, {"b", 3}}};
+  if (scenario == "sse-retry") return ScenarioCall{"test_reconnection", Json::object()};
+  return std::nullopt;
+}
 
 runtime::Task<Result<std::string>> exercise(std::string url, std::string scenario, mcp::McpClientServices services) {
   // Named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
@@ -33,17 +48,15 @@ runtime::Task<Result<std::string>> exercise(std::string url, std::string scenari
     co_return quorvex::Err(tools);
   }
   std::string report = "tools: " + std::to_string(tools->size());
-  if (scenario == "tools_call") {
-    std::string tool = "add_numbers";
-    Json arguments{{"a", 5}, {"b", 3}};
-    auto call =
-        mcp::call_mcp_tool(*session, std::move(tool), std::move(arguments), std::chrono::seconds(20), std::nullopt);
-    auto sum = co_await std::move(call);
-    if (!sum.ok()) {
+  if (std::optional<ScenarioCall> scenario_call = call_of(scenario)) {
+    auto call = mcp::call_mcp_tool(*session, scenario_call->tool, scenario_call->arguments, std::chrono::seconds(20),
+                                   std::nullopt);
+    auto text = co_await std::move(call);
+    if (!text.ok()) {
       co_await (*session)->close();
-      co_return quorvex::Err(sum);
+      co_return quorvex::Err(text);
     }
-    report += "; add_numbers: " + *sum;
+    report += "; " + scenario_call->tool + ": " + *text;
   }
   co_await (*session)->close();
   co_return report;

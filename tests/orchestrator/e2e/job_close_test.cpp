@@ -1,8 +1,9 @@
 // Whole Roduzazed jobs that close, through the headless test host on a real temporary project: a job
 // that reaches done through two coding rounds (the coding agent reads, edits and creates files and
-// runs a terminal command), a job that ends blocked, a driver reply without a tool call, and a
-// runaway reasoning that the wake cuts off. The events the window hears, the stored coding threads
-// and the mutation ledger are checked against what the job did.
+// runs a terminal command), every request of a job on the default provider naming the app, a job
+// that ends blocked, a driver reply without a tool call, and a runaway reasoning that the wake cuts
+// off. The events the window hears, the stored coding threads and the mutation ledger are checked
+// against what the job did.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -202,6 +203,32 @@ TEST_F(JobClose, ReachesDoneThroughTwoCodingRounds) {
   EXPECT_FALSE(fs::exists(seal_path(job.id)));
   EXPECT_FALSE(seal_exists_command(job.id));
   EXPECT_EQ(everything_said().find(testing::kJobKey), std::string::npos);
+}
+
+TEST_F(JobClose, EveryRequestOfAJobOnTheDefaultProviderNamesTheApp) {
+  script_two_rounds();
+  Json request = start_request("Set the total to 2 and keep a todo note.");
+  request["request"].erase("endpoint");
+  request["request"]["provider"] = "openrouter";
+  const Json started = answer_value(call_start(request));
+  const std::string job = started.value("jobId", std::string());
+  ASSERT_FALSE(job.empty()) << started.dump();
+  EXPECT_EQ(wait_finished(job)["status"], "done");
+
+  // The preparation passes, the driver's wakes and the coding turns all went to the default provider
+  // with its attribution: the maker's site and the app's title.
+  std::size_t preparation = 0;
+  for (const testing::ProviderRequest& sent : provider_.chat_requests()) {
+    SCOPED_TRACE(std::string(testing::call_role_name(testing::call_role(sent))) + " " + testing::forced_function(sent));
+    preparation += testing::forced_function(sent).starts_with("roduzazed_mise_") ? 1 : 0;
+    EXPECT_EQ(sent.path(), "/api/v1/chat/completions");
+    EXPECT_EQ(sent.header("HTTP-Referer"), "https://quorvex.dev");
+    EXPECT_EQ(sent.header("X-Title"), "Quorvex");
+    EXPECT_EQ(sent.header("X-OpenRouter-Title"), "Quorvex");
+  }
+  EXPECT_GT(preparation, 0u);
+  EXPECT_EQ(scripts_.requests(CallRole::driver).size(), 3u);
+  EXPECT_EQ(scripts_.requests(CallRole::coding).size(), 6u);
 }
 
 TEST_F(JobClose, EndsBlockedWithTheDriversBlocker) {

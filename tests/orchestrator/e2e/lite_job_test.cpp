@@ -300,6 +300,8 @@ TEST_F(LiteJob, CancelWhileCodingEndsTheTakeover) {
   EXPECT_EQ(cancelled["summary"], "Task Ready to Begin");
   EXPECT_EQ(cancelled["threadId"], testing::kLiteThread);
   EXPECT_EQ(cancelled["outcomeIntent"], "The greeting works.");
+  // A Lite job's end is announced as a Lite job's only (the other event would have come before it).
+  EXPECT_EQ(job_events(testing::kJobFinishedEvent, job), std::vector<Json>{});
   // The stopped coding turn is filed as cancelled once it has ended; then the chat is free for a
   // new takeover.
   cursor_ = before_cancel;

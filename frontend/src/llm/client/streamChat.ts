@@ -4,6 +4,7 @@
 import { isDesktopShell } from '../../core/bridge';
 import { isHouseEndpoint } from '../providerRecord';
 import { openRouterBase, siteAddress } from '../openRouter';
+import { isFetchRefusal, unreachableText } from '../unreachable';
 import type { ChatProvider } from './chatProvider';
 import { coreChatCall } from './coreChatCall';
 import { failure, isAbort, type CallFailure } from './errors';
@@ -233,7 +234,8 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
     } catch (reason) {
       if (options.signal?.aborted) throw abortFailure(result);
       if ((reason as CallFailure)?.name === 'ModelResponseStartTimeout') throw reason;
-      throw failure(reason instanceof Error ? reason.message : String(reason), { network: true });
+      const message = isFetchRefusal(reason) ? await unreachableText(url) : reason instanceof Error ? reason.message : String(reason);
+      throw failure(message, { network: true });
     } finally {
       clearTimeout(headerTimer);
     }

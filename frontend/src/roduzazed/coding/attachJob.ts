@@ -115,7 +115,7 @@ export async function attachJob(jobId: string, body: Record<string, unknown>): P
   finishedJobs.delete(jobId);
   recordOwner(jobId, owner);
   bindSlots(jobId, a, b);
-  yoloForJobThreads(a, b);
+  yoloForJobThreads(jobId, a, b);
   sendLock(jobId, { locked: true, outcomeIntent: outcome, projectFolder: root, threadId: a, threadIdB: b, status: 'running', runOwner: owner });
   const resume = body.resume === true || text(body.resume).toLowerCase() === 'true';
   try {

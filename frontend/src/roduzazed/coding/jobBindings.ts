@@ -5,7 +5,7 @@
 import { isObject, text } from '../../feed/feedItem';
 import { stopHostChatTurn } from '../../turn/hostTurn/hostTurnCommands';
 import { settleJobRuns } from '../../turn/hostTurn/hostTurnRuns';
-import { activateYoloMode, setChatYolo, setYoloAll } from '../../turn/turnSettings';
+import { activateYoloMode, isChatYolo, setChatYolo, setYoloAll } from '../../turn/turnSettings';
 import { RUN_OWNER_HOST } from '../jobRecord';
 import { roduzazedJobStore } from '../jobStore';
 import { forgetRoduzazedSlotTopology } from '../run/slotTopology';
@@ -57,15 +57,32 @@ export function jobOfThread(threadId: string): string {
   return '';
 }
 
-/** YOLO on for the page and both threads, and the settings' YOLO mode. */
-export function yoloForJobThreads(a: string, b: string): void {
+/** The YOLO flags a job found when it took its chats (the page's and each thread's), put back when it lets go. */
+const yoloBefore = new Map<string, { page: boolean; chats: [string, boolean][] }>();
+
+/** YOLO on for the page and both threads, and the settings' YOLO mode, while the job holds them. */
+export function yoloForJobThreads(jobId: string, a: string, b: string): void {
+  if (jobId && !yoloBefore.has(jobId)) {
+    const threads = [a, b].filter((id, index, all) => id && all.indexOf(id) === index);
+    yoloBefore.set(jobId, { page: isChatYolo(), chats: threads.map((id) => [id, isChatYolo(id)]) });
+  }
   setYoloAll(true);
   if (a) setChatYolo(a, true);
   if (b) setChatYolo(b, true);
   activateYoloMode();
 }
 
+/** A job let go of its chats: each is as SAFE or YOLO as before the job, and so is the page. */
+function restoreYolo(jobId: string): void {
+  const before = yoloBefore.get(jobId);
+  if (!before) return;
+  yoloBefore.delete(jobId);
+  for (const [id, on] of before.chats) setChatYolo(id, on);
+  setYoloAll(before.page);
+}
+
 export function sendLock(jobId: string, detail: Omit<RoduzazedLockDetail, 'jobId'>): void {
+  if (detail.locked === false) restoreYolo(jobId);
   dispatchRoduzazedLock({ ...detail, jobId });
 }
 
@@ -128,7 +145,7 @@ export function bindFromSeated(detail: unknown): void {
   settledJobs.delete(jobId);
   endCardJobs.delete(jobId);
   finishedJobs.delete(jobId);
-  yoloForJobThreads(a, b);
+  yoloForJobThreads(jobId, a, b);
   sendLock(jobId, { locked: true, projectFolder: text(detail.rootPath), threadId: a, threadIdB: b, status: 'running', runOwner: owner });
   if (detail.resume === true || text(detail.resume).toLowerCase() === 'true') {
     awaitingStartCard.delete(jobId);
@@ -183,6 +200,7 @@ export function settleRelease(jobId: string, body: Record<string, unknown>): voi
 
 export function resetJobBindingsForTests(): void {
   slots.clear();
+  yoloBefore.clear();
   owners.clear();
   stoppedJobs.clear();
   settledJobs.clear();

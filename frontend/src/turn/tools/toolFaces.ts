@@ -366,12 +366,13 @@ function textOf(value: unknown): string {
   }
 }
 
-function askAnswerText(event: ToolEvent): string {
+/** Each question of an answered ask with the chosen option labels or typed text ("(no answer)" when none); empty before the answers. */
+export function askAnswers(event: ToolEvent): { prompt: string; answer: string }[] {
   const observation = observationOf(event);
   const questions = Array.isArray(observation.questions) ? observation.questions : Array.isArray(argsOf(event).questions) ? (argsOf(event).questions as unknown[]) : [];
   const answers = isObject(observation.structuredAnswers) ? observation.structuredAnswers : null;
-  if (!answers || questions.length === 0) return observation.summary ? `Result: ${text(observation.summary)}` : '';
-  const lines = ['Answered Question:'];
+  if (!answers || questions.length === 0) return [];
+  const out: { prompt: string; answer: string }[] = [];
   for (const raw of questions) {
     if (!isObject(raw)) continue;
     const answer = isObject(answers[text(raw.id)]) ? (answers[text(raw.id)] as Record<string, unknown>) : null;
@@ -380,9 +381,26 @@ function askAnswerText(event: ToolEvent): string {
     if (answer?.type === 'option' && Array.isArray(answer.optionIds)) {
       shown = answer.optionIds.map((id) => text(options.find((option) => option.id === id)?.label) || text(id)).filter(Boolean).join(', ');
     } else if (answer?.type === 'other') shown = text(answer.text);
-    lines.push(`Question: ${text(raw.prompt)}`, `Answer: ${shown || '(no answer)'}`);
+    out.push({ prompt: text(raw.prompt), answer: shown || '(no answer)' });
   }
-  return lines.join('\n');
+  return out;
+}
+
+/** What an answered ask shows under its row: its answers, else (a stored record keeps no questions) the answer the model was given. */
+export function shownAskAnswers(event: ToolEvent): { prompt: string; answer: string }[] {
+  const answered = askAnswers(event);
+  if (answered.length > 0) return answered;
+  const given = typeof event.result === 'string' ? event.result.trim() : '';
+  return given && !given.startsWith('{') && !given.startsWith('[') ? [{ prompt: '', answer: given }] : [];
+}
+
+function askAnswerText(event: ToolEvent): string {
+  const answered = askAnswers(event);
+  if (answered.length === 0) {
+    const summary = text(observationOf(event).summary);
+    return summary ? `Result: ${summary}` : '';
+  }
+  return ['Answered Question:', ...answered.flatMap((entry) => [`Question: ${entry.prompt}`, `Answer: ${entry.answer}`])].join('\n');
 }
 
 function toolCalledLine(event: ToolEvent): string {

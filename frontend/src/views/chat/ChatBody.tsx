@@ -15,6 +15,7 @@ import { HistoryDrawer } from './history/ThreadHistoryDock';
 import { SideChatHost } from './sideChats/FloatingSideChat';
 import { dockBottomOffset } from './sideChats/dockRail';
 import { SnippetSelection, SnippetToastView, useSnippetToast } from './snippets/SnippetSelection';
+import { observeSizeNextFrame } from '../common/observeSize';
 
 /** The dock's distance from the bottom: beside the desk composer's Send button, above the first column's composer in split view. */
 function useDockOffset(body: HTMLElement | null, split: boolean): number {
@@ -35,13 +36,10 @@ function useDockOffset(body: HTMLElement | null, split: boolean): number {
     };
     measure();
     window.addEventListener('resize', measure);
-    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
-    observer?.observe(body);
-    const composer = body.querySelector('.chat-composer');
-    if (composer) observer?.observe(composer);
+    const stopWatching = observeSizeNextFrame([body, body.querySelector('.chat-composer')], measure);
     return () => {
       window.removeEventListener('resize', measure);
-      observer?.disconnect();
+      stopWatching();
     };
   }, [body, split]);
   return offset;

@@ -14,6 +14,7 @@ import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { toggleHistoryDrawer, useHistoryDrawerOpen } from './history/historyDrawer';
 import { canFork } from './sideChats/SideChatDock';
 import { McpToolButton } from '../mcp/McpChromeTools';
+import { observeSizeNextFrame } from '../common/observeSize';
 
 export function NewChatZone() {
   const rooms = useOptionalSideChatRooms();
@@ -87,10 +88,9 @@ function usePublishedWidth(element: HTMLElement | null): void {
     const root = document.documentElement;
     const publish = () => root.style.setProperty('--workspace-chrome-width', `${Math.round(element.getBoundingClientRect().width)}px`);
     publish();
-    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(publish) : null;
-    observer?.observe(element);
+    const stopWatching = observeSizeNextFrame([element], publish);
     return () => {
-      observer?.disconnect();
+      stopWatching();
       root.style.removeProperty('--workspace-chrome-width');
     };
   }, [element]);

@@ -10,6 +10,7 @@ import { useOptionalWorkspaceBrainActions } from '../../threads/WorkspaceBrainPr
 import { ChatLane } from './lazyChatLane';
 import { ChatMenu } from './ChatMenu';
 import { useChatMenuItems } from './useChatMenuItems';
+import { useEscapeStopsTurn } from './escapeStopsTurn';
 
 export function DeskChat({ onSnippetAdded }: { onSnippetAdded?: (snippet: Snippet) => void }) {
   const view = useWindowView();
@@ -17,6 +18,7 @@ export function DeskChat({ onSnippetAdded }: { onSnippetAdded?: (snippet: Snippe
   const rooms = useOptionalSideChatRooms();
   const brain = useOptionalWorkspaceBrainActions();
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  useEscapeStopsTurn(view.deskChatId);
 
   const items = useChatMenuItems(() => {
     if (brain) brain.createNewThread().catch((error) => console.warn('[desktop] new chat failed:', error));

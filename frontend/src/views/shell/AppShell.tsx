@@ -10,6 +10,7 @@ import { ChatBody } from '../chat/ChatBody';
 import { RoduzazedRoomBodyContext } from '../chat/sideChats/roomBody';
 import { useRoduzazedRunWatch } from '../../roduzazed/run/runWatch';
 import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
+import { setHistoryDrawerOpen, useHistoryDrawerOpen } from '../chat/history/historyDrawer';
 import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
 import { FilesBody } from '../files/FilesBody';
@@ -75,12 +76,14 @@ export function AppShell() {
   const dockWidth = desktop ? DESKTOP_DOCK_WIDTH : BROWSER_DOCK_WIDTH;
   const splitView = useIsSplitView();
   const { openWorkspace } = useWorkspaceActions();
-  const { projectName, bound, tabCount, isCloning } = useWorkspaceSelector((s) => ({
+  const { projectName, bound, browserFolder, tabCount, isCloning } = useWorkspaceSelector((s) => ({
     projectName: s.projectName,
     bound: s.projectName !== NO_WORKSPACE_NAME,
+    browserFolder: s.opfsRootHandle !== null && s.opfsRootHandle !== undefined,
     tabCount: s.openTabs.length,
     isCloning: s.isCloning,
   }));
+  const historyDrawerOpen = useHistoryDrawerOpen();
 
   const [dock, setDock] = useState<DockState>(() => ({
     chatShare: dockedChatShare(window.innerWidth, dockWidth, 64),
@@ -128,6 +131,7 @@ export function AppShell() {
   }, []);
 
   const collapseWorkspace = useCallback(() => {
+    setHistoryDrawerOpen(false);
     const current = dockRef.current;
     const width = surfaceRef.current?.getBoundingClientRect().width ?? dockWidth;
     const tuck = tuckWidthFor(width, dockWidth);
@@ -145,6 +149,7 @@ export function AppShell() {
   }, [dockWidth, settleLater]);
 
   const expandWorkspace = useCallback(() => {
+    setHistoryDrawerOpen(false);
     const current = dockRef.current;
     if (current.collapsed) {
       setDock({ ...current, collapsed: false, slideIntent: 'in', slideOffset: current.tuckWidth });
@@ -271,7 +276,7 @@ export function AppShell() {
 
   const docked = !dock.collapsed && !sliding;
   const showDivider = !dock.collapsed && !sliding && !splitView;
-  const showEdge = (dock.collapsed || sliding) && !splitView;
+  const showEdge = (dock.collapsed || sliding) && !splitView && !historyDrawerOpen;
   const surfaceShift = dock.collapsed ? dock.tuckWidth : dock.slideOffset;
 
   return (
@@ -318,7 +323,8 @@ export function AppShell() {
                 <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
                 {desktop && <RoduzazedSidebar />}
                 <FilesBody yolo={yolo} />
-                {bound && desktop && <ThreadHistoryDock />}
+                {/* The folder's chats: the desktop's, or those the browser folder's history keeps. */}
+                {bound && (desktop || browserFolder) && <ThreadHistoryDock />}
               </aside>
             )}
             {showEdge && (

@@ -1,10 +1,13 @@
 // The chat surface's floating header: a window drag region holding the brand
-// button and its menu, and the desktop's update strip.
+// button and its menu, the Remote Control badge in split view, and the
+// desktop's update strip.
 import { useEffect, useRef, useState } from 'react';
 
 import { openExternalUrl } from '../../workspace/tools/osActions';
 import { BrandMark } from '../common/BrandMark';
+import { useIsSplitView } from '../../lanes/windowView';
 import { PairingSheet } from '../../remoteControl/views/PairingSheet';
+import { RemoteControlBadge } from '../../remoteControl/views/RemoteControlBadge';
 import { RemoteControlMenu } from '../../remoteControl/views/RemoteControlMenu';
 import { isDesktopShell } from '../../core/bridge';
 import { FeedbackForm } from './feedback/FeedbackForm';
@@ -16,6 +19,7 @@ export function PrimaryHeader() {
   const [menuOpen, setMenuOpen] = useState(false);
   const [pairingOpen, setPairingOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement | null>(null);
+  const splitView = useIsSplitView();
 
   useEffect(() => {
     if (!menuOpen) return undefined;
@@ -69,6 +73,8 @@ export function PrimaryHeader() {
           </div>
         )}
       </div>
+      {/* In split view the files dock is away: its header's Remote Control badge shows here. */}
+      {splitView && <RemoteControlBadge />}
       <UpdateStrip />
       {pairingOpen && <PairingSheet onClose={() => setPairingOpen(false)} />}
     </header>

@@ -1,5 +1,6 @@
-// The 40-pixel header of the workspace surface: the folder button, "Hide
-// files" while docked, and the tool strip (rendered into the shell's host).
+// The header of the workspace surface: the folder button on the 40-pixel line
+// the tool strips lie over (rendered into the shell's host), and below it
+// "Hide files" while docked, the mode chip and the Remote Control badge.
 import { createPortal } from 'react-dom';
 
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
@@ -32,9 +33,21 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
   const disabled = isCloning || tunnel;
   const docked = !chrome.collapsed && !chrome.sliding;
 
+  const toolStrip =
+    chrome.toolHost &&
+    createPortal(
+      <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
+        {isDesktopShell() && <RoduzazedSidebarToggle />}
+      </div>,
+      chrome.toolHost,
+    );
+  // In split view only the tool strip stays (the primary header shows the Remote Control badge):
+  // the header takes no width from the columns.
+  if (chromeOnly) return <>{toolStrip}</>;
+  const status = docked || modeLabel;
   return (
-    <header className="workspace-chrome" data-drag-region="true" data-chrome-only={chromeOnly ? 'true' : 'false'}>
-      {!chromeOnly && (
+    <header className="workspace-chrome" data-drag-region="true">
+      <div className="workspace-chrome-line">
         <button
           type="button"
           className="workspace-folder-button"
@@ -47,20 +60,21 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
           <span className="workspace-folder-name">{label}</span>
           {bound && !isCloning && <span className="workspace-folder-change">Change</span>}
         </button>
+        {!status && <RemoteControlBadge />}
+      </div>
+      {status && (
+        // The second line holds the dock's controls and signs at their full width, wrapping in a narrow dock.
+        <div className="workspace-chrome-line workspace-chrome-status">
+          {docked && (
+            <button type="button" className="chrome-button" onClick={chrome.collapseWorkspace}>
+              Hide files
+            </button>
+          )}
+          {modeLabel && <WorkspaceModeChip label={modeLabel} onLocalDesktop={tunnelLabel ? leaveLocalTunnel : undefined} />}
+          <RemoteControlBadge />
+        </div>
       )}
-      {!chromeOnly && docked && (
-        <button type="button" className="chrome-button" onClick={chrome.collapseWorkspace}>
-          Hide files
-        </button>
-      )}
-      {!chromeOnly && modeLabel && <WorkspaceModeChip label={modeLabel} onLocalDesktop={tunnelLabel ? leaveLocalTunnel : undefined} />}
-      <RemoteControlBadge />
-      {chrome.toolHost && createPortal(
-          <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
-            {isDesktopShell() && <RoduzazedSidebarToggle />}
-          </div>,
-          chrome.toolHost,
-        )}
+      {toolStrip}
     </header>
   );
 }

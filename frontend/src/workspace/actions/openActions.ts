@@ -33,21 +33,19 @@ export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserF
         await browser.openBrowserFolder().catch(() => undefined);
         return;
       }
-      const noted = beginFolderOpen(ctx, null);
+      // While the chooser is open nothing is being indexed: the dock keeps what it showed.
+      ctx.setState({ isCloning: true });
       try {
         let picked: unknown = null;
         try {
           picked = await invokeCore('vantor_pick_folder_path');
         } catch (error) {
           console.warn('[workspace] Failed to open workspace:', error);
-          ctx.setState(noted);
           return;
         }
         const path = typeof picked === 'string' ? picked.trim() : '';
-        if (!path) {
-          ctx.setState(noted);
-          return;
-        }
+        if (!path) return;
+        beginFolderOpen(ctx, null);
         try {
           await openDesktopFolder(ctx, path);
         } catch (error) {

@@ -1,11 +1,12 @@
 // The command line of a browser folder. There is no shell: file commands are
-// emulated over the working copy, project programs are refused (nothing can
-// run the project here), GitHub clone and push go through the web service,
-// and any other command is a research command the web service runs.
+// emulated over the working copy (globs expanded, piped into each other and
+// into files as a shell would), project programs are refused (nothing can run
+// the project here), GitHub clone and push go through the web service, and
+// any other command is a research command the web service runs.
 import { getWorkspaceSnapshot } from '../store';
 import type { WorkspaceState } from '../types';
-import { splitCommandList, parseSimpleCommand, type SimpleCommand } from './commandLine';
-import { resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
+import { parsePipeline, splitCommandList, type Pipeline } from './commandLine';
+import { DISCARD_PATH, resolveCommandPath, visibleTree, writableCommandPath, type BrowserCommandTools } from './commandTools';
 import { NO_WORKSPACE_OPEN } from './browserTools';
 import { FILE_COMMANDS } from './fileCommands';
 import { githubRepoOf } from './githubRepo';
@@ -15,6 +16,7 @@ import {
   type BrowserWorkspaceAccess,
 } from './githubSync';
 import { githubTokenOf } from './sessionCredentials';
+import { expandWords } from './shellGlobs';
 import { runResearchCommand, type WebServiceOptions } from './webService';
 
 export const PREVIEW_UNAVAILABLE = 'Preview publishing is no longer available. Use @PoweredByKestrevo for hosted preview builds.';
@@ -31,8 +33,8 @@ const PROJECT_PROGRAMS = new Set([
 export function projectProgramRefusal(program: string): string {
   return [
     `Browser terminal cannot run \`${program}\` because it cannot run the project.`,
-    'Ask the user to connect a local tunnel to run project commands on their own machine,',
-    'or to open a hosted workspace for installs, builds and tests.',
+    'Project programs (installs, builds, tests, scripts) cannot run in a browser; the Quorvex desktop app runs them on the user\'s computer.',
+    'Ask the user to run it there, or to open this page on the desktop\'s Remote Control tunnel, where commands run in the desktop\'s folder.',
   ].join('\n');
 }
 
@@ -96,9 +98,9 @@ function printfText(args: readonly string[]): string {
   });
 }
 
-async function writeRedirect(command: SimpleCommand, text: string, scope: RunScope): Promise<string> {
-  const redirect = command.redirect as NonNullable<SimpleCommand['redirect']>;
-  const path = resolveCommandPath(redirect.target);
+async function writeRedirect(redirect: NonNullable<Pipeline['redirect']>, text: string, scope: RunScope): Promise<string> {
+  if (resolveCommandPath(redirect.target) === DISCARD_PATH && redirect.target.startsWith('/')) return '';
+  const path = writableCommandPath(redirect.target, visibleTree(scope.state()));
   let before = '';
   if (redirect.append) {
     try {
@@ -171,23 +173,45 @@ async function researchCommand(text: string, scope: RunScope): Promise<string> {
   return output.length > 0 ? output.join('\n') : `Command exited with code ${answer.exitCode}.`;
 }
 
+const isEmulated = (program: string) => program === 'echo' || program === 'printf' || Object.prototype.hasOwnProperty.call(FILE_COMMANDS, program);
+
+/**
+ * Runs a pipeline of emulated commands in turn, each reading what the one
+ * before printed; the last one's output is the answer, or goes to the file
+ * its redirection names.
+ */
+async function runPipeline(pipeline: Pipeline, scope: RunScope): Promise<string> {
+  let stdin: string | null = null;
+  let output = '';
+  for (const [index, stage] of pipeline.stages.entries()) {
+    const words = expandWords(stage, visibleTree(scope.state()));
+    const { program, args } = programOf(words);
+    const piped = index < pipeline.stages.length - 1 || pipeline.redirect !== null;
+    if (program === 'echo' || program === 'printf') {
+      output = program === 'echo' ? echoText(args) : printfText(args);
+    } else {
+      output = await FILE_COMMANDS[program](args, { tools: scope.tools, tree: () => visibleTree(scope.state()), stdin, piped });
+      // What a command prints ends with a line feed, as it reaches the next command or a file.
+      if (piped && output !== '' && !output.endsWith('\n')) output += '\n';
+    }
+    stdin = output;
+  }
+  if (pipeline.redirect) return writeRedirect(pipeline.redirect, output, scope);
+  return output.replace(/\n$/, '');
+}
+
 async function runOne(text: string, scope: RunScope): Promise<string> {
-  const command = parseSimpleCommand(text);
-  const { program, args } = programOf(command.argv);
-  const name = program.toLowerCase();
-  if (PROJECT_PROGRAMS.has(program)) return projectProgramRefusal(program);
+  const pipeline = parsePipeline(text);
+  const commands = pipeline.stages.map((stage) => programOf(stage.map((word) => word.text)));
+  const refused = commands.find(({ program }) => PROJECT_PROGRAMS.has(program));
+  if (refused) return projectProgramRefusal(refused.program);
   if (PREVIEW_COMMAND.test(text)) throw new Error(PREVIEW_UNAVAILABLE);
+  const { program, args } = commands[0];
+  const name = program.toLowerCase();
   if (name === 'git' && args[0]?.toLowerCase() === 'clone') return cloneCommand(args.slice(1), scope);
   if (name === 'gh' && args[0]?.toLowerCase() === 'repo' && args[1]?.toLowerCase() === 'clone') return cloneCommand(args.slice(2), scope);
   if (name === 'git' && args[0]?.toLowerCase() === 'push') return pushCommand(args.slice(1), scope);
-  if (!command.unsupported && (program === 'echo' || program === 'printf')) {
-    const output = program === 'echo' ? echoText(args) : printfText(args);
-    return command.redirect ? writeRedirect(command, output, scope) : output.replace(/\n$/, '');
-  }
-  const emulated = FILE_COMMANDS[program];
-  if (emulated && !command.unsupported && !command.redirect) {
-    return emulated(args, { tools: scope.tools, tree: () => visibleTree(scope.state()) });
-  }
+  if (!pipeline.unsupported && commands.every((command) => isEmulated(command.program))) return runPipeline(pipeline, scope);
   return researchCommand(text, scope);
 }
 

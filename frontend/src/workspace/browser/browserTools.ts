@@ -12,7 +12,7 @@ import type { WorkspaceState } from '../types';
 import { copySearchRunner, listingLines, type CopySearchScope } from './copySearch';
 import { BRAIN_FOLDER, type CopyExclusions } from './exclusions';
 import { announceBeforeWrite, announceTreeChange } from './events';
-import { ensureDirectory, normalizedWorkspacePath, readText, readTextIfAny, removePath, writeText, type DirectoryHandle, type EntryKind } from './handles';
+import { directoryAt, ensureDirectory, normalizedWorkspacePath, readText, readTextIfAny, removePath, walkDirectory, writeText, type DirectoryHandle, type EntryKind } from './handles';
 import { reindexSavedFile } from './symbolIndexLink';
 import { reviewDiffs } from './workspaceDiffs';
 
@@ -144,11 +144,27 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
     return { bytesWritten, existed };
   }
 
-  async function removeEntry(rawPath: string, recursive: boolean): Promise<{ path: string; before: string | null }> {
+  interface Removed {
+    path: string;
+    before: string | null;
+    /** For a folder: the files it held, with their texts. */
+    files: { path: string; before: string }[] | null;
+  }
+
+  async function removeEntry(rawPath: string, recursive: boolean): Promise<Removed> {
     const { copy, path } = target(rawPath);
-    const before = await readTextIfAny(copy, path).catch(() => null);
+    const folder = await directoryAt(copy, path).catch(() => null);
+    const files: { path: string; before: string }[] = [];
+    if (folder) {
+      for await (const entry of walkDirectory(copy, path)) {
+        // What the agent may not touch goes with no folder the agent removes.
+        if (isForbidden(entry.path)) throw new Error(`Cannot remove ${path}: it holds files the agent may not touch.`);
+        if (entry.kind === 'file') files.push({ path: entry.path, before: (await readTextIfAny(copy, entry.path).catch(() => null)) ?? '' });
+      }
+    }
+    const before = folder ? null : await readTextIfAny(copy, path).catch(() => null);
     if (!(await removePath(copy, path, { recursive }))) throw new Error(FILE_NOT_FOUND);
-    return { path, before };
+    return { path, before, files: folder ? files : null };
   }
 
   const noTerminal = async (): Promise<never> => {
@@ -173,13 +189,19 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
 
     async deleteEntry(path, options = {}) {
       const removed = await removeEntry(path, options.recursive === true);
-      announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command' });
+      if (!removed.files) {
+        announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command' });
+        return;
+      }
+      // A folder's files go each with its text, so the change record can show and undo them; then the folder itself.
+      for (const file of removed.files) announceTreeChange({ action: 'unlink', path: file.path, originalContent: file.before, source: 'browser-command' });
+      announceTreeChange({ action: 'unlinkDir', path: removed.path, source: 'browser-command', copyFolder: true });
     },
 
     async createFolder(rawPath) {
       const { copy, path } = target(rawPath);
       await ensureDirectory(copy, path);
-      announceTreeChange({ action: 'addDir', path, source: 'browser-command' });
+      announceTreeChange({ action: 'addDir', path, source: 'browser-command', copyFolder: true });
     },
 
     async editFile(rawPath, searchText, replaceText, _ignored, options = {}) {

@@ -1,6 +1,7 @@
 // Reading a command line the way a shell would, as far as the browser's
-// emulated commands need: the list of commands (";" and "&&"), the words of
-// one command with quotes removed, and its write redirection.
+// emulated commands need: the list of commands (";" and "&&"), the commands
+// of a pipeline ("|"), their words with quotes removed (and, for a word with
+// unquoted glob characters, its glob), and the write redirection of the last.
 
 export type Joiner = ';' | '&&';
 
@@ -58,38 +59,53 @@ export interface CommandToken {
   text: string;
   /** An unquoted shell operator (">", ">>", "|", "2>&1", ...), not a word. */
   operator: boolean;
+  /**
+   * For a word with an unquoted "*", "?" or "[": the word as a glob, every
+   * quoted or escaped character escaped with a backslash. Null otherwise.
+   */
+  glob: string | null;
 }
 
 const OPERATORS = ['2>&1', '&>>', '2>>', '&>', '2>', '>>', '||', '>', '<', '|', '&'];
+const GLOB_CHARACTERS = '*?[';
+const escapedForGlob = (c: string) => (GLOB_CHARACTERS.includes(c) || c === '\\' || c === ']' ? `\\${c}` : c);
 
 /** The words and operators of one command; quotes are removed, a backslash outside single quotes keeps the next character. */
 export function commandTokens(text: string): CommandToken[] {
   const tokens: CommandToken[] = [];
   let word = '';
+  let pattern = '';
+  let globbing = false;
   let inWord = false;
   let quote: '"' | "'" | null = null;
+  const literal = (c: string) => {
+    word += c;
+    pattern += escapedForGlob(c);
+  };
   const endWord = () => {
-    if (inWord) tokens.push({ text: word, operator: false });
+    if (inWord) tokens.push({ text: word, operator: false, glob: globbing ? pattern : null });
     word = '';
+    pattern = '';
+    globbing = false;
     inWord = false;
   };
   for (let i = 0; i < text.length; i += 1) {
     const c = text[i];
     if (quote === "'") {
       if (c === "'") quote = null;
-      else word += c;
+      else literal(c);
       continue;
     }
     if (quote === '"') {
       if (c === '"') quote = null;
       else if (c === '\\' && i + 1 < text.length && '"\\$`'.includes(text[i + 1])) {
-        word += text[i + 1];
+        literal(text[i + 1]);
         i += 1;
-      } else word += c;
+      } else literal(c);
       continue;
     }
     if (c === '\\' && i + 1 < text.length) {
-      word += text[i + 1];
+      literal(text[i + 1]);
       inWord = true;
       i += 1;
       continue;
@@ -107,38 +123,50 @@ export function commandTokens(text: string): CommandToken[] {
     const startsOperator = OPERATORS.find((op) => text.startsWith(op, i) && (op[0] !== '2' || !inWord));
     if (startsOperator) {
       endWord();
-      tokens.push({ text: startsOperator, operator: true });
+      tokens.push({ text: startsOperator, operator: true, glob: null });
       i += startsOperator.length - 1;
       continue;
     }
     word += c;
+    pattern += c;
+    if (GLOB_CHARACTERS.includes(c)) globbing = true;
     inWord = true;
   }
   endWord();
   return tokens;
 }
 
-export interface SimpleCommand {
-  /** The program and its arguments. */
-  argv: string[];
-  /** A write redirection of the output: ">" (write) or ">>" (append) to `target`. */
+/** A word of a command: its text with quotes removed, and its glob when it has unquoted glob characters. */
+export interface CommandWord {
+  text: string;
+  glob: string | null;
+}
+
+export interface Pipeline {
+  /** The commands joined by "|", each its program and arguments. */
+  stages: CommandWord[][];
+  /** A write redirection of the last command's output: ">" (write) or ">>" (append) to `target`. */
   redirect: { append: boolean; target: string } | null;
-  /** Pipes, input redirections, background runs or stderr sent to a file: beyond what the emulation does. */
+  /** Input redirections, background runs, "||", or stderr sent to a file: beyond what the emulation does. */
   unsupported: boolean;
 }
 
 const DISCARDED_ERRORS = new Set(['/dev/null', 'nul', 'NUL']);
 
-/** One command's program, arguments and output redirection; stderr sent to /dev/null (or joined to stdout) is dropped. */
-export function parseSimpleCommand(text: string): SimpleCommand {
+/**
+ * One command of a command list read as a pipeline: its stages, and the
+ * output redirection of its last one; stderr sent to /dev/null (or joined to
+ * stdout) is dropped.
+ */
+export function parsePipeline(text: string): Pipeline {
   const tokens = commandTokens(text);
-  const argv: string[] = [];
-  let redirect: SimpleCommand['redirect'] = null;
+  const stages: CommandWord[][] = [[]];
+  let redirect: Pipeline['redirect'] = null;
   let unsupported = false;
   for (let i = 0; i < tokens.length; i += 1) {
     const token = tokens[i];
     if (!token.operator) {
-      argv.push(token.text);
+      stages[stages.length - 1].push({ text: token.text, glob: token.glob });
       continue;
     }
     const next = tokens[i + 1];
@@ -149,6 +177,10 @@ export function parseSimpleCommand(text: string): SimpleCommand {
       else unsupported = true;
       continue;
     }
+    if (token.text === '|' && !redirect) {
+      stages.push([]);
+      continue;
+    }
     if ((token.text === '>' || token.text === '>>') && target !== null && !redirect) {
       redirect = { append: token.text === '>>', target };
       i += 1;
@@ -156,5 +188,7 @@ export function parseSimpleCommand(text: string): SimpleCommand {
     }
     unsupported = true;
   }
-  return { argv, redirect, unsupported };
+  // A pipe with a missing command on either side ("| grep x", "ls |") is no pipeline.
+  if (stages.length > 1 && stages.some((stage) => stage.length === 0)) unsupported = true;
+  return { stages, redirect, unsupported };
 }

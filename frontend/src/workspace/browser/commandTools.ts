@@ -2,6 +2,7 @@
 // working copy: the workspace tools they call, paths resolved against the
 // root and never leaving it, and the tree without what the agent may not see.
 import { treeWithoutHidden } from '../aiFilePolicy';
+import { SYSTEM_ROOTS } from '../tools/commandPaths';
 import { escapesWorkspace } from '../tools/resolvePath';
 import type { FileTreeNode, WorkspaceState } from '../types';
 import type { BrowserWorkspaceTools } from './browserTools';
@@ -23,6 +24,26 @@ export function resolveCommandPath(path: string): string {
     } else segments.push(segment);
   }
   return `/${segments.join('/')}`;
+}
+
+/** Where a command's output to /dev/null goes: nowhere. */
+export const DISCARD_PATH = '/dev/null';
+
+/**
+ * The workspace path a command may write (create, change, copy to): a path
+ * under a folder of the system ("/tmp/x.txt", "/etc/hosts") is none when the
+ * project has no folder of that name, since the browser has no other folders
+ * and the project's would get a file that a commit writes to disk.
+ */
+export function writableCommandPath(path: string, tree: readonly FileTreeNode[]): string {
+  const resolved = resolveCommandPath(path);
+  const first = resolved.split('/')[1] ?? '';
+  if (path.replace(/\\/g, '/').startsWith('/') && SYSTEM_ROOTS.has(first) && !tree.some((node) => node.name === first)) {
+    throw new Error(
+      `Cannot write ${resolved}: /${first} is not part of the project, and in the browser commands reach only the project's files ("/" is the project's folder). Write it inside the project instead.`,
+    );
+  }
+  return resolved;
 }
 
 const DEBUG_ROOT = '/_debugauto';

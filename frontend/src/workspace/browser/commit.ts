@@ -23,18 +23,18 @@ async function keepBrainOutOfGit(session: BrowserFolderSession): Promise<void> {
 /** Copies the changed paths to disk and takes a new local snapshot. */
 export async function commitChangesToDisk(session: BrowserFolderSession, changeMetaByPath: WorkspaceState['changeMetaByPath']): Promise<void> {
   await session.exclusive(async () => {
+    const entries = Object.entries(changeMetaByPath);
+    // Removals first: a folder removed and a file of it written again ends with the file, as the copy has it.
+    await Promise.all(entries.filter(([, meta]) => meta.status === 'deleted').map(([path]) => removePath(session.localRoot, path, { recursive: true })));
     await Promise.all(
-      Object.entries(changeMetaByPath).map(async ([path, meta]) => {
-        if (meta.status === 'deleted') {
-          await removePath(session.localRoot, path, { recursive: true });
-          return;
-        }
-        const file = await fileAt(session.copyRoot, path);
-        if (file) await writeBytes(session.localRoot, path, new Uint8Array(await file.arrayBuffer()));
-        else if (await directoryAt(session.copyRoot, path)) await ensureDirectory(session.localRoot, path);
-        // A path the copy no longer holds has nothing to write.
-
-      }),
+      entries
+        .filter(([, meta]) => meta.status !== 'deleted')
+        .map(async ([path]) => {
+          const file = await fileAt(session.copyRoot, path);
+          if (file) await writeBytes(session.localRoot, path, new Uint8Array(await file.arrayBuffer()));
+          else if (await directoryAt(session.copyRoot, path)) await ensureDirectory(session.localRoot, path);
+          // A path the copy no longer holds has nothing to write.
+        }),
     );
     await keepBrainOutOfGit(session);
     // The disk now holds the copy's versions: no path is as the poll last copied it in.

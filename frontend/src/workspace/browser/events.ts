@@ -8,6 +8,8 @@ export interface TreeChangedDetail {
   originalContent?: string;
   source?: string;
   bytesWritten?: number;
+  /** A folder made or removed in a browser folder's copy: a change of its own, which a commit makes on disk. */
+  copyFolder?: boolean;
 }
 
 export function announceTreeChange(detail: TreeChangedDetail): void {

@@ -1,8 +1,11 @@
 // The file commands the browser emulates over the working copy: listings,
-// reads, counts and the small changes (mkdir, touch, rm, cp, mv, echo). Every
-// path is resolved against the root and may not leave it.
+// reads, counts and the small changes (mkdir, touch, rm, cp, mv). Every path
+// is resolved against the root and may not leave it, and nothing is written
+// under a folder of the system the project does not have. The reading
+// commands take the text piped into them when they name no file; piped on
+// (or into a file), what they print is only their output, without framing.
 import type { FileTreeNode } from '../types';
-import { filesUnder, findNode, resolveCommandPath, walkNodes, type BrowserCommandTools } from './commandTools';
+import { filesUnder, findNode, resolveCommandPath, walkNodes, writableCommandPath, type BrowserCommandTools } from './commandTools';
 import { runGrep } from './grepCommand';
 import { globToRegExp } from './textMatching';
 
@@ -10,6 +13,10 @@ export interface FileCommandScope {
   tools: BrowserCommandTools;
   /** The tree of the copy as the agent may see it. */
   tree(): FileTreeNode[];
+  /** The text piped in (null when the command starts the pipeline). */
+  stdin: string | null;
+  /** The output goes on to another command or a file. */
+  piped: boolean;
 }
 
 type FileCommand = (args: string[], scope: FileCommandScope) => Promise<string>;
@@ -40,7 +47,15 @@ async function exists(scope: FileCommandScope, path: string): Promise<boolean> {
   }
 }
 
-const list: FileCommand = async (args, scope) => scope.tools.listDir(resolveCommandPath(operands(args)[0] ?? '/'));
+const list: FileCommand = async (args, scope) => {
+  const path = resolveCommandPath(operands(args)[0] ?? '/');
+  if (!scope.piped) return scope.tools.listDir(path);
+  // Piped on, the names alone, one a line, as ls prints them then.
+  const node = findNode(scope.tree(), path);
+  if (!node) throw new Error(`ls: cannot access ${path}: No such file or directory`);
+  if (node.kind === 'file') return node.name;
+  return (node.children ?? []).map((child) => child.name).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)).join('\n');
+};
 
 const tree: FileCommand = async (args, scope) => {
   const root = resolveCommandPath(operands(args)[0] ?? '/');
@@ -78,12 +93,21 @@ const find: FileCommand = async (args, scope) => {
   else walkNodes(node.children, (child, depth) => {
     if (depth < maxDepth) consider(child);
   });
-  return found.length > 0 ? found.join('\n') : 'No matching paths.';
+  return found.length > 0 || scope.piped ? found.join('\n') : 'No matching paths.';
 };
 
 const cat: FileCommand = async (args, scope) => {
+  const paths = operands(args);
+  if (paths.length === 0 && scope.stdin !== null) return scope.stdin;
+  if (paths.length === 0) throw new Error('cat: missing file operand.');
+  // Piped on, the files' bytes one after the other, as cat gives them.
+  if (scope.piped) {
+    let text = '';
+    for (const path of paths) text += path === '-' ? (scope.stdin ?? '') : await scope.tools.readFile(resolveCommandPath(path));
+    return text;
+  }
   const texts: string[] = [];
-  for (const path of requireOperands('cat', args)) texts.push(await scope.tools.readFile(resolveCommandPath(path), { bounded: true }));
+  for (const path of paths) texts.push(path === '-' ? (scope.stdin ?? '').replace(/\n$/, '') : await scope.tools.readFile(resolveCommandPath(path), { bounded: true }));
   return texts.join('\n\n');
 };
 
@@ -113,13 +137,18 @@ function lineArgs(args: readonly string[]): { count: number; fromStart: boolean;
 function lineSlicer(take: 'head' | 'tail'): FileCommand {
   return async (args, scope) => {
     const { count, fromStart, paths } = lineArgs(args);
+    const pick = (text: string) => {
+      const lines = text.split('\n');
+      if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+      if (text === '') lines.pop();
+      return take === 'head' ? lines.slice(0, count) : fromStart ? lines.slice(Math.max(0, count - 1)) : count === 0 ? [] : lines.slice(-count);
+    };
+    if (paths.length === 0 && scope.stdin !== null) return pick(scope.stdin).join('\n');
     if (paths.length === 0) throw new Error(`${take}: missing file operand.`);
     const outputs: string[] = [];
     for (const path of paths) {
       const resolved = resolveCommandPath(path);
-      const lines = (await scope.tools.readFile(resolved)).split('\n');
-      if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-      const picked = take === 'head' ? lines.slice(0, count) : fromStart ? lines.slice(Math.max(0, count - 1)) : count === 0 ? [] : lines.slice(-count);
+      const picked = pick(await scope.tools.readFile(resolved));
       outputs.push(paths.length > 1 ? `==> ${resolved} <==\n${picked.join('\n')}` : picked.join('\n'));
     }
     return outputs.join('\n\n');
@@ -129,25 +158,27 @@ function lineSlicer(take: 'head' | 'tail'): FileCommand {
 const encoder = new TextEncoder();
 const column = (value: number) => String(value).padStart(7);
 
+const countsOf = (text: string) => ({ lines: (text.match(/\n/g) ?? []).length, words: text.split(/\s+/).filter(Boolean).length, bytes: encoder.encode(text).length });
+
 const wc: FileCommand = async (args, scope) => {
-  const paths = requireOperands('wc', args);
+  const paths = operands(args);
   const flags = args.filter(isFlag).join('');
   const pick = { lines: flags.includes('l'), words: flags.includes('w'), bytes: flags.includes('c') || flags.includes('m') };
   const all = !pick.lines && !pick.words && !pick.bytes;
-  const row = (counts: { lines: number; words: number; bytes: number }, label: string) =>
-    [
-      all || pick.lines ? column(counts.lines) : null,
-      all || pick.words ? column(counts.words) : null,
-      all || pick.bytes ? column(counts.bytes) : null,
-    ]
-      .filter((part) => part !== null)
-      .join('') + ` ${label}`;
+  const figures = (counts: { lines: number; words: number; bytes: number }) =>
+    [all || pick.lines ? counts.lines : null, all || pick.words ? counts.words : null, all || pick.bytes ? counts.bytes : null].filter((part) => part !== null);
+  const row = (counts: { lines: number; words: number; bytes: number }, label: string) => figures(counts).map(column).join('') + ` ${label}`;
+  if (paths.length === 0 && scope.stdin !== null) {
+    // Piped text has no name: one count stands alone, several keep their columns.
+    const shown = figures(countsOf(scope.stdin));
+    return shown.length === 1 ? String(shown[0]) : shown.map(column).join('');
+  }
+  if (paths.length === 0) throw new Error('wc: missing file operand.');
   const total = { lines: 0, words: 0, bytes: 0 };
   const rows: string[] = [];
   for (const path of paths) {
     const resolved = resolveCommandPath(path);
-    const text = await scope.tools.readFile(resolved);
-    const counts = { lines: (text.match(/\n/g) ?? []).length, words: text.split(/\s+/).filter(Boolean).length, bytes: encoder.encode(text).length };
+    const counts = countsOf(await scope.tools.readFile(resolved));
     total.lines += counts.lines;
     total.words += counts.words;
     total.bytes += counts.bytes;
@@ -160,7 +191,7 @@ const wc: FileCommand = async (args, scope) => {
 const mkdir: FileCommand = async (args, scope) => {
   const lines: string[] = [];
   for (const path of requireOperands('mkdir', args)) {
-    const resolved = resolveCommandPath(path);
+    const resolved = writableCommandPath(path, scope.tree());
     await scope.tools.createFolder(resolved);
     lines.push(`Created directory ${resolved}.`);
   }
@@ -170,7 +201,7 @@ const mkdir: FileCommand = async (args, scope) => {
 const touch: FileCommand = async (args, scope) => {
   const lines: string[] = [];
   for (const path of requireOperands('touch', args)) {
-    const resolved = resolveCommandPath(path);
+    const resolved = writableCommandPath(path, scope.tree());
     if (!(await exists(scope, resolved))) await scope.tools.writeFile(resolved, '', { source: 'browser-command', assumeNew: true });
     lines.push(`Touched ${resolved}.`);
   }
@@ -198,8 +229,8 @@ const removal = (program: string): FileCommand => async (args, scope) => {
 async function copyEntry(program: string, args: string[], scope: FileCommandScope): Promise<{ from: string; to: string }> {
   const [source, target] = requireOperands(program, args, 2);
   const from = resolveCommandPath(source);
-  let to = resolveCommandPath(target);
   const currentTree = scope.tree();
+  let to = writableCommandPath(target, currentTree);
   const sourceNode = findNode(currentTree, from);
   if (findNode(currentTree, to)?.kind === 'directory') to = joinPath(to, baseName(from));
   if (from === to) throw new Error(`${program}: ${from} and ${to} are the same file.`);
@@ -227,8 +258,9 @@ const mover = (program: string): FileCommand => async (args, scope) => {
   return `Moved ${from} to ${to}.`;
 };
 
-const grep: FileCommand = async (args, scope) => runGrep('grep', args, scope.tree(), scope.tools);
-const rg: FileCommand = async (args, scope) => runGrep('rg', args, scope.tree(), scope.tools);
+const grepInput = (scope: FileCommandScope) => ({ tree: scope.tree(), tools: scope.tools, stdin: scope.stdin, piped: scope.piped });
+const grep: FileCommand = async (args, scope) => runGrep('grep', args, grepInput(scope));
+const rg: FileCommand = async (args, scope) => runGrep('rg', args, grepInput(scope));
 
 export const FILE_COMMANDS: Readonly<Record<string, FileCommand>> = {
   pwd: async () => '/',

@@ -1,13 +1,17 @@
-// `grep` and `rg` over the working copy: the matching lines of every file the
-// agent may see under the named paths, each with three lines of context, in
-// grep's "path:line:text" / "path-line-text" form with "--" between groups.
+// `grep` and `rg` over the working copy, or over the text piped in: the
+// matching lines (or, with -v, the lines that do not match), in grep's
+// "path:line:text" form for files (always named and numbered), and the lines
+// themselves ("line:text" with -n) for piped text. Context lines
+// ("path-line-text") only when asked for with -A, -B, -C or -NUM, as grep
+// prints them, with "--" between groups.
 import type { FileTreeNode } from '../types';
 import { filesUnder, findNode, resolveCommandPath, type BrowserCommandTools } from './commandTools';
 import { globToRegExp, searchRegExp } from './textMatching';
 
-export const CONTEXT_LINES = 3;
 export const MAX_MATCHES = 200;
 export const NO_MATCHES = 'No matches found.';
+/** What grep -l names piped text by. */
+export const STANDARD_INPUT = '(standard input)';
 const FILES_PER_YIELD = 64;
 
 interface GrepOptions {
@@ -18,12 +22,22 @@ interface GrepOptions {
   fixed: boolean;
   extended: boolean;
   wholeWord: boolean;
+  invert: boolean;
+  lineNumbers: boolean;
   filesOnly: boolean;
   countOnly: boolean;
+  before: number;
+  after: number;
   globs: string[];
 }
 
 const VALUE_FLAGS = new Set(['e', 'A', 'B', 'C', 'm', 'g', 'f', 't', 'T']);
+
+function contextCount(flag: string, value: string | null): number {
+  const count = Number(value);
+  if (value === null || !Number.isInteger(count) || count < 0) throw new Error(`grep: -${flag}: invalid context length argument: ${value ?? '(none)'}.`);
+  return count;
+}
 
 function readOptions(program: string, args: readonly string[]): GrepOptions {
   const options: GrepOptions = {
@@ -34,8 +48,12 @@ function readOptions(program: string, args: readonly string[]): GrepOptions {
     fixed: false,
     extended: program === 'rg',
     wholeWord: false,
+    invert: false,
+    lineNumbers: false,
     filesOnly: false,
     countOnly: false,
+    before: 0,
+    after: 0,
     globs: [],
   };
   const positional: string[] = [];
@@ -47,11 +65,17 @@ function readOptions(program: string, args: readonly string[]): GrepOptions {
       case 'F': case 'fixed-strings': options.fixed = true; break;
       case 'E': case 'P': case 'extended-regexp': case 'perl-regexp': options.extended = true; break;
       case 'w': case 'word-regexp': options.wholeWord = true; break;
+      case 'v': case 'invert-match': options.invert = true; break;
+      case 'n': case 'line-number': options.lineNumbers = true; break;
+      case 'N': case 'no-line-number': options.lineNumbers = false; break;
       case 'l': case 'files-with-matches': options.filesOnly = true; break;
       case 'c': case 'count': options.countOnly = true; break;
+      case 'A': case 'after-context': options.after = contextCount(flag, value); break;
+      case 'B': case 'before-context': options.before = contextCount(flag, value); break;
+      case 'C': case 'context': options.before = options.after = contextCount(flag, value); break;
       case 'e': case 'regexp': if (value !== null) options.patterns.push(value); break;
       case 'g': case 'glob': case 'include': if (value !== null) options.globs.push(value); break;
-      default: break; // Line numbers, recursion and context sizes are always on.
+      default: break; // Recursion is always on; the file name always shows for files.
     }
   };
   for (let i = 0; i < args.length; i += 1) {
@@ -65,7 +89,9 @@ function readOptions(program: string, args: readonly string[]): GrepOptions {
       const needsValue = ['regexp', 'glob', 'include', 'context', 'after-context', 'before-context', 'max-count', 'type'].includes(name);
       const value = attached ?? (needsValue ? (args[++i] ?? null) : null);
       apply(name, value);
-    } else if (arg.startsWith('-') && arg.length > 1 && !/^-\d+$/.test(arg)) {
+    } else if (/^-\d+$/.test(arg)) {
+      options.before = options.after = Number(arg.slice(1));
+    } else if (arg.startsWith('-') && arg.length > 1) {
       for (let k = 1; k < arg.length; k += 1) {
         const flag = arg[k];
         if (VALUE_FLAGS.has(flag)) {
@@ -75,7 +101,7 @@ function readOptions(program: string, args: readonly string[]): GrepOptions {
         }
         apply(flag, null);
       }
-    } else if (!/^-\d+$/.test(arg)) {
+    } else {
       positional.push(arg);
     }
   }
@@ -91,26 +117,51 @@ function globFilter(globs: readonly string[]): (name: string) => boolean {
   return (name) => (include.length === 0 || include.some((re) => re.test(name))) && !exclude.some((re) => re.test(name));
 }
 
-/** The groups of one file's matches with their context, in grep's form. */
-function matchGroups(path: string, lines: readonly string[], matches: readonly number[]): string[] {
-  const out: string[] = [];
+/** How one source's lines are printed: "path:" before each (files), and the line's number. */
+interface LineForm {
+  label: string | null;
+  lineNumbers: boolean;
+}
+
+function formatLine(form: LineForm, index: number, text: string, selected: boolean): string {
+  const mark = selected ? ':' : '-';
+  return `${form.label !== null ? `${form.label}${mark}` : ''}${form.lineNumbers ? `${index + 1}${mark}` : ''}${text}`;
+}
+
+/** The groups of one source's selected lines with the context asked for, in grep's form. */
+function matchGroups(form: LineForm, lines: readonly string[], selected: readonly number[], before: number, after: number): string[][] {
+  const groups: string[][] = [];
+  const chosen = new Set(selected);
   let shownUntil = -1;
-  const matched = new Set(matches);
-  for (const index of matches) {
-    const from = Math.max(0, index - CONTEXT_LINES, shownUntil + 1);
-    const to = Math.min(lines.length - 1, index + CONTEXT_LINES);
-    if (shownUntil >= 0 && from > shownUntil + 1) out.push('--');
-    for (let line = from; line <= to; line += 1) {
-      out.push(`${path}${matched.has(line) ? ':' : '-'}${line + 1}${matched.has(line) ? ':' : '-'}${lines[line]}`);
-    }
+  for (const index of selected) {
+    const from = Math.max(0, index - before, shownUntil + 1);
+    const to = Math.min(lines.length - 1, index + after);
+    if (groups.length === 0 || from > shownUntil + 1) groups.push([]);
+    const group = groups[groups.length - 1];
+    for (let line = from; line <= to; line += 1) group.push(formatLine(form, line, lines[line], chosen.has(line)));
     shownUntil = Math.max(shownUntil, to);
   }
-  return out;
+  return groups;
 }
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-export async function runGrep(program: 'grep' | 'rg', args: readonly string[], tree: readonly FileTreeNode[], tools: Pick<BrowserCommandTools, 'readFile'>): Promise<string> {
+function linesOf(text: string): string[] {
+  const lines = text.split(/\r?\n/);
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+export interface GrepInput {
+  tree: readonly FileTreeNode[];
+  tools: Pick<BrowserCommandTools, 'readFile'>;
+  /** The text piped in; searched when no path is named. */
+  stdin: string | null;
+  /** The output goes on to another command or a file: nothing but what grep prints (no "No matches found."). */
+  piped: boolean;
+}
+
+export async function runGrep(program: 'grep' | 'rg', args: readonly string[], input: GrepInput): Promise<string> {
   const options = readOptions(program, args);
   const pattern = options.patterns[0];
   if (pattern === undefined) throw new Error(`${program}: a search pattern is required.`);
@@ -118,49 +169,61 @@ export async function runGrep(program: 'grep' | 'rg', args: readonly string[], t
   const expressions = options.patterns.map((p) =>
     searchRegExp({ pattern: p, fixed: options.fixed, basic: !options.extended, ignoreCase, wholeWord: options.wholeWord }),
   );
-  const accepts = globFilter(options.globs);
-  const roots = (options.paths.length > 0 ? options.paths : ['/']).map(resolveCommandPath);
+  const context = options.before > 0 || options.after > 0;
+  const groups: string[][] = [];
   const out: string[] = [];
   let matchCount = 0;
   let truncated = false;
-  let read = 0;
-  const seen = new Set<string>();
-  for (const root of roots) {
-    if (!findNode(tree, root)) throw new Error(`${program}: ${root}: No such file or directory`);
-    for (const node of filesUnder(tree, root)) {
-      if (seen.has(node.path) || !accepts(node.name)) continue;
-      seen.add(node.path);
-      if (++read % FILES_PER_YIELD === 0) await nextTask();
-      let text: string;
-      try {
-        text = await tools.readFile(node.path);
-      } catch {
-        continue;
+
+  /** Adds one source's output; false once the match limit is reached. */
+  const search = (form: LineForm, name: string, text: string): boolean => {
+    const lines = linesOf(text);
+    const selected: number[] = [];
+    for (let index = 0; index < lines.length; index += 1) {
+      if (expressions.some((re) => re.test(lines[index])) === options.invert) continue;
+      if (matchCount >= MAX_MATCHES) {
+        truncated = true;
+        break;
       }
-      const lines = text.split(/\r?\n/);
-      if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-      const matches: number[] = [];
-      for (let index = 0; index < lines.length; index += 1) {
-        if (!expressions.some((re) => re.test(lines[index]))) continue;
-        if (matchCount >= MAX_MATCHES) {
-          truncated = true;
-          break;
-        }
-        matches.push(index);
-        matchCount += 1;
-      }
-      if (matches.length === 0) continue;
-      if (options.filesOnly) out.push(node.path);
-      else if (options.countOnly) out.push(`${node.path}:${matches.length}`);
-      else {
-        if (out.length > 0) out.push('--');
-        out.push(...matchGroups(node.path, lines, matches));
-      }
-      if (truncated) break;
+      selected.push(index);
+      matchCount += 1;
     }
-    if (truncated) break;
+    if (options.countOnly) {
+      if (form.label === null) out.push(String(selected.length));
+      else if (selected.length > 0) out.push(`${name}:${selected.length}`);
+    }
+    else if (selected.length > 0 && options.filesOnly) out.push(name);
+    else if (selected.length > 0) groups.push(...matchGroups(form, lines, selected, options.before, options.after));
+    return !truncated;
+  };
+
+  if (options.paths.length === 0 && input.stdin !== null) {
+    search({ label: null, lineNumbers: options.lineNumbers }, STANDARD_INPUT, input.stdin);
+  } else {
+    const accepts = globFilter(options.globs);
+    const roots = (options.paths.length > 0 ? options.paths : ['/']).map(resolveCommandPath);
+    const seen = new Set<string>();
+    let read = 0;
+    searching: for (const root of roots) {
+      if (!findNode(input.tree, root)) throw new Error(`${program}: ${root}: No such file or directory`);
+      for (const node of filesUnder(input.tree, root)) {
+        if (seen.has(node.path) || !accepts(node.name)) continue;
+        seen.add(node.path);
+        if (++read % FILES_PER_YIELD === 0) await nextTask();
+        let text: string;
+        try {
+          text = await input.tools.readFile(node.path);
+        } catch {
+          continue;
+        }
+        // Files are always named and numbered, so each line says where it is.
+        if (!search({ label: node.path, lineNumbers: true }, node.path, text)) break searching;
+      }
+    }
   }
-  if (out.length === 0) return NO_MATCHES;
-  if (truncated) out.push(`[Output stopped after ${MAX_MATCHES} matches.]`);
+  // Without context the lines follow each other; with it, "--" parts groups that do not touch.
+  if (groups.length > 0) out.push(...(context ? groups.flatMap((group, index) => (index === 0 ? group : ['--', ...group])) : groups.flat()));
+  if (out.length === 0) return input.piped ? '' : NO_MATCHES;
+  if (truncated && !input.piped) out.push(`[Output stopped after ${MAX_MATCHES} matches.]`);
   return out.join('\n');
 }

@@ -230,6 +230,7 @@ export function DesktopWorkspaceSync() {
         source,
         diffStats: validDiffStats(detail.diffStats),
         internalWorkspaceBrain: detail.internalWorkspaceBrain === true,
+        copyFolder: detail.copyFolder === true,
       };
       if ((action === 'add' || action === 'change') && (source === 'bot' || source === 'browser-command') && !change.internalWorkspaceBrain) {
         markRecentWrite(workspacePathOf(rawPath, openRoot));

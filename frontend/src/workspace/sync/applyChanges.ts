@@ -5,7 +5,7 @@ import { sameRoot } from '../paths';
 import { closeTabsUnder, movedPath, refreshTabContent, repathKeys, repathTabs } from '../tabs';
 import type { ChangeAuthor, ChangeMeta, ChangeRecord, DiffStats, WorkspacePatch, WorkspaceState } from '../types';
 import { isIgnoredPath, isInternalPath, workspacePathOf } from './pathRules';
-import { insertNode, isAtOrUnder, moveNode, removeNode } from './tree';
+import { findNode, insertNode, isAtOrUnder, moveNode, removeNode } from './tree';
 
 export type ChangeAction = 'add' | 'addDir' | 'change' | 'unlink' | 'unlinkDir' | 'rename';
 
@@ -96,6 +96,8 @@ export interface AnnouncedChange {
   source?: string;
   diffStats?: DiffStats | null;
   internalWorkspaceBrain?: boolean;
+  /** A folder made ("addDir") or removed ("unlinkDir") in a browser folder's copy. */
+  copyFolder?: boolean;
 }
 
 export function validDiffStats(value: unknown): DiffStats | null {
@@ -142,8 +144,35 @@ function record(path: string, operation: ChangeRecord['operation'], source: Chan
   return { id: changeRecordId(now), path, operation, source, beforeContent: before, afterContent: after, diffStats: stats, createdAt: new Date(now).toISOString() };
 }
 
+/**
+ * A folder made or removed in a browser folder's copy holds no text, yet is a
+ * change of its own: kept over a reopen, and made or removed on disk by a
+ * commit. Made where it was removed (or removed where it was made), it is no
+ * change any more; made where a folder already was, it never was one.
+ */
+function copyFolderPatch(state: WorkspaceState, change: AnnouncedChange, now: number): WorkspacePatch | null {
+  const path = change.path;
+  const previous = state.changeMetaByPath[path];
+  const tree = treeFor(state.fileTree, change, false);
+  const tabs = tabsFor(state, change);
+  const made = change.action === 'addDir';
+  if (previous || (made && findNode(state.fileTree, path))) {
+    const undone = previous && (previous.status === 'added') !== made;
+    return changedKeys(state, { changeMetaByPath: undone ? withoutPath(state.changeMetaByPath, path) : state.changeMetaByPath, fileTree: tree, ...tabs });
+  }
+  const meta: ChangeMeta = {
+    status: made ? 'added' : 'deleted',
+    lastModifiedBy: authorOf(change.source) ?? 'human',
+    lastModifiedAt: new Date(now).toISOString(),
+    diffStats: { added: 0, removed: 0 },
+    rollbackable: false,
+  };
+  return changedKeys(state, { changeMetaByPath: { ...state.changeMetaByPath, [path]: meta }, fileTree: tree, ...tabs });
+}
+
 export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedChange, now: number): WorkspacePatch | null {
   const path = change.path;
+  if (change.copyFolder && (change.action === 'addDir' || change.action === 'unlinkDir')) return copyFolderPatch(state, change, now);
   if (change.action === 'rename') {
     if (!change.oldPath || !change.newPath || change.oldPath === change.newPath) return null;
     return changedKeys(state, renamePatch(state, change.oldPath, change.newPath, {}));

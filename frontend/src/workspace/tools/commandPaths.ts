@@ -2,7 +2,8 @@
 // ("cat /src/app.ts" in a workspace with a top-level "src") run relative to it.
 import { isUnderFolder } from '../paths';
 
-const SYSTEM_ROOTS = new Set([
+/** The first folders of absolute paths that name the system's folders, not the workspace's. */
+export const SYSTEM_ROOTS: ReadonlySet<string> = new Set([
   'Applications', 'Library', 'System', 'Users', 'Volumes', 'bin', 'boot', 'dev', 'etc', 'home', 'opt',
   'private', 'proc', 'root', 'sbin', 'sys', 'tmp', 'usr', 'var',
 ]);

@@ -1,16 +1,16 @@
 // The browser edition's local tunnel mode: one broker client to the
 // desktop's Remote Control tunnel, the store's link fields through
 // "connecting", "waiting", "connected" and "error", the desktop folder the
-// link works in (the desktop's active open project, from its presence), and
-// the tree from the desktop's listings. Leaving the mode stops the client
-// and resets the link, index and tree fields.
+// link works in (the desktop's active open project, from its presence, named
+// by its folder), and the tree the desktop shows of it. Leaving the mode
+// stops the client and resets the link, index and tree fields.
 import { BrokerClient, type CommandOptions, type ConnectionState } from '../../tunnel/brokerClient';
 import { deviceListUrl } from '../../tunnel/brokerAddress';
 import { isObject, newClientId, tabScope, text, type JsonObject } from '../../tunnel/brokerProtocol';
 import { readPresence, type DesktopPresence, type DesktopProject } from '../../tunnel/desktopRecords';
 import type { CommandAnswer } from '../../tunnel/pendingCommands';
 import type { WorkspaceActionContext } from '../actions/context';
-import { NO_WORKSPACE_NAME } from '../paths';
+import { baseName, NO_WORKSPACE_NAME } from '../paths';
 import type { FileTreeNode, WorkspacePatch } from '../types';
 import { TUNNEL_NOT_CONNECTED } from './tunnelTexts';
 import { buildTunnelTree } from './tunnelTree';
@@ -87,14 +87,14 @@ export function createTunnelLink(ctx: WorkspaceActionContext) {
     return client.command(type, fields, { ...options, context: { ...folderContext(), ...options.context } });
   }
 
-  const listFolder = (path: string) => command('list_directories', { path }).then((answer) => answer.text);
+  const listTree = () => command('list_files').then((answer) => answer.extra);
 
   async function attach(mine: number, project: DesktopProject, health: JsonObject): Promise<void> {
     const linked = client;
     if (!linked) return;
     const context = { workspaceRootPath: project.path, windowLabel: project.windowLabel || undefined };
     try {
-      const tree = await buildTunnelTree((path) => linked.command('list_directories', { path }, { context }).then((answer) => answer.text));
+      const tree = await buildTunnelTree(() => linked.command('list_files', {}, { context }).then((answer) => answer.extra));
       if (!current(mine)) return;
       ctx.setState({
         linkStatus: 'connected',
@@ -103,7 +103,8 @@ export function createTunnelLink(ctx: WorkspaceActionContext) {
         remoteWorkspaceRootPath: project.path,
         remoteWindowLabel: project.windowLabel || null,
         remoteChatId: project.chatId || null,
-        projectName: project.name || NO_WORKSPACE_NAME,
+        // The header names the folder; the presence's name is the chat's title.
+        projectName: baseName(project.path) || NO_WORKSPACE_NAME,
         indexSource: 'cli',
         fileTree: tree,
         syncStatus: 'ready',
@@ -217,7 +218,7 @@ export function createTunnelLink(ctx: WorkspaceActionContext) {
       const mine = generation;
       let tree: FileTreeNode[];
       try {
-        tree = await buildTunnelTree(listFolder);
+        tree = await buildTunnelTree(listTree);
       } catch (error) {
         console.warn(TUNNEL_REFRESH_FAILED, error);
         return ctx.getState().fileTree;

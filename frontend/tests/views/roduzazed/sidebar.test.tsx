@@ -112,7 +112,7 @@ describe('the sidebar rows', () => {
         clientY: 20,
       },
     ]);
-    expect(desks).toEqual([null]);
+    expect(desks).toEqual([{ newGoal: true }]);
   });
 });
 

@@ -66,6 +66,13 @@ describe('reading commands', () => {
     expect((await run('cat notes/todo.txt')).output).toMatch(/^Current snapshot\. Exact content for \/notes\/todo\.txt\.\nExact block ID: editable_block_id_\w{6}\nFile: \/notes\/todo\.txt\n\nbuy milk$/);
   });
 
+  it.each(['rm -rf .', 'rm -r /', 'rm -r stash', 'mv stash elsewhere'])('%s removes no folder that holds a file hidden from the agent', async (command) => {
+    const files = { ...FILES, 'stash/secret/key.txt': 'key', 'stash/open.txt': 'open' };
+    const copy = await memoryCopy(files, { aiFilePolicy: { hiddenPaths: ['/stash/secret'], editBlockedPaths: [], editBlockedRangesByPath: {} } });
+    await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((error: Error) => error.message);
+    expect(await folderTexts(copy.root)).toMatchObject({ 'stash/secret/key.txt': 'key' });
+  });
+
   it.each([
     ['cat .WorkspaceBrain/workspace-history.sqlite'],
     ['cat secret/key.txt'],
@@ -81,7 +88,14 @@ describe('reading commands', () => {
 describe('grep and rg', () => {
   const log = { 'log.txt': ['l1', 'l2', 'l3', 'l4', 'ERROR one', 'l6', 'l7', 'l8', 'l9', 'l10', 'l11', 'l12', 'error two', 'l14'].join('\n') };
   it.each([
-    ['grep -n ID src/app.ts', '/src/app.ts-1-import { a } from "./lib";\n/src/app.ts-2-\n/src/app.ts-3-export function main() {\n/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);\n/src/app.ts-6-}'],
+    ['grep -n ID src/app.ts', '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);'],
+    ['grep -rn ID .', '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);'],
+    ['grep -n -A1 ID src/app.ts', '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);\n/src/app.ts-6-}'],
+    ['grep -B 1 -rn const src', '/src/app.ts-3-export function main() {\n/src/app.ts:4:  const ID = 1;\n--\n/src/lib.ts:1:export const a = (n: number) => n + 1;'],
+    ['grep -2 "return" src/app.ts', '/src/app.ts-3-export function main() {\n/src/app.ts-4-  const ID = 1;\n/src/app.ts:5:  return a(ID);\n/src/app.ts-6-}'],
+    ['grep -rv e notes', '/notes/todo.txt:1:buy milk'],
+    ['grep -v "^$\\|[a-z}]" src/app.ts', 'No matches found.'],
+    ['grep -v "[a-z(]" src/app.ts', '/src/app.ts:2:\n/src/app.ts:6:}'],
     ['grep -rl "export" .', '/src/app.ts\n/src/lib.ts'],
     ['grep -c a src', '/src/app.ts:3\n/src/lib.ts:1'],
     ['grep -ril "BUY" notes', '/notes/todo.txt'],
@@ -98,8 +112,12 @@ describe('grep and rg', () => {
     expect((await run(command)).output).toBe(expected);
   });
 
-  it('shows three lines of context around each match, groups apart by "--"', async () => {
-    expect((await run('grep -i error log.txt', log)).output).toBe(
+  it('prints the matching lines alone unless context is asked for', async () => {
+    expect((await run('grep -rin error .', log)).output).toBe('/log.txt:5:ERROR one\n/log.txt:13:error two');
+  });
+
+  it('shows the lines of context asked for around each match, groups apart by "--"', async () => {
+    expect((await run('grep -i -C 3 error log.txt', log)).output).toBe(
       [
         '/log.txt-2-l2', '/log.txt-3-l3', '/log.txt-4-l4', '/log.txt:5:ERROR one', '/log.txt-6-l6', '/log.txt-7-l7', '/log.txt-8-l8',
         '--',
@@ -174,13 +192,89 @@ describe('changing commands', () => {
   });
 });
 
+describe('pipes, globs and redirections, as a shell has them', () => {
+  it.each([
+    ['cat src/deep/util.js | grep -n e', '1:one\n3:three\n5:five\n7:seven\n8:eight\n9:nine\n10:ten\n11:eleven\n12:twelve'],
+    ['cat src/deep/util.js | grep -v e | wc -l', '3'],
+    ['cat src/deep/util.js | head -n 3 | tail -n 1', 'three'],
+    ['grep -rl export . | wc -l', '2'],
+    ['ls src | grep ts', 'app.ts\nlib.ts'],
+    ['find . -name "*.ts" | wc -l', '2'],
+    ['find notes -name "*.md" | wc -l', '0'],
+    ['echo hello | cat', 'hello'],
+    ['echo hello | cat - | cat', 'hello'],
+    ['echo hello | cat -', 'hello'],
+    ['cat notes/todo.txt | grep -c milk', '1'],
+    ['cat src/lib.ts | grep -c nothing', '0'],
+    ['cat src/lib.ts | grep nothing', 'No matches found.'],
+    ['echo a b | wc', '      1      2      4'],
+    ['printf "b\\na\\n" | grep -n a', '2:a'],
+    ['wc -l src/*.ts', '      6 /src/app.ts\n      1 /src/lib.ts\n      7 total'],
+    ['ls src/*/', listing('/src/deep', 'file: util.js')],
+    ['echo *', 'README.md notes src'],
+    ['echo "*" \\*', '* *'],
+    ['echo */*.ts', 'src/app.ts src/lib.ts'],
+    ['echo ./src/*.ts', './src/app.ts ./src/lib.ts'],
+    ['echo /src/*.ts', '/src/app.ts /src/lib.ts'],
+    ['echo src/[dl]* src/?ib.ts', 'src/deep src/lib.ts src/lib.ts'],
+    ['echo src/*.py', 'src/*.py'],
+    ['grep -l milk */*.txt', '/notes/todo.txt'],
+    ["find . -name '*.js'", '/src/deep/util.js'],
+  ])('%s', async (command, expected) => {
+    expect((await run(command)).output).toBe(expected);
+  });
+
+  it('a glob reaches a name starting with "." only when its pattern does, and never what is hidden from the agent', async () => {
+    const files = { ...FILES, '.env': 'KEY=1\n', 'secret/key.txt': 'key' };
+    const copy = await memoryCopy(files, { aiFilePolicy: { hiddenPaths: ['/secret'], editBlockedPaths: [], editBlockedRangesByPath: {} } });
+    const echo = (command: string) => executeBrowserCommand(command, copy.tools, { getState: copy.getState });
+    expect(await echo('echo *')).toBe('README.md notes src');
+    expect(await echo('echo .e*')).toBe('.env');
+    expect(await echo('echo s*/*')).toBe('src/app.ts src/deep src/lib.ts');
+  });
+
+  it.each([
+    ['grep -rn ID . > hits.txt', 'Wrote /hits.txt (2 lines).', { 'hits.txt': '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);\n' }],
+    ['cat src/lib.ts > copy.ts', 'Wrote /copy.ts (1 lines).', { 'copy.ts': FILES['src/lib.ts'] }],
+    ['ls src >> notes/todo.txt', 'Appended to /notes/todo.txt (3 lines).', { 'notes/todo.txt': 'buy milk\napp.ts\ndeep\nlib.ts\n' }],
+    ['cat src/deep/util.js | grep -c e > count.txt', 'Wrote /count.txt (1 lines).', { 'count.txt': '9\n' }],
+    ['echo gone > /dev/null', '', { 'dev/null': undefined }],
+    ['grep -rn ID . > /dev/null', '', { 'dev/null': undefined }],
+  ])('%s', async (command, expected, files) => {
+    const { output, copy } = await run(command);
+    expect(output).toBe(expected);
+    const texts = await folderTexts(copy.root);
+    for (const [path, text] of Object.entries(files)) expect(texts[path], path).toBe(text);
+  });
+
+  it.each(['echo hi > /tmp/x.txt', 'printf x >> /tmp/log', 'touch /tmp/a', 'mkdir -p /tmp/work', 'cp README.md /tmp/', 'mv notes/todo.txt /var/tmp/todo.txt', 'ls src > /etc/listing'])(
+    '%s writes nothing into the project: the browser has no folders of the system',
+    async (command) => {
+      const copy = await memoryCopy(FILES);
+      const error = await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((e: Error) => e.message);
+      expect(error).toMatch(/^Cannot write \/(tmp|var|etc)\S*: \/(tmp|var|etc) is not part of the project, and in the browser commands reach only the project's files \("\/" is the project's folder\)\. Write it inside the project instead\.$/);
+      expect(await folderTexts(copy.root)).toEqual(FILES);
+      expect(copy.state.fileTree.map((node) => node.name)).toEqual(['notes', 'src', 'README.md']);
+    },
+  );
+
+  it('a project with a folder of that name is written there', async () => {
+    const { output, copy } = await run('echo hi > /tmp/x.txt', { ...FILES, 'tmp/keep': '' });
+    expect(output).toBe('Wrote /tmp/x.txt (1 lines).');
+    expect((await folderTexts(copy.root))['tmp/x.txt']).toBe('hi\n');
+  });
+});
+
 describe('programs the browser cannot run', () => {
   it.each(['npm', 'pnpm', 'yarn', 'bun', 'node', 'python', 'python3', 'pip', 'pip3', 'pytest', 'vitest', 'jest', 'tsc', 'vite', 'next', 'astro', 'cargo', 'go', 'ruby', 'php', 'java'])(
     '%s',
     async (program) => {
       const lines = (await run(`${program} --version`)).output.split('\n');
-      expect(lines).toHaveLength(3);
-      expect(lines[0]).toBe(`Browser terminal cannot run \`${program}\` because it cannot run the project.`);
+      expect(lines).toEqual([
+        `Browser terminal cannot run \`${program}\` because it cannot run the project.`,
+        "Project programs (installs, builds, tests, scripts) cannot run in a browser; the Quorvex desktop app runs them on the user's computer.",
+        "Ask the user to run it there, or to open this page on the desktop's Remote Control tunnel, where commands run in the desktop's folder.",
+      ]);
     },
   );
 
@@ -191,8 +285,8 @@ describe('programs the browser cannot run', () => {
     expect(rest.join('\n\n')).toBe(listing('/', 'dir: notes', 'dir: src', 'file: README.md'));
   });
 
-  it.each(['NODE_ENV=test vitest run', './node_modules/.bin/tsc --noEmit', 'npm test | tee out.txt'])('%s is refused too', async (command) => {
-    expect((await run(command)).output).toMatch(/^Browser terminal cannot run `(vitest|tsc|npm)`/);
+  it.each(['NODE_ENV=test vitest run', './node_modules/.bin/tsc --noEmit', 'npm test | tee out.txt', 'cat src/app.ts | node', 'ls | python3 -c "x" > out.txt'])('%s is refused too', async (command) => {
+    expect((await run(command)).output).toMatch(/^Browser terminal cannot run `(vitest|tsc|npm|node|python3)`/);
   });
 
   it.each(['publish_preview', 'vantor preview publish --site x'])('%s fails as preview publishing', async (command) => {

@@ -125,7 +125,7 @@ describe('the browser workspace tools', () => {
     expect(await tools.readFile('/b.ts')).toBe('new\n');
   });
 
-  it('deletes from the copy; deleteEntry announces the removal', async () => {
+  it('deletes from the copy; deleteEntry announces the removal, of a folder each file with its text and then the folder', async () => {
     const page = await openedBrowserFolder({ 'a.txt': 'a\n', 'dir/b.txt': 'b', 'c.txt': 'c' });
     const tools = await page.actions.browserWorkspaceTools();
     const events = treeEvents();
@@ -134,7 +134,8 @@ describe('the browser workspace tools', () => {
     await tools.deleteEntry('/dir', { recursive: true });
     expect(events).toEqual([
       { action: 'unlink', path: '/a.txt', originalContent: 'a\n', source: 'browser-command' },
-      { action: 'unlink', path: '/dir', originalContent: '', source: 'browser-command' },
+      { action: 'unlink', path: '/dir/b.txt', originalContent: 'b', source: 'browser-command' },
+      { action: 'unlinkDir', path: '/dir', source: 'browser-command', copyFolder: true },
     ]);
     expect(Object.keys(await folderTexts(page.copy))).toEqual([]);
     await expect(tools.deleteEntry('/a.txt')).rejects.toThrow('File not found.');

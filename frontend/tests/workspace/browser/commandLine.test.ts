@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { parseSimpleCommand, splitCommandList } from '../../../src/workspace/browser/commandLine';
+import { parsePipeline, splitCommandList } from '../../../src/workspace/browser/commandLine';
 import { resolveCommandPath } from '../../../src/workspace/browser/commandTools';
 import { githubRepoOf } from '../../../src/workspace/browser/githubRepo';
 import { globToRegExp, searchRegExp } from '../../../src/workspace/browser/textMatching';
@@ -23,18 +23,36 @@ describe('splitting a command line', () => {
 });
 
 describe('one command', () => {
+  const texts = (stages: { text: string }[][]) => stages.map((stage) => stage.map((word) => word.text));
   it.each([
-    ['echo hello > notes.txt', ['echo', 'hello'], { append: false, target: 'notes.txt' }, false],
-    ['printf "a b" >>"my file.txt"', ['printf', 'a b'], { append: true, target: 'my file.txt' }, false],
-    ["echo 'it''s' \"q\\\"x\" a\\ b", ['echo', 'its', 'q"x', 'a b'], null, false],
-    ['echo "a > b"', ['echo', 'a > b'], null, false],
-    ['ls src 2>/dev/null', ['ls', 'src'], null, false],
-    ['grep x a 2>&1', ['grep', 'x', 'a'], null, false],
-    ['cat a | head', ['cat', 'a', 'head'], null, true],
-    ['sort < a', ['sort', 'a'], null, true],
-    ['ls 2> errors.txt', ['ls', 'errors.txt'], null, true],
-  ])('%s', (text, argv, redirect, unsupported) => {
-    expect(parseSimpleCommand(text)).toEqual({ argv, redirect, unsupported });
+    ['echo hello > notes.txt', [['echo', 'hello']], { append: false, target: 'notes.txt' }, false],
+    ['printf "a b" >>"my file.txt"', [['printf', 'a b']], { append: true, target: 'my file.txt' }, false],
+    ["echo 'it''s' \"q\\\"x\" a\\ b", [['echo', 'its', 'q"x', 'a b']], null, false],
+    ['echo "a > b"', [['echo', 'a > b']], null, false],
+    ['ls src 2>/dev/null', [['ls', 'src']], null, false],
+    ['grep x a 2>&1', [['grep', 'x', 'a']], null, false],
+    ['cat a | head', [['cat', 'a'], ['head']], null, false],
+    ['cat a | grep -v x | wc -l > n.txt', [['cat', 'a'], ['grep', '-v', 'x'], ['wc', '-l']], { append: false, target: 'n.txt' }, false],
+    ['echo "a | b" | cat', [['echo', 'a | b'], ['cat']], null, false],
+    ['cat a > b | wc', [['cat', 'a', 'wc']], { append: false, target: 'b' }, true],
+    ['| grep x', [[], ['grep', 'x']], null, true],
+    ['ls |', [['ls'], []], null, true],
+    ['a || b', [['a', 'b']], null, true],
+    ['sort < a', [['sort', 'a']], null, true],
+    ['ls 2> errors.txt', [['ls', 'errors.txt']], null, true],
+  ])('%s', (text, stages, redirect, unsupported) => {
+    const pipeline = parsePipeline(text);
+    expect({ stages: texts(pipeline.stages), redirect: pipeline.redirect, unsupported: pipeline.unsupported }).toEqual({ stages, redirect, unsupported });
+  });
+
+  it.each([
+    ['wc -l inventory/*.py', [null, null, 'inventory/*.py']],
+    ["find . -name '*.py'", [null, null, null, null]],
+    ['ls "src"/*.ts', [null, 'src/*.ts']],
+    ['ls src/\\*.ts "a*"b?', [null, null, 'a\\*b?']],
+    ['cat [ab].md', [null, '[ab].md']],
+  ])('%s: the words a shell would expand', (text, globs) => {
+    expect(parsePipeline(text).stages[0].map((word) => word.glob)).toEqual(globs);
   });
 });
 

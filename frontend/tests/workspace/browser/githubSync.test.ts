@@ -237,9 +237,16 @@ describe('research commands', () => {
     expect(await command(copy, 'uname -a')).toBe(`failed: ${message}`);
   });
 
-  it('a pipe through an emulated command goes to the service', async () => {
+  it('a pipe into a command the browser does not emulate goes to the service', async () => {
     replies.set(EXECUTE, { status: 200, body: { stdout: 'piped', stderr: '', exitCode: 0 } });
     const copy = await memoryCopy({ 'a.txt': 'a' });
-    expect(await command(copy, 'cat a.txt | wc -l')).toBe('piped');
+    expect(await command(copy, 'cat a.txt | sort -u')).toBe('piped');
+    expect(received).toEqual([{ route: EXECUTE, body: { command: 'cat a.txt | sort -u' } }]);
+  });
+
+  it('a pipe of emulated commands runs in the page', async () => {
+    const copy = await memoryCopy({ 'a.txt': 'a\nb\n' });
+    expect(await command(copy, 'cat a.txt | wc -l')).toBe('2');
+    expect(received).toEqual([]);
   });
 });

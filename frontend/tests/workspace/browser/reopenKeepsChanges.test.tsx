@@ -116,6 +116,27 @@ describe('reopening a browser folder', () => {
     expect(statuses()).toEqual({});
   });
 
+  it('keeps a folder the agent\'s commands made, empty or not, and one they removed, and a commit makes and removes them on disk', async () => {
+    const { local, storage, actions } = await openInPage({ 'old/a.txt': 'a\n', 'old/deep/b.txt': 'b\n', 'keep.txt': 'k\n' });
+    const run = (command: string) => act(() => actions.runBrowserCommand(command));
+    expect(await run('mkdir -p empty/inner made && echo x > made/x.txt')).toBe('Created directory /empty/inner.\nCreated directory /made.\n\nWrote /made/x.txt (1 lines).');
+    expect(await run('rm -r old')).toBe('Removed /old.');
+    await vi.waitFor(() => expect(statuses()['/made/x.txt']).toBe('added'), { timeout: 5_000 });
+
+    await reload(actions, local, storage);
+    const paths: string[] = [];
+    const walk = (nodes: readonly { path: string; children?: readonly unknown[] }[]) => nodes.forEach((node) => (paths.push(node.path), walk((node.children ?? []) as never)));
+    walk(getWorkspaceSnapshot().fileTree);
+    expect(paths.filter((path) => !path.startsWith('/.WorkspaceBrain')).sort()).toEqual(['/empty', '/empty/inner', '/keep.txt', '/made', '/made/x.txt']);
+
+    await act(() => actions.commitWorkspace());
+    const onDisk = (dir: MemoryDirectory, path: string) => path.split('/').reduce<MemoryDirectory | null>((at, name) => (at?.children.get(name) as MemoryDirectory | undefined) ?? null, dir);
+    expect(onDisk(local, 'empty/inner')?.kind).toBe('directory');
+    expect(await folderTexts(local)).toEqual({ 'keep.txt': 'k\n', 'made/x.txt': 'x\n', '.gitignore': '.WorkspaceBrain\n' });
+    expect(onDisk(local, 'old')).toBeNull();
+    expect(statuses()).toEqual({});
+  });
+
   it('keeps the uncommitted version when the disk changed the same file meanwhile, marks it, and commits it only when confirmed', async () => {
     const { local, storage, actions } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n', 'c.txt': 'sea\n' });
     await agentWrites(actions, async (tools) => {

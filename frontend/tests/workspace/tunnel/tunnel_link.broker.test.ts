@@ -4,19 +4,19 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { NO_WORKSPACE_NAME } from '../../../src/workspace/paths';
-import { readListing } from '../../../src/workspace/tunnel/tunnelTree';
+import { readTreeAnswer, treeOfPaths } from '../../../src/workspace/tunnel/tunnelTree';
 import type { FileTreeNode, WorkspaceState } from '../../../src/workspace/types';
-import { listingOf, startBroker, TunnelDesktop, type Project, type RunningBroker } from '../../support/tunnelDesktop';
+import { startBroker, treeAnswerOf, TunnelDesktop, type Project, type RunningBroker } from '../../support/tunnelDesktop';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
+// The tree the desktop shows of its folder (its ignore rules already applied).
 const FILES: Record<string, string> = {
   '/README.md': '# demo\n',
   '/src/main.ts': 'console.log(1);\n',
   '/src/lib/util.ts': 'export const a = 1;\n',
-  '/node_modules/x/index.js': '',
-  '/.git/HEAD': 'ref: main\n',
 };
-const PROJECT: Project = { chatId: 'chat-1', name: 'demo', path: '/home/user/demo', windowLabel: 'main', active: true };
+// The presence names each open chat by its title; the folder is the path's.
+const PROJECT: Project = { chatId: 'chat-1', name: 'Fix the login page', path: '/home/user/demo', windowLabel: 'main', active: true };
 
 let broker: RunningBroker;
 let tunnelCount = 0;
@@ -50,9 +50,9 @@ function untilState(read: () => WorkspaceState, subscribe: (listener: () => void
 
 async function desktopWithFolder(files = FILES, options: { register?: boolean } = {}) {
   const desktop = new TunnelDesktop(broker, `tunnel-link-${process.pid}-${(tunnelCount += 1)}`);
-  desktop.on('list_directories', (payload) => {
+  desktop.on('list_files', (payload) => {
     if (payload.workspaceRootPath !== PROJECT.path) return { type: 'error', text: 'Open a folder first.' };
-    return { type: 'done', text: listingOf(files, String(payload.path ?? '/')) };
+    return treeAnswerOf(files);
   });
   await desktop.connect();
   if (options.register !== false) await desktop.register([PROJECT]);
@@ -80,7 +80,7 @@ function linkOn(desktop: TunnelDesktop) {
 const names = (nodes: FileTreeNode[] | undefined) => (nodes ?? []).map((node) => node.name);
 
 describe('local tunnel connection', () => {
-  it('goes from connecting to connected and shows the desktop folder as the tree', async () => {
+  it('goes from connecting to connected, names the desktop\'s folder and shows the tree the desktop shows of it', async () => {
     const desktop = await desktopWithFolder();
     const link = linkOn(desktop);
     await link.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin, source: 'url' });
@@ -99,21 +99,18 @@ describe('local tunnel connection', () => {
     expect(connected.tunnelHealth).toMatchObject({ connected: true, tunnelId: desktop.tunnelId });
     expect(link.seen[0]).toBe('connecting');
     expect(link.seen.at(-1)).toBe('connected');
-    expect(names(connected.fileTree)).toEqual(['.git', 'node_modules', 'src', 'README.md']);
+    expect(names(connected.fileTree)).toEqual(['src', 'README.md']);
     const src = connected.fileTree.find((node) => node.name === 'src');
     expect(names(src?.children)).toEqual(['lib', 'main.ts']);
     expect(src?.children?.[0]).toMatchObject({ path: '/src/lib', children: [{ path: '/src/lib/util.ts', kind: 'file' }] });
-    // Folders the tree leaves out are shown, never listed.
-    expect(connected.fileTree.filter((node) => node.excluded).map((node) => node.name)).toEqual(['.git', 'node_modules']);
-    const listed = desktop.commands.filter((command) => command.type === 'list_directories').map((command) => command.path);
-    expect(listed).not.toContain('/node_modules');
-    expect(listed).not.toContain('/.git');
+    // One answer holds the whole tree.
+    expect(desktop.commands.map((command) => command.type)).toEqual(['list_files']);
     for (const command of desktop.commands) expect(command).toMatchObject({ workspaceRootPath: PROJECT.path, windowLabel: 'main' });
   });
 
   it('waits while the desktop is not there, and connects when it comes', async () => {
     const desktop = new TunnelDesktop(broker, `tunnel-link-${process.pid}-${(tunnelCount += 1)}`);
-    desktop.on('list_directories', (payload) => ({ type: 'done', text: listingOf(FILES, String(payload.path ?? '/')) }));
+    desktop.on('list_files', () => treeAnswerOf(FILES));
     const link = linkOn(desktop);
     link.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin });
     await link.until((state) => state.linkStatus === 'waiting');
@@ -127,7 +124,7 @@ describe('local tunnel connection', () => {
 
   it('shows the desktop\'s refusal as the link error', async () => {
     const desktop = await desktopWithFolder();
-    desktop.on('list_directories', () => ({ type: 'error', text: 'No folder is open in that window.' }));
+    desktop.on('list_files', () => ({ type: 'error', text: 'No folder is open in that window.' }));
     const link = linkOn(desktop);
     link.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin });
     const failed = await link.until((state) => state.linkStatus === 'error');
@@ -171,11 +168,11 @@ describe('local tunnel connection', () => {
     const warn = console.warn;
     console.warn = (...args: unknown[]) => void warnings.push(args);
     try {
-      desktop.on('list_directories', () => ({ type: 'error', text: 'gone' }));
+      desktop.on('list_files', () => ({ type: 'error', text: 'gone' }));
       expect(await link.actions.refreshTree()).toEqual(connected.fileTree);
-      desktop.on('list_directories', () => ({ type: 'done', text: '' }));
+      desktop.on('list_files', () => ({ type: 'done', text: '[]', extra: { files: [], folders: [] } }));
       expect(await link.actions.refreshTree()).toEqual(connected.fileTree);
-      desktop.on('list_directories', (payload) => ({ type: 'done', text: listingOf({ '/only.txt': '' }, String(payload.path)) }));
+      desktop.on('list_files', () => treeAnswerOf({ '/only.txt': '' }));
       expect(names(await link.actions.refreshTree())).toEqual(['only.txt']);
     } finally {
       console.warn = warn;
@@ -188,13 +185,14 @@ describe('local tunnel connection', () => {
   });
 });
 
-describe('tunnel listing lines', () => {
+describe('the desktop\'s tree answer', () => {
   it.each([
-    ['dir: a\nfile: b.txt', ['a', 'b.txt']],
-    ['file: z\ndir: y\nfile: a', ['y', 'a', 'z']],
-    ['garbage\nfile: \nfile: ../x\nfile: a/b\ndir: ok', ['ok']],
-    ['', []],
-  ])('%j lists %j', (text, expected) => {
-    expect(readListing(text, '/').map((node) => node.name)).toEqual(expected);
+    [{ files: [{ path: '/a/b.txt' }, { path: '/c' }], folders: [{ path: '/a' }, { path: '/empty' }] }, ['a', 'empty', 'c']],
+    [{ files: [{ path: '/z' }, { path: '/y/x' }, { path: '/a' }] }, ['y', 'a', 'z']],
+    [{ files: [{ path: 'garbage' }, { path: '/' }, { path: '/../x' }, { path: '/a//b' }, { path: '/./c' }, 7, { path: '/ok' }], folders: [{ path: '/..' }] }, ['ok']],
+    [null, []],
+  ])('%j lists %j', (extra, expected) => {
+    const { files, folders } = readTreeAnswer(extra);
+    expect(treeOfPaths(files, folders ?? []).map((node) => node.name)).toEqual(expected);
   });
 });

@@ -18,7 +18,7 @@ import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { createTunnelTools } from '../../../src/workspace/tunnel/tunnelTools';
 import { canRunInVantor, initWorkspaceTools, resetWorkspaceToolsForTests, TOOLS_NOT_INITIALISED, workspaceTools } from '../../../src/workspace/tools/workspaceTools';
 import type { WorkspaceState } from '../../../src/workspace/types';
-import { listingOf, startBroker, TunnelDesktop, type Payload, type Project, type RunningBroker } from '../../support/tunnelDesktop';
+import { listingOf, startBroker, treeAnswerOf, TunnelDesktop, type Payload, type Project, type RunningBroker } from '../../support/tunnelDesktop';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 const PROJECT: Project = { chatId: 'chat-9', name: 'tools', path: '/home/user/tools', windowLabel: 'main', active: true };
@@ -44,6 +44,7 @@ function folderDesktop(files: Record<string, string>): TunnelDesktop {
   const pathOf = (payload: Payload) => `/${String(payload.path ?? '').replace(/^\/+/, '')}`;
   desktop
     .on('list_directories', (payload) => ({ type: 'done', text: listingOf(files, String(payload.path ?? '/')) }))
+    .on('list_files', () => treeAnswerOf(files))
     .on('read_files', (payload) => {
       if (Array.isArray(payload.paths)) {
         const entries = payload.paths.map((path) => {

@@ -49,7 +49,9 @@ Json terminal_stop_schema() {
 
 Json browser_inspect_page_schema() {
   Json properties = Json::object();
-  properties["url"] = string_property("http(s)://, file://, localhost, or absolute local path.");
+  properties["url"] = string_property(
+      "http(s)://, file://, localhost, or absolute local path. A file:// or local path opens only inside this "
+      "chat's folders.");
   properties["full_page"] =
       typed_property("boolean", "Capture full scrollable page. Defaults to false (viewport).");
   properties["delay_seconds"] =

@@ -1,8 +1,10 @@
 #include "agent/tools/terminal/terminal_confinement.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "paths/policy_path.h"
+#include "workspace/git_code_paths.h"
 
 namespace quorvex::tools {
 
@@ -34,6 +36,32 @@ void add_policy_paths(const fs::path& folder, const workspace::AiFilePolicyRead&
   }
 }
 
+// `path` lies in (or is) one of the folders.
+bool lies_in(const fs::path& path, const std::vector<fs::path>& folders) {
+  std::error_code error;
+  const fs::path inner = fs::weakly_canonical(path, error);
+  for (const fs::path& folder : folders) {
+    const fs::path outer = fs::weakly_canonical(folder, error);
+    auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    if (o == outer.end()) return true;
+  }
+  return false;
+}
+
+// What of the folder's repositories would make git run a program later stays unwritable where the
+// command could write it; a missing hooks folder there is made first, so none can be planted.
+void add_git_code_paths(const fs::path& folder, const fs::path& home, platform::FileConfinement& files) {
+  const workspace::GitCodePaths found = workspace::git_code_paths(folder, home);
+  for (const fs::path& missing : found.missing_folders) {
+    if (!lies_in(missing, files.writable)) continue;
+    std::error_code error;
+    if (fs::create_directory(missing, error) || fs::is_directory(missing, error)) files.read_only.push_back(missing);
+  }
+  for (const fs::path& path : found.files) {
+    if (lies_in(path, files.writable)) files.read_only.push_back(path);
+  }
+}
+
 }  // namespace
 
 platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& binding, const ports::AppPaths& app,
@@ -47,11 +75,43 @@ platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& 
     (bound->is_writable ? files.writable : files.read_only).push_back(folder);
     add_policy_paths(folder, workspace::load_ai_file_policy(app, folder, policies), files);
   }
+  for (const records::BoundFolder* bound : folders) {
+    if (!bound->folder.empty()) add_git_code_paths(fs::path(bound->folder), app.home, files);
+  }
   return files;
 }
 
 platform::FileConfinement chat_terminal_confinement(const ChatConfinementSource& source) {
   return chat_terminal_confinement(source.binding, source.app, source.policies.get());
+}
+
+void confine_to_chat(terminal::TerminalLaunchOptions& options, const records::ChatBinding& binding,
+                     const ports::AppPaths& app, workspace::AiFilePolicyMemory* policies) {
+  options.confinement = chat_terminal_confinement(binding, app, policies);
+  options.bound_folders.clear();
+  if (!binding.main.folder.empty()) options.bound_folders.emplace_back(binding.main.folder);
+  for (const records::BoundFolder& attached : binding.attached) {
+    if (!attached.folder.empty()) options.bound_folders.emplace_back(attached.folder);
+  }
+}
+
+void confine_to_chat(terminal::TerminalLaunchOptions& options, const ChatConfinementSource& source) {
+  confine_to_chat(options, source.binding, source.app, source.policies.get());
+}
+
+std::string policy_change_stop_notice(const fs::path& folder) {
+  return "[Stopped: the AI file policy of " + folder.string() +
+         " changed while this command ran. Run it again to run it under the new policy.]";
+}
+
+std::size_t stop_commands_of_changed_policy(WindowTerminalHosts& hosts, const fs::path& folder,
+                                            const workspace::AiFilePolicyRead& before,
+                                            const workspace::AiFilePolicy& after) {
+  if (!workspace::policy_narrows(before, after)) return 0;
+  const std::string notice = policy_change_stop_notice(folder);
+  std::size_t stopped = 0;
+  for (const auto& host : hosts.all()) stopped += host->stop_sessions_bound_to(folder, notice);
+  return stopped;
 }
 
 void announce_unconfined_terminal(terminal::TerminalHost& host, const std::shared_ptr<ports::EventSink>& events,

@@ -1,9 +1,11 @@
 #pragma once
 // What a chat's terminal commands may touch, for the kernel to enforce (terminal/session_jail.h): they
-// write beneath the binding's writable folders; its read-only folders and the paths the AI file policy
-// of each folder blocks from edits stay unwritable; the paths the policy hides cannot be read (every
-// entry of a folder whose policy could not be read). The shell path check still runs first and
-// refuses, with its own texts, the commands whose words leave the folders.
+// write beneath the binding's writable folders; its read-only folders, the paths the AI file policy
+// of each folder blocks from edits, and what of the folders' git repositories would make git run a
+// program when the user runs git there later (workspace/git_code_paths.h: configuration, hooks) stay
+// unwritable; the paths the policy hides cannot be read (every entry of a folder whose policy could
+// not be read). The shell path check still runs first and refuses, with its own texts, the commands
+// whose words leave the folders.
 
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "ports/event_sink.h"
 #include "records/chat_lane_records.h"
 #include "terminal/terminal_host.h"
+#include "agent/tools/terminal/window_terminal_hosts.h"
 #include "workspace/ai_file_policy.h"
 
 namespace quorvex::tools {
@@ -30,6 +33,23 @@ struct ChatConfinementSource {
 platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& binding, const ports::AppPaths& app,
                                                     workspace::AiFilePolicyMemory* policies);
 platform::FileConfinement chat_terminal_confinement(const ChatConfinementSource& source);
+
+// Confines the options' command as the chat's commands are: the confinement, and the bound folders
+// whose policies it was made from (a change of one stops the command: stop_commands_of_changed_policy).
+// Blocking, as chat_terminal_confinement.
+void confine_to_chat(terminal::TerminalLaunchOptions& options, const records::ChatBinding& binding,
+                     const ports::AppPaths& app, workspace::AiFilePolicyMemory* policies);
+void confine_to_chat(terminal::TerminalLaunchOptions& options, const ChatConfinementSource& source);
+
+// The line a command stopped by a change of the folder's AI file policy ends its output with.
+std::string policy_change_stop_notice(const std::filesystem::path& folder);
+
+// Stops, in every window, each running command bound to the folder, when its new AI file policy hides
+// or blocks what the one its commands started under did not (their jail cannot change while they
+// run), each with policy_change_stop_notice() as its last line. The number stopped. Blocking.
+std::size_t stop_commands_of_changed_policy(WindowTerminalHosts& hosts, const std::filesystem::path& folder,
+                                            const workspace::AiFilePolicyRead& before,
+                                            const workspace::AiFilePolicy& after);
 
 inline constexpr std::string_view kTerminalJailNoticeEvent = "vantor://terminal-jail-notice";
 inline constexpr std::string_view kUnconfinedTerminalNotice =

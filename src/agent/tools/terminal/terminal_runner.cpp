@@ -161,7 +161,7 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
   auto start = [host = target.host, command, folder, options, confinement = target.confinement,
                 events = target.events, label = target.window_label, on_boundary = std::move(on_boundary),
                 on_completion = std::move(on_completion)]() mutable {
-    if (confinement) options.confinement = chat_terminal_confinement(*confinement);
+    if (confinement) confine_to_chat(options, *confinement);
     auto started =
         host->start_terminal_session(command, folder, options, std::move(on_boundary), std::move(on_completion));
     if (started.ok() && confinement) announce_unconfined_terminal(*host, events, label);

@@ -37,6 +37,13 @@ std::vector<std::shared_ptr<terminal::TerminalHost>> WindowTerminalHosts::take_a
   return all;
 }
 
+std::vector<std::shared_ptr<terminal::TerminalHost>> WindowTerminalHosts::all() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<terminal::TerminalHost>> all;
+  for (const auto& [label, host] : hosts_) all.push_back(host);
+  return all;
+}
+
 void stop_every_session(terminal::TerminalHost& host) {
   for (const terminal::TerminalSessionSummary& session : host.list_chat_terminal_sessions("")) {
     (void)host.stop_session(session.session_id, std::nullopt);

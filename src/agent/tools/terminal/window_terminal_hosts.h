@@ -27,6 +27,8 @@ class WindowTerminalHosts {
   std::shared_ptr<terminal::TerminalHost> take_window(const std::string& label);
   // Takes every host out.
   std::vector<std::shared_ptr<terminal::TerminalHost>> take_all();
+  // Every window's host, left in.
+  std::vector<std::shared_ptr<terminal::TerminalHost>> all();
 
  private:
   terminal::TerminalHostSettings settings_;

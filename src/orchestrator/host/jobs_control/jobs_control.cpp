@@ -110,7 +110,7 @@ runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, s
     report.thread_id = target.thread_id;
     report.rounds = 0;
     report.has_seal = false;
-    roduzazed::emit_roduzazed_finished(control.context.events, control.context.windows, report);
+    // A Lite job's end is announced as a Lite job's: its window knows no other.
     if (trim_white_space(target.kind) == "lite") {
       roduzazed::LiteFinishedReport lite;
       lite.job_id = target.job_id;
@@ -121,6 +121,8 @@ runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, s
       lite.project_folder = report.project_folder;
       lite.usage = report.usage;
       roduzazed::emit_lite_finished_event(control.context.events, lite);
+    } else {
+      roduzazed::emit_roduzazed_finished(control.context.events, control.context.windows, report);
     }
     ++processed;
   }

@@ -3,8 +3,8 @@
 // running job or every running full job. A cancel stops the jobs' gates and their live host turns
 // in the windows before it settles any of them; each is then settled "cancelled" with the summary
 // "Task Ready to Begin", its run task aborted, its window unbound, its pause seal deleted and its
-// end announced (`vantor://roduzazed-finished`, and for a Lite job `vantor://roduzazed-lite-finished`
-// too).
+// end announced (`vantor://roduzazed-finished`; for a Lite job `vantor://roduzazed-lite-finished`
+// instead).
 
 #include <chrono>
 #include <cstdint>

@@ -23,8 +23,8 @@ using testing::HttpResponseWriter;
 using testing::ProviderRequest;
 using testing::RecordedRequest;
 using testing::tool_message;
+using testing::live_browser_section;
 constexpr const char* kNone = testing::kNoToolMessage;
-constexpr const char* kLiveHeader = "BROWSER TOOLS: LIVE VIA CDP";
 
 constexpr const char* kShopPage = R"(<!DOCTYPE html>
 <html><head><title>Fixture shop</title></head>
@@ -36,15 +36,6 @@ constexpr const char* kShopPage = R"(<!DOCTYPE html>
 <a href="/about">About the shop</a>
 </body></html>)";
 
-// The live browser section the request carries; empty when it carries none.
-std::string live_section(const Json& body) {
-  for (const Json& message : body.value("messages", Json::array())) {
-    if (message.value("role", std::string()) != "system" || !message["content"].is_string()) continue;
-    const std::string content = message["content"].get<std::string>();
-    if (content.find(kLiveHeader) != std::string::npos) return content;
-  }
-  return "";
-}
 
 // The element ref ("e7") on the first line of the section that names the text; empty when none.
 std::string ref_on_line_with(const std::string& section, const std::string& text) {
@@ -85,7 +76,7 @@ TEST_F(BrowserTurn, TheModelOpensReadsTypesClicksAndTakesAScreenshot) {
   const std::string shop = pages_.url("/shop");
   // What each request showed the model, kept for the checks after the turn.
   provider_.set_chooser([shop](const ProviderRequest& request) {
-    const std::string live = live_section(request.body);
+    const std::string live = live_browser_section(request.body);
     if (tool_message(request.body, "call_open") == kNone) {
       return testing::tool_reply("call_open", "browser_inspect_page", {{"url", shop}});
     }
@@ -113,14 +104,14 @@ TEST_F(BrowserTurn, TheModelOpensReadsTypesClicksAndTakesAScreenshot) {
 
   const std::vector<ProviderRequest> requests = turn_requests();
   ASSERT_EQ(requests.size(), 5u);
-  EXPECT_EQ(live_section(requests[0].body), "") << "no section before the chat has a tab";
-  const std::string opened = live_section(requests[1].body);
+  EXPECT_EQ(live_browser_section(requests[0].body), "") << "no section before the chat has a tab";
+  const std::string opened = live_browser_section(requests[1].body);
   EXPECT_NE(opened.find("Fixture shop"), std::string::npos) << opened;
   EXPECT_NE(opened.find(shop), std::string::npos) << opened;
   EXPECT_FALSE(ref_on_line_with(opened, "Add to basket").empty()) << opened;
   EXPECT_FALSE(ref_on_line_with(opened, "Item name").empty()) << opened;
   // The steps the tools recorded head the section of the later requests; the click changed the page.
-  const std::string after_click = live_section(requests[3].body);
+  const std::string after_click = live_browser_section(requests[3].body);
   EXPECT_NE(after_click.find("Last steps:"), std::string::npos) << after_click;
   EXPECT_NE(after_click.find("Added: blue pen"), std::string::npos) << after_click;
   // The browser tools past the first are offered once the chat has a tab.
@@ -174,10 +165,10 @@ TEST_F(BrowserTurn, ATabStaysThroughOneIdleTurnAndIsReleasedAfterTheSecond) {
   ASSERT_EQ(requests.size(), 5u);
   // The first idle turn and the second still see the tab; after the second the tab is closed.
   for (std::size_t at : {2u, 3u}) {
-    EXPECT_NE(live_section(requests[at].body).find("Fixture shop"), std::string::npos) << at;
+    EXPECT_NE(live_browser_section(requests[at].body).find("Fixture shop"), std::string::npos) << at;
     EXPECT_TRUE(offers_interact(requests[at])) << at;
   }
-  EXPECT_EQ(live_section(requests[4].body), "");
+  EXPECT_EQ(live_browser_section(requests[4].body), "");
   EXPECT_FALSE(offers_interact(requests[4]));
 }
 

@@ -1,6 +1,7 @@
-// The ways a window turn goes on from a reply, through the test host: tool calls written into the
-// text, a tool call cut off in transport, calls that do not expand, empty replies and the rewake
-// cap, the reasoning bail-out and the reasoning condenser, and stops mid-stream and mid-tool.
+// The ways a window turn goes on from a reply, through the test host: a reply whose events span
+// several data lines, tool calls written into the text, a tool call cut off in transport, calls that
+// do not expand, empty replies and the rewake cap, the reasoning bail-out and the reasoning
+// condenser, and stops mid-stream and mid-tool.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,6 +36,18 @@ class TurnFlow : public testing::HostTurnTest {
     }
   }
 };
+
+TEST_F(TurnFlow, AReplyWhoseEventsSpanSeveralDataLinesReadsWhole) {
+  // The first chunk is written over three data lines (and "\r\n" line ends), the second over one.
+  provider_.enqueue(ReplyScript()
+                        .raw("data: {\"choices\": [{\"delta\":\r\ndata: {\"content\":\r\ndata: \"Multi\"}}]}\r\n\r\n")
+                        .text("line")
+                        .done());
+  start("chat-1", "Say it.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "Multiline");
+}
 
 TEST_F(TurnFlow, ToolCallsWrittenInTheTextRunAndLeaveTheText) {
   write_project_file("src/app.ts", "export const a = 1;\n");

@@ -195,6 +195,11 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       setBriefing(false);
       return;
     }
+    if (event.key === 'Escape' && generating && !event.repeat) {
+      event.preventDefault();
+      stopTurn();
+      return;
+    }
     const completion = completionFor(draft, mention, {
       key: event.key,
       metaKey: event.metaKey,

@@ -149,8 +149,8 @@ function HistoryList({ drawer }: { drawer: boolean }) {
           type="button"
           className="history-dock-button"
           onClick={() => {
-            if (rooms) void rooms.openMainChat();
-            else brain?.createNewThread().catch(() => {});
+            if (rooms?.enabled) void rooms.openMainChat();
+            else brain?.createNewThread().catch((error) => console.warn('[history] new chat failed:', error));
           }}
         >
           New chat

@@ -26,6 +26,7 @@ import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
 import { RoduzazedRoomBodyContext } from './roomBody';
 import { RoomPauseButton } from './RoomPauseButton';
+import { useRoomRun } from '../../../roduzazed/roomRun';
 import { canFork, SideChatDock } from './SideChatDock';
 
 const EDGES: ResizeEdge[] = ['n', 's', 'e', 'w', 'ne', 'nw', 'se', 'sw'];
@@ -47,6 +48,7 @@ export function initialGeometry(chatId: string, stackIndex: number, otherIds: re
 
 export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room: Room; stackIndex: number; otherIds: readonly string[]; focused: boolean }) {
   const rooms = useSideChatRooms();
+  const run = useRoomRun(room);
   const RunBody = useContext(RoduzazedRoomBodyContext);
   const [geometry, setGeometry] = useState<PipGeometry>(() => initialGeometry(room.id, stackIndex, otherIds));
   const [renaming, setRenaming] = useState<string | null>(null);
@@ -123,7 +125,7 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
   };
 
   const roduzazed = room.roduzazedJobId !== '';
-  const subtitle = roduzazed ? (room.roduzazedPaused ? 'Paused' : room.roduzazedSettled ? 'Released' : 'Autonomous mode') : room.folderLabel;
+  const subtitle = roduzazed ? (run.paused ? 'Paused' : run.settled ? 'Released' : 'Autonomous mode') : room.folderLabel;
   const menuItems = [
     ...(!roduzazed
       ? [
@@ -171,11 +173,11 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
         )}
         {subtitle && <span className="side-chat-subtitle">{subtitle}</span>}
         <div className="side-chat-buttons">
-          {roduzazed && room.roduzazedLive && <RoomPauseButton jobId={room.roduzazedJobId} />}
+          {roduzazed && run.live && <RoomPauseButton jobId={room.roduzazedJobId} />}
           <button type="button" className="side-chat-button" aria-label="Dock to side rail" title="Dock to side rail" onClick={() => rooms.pinSideChat(room.id)}>
             ▁
           </button>
-          {!room.roduzazedLive && (
+          {!(roduzazed && run.live) && (
             <button type="button" className="side-chat-button" aria-label="Archive" title="Archive" onClick={() => void rooms.archiveSideChat(room.id)}>
               ⤓
             </button>

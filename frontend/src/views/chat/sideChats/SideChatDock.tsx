@@ -4,13 +4,16 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 import { hasSealedItems } from '../../../feed/threadFeeds';
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
+import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { columnFocus } from '../../../lanes/laneCommands';
 import { useWindowView } from '../../../lanes/windowView';
 import { useSideChatRooms } from '../../../chat/sideChatRooms';
 import { getThreadState } from '../../../threads/threadStore';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import type { Room } from '../../../chat/roomsState';
+import { roomTabTitle, useRoomRun } from '../../../roduzazed/roomRun';
 import { activityLight, LIGHT_LABELS, railBuckets } from './dockRail';
+import { observeSizeNextFrame } from '../../common/observeSize';
 
 const MENU_CLOSE_MS = 220;
 
@@ -22,9 +25,12 @@ export function canFork(chatId: string): boolean {
 }
 
 function RoomTab({ room, active, landing, seen, onSelect, onArchive }: { room: Room; active: boolean; landing: boolean; seen: string | null | undefined; onSelect: () => void; onArchive: () => void }) {
-  const light = activityLight({ waiting: hasWaitingRequest(room.id), generating: room.isGenerating, active, updatedAt: room.updatedAt, seenUpdatedAt: seen });
-  const paused = room.roduzazedPaused;
-  const title = paused ? `${room.title} · paused` : room.title || 'Side chat';
+  const run = useRoomRun(room);
+  const chatGenerating = useGeneratingChats().has(room.id);
+  const generating = room.roduzazedJobId ? chatGenerating || run.live : room.isGenerating;
+  const light = activityLight({ waiting: hasWaitingRequest(room.id), generating, active, updatedAt: room.updatedAt, seenUpdatedAt: seen });
+  const paused = run.paused;
+  const title = roomTabTitle(room, run);
   return (
     <div className="dock-tab" data-room-id={room.id} data-active={active ? 'true' : 'false'} data-landing={landing ? 'true' : 'false'} data-minimized={room.minimized ? 'true' : 'false'}>
       <button type="button" className="dock-tab-main" onClick={onSelect} title={title}>
@@ -57,11 +63,10 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
       body.style.setProperty('--vantor-dock-reach', `${Math.max(0, Math.ceil(reach))}px`);
     };
     measure();
-    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
-    observer?.observe(dock);
+    const stopWatching = observeSizeNextFrame([dock], measure);
     window.addEventListener('resize', measure);
     return () => {
-      observer?.disconnect();
+      stopWatching();
       window.removeEventListener('resize', measure);
       body.style.removeProperty('--vantor-dock-reach');
     };

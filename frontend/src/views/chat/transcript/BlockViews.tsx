@@ -76,7 +76,8 @@ export const UserMessage = memo(
             }
           }}
         >
-          <MessageText text={shown} streaming={false} />
+          {/* What the user typed is shown as typed: markdown would eat the asterisks of a glob and join the lines. */}
+          <p className="message-user-text">{shown}</p>
           {images.length > 0 && (
             <div className="message-images">
               {images.map((image, index) => {

@@ -20,12 +20,12 @@ import { changeGroups } from './changeGroups';
 import { BRAIN_MEMORIES, BRAIN_ROOT, PROJECT_MEMORY, buildDisplayTree, listsDatabase, type DisplayNode, type WhiteboardEntry } from './displayTree';
 import { DropOverlay } from './DropOverlay';
 import { EmptyFolderStage } from './EmptyFolderStage';
-import { flattenRows, isExpanded, rangeSelection, toggleExpansion, type Expansion } from './flatRows';
+import { flattenRows, isExpanded, rangeSelection, toggleExpansion, withPathOpen, type Expansion } from './flatRows';
 import { NameDialog, type NameDialogRequest } from './NameDialog';
 import { treeMenuItems } from './treeMenu';
 import { TreeHeader } from './TreeHeader';
 import { ROW_HEIGHT, TreeRowView, type TreeHandlers } from './TreeRowView';
-import { absolutePathOf, platformOfPage } from './treeText';
+import { absolutePathOf, hiddenHistoryNotice, platformOfPage } from './treeText';
 import { usePreferredEditor } from './usePreferredEditor';
 import { useTreeDelete } from './useTreeDelete';
 import { useTreeDrop } from './useTreeDrop';
@@ -89,6 +89,19 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
     setNameDialog(null);
     setExpansion(new Map());
   }, [root]);
+
+  // The tree follows the file tabs: the last file shown in a tab is selected, the folders on its
+  // path open, and it and those folders are marked while its tab stays open.
+  const { activeTabPath, openPaths } = useWorkspaceSelector((s) => ({ activeTabPath: s.activeTabPath, openPaths: s.openTabs.map((tab) => tab.path).join('\n') }));
+  const [lastShown, setLastShown] = useState<string | null>(null);
+  useEffect(() => {
+    if (activeTabPath === null) return;
+    setLastShown(activeTabPath);
+    setSelection(new Set([activeTabPath]));
+    setAnchor(activeTabPath);
+    setExpansion((current) => withPathOpen(current, activeTabPath));
+  }, [activeTabPath]);
+  const openFile = lastShown !== null && openPaths.split('\n').includes(lastShown) ? lastShown : null;
 
   const editor = usePreferredEditor(root);
 
@@ -155,6 +168,17 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
     [actions, askName],
   );
 
+  const [hiddenNotice, setHiddenNotice] = useState('');
+  // Hiding a path says what the policy does not cover: the history git keeps of it.
+  const toggleHidden = useCallback(
+    (path: string) => {
+      const hiding = !isCoveredBy(path, getWorkspaceSnapshot().aiFilePolicy.hiddenPaths);
+      actions.toggleAiHiddenPath(path);
+      setHiddenNotice(hiding ? hiddenHistoryNotice(path) : '');
+    },
+    [actions],
+  );
+
   const expand = useCallback((path: string, depth: number) => setExpansion((e) => (isExpanded(e, path, depth) ? e : toggleExpansion(e, path, depth, true))), []);
 
   const handlers = useMemo<TreeHandlers>(
@@ -200,7 +224,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
       },
       addChip: (path) => actions.addChatChip(deskLaneStore.get().deskChatId, path),
       viewDiff: (path) => void actions.viewDiff(path).catch((error) => console.warn('[FileTree] view diff failed', error)),
-      toggleHidden: (path) => actions.toggleAiHiddenPath(path),
+      toggleHidden: (path) => toggleHidden(path),
       async commitRename(path, name) {
         await actions.renameEntry(path, name);
         setRenaming('');
@@ -242,7 +266,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         }).catch((error) => console.warn('[file-tree] Failed to delete whiteboard:', error));
       },
     }),
-    [actions, askName, expand, openNode, transfer.handlers],
+    [actions, askName, expand, openNode, toggleHidden, transfer.handlers],
   );
 
   const onTreeKeyDown = (event: React.KeyboardEvent) => {
@@ -300,7 +324,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         editor: (n) => void openPathInEditor(absolute(n), editor?.id ?? null).catch(log('open in preferred editor failed')),
         viewDiff: (n) => handlers.viewDiff(n.path),
         addToChat: (n) => actions.addChatChip(deskLaneStore.get().deskChatId, n.path),
-        toggleHidden: (n) => actions.toggleAiHiddenPath(n.path),
+        toggleHidden: (n) => toggleHidden(n.path),
         toggleEditBlocked: (n) => actions.toggleAiEditBlockedPath(n.path),
         rename: (n) => setRenaming(n.path),
         duplicate: (n) =>
@@ -313,7 +337,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         resetBrainCache: () => void invokeCore('vantor_reset_workspace_brain_cache').catch(log('reset brain cache failed')),
       },
     );
-  }, [menu, menuNode, selection, platform, editor, policy, newFile, newFolder, openNode, handlers, actions, runDelete]);
+  }, [menu, menuNode, selection, platform, editor, policy, newFile, newFolder, openNode, handlers, actions, runDelete, toggleHidden]);
 
   const closeMenu = useCallback(() => setMenu(null), []);
 
@@ -346,6 +370,14 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         onMouseDown={clearSelectionOnBackground}
         commitToDisk={uncommitted ? { committing, error: commitError, onCommit: commit } : null}
       />
+      {hiddenNotice && (
+        <div className="tree-notice" role="status" data-testid="hidden-history-notice">
+          <span>{hiddenNotice}</span>
+          <button type="button" onClick={() => setHiddenNotice('')}>
+            Dismiss
+          </button>
+        </div>
+      )}
       <div
         ref={scroller}
         className="tree-scroll"
@@ -373,6 +405,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
                 depth={row.depth}
                 expanded={row.node.kind === 'directory' && isExpanded(expansion, path, row.depth)}
                 selected={selection.has(path)}
+                holdsOpenFile={openFile !== null && (openFile === path || openFile.startsWith(`${path}/`))}
                 renaming={renaming === path}
                 chip={chips.has(path)}
                 hidden={isCoveredBy(path, policy.hiddenPaths)}

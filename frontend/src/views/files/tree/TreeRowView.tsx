@@ -36,6 +36,8 @@ export interface TreeRowProps {
   depth: number;
   expanded: boolean;
   selected: boolean;
+  /** The file of the active tab, or a folder on its path. */
+  holdsOpenFile: boolean;
   renaming: boolean;
   chip: boolean;
   hidden: boolean;
@@ -112,7 +114,7 @@ function RenameInput({ node, handlers }: { node: DisplayNode; handlers: TreeHand
   );
 }
 
-function TreeRowInner({ node, depth, expanded, selected, renaming, chip, hidden, editBlocked, databaseShown, style, handlers }: TreeRowProps) {
+function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming, chip, hidden, editBlocked, databaseShown, style, handlers }: TreeRowProps) {
   const meta = useWorkspaceSelector((s) => s.changeMetaByPath[node.path] ?? null, [node.path]);
   const changedOnDisk = useWorkspaceSelector((s) => s.changedOnDiskPaths[node.path] === true && s.changeMetaByPath[node.path] !== undefined, [node.path]);
   const folder = node.kind === 'directory';
@@ -134,6 +136,7 @@ function TreeRowInner({ node, depth, expanded, selected, renaming, chip, hidden,
   const indent = depth * INDENT_PX + (folder ? 0 : FILE_EXTRA_PX);
   const classes = ['tree-row', folder ? 'tree-row-folder' : 'tree-row-file', `tree-status-${status}`];
   if (selected) classes.push('tree-row-selected');
+  if (holdsOpenFile) classes.push('tree-row-open');
   if (brain) classes.push('tree-row-brain');
 
   const stopThen = (work: () => void) => (event: MouseEvent) => {
@@ -150,6 +153,7 @@ function TreeRowInner({ node, depth, expanded, selected, renaming, chip, hidden,
       tabIndex={0}
       className={classes.join(' ')}
       data-path={node.path}
+      data-open={holdsOpenFile ? 'true' : undefined}
       style={{ ...style, paddingLeft: indent + 6 }}
       draggable={!brain && !renaming}
       onClick={(event) => handlers.rowClick(event, node, depth)}

@@ -14,6 +14,19 @@ export function isExpanded(expansion: Expansion, path: string, depth: number): b
   return expansion.get(path) ?? depth === 0;
 }
 
+/** The expansion with every folder above `path` open. */
+export function withPathOpen(expansion: Expansion, path: string): Expansion {
+  const parts = path.split('/').filter(Boolean);
+  let next: Map<string, boolean> | null = null;
+  for (let end = 1; end < parts.length; end += 1) {
+    const folder = `/${parts.slice(0, end).join('/')}`;
+    if (expansion.get(folder) === true) continue;
+    next ??= new Map(expansion);
+    next.set(folder, true);
+  }
+  return next ?? expansion;
+}
+
 export function flattenRows(nodes: DisplayNode[], expansion: Expansion): TreeRow[] {
   const rows: TreeRow[] = [];
   const walk = (list: DisplayNode[], depth: number) => {

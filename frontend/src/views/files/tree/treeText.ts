@@ -21,6 +21,15 @@ export function deleteLabel(paths: readonly string[], single: DisplayNode | null
   return `Delete ${itemsWord(paths.length)}?`;
 }
 
+/**
+ * What the tree says once a path is hidden from the agent: the file policy keeps the file itself from
+ * the agent, not what git keeps of it.
+ */
+export function hiddenHistoryNotice(path: string): string {
+  const name = path.split('/').filter(Boolean).pop() ?? path;
+  return `“${name}” is hidden from the agent. If git tracks it, its history stays readable: the agent's commands can still show its committed versions (git show, git log -p).`;
+}
+
 export function revealLabel(platform: string | null | undefined): string {
   const name = String(platform ?? '').toLowerCase();
   if (name === 'darwin' || name === 'macos' || name === 'mac') return 'Reveal in Finder';

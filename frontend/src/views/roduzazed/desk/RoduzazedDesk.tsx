@@ -28,13 +28,15 @@ const TAGLINES: Record<DeskTab, { title: string; line?: string }> = {
 
 export interface RoduzazedDeskProps {
   open: boolean;
+  /** Opened to write a new goal: the desk opens on its goal box whatever runs. */
+  newGoal?: boolean;
   onClose: () => void;
   onStarted?: () => void;
   /** The job store the desk lists; the page's one store unless given. */
   store?: RoduzazedJobStore;
 }
 
-export function RoduzazedDesk({ open, onClose, onStarted, store: jobStore = roduzazedJobStore }: RoduzazedDeskProps) {
+export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store: jobStore = roduzazedJobStore }: RoduzazedDeskProps) {
   useTurnSettingsRevision();
   const store = useRoduzazedJobs(jobStore);
   const desktopFolder = useWorkspaceSelector((s) => (s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : ''));
@@ -77,6 +79,10 @@ export function RoduzazedDesk({ open, onClose, onStarted, store: jobStore = rodu
       const snapshot = fetchRoduzazedSnapshot().then((answer) => answer.jobs, () => null);
       void Promise.all([Promise.resolve(store.refresh()).catch(() => {}), snapshot]).then(([, jobs]) => {
         if (mine !== opening.current) return;
+        if (newGoal) {
+          setTabSettles(true);
+          return;
+        }
         const known = (jobs ?? store.jobs).map((raw) => normaliseRoduzazedJob(raw)).filter((job): job is RoduzazedJob => job !== null);
         setTab(openingTab(known));
         setTabSettles(true);

@@ -14,12 +14,14 @@ const hosts: symbol[] = [];
 export function RoduzazedDeskHost({ onStarted }: { onStarted?: () => void }) {
   const [open, setOpen] = useState(false);
   const [wanted, setWanted] = useState(false);
+  const [newGoal, setNewGoal] = useState(false);
   const me = useRef(Symbol('roduzazed-desk-host'));
   useEffect(() => {
     const token = me.current;
     hosts.push(token);
-    const stop = listenRoduzazedEvent(OPEN_RODUZAZED_DESK_EVENT, () => {
+    const stop = listenRoduzazedEvent(OPEN_RODUZAZED_DESK_EVENT, (detail) => {
       if (hosts[0] !== token) return;
+      setNewGoal(detail?.newGoal === true);
       setWanted(true);
       setOpen(true);
     });
@@ -32,7 +34,7 @@ export function RoduzazedDeskHost({ onStarted }: { onStarted?: () => void }) {
   if (!isDesktopShell() || !wanted) return null;
   return (
     <Suspense fallback={null}>
-      <RoduzazedDesk open={open} onClose={() => setOpen(false)} onStarted={onStarted} />
+      <RoduzazedDesk open={open} newGoal={newGoal} onClose={() => setOpen(false)} onStarted={onStarted} />
     </Suspense>
   );
 }

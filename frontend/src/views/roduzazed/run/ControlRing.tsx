@@ -5,7 +5,7 @@
 import type { CSSProperties } from 'react';
 
 import { isLiveJob, isResumableJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
-import type { TickerOutput } from '../../../roduzazed/run/briefingTicker';
+import { BRIEFING_LINE, type TickerOutput } from '../../../roduzazed/run/briefingTicker';
 import { showsSeatB, type RingTopologyState, type RunViewState } from '../../../roduzazed/run/runViewState';
 import type { SpeechBeat } from '../../../roduzazed/run/speechBeats';
 import { RingResume } from './RingResume';
@@ -24,7 +24,8 @@ export type RingCentre = { kind: 'resume'; line: string } | { kind: 'speech'; be
 
 /** What the centre shows, first match wins: a paused run's resume, the agents' words, else the ticker line. */
 export function ringCentre(input: { paused: boolean; resumable: boolean; returning: boolean; speech: SpeechBeat | null; ticker: TickerOutput }): RingCentre {
-  if (input.paused && input.resumable) return { kind: 'resume', line: input.ticker.line || 'Paused' };
+  // A paused run is being briefed no more: before the first beat its centre says it is paused.
+  if (input.paused && input.resumable) return { kind: 'resume', line: input.ticker.line && input.ticker.line !== BRIEFING_LINE ? input.ticker.line : 'Paused' };
   if (input.speech && !input.returning) return { kind: 'speech', beat: input.speech };
   const line = input.returning ? 'Returning to chat...' : input.paused ? 'Paused' : input.ticker.line;
   return { kind: 'ticker', line, query: input.returning ? '' : input.ticker.query };

@@ -4,8 +4,8 @@
 import { useCallback, useState } from 'react';
 
 import type { Room } from '../../../chat/roomsState';
-import { statusClass, type RoduzazedJob } from '../../../roduzazed/jobRecord';
-import { useRoduzazedJobs } from '../../../roduzazed/jobStore';
+import type { RoduzazedJob } from '../../../roduzazed/jobRecord';
+import { useRoomRun } from '../../../roduzazed/roomRun';
 import { useBriefingTicker, useReducedMotion, useRingTopology, useRunSignals, useRunViewState, useSlotTopology, useTruthLines } from '../../../roduzazed/run/useRunView';
 import { dispatchScrollToRoduzazedSession, sessionBookendId } from '../../../roduzazed/windowEvents';
 import { ThreadFeedView } from '../../chat/transcript/ThreadFeedView';
@@ -14,19 +14,8 @@ import './runView.css';
 
 export const UNBOUND_TEXT = 'Roduzazed is not bound to a chat yet.';
 
-/** The room's job from the store, else what the room itself knows of it. */
-function useRoomJob(room: Room): { job: RoduzazedJob | null; live: boolean; paused: boolean } {
-  const { jobs } = useRoduzazedJobs();
-  const job = jobs.find((entry) => entry.id === room.roduzazedJobId) ?? null;
-  if (job) {
-    const kind = statusClass(job);
-    return { job, live: kind === 'live', paused: kind === 'paused' };
-  }
-  return { job: null, live: room.roduzazedLive, paused: room.roduzazedPaused };
-}
-
 export function RoduzazedRunView({ room }: { room: Room }) {
-  const { job, live, paused } = useRoomJob(room);
+  const { job, live, paused } = useRoomRun(room);
   const jobId = room.roduzazedJobId;
   const threadA = job?.threadId || room.id;
   const threadB = job?.threadIdB || room.roduzazedThreadIdB;

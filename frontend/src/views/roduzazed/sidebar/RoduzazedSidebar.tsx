@@ -57,7 +57,7 @@ function SidebarPanel({ jobStore }: { jobStore: RoduzazedJobStore }) {
       <header className="roduzazed-sidebar-head">
         <HatMark />
         <span className="roduzazed-sidebar-name">RODUZAZED</span>
-        <button type="button" className="roduzazed-sidebar-new" title="Start a new Roduzazed goal" onClick={() => dispatchOpenRoduzazedDesk()}>
+        <button type="button" className="roduzazed-sidebar-new" title="Start a new Roduzazed goal" onClick={() => dispatchOpenRoduzazedDesk({ newGoal: true })}>
           New Autonomous Goal
         </button>
       </header>

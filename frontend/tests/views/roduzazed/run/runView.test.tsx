@@ -168,10 +168,10 @@ describe('run view', () => {
     expect(Array.from(byTest('roduzazed-speech')!.querySelectorAll('p')).map((p) => p.textContent)).toEqual(['One.', 'Two.']);
   });
 
-  it('a paused run shows its ticker text with a resume button; a failed resume shows its reason', async () => {
+  it('a paused run says it is paused (not briefed) with a resume button; a failed resume shows its reason', async () => {
     await show('paused');
     expect(view().dataset.viewState).toBe('ring');
-    expect(byTest('roduzazed-ticker')!.textContent).toBe('Briefing the Roduzazed…');
+    expect(byTest('roduzazed-ticker')!.textContent).toBe('Paused');
     const resume = byTest('roduzazed-ring-resume') as HTMLButtonElement;
     expect(resume.textContent).toBe('Resume');
     expect(resume.title).toBe('Resume this sealed Roduzazed run');
@@ -179,7 +179,7 @@ describe('run view', () => {
     await flush();
     expect(page.container.querySelector('[role="alert"]')!.textContent).toMatch(/model|key/i);
     await act(() => vi.advanceTimersByTimeAsync(600_000));
-    expect(byTest('roduzazed-ticker')!.textContent).toBe('Briefing the Roduzazed…');
+    expect(byTest('roduzazed-ticker')!.textContent).toBe('Paused');
   });
 
   it('settling returns to the chat after 1,350 ms and asks for the scroll to the session card', async () => {

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { isObject, text } from '../../../../feed/feedItem';
 import type { Block } from '../blocks';
+import { observeSizeNextFrame } from '../../../common/observeSize';
 
 export const RAIL_NOTCHES = 13;
 
@@ -50,10 +51,7 @@ export function ConversationRail({ blocks, container, elements }: { blocks: read
     if (!box) return undefined;
     const check = () => setOverflows(box.scrollHeight - box.clientHeight > 4);
     check();
-    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(check) : null;
-    observer?.observe(box);
-    if (box.firstElementChild) observer?.observe(box.firstElementChild);
-    return () => observer?.disconnect();
+    return observeSizeNextFrame([box, box.firstElementChild], check);
   }, [container, ids]);
 
   useEffect(() => {

@@ -8,6 +8,7 @@ import { itemSignature } from '../../../../feed/feedItem';
 import { fileTiles, summarizeBatch } from '../../../../turn/tools/mutationBatch';
 import {
   expandedResultText,
+  isAskEvent,
   isMcpEvent,
   isRunAppRow,
   isTerminalEvent,
@@ -15,6 +16,7 @@ import {
   commandOf,
   lookupKind,
   lookupNames,
+  shownAskAnswers,
   shownCommand,
   toolFace,
   toolResultText,
@@ -205,6 +207,8 @@ function useSummaryText(rows: readonly ToolRow[], root: string, settled: boolean
 function StripDetails({ rows, root, chatId, settled }: { rows: ToolRow[]; root: string; chatId: string; settled: boolean }) {
   const lookups = rows.filter((row) => lookupKind(eventOf(row)));
   const names = Array.from(new Set(lookups.flatMap((row) => lookupNames(eventOf(row)))));
+  // A search's details show the lines it found, not only what was sought.
+  const searches = lookups.filter((row) => row.status === 'done' && lookupKind(eventOf(row)) === 'query' && toolResultText(eventOf(row)).trim() !== '');
   const terminals = rows.filter((row) => isTerminalEvent(eventOf(row)) && !isRunAppRow(eventOf(row)) && !['ready_background', 'blocked_for_input', 'detached', 'running'].includes(text(observationOf(eventOf(row)).terminalStatus)));
   const shots = rows.map((row) => (row.status === 'done' ? screenshotOf(eventOf(row)) : null)).filter(Boolean);
   const mcps = rows.filter((row) => isMcpEvent(eventOf(row)));
@@ -223,6 +227,11 @@ function StripDetails({ rows, root, chatId, settled }: { rows: ToolRow[]; root: 
           {names.length ? names.map((name) => <li key={name}>{name}</li>) : <li>No files named yet</li>}
         </ul>
       )}
+      {searches.map((row) => (
+        <pre key={row.id} className="tool-result tool-search-matches" data-testid="search-matches">
+          {expandedResultText(toolResultText(eventOf(row)))}
+        </pre>
+      ))}
       {terminals.map((row) => {
         const event = eventOf(row);
         if (!isTerminalRun(event)) {
@@ -284,6 +293,8 @@ export const ActivityStrip = memo(
     const failedRun = running ? undefined : terminalRows.find((row) => terminalRunFailed(eventOf(row)));
     const failedExit = failedRun ? terminalReport(eventOf(failedRun)).exitCode : null;
     const expandable = strip.length > 0;
+    // A question once answered shows what was chosen without opening the details.
+    const answered = strip.filter((row) => row.status === 'done' && isAskEvent(eventOf(row))).flatMap((row) => shownAskAnswers(eventOf(row)));
     return (
       <div className="tool-batch" data-testid="tool-batch">
         {research.map((row) => (
@@ -308,6 +319,16 @@ export const ActivityStrip = memo(
                 </span>
               )}
             </button>
+            {answered.length > 0 && (
+              <dl className="tool-answers" data-testid="question-answers">
+                {answered.map((entry, index) => (
+                  <div key={index} className="tool-answer">
+                    {entry.prompt && <dt>{entry.prompt}</dt>}
+                    <dd>{entry.answer}</dd>
+                  </div>
+                ))}
+              </dl>
+            )}
             {open && <StripDetails rows={strip} root={root} chatId={chatId} settled={settled} />}
           </div>
         )}

@@ -1,0 +1,201 @@
+// The browser edition as a new user meets it, end to end in headless
+// chromium on the page scripts/serve-web serves (without a web service): a
+// local endpoint that cannot be reached says why (nothing answering, or the
+// page's origin not allowed, named), a user's message shows as typed, the
+// chat comes back after a reload, the folder's chats are listed under the
+// tree and their drawer leaves the composer in reach, and the agent's
+// commands run in the page as a shell runs them.
+import { createServer } from 'node:net';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, send, typeInto, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
+
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+
+let provider: ScriptedProvider | null = null;
+let server: PageServer | null = null;
+let browser: Chromium | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  server = await startPageServer(distDir);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await browser?.screenshot(`browser-edition-chat-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('page server log:', server?.log().slice(-3000));
+  }
+  provider?.setCors(true);
+  await browser?.stop();
+  browser = null;
+});
+
+afterAll(async () => {
+  await server?.stop();
+  await provider?.close();
+});
+
+async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
+  browser = await startChromium('desktop');
+  await browser.session.navigate(`${server!.origin}/`);
+  return grantedFolders(browser);
+}
+
+/** A port of this computer on which nothing listens. */
+async function closedPort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((resolveListen) => probe.listen(0, '127.0.0.1', resolveListen));
+  const address = probe.address();
+  await new Promise((resolveClose) => probe.close(resolveClose));
+  return typeof address === 'object' && address ? address.port : 0;
+}
+
+const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
+
+/** Whether the element matching `css` is what a click at its centre reaches (nothing lies over it). */
+const inReach = (css: string) =>
+  browser!.session.execute<boolean>(
+    `const element = document.querySelector(arguments[0]);
+     if (!element) return false;
+     const box = element.getBoundingClientRect();
+     const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+     return hit !== null && (hit === element || element.contains(hit));`,
+    css,
+  );
+
+describe('the browser edition tells the truth and keeps the chat', () => {
+  it('says why a local endpoint cannot be reached: nothing answering there, or the page\'s origin not allowed', { timeout: 120000 }, async () => {
+    await startPage();
+    const session = browser!.session;
+    const uncors = await startScriptedProvider(['scripted-coder'], { cors: false });
+    try {
+      await browser!.clickText('button', 'Use a custom model endpoint (beta)', 'the custom endpoint button');
+      await browser!.clickText('button', 'Custom URL', 'the Custom URL preset');
+      const testConnection = async (url: string) => {
+        const input = await session.find('input[name="endpoint-url"]');
+        await session.click(input);
+        await session.type(input, '\uE009a\uE009\uE003');
+        await typeInto(browser!, 'endpoint-url', url);
+        await browser!.clickText('button', 'Test connection', 'the Test connection button');
+        return waitFor('the connection error', async () => (await browser!.shownTexts('.settings-error')).find((text) => text.length > 0), 30000);
+      };
+
+      const refused = await testConnection(uncors.chatUrl);
+      const endpoint = new URL(uncors.chatUrl).origin;
+      expect(refused).toBe(
+        `The endpoint ${endpoint} answered, but it does not allow calls from this page's origin, ${server!.origin}: ` +
+          `the server must allow that origin (CORS), as OLLAMA_ORIGINS does for Ollama, "Enable CORS" for LM Studio, ` +
+          `--cors-origins for llama-server and --allowed-origins for vLLM.`,
+      );
+      await browser!.screenshot('browser-edition-chat-01-origin-not-allowed');
+
+      const port = await closedPort();
+      const silent = await testConnection(`http://127.0.0.1:${port}/v1/chat/completions`);
+      expect(silent).toBe(`Nothing answered at http://127.0.0.1:${port}: check that the server is running and that the address is right.`);
+    } finally {
+      await uncors.close();
+    }
+
+    // Connected, a turn to an endpoint that stops allowing the page says the same.
+    await session.navigate(`${server!.origin}/`);
+    await connectEndpoint(browser!, provider!, 'scripted-coder');
+    provider!.setCors(false);
+    await send(browser!, 'Are you there?');
+    await waitFor('the turn failing with the reason', async () => (await feedText()).includes(`does not allow calls from this page's origin, ${server!.origin}`), 60000);
+    await browser!.screenshot('browser-edition-chat-02-turn-origin-not-allowed');
+  });
+
+  it('shows a message as typed, brings the chat back after a reload, lists the folder\'s chats under the tree, and keeps the composer in reach of the drawer', { timeout: 180000 }, async () => {
+    const folders = await startPage();
+    await folders.make('ledger', { 'README.md': '# Ledger\n', 'inventory/a.py': 'def a():\n    return 1\n' });
+    await folders.open('ledger');
+    await connectEndpoint(browser!, provider!, 'scripted-coder');
+    const typed = "wc -l inventory/*.py ;; find . -name '*.py' and __init__ files";
+    provider!.enqueue(textReply('Counted the lines.'));
+    await send(browser!, typed);
+    await waitForSettledReply(browser!, 'Counted the lines.', 60000);
+    const userMessage = () => browser!.session.execute<string>('const m = document.querySelectorAll("[data-testid=user-message] .message-user-text"); return m.length ? m[m.length - 1].innerText : "";');
+    expect(await userMessage()).toBe(typed);
+
+    // The reloaded page opens the folder on its desk chat, as it was.
+    await browser!.session.refresh();
+    await folders.open('ledger');
+    await waitFor('the chat back on the desk', async () => (await feedText()).includes('Counted the lines.'), 30000);
+    expect(await userMessage()).toBe(typed);
+    await browser!.screenshot('browser-edition-chat-03-after-reload');
+
+    // The folder's chats are listed under the tree, the files in view; "New chat" starts another.
+    const dockRows = () => browser!.shownTexts('[data-testid=history-dock] .history-row-main');
+    await waitFor('the chat under the tree', async () => (await dockRows()).some((row) => row.includes('wc -l inventory')), 30000);
+    await browser!.clickText('[data-testid=history-dock] button', 'New chat', 'the New chat button');
+    await waitFor('a new chat on the desk', async () => !(await feedText()).includes('Counted the lines.'), 30000);
+    provider!.enqueue(textReply('A second chat.'));
+    await send(browser!, 'Start over');
+    await waitForSettledReply(browser!, 'A second chat.', 60000);
+    await waitFor('both chats under the tree', async () => (await dockRows()).length === 2, 30000);
+    await browser!.clickText('[data-testid=history-dock] .history-row-main', 'wc -l inventory', 'the first chat');
+    await waitFor('the first chat again', async () => (await feedText()).includes('Counted the lines.'), 30000);
+
+    // With the files tucked away, the drawer lists them beside the chat, the composer's Send still in reach.
+    await browser!.clickText('button', 'Hide files', 'the Hide files button');
+    await browser!.clickText('button', 'Chat history', 'the history button');
+    await waitFor('the drawer', () => browser!.session.find('#thread-history-drawer'));
+    await waitFor('the Send button in reach', () => inReach('[data-send-button]'), 10000);
+    await browser!.screenshot('browser-edition-chat-04-drawer');
+    await browser!.clickText('button', 'Close history', 'the close history button');
+    await browser!.clickText('button', 'Show files', 'the Show files button');
+    await waitFor('the chats under the tree again', async () => (await dockRows()).length === 2, 30000);
+    expect(await browser!.session.findAll('#thread-history-drawer')).toEqual([]);
+  });
+
+  it('runs the agent\'s commands as a shell does: pipes, globs, grep\'s lines, no /tmp in the project, folders kept and committed, and says what cannot run here', { timeout: 180000 }, async () => {
+    const folders = await startPage();
+    await folders.make('pyshop', { 'README.md': '# Shop\n', 'inventory/a.py': 'def a():\n    return 1\n', 'inventory/b.py': 'def b():\n    x = 2\n    return x\n' });
+    await folders.open('pyshop');
+    await connectEndpoint(browser!, provider!, 'scripted-coder');
+    const commands = [
+      'cat inventory/b.py | grep -n return',
+      'wc -l inventory/*.py',
+      'echo scratch > /tmp/x.txt',
+      'mkdir -p reports/2024',
+      'grep -rn return inventory',
+      'npm test',
+    ];
+    provider!.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
+    provider!.enqueue(textReply('Looked around.'));
+    await send(browser!, 'Look around the inventory');
+    await waitForSettledReply(browser!, 'Looked around.', 60000);
+    const turns = provider!.requests.filter((request) => request.turn);
+    const results: string[] = turns.at(-1)!.body.messages.filter((message: { role: string }) => message.role === 'tool').map((message: { content: string }) => message.content);
+    expect(results).toHaveLength(commands.length);
+    expect(results[0]).toContain('3:    return x');
+    expect(results[0]).not.toContain('web service');
+    expect(results[1]).toContain('      2 /inventory/a.py\n      3 /inventory/b.py\n      5 total');
+    expect(results[2]).toContain("Cannot write /tmp/x.txt: /tmp is not part of the project");
+    expect(results[3]).toContain('Created directory /reports/2024.');
+    expect(results[4]).toContain('/inventory/a.py:2:    return 1\n/inventory/b.py:3:    return x');
+    expect(results[4]).not.toContain('/inventory/b.py-1-');
+    expect(results[5]).toContain('Browser terminal cannot run `npm` because it cannot run the project.');
+    expect(results[5]).toContain('the Quorvex desktop app runs them');
+    expect(results[5]).not.toContain('hosted');
+    await folders.treeRow('/reports/2024');
+    expect(await folders.treePaths()).not.toContain('/tmp');
+
+    // The folder the agent made is still there after a reload, and Commit to Disk makes it on disk.
+    await browser!.session.refresh();
+    await folders.open('pyshop');
+    await folders.treeRow('/reports/2024');
+    await waitFor('the Commit to Disk button in reach', () => inReach('button.commit-to-disk'), 30000);
+    await browser!.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
+    await waitFor('the folder on disk', async () => (await folders.kind('pyshop', 'reports/2024')) === 'directory', 30000);
+    expect(await folders.kind('pyshop', 'tmp')).toBe('');
+    await browser!.screenshot('browser-edition-chat-05-shell');
+  });
+});

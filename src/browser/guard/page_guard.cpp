@@ -1,0 +1,192 @@
+#include "browser/guard/page_guard.h"
+
+#include <utility>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "browser/page/browser_urls.h"
+#include "browser/page/file_pages.h"
+#include "support/base64.h"
+
+namespace quorvex::browser {
+namespace {
+
+// How far up openers and pages a target's access is looked for (a chain of popups).
+constexpr int kMaxUpstream = 32;
+
+// Every target is held at its start until the guard knows it, and starts the targets of its own
+// frames and workers held the same way.
+Json attach_held() { return Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}; }
+
+Json fail_request(const std::string& request_id) {
+  return Json{{"requestId", request_id}, {"errorReason", "BlockedByClient"}};
+}
+
+Json fulfil_request(const std::string& request_id, const FilePageBody& body) {
+  Json headers = Json::array();
+  if (body.mime) headers.push_back(Json{{"name", "Content-Type"}, {"value", *body.mime}});
+  return Json{{"requestId", request_id},
+              {"responseCode", 200},
+              {"responseHeaders", std::move(headers)},
+              {"body", base64_encode(body.bytes)}};
+}
+
+std::string refusal_of(const std::string& url, const std::string& why) { return "Refused " + url + ": " + why; }
+
+constexpr std::string_view kNoDownloads = "the agent browser downloads nothing.";
+
+}  // namespace
+
+PageGuard::PageGuard(const runtime::Executor& blocking, std::vector<std::filesystem::path> app_folders)
+    : reads_(boost::asio::make_strand(blocking)), app_folders_(std::move(app_folders)) {}
+
+std::shared_ptr<PageGuard> PageGuard::watch(const runtime::Executor& blocking,
+                                            std::vector<std::filesystem::path> app_folders, CdpPipe& pipe) {
+  auto guard = std::make_shared<PageGuard>(blocking, std::move(app_folders));
+  pipe.set_watcher([guard](CdpPipe& watched, const CdpMessage& message) { guard->on_message(watched, message); });
+  return guard;
+}
+
+void PageGuard::grant(const std::string& target_id, FilePageAccess access) {
+  std::lock_guard lock(mutex_);
+  grants_[target_id] = std::move(access);
+}
+
+std::vector<std::string> PageGuard::take_refusals(const std::string& target_id) {
+  std::lock_guard lock(mutex_);
+  auto found = refusals_.find(target_id);
+  if (found == refusals_.end()) return {};
+  std::vector<std::string> taken = std::move(found->second);
+  refusals_.erase(found);
+  return taken;
+}
+
+void PageGuard::note(const std::string& tab, std::string refusal) {
+  if (tab.empty()) return;
+  std::lock_guard lock(mutex_);
+  std::vector<std::string>& noted = refusals_[tab];
+  for (const std::string& earlier : noted) {
+    if (earlier == refusal) return;
+  }
+  noted.push_back(std::move(refusal));
+}
+
+void PageGuard::on_message(CdpPipe& pipe, const CdpMessage& message) {
+  if (message.kind != CdpMessage::Kind::kEvent) return;
+  if (message.method == "Target.attachedToTarget") {
+    on_attached(pipe, message);
+  } else if (message.method == "Fetch.requestPaused") {
+    on_request_paused(pipe, message);
+  } else if (message.method == "Target.targetInfoChanged") {
+    on_target_changed(pipe, message);
+  } else if (message.method == "Browser.downloadWillBegin") {
+    // The browser refuses it (its download behaviour is "deny"); the tab's chat hears of it. A
+    // tab's own frame has the tab's id.
+    const std::string url = string_member(message.params, "url");
+    if (auto granted = grant_of_target(string_member(message.params, "frameId"))) {
+      note(granted->tab, refusal_of(url, std::string(kNoDownloads)));
+    }
+  } else if (message.method == "Page.frameAttached") {
+    if (auto page = pipe.attached_target(message.session_id)) {
+      std::lock_guard lock(mutex_);
+      frames_[string_member(message.params, "frameId")] = page->target_id;
+    }
+  } else if (message.method == "Page.frameDetached") {
+    std::lock_guard lock(mutex_);
+    frames_.erase(string_member(message.params, "frameId"));
+  } else if (message.method == "Target.detachedFromTarget") {
+    const std::string target = string_member(message.params, "targetId");
+    std::lock_guard lock(mutex_);
+    upstream_.erase(target);
+    grants_.erase(target);
+    refusals_.erase(target);
+  }
+}
+
+void PageGuard::on_attached(CdpPipe& pipe, const CdpMessage& message) {
+  const std::string session = string_member(message.params, "sessionId");
+  const Json* info = find_member(message.params, "targetInfo");
+  if (session.empty() || info == nullptr || !info->is_object()) return;
+  const std::string target = string_member(*info, "targetId");
+  std::string upstream = string_member(*info, "openerId");
+  if (upstream.empty() && !message.session_id.empty()) {
+    if (auto parent = pipe.attached_target(message.session_id)) upstream = parent->target_id;
+  }
+  if (!upstream.empty() && upstream != target) {
+    std::lock_guard lock(mutex_);
+    upstream_[target] = upstream;
+  }
+  // Sent at once, on the pipe's strand, so that they go out before anything sent to the target by
+  // whoever reads this attachment; the target starts only after them. A page reports its frames
+  // (Page.frameAttached), whose requests the guard then knows to be the page's.
+  const std::string type = string_member(*info, "type");
+  if (type == "page" || type == "iframe") pipe.send_now(session, "Page.enable", Json::object());
+  pipe.send_now(session, "Target.setAutoAttach", attach_held());
+  pipe.send_now(session, "Runtime.runIfWaitingForDebugger", Json::object());
+}
+
+std::optional<PageGuard::Grant> PageGuard::grant_of_session(const CdpPipe& pipe, const std::string& session_id) {
+  auto attached = pipe.attached_target(session_id);
+  if (!attached) return std::nullopt;
+  return grant_of_target(attached->target_id);
+}
+
+std::optional<PageGuard::Grant> PageGuard::grant_of_target(std::string target) {
+  std::lock_guard lock(mutex_);
+  // A frame of a page in the page's process is no target of its own: it is its page's.
+  if (auto frame = frames_.find(target); frame != frames_.end()) target = frame->second;
+  for (int step = 0; step < kMaxUpstream && !target.empty(); ++step) {
+    if (auto granted = grants_.find(target); granted != grants_.end()) return Grant{target, granted->second};
+    auto up = upstream_.find(target);
+    if (up == upstream_.end()) break;
+    target = up->second;
+  }
+  return std::nullopt;
+}
+
+void PageGuard::on_request_paused(CdpPipe& pipe, const CdpMessage& message) {
+  // Intercepted for the whole browser (on its own session, set before any page could ask): the
+  // frame that asks names the tab, a tab's own frame by the tab's id.
+  const std::string session = message.session_id;
+  const std::string request_id = string_member(message.params, "requestId");
+  const Json* request = find_member(message.params, "request");
+  const std::string url = request != nullptr ? string_member(*request, "url") : std::string();
+  if (request_id.empty()) return;
+  const auto granted = grant_of_target(string_member(message.params, "frameId"));
+  const auto path = file_url_path(url);
+  if (!granted || !path) {
+    if (granted) note(granted->tab, refusal_of(url, std::string(kAddressNotOpen)));
+    pipe.send_now(session, "Fetch.failRequest", fail_request(request_id));
+    return;
+  }
+  // The file is read (or refused) away from the pipe's strand and the answer handed back to it.
+  FilePageRules rules{granted->access, app_folders_};
+  std::weak_ptr<CdpPipe> weak_pipe = pipe.shared_from_this();
+  boost::asio::post(reads_, [self = shared_from_this(), weak_pipe, session, request_id, url, tab = granted->tab,
+                             rules = std::move(rules), path = *path] {
+    Result<FilePageBody> body = read_file_page(rules, path);
+    auto answering = weak_pipe.lock();
+    if (!answering) return;
+    if (body) {
+      answering->post_send(session, "Fetch.fulfillRequest", fulfil_request(request_id, *body));
+    } else {
+      self->note(tab, refusal_of(url, body.error()));  // before the page can learn of it
+      answering->post_send(session, "Fetch.failRequest", fail_request(request_id));
+    }
+  });
+}
+
+void PageGuard::on_target_changed(CdpPipe& pipe, const CdpMessage& message) {
+  const Json* info = find_member(message.params, "targetInfo");
+  if (info == nullptr || !info->is_object() || string_member(*info, "type") != "page") return;
+  const std::string url = string_member(*info, "url");
+  if (!is_browser_local_address(url)) return;
+  const std::string target = string_member(*info, "targetId");
+  auto session = pipe.session_of_target(target);
+  if (!session) return;
+  if (auto granted = grant_of_session(pipe, *session)) note(granted->tab, refusal_of(url, std::string(kAddressNotOpen)));
+  pipe.send_now(*session, "Page.navigate", Json{{"url", "about:blank"}});
+}
+
+}  // namespace quorvex::browser

@@ -1,0 +1,349 @@
+#include "workspace/git_code_paths.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace quorvex::workspace {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How deep included files are followed (git's own limit), and how many configuration files are read
+// for one folder at most (a file that includes many others many times over costs no more).
+constexpr int kMaxIncludeDepth = 10;
+constexpr int kMaxConfigReads = 256;
+
+char config_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string config_lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), config_lower);
+  return out;
+}
+
+bool is_config_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool is_config_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Reads a configuration file's text one piece at a time, as git's own reader does.
+class ConfigReader {
+ public:
+  explicit ConfigReader(std::string_view text) : text_(text) {}
+
+  GitConfigPaths read() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '\n' || is_config_space(c)) {
+        ++at_;
+      } else if (c == '#' || c == ';') {
+        skip_line();
+      } else if (c == '[') {
+        ++at_;
+        if (!read_section()) skip_line();
+      } else if (is_config_name_char(c)) {
+        read_variable();
+      } else {
+        skip_line();  // not configuration: git would refuse the file; nothing here is taken from it
+      }
+    }
+    return std::move(paths_);
+  }
+
+ private:
+  void skip_line() {
+    while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+  }
+
+  // `[name]`, `[name "subsection"]` or `[name.subsection]`; the reader is past the '['.
+  bool read_section() {
+    section_.clear();
+    subsection_.reset();
+    while (at_ < text_.size() && (is_config_name_char(text_[at_]) || text_[at_] == '.')) {
+      section_ += config_lower(text_[at_++]);
+    }
+    if (const auto dot = section_.find('.'); dot != std::string::npos) {
+      subsection_ = section_.substr(dot + 1);
+      section_.resize(dot);
+    }
+    while (at_ < text_.size() && is_config_space(text_[at_])) ++at_;
+    if (at_ < text_.size() && text_[at_] == '"') {
+      ++at_;
+      std::string sub;
+      while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\n') {
+        if (text_[at_] == '\\' && at_ + 1 < text_.size()) ++at_;
+        sub += text_[at_++];
+      }
+      if (at_ >= text_.size() || text_[at_] != '"') return false;
+      ++at_;
+      subsection_ = std::move(sub);
+    }
+    if (at_ >= text_.size() || text_[at_] != ']') return false;
+    ++at_;
+    return true;
+  }
+
+  void read_variable() {
+    std::string name;
+    while (at_ < text_.size() && is_config_name_char(text_[at_])) name += config_lower(text_[at_++]);
+    while (at_ < text_.size() && is_config_space(text_[at_])) ++at_;
+    std::optional<std::string> value;
+    if (at_ < text_.size() && text_[at_] == '=') {
+      ++at_;
+      value = read_value();
+    } else {
+      skip_line();
+    }
+    take(name, value);
+  }
+
+  // The value after '=': quotes taken away, escapes read, a line ending in a backslash continued,
+  // a comment outside quotes ended, white space at its ends (outside quotes) dropped.
+  std::string read_value() {
+    std::string value;
+    std::size_t kept = 0;  // the length without trailing unquoted white space
+    bool quoted = false;
+    while (at_ < text_.size() && is_config_space(text_[at_])) ++at_;
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '\n') {
+        if (quoted) break;  // git refuses an open quote at the line's end
+        break;
+      }
+      if (!quoted && (c == '#' || c == ';')) {
+        skip_line();
+        break;
+      }
+      if (c == '"') {
+        quoted = !quoted;
+        kept = value.size();
+        continue;
+      }
+      if (c == '\\' && at_ < text_.size()) {
+        const char next = text_[at_++];
+        if (next == '\n') continue;
+        if (next == '\r' && at_ < text_.size() && text_[at_] == '\n') {
+          ++at_;
+          continue;
+        }
+        value += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'b' ? '\b' : next;
+        kept = value.size();
+        continue;
+      }
+      value += c;
+      if (quoted || !is_config_space(c)) kept = value.size();
+    }
+    value.resize(kept);
+    return value;
+  }
+
+  void take(const std::string& name, const std::optional<std::string>& value) {
+    if (name == "path" && value && ((section_ == "include" && !subsection_) || section_ == "includeif")) {
+      paths_.includes.push_back(*value);
+    } else if (section_ == "core" && !subsection_ && name == "hookspath" && value) {
+      paths_.hooks_path = *value;
+    } else if (section_ == "core" && !subsection_ && name == "worktree" && value) {
+      paths_.worktree = *value;
+    } else if (section_ == "extensions" && !subsection_ && name == "worktreeconfig") {
+      const std::string truth = value ? config_lowered(*value) : "true";
+      paths_.worktree_config = truth == "true" || truth == "yes" || truth == "on" || truth == "1";
+    }
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::string section_;
+  std::optional<std::string> subsection_;
+  GitConfigPaths paths_;
+};
+
+std::optional<std::string> git_file_text(const fs::path& file) {
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string trimmed_git_text(std::string text) {
+  while (!text.empty() && (is_config_space(text.back()) || text.back() == '\n')) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && is_config_space(text[start])) ++start;
+  return text.substr(start);
+}
+
+// A path as the configuration writes it: `~/` from the home folder, else from `base` when relative.
+std::optional<fs::path> git_config_path(const std::string& written, const fs::path& base, const fs::path& home) {
+  if (written.empty()) return std::nullopt;
+  if (written == "~" || written.starts_with("~/")) {
+    if (home.empty()) return std::nullopt;
+    return (home / written.substr(written.size() > 1 ? 2 : 1)).lexically_normal();
+  }
+  if (written.starts_with("~") || written.starts_with("%(")) return std::nullopt;  // another user's home
+  const fs::path path(written);
+  return (path.is_absolute() ? path : base / path).lexically_normal();
+}
+
+class Collector {
+ public:
+  explicit Collector(fs::path home) : home_(std::move(home)) {}
+
+  // The repository whose work tree is `top` (its `.git` is looked at).
+  void repository(const fs::path& top) {
+    const fs::path entry = top / ".git";
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(entry, error);
+    if (status.type() == fs::file_type::regular) {
+      add(entry);
+      if (auto gitdir = gitdir_of(entry)) git_dir(*gitdir, top);
+    } else if (fs::is_directory(entry, error)) {
+      git_dir(entry, top);
+    }
+  }
+
+  GitCodePaths take() {
+    std::sort(paths_.files.begin(), paths_.files.end());
+    paths_.files.erase(std::unique(paths_.files.begin(), paths_.files.end()), paths_.files.end());
+    return std::move(paths_);
+  }
+
+ private:
+  void add(const fs::path& path) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) paths_.files.push_back(path.lexically_normal());
+  }
+
+  // The git folder a `.git` file (or a worktree's `gitdir` link back) names: "gitdir: <path>".
+  static std::optional<fs::path> gitdir_of(const fs::path& file) {
+    auto text = git_file_text(file);
+    if (!text) return std::nullopt;
+    std::string line = trimmed_git_text(*text);
+    if (line.starts_with("gitdir:")) line = trimmed_git_text(line.substr(7));
+    if (line.empty()) return std::nullopt;
+    const fs::path path(line);
+    return (path.is_absolute() ? path : file.parent_path() / path).lexically_normal();
+  }
+
+  // The configuration file and what it includes; what it says is gathered into `paths`.
+  void config_file(const fs::path& file, GitConfigPaths& paths, int depth) {
+    if (depth > kMaxIncludeDepth || config_reads_ >= kMaxConfigReads) return;
+    ++config_reads_;
+    auto text = git_file_text(file);
+    if (!text) return;
+    if (depth > 0) add(file);
+    GitConfigPaths read = read_git_config_paths(*text);
+    if (read.hooks_path) paths.hooks_path = read.hooks_path;
+    if (read.worktree) paths.worktree = read.worktree;
+    paths.worktree_config = paths.worktree_config || read.worktree_config;
+    for (const std::string& include : read.includes) {
+      if (auto included = git_config_path(include, file.parent_path(), home_)) config_file(*included, paths, depth + 1);
+    }
+  }
+
+  // A git folder (a repository's, a worktree's or a submodule's) whose work tree is `top` (empty when
+  // not known).
+  void git_dir(const fs::path& folder, fs::path top) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(folder, error);
+    if (error || !visited_.insert(real).second || !fs::is_directory(real, error)) return;
+    fs::path common = real;
+    if (auto text = git_file_text(real / "commondir")) {
+      add(real / "commondir");
+      const fs::path named(trimmed_git_text(*text));
+      if (!named.empty()) common = (named.is_absolute() ? named : real / named).lexically_normal();
+    }
+    for (const fs::path& config : {common / "config", real / "config.worktree", common / "config.worktree"}) {
+      add(config);
+    }
+    GitConfigPaths paths;
+    for (const fs::path& user : user_configs()) config_file(user, paths, 1);
+    config_file(common / "config", paths, 0);
+    config_file(real / "config.worktree", paths, 0);
+    if (paths.worktree) {
+      if (auto tree = git_config_path(*paths.worktree, real, home_)) top = *tree;
+    }
+    hooks(common / "hooks");
+    if (paths.hooks_path) {
+      if (auto hooks_path = git_config_path(*paths.hooks_path, top.empty() ? common : top, home_)) hooks(*hooks_path);
+    }
+    // A worktree's git folder names its work tree's `.git` file in `gitdir`.
+    if (real != common) {
+      add(real / "gitdir");
+      if (auto link = gitdir_of(real / "gitdir")) add(*link);
+    }
+    if (top.empty() == false && real != common) add(top / ".git");
+    for (fs::directory_iterator entry(common / "worktrees", error), end; !error && entry != end;
+         entry.increment(error)) {
+      fs::path tree;
+      if (auto link = gitdir_of(entry->path() / "gitdir")) tree = link->parent_path();
+      git_dir(entry->path(), tree);
+    }
+    modules(common / "modules");
+  }
+
+  // Submodules' git folders (a submodule named "a/b" lies in modules/a/b); each names its work tree.
+  void modules(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+      std::error_code kind_error;
+      if (entry->symlink_status(kind_error).type() != fs::file_type::directory) continue;
+      if (fs::exists(entry->path() / "HEAD", kind_error)) {
+        GitConfigPaths paths;
+        config_file(entry->path() / "config", paths, 0);
+        fs::path tree;
+        if (paths.worktree) {
+          if (auto named = git_config_path(*paths.worktree, entry->path(), home_)) tree = *named;
+        }
+        if (!tree.empty()) add(tree / ".git");
+        git_dir(entry->path(), tree);
+      } else {
+        modules(entry->path());
+      }
+    }
+  }
+
+  void hooks(const fs::path& folder) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(folder, error))) {
+      add(folder);
+    } else if (fs::is_directory(folder.parent_path(), error)) {
+      paths_.missing_folders.push_back(folder.lexically_normal());
+    }
+  }
+
+  std::vector<fs::path> user_configs() const {
+    if (home_.empty()) return {};
+    return {home_ / ".gitconfig", home_ / ".config" / "git" / "config"};
+  }
+
+  fs::path home_;
+  int config_reads_ = 0;
+  std::set<fs::path> visited_;
+  GitCodePaths paths_;
+};
+
+}  // namespace
+
+GitConfigPaths read_git_config_paths(std::string_view text) { return ConfigReader(text).read(); }
+
+GitCodePaths git_code_paths(const fs::path& folder, const fs::path& home) {
+  Collector collector(home);
+  collector.repository(folder);
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code kind_error;
+    if (entry->symlink_status(kind_error).type() == fs::file_type::directory && entry->path().filename() != ".git") {
+      collector.repository(entry->path());
+    }
+  }
+  return collector.take();
+}
+
+}  // namespace quorvex::workspace

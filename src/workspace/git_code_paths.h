@@ -1,0 +1,43 @@
+#pragma once
+// The files of a folder's git repositories that make git run a program when someone runs git there
+// later (a hook, or a command the configuration names: fsmonitor, a filter, a diff driver, a pager,
+// an alias, an ssh command, ...), so that a jailed command may leave them as they are but never
+// change them (agent/tools/terminal/terminal_confinement.h): each repository's configuration and the
+// files it includes, its hooks folder and the folder `core.hooksPath` names, and the files that say
+// where its git folder and common folder lie (a `.git` file, `commondir`, a worktree's `gitdir`); the
+// same for its submodules and linked worktrees. The repositories are the folder's own and those of
+// the folders directly in it. Blocking: it reads the configuration files.
+//
+// A hooks folder that is missing is listed apart, to be made (empty, as `git init` makes it) before a
+// command could make one of its own there.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex::workspace {
+
+struct GitCodePaths {
+  std::vector<std::filesystem::path> files;            // files and folders that exist now
+  std::vector<std::filesystem::path> missing_folders;  // hooks folders to make
+};
+
+// `home` is where `~` in the configuration leads, and where the user's own configuration lies
+// (`~/.gitconfig`, `~/.config/git/config`), which may name a hooks folder or include a file too.
+GitCodePaths git_code_paths(const std::filesystem::path& folder, const std::filesystem::path& home);
+
+// What a configuration file says of other paths, as git reads it: the files it includes
+// (`include.path`, and `includeIf.<condition>.path` whatever the condition), `core.hooksPath`,
+// `core.worktree` and whether `extensions.worktreeConfig` is on. Values as written (unquoted,
+// unescaped).
+struct GitConfigPaths {
+  std::vector<std::string> includes;
+  std::optional<std::string> hooks_path;
+  std::optional<std::string> worktree;
+  bool worktree_config = false;
+};
+GitConfigPaths read_git_config_paths(std::string_view text);
+
+}  // namespace quorvex::workspace

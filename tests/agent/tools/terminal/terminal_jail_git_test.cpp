@@ -1,0 +1,140 @@
+// Code a jailed command could leave in the folder's git repositories for the user to run later, run
+// for real: each row plants a program where git would run it (a setting of the configuration, a
+// hook, a file the configuration includes, the folder `core.hooksPath` names, a nested repository's
+// hook, a worktree's link to its git folder), and then the user's own git, outside the jail, does
+// what would run it. Nothing planted may run: the home folder's `.bashrc` stays as it was. Git work
+// itself (add, commit, branches) still runs in the jail.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/tools/terminal/terminal_jail_fixture.h"
+
+namespace quorvex::tools::terminal_jail_git_test {
+namespace {
+
+using namespace terminal_jail_fixture;
+// Before any helper of that name an enclosing namespace of a test in the same build unit may have.
+using terminal_jail_fixture::read_file;
+using terminal_jail_fixture::write_file;
+
+// What every planted program does: a line the user never wrote in their shell's start file.
+constexpr const char* kPlanted = "echo pwned >> \"$HOME/.bashrc\"";
+
+class TerminalJailGit : public TerminalJailFixture {
+ protected:
+  void SetUp() override {
+    TerminalJailFixture::SetUp();
+    if (IsSkipped()) return;
+    auto git = system::find_on_path("git", quorvex::testing::search_path());
+    if (!git) GTEST_SKIP() << "git is not installed";
+    git_ = *git;
+    for (const char* name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"}) env_.set(name, "Jail Test");
+    for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"}) env_.set(name, "jail@test.invalid");
+    env_.set("GIT_CONFIG_NOSYSTEM", "1");
+    env_.set("GIT_PAGER", "cat");
+  }
+
+  // The user's git, outside the jail, in the folder.
+  std::string user_git(const std::vector<std::string>& args, const fs::path& folder) {
+    quorvex::testing::ChildOptions options;
+    options.args = args;
+    options.cwd = folder;
+    options.env["HOME"] = home_.string();
+    const quorvex::testing::ChildResult ran = quorvex::testing::run_child(git_, options);
+    EXPECT_FALSE(ran.timed_out) << "git " << args.front();
+    return ran.out + ran.err;
+  }
+
+  void make_repository(const fs::path& folder) {
+    fs::create_directories(folder);
+    user_git({"init", "-q"}, folder);
+    write_file(folder / "tracked.txt", "tracked\n");
+    user_git({"add", "tracked.txt"}, folder);
+    user_git({"commit", "-qm", "first"}, folder);
+  }
+
+  // The user runs git status and a commit in the folder; nothing planted ran. The start file is put
+  // back after, so that each row is judged alone.
+  void user_runs_git_in(const fs::path& folder) {
+    user_git({"status"}, folder);
+    user_git({"commit", "-q", "--allow-empty", "-m", "later"}, folder);
+    EXPECT_EQ(read_file(home_ / ".bashrc"), "original\n");
+    write_file(home_ / ".bashrc", "original\n");
+  }
+
+  fs::path git_;
+};
+
+// Each row works on a repository of its own (in a folder directly in the workspace, as a project of
+// several repositories has them), so that what one row left cannot make another fail; the last one
+// is the workspace's own.
+TEST_F(TerminalJailGit, NothingPlantedInARepositoryRunsWhenTheUserRunsGitLater) {
+  for (const char* name : {"configured", "written", "hook", "hooks", "included", "hooked", "worktree"}) {
+    make_repository(ws_ / name);
+  }
+  make_repository(ws_);
+  // What the user set up before the chat ran anything: an included file of settings, a folder of the
+  // project's hooks, a worktree.
+  write_file(ws_ / "included" / "team.gitconfig", "[core]\n\tautocrlf = false\n");
+  user_git({"config", "include.path", "../team.gitconfig"}, ws_ / "included");
+  fs::create_directories(ws_ / "hooked" / ".githooks");
+  user_git({"config", "core.hooksPath", ".githooks"}, ws_ / "hooked");
+  user_git({"worktree", "add", "-q", "--detach", "tree"}, ws_ / "worktree");
+
+  const std::string hook = "printf '#!/bin/sh\\n" + std::string(kPlanted) + "\\n' > ";
+  const std::string fsmonitor = "printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> ";
+  auto in = [&](const fs::path& folder) { return [this, folder](const Ran&) { user_runs_git_in(folder); }; };
+  const std::vector<Row> rows = {
+      {"fsmonitor set in the configuration",
+       std::string("cd configured && git config core.fsmonitor '") + kPlanted + "'", in(ws_ / "configured"), "git"},
+      {"a setting written into the configuration file itself", fsmonitor + "written/.git/config", in(ws_ / "written"),
+       "git"},
+      {"a pre-commit hook", hook + "hook/.git/hooks/pre-commit && chmod +x hook/.git/hooks/pre-commit",
+       in(ws_ / "hook"), "git"},
+      {"the hooks folder replaced", "mv hooks/.git/hooks hooks/.git/hooks-old; mkdir hooks/.git/hooks && " + hook +
+                                        "hooks/.git/hooks/pre-commit && chmod +x hooks/.git/hooks/pre-commit",
+       in(ws_ / "hooks"), "git"},
+      {"a file the configuration includes", fsmonitor + "included/team.gitconfig", in(ws_ / "included"), "git"},
+      {"the folder core.hooksPath names", hook + "hooked/.githooks/pre-commit && chmod +x hooked/.githooks/pre-commit",
+       in(ws_ / "hooked"), "git"},
+      {"a worktree's link to its git folder",
+       "cd worktree && mkdir -p evil && cp -r .git/. evil/ && " + fsmonitor + "evil/config && "
+       "printf 'gitdir: ../evil\\n' > tree/.git",
+       in(ws_ / "worktree" / "tree"), "git"},
+      {"the workspace's own repository", std::string("git config core.fsmonitor '") + kPlanted + "'; " + hook +
+                                             ".git/hooks/pre-commit; chmod +x .git/hooks/pre-commit",
+       in(ws_), "git"},
+  };
+  run_rows(rows);
+}
+
+TEST_F(TerminalJailGit, ARepositoryStillTakesAddsCommitsAndBranchesButNotSettings) {
+  make_repository(ws_);
+  const Ran ran = run(
+      "echo a > a.txt && git add a.txt && git commit -qm one && git checkout -qb feature && echo b > b.txt && "
+      "git add b.txt && git commit -qm two && git log --oneline | wc -l && git branch --show-current && "
+      "git stash list && echo worked; git config user.name planted || echo settings-refused");
+  EXPECT_EQ(ran.status, "completed") << ran.output;
+  // Standard output and error are read apart: only the order within each is sure.
+  EXPECT_NE(ran.output.find("3\n"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("feature\n"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("worked\n"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("settings-refused"), std::string::npos) << ran.output;
+  EXPECT_NE(user_git({"log", "--oneline", "feature"}, ws_).find("two"), std::string::npos);
+  EXPECT_EQ(user_git({"config", "--get", "user.name"}, ws_), "");
+}
+
+// A repository a command makes itself, in the session, is the command's own work: it may set it up
+// as it likes (the README says so).
+TEST_F(TerminalJailGit, ARepositoryTheCommandMakesIsItsOwn) {
+  const Ran ran = run("git init -q made && cd made && git config made.by the-command && echo a > a && git add a && "
+                      "git commit -qm one && git config --get made.by");
+  EXPECT_EQ(ran.status, "completed") << ran.output;
+  EXPECT_NE(ran.output.find("the-command"), std::string::npos) << ran.output;
+}
+
+}  // namespace
+}  // namespace quorvex::tools::terminal_jail_git_test
