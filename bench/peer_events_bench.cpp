@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<net::HttpServer> server = std::move(bound).value();
   const std::uint16_t port = server->port();
   auto serving = std::make_shared<const peer::PeerServing>(
-      peer::PeerServing{nullptr, controller, "bench-token", "http://127.0.0.1:" + std::to_string(port)});
+      peer::PeerServing{nullptr, controller, "bench-token", "http://127.0.0.1:" + std::to_string(port), port});
   runtime::CancellationToken stop;
   std::promise<void> served;
   auto serve = [&server, &served, stop, serving]() -> runtime::Task<void> {

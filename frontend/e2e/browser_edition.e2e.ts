@@ -8,7 +8,9 @@
 // GitHub through a stand-in of the web service; and the privacy page and the
 // mobile landing as the surface selector picks them. All of it under the
 // page's content security policy, with nothing reported as blocked by it.
-import { join, resolve } from 'node:path';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
@@ -330,5 +332,44 @@ describe('the browser edition', () => {
     await waitFor('the tunnel view', () => browser!.session.find('[data-testid=remote-phone] [data-testid=tunnel-view]'), 30000);
     await browser.screenshot('browser-edition-10-phone');
     await expectNoPolicyViolations();
+  });
+
+  it('tells a phone in a sentence when the device list cannot be had', { timeout: 60000 }, async () => {
+    browser = await startChromium('phone');
+    const pickerAlert = () => waitFor("the picker's alert", async () => (await browser!.shownTexts('[data-testid=device-picker] [role=alert]'))[0], 30000);
+
+    // The page server has no device registry: its answer says so, in JSON.
+    await open('/remote/');
+    expect(await pickerAlert()).toBe('The device registry answered 404: This page server has no web service at /api/remote/tunnels.');
+    await browser.screenshot('browser-edition-11-phone-no-registry');
+
+    // A server that answers every path with the page itself: the phone says so, not what its JSON reader said.
+    const page = readFileSync(join(distDir, 'index.html'));
+    const everythingIsThePage = createServer((request, response) => {
+      const path = new URL(request.url ?? '/', 'http://page').pathname;
+      const nested = /\/((?:assets|web)\/.+)$/.exec(path);
+      const file = nested ? join(distDir, nested[1]) : '';
+      if (file && existsSync(file) && statSync(file).isFile()) {
+        response.writeHead(200, { 'content-type': extname(file) === '.js' ? 'text/javascript' : extname(file) === '.css' ? 'text/css' : 'application/octet-stream' });
+        response.end(readFileSync(file));
+        return;
+      }
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(page);
+    });
+    await new Promise<void>((listening) => everythingIsThePage.listen(0, '127.0.0.1', listening));
+    try {
+      const address = everythingIsThePage.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      await browser.session.navigate(`http://127.0.0.1:${port}/remote/`);
+      const alert = await pickerAlert();
+      expect(alert).toBe(
+        'The device registry answered with a web page instead of a list of desktops: this address does not lead to the Remote Control service. Open the link the desktop shows.',
+      );
+      await browser.screenshot('browser-edition-12-phone-page-for-registry');
+    } finally {
+      everythingIsThePage.closeAllConnections();
+      await new Promise((closed) => everythingIsThePage.close(closed));
+    }
   });
 });

@@ -1,10 +1,16 @@
 // Remote Control from the desktop window: the header menu's entry and switch
-// row, and the pairing sheet it opens.
+// row, the pairing sheet it opens, and what they say of the broker link when
+// every connection fails (the test broker refusing desktops with 503, and a
+// wss:// broker whose certificate this computer does not trust).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
-import { appBinary, startApp, type RunningApp } from './harness/app';
+import { appBinary, freshDataHome, removeDataHome, startApp, type RunningApp } from './harness/app';
 import { appSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
+import { startBroker, type BrokerOptions } from './remote_phone_steps';
 
 const suite = appSuite('remote-desk', { 'README.md': '# Remote desk\n' }, { removeHome: true });
 
@@ -85,5 +91,76 @@ describe('Remote Control in the window', () => {
     await waitFor('the get-started stage', () => again.session.findByText('h2', 'Get started'));
     await again.session.click((await openBrandMenu(again))!);
     await waitFor('the same link', () => again.session.findByText('.rc-sheet-link', link));
+  });
+
+  it('says the link is not up, and why, while every connection to the broker fails', { timeout: 120000 }, async () => {
+    const tlsDir = mkdtempSync(join(tmpdir(), 'quorvex-rc-tls-'));
+    const cases: { name: string; broker: BrokerOptions; error: RegExp }[] = [
+      { name: '503', broker: { refuseDesktops: 503 }, error: /^Broker connection failed: WebSocket handshake with ws:\/\/127\.0\.0\.1:\d+\/v1\/tunnel\/cli failed: the server answered 503 Service Unavailable$/ },
+      { name: 'untrusted', broker: { tlsDir }, error: /^Broker connection failed: TLS handshake with wss:\/\/127\.0\.0\.1:\d+\/v1\/tunnel\/cli failed: .*certificate/ },
+    ];
+    try {
+      for (const each of cases) {
+        const broker = await startBroker(each.broker);
+        const home = freshDataHome({ modelProvider: false });
+        try {
+          // Waits between attempts of 75, 150, 300, 600 ms ...
+          const env: Record<string, string> = { QUORVEX_REMOTE_BROKER_URL: broker.cliUrl, QUORVEX_REMOTE_PAGE_URL: 'http://127.0.0.1:9/remote', QUORVEX_GATEWAY_TIME_SCALE: '0.05' };
+          const running = (suite.app = await startApp(home, appBinary, env));
+          await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
+          await openBrandMenu(running);
+          const box = await waitFor('the switch', async () => {
+            const state = await switchState(running);
+            return state && !state.disabled ? running.session.find('[data-testid="remote-control-switch"] input[type="checkbox"]') : null;
+          });
+          // Every text the badge shows from now on is kept.
+          await running.session.execute(
+            `window.__badgeTexts = [];
+             const keep = () => { const badge = document.querySelector('[data-testid="remote-control-badge"]'); if (badge) window.__badgeTexts.push(badge.textContent); };
+             new MutationObserver(keep).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });`,
+          );
+          await running.session.click(box);
+          const failed = await waitFor(`the error (${each.name})`, async () => {
+            const state = await switchState(running);
+            return state?.word === 'ERR' && state.alert ? state : null;
+          }, 30000);
+          expect(failed.checked).toBe(true);
+          expect(failed.alert).toMatch(each.error);
+          expect(failed.title).toBe('Remote Control stays on; the pipe is reconnecting');
+          // Through several attempts and the waits between them, the badge never says the link is up.
+          await new Promise((resolve) => setTimeout(resolve, 1500));
+          const badge = await running.session.execute<{ text: string; status: string; title: string }>(
+            `const badge = document.querySelector('[data-testid="remote-control-badge"]');
+             return { text: badge.textContent, status: badge.dataset.status, title: badge.getAttribute('title') };`,
+          );
+          expect(badge.text).toBe('Remote Control Error');
+          expect(badge.status).toBe('error');
+          expect(badge.title).toMatch(/^Tunnel [0-9a-f-]{36}: Broker connection failed: /);
+          const seen = await running.session.execute<string[]>('return window.__badgeTexts;');
+          expect(seen).not.toContain('Remote Control Enabled');
+          expect((await switchState(running))?.word).toBe('ERR');
+          await running.screenshot(`remote-control-05-${each.name}-menu`);
+
+          // The pairing sheet still offers its code, and says the desktop is not reachable yet.
+          await running.session.click((await running.session.findByText('button.brand-menu-item', 'RemoteControl'))!);
+          const line = await waitFor('the link line', async () => (await running.session.texts('[data-testid="remote-control-link-state"]'))[0]);
+          expect(line).toMatch(/^Not connected to the broker: Broker connection failed: /);
+          await waitFor('the QR code', async () => (await running.session.findAll('.rc-qr-image')).length === 1);
+          await running.screenshot(`remote-control-06-${each.name}-pairing`);
+          await running.session.click(await running.session.find('.rc-sheet .settings-close'));
+          suite.app = null;
+          await running.stop();
+        } finally {
+          // The app goes first: it writes into its data home until it has ended.
+          const left = suite.app;
+          suite.app = null;
+          if (left) await left.stop();
+          await broker.stop();
+          removeDataHome(home);
+        }
+      }
+    } finally {
+      rmSync(tlsDir, { recursive: true, force: true });
+    }
   });
 });

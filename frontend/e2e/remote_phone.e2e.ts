@@ -3,7 +3,9 @@
 // phone-sized chromium on the broker's Remote Control page. The phone finds
 // the desktop, opens its tunnel, picks the project, sends a message, approves
 // the edit the scripted model asks for, and sees the answer (the file changes
-// on the desktop's disk); then answers a question the turn asks. The phone's
+// on the desktop's disk); then answers a question the turn asks. A long reply
+// shows as markdown, and the approval that follows it comes into view above
+// the composer with its buttons in reach. The phone's
 // page runs under the browser edition's content security policy, which the
 // broker serves it with, and the console reports nothing blocked by it.
 import { readFileSync } from 'node:fs';
@@ -50,6 +52,60 @@ afterAll(async () => {
   if (home) removeDataHome(home);
 });
 
+const LONG_REPLY = [
+  'Here is how `total` works, in **bold words** first.',
+  '',
+  ...Array.from({ length: 40 }, (_, index) => `- Step ${index + 1} of the walk`),
+  '',
+  'Read [the docs](https://example.com/docs) or [a script link](javascript:window.__pwned=true).',
+  '',
+  '<img src="x" onerror="window.__pwned=true"> <b>raw bold</b>',
+].join('\n');
+
+interface ReplyDrawing {
+  code: string[];
+  strong: string[];
+  items: number;
+  text: string;
+  links: { href: string; target: string; text: string }[];
+  images: number;
+  raw: number;
+  pwned: boolean;
+  user: string;
+}
+
+const READ_REPLY_DRAWING = `
+  const reply = [...document.querySelectorAll('[data-testid=phone-message][data-role=assistant]')].find((node) => node.textContent.includes('Step 40'));
+  const user = [...document.querySelectorAll('[data-testid=phone-message][data-role=user]')].find((node) => node.textContent.includes('Explain'));
+  if (!reply || !user) return null;
+  return {
+    code: [...reply.querySelectorAll('code')].map((node) => node.textContent),
+    strong: [...reply.querySelectorAll('strong')].map((node) => node.textContent),
+    items: reply.querySelectorAll('li').length,
+    text: reply.textContent,
+    links: [...reply.querySelectorAll('a')].map((node) => ({ href: node.getAttribute('href'), target: node.getAttribute('target'), text: node.textContent })),
+    images: reply.querySelectorAll('img').length,
+    raw: reply.querySelectorAll('b').length,
+    pwned: window.__pwned === true,
+    user: user.querySelector('.rcp-message-text').textContent,
+  };`;
+
+interface ButtonReach {
+  text: string;
+  onScreen: boolean;
+  hit: boolean;
+}
+
+/** Each approval button: wholly within the screen, and the element at its centre is the button itself. */
+const READ_APPROVAL_REACH = `
+  const card = document.querySelector('[data-testid=phone-approval]');
+  if (!card) return [];
+  return [...card.querySelectorAll('button')].map((button) => {
+    const box = button.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return { text: button.textContent, onScreen: box.top >= 0 && box.bottom <= window.innerHeight, hit: hit !== null && (hit === button || button.contains(hit)) };
+  });`;
+
 const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
 
 describe('Remote Control from a phone', () => {
@@ -84,6 +140,30 @@ describe('Remote Control from a phone', () => {
     await phone.clickText('[data-testid=project-row]', 'shop', 'the project row');
     await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
 
+    // A long reply in markdown: drawn as the desktop draws it, raw HTML and script links left out;
+    // the user's own message stays as typed.
+    provider!.enqueue(textReply(LONG_REPLY));
+    const asked = 'Explain `total` and **why**';
+    await phone.session.click(await phone.session.find('[data-testid=phone-composer]'));
+    await phone.session.type(await phone.session.find('[data-testid=phone-composer]'), asked);
+    await phone.clickText('[data-testid=phone-send]', 'Send', 'the send button');
+    await waitFor('the long reply', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Step 40 of the walk'), 60000);
+    const drawn = await waitFor('the reply drawn as markdown', async () => {
+      const shown = await phone!.session.execute<ReplyDrawing | null>(READ_REPLY_DRAWING);
+      return shown && shown.code.length > 0 ? shown : null;
+    });
+    expect(drawn.code).toContain('total');
+    expect(drawn.strong).toContain('bold words');
+    expect(drawn.items).toBe(40);
+    expect(drawn.text).not.toContain('`');
+    expect(drawn.text).not.toContain('**');
+    expect(drawn.links).toEqual([{ href: 'https://example.com/docs', target: '_blank', text: 'the docs' }]);
+    expect(drawn.text).toContain('a script link');
+    expect(drawn.images + drawn.raw).toBe(0);
+    expect(drawn.pwned).toBe(false);
+    expect(drawn.user).toBe(asked);
+    await phone.screenshot('remote-phone-04a-markdown');
+
     // A message whose turn reads the file and asks to edit it.
     provider!.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['src/app.ts'] } }], 'Let me look at the code.'));
     provider!.enqueue(
@@ -98,6 +178,16 @@ describe('Remote Control from a phone', () => {
 
     // The approval reaches the phone; the phone approves it.
     await waitFor('the approval on the phone', phoneShows('[data-testid=phone-approval]', 'src/app.ts'), 60000);
+    // Below the long feed the card comes into view above the composer, its buttons wholly on the
+    // screen and nothing over them: a tap on "Reject" lands on "Reject".
+    const buttons = await waitFor('the approval buttons in reach', async () => {
+      const found = await phone!.session.execute<ButtonReach[]>(READ_APPROVAL_REACH);
+      return found.length === 2 && found.every((button) => button.onScreen && button.hit) ? found : null;
+    }, 10000).catch(async () => phone!.session.execute<ButtonReach[]>(READ_APPROVAL_REACH));
+    expect(buttons).toEqual([
+      { text: 'Approve', onScreen: true, hit: true },
+      { text: 'Reject', onScreen: true, hit: true },
+    ]);
     await phone.screenshot('remote-phone-04-approval');
     expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL);
     await phone.clickText('[data-testid=phone-approval] button', 'Approve', 'the approve button');
@@ -108,7 +198,7 @@ describe('Remote Control from a phone', () => {
     expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe('export const total = 2;\n');
     await phone.screenshot('remote-phone-05-answer');
     const turn = provider!.requests.filter((request) => request.turn);
-    expect(JSON.stringify(turn[0].body.messages)).toContain('Bump the total');
+    expect(turn.some((request) => JSON.stringify(request.body.messages).includes('Bump the total'))).toBe(true);
 
     // A question the turn asks reaches the phone and is answered there.
     provider!.enqueue(

@@ -20,10 +20,24 @@ export interface RunningBroker {
   stop(): Promise<void>;
 }
 
-/** Starts build/quorvex-test-broker serving the built page; resolves once it prints its port. */
-export async function startBroker(staticDir: string): Promise<RunningBroker> {
+export interface BrokerOptions {
+  /** The built page it serves. */
+  staticDir?: string;
+  /** A folder for its test CA and certificate: it serves wss:// and https:// with them. */
+  tlsDir?: string;
+  /** Answers every desktop's upgrade with this HTTP status (503, say). */
+  refuseDesktops?: number;
+}
+
+/** Starts build/quorvex-test-broker (serving the built page from a folder); resolves once it prints its port. */
+export async function startBroker(staticDir: string | BrokerOptions): Promise<RunningBroker> {
+  const options: BrokerOptions = typeof staticDir === 'string' ? { staticDir } : staticDir;
+  const args: string[] = [];
+  if (options.staticDir) args.push('--static', options.staticDir);
+  if (options.tlsDir) args.push('--tls', options.tlsDir);
+  if (options.refuseDesktops) args.push('--refuse-desktops', String(options.refuseDesktops));
   let output = '';
-  const child: ChildProcess = spawn(brokerBinary, ['--static', staticDir], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child: ChildProcess = spawn(brokerBinary, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   child.stderr?.on('data', (chunk) => (output += chunk));
   const port = await new Promise<number>((resolvePort, reject) => {
     let seen = '';
@@ -36,11 +50,12 @@ export async function startBroker(staticDir: string): Promise<RunningBroker> {
     child.once('exit', (code) => reject(new Error(`the test broker ended (${code}) before listening:\n${output}`)));
     child.once('error', reject);
   });
-  const origin = `http://127.0.0.1:${port}`;
+  const secure = Boolean(options.tlsDir);
+  const origin = `${secure ? 'https' : 'http'}://127.0.0.1:${port}`;
   return {
     port,
     origin,
-    cliUrl: `ws://127.0.0.1:${port}/v1/tunnel/cli`,
+    cliUrl: `${secure ? 'wss' : 'ws'}://127.0.0.1:${port}/v1/tunnel/cli`,
     log: () => output,
     async stop() {
       if (child.exitCode !== null) return;

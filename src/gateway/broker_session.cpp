@@ -24,6 +24,35 @@ constexpr milliseconds kConnectLimit{30000};
 constexpr milliseconds kIdleWait{60000};
 // How long a failed send waits for the reader to see that the connection ended.
 constexpr milliseconds kEndNoticeWait{200};
+// The shortest answer wait, whatever the time scale: a loaded machine may take this long.
+constexpr milliseconds kLeastAnswerWait{2000};
+
+// The words for a close code that came without a reason.
+const char* close_code_words(int code) {
+  switch (code) {
+    case 1000: return "normal closure";
+    case 1001: return "going away";
+    case 1002: return "protocol error";
+    case 1003: return "unsupported data";
+    case 1007: return "invalid message data";
+    case 1008: return "policy violation";
+    case 1009: return "message too big";
+    case 1010: return "extension required";
+    case 1011: return "internal error";
+    case 1012: return "service restart";
+    case 1013: return "try again later";
+    default: return "no reason given";
+  }
+}
+
+// "Broker closed connection: policy: bad secret (code 1008)."; without a code, as before.
+std::string close_text(int code, const std::string& reason) {
+  if (code == 0) return "Broker closed connection.";
+  const std::string words = reason.empty() ? std::string(close_code_words(code)) : reason;
+  std::string text = "Broker closed connection: " + words + " (code " + std::to_string(code) + ").";
+  if (is_refusal_close_code(code)) text += " The broker refused this device; asking again every 30 seconds.";
+  return text;
+}
 
 
 // The five sources a session waits on, looked at from a different start on every pass so that
@@ -39,6 +68,9 @@ class Session {
       : config_(config), inbox_(inbox), status_(status), links_(links), sink_(std::move(sink)) {
     set_heartbeat(kDefaultHeartbeat);
   }
+
+  bool came_online() const { return acknowledged_; }
+  bool refused() const { return refused_; }
 
   // Sends the hello, then serves the session until it ends.
   runtime::Task<Status> run(Json hello) {
@@ -58,6 +90,7 @@ class Session {
       start = (start + 1) % kSourceCount;
       if (ended) co_return std::move(*ended);
       if (handled) continue;
+      if (answer_overdue()) co_return Err(std::string(kBrokerStoppedAnswering));
 
       runtime::CancellationToken wake;
       inbox_.watch(wake);
@@ -99,6 +132,9 @@ class Session {
       case Source::kHeartbeat:
         if (!acknowledged_ || Clock::now() < next_tick_) co_return false;
         next_tick_ = Clock::now() + period_;
+        if (!answer_due_) answer_due_ = Clock::now() + answer_wait();
+        // A ping that cannot go meets a connection that ended, which the message's send reports.
+        (void)co_await sink_->socket().send_ping();
         co_await send_or_end(broker_tunnel_message("ping", config_), ended);
         if (!ended) emit("gateway://hellohello", Json{{"tunnelId", config_.tunnel_id}, {"hellohelloAt", now_epoch_millis()}});
         co_return true;
@@ -108,8 +144,26 @@ class Session {
 
   milliseconds wait_limit() const {
     if (!acknowledged_) return kIdleWait;
-    const auto left = std::chrono::duration_cast<milliseconds>(next_tick_ - Clock::now());
+    auto until = next_tick_;
+    if (answer_due_) until = std::min(until, *answer_due_);
+    const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
     return std::clamp(left + milliseconds(1), milliseconds(0), kIdleWait);
+  }
+
+  milliseconds answer_wait() const {
+    return std::max(scaled_time(kBrokerAnswerWait, links_.time_scale), kLeastAnswerWait);
+  }
+
+  // Whether a heartbeat went unanswered past its wait. Anything heard since the heartbeat that set
+  // the wait answers it.
+  bool answer_overdue() {
+    if (!answer_due_) return false;
+    const auto heard = sink_->socket().last_heard();
+    if (heard >= *answer_due_ - answer_wait()) {
+      answer_due_.reset();
+      return false;
+    }
+    return Clock::now() >= *answer_due_;
   }
 
   runtime::Task<void> send_or_end(Json message, std::optional<Status>& ended, std::string_view failure = "") {
@@ -133,7 +187,12 @@ class Session {
   runtime::Task<void> on_socket(net::WsRead read, std::optional<Status>& ended) {
     switch (read.kind) {
       case net::WsRead::Kind::kClosed:
-        ended = Err(std::string(read.close_frame ? "Broker closed connection." : "Broker socket closed."));
+        if (!read.close_frame) {
+          ended = Err(std::string("Broker socket closed."));
+          co_return;
+        }
+        refused_ = is_refusal_close_code(read.close_code);
+        ended = Err(close_text(read.close_code, read.close_reason));
         co_return;
       case net::WsRead::Kind::kFailed:
         ended = Err("Broker read failed: " + read.text);
@@ -208,27 +267,34 @@ class Session {
   const BrokerSessionLinks& links_;
   std::shared_ptr<BrokerSink> sink_;
   bool acknowledged_ = false;
+  bool refused_ = false;
+  std::optional<Clock::time_point> answer_due_;  // when the heartbeat in question goes unanswered
   milliseconds period_{kDefaultHeartbeat};
   Clock::time_point next_tick_ = Clock::now();
 };
 
 }  // namespace
 
-runtime::Task<Status> run_broker_session(const GatewayConfig& config, SessionInbox& inbox, const StatusSender& status,
-                                         const BrokerSessionLinks& links) {
+bool is_refusal_close_code(int code) {
+  return code == 1008 || code == 4001 || code == 4003 || code == 4401 || code == 4403;
+}
+
+runtime::Task<BrokerSessionEnd> run_broker_session(const GatewayConfig& config, SessionInbox& inbox,
+                                                   const StatusSender& status, const BrokerSessionLinks& links) {
   runtime::CancellationToken stopped;
   inbox.watch(stopped, true);
   auto opened =
       co_await net::WebSocketClient::connect(config.broker_url, kConnectLimit, stopped, kMaxBrokerMessageBytes);
   stopped.cancel();
   if (!opened.ok()) {
-    if (inbox.stop_requested()) co_return Status();
-    co_return Err("Broker connection failed: " + opened.error());
+    if (inbox.stop_requested()) co_return BrokerSessionEnd{};
+    co_return BrokerSessionEnd{Err("Broker connection failed: " + opened.error())};
   }
   auto sink = std::make_shared<BrokerSink>(std::move(opened).value());
 
   Session session(config, inbox, status, links, sink);
-  co_return co_await session.run(broker_hello(config, links.pid));
+  Status ended = co_await session.run(broker_hello(config, links.pid));
+  co_return BrokerSessionEnd{std::move(ended), session.came_online(), session.refused()};
 }
 
 }  // namespace quorvex::gateway

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <boost/system/system_error.hpp>
@@ -12,6 +14,8 @@
 namespace quorvex::gateway {
 namespace {
 
+// The failure count from which the wait is the longest (30 s).
+constexpr std::uint32_t kLongestWaitFailures = 6;
 
 void emit_status(const BrokerSessionLinks& links, const Json& payload) {
   if (links.events) (void)links.events->emit("gateway://status-changed", payload);
@@ -29,18 +33,24 @@ runtime::Task<void> supervise(const records::stored::GatewayConfig& config, Sess
                               const StatusSender& status, const BrokerSessionLinks& links) {
   status.send(GatewayStatus::Connecting);
   std::uint32_t failures = 0;
+  std::optional<std::string> last_error;
   for (;;) {
     if (inbox.stop_requested()) co_return;
-    Status ended = co_await run_broker_session(config, inbox, status, links);
-    if (ended.ok()) {
+    BrokerSessionEnd ended = co_await run_broker_session(config, inbox, status, links);
+    // A session that came online starts the schedule again; a refusal of this device's
+    // credentials is asked again only at the longest wait.
+    if (ended.came_online) failures = 0;
+    if (ended.status.ok()) {
       failures = 0;
     } else {
       if (failures < std::numeric_limits<std::uint32_t>::max()) ++failures;
-      status.send(GatewayStatus::Error);
-      emit_status(links, Json{{"status", "error"}, {"error", ended.error()}});
+      if (ended.refused) failures = std::max<std::uint32_t>(failures, kLongestWaitFailures);
+      last_error = ended.status.error();
+      status.send(GatewayStatus::Error, last_error);
+      emit_status(links, Json{{"status", "error"}, {"error", *last_error}});
     }
     if (inbox.stop_requested()) co_return;
-    status.send(GatewayStatus::Waiting);
+    status.send(GatewayStatus::Waiting, last_error);
     co_await back_off(inbox, scaled_time(broker_backoff(failures), links.time_scale));
   }
 }

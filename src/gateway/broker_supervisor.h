@@ -3,6 +3,10 @@
 // stop signal, waits between failed sessions with an exponential back-off, and reports the life of
 // the sessions through the status channel and `gateway://status-changed`. It never gives up by
 // itself; at its end the inbox is closed, so later producers find it closed.
+//
+// A session that came online starts the waits again from the first; a broker that refused this
+// device's credentials (gateway/broker_session.h) is asked again only after the longest wait. The
+// last failure's text goes with the status until a session comes online.
 
 #include <chrono>
 #include <cstdint>

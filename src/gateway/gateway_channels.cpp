@@ -101,16 +101,17 @@ void SessionInbox::changed_locked(bool stop) {
   watchers_ = std::move(kept);
 }
 
-void StatusChannel::send(GatewayStatus status) {
+void StatusChannel::send(GatewayStatus status, std::optional<std::string> error) {
   std::lock_guard<std::mutex> lock(mutex_);
   status_ = status;
+  error_ = std::move(error);
   ++version_;
   wake_locked();
 }
 
 StatusChannel::Reading StatusChannel::read() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Reading{status_, version_, had_sender_ && senders_ == 0};
+  return Reading{status_, version_, had_sender_ && senders_ == 0, error_};
 }
 
 void StatusChannel::add_sender() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gateway/gateway_status.h"
@@ -74,9 +75,10 @@ class StatusChannel {
     GatewayStatus status = GatewayStatus::Connecting;
     std::uint64_t version = 0;
     bool senders_gone = false;
+    std::optional<std::string> error;  // the failure the status follows from, if any
   };
 
-  void send(GatewayStatus status);
+  void send(GatewayStatus status, std::optional<std::string> error = std::nullopt);
   Reading read() const;
   void add_sender();
   void remove_sender();
@@ -88,6 +90,7 @@ class StatusChannel {
 
   mutable std::mutex mutex_;
   GatewayStatus status_ = GatewayStatus::Connecting;
+  std::optional<std::string> error_;
   std::uint64_t version_ = 0;
   int senders_ = 0;
   bool had_sender_ = false;
@@ -105,8 +108,8 @@ class StatusSender {
   StatusSender& operator=(StatusSender&& other) noexcept;
   ~StatusSender() { reset(); }
 
-  void send(GatewayStatus status) const {
-    if (channel_) channel_->send(status);
+  void send(GatewayStatus status, std::optional<std::string> error = std::nullopt) const {
+    if (channel_) channel_->send(status, std::move(error));
   }
   void reset();
 

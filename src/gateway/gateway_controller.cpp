@@ -44,6 +44,7 @@ struct Fields {
   std::uint64_t generation = 0;
   bool enabled = false;
   GatewayStatus status = GatewayStatus::Disabled;
+  std::optional<std::string> error;  // the last failed attempt's, until a session comes online
   std::shared_ptr<RemoteCommandRunner> runner;
   GatewaySessionSettings settings;
 };
@@ -57,6 +58,7 @@ ports::GatewayStateView snapshot_of(const Fields& fields) {
   view.enabled = fields.enabled;
   view.status = gateway_status_text(fields.status);
   if (fields.config) view.tunnel_id = fields.config->tunnel_id;
+  view.error = fields.error;
   return view;
 }
 
@@ -104,11 +106,14 @@ runtime::Task<void> watch_status(std::weak_ptr<GatewayController::Inner> weak, s
       auto fields = inner->fields.lock_or_fatal();
       if (fields->generation != generation) co_return;
       fields->status = reading.status;
+      fields->error = reading.error;
       if (fields->config) tunnel_id = fields->config->tunnel_id;
     }
-    if (auto events = inner->events()) {
-      (void)events->emit(kStatusChanged, Json{{"status", gateway_status_text(reading.status)}, {"tunnelId", tunnel_id}});
-    }
+    // A failure was told already, by the supervisor's own event with its text.
+    if (reading.status == GatewayStatus::Error) continue;
+    Json payload{{"status", gateway_status_text(reading.status)}, {"tunnelId", tunnel_id}};
+    if (reading.error) payload["error"] = *reading.error;
+    if (auto events = inner->events()) (void)events->emit(kStatusChanged, payload);
   }
 }
 
@@ -142,6 +147,7 @@ Result<ports::GatewayStateView> GatewayController::set_enabled(bool enabled, std
     fields->config.reset();
     fields->credentials.clear();
     fields->status = GatewayStatus::Disabled;
+    fields->error.reset();
     if (auto events = inner_->events()) (void)events->emit(kStatusChanged, Json{{"status", "disabled"}});
     return snapshot_of(*fields);
   }
@@ -155,6 +161,7 @@ Result<ports::GatewayStateView> GatewayController::set_enabled(bool enabled, std
   fields->enabled = true;
   fields->config = *config;
   fields->status = GatewayStatus::Connecting;
+  fields->error.reset();
 
   auto inbox = std::make_shared<SessionInbox>();
   auto channel = std::make_shared<StatusChannel>();
@@ -238,6 +245,7 @@ void GatewayController::reset() {
     fields->config.reset();
     fields->credentials.clear();
     fields->status = GatewayStatus::Disabled;
+    fields->error.reset();
     runner = std::move(fields->runner);
   }
   // The runner may hold the controller; it is let go of outside the lock.

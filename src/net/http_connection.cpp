@@ -28,6 +28,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "net/http_request_head.h"
 #include "net/http_request_reading.h"
 #include "net/http_response_writing.h"
 #include "runtime/on_strand.h"
@@ -301,6 +302,22 @@ runtime::Task<void> run_handler(const HttpConnectionContext& context, HttpReques
   diag::line(context.limits.diag_tag, "request handler failed: " + failure);
 }
 
+// Reads until the request line is in the buffer and serves a higher minor version of HTTP/1 as 1.1;
+// the failure to refuse the request for (kClosed: the connection ended), or none.
+runtime::Task<std::optional<HttpReadFailure>> read_request_line(std::shared_ptr<Connection> c,
+                                                                const HttpServerLimits& limits) {
+  for (;;) {
+    auto readable = c->buffer.data();
+    const auto version = serve_request_line_version(static_cast<char*>(readable.data()), readable.size());
+    if (version == RequestLineVersion::kUnsupported) co_return HttpReadFailure::kVersionNotSupported;
+    if (version == RequestLineVersion::kServed || c->buffer.size() > limits.max_header_bytes) co_return std::nullopt;
+    auto [error, size] = co_await c->stream.async_read_some(c->buffer.prepare(4096), kConnectionIo);
+    // The client went away, timed out or was given up: nothing to answer.
+    if (error) co_return HttpReadFailure::kClosed;
+    c->buffer.commit(size);
+  }
+}
+
 runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
                                    const std::string& peer_address, ConnectionSeat& seat) {
   const HttpServerLimits& limits = context.limits;
@@ -311,6 +328,13 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
     if (c->given_up) co_return;
     seat.set_waiting(true);
     c->awaiting_head = true;
+    const auto line_refused = co_await read_request_line(c, limits);
+    if (line_refused) {
+      c->awaiting_head = false;
+      seat.set_waiting(false);
+      co_await refuse(c, limits, *line_refused);
+      co_return;
+    }
     auto [head_error, head_size] = co_await http::async_read_header(c->stream, c->buffer, parser, kConnectionIo);
     c->awaiting_head = false;
     seat.set_waiting(false);
@@ -320,6 +344,10 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
     }
     if (head_over_limit(head_size, limits)) {
       co_await refuse(c, limits, HttpReadFailure::kHeadTooLarge);
+      co_return;
+    }
+    if (const auto head_refused = head_failure(parser.get())) {
+      co_await refuse(c, limits, *head_refused);
       co_return;
     }
     if (!parser.is_done()) {

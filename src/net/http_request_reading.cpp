@@ -11,6 +11,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
 
+#include "net/http_request_head.h"
 #include "support/text.h"
 
 namespace quorvex::net {
@@ -20,6 +21,10 @@ namespace http = boost::beast::http;
 constexpr std::string_view kMalformedBody = R"({"ok":false,"error":"Malformed HTTP request."})";
 constexpr std::string_view kHeadTooLargeBody = R"({"ok":false,"error":"Request headers are too large."})";
 constexpr std::string_view kBodyTooLargeBody = R"({"ok":false,"error":"Request body is too large."})";
+constexpr std::string_view kCodingNotImplementedBody =
+    R"({"ok":false,"error":"Transfer coding not implemented; only chunked is."})";
+constexpr std::string_view kVersionNotSupportedBody =
+    R"({"ok":false,"error":"HTTP version not supported; this server speaks HTTP/1.1."})";
 
 void apply_limits(HttpRequestParser& parser, const HttpServerLimits& limits) {
   const auto head = std::min<std::size_t>(limits.max_header_bytes, std::numeric_limits<std::uint32_t>::max());
@@ -38,6 +43,18 @@ HttpReadFailure classify_read_error(const boost::system::error_code& error) {
   return HttpReadFailure::kClosed;
 }
 
+std::optional<HttpReadFailure> head_failure(const http::request<http::string_body>& message) {
+  const auto fault = check_request_head(message);
+  if (!fault) return std::nullopt;
+  switch (*fault) {
+    case RequestHeadFault::kMalformed:
+      return HttpReadFailure::kMalformed;
+    case RequestHeadFault::kCodingNotImplemented:
+      return HttpReadFailure::kCodingNotImplemented;
+  }
+  return HttpReadFailure::kMalformed;
+}
+
 HttpRefusal refusal_for(HttpReadFailure failure) {
   switch (failure) {
     case HttpReadFailure::kMalformed:
@@ -46,6 +63,10 @@ HttpRefusal refusal_for(HttpReadFailure failure) {
       return {431, kHeadTooLargeBody};
     case HttpReadFailure::kBodyTooLarge:
       return {413, kBodyTooLargeBody};
+    case HttpReadFailure::kCodingNotImplemented:
+      return {501, kCodingNotImplementedBody};
+    case HttpReadFailure::kVersionNotSupported:
+      return {505, kVersionNotSupportedBody};
     case HttpReadFailure::kClosed:
       break;
   }
@@ -56,11 +77,17 @@ HttpRequest to_http_request(http::request<http::string_body>& message, std::stri
   HttpRequest request;
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
-  const auto query = request.target.find('?');
-  request.path = query == std::string::npos ? request.target : request.target.substr(0, query);
+  auto parts = split_request_target(request.target).value_or(RequestTargetParts{std::nullopt, request.target});
+  const auto query = parts.origin.find('?');
+  request.path = query == std::string::npos ? parts.origin : parts.origin.substr(0, query);
   request.headers.reserve(8);
   for (const auto& field : message) {
-    request.headers.push_back(HttpHeader{std::string(field.name_string()), std::string(field.value())});
+    std::string value(field.value());
+    if (parts.authority && field.name() == http::field::host) value = *parts.authority;
+    request.headers.push_back(HttpHeader{std::string(field.name_string()), std::move(value)});
+  }
+  if (parts.authority && message.count(http::field::host) == 0) {
+    request.headers.push_back(HttpHeader{"Host", std::move(*parts.authority)});
   }
   request.body = std::move(message.body());
   request.peer_address = std::move(peer_address);
@@ -85,6 +112,25 @@ HttpParseRun parse_http_requests(std::string_view bytes, const HttpServerLimits&
     boost::system::error_code error;
     std::size_t used = 0;
     const bool in_head = !parser->is_header_done();
+    if (!parser->got_some() && !pending.empty()) {
+      const auto version = serve_request_line_version(pending.data(), pending.size());
+      if (version == RequestLineVersion::kUnsupported) {
+        run.failed = true;
+        run.failure = HttpReadFailure::kVersionNotSupported;
+        return run;
+      }
+      // The parser waits for the whole line before it looks at the version.
+      if (version == RequestLineVersion::kIncomplete && pending.size() <= limits.max_header_bytes) {
+        if (offset >= bytes.size()) {
+          run.waiting = true;
+          return run;
+        }
+        const auto piece = bytes.substr(offset, piece_bytes);
+        offset += piece.size();
+        pending.append(piece);
+        continue;
+      }
+    }
     if (!pending.empty()) used = parser->put(boost::asio::buffer(pending), error);
     if (error == http::error::need_more) error = {};
     if (in_head) head_bytes += used;
@@ -95,6 +141,13 @@ HttpParseRun parse_http_requests(std::string_view bytes, const HttpServerLimits&
       run.failed = true;
       run.failure = classify_read_error(error);
       return run;
+    }
+    if (in_head && parser->is_header_done()) {
+      if (const auto refused = head_failure(parser->get())) {
+        run.failed = true;
+        run.failure = *refused;
+        return run;
+      }
     }
     pending.erase(0, used);
     if (parser->is_done()) {

@@ -3,6 +3,7 @@
 // for the connection, and the request handed to a handler.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,14 @@ enum class HttpReadFailure {
   kMalformed,      // 400
   kHeadTooLarge,   // 431
   kBodyTooLarge,   // 413
+  kCodingNotImplemented,  // 501: a transfer coding other than chunked
+  kVersionNotSupported,   // 505: HTTP/2.0 or above
 };
 
 HttpReadFailure classify_read_error(const boost::system::error_code& error);
+
+// The failure a head the parser took is still refused for (request_head.h), or none.
+std::optional<HttpReadFailure> head_failure(const boost::beast::http::request<boost::beast::http::string_body>& message);
 
 // The server's own answer to a failed read (status and JSON body); none for kClosed.
 struct HttpRefusal {
@@ -43,7 +49,8 @@ struct HttpRefusal {
 };
 HttpRefusal refusal_for(HttpReadFailure failure);
 
-// The handler's view of a parsed request; the body is moved out of the message.
+// The handler's view of a parsed request; the body is moved out of the message. A target in
+// absolute form gives the path, and its authority is the request's Host.
 HttpRequest to_http_request(boost::beast::http::request<boost::beast::http::string_body>& message,
                             std::string peer_address);
 

@@ -15,7 +15,13 @@
 // connection after an answer that asked for it, or one it could not read.
 //
 // What the server answers by itself, before any handler runs:
-//   - a request it cannot parse: 400 {"ok":false,"error":"Malformed HTTP request."};
+//   - a request it cannot parse: 400 {"ok":false,"error":"Malformed HTTP request."}; so is an
+//     HTTP/1.1 request without a Host, any request with two, and a transfer coding list that does
+//     not end in one "chunked";
+//   - a transfer coding other than chunked (before it): 501 {"ok":false,"error":"Transfer coding not
+//     implemented; only chunked is."};
+//   - HTTP/2.0 or above: 505 {"ok":false,"error":"HTTP version not supported; this server speaks
+//     HTTP/1.1."} (a higher minor version of HTTP/1 is served as 1.1);
 //   - a head over `max_header_bytes`: 431 {"ok":false,"error":"Request headers are too large."};
 //   - a body over `max_body_bytes`: 413 {"ok":false,"error":"Request body is too large."};
 //   - a head not read whole within `header_timeout` (from its first byte, or from the end of the
@@ -63,9 +69,9 @@ struct HttpHeader {
 
 struct HttpRequest {
   std::string method;  // "GET", "POST", ... as sent
-  std::string target;  // the request target as sent ("/v1/ready?x=1")
-  std::string path;    // the target without its query
-  std::vector<HttpHeader> headers;
+  std::string target;  // the request target as sent ("/v1/ready?x=1", "http://127.0.0.1:17834/v1/ready")
+  std::string path;    // the target's path, without its query (of the absolute form too)
+  std::vector<HttpHeader> headers;  // with a target in absolute form, Host holds its authority
   std::string body;
   std::string peer_address;  // "127.0.0.1:54321"
 

@@ -44,6 +44,8 @@ namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kCloseTimeout{5};
+// The most one read of a message's bytes takes at a time.
+constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 
 using PlainSocket = websocket::stream<beast::tcp_stream>;
 using TlsSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
@@ -83,7 +85,13 @@ struct WebSocketClient::State {
   bool closing = false;
   std::atomic<bool> ended{false};
   bool close_frame = false;  // the connection ended with the closing handshake
+  int close_code = 0;        // the other side's close frame: its status code, 0 for none
+  std::string close_reason;
   std::string failure;       // why the connection broke; empty when it closed
+  // steady_clock ticks of the last frame that came in; read from any thread.
+  std::atomic<steady_clock::rep> last_heard{steady_clock::now().time_since_epoch().count()};
+
+  void heard() { last_heard = steady_clock::now().time_since_epoch().count(); }
 };
 
 namespace {
@@ -125,12 +133,29 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
       auto [waited] = co_await state->room_bell.async_wait(kTuple);
       (void)waited;
     }
-    const auto start_read = [&buffer](auto& ws) { return ws.async_read(buffer, kTuple); };
-    auto reading = std::visit(start_read, state->ws);
-    auto [error, size] = co_await std::move(reading);
-    (void)size;
+    // A message is read in pieces, each of which counts as hearing from the other side: a long
+    // message on a slow link shows the other side is there long before its end.
+    boost::system::error_code error;
+    for (;;) {
+      const auto start_read = [&buffer](auto& ws) { return ws.async_read_some(buffer, kReadPiece, kTuple); };
+      auto reading = std::visit(start_read, state->ws);
+      auto [piece_error, size] = co_await std::move(reading);
+      (void)size;
+      error = piece_error;
+      if (error) break;
+      state->heard();
+      const auto message_done = [](auto& ws) { return ws.is_message_done(); };
+      if (std::visit(message_done, state->ws)) break;
+    }
     if (error) {
       state->close_frame = error == websocket::error::closed;
+      if (state->close_frame) {
+        state->heard();
+        const auto read_reason = [](auto& ws) { return ws.reason(); };
+        const websocket::close_reason reason = std::visit(read_reason, state->ws);
+        state->close_code = reason.code == websocket::close_code::none ? 0 : static_cast<int>(reason.code);
+        state->close_reason = std::string(reason.reason.data(), reason.reason.size());
+      }
       if (error == websocket::error::message_too_big) {
         state->failure = too_big_text(state->max_message_bytes);
       } else if (!state->close_frame && !is_ended_stream(error) && !state->closing) {
@@ -140,6 +165,7 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
       state->read_bell.cancel();
       co_return;
     }
+    state->heard();
     state->inbox.push_back(beast::buffers_to_string(buffer.data()));
     state->inbox_bytes += state->inbox.back().size();
     buffer.consume(buffer.size());
@@ -245,19 +271,33 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   // The Host header: an IPv6 address goes in brackets.
   const bool ipv6 = url.host.find(':') != std::string::npos;
   const std::string host = (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
+  websocket::response_type upgrade_answer;
   const auto start_handshake = [&](auto& ws) {
     ws.set_option(limits);
     // Checked against each frame's header as it arrives: an oversized message is refused unread.
     ws.read_message_max(state->max_message_bytes);
-    return ws.async_handshake(host, url.target, kTuple);
+    // Pings and pongs count as hearing from the other side (pings are still answered by the stream).
+    ws.control_callback([weak = std::weak_ptr<State>(state)](websocket::frame_type, beast::string_view) {
+      if (auto held = weak.lock()) held->heard();
+    });
+    return ws.async_handshake(upgrade_answer, host, url.target, kTuple);
   };
   auto handshaking = std::visit(start_handshake, state->ws);
   auto [handshake_error] = co_await std::move(handshaking);
   if (cancel.is_cancelled()) co_return stopped();
-  if (handshake_error) co_return Err("WebSocket handshake with " + text + " failed: " + handshake_error.message());
+  if (handshake_error) {
+    // A server that answered but would not upgrade says how: "the server answered 503 Service
+    // Unavailable".
+    const bool answered = handshake_error == websocket::error::upgrade_declined && upgrade_answer.result_int() != 0;
+    const std::string cause = answered ? "the server answered " + std::to_string(upgrade_answer.result_int()) + " " +
+                                             std::string(upgrade_answer.reason())
+                                       : handshake_error.message();
+    co_return Err("WebSocket handshake with " + text + " failed: " + cause);
+  }
   limits.handshake_timeout = kCloseTimeout;  // now the bound of the closing handshake
   const auto bound_closing = [&limits](auto& ws) { ws.set_option(limits); };
   std::visit(bound_closing, state->ws);
+  state->heard();
   asio::co_spawn(state->strand, read_loop(state), asio::detached);
   co_return Status{};
 }
@@ -303,7 +343,7 @@ runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::
     if (cancel.is_cancelled()) co_return WsRead{WsRead::Kind::kCancelled, {}};
     if (state->ended) {
       if (!state->failure.empty()) co_return WsRead{WsRead::Kind::kFailed, state->failure};
-      co_return WsRead{WsRead::Kind::kClosed, {}, state->close_frame};
+      co_return WsRead{WsRead::Kind::kClosed, {}, state->close_frame, state->close_code, state->close_reason};
     }
     if (steady_clock::now() >= deadline) co_return WsRead{};
     auto cs = co_await asio::this_coro::cancellation_state;
@@ -314,15 +354,29 @@ runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::
   }
 }
 
-runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string text) {
+// Waits for the send in progress to finish and takes the connection for the next one; the cause
+// when it cannot be had ("<what> was stopped", "the connection is closed").
+runtime::Task<Status> take_writer(const std::shared_ptr<State>& state, const char* what) {
   while (state->writing) {
     auto [error] = co_await state->write_bell.async_wait(kTuple);
     (void)error;
     auto cs = co_await asio::this_coro::cancellation_state;
-    if (cs.cancelled() != asio::cancellation_type::none) co_return Err("the send was stopped");
+    if (cs.cancelled() != asio::cancellation_type::none) co_return Err(std::string(what) + " was stopped");
   }
   if (state->ended || state->closing) co_return Err("the connection is closed");
   state->writing = true;
+  co_return Status{};
+}
+
+Status release_writer(State& state, const boost::system::error_code& error) {
+  state.writing = false;
+  state.write_bell.cancel();
+  if (error) return Err(error.message());
+  return Status{};
+}
+
+runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string text) {
+  if (Status taken = co_await take_writer(state, "the send"); !taken.ok()) co_return taken;
   const auto start_write = [&text](auto& ws) {
     ws.text(true);
     return ws.async_write(asio::buffer(text), kTuple);
@@ -330,10 +384,15 @@ runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string t
   auto writing = std::visit(start_write, state->ws);
   auto [error, size] = co_await std::move(writing);
   (void)size;
-  state->writing = false;
-  state->write_bell.cancel();
-  if (error) co_return Err(error.message());
-  co_return Status{};
+  co_return release_writer(*state, error);
+}
+
+runtime::Task<Status> ping_on_strand(std::shared_ptr<State> state) {
+  if (Status taken = co_await take_writer(state, "the ping"); !taken.ok()) co_return taken;
+  const auto start_ping = [](auto& ws) { return ws.async_ping({}, kTuple); };
+  auto pinging = std::visit(start_ping, state->ws);
+  auto [error] = co_await std::move(pinging);
+  co_return release_writer(*state, error);
 }
 
 runtime::Task<void> close_on_strand(std::shared_ptr<State> state, WsCloseCode code) {
@@ -415,5 +474,13 @@ runtime::Task<void> WebSocketClient::close(WsCloseCode code) {
 }
 
 bool WebSocketClient::ended() const { return state_->ended; }
+
+runtime::Task<Status> WebSocketClient::send_ping() {
+  co_return co_await await_on_strand(state_, ping_on_strand(state_));
+}
+
+steady_clock::time_point WebSocketClient::last_heard() const {
+  return steady_clock::time_point(steady_clock::duration(state_->last_heard.load()));
+}
 
 }  // namespace quorvex::net

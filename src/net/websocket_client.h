@@ -46,6 +46,9 @@ struct WsRead {
   // For kClosed: whether the closing handshake happened (a close frame came from the other side),
   // or the stream just ended (false).
   bool close_frame = true;
+  // For kClosed with a close frame: its status code (0 when it carried none) and its reason.
+  int close_code = 0;
+  std::string close_reason;
 };
 
 // What close() sends in its close frame.
@@ -62,7 +65,8 @@ class WebSocketClient {
   // Connects to a ws:// or wss:// address and completes the opening handshakes within `timeout`.
   // Fails with "Could not connect to <url>: <cause>", "TLS handshake with <url> failed: <cause>" (a
   // certificate that does not verify among the causes), "WebSocket handshake with <url> failed:
-  // <cause>", "Not a WebSocket address: <url>", or "The connection attempt was stopped." when
+  // <cause>" (from a server that answered without upgrading, "the server answered 503 Service
+  // Unavailable"), "Not a WebSocket address: <url>", or "The connection attempt was stopped." when
   // `cancel` is cancelled.
   //
   // A wss:// address loads the system's authorities (tens of milliseconds of file reading) where
@@ -89,6 +93,13 @@ class WebSocketClient {
 
   // True once the connection has ended (closed or broken), whether or not messages are left to read.
   bool ended() const;
+
+  // Sends a ping frame (after the send in progress, if any); the cause as text when it cannot go.
+  runtime::Task<Status> send_ping();
+
+  // When anything last came from the other side (a message, a ping or a pong frame, any frame of
+  // a message), counted from the opening handshake.
+  std::chrono::steady_clock::time_point last_heard() const;
 
   struct State;
 

@@ -1,6 +1,8 @@
 #include "peer/peer_connection.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "peer/routes/ready_route.h"
 #include "peer/routes/turn_routes.h"
 #include "support/diag.h"
+#include "support/text.h"
 
 namespace quorvex::peer {
 namespace {
@@ -48,6 +51,27 @@ const PeerRouteEntry* find_peer_route(std::string_view path) {
     if (entry.path == path) return &entry;
   }
   return nullptr;
+}
+
+// Whether the request names this server: the loopback name or address it listens on, with its port
+// or none. Anything else (a name a page's DNS points here, another port) is refused before the token
+// is looked at.
+bool names_this_server(const net::HttpRequest& request, std::uint16_t port) {
+  const auto host = request.header("Host");
+  if (!host) return false;
+  std::string_view name = *host;
+  const auto colon = name.rfind(':');
+  if (colon != std::string_view::npos) {
+    if (name.substr(colon + 1) != std::to_string(port)) return false;
+    name = name.substr(0, colon);
+  }
+  const std::string lower = ascii_lower(name);
+  return lower == "127.0.0.1" || lower == "localhost";
+}
+
+// HEAD is answered as GET without a body.
+bool method_fits(const PeerRouteEntry& entry, std::string_view method) {
+  return entry.method == method || (entry.method == "GET" && method == "HEAD");
 }
 
 bool peer_request_authorised(const net::HttpRequest& request, const std::string& token) {
@@ -105,6 +129,10 @@ runtime::Task<void> send_peer_reply(net::HttpResponder& respond, PeerReply reply
 
 runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> serving, net::HttpRequest request,
                                         net::HttpResponder& respond) {
+  if (!names_this_server(request, serving->port)) {
+    co_await send_peer_reply(respond, peer_error(400, kNotThisServerText));
+    co_return;
+  }
   if (!peer_request_authorised(request, serving->token)) {
     PeerReply refusal = peer_error(401, kUnauthorizedText);
     std::vector<net::HttpHeader> headers{{"WWW-Authenticate", "Bearer"}};
@@ -117,14 +145,15 @@ runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> servi
     co_await send_peer_reply(respond, std::move(refusal));
     co_return;
   }
-  if (entry->method != request.method) {
+  if (!method_fits(*entry, request.method)) {
     PeerReply refusal = peer_error(405, kMethodNotAllowedText);
-    std::vector<net::HttpHeader> headers{{"Allow", std::string(entry->method)}};
+    const std::string allowed = entry->method == "GET" ? "GET, HEAD" : std::string(entry->method);
+    std::vector<net::HttpHeader> headers{{"Allow", allowed}};
     co_await send_peer_reply(respond, std::move(refusal), std::move(headers));
     co_return;
   }
   if (entry->route == nullptr) {
-    co_await serve_event_stream(serving->controller, serving->base_url, respond);
+    co_await serve_event_stream(serving->controller, serving->base_url, respond, request.method == "HEAD");
     co_return;
   }
   std::optional<Json> body = Json::object();

@@ -1,7 +1,9 @@
 #pragma once
-// One request of a peer, as the peer server hands it over: checked for this start's bearer token
-// (401 {"ok":false,"error":"Unauthorized."} otherwise, before anything else), then found by method
-// and path in the route table:
+// One request of a peer, as the peer server hands it over: its Host (or the authority of a target in
+// absolute form) must name this server, 127.0.0.1 or localhost with its port or none (400 {"ok":false,
+// "error":"The request's host is not this server."} otherwise, before anything else); then it is
+// checked for this start's bearer token (401 {"ok":false,"error":"Unauthorized."} otherwise), then
+// found by method and path in the route table (HEAD is served as GET without a body):
 //
 //   GET  /v1/ready, /v1/events (peer_event_stream.h)
 //   POST /v1/oneshot, /v1/handle, /v1/message, /v1/desk (routes/turn_routes.h)
@@ -13,6 +15,7 @@
 // ({} for an empty body); any other body is answered 400 {"ok":false,"error":"Request body is not a
 // JSON object."}.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +29,7 @@ namespace quorvex::peer {
 inline constexpr const char* kUnauthorizedText = "Unauthorized.";
 inline constexpr const char* kNotFoundText = "Not found.";
 inline constexpr const char* kMethodNotAllowedText = "Method not allowed.";
+inline constexpr const char* kNotThisServerText = "The request's host is not this server.";
 inline constexpr const char* kBodyNotObjectText = "Request body is not a JSON object.";
 
 // What every request of one start of the server is served with.
@@ -34,6 +38,7 @@ struct PeerServing {
   std::shared_ptr<PeerController> controller;
   std::string token;     // this start's token
   std::string base_url;  // "http://127.0.0.1:<port>"
+  std::uint16_t port = 0;  // the port it listens on: a request's Host must name it
 };
 
 runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> serving, net::HttpRequest request,

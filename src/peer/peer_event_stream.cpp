@@ -29,14 +29,14 @@ void append_stream_read(std::string& piece, const PeerEventRead& read) {
 }  // namespace
 
 runtime::Task<void> serve_event_stream(std::shared_ptr<PeerController> controller, std::string base_url,
-                                       net::HttpResponder& respond) {
+                                       net::HttpResponder& respond, bool head_only) {
   // Subscribed before anything is written, so nothing published from now on is missed (a stop
   // that comes while the stream opens may then arrive both replayed and live).
   auto events = controller->subscribe();
   std::vector<net::HttpHeader> headers{{"Cache-Control", "no-cache"}};
   std::string content_type = "text/event-stream";
   const Status started = co_await respond.start_stream(200, std::move(content_type), std::move(headers));
-  if (!started.ok()) co_return;
+  if (!started.ok() || head_only) co_return;
 
   std::vector<Json> opening;
   opening.push_back(Json{{"type", "peer_ready"}, {"baseUrl", base_url}});

@@ -4,6 +4,7 @@
 // job of the cancelled set, and from then on every published event; a peer that fell behind the
 // channel is told {"type":"events_lagged","missed":<count>} in place of the events it lost. Each
 // event is one "data: <JSON>\n\n". The stream ends when the peer goes away or the server stops.
+// HEAD /v1/events: the stream's head alone, then the connection closes.
 
 #include <string>
 
@@ -18,6 +19,6 @@ namespace quorvex::peer {
 std::string server_sent_event(const Json& event);
 
 runtime::Task<void> serve_event_stream(std::shared_ptr<PeerController> controller, std::string base_url,
-                                       net::HttpResponder& respond);
+                                       net::HttpResponder& respond, bool head_only = false);
 
 }  // namespace quorvex::peer

@@ -33,7 +33,7 @@ runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::shared_p
   const std::uint16_t port = server->port();
 
   // A new token on every start: whoever held the previous one is refused from now on.
-  auto serving = std::make_shared<PeerServing>(PeerServing{services, controller, new_uuid_v4(), peer_base_url_of(port)});
+  auto serving = std::make_shared<PeerServing>(PeerServing{services, controller, new_uuid_v4(), peer_base_url_of(port), port});
   controller->set_session_token(serving->token);
   // The token is kept before the file is written, and the stop looked at after it: an exit's clean-up
   // that came too early to find the file (it was not there yet) is made good here. Awaited to its

@@ -17,6 +17,7 @@ struct GatewayStateView {
   bool enabled = false;
   std::string status = "disabled";  // "disabled", "connecting", "online", "waiting", "error"
   std::optional<std::string> tunnel_id;
+  std::optional<std::string> error;  // why the last attempt failed, until a session comes online
 };
 
 class GatewayControl {

@@ -125,8 +125,9 @@ Result<std::filesystem::path> require_canvas_folder(const std::optional<std::str
                                                     const std::vector<OpenFolder>& open, bool writable_needed) {
   const std::string text = folder ? trimmed(*folder) : std::string();
   if (text.empty()) return Err(std::string(kCanvasFolderRequired));
-  // The folder the page works in is checked as a writable chat folder is, and used by its real path.
-  auto checked = paths::check_chat_folder(std::filesystem::path(text), true);
+  // The folder the page works in is checked as a chat folder is (a writable one when writing), and
+  // used by its real path. A read of a system folder nobody opened is refused below as not open.
+  auto checked = paths::check_chat_folder(std::filesystem::path(text), writable_needed);
   if (!checked.ok()) {
     const std::string& error = checked.error();
     if (error == paths::kWorkspaceMissing || error == paths::kWorkspaceNotFolder) {

@@ -67,8 +67,8 @@ struct OpenFolder {
 
 // The explicit folder (trimmed) by its canonical path. A blank one is refused
 // (kCanvasFolderRequired); one that is missing or not a folder gives kCanvasFolderNotDirectory and
-// the trimmed text; one that could not be a writable chat folder gives the text of
-// paths::check_chat_folder. The folder must then be, or lie inside, one of `open` (kCanvasFolderNotOpen
+// the trimmed text; one that could not be a chat folder (a writable one when writing is needed)
+// gives the text of paths::check_chat_folder. The folder must then be, or lie inside, one of `open` (kCanvasFolderNotOpen
 // and the trimmed text), and, when writing is needed, inside one that may be written
 // (paths::kPathReadOnlyError).
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder,

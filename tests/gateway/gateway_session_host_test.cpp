@@ -104,7 +104,8 @@ class GatewaySessionHostTest : public testing::HostTest {
     for (;;) {
       auto event = host.next_event("gateway://status-changed");
       if (!event) return std::nullopt;
-      if ((*event)["payload"].contains("error")) return (*event)["payload"];
+      const Json& payload = (*event)["payload"];
+      if (payload["status"] == "error" && payload.contains("error")) return payload;
     }
   }
   static bool saw_status(testing::TestHostProcess& host, const std::string& status) {
@@ -264,6 +265,120 @@ TEST_F(GatewaySessionHostTest, DisablingDuringTheWaitEndsWithoutAnotherAttempt) 
   EXPECT_EQ(listener.accepted().size(), 1u);
 }
 
+TEST_F(GatewaySessionHostTest, AFrozenBrokerEndsTheSessionAndIsReachedAgainOnceItAnswers) {
+  TestBroker broker(TestBrokerOptions{.heartbeat_interval_ms = 15000});
+  // Heartbeats of 150 ms; the answer wait is never scaled below 2 s.
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(saw_status(*host, "online"));
+
+  broker.freeze();
+  const auto frozen_at = Clock::now();
+  const auto failure = next_failure(*host);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"], "Broker stopped answering: nothing came back within 20 seconds of a heartbeat.");
+  // Noticed after a heartbeat's answer wait, not after dozens of heartbeats.
+  EXPECT_GE(millis_between(frozen_at, Clock::now()), 2000 * 0.9);
+  EXPECT_TRUE(testing::eventually(
+      [&] { return answer_value(host->call("gateway_get_state"))["status"] != "online"; }, 20s));
+
+  broker.thaw();
+  EXPECT_TRUE(saw_status(*host, "online"));
+  // The session tells the windows itself; the state follows once the status watch copied it.
+  EXPECT_TRUE(testing::eventually(
+      [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
+}
+
+TEST_F(GatewaySessionHostTest, CloseFramesSayTheBrokersReasonAndRefusalsWaitTheLongest) {
+  // With the time scale 0.05 the first wait is 75 ms and the longest 1.5 s.
+  struct Case {
+    int code;
+    std::string reason;
+    std::string error;
+    bool refused;
+  };
+  const std::string refused = " The broker refused this device; asking again every 30 seconds.";
+  const Case cases[] = {
+      {1000, "", "Broker closed connection: normal closure (code 1000).", false},
+      {1001, "", "Broker closed connection: going away (code 1001).", false},
+      {1012, "restarting", "Broker closed connection: restarting (code 1012).", false},
+      {1008, "policy: bad secret", "Broker closed connection: policy: bad secret (code 1008)." + refused, true},
+      {4001, "unauthorized device", "Broker closed connection: unauthorized device (code 4001)." + refused, true},
+  };
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.05"));
+  enable(*host, broker.cli_url());
+  std::size_t sessions = 1;
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(saw_status(*host, "online"));
+    const auto closed_at = Clock::now();
+    broker.close_desktop(c.code, c.reason);
+    const auto failure = next_failure(*host);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ((*failure)["error"], c.error);
+    ++sessions;
+    ASSERT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == sessions; }, 20s));
+    const double waited = millis_between(closed_at, broker.desktop_received("hello").back().at);
+    if (c.refused) {
+      EXPECT_GE(waited, 1500 * 0.95);
+    } else {
+      EXPECT_LT(waited, 1500 * 0.6);  // a good session's end is retried after the first wait
+    }
+  }
+}
+
+TEST_F(GatewaySessionHostTest, AGoodSessionStartsTheReconnectWaitsAgain) {
+  // With the time scale 0.05: waits of 75, 150, 300 and 600 ms while the broker is away; after the
+  // good session that follows, 75 ms again rather than the 600 ms that comes fourth.
+  TestBroker broker;
+  broker.refuse_connections(true);
+  auto host = start_host(scaled_options("0.05"));
+  enable(*host, broker.cli_url());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_failure(*host).has_value()) << i;
+  broker.refuse_connections(false);
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  ASSERT_TRUE(saw_status(*host, "online"));
+
+  const auto dropped_at = Clock::now();
+  broker.drop_desktop(false);
+  const auto failure = next_failure(*host);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"], "Broker socket closed.");
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  EXPECT_LT(millis_between(dropped_at, broker.desktop_received("hello").back().at), 600 * 0.9);
+}
+
+TEST_F(GatewaySessionHostTest, AFailedAttemptIsTheStatusUntilASessionComesOnline) {
+  // A broker that answers the upgrade with 503: every status after the attempt says why.
+  TestBroker broker(TestBrokerOptions{.desktop_upgrade_status = 503});
+  auto host = start_host(scaled_options("0.05"));
+  enable(*host, broker.cli_url());
+  const std::string error = "Broker connection failed: WebSocket handshake with " + broker.cli_url() +
+                            " failed: the server answered 503 Service Unavailable";
+  const auto failure = next_failure(*host);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"], error);
+  ASSERT_TRUE(saw_status(*host, "waiting"));
+  for (const auto& event : host->events()) {
+    const Json& payload = event["payload"];
+    if (event["event"] != "gateway://status-changed") continue;
+    if (payload["status"] == "error" || payload["status"] == "waiting") {
+      EXPECT_EQ(payload["error"], error) << event;
+    }
+  }
+  const Json state = answer_value(host->call("gateway_get_state"));
+  EXPECT_TRUE(state["status"] == "waiting" || state["status"] == "error") << state;
+  EXPECT_EQ(state["error"], error);
+  EXPECT_EQ(broker.desktop_connections(), 0);
+  EXPECT_GE(broker.refused_upgrades(), 1);
+
+  // Disabling forgets it.
+  answer_value(host->call("gateway_set_enabled", Json{{"enabled", false}}));
+  EXPECT_TRUE(answer_value(host->call("gateway_get_state"))["error"].is_null());
+}
+
 TEST_F(GatewaySessionHostTest, PresenceQueuedBetweenSessionsFollowsTheNextHello) {
   TestBroker broker;
   auto host = start_host();  // the first wait is 1.5 s
@@ -280,7 +395,7 @@ TEST_F(GatewaySessionHostTest, PresenceQueuedBetweenSessionsFollowsTheNextHello)
   broker.drop_desktop(true);
   const auto closed = next_failure(*host);
   ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ((*closed)["error"], "Broker closed connection.");
+  EXPECT_EQ((*closed)["error"], "Broker closed connection: normal closure (code 1000).");
 
   const auto all = broker.desktop_messages("");
   std::vector<std::string> types;

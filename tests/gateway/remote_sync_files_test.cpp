@@ -13,6 +13,7 @@
 #include "gateway/remote/file_remote_commands.h"
 #include "gateway/remote_sync_fixture.h"
 #include "paths/descriptor_file_ops.h"
+#include "paths/workspace_root.h"
 #include "testing/file_text.h"
 #include "workspace/file_mutations.h"
 #include "workspace/tool_path_resolution.h"
@@ -109,6 +110,23 @@ TEST_F(RemoteSyncFilesTest, PathsAndFoldersOutsideTheOpenFoldersAreRefused) {
   const GatewayCommandResult unopened_answer =
       dispatch({{"type", "read_files"}, {"path", "a.txt"}, {"workspaceRootPath", unopened.string()}});
   EXPECT_EQ(unopened_answer.text, std::string(workspace::kCanvasFolderNotOpen) + unopened.string());
+
+  // A system folder nobody opened: a read says it is not open, a write that it cannot be written.
+  const struct {
+    const char* type;
+    std::string text;
+  } system_cases[] = {
+      {"read_files", std::string(workspace::kCanvasFolderNotOpen) + "/etc"},
+      {"list_dir", std::string(workspace::kCanvasFolderNotOpen) + "/etc"},
+      {"file_put", std::string(paths::kSystemFolderNotWritable)},
+      {"delete_file", std::string(paths::kSystemFolderNotWritable)},
+  };
+  for (const auto& c : system_cases) {
+    const GatewayCommandResult answer =
+        dispatch({{"type", c.type}, {"path", "hostname"}, {"content", "x"}, {"workspaceRootPath", "/etc"}});
+    EXPECT_EQ(answer.type, "error") << c.type;
+    EXPECT_EQ(answer.text, c.text) << c.type;
+  }
 }
 
 TEST_F(RemoteSyncFilesTest, AChatWorksInItsBoundFolderAndAFolderInsideAnOpenOne) {

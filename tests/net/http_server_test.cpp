@@ -300,6 +300,12 @@ TEST(HttpServer, RefusesWhatItCannotReadAndCloses) {
   const std::vector<Case> cases = {
       {"garbage", "HELLO THERE\r\n\r\n", 400, malformed},
       {"bad version", "GET / HTTP/9\r\nHost: x\r\n\r\n", 400, malformed},
+      {"no host", "GET / HTTP/1.1\r\n\r\n", 400, malformed},
+      {"two hosts", "GET / HTTP/1.1\r\nHost: x\r\nHost: x\r\n\r\n", 400, malformed},
+      {"a coding before chunked", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501,
+       R"({"ok":false,"error":"Transfer coding not implemented; only chunked is."})"},
+      {"major version two", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", 505,
+       R"({"ok":false,"error":"HTTP version not supported; this server speaks HTTP/1.1."})"},
       {"bad length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", 400, malformed},
       {"bad chunk", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400, malformed},
       {"huge head", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(8000, 'b') + "\r\n\r\n", 431,

@@ -36,7 +36,7 @@ class ServedPeerStream {
     if (!bound) throw std::runtime_error(bound.error());
     server_ = std::move(*bound);
     base_url_ = "http://127.0.0.1:" + std::to_string(server_->port());
-    auto serving = std::make_shared<const PeerServing>(PeerServing{nullptr, controller_, kStreamToken, base_url_});
+    auto serving = std::make_shared<const PeerServing>(PeerServing{nullptr, controller_, kStreamToken, base_url_, server_->port()});
     auto serve = [this, serving]() -> runtime::Task<void> {
       auto handler = [serving](net::HttpRequest request, net::HttpResponder& respond) -> runtime::Task<void> {
         return handle_peer_request(serving, std::move(request), respond);

@@ -178,7 +178,7 @@ TEST_F(PeerServerTest, RefusesUnknownPathsOtherMethodsAndBodiesThatAreNoObject) 
   EXPECT_EQ(peer_request("GET", seen.base_url + "/v1/nowhere", std::nullopt).status, 401);
   // A wrong method is told which one the path takes.
   const auto wrong = peer_request("POST", seen.base_url + "/v1/ready", auth, std::string("{}"));
-  EXPECT_NE(std::find(wrong.headers.begin(), wrong.headers.end(), "Allow: GET"), wrong.headers.end());
+  EXPECT_NE(std::find(wrong.headers.begin(), wrong.headers.end(), "Allow: GET, HEAD"), wrong.headers.end());
 }
 
 TEST_F(PeerServerTest, TheEventStreamOpensWithPeerReadyThenCarriesPublishedEvents) {

@@ -1,10 +1,11 @@
 // The test broker as a program of its own, for page tests that drive a phone page in a browser:
 //
-//   quorvex-test-broker [--static <dir>] [--tls <folder>] [--heartbeat-ms N]
+//   quorvex-test-broker [--static <dir>] [--tls <folder>] [--heartbeat-ms N] [--refuse-desktops STATUS]
 //
 // It prints "listening <port>" on stdout once it accepts connections on 127.0.0.1, and serves until
 // its stdin closes or it gets SIGTERM (or SIGINT). With --tls it writes the test CA and the server's
-// certificate into <folder> and serves wss:// and https://.
+// certificate into <folder> and serves wss:// and https://. With --refuse-desktops it answers every
+// desktop's upgrade with that HTTP status (503, say).
 
 #include <pthread.h>
 #include <signal.h>
@@ -22,7 +23,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: quorvex-test-broker [--static <dir>] [--tls <folder>] [--heartbeat-ms N]\n";
+  std::cerr << "usage: quorvex-test-broker [--static <dir>] [--tls <folder>] [--heartbeat-ms N] "
+               "[--refuse-desktops STATUS]\n";
   return 2;
 }
 
@@ -44,6 +46,13 @@ int main(int argc, char** argv) {
       const auto parsed = std::from_chars(value.data(), value.data() + value.size(), milliseconds);
       if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) return usage();
       options.heartbeat_interval_ms = milliseconds;
+    } else if (flag == "--refuse-desktops") {
+      unsigned status = 0;
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), status);
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || status < 100 || status > 599) {
+        return usage();
+      }
+      options.desktop_upgrade_status = status;
     } else {
       return usage();
     }

@@ -132,7 +132,8 @@ class Peer {
   virtual void send(std::string text) = 0;
   // Bytes written beneath the WebSocket layer, after what was queued before: a hand-made frame.
   virtual void send_raw(std::string bytes) = 0;
-  virtual void close_with_frame() = 0;
+  // A close frame with that status code and reason.
+  virtual void close_with_frame(int code = 1000, std::string reason = {}) = 0;
   virtual void drop() = 0;
 
   Role role = Role::kDesktop;
@@ -142,9 +143,10 @@ class Peer {
 };
 
 struct Outgoing {
-  std::string text;
+  std::string text;  // the close frame's reason for `close`
   bool close = false;
   bool raw = false;
+  int close_code = 1000;
 };
 
 template <class Stream>
@@ -156,7 +158,9 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
 
   void send(std::string text) override { push(Outgoing{std::move(text), false}); }
   void send_raw(std::string bytes) override { push(Outgoing{std::move(bytes), false, true}); }
-  void close_with_frame() override { push(Outgoing{{}, true}); }
+  void close_with_frame(int code, std::string reason) override {
+    push(Outgoing{std::move(reason), true, false, code});
+  }
   void drop() override {
     beast::error_code ignored;
     auto& socket = beast::get_lowest_layer(ws_).socket();
@@ -180,7 +184,9 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
       queue_.pop_front();
       beast::error_code ec;
       if (item.close) {
-        co_await ws_.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
+        websocket::close_reason reason(static_cast<std::uint16_t>(item.close_code));
+        reason.reason = item.text;
+        co_await ws_.async_close(reason, asio::redirect_error(asio::use_awaitable, ec));
       } else if (item.raw) {
         co_await asio::async_write(ws_.next_layer(), asio::buffer(item.text),
                                    asio::redirect_error(asio::use_awaitable, ec));
@@ -218,6 +224,10 @@ struct Broker : std::enable_shared_from_this<Broker> {
   int listener_generation = 0;
   bool stopping = false;
 
+  std::mutex freeze_mutex;
+  std::condition_variable thawed;
+  bool frozen = false;
+
   mutable std::mutex mutex;
   std::condition_variable changed;
   std::vector<ReceivedMessage> received;
@@ -229,6 +239,7 @@ struct Broker : std::enable_shared_from_this<Broker> {
   std::vector<std::pair<std::string, Json>> registrations;
   int desktop_count = 0;
   int close_frame_count = 0;
+  int refused_upgrades = 0;  // desktop upgrades answered with desktop_upgrade_status
   std::vector<int> close_codes;  // of the close frames that ended desktop connections
   std::size_t close_codes_read = 0;
   long long next_message = 0;
@@ -467,6 +478,18 @@ struct Broker : std::enable_shared_from_this<Broker> {
     const std::string target(request.target());
     const std::string path = target.substr(0, target.find('?'));
     Role role;
+    if (path == "/v1/tunnel/cli" && options.desktop_upgrade_status != 0) {
+      // A broker that cannot take desktops now (503 while it restarts, say).
+      http::response<http::string_body> refusal =
+          json_answer(options.desktop_upgrade_status, Json{{"ok", false}, {"error", "unavailable"}});
+      refusal.keep_alive(false);
+      refusal.prepare_payload();
+      beast::error_code ignored;
+      co_await http::async_write(stream, refusal, asio::redirect_error(asio::use_awaitable, ignored));
+      std::lock_guard lock(mutex);
+      ++refused_upgrades;
+      co_return;
+    }
     if (path == "/v1/tunnel/cli") {
       role = Role::kDesktop;
     } else if (path == "/v1/tunnel/browser") {
@@ -662,7 +685,30 @@ struct Broker : std::enable_shared_from_this<Broker> {
     done.wait();
   }
 
+  // Blocks the broker's thread until thaw(): connections stay up and nothing on them is read or
+  // answered, as with a broker process that hangs.
+  void freeze() {
+    {
+      std::lock_guard lock(freeze_mutex);
+      if (frozen) return;
+      frozen = true;
+    }
+    asio::post(io, [this] {
+      std::unique_lock lock(freeze_mutex);
+      thawed.wait(lock, [this] { return !frozen; });
+    });
+  }
+
+  void thaw() {
+    {
+      std::lock_guard lock(freeze_mutex);
+      frozen = false;
+    }
+    thawed.notify_all();
+  }
+
   void shut_down() {
+    thaw();
     run_on_broker([this] {
       stopping = true;
       beast::error_code ignored;
@@ -800,6 +846,26 @@ std::optional<int> TestBroker::next_desktop_close_code(std::chrono::milliseconds
     return std::nullopt;
   }
   return impl_->close_codes[impl_->close_codes_read++];
+}
+
+void TestBroker::close_desktop(int code, std::string reason) {
+  using namespace broker_side;
+  std::shared_ptr<Peer> desktop;
+  {
+    std::lock_guard lock(impl_->mutex);
+    desktop = std::exchange(impl_->current_desktop, nullptr);
+  }
+  if (!desktop) return;
+  impl_->run_on_broker([&] { desktop->close_with_frame(code, reason); });
+}
+
+void TestBroker::freeze() { impl_->freeze(); }
+
+void TestBroker::thaw() { impl_->thaw(); }
+
+int TestBroker::refused_upgrades() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->refused_upgrades;
 }
 
 void TestBroker::drop_desktop(bool close_frame) {

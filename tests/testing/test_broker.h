@@ -25,6 +25,8 @@
 // {"connected"}} when its desktop comes or goes. Every message the broker sends carries "v" 1 and
 // "createdAt" (milliseconds since the Unix epoch).
 //
+// With `desktop_upgrade_status` set, desktops are refused at the upgrade with that HTTP status.
+//
 // HTTP on the same port: GET /v1/tunnel/status?tunnelId=.. answers {"connected"}; POST
 // /api/remote/register-tunnel keeps the JSON body under its tunnelId and answers {"ok":true}; GET
 // /api/remote/tunnels answers {"tunnels":[the kept bodies]}; any other GET is a file of
@@ -58,6 +60,8 @@ struct TestBrokerOptions {
   // hello_acks sent for each desktop hello: 0 none, 2 a second one right after the first.
   int hello_acks = 1;
   bool pong_desktop_pings = false;
+  // Not 0: every desktop upgrade is answered with this HTTP status (503, say) and a JSON body.
+  unsigned desktop_upgrade_status = 0;
 };
 
 struct ReceivedMessage {
@@ -102,6 +106,14 @@ class TestBroker {
   std::optional<int> next_desktop_close_code(std::chrono::milliseconds wait);
   // Ends the current desktop's connection: with a close frame, or by dropping the socket.
   void drop_desktop(bool close_frame);
+  // Ends the current desktop's connection with a close frame of that status code and reason.
+  void close_desktop(int code, std::string reason);
+  // Holds the broker still until thaw(): connections stay open, nothing is read or answered (not
+  // even WebSocket pings), new connections wait in the listen queue; as a hung broker process.
+  void freeze();
+  void thaw();
+  // Desktop upgrades answered with `desktop_upgrade_status` so far.
+  int refused_upgrades() const;
   // Closes the listener (connections are then refused) or opens it again on the same port.
   void refuse_connections(bool refuse);
 

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useState } from 'react';
 
 import { deviceListUrl, tunnelPageHref } from '../tunnel/brokerAddress';
 import { readDesktopList, type RegisteredDesktop } from '../tunnel/desktopRecords';
+import { readRegistryAnswer } from './registryAnswer';
 
 const REFRESH_MS = 4000;
 
@@ -16,8 +17,7 @@ export function DevicePicker({ brokerOrigin, pageUrl }: { brokerOrigin: string; 
   const load = useCallback(async () => {
     try {
       const response = await fetch(deviceListUrl(brokerOrigin), { cache: 'no-store' });
-      if (!response.ok) throw new Error(`The device registry answered ${response.status}.`);
-      setListing({ state: 'ready', desktops: readDesktopList(await response.json()) });
+      setListing({ state: 'ready', desktops: readDesktopList(await readRegistryAnswer(response)) });
     } catch (error) {
       setListing({ state: 'failed', message: error instanceof Error && error.message ? error.message : 'The device registry could not be reached.' });
     }

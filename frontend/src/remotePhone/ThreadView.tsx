@@ -1,12 +1,25 @@
 // The chosen chat's thread on the phone: its messages, the running turn's
 // reply and tool rows, the questions and approvals it waits on, and the
-// message box.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+// message box. The agent's replies are drawn as markdown, the user's
+// messages as typed.
+import { lazy, Suspense, useEffect, useRef, useState, type FormEvent } from 'react';
 
 import type { JsonObject } from '../tunnel/brokerProtocol';
 import { shownMessages, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from './useTunnelSession';
+
+const PhoneMarkdown = lazy(() => import('./PhoneMarkdown'));
+
+function MessageText({ role, text }: { role: string; text: string }) {
+  const typed = <span className="rcp-message-text">{text}</span>;
+  if (role !== 'assistant') return typed;
+  return (
+    <Suspense fallback={typed}>
+      <PhoneMarkdown text={text} />
+    </Suspense>
+  );
+}
 
 interface ThreadViewProps {
   project: OpenProject;
@@ -22,6 +35,8 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
   const messages = shownMessages(thread);
   const working = thread.live !== null;
 
+  // The end of the page lies below the composer, so the newest message or card comes into view
+  // above it rather than under it.
   useEffect(() => {
     end.current?.scrollIntoView?.({ block: 'end' });
   }, [messages.length, thread.live?.reply, thread.requests.length]);
@@ -43,7 +58,7 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
         {messages.length === 0 && <li className="rcp-muted rcp-empty">No messages yet. Ask the agent something.</li>}
         {messages.map((message) => (
           <li key={message.id} className={`rcp-message rcp-message-${message.role}`} data-testid="phone-message" data-role={message.role} data-status={message.status}>
-            {message.role === 'tool' ? <span className="rcp-tool">{message.text}</span> : <span className="rcp-message-text">{message.text}</span>}
+            {message.role === 'tool' ? <span className="rcp-tool">{message.text}</span> : <MessageText role={message.role} text={message.text} />}
             {message.status === 'failed' && <span className="rcp-message-note">Not sent</span>}
           </li>
         ))}
@@ -56,7 +71,6 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
       {thread.requests.map((request) =>
         request.kind === 'unreadable' ? null : <RequestCard key={request.requestId} request={request} onAnswer={onAnswer} />,
       )}
-      <div ref={end} />
       <form className="rcp-composer" onSubmit={submit}>
         <textarea
           className="rcp-input"
@@ -78,6 +92,7 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
           Send
         </button>
       </form>
+      <div ref={end} className="rcp-end" />
     </div>
   );
 }

@@ -8,7 +8,7 @@ import { PairingSheet } from '../../src/remoteControl/views/PairingSheet';
 import { RemoteControlBadge } from '../../src/remoteControl/views/RemoteControlBadge';
 import { RemoteControlMenu } from '../../src/remoteControl/views/RemoteControlMenu';
 import { qrColoursFor } from '../../src/remoteControl/views/qrTheme';
-import { switchTooltip, switchWord } from '../../src/remoteControl/views/remoteControlTexts';
+import { badgeText, pairingLinkLine, switchTooltip, switchWord } from '../../src/remoteControl/views/remoteControlTexts';
 import { settle } from '../support/scriptedShell';
 import { testRoot } from '../support/testRoot';
 import { installDesktop, type ScriptedDesktop } from './desktopGateway';
@@ -66,10 +66,22 @@ describe('the Remote Control views', () => {
     [{ enabled: true, status: 'online' }, 'ON', 'Remote Control is on until you turn it off'],
     [{ enabled: true, status: 'error' }, 'ERR', 'Remote Control stays on; the pipe is reconnecting'],
     [{ enabled: true, status: 'waiting' }, 'ON', 'Remote Control stays on (waiting)'],
+    [{ enabled: true, status: 'waiting', error: 'Broker connection failed: refused' }, 'ERR', 'Remote Control stays on; the pipe is reconnecting'],
     [{ enabled: true, status: '' }, 'ON', 'Remote Control stays on (starting)'],
   ])('shows %o as %s', (state, word, tooltip) => {
     expect(switchWord(state)).toBe(word);
     expect(switchTooltip(state)).toBe(tooltip);
+  });
+
+  it.each([
+    [{ enabled: true, status: 'connecting', error: null }, 'Remote Control Connecting', 'Not connected to the broker yet.'],
+    [{ enabled: true, status: 'waiting', error: null }, 'Remote Control Connecting', 'Not connected to the broker yet.'],
+    [{ enabled: true, status: 'waiting', error: 'Broker socket closed.' }, 'Remote Control Error', 'Not connected to the broker: Broker socket closed.'],
+    [{ enabled: true, status: 'error', error: 'Broker socket closed.' }, 'Remote Control Error', 'Not connected to the broker: Broker socket closed.'],
+    [{ enabled: true, status: 'online', error: null }, 'Remote Control Enabled', null],
+  ])('says of %o only what is true of the link', (state, badge, line) => {
+    expect(badgeText(state)).toBe(badge);
+    expect(pairingLinkLine(state)).toBe(line);
   });
 
   it('turns on from the switch and shows the badge as the core reports the tunnel', async () => {

@@ -158,6 +158,21 @@ describe('the page server', { timeout: 30000 }, () => {
     expect(await answer.json()).toEqual({ error: 'The web service is not configured: start the page server with --web-service <address>.' });
   });
 
+  it.each([
+    ['GET', '/api/remote/tunnels'],
+    ['GET', '/api'],
+    ['GET', '/api/remote/tunnels?x=1'],
+    ['POST', '/api/remote/register-tunnel'],
+  ])('answers %s %s, a web service it does not have, with a JSON 404', async (method, path) => {
+    const origin = await serve('--web-service', serviceAddress);
+    const before = receivedByService.length;
+    const answer = await fetch(`${origin}${path}`, { method, body: method === 'POST' ? '{}' : undefined });
+    expect(answer.status).toBe(404);
+    expect(answer.headers.get('content-type')).toBe('application/json; charset=utf-8');
+    expect(await answer.json()).toEqual({ error: `This page server has no web service at ${path.split('?')[0]}.` });
+    expect(receivedByService.length).toBe(before);
+  });
+
   it('passes the web-service routes on to the configured service', async () => {
     const origin = await serve('--web-service', serviceAddress);
     const answer = await fetch(`${origin}/api/browser/github/import`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"repoUrl":"x"}' });

@@ -14,7 +14,7 @@ OrderedJson state_json(const ports::GatewayStateView& state) {
   out["enabled"] = state.enabled;
   out["status"] = state.status;
   out["tunnelId"] = state.tunnel_id ? OrderedJson(*state.tunnel_id) : OrderedJson(nullptr);
-  out["error"] = nullptr;
+  out["error"] = state.error ? OrderedJson(*state.error) : OrderedJson(nullptr);
   return out;
 }
 

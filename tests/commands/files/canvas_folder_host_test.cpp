@@ -13,6 +13,7 @@
 
 #include "support/json.h"
 #include "testing/host_test.h"
+#include "workspace/tool_path_resolution.h"
 
 namespace quorvex::commands {
 namespace {
@@ -60,8 +61,11 @@ TEST_F(CanvasFolderHost, FoldersThatCannotBeWorkspacesAreRefusedAndNothingIsWrit
     const Json args = {{"path", probe}, {"content", "x"}, {"workspaceRootPath", each.root}};
     EXPECT_EQ(answer_error(host.call("vantor_write_file", args)), each.error) << each.root;
     EXPECT_EQ(answer_error(host.call("vantor_create_folder", args)), each.error) << each.root;
+    // A read names what it lacks: a system folder nobody opened is not open.
+    const std::string read_error =
+        each.root == "/etc" ? std::string(workspace::kCanvasFolderNotOpen) + "/etc" : each.error;
     EXPECT_EQ(answer_error(host.call("vantor_list_dir", {{"path", ""}, {"workspaceRootPath", each.root}})),
-              each.error)
+              read_error)
         << each.root;
     EXPECT_EQ(answer_error(host.call("vantor_execute_command", {{"command", "ls"}, {"workspaceRootPath", each.root}})),
               each.error)

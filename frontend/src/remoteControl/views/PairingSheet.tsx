@@ -12,6 +12,7 @@ import { readDeviceIdentity } from '../deviceRecord';
 import { useDesktopGatewayContext } from '../DesktopGatewayProvider';
 import { qrImage } from './qrImage';
 import { qrColoursFor } from './qrTheme';
+import { pairingLinkLine } from './remoteControlTexts';
 import './remoteControl.css';
 
 export const COPIED_SHOWN_MS = 1_400;
@@ -40,6 +41,8 @@ export function PairingSheet({ onClose }: { onClose(): void }) {
   const themeId = useThemeId();
   const colours = qrColoursFor(themeId);
   const tunnelId = useTunnelId();
+  const gateway = useDesktopGatewayContext();
+  const linkLine = gateway ? pairingLinkLine(gateway) : null;
   const { pageUrl } = remoteControlAddresses();
   const address = tunnelId ? pairingAddress(pageUrl, tunnelId) : null;
   const [image, setImage] = useState<{ address: string; data: string } | null>(null);
@@ -92,6 +95,11 @@ export function PairingSheet({ onClose }: { onClose(): void }) {
       </div>
       <h2 className="rc-sheet-heading">Control from your phone.</h2>
       <p className="rc-sheet-line">Scan to open Remote Control. Desk and side chats that are open on this computer show up on your phone.</p>
+      {linkLine && (
+        <p className="rc-sheet-link-state" role="status" data-testid="remote-control-link-state">
+          {linkLine}
+        </p>
+      )}
       {!pageUrl ? (
         <p className="rc-sheet-missing" role="status">
           {NO_PAGE_ADDRESS}

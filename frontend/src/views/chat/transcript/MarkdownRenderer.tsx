@@ -5,12 +5,12 @@
 // committed part as markdown and its tail as it is. Loaded on demand
 // (MessageMarkdown.tsx).
 import { Children, isValidElement, memo, useEffect, useState, type ReactNode } from 'react';
-import Markdown, { type Components } from 'react-markdown';
-import remarkGfm from 'remark-gfm';
+import type { Components } from 'react-markdown';
 
 import { copyText } from '../../common/clipboard';
 import { ContextMenu, type ContextMenuItem } from '../../common/ContextMenu';
 import { localFileUrl } from '../../../core/bridge';
+import { SafeMarkdown } from '../../../markdown/SafeMarkdown';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { isImagePath, isWorkspacePathText, withoutLineSuffix } from '../../../workspace/tools/chatPaths';
 import { fenceKind, isKnownCommand, languageOfClass, normalizeShownCommand, openButtonTitle, PROSE_START_SET, runButtonTitle, scanCommands } from '../../../workspace/tools/chatCommands';
@@ -295,17 +295,12 @@ function components(plain: boolean): Components {
   };
 }
 
-const PLUGINS = [remarkGfm];
 const RICH = components(false);
 const PLAIN = components(true);
 
 /** Markdown of one settled text; re-rendered only when the text changes. */
 export const MarkdownText = memo(function MarkdownText({ text, plain = false }: { text: string; plain?: boolean }) {
-  return (
-    <Markdown remarkPlugins={PLUGINS} components={plain ? PLAIN : RICH} skipHtml>
-      {text}
-    </Markdown>
-  );
+  return <SafeMarkdown text={text} components={plain ? PLAIN : RICH} />;
 });
 
 /** The committed text in paragraph chunks, so a growing reply re-parses only its last chunk. */
