@@ -76,9 +76,9 @@ TEST_F(AgentBrowserTest, EachWebMcpInterfaceListsItsToolsAndRunsThem) {
     SCOPED_TRACE(page.path);
     serve(page.path, tool_page(page.registration));
   }
-  for (const auto& page : pages) {
-    SCOPED_TRACE(page.path);
-    BrowserActionOutcome opened = inspect(server_.url(page.path), "chat");
+  // One page's checks; a failed step ends that page's checks only.
+  auto check_page = [&](const std::string& path) {
+    BrowserActionOutcome opened = inspect(server_.url(path), "chat");
     ASSERT_TRUE(opened.ok) << opened.summary;
     EXPECT_NE(opened.page_text->find("Browser interface"), std::string::npos)
         << "the agent browser has the browser's own interface: " << *opened.page_text;
@@ -109,6 +109,10 @@ TEST_F(AgentBrowserTest, EachWebMcpInterfaceListsItsToolsAndRunsThem) {
     EXPECT_EQ(failed.error, "WebMCP execute failed. boom");
     call.target = "missing";
     EXPECT_EQ(act(call).error, "WebMCP execute failed. No WebMCP tool named missing.");
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.path);
+    check_page(page.path);
   }
 }
 
