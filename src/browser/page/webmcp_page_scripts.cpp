@@ -5,14 +5,16 @@
 namespace quorvex::browser {
 namespace {
 
-// The bridge's own object on the page's window: {failures: Map of tool name -> what it last threw}.
-// The navigator interface it supplies carries the same key, set to true.
+// The bridge's own object on the page's window: {failures: Map of tool name -> what it last threw,
+// browser and supplied: the getTools and executeTool of the browser's interface and of the one the
+// bridge supplies (supplied.context), as they were before the page's scripts ran}.
 constexpr std::string_view kBridge = R"JS(
 (() => {
   const key = Symbol.for('quorvex.webmcp');
   if (!window.isSecureContext || Object.prototype.hasOwnProperty.call(window, key)) return;
   const failures = new Map();
-  Object.defineProperty(window, key, {value: {failures}});
+  const bridge = {failures};
+  Object.defineProperty(window, key, {value: bridge});
   const messageOf = error => String(error && error.message || error);
   const keepingFailures = (name, execute) => async function (...args) {
     try {
@@ -24,6 +26,7 @@ constexpr std::string_view kBridge = R"JS(
   };
 
   if (typeof ModelContext === 'function' && typeof ModelContext.prototype.registerTool === 'function') {
+    bridge.browser = {getTools: ModelContext.prototype.getTools, executeTool: ModelContext.prototype.executeTool};
     const register = ModelContext.prototype.registerTool;
     Object.defineProperty(ModelContext.prototype, 'registerTool', {
       configurable: true, writable: true,
@@ -84,13 +87,16 @@ constexpr std::string_view kBridge = R"JS(
       return typeof value === 'string' ? value : JSON.stringify(value);
     },
   };
-  Object.defineProperty(context, key, {value: true});
+  bridge.supplied = {context, getTools: context.getTools, executeTool: context.executeTool};
   Object.defineProperty(navigator, 'modelContext', {value: context, configurable: true, writable: true});
 })();
 )JS";
 
-// Finds the page's tools: `listTools()` gives [{context, tool}] over every context the page has, a
-// name listed once (the document's first).
+// Finds the page's tools: `listTools()` gives [{context, tool, road}] over every context the page
+// has, a name listed once (the document's first). `road` is set for a tool registered on the
+// browser's interface or the supplied one, read and run as that interface was when the page
+// started; other tools (a page's own object, or what a page's script added to one of those) are run
+// by name.
 constexpr std::string_view kFindTools = R"JS(
   const key = Symbol.for('quorvex.webmcp');
   const bridge = Object.prototype.hasOwnProperty.call(window, key) ? window[key] : undefined;
@@ -98,28 +104,34 @@ constexpr std::string_view kFindTools = R"JS(
   for (const context of [document.modelContext, navigator.modelContext]) {
     if (context && typeof context === 'object' && !contexts.includes(context)) contexts.push(context);
   }
-  // The browser's interface and the bridge's: tools read with getTools() and run by the tool read.
-  const readsRegisteredTools = context =>
-      (typeof ModelContext === 'function' && context instanceof ModelContext) || context[key] === true;
   const jsonOrText = text => { try { return JSON.parse(text); } catch { return text; } };
-  const toolsOf = async context => {
-    if (readsRegisteredTools(context)) return await context.getTools();
+  const registeredRoad = context => {
+    if (typeof ModelContext === 'function' && context instanceof ModelContext) {
+      return bridge && bridge.browser ||
+          {getTools: ModelContext.prototype.getTools, executeTool: ModelContext.prototype.executeTool};
+    }
+    return bridge && bridge.supplied && bridge.supplied.context === context ? bridge.supplied : undefined;
+  };
+  const pageTools = async (context, readsGetTools) => {
     let tools = context.tools;
     if (tools === undefined && typeof context.listTools === 'function') tools = await context.listTools();
-    if (tools === undefined && typeof context.getTools === 'function') tools = await context.getTools();
+    if (tools === undefined && readsGetTools && typeof context.getTools === 'function') tools = await context.getTools();
     if (tools instanceof Map) tools = [...tools.values()];
     if (tools && !Array.isArray(tools) && typeof tools === 'object') tools = Object.values(tools);
-    return tools;
+    return Array.isArray(tools) ? tools : [];
   };
   const listTools = async () => {
     const listed = [];
     for (const context of contexts) {
-      let tools;
-      try { tools = await toolsOf(context); } catch { continue; }
-      if (!Array.isArray(tools)) continue;
-      for (const tool of tools) {
-        if (!tool || typeof tool !== 'object' || listed.some(each => each.tool.name === tool.name)) continue;
-        listed.push({context, tool});
+      const road = registeredRoad(context);
+      const found = [];
+      if (road) {
+        try { for (const tool of await road.getTools.call(context)) found.push({context, tool, road}); } catch {}
+      }
+      try { for (const tool of await pageTools(context, !road)) found.push({context, tool}); } catch {}
+      for (const each of found) {
+        if (!each.tool || typeof each.tool !== 'object' || listed.some(seen => seen.tool.name === each.tool.name)) continue;
+        listed.push(each);
       }
     }
     return listed;
@@ -160,19 +172,20 @@ std::string webmcp_execute_expression(std::string_view tool_name, std::string_vi
     if (contexts.length === 0) return {ok: false, error: 'The page registers no WebMCP tools.'};
     const found = (await listTools()).find(each => each.tool.name === name);
     if (!found) return {ok: false, error: 'No WebMCP tool named ' + name + '.'};
-    const {context, tool} = found;
+    const {context, tool, road} = found;
     let value;
-    if (readsRegisteredTools(context)) {
+    if (road) {
       if (bridge) bridge.failures.delete(name);
       let text;
       try {
-        text = await context.executeTool(tool, args);
+        text = await road.executeTool.call(context, tool, args);
       } catch (error) {
         const thrown = bridge && bridge.failures.get(name);
         throw thrown !== undefined ? new Error(thrown) : error;
       }
       value = typeof text === 'string' ? jsonOrText(text) : text;
-    } else if (typeof context.executeTool === 'function') {
+    } else if (typeof context.executeTool === 'function' &&
+               context.executeTool !== (registeredRoad(context) || {}).executeTool) {
       value = await context.executeTool(name, args);
     } else if (typeof context.callTool === 'function') {
       value = await context.callTool(name, args);

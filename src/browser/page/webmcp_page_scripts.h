@@ -7,7 +7,8 @@
 // which answers the result as JSON text) or on `navigator.modelContext` (the older interface:
 // `provideContext({tools})`, `registerTool`, `unregisterTool`, `clearContext`). Where the browser has
 // no `navigator.modelContext`, the bridge supplies that older interface, with `getTools()` and
-// `executeTool()` of the same shape, so both are read alike. A page's own object (a polyfill) is
+// `executeTool()` of the same shape, so both are read alike (through the methods they had when the
+// page started). A page's own object (a polyfill), or what a page's script adds to one of those, is
 // read from its `tools` (an array, a Map or an object of tools) or a `listTools()`/`getTools()`
 // method, and a tool runs through `executeTool(name, args)`/`callTool(name, args)` or the tool's own
 // `execute(args)`.

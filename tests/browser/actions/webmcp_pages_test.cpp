@@ -1,7 +1,8 @@
 // A page's WebMCP tools, whichever interface it registers them on, listed in the page text and run
 // with arguments on a real headless chromium: the browser's own `document.modelContext`, the older
 // `navigator.modelContext` with `registerTool`/`unregisterTool` or `provideContext`, and a page's own
-// object with `listTools()`/`executeTool(name, args)`. A tool that throws is a failed run that says
+// object with `listTools()`/`executeTool(name, args)`, also where a page's script adds those to the
+// older interface the agent's browser supplies. A tool that throws is a failed run that says
 // what it threw.
 #include <string>
 
@@ -58,6 +59,15 @@ TEST_F(AgentBrowserTest, EachWebMcpInterfaceListsItsToolsAndRunsThem) {
       {"/navigator-provide", R"JS(
         navigator.modelContext.provideContext({tools: [stale]});
         navigator.modelContext.provideContext({tools: [add, explode]});
+      )JS"},
+      {"/polyfill-on-the-supplied-object", R"JS(
+        const context = navigator.modelContext;
+        context.registerTool(add);
+        context.listTools = async () => [explode];
+        context.executeTool = async (name, args) => {
+          if (name !== 'explode') throw new Error('Tool not found: ' + name);
+          return explode.execute(args);
+        };
       )JS"},
       {"/polyfill", R"JS(
         const tools = new Map([[add.name, add], [explode.name, explode]]);
