@@ -27,12 +27,13 @@ namespace quorvex::browser {
 
 class PageGuard : public std::enable_shared_from_this<PageGuard> {
  public:
-  // Makes the guard and installs it as the pipe's watcher, before anything is sent on the pipe. The
-  // files are read on `blocking` (a pool of the pipe's own, never the pipe's strand).
-  static std::shared_ptr<PageGuard> watch(const runtime::Executor& blocking,
-                                          std::vector<std::filesystem::path> app_folders, CdpPipe& pipe);
-
+  // The files are read on `blocking` (a pool of the pipe's own, never the pipe's strand). Made with
+  // std::make_shared, and handed every message of the pipe (on_message) from before anything is sent
+  // on it.
   PageGuard(const runtime::Executor& blocking, std::vector<std::filesystem::path> app_folders);
+
+  // Handles one message of the pipe, on the pipe's strand (the pipe's watcher).
+  void on_message(CdpPipe& pipe, const CdpMessage& message);
 
   // What the tab's pages (and the popups, frames and workers they start) may open from now on.
   void grant(const std::string& target_id, FilePageAccess access);
@@ -40,13 +41,21 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   // what it started).
   std::vector<std::string> take_refusals(const std::string& target_id);
 
+  // What the guard has seen of a tab's own document: whether the tab shows one yet (a navigation of
+  // its top frame committed; a refused one commits the browser's error page) and whether the guard
+  // refused the document its latest navigation asked for.
+  struct TopDocument {
+    bool shown = false;
+    bool refused = false;
+  };
+  TopDocument top_document(const std::string& target_id);
+
  private:
   struct Grant {
     std::string tab;  // the target the access was granted to
     FilePageAccess access;
   };
 
-  void on_message(CdpPipe& pipe, const CdpMessage& message);
   void on_attached(CdpPipe& pipe, const CdpMessage& message);
   void on_request_paused(CdpPipe& pipe, const CdpMessage& message);
   void on_target_changed(CdpPipe& pipe, const CdpMessage& message);
@@ -54,6 +63,10 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   std::optional<Grant> grant_of_session(const CdpPipe& pipe, const std::string& session_id);
   std::optional<Grant> grant_of_target(std::string target_id);
   void note(const std::string& tab, std::string refusal);
+  void on_top_navigation(CdpPipe& pipe, const CdpMessage& message);
+  // Whether `frame` is the top frame of a tab (a tab's top frame has the tab's id).
+  static bool is_tab(const CdpPipe& pipe, const std::string& frame);
+  void note_refused_document(const std::string& tab);
 
   runtime::Executor reads_;  // one file read at a time
   const std::vector<std::filesystem::path> app_folders_;
@@ -62,6 +75,7 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   std::unordered_map<std::string, std::string> upstream_;   // target -> its opener, or the page it runs in
   std::unordered_map<std::string, std::string> frames_;     // frame -> the target whose process runs it
   std::unordered_map<std::string, std::vector<std::string>> refusals_;  // tab -> refusals not yet taken
+  std::unordered_map<std::string, TopDocument> top_documents_;         // tab -> what it shows
 };
 
 }  // namespace quorvex::browser
