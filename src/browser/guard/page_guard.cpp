@@ -7,6 +7,7 @@
 
 #include "browser/page/browser_urls.h"
 #include "browser/page/file_pages.h"
+#include "browser/page/webmcp_page_scripts.h"
 #include "support/base64.h"
 
 namespace quorvex::browser {
@@ -154,9 +155,14 @@ void PageGuard::on_attached(CdpPipe& pipe, const CdpMessage& message) {
   }
   // Sent at once, on the pipe's strand, so that they go out before anything sent to the target by
   // whoever reads this attachment; the target starts only after them. A page reports its frames
-  // (Page.frameAttached), whose requests the guard then knows to be the page's.
+  // (Page.frameAttached), whose requests the guard then knows to be the page's. Each of its
+  // documents starts with the WebMCP bridge, before the page's own scripts.
   const std::string type = string_member(*info, "type");
-  if (type == "page" || type == "iframe") pipe.send_now(session, "Page.enable", Json::object());
+  if (type == "page" || type == "iframe") {
+    pipe.send_now(session, "Page.enable", Json::object());
+    pipe.send_now(session, "Page.addScriptToEvaluateOnNewDocument",
+                  Json{{"source", std::string(webmcp_bridge_script())}});
+  }
   pipe.send_now(session, "Target.setAutoAttach", attach_held());
   pipe.send_now(session, "Runtime.runIfWaitingForDebugger", Json::object());
 }

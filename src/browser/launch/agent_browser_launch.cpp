@@ -88,7 +88,10 @@ runtime::Task<Status> configure_instance(const LaunchedBrowser& browser, runtime
 std::vector<std::string> agent_browser_arguments(const AgentBrowserSettings& settings,
                                                  const std::filesystem::path& profile) {
   std::vector<std::string> args{"--user-data-dir=" + profile.string(), "--remote-debugging-pipe", "--no-first-run",
-                                "--no-default-browser-check"};
+                                "--no-default-browser-check",
+                                // The browser's own WebMCP interface (document.modelContext); a
+                                // browser that does not know the feature ignores the name.
+                                "--enable-features=WebMCPTesting"};
   if (settings.headless) args.emplace_back("--headless=new");
   if (settings.no_sandbox) args.emplace_back("--no-sandbox");
   args.emplace_back("about:blank");

@@ -290,7 +290,8 @@ TEST(AgentBrowserArgumentsTest, TheCommandLineOpensNoPortAndFollowsTheSettings) 
   const auto windowed = agent_browser_arguments(settings, "/data/agent-browsers/opera/profile");
   EXPECT_EQ(windowed, (std::vector<std::string>{"--user-data-dir=/data/agent-browsers/opera/profile",
                                                 "--remote-debugging-pipe", "--no-first-run",
-                                                "--no-default-browser-check", "about:blank"}));
+                                                "--no-default-browser-check",
+                                                "--enable-features=WebMCPTesting", "about:blank"}));
   settings.headless = true;
   settings.no_sandbox = true;
   const auto headless = agent_browser_arguments(settings, "/p");

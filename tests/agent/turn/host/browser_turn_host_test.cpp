@@ -2,7 +2,9 @@
 // scripted provider, on a real headless Chromium: the model opens a page served on 127.0.0.1, reads
 // it in the live browser section, types into a field and clicks a button by their element refs,
 // and takes a screenshot; the section follows the page from request to request, and the chat's tab
-// is closed after the second finished turn in a row without browser use.
+// is closed after the second finished turn in a row without browser use. A page's WebMCP tools, on
+// the browser's own `document.modelContext`, are listed to the model and run with its arguments; one
+// that throws comes back as a tool error naming what it threw.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +39,29 @@ constexpr const char* kShopPage = R"(<!DOCTYPE html>
 </body></html>)";
 
 
+// A page that registers two tools on the browser's own WebMCP interface, one of which always throws.
+constexpr const char* kTodoPage = R"(<!DOCTYPE html>
+<html><head><title>Todo list</title></head>
+<body><h1>Todo list</h1><ul id="items"></ul>
+<script>
+  document.modelContext.registerTool({
+    name: 'add_todo',
+    description: 'Adds an item to the todo list',
+    inputSchema: {type: 'object', properties: {text: {type: 'string'}}, required: ['text']},
+    execute: async ({text}) => {
+      const item = document.createElement('li');
+      item.textContent = text;
+      document.getElementById('items').append(item);
+      return {added: text, count: document.getElementById('items').children.length};
+    },
+  });
+  document.modelContext.registerTool({
+    name: 'clear_todos',
+    description: 'Removes every item',
+    execute: () => { throw new Error('The list is locked'); },
+  });
+</script></body></html>)";
+
 // The element ref ("e7") on the first line of the section that names the text; empty when none.
 std::string ref_on_line_with(const std::string& section, const std::string& text) {
   std::istringstream lines(section);
@@ -47,6 +72,21 @@ std::string ref_on_line_with(const std::string& section, const std::string& text
     if (std::regex_search(line, match, kRef)) return match[1];
   }
   return "";
+}
+
+// Whether the request offered the model the tool.
+bool offers_tool(const ProviderRequest& request, const std::string& name) {
+  for (const Json& tool : request.body.value("tools", Json::array()))
+    if (tool["function"].value("name", "") == name) return true;
+  return false;
+}
+
+// The receipts of the turn's tool calls, in order.
+std::vector<Json> tool_receipts(const testing::TurnEvents& events) {
+  std::vector<Json> receipts;
+  for (const Json& result : events.feed("tool_results"))
+    for (const Json& receipt : result["delta"]["events"]) receipts.push_back(receipt);
+  return receipts;
 }
 
 class BrowserTurn : public testing::HostTurnTest {
@@ -193,6 +233,52 @@ TEST_F(BrowserTurn, ACallToABrowserToolTheRequestDidNotOfferIsAnsweredWithARefus
     for (const Json& receipt : result["delta"]["events"]) receipts.push_back(receipt);
   ASSERT_EQ(receipts.size(), 1u);
   EXPECT_EQ(receipts[0]["status"], "error") << receipts[0].dump();
+}
+
+TEST_F(BrowserTurn, TheModelRunsAPagesWebMcpToolAndHearsOfOneThatThrows) {
+  pages_.route("GET", "/todo", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200, kTodoPage, "text/html; charset=utf-8");
+  });
+  const std::string todo = pages_.url("/todo");
+  provider_.set_chooser([todo](const ProviderRequest& request) {
+    if (tool_message(request.body, "call_open") == kNone) {
+      return testing::tool_reply("call_open", "browser_inspect_page", {{"url", todo}});
+    }
+    if (tool_message(request.body, "call_add") == kNone) {
+      return testing::tool_reply("call_add", "browser_webmcp",
+                                 {{"tool", "add_todo"}, {"arguments", Json{{"text", "buy milk"}}}});
+    }
+    if (tool_message(request.body, "call_clear") == kNone) {
+      return testing::tool_reply("call_clear", "browser_webmcp", {{"tool", "clear_todos"}, {"arguments", Json::object()}});
+    }
+    return testing::text_reply("Milk is on the list; the list could not be cleared.");
+  });
+
+  start("chat-webmcp", "Put milk on my todo list, then clear it.");
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+
+  const std::vector<ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 4u);
+  const std::string opened = live_browser_section(requests[1].body);
+  EXPECT_NE(opened.find("WEBMCP tools (2) — call browser_webmcp with the exact name:"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("- add_todo: Adds an item to the todo list"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("- clear_todos: Removes every item"), std::string::npos) << opened;
+  EXPECT_FALSE(offers_tool(requests[0], "browser_webmcp"));
+  EXPECT_TRUE(offers_tool(requests[1], "browser_webmcp"));
+
+  const std::string added = tool_message(requests[2].body, "call_add");
+  EXPECT_NE(added.find(R"(WebMCP tool add_todo returned: {"added":"buy milk","count":1})"), std::string::npos)
+      << added;
+  EXPECT_NE(live_browser_section(requests[2].body).find("buy milk"), std::string::npos)
+      << live_browser_section(requests[2].body);
+  const std::string cleared = tool_message(requests[3].body, "call_clear");
+  EXPECT_NE(cleared.find("WebMCP execute failed. The list is locked"), std::string::npos) << cleared;
+
+  const std::vector<Json> receipts = tool_receipts(events);
+  ASSERT_EQ(receipts.size(), 3u);
+  EXPECT_EQ(receipts[1]["status"], "done") << receipts[1].dump();
+  EXPECT_EQ(receipts[2]["status"], "error") << receipts[2].dump();
 }
 
 // What a page writes to its console reaches the model with the result of the action during which
