@@ -41,6 +41,13 @@ inline constexpr const char* kQuietBrowserSwitches[] = {
     "--no-service-autorun",
     "--password-store=basic",
     "--disable-component-extensions-with-background-pages",
+    "--disable-crash-reporter",
+    "--disable-search-engine-choice-screen",
+    // The translation offer, the search for cast devices, the fetch of optimisation models, and the
+    // web-page versions of the browser's own reload button and address bar popups (each a renderer
+    // of its own, started with the browser).
+    "--disable-features=Translate,MediaRouter,OptimizationHints,WebUIReloadButton,WebUIOmniboxPopup,"
+    "WebUIOmniboxAimPopup",
 };
 
 // The browser's command line after its executable: its own profile, DevTools over a pipe, no
