@@ -10,7 +10,8 @@
 // screenshot of the viewport (quality 80, written to a file) and closes the browser. Three drivers
 // take turns in every round:
 //   tool    the agent's own actions (browser_tool_dispatch: inspect, click by [e#] ref, screenshot),
-//           with the settle reads those actions make after every page change;
+//           with the waits those actions make after every page change (its load and next frames, a
+//           quiet document after a click);
 //   client  the same steps made of the DevTools client's calls, waiting only for the load event;
 //   puppeteer  puppeteer-core (bench/browser-node/drive_agent_work.mjs): launch, goto until load,
 //           page.accessibility.snapshot(), elementHandle().click(), page.screenshot().
@@ -242,7 +243,7 @@ Task<quorvex::Status> wait_for_load(CdpPageConnection& page) {
   co_return quorvex::Status{};
 }
 
-// The same steps made of the DevTools client's calls, without the tool's settle reads.
+// The same steps made of the DevTools client's calls, without the tool's waits after a page change.
 Task<Result<Json>> drive_with_client(AgentBrowser& browser, std::string url, fs::path shot_path) {
   quorvex::runtime::CancellationToken cancel;
   StepClock clock;

@@ -31,6 +31,13 @@ void register_agent_browser(shell::App& app, const ports::AppSettings& settings,
   if (auto data = app.app_data_dir(); data.ok()) data_dir = *data;
   browser::AgentBrowserSettings made = agent_browser_settings(std::move(data_dir), settings, home, ::geteuid() == 0);
   made.app_folders = std::move(unreachable);
+  // A windowed browser opens beside the application's window, where the window system says it is.
+  made.app_window_place = [&app]() -> std::optional<browser::AppWindowPlace> {
+    auto place = app.backend().focused_window_place();
+    if (!place) return std::nullopt;
+    auto rect = [](const shell::ScreenBox& box) { return browser::ScreenRect{box.left, box.top, box.width, box.height}; };
+    return browser::AppWindowPlace{rect(place->frame), rect(place->work_area)};
+  };
   app.state().manage(std::make_shared<browser::AgentBrowser>(app.runtime(), std::move(made)));
 }
 

@@ -107,6 +107,20 @@ using LocalFileReply = std::function<void(Result<LocalFile>)>;
 using LocalFileSource =
     std::function<void(const std::string& label, const std::filesystem::path& path, LocalFileReply reply)>;
 
+// A rectangle on the screen, in the desktop's pixels.
+struct ScreenBox {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Where a window is (its outer frame) and the work area of the screen it is on.
+struct WindowPlace {
+  ScreenBox frame;
+  ScreenBox work_area;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -133,6 +147,9 @@ class Backend {
   virtual Status close_window(const std::string& label) = 0;
   // Brings the window to the user: restored when minimised, shown, given the focus.
   virtual Status present_window(const std::string& label) = 0;
+  // Where the focused window is, else the first one shown; none before a window has been placed or
+  // where the backend cannot tell. From any thread.
+  virtual std::optional<WindowPlace> focused_window_place() const { return std::nullopt; }
 
   // Delivers a script to run in the page of one window (answers of calls).
   virtual void eval_in_page(const std::string& label, std::string script) = 0;

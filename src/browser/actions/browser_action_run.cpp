@@ -162,7 +162,9 @@ runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::millise
 }
 
 runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab) {
-  co_await pump_page_events(*tab.page, std::chrono::milliseconds(100));
+  // The page answers the action first (a change of its document, or the start of leaving it).
+  auto quiet = co_await wait_document_quiet(*tab.page);
+  if (!quiet) co_return Err(quiet);
   // A page that began to leave (see watch_for_leaving) is waited for until its next document is in,
   // unless what it began was a download: then it stays.
   const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;

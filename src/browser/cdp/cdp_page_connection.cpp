@@ -69,7 +69,9 @@ runtime::Task<Result<Json>> cdp_request(CdpPageConnection& page, std::string met
   }
 }
 
-runtime::Task<void> pump_page_events(CdpPageConnection& page, std::chrono::milliseconds duration) {
+namespace {
+
+runtime::Task<void> read_events(CdpPageConnection& page, std::chrono::milliseconds duration, bool until_load) {
   CdpSession* session = page.session();
   if (session == nullptr) co_return;
   const auto deadline = steady_clock::now() + duration;
@@ -78,11 +80,23 @@ runtime::Task<void> pump_page_events(CdpPageConnection& page, std::chrono::milli
     if (remaining.count() <= 0) co_return;
     CdpRead read = co_await session->read(remaining, page.cancel());
     if (read.kind == CdpRead::Kind::kMessage) {
+      const bool load = read.message.kind == CdpMessage::Kind::kEvent && read.message.method == "Page.loadEventFired";
       page.read_event(read.message);
+      if (until_load && load) co_return;
     } else if (read.kind != CdpRead::Kind::kNothing) {
       co_return;
     }
   }
+}
+
+}  // namespace
+
+runtime::Task<void> pump_page_events(CdpPageConnection& page, std::chrono::milliseconds duration) {
+  co_await read_events(page, duration, false);
+}
+
+runtime::Task<void> pump_page_events_until_load(CdpPageConnection& page, std::chrono::milliseconds duration) {
+  co_await read_events(page, duration, true);
 }
 
 runtime::Task<void> close_page(CdpPageConnection& page) {

@@ -79,6 +79,9 @@ runtime::Task<Result<Json>> cdp_request(CdpPageConnection& page, std::string met
 // when the session ends or the action is stopped.
 runtime::Task<void> pump_page_events(CdpPageConnection& page, std::chrono::milliseconds duration);
 
+// The same, ending as soon as a load event ("Page.loadEventFired") has been read.
+runtime::Task<void> pump_page_events_until_load(CdpPageConnection& page, std::chrono::milliseconds duration);
+
 // Sends "Page.close" and returns once its reply (or an error, or the end of the session) has come;
 // then lets the session go.
 runtime::Task<void> close_page(CdpPageConnection& page);

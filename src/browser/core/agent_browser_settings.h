@@ -3,10 +3,26 @@
 // handed down, so nothing below the application reads the environment for it.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace quorvex::browser {
+
+// A rectangle on the screen, in the desktop's pixels.
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// Where the application's window is (its outer frame) and the work area of the screen it is on.
+struct AppWindowPlace {
+  ScreenRect window;
+  ScreenRect work_area;
+};
 
 struct AgentBrowserSettings {
   // The agent data folder (the application's data folder); none: every path answers
@@ -24,6 +40,10 @@ struct AgentBrowserSettings {
   // The application's own folders (data, cache, configuration and shell folders, the session's
   // runtime folder): no page of the agent browser opens a file in them, whatever a chat binds.
   std::vector<std::filesystem::path> app_folders;
+  // Where the application's window is now, asked when a windowed browser starts so that its window
+  // opens beside the application's instead of over it; none (or an empty answer): the browser
+  // places its window itself. Called on a runtime thread.
+  std::function<std::optional<AppWindowPlace>()> app_window_place;
 };
 
 }  // namespace quorvex::browser

@@ -13,6 +13,7 @@
 #include "browser/guard/page_guard.h"
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_preference.h"
+#include "browser/launch/agent_browser_window.h"
 #include "browser/launch/profile_chores.h"
 #include "browser/launch/started_child.h"
 #include "runtime/timer.h"
@@ -83,18 +84,34 @@ runtime::Task<Status> configure_instance(const LaunchedBrowser& browser, runtime
   co_return Status{};
 }
 
+// Where a windowed browser's window goes: beside the application's window when it is known.
+std::optional<ScreenRect> agent_browser_window(const AgentBrowserSettings& settings) {
+  if (settings.headless || !settings.app_window_place) return std::nullopt;
+  auto place = settings.app_window_place();
+  if (!place) return std::nullopt;
+  return agent_browser_window_rect(*place);
+}
+
 }  // namespace
 
 std::vector<std::string> agent_browser_arguments(const AgentBrowserSettings& settings,
-                                                 const std::filesystem::path& profile) {
+                                                 const std::filesystem::path& profile,
+                                                 std::optional<ScreenRect> window) {
   std::vector<std::string> args{"--user-data-dir=" + profile.string(), "--remote-debugging-pipe", "--no-first-run",
                                 "--no-default-browser-check",
                                 // The browser's own WebMCP interface (document.modelContext); a
                                 // browser that does not know the feature ignores the name.
-                                "--enable-features=WebMCPTesting"};
+                                "--enable-features=WebMCPTesting",
+                                // No window and no tab until a page is opened: the first tab is the page.
+                                "--no-startup-window"};
+  // The browser's own chores, which no page sees: they only cost the machine's time.
+  for (const char* quiet : kQuietBrowserSwitches) args.emplace_back(quiet);
   if (settings.headless) args.emplace_back("--headless=new");
   if (settings.no_sandbox) args.emplace_back("--no-sandbox");
-  args.emplace_back("about:blank");
+  if (window && !settings.headless) {
+    args.push_back("--window-position=" + std::to_string(window->left) + "," + std::to_string(window->top));
+    args.push_back("--window-size=" + std::to_string(window->width) + "," + std::to_string(window->height));
+  }
   return args;
 }
 
@@ -173,7 +190,7 @@ runtime::Task<Result<LaunchedBrowser>> launch_agent_browser(AgentBrowserProcess&
   auto start = [&settings, folder = *profile, program = *executable]() -> Result<std::unique_ptr<StartedChild>> {
     auto prepared = prepare_profile_folder(folder);
     if (!prepared) return Err(prepared);
-    return StartedChild::start(program, agent_browser_arguments(settings, folder));
+    return StartedChild::start(program, agent_browser_arguments(settings, folder, agent_browser_window(settings)));
   };
   auto started = co_await runtime.run_blocking(std::move(start));
   if (!started) co_return Err(started);

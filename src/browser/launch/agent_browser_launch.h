@@ -2,6 +2,7 @@
 // Settling which agent browser to use, and starting, reusing and closing its instance.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,42 @@ namespace quorvex::browser {
 // to run automatic render checks."), which is then stored (closing a running instance first).
 runtime::Task<Result<AgentBrowserKind>> prepare_agent_browser_profile(AgentBrowserProcess& process);
 
-// The browser's command line after its executable: its own profile, a DevTools port it picks itself
-// (on 127.0.0.1), no first-run pages, and the headless and sandbox switches of the settings.
+// Switches that turn off what the browser does for itself in the background (its own network
+// requests, component and field-trial updates, sync, extensions, crash reports, throttling of pages
+// it thinks hidden): none of them changes what a page sees, and together they halve its CPU time.
+inline constexpr const char* kQuietBrowserSwitches[] = {
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--disable-extensions",
+    "--disable-default-apps",
+    "--disable-breakpad",
+    "--disable-client-side-phishing-detection",
+    "--disable-domain-reliability",
+    "--disable-background-timer-throttling",
+    "--disable-backgrounding-occluded-windows",
+    "--disable-renderer-backgrounding",
+    "--disable-hang-monitor",
+    "--metrics-recording-only",
+    "--no-service-autorun",
+    "--password-store=basic",
+    "--disable-component-extensions-with-background-pages",
+    "--disable-crash-reporter",
+    "--disable-search-engine-choice-screen",
+    // The translation offer, the search for cast devices, the fetch of optimisation models, and the
+    // web-page versions of the browser's own reload button and address bar popups (each a renderer
+    // of its own, started with the browser).
+    "--disable-features=Translate,MediaRouter,OptimizationHints,WebUIReloadButton,WebUIOmniboxPopup,"
+    "WebUIOmniboxAimPopup",
+};
+
+// The browser's command line after its executable: its own profile, DevTools over a pipe, no
+// first-run pages, no window or tab until the first page is opened (in `window` when given: the
+// place beside the application's window, for a windowed browser), the quiet switches above, and the
+// headless and sandbox switches of the settings.
 std::vector<std::string> agent_browser_arguments(const AgentBrowserSettings& settings,
-                                                 const std::filesystem::path& profile);
+                                                 const std::filesystem::path& profile,
+                                                 std::optional<ScreenRect> window = std::nullopt);
 
 // The running instance of `kind`, reused when it answers and was started in the mode the settings ask
 // for; else an instance already running on the kind's profile (found by its DevToolsActivePort),

@@ -1,5 +1,6 @@
 #include "browser/page/page_ready.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/timer.h"
@@ -7,10 +8,49 @@
 namespace quorvex::browser {
 namespace {
 
+// How long events are read between two looks at the document's state: a load event ends the read
+// at once, so this bounds only how late a document that was complete already, or whose load event
+// went to another session, is noticed.
+constexpr std::chrono::milliseconds kReadySlice{100};
+
+// After the load: the next two frames drawn (layout and paint done), or 100 ms where the page draws
+// none (a minimised window).
+constexpr const char* kLayoutSettled =
+    "new Promise(done => { requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
+    " setTimeout(() => done(false), 100); })";
+
+// After an action on the page: quiet, no change to the document for 50 ms (a page that answers a
+// click by changing is read after the change), at most 1 s (a page that never stops changing).
+constexpr const char* kDocumentQuiet =
+    "new Promise(done => {"
+    "  let quiet; const end = () => { watch.disconnect(); clearTimeout(quiet); done(true); };"
+    "  const watch = new MutationObserver(() => { clearTimeout(quiet); quiet = setTimeout(end, 50); });"
+    "  watch.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});"
+    "  quiet = setTimeout(end, 50); setTimeout(end, 1000); })";
+
 // A failure after which asking again cannot help: the session is gone or the action was stopped.
 bool ends_the_wait(const std::string& error) {
   return error == kBrowserActionStopped || error == "CDP connection closed" || error.starts_with("CDP send failed") ||
-         error.starts_with("CDP read failed") || error.starts_with("CDP timeout waiting for");
+         error.starts_with("CDP read failed") || error.starts_with("CDP timeout waiting for") || error == kPageCrashed;
+}
+
+runtime::Task<Result<bool>> document_complete(CdpPageConnection& page) {
+  Json params{{"expression", "document.readyState"}, {"returnByValue", true}};
+  auto state = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
+  if (!state && ends_the_wait(state.error())) co_return Err(state);
+  if (!state) co_return false;
+  const Json* result = find_member(*state, "result");
+  const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
+  co_return value != nullptr && value->is_string() && *value == "complete";
+}
+
+// Runs a promise in the page and waits for it, bounded by the page's own timers; a page that left
+// meanwhile (its context gone) ends the wait too.
+runtime::Task<Status> await_in_page(CdpPageConnection& page, const char* promise) {
+  Json params{{"expression", promise}, {"awaitPromise", true}, {"returnByValue", true}};
+  auto waited = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
+  if (!waited && ends_the_wait(waited.error())) co_return Err(waited);
+  co_return Status{};
 }
 
 }  // namespace
@@ -18,26 +58,22 @@ bool ends_the_wait(const std::string& error) {
 runtime::Task<Result<PageReadiness>> wait_page_ready(CdpPageConnection& page, std::chrono::milliseconds deadline) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + deadline;
-  while (Clock::now() < until) {
+  for (;;) {
     if (page.cancel().is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
-    co_await pump_page_events(page, std::chrono::milliseconds(120));
-    Json params{{"expression", "document.readyState"}, {"returnByValue", true}};
-    auto state = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
-    if (!state && ends_the_wait(state.error())) co_return Err(state);
-    if (state) {
-      const Json* result = find_member(*state, "result");
-      const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
-      if (value != nullptr && value->is_string() && *value == "complete") {
-        co_await pump_page_events(page, std::chrono::milliseconds(350));
-        co_return PageReadiness::kReady;
-      }
-    }
-    auto sleep = runtime::sleep_for(std::chrono::milliseconds(150));
-    if (!co_await runtime::until_cancelled(page.cancel(), std::move(sleep))) {
-      co_return Err(std::string(kBrowserActionStopped));
-    }
+    auto complete = co_await document_complete(page);
+    if (!complete) co_return Err(complete);
+    if (*complete) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) co_return PageReadiness::kStillLoading;
+    co_await pump_page_events_until_load(page, std::min(left, kReadySlice));
   }
-  co_return PageReadiness::kStillLoading;
+  auto settled = co_await await_in_page(page, kLayoutSettled);
+  if (!settled) co_return Err(settled);
+  co_return PageReadiness::kReady;
+}
+
+runtime::Task<Status> wait_document_quiet(CdpPageConnection& page) {
+  co_return co_await await_in_page(page, kDocumentQuiet);
 }
 
 }  // namespace quorvex::browser

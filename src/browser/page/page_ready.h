@@ -16,10 +16,16 @@ inline constexpr std::chrono::seconds kLiveSectionReadyDeadline{1};
 
 enum class PageReadiness { kReady, kStillLoading };
 
-// Polls document.readyState until "complete" (the document and what it loads are in: the load event
-// is due), then reads events 350 ms more; at most `deadline`, kStillLoading when it passed. Fails only
-// when the action was stopped, the connection ended or the page stopped answering.
+// Waits until document.readyState is "complete" (the document and what it loads are in: the load
+// event is due), looking again at each load event, then for the layout to settle (the next frames
+// drawn); at most `deadline`, kStillLoading when it passed. Fails only when the action was stopped,
+// the connection ended, the page crashed or stopped answering.
 runtime::Task<Result<PageReadiness>> wait_page_ready(CdpPageConnection& page,
                                                      std::chrono::milliseconds deadline = kPageReadyDeadline);
+
+// Waits, after an action on the page (a click, typing), until its document has stopped changing for
+// a moment (bounded at a second); a page that leaves meanwhile ends the wait. Fails as
+// wait_page_ready does.
+runtime::Task<Status> wait_document_quiet(CdpPageConnection& page);
 
 }  // namespace quorvex::browser

@@ -87,6 +87,7 @@ struct WindowRecord {
   WebKitUserContentManager* content = nullptr;
   std::string page_key;  // prefixes every message of the window's own page
   bool active = false;
+  std::optional<shell::WindowPlace> place;  // as last configured; read under the window mutex
 };
 
 class GtkBackend final : public shell::Backend {
@@ -189,6 +190,17 @@ class GtkBackend final : public shell::Backend {
     std::vector<std::string> labels;
     for (const auto& [label, record] : windows_) labels.push_back(label);
     return labels;
+  }
+
+  std::optional<shell::WindowPlace> focused_window_place() const override {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    std::optional<shell::WindowPlace> first;
+    for (const auto& [label, record] : windows_) {
+      if (!record->place) continue;
+      if (record->active) return record->place;
+      if (!first) first = record->place;
+    }
+    return first;
   }
 
   bool has_window(const std::string& label) const override {
@@ -445,6 +457,7 @@ class GtkBackend final : public shell::Backend {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &record);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &record);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), &record);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &record);
 
     gtk_widget_show_all(box);
     if (config.visible) {
@@ -611,6 +624,23 @@ class GtkBackend final : public shell::Backend {
       self.callbacks_.on_window_event(record.label, shell::WindowEventKind::CloseRequested);
     }
     return FALSE;  // go on and destroy the window
+  }
+
+  // Notes where the window now is, with its screen's work area, for the questions of other threads.
+  static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto& record = *static_cast<WindowRecord*>(data);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window == nullptr) return FALSE;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(window, &frame);
+    GdkRectangle work{};
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(window), window)) {
+      gdk_monitor_get_workarea(monitor, &work);
+    }
+    shell::WindowPlace place{{frame.x, frame.y, frame.width, frame.height}, {work.x, work.y, work.width, work.height}};
+    std::lock_guard<std::mutex> lock(record.backend->windows_mutex_);
+    record.place = place;
+    return FALSE;
   }
 
   static void on_active_changed(GObject* window, GParamSpec*, gpointer data) {

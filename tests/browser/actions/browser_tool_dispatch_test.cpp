@@ -367,6 +367,36 @@ TEST_F(AgentBrowserTest, AnInspectionWaitsForTheLoadEventOfAPageWhoseImageComesL
   EXPECT_EQ(outcome.title, "Loaded");
 }
 
+// A page that answers a click a moment later (a change of its document, a navigation begun from a
+// timer) is read after that answer, not before it.
+TEST_F(AgentBrowserTest, AClickIsReadAfterThePageAnsweredIt) {
+  serve("/later", "<!doctype html><title>Before</title><body>"
+                  "<button onclick=\"setTimeout(() => { document.title = 'Changed'; }, 30)\">Change</button>"
+                  "<button onclick=\"setTimeout(() => { location = '/next'; }, 30)\">Leave</button></body>");
+  serve("/next", "<!doctype html><title>Next</title><body><p>The next page</p>"
+                 "<img src=\"/next.png\"><script>addEventListener('load', () => { document.title = 'Next, loaded'; })"
+                 "</script></body>");
+  server_.route("GET", "/next.png", [](const quorvex::testing::RecordedRequest&,
+                                       quorvex::testing::HttpResponseWriter& out) {
+    out.pause(std::chrono::milliseconds(300));
+    out.respond(404, "", "image/png");
+  });
+  for (const char* button : {"Change", "Leave"}) {
+    BrowserActionOutcome opened = inspect(server_.url("/later"), "chat");
+    ASSERT_TRUE(opened.ok) << opened.summary;
+    const std::string ref = ref_of(*opened.snapshot, std::string("button \"") + button + "\"");
+    ASSERT_FALSE(ref.empty()) << *opened.snapshot;
+    BrowserActionOutcome clicked = act("click", "chat", ref);
+    ASSERT_TRUE(clicked.ok) << clicked.summary;
+    if (std::string(button) == "Change") {
+      EXPECT_EQ(clicked.title, "Changed");
+    } else {
+      EXPECT_EQ(clicked.url, server_.url("/next"));
+      EXPECT_EQ(clicked.title, "Next, loaded") << "read after the next page's load";
+    }
+  }
+}
+
 TEST_F(AgentBrowserTest, AHungPageEndsTheActionWithAFailureInsteadOfAHang) {
   serve("/hang", "<!doctype html><title>Hang</title><body><button onclick=\"for (;;) {}\">Freeze</button></body>");
   BrowserActionOutcome opened = inspect(server_.url("/hang"), "chat");

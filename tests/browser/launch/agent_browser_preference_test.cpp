@@ -10,6 +10,7 @@
 
 #include "browser/core/agent_browser_kind.h"
 #include "browser/launch/agent_browser_launch.h"
+#include "browser/launch/agent_browser_window.h"
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_preference.h"
 #include "browser/launch/agent_browser_process.h"
@@ -288,16 +289,47 @@ TEST(ProfileChoresTest, DownloadsGoToAFolderOfTheProfileAndTheOtherPreferencesSt
 TEST(AgentBrowserArgumentsTest, TheCommandLineOpensNoPortAndFollowsTheSettings) {
   AgentBrowserSettings settings;
   const auto windowed = agent_browser_arguments(settings, "/data/agent-browsers/opera/profile");
-  EXPECT_EQ(windowed, (std::vector<std::string>{"--user-data-dir=/data/agent-browsers/opera/profile",
-                                                "--remote-debugging-pipe", "--no-first-run",
-                                                "--no-default-browser-check",
-                                                "--enable-features=WebMCPTesting", "about:blank"}));
+  std::vector<std::string> expected{"--user-data-dir=/data/agent-browsers/opera/profile", "--remote-debugging-pipe",
+                                    "--no-first-run", "--no-default-browser-check", "--enable-features=WebMCPTesting",
+                                    "--no-startup-window"};
+  for (const char* quiet : kQuietBrowserSwitches) expected.emplace_back(quiet);
+  EXPECT_EQ(windowed, expected);
+  const auto placed = agent_browser_arguments(settings, "/p", ScreenRect{1000, 20, 900, 1040});
+  EXPECT_NE(std::find(placed.begin(), placed.end(), "--window-position=1000,20"), placed.end());
+  EXPECT_NE(std::find(placed.begin(), placed.end(), "--window-size=900,1040"), placed.end());
   settings.headless = true;
   settings.no_sandbox = true;
-  const auto headless = agent_browser_arguments(settings, "/p");
+  const auto headless = agent_browser_arguments(settings, "/p", ScreenRect{1000, 20, 900, 1040});
   EXPECT_NE(std::find(headless.begin(), headless.end(), "--headless=new"), headless.end());
   EXPECT_NE(std::find(headless.begin(), headless.end(), "--no-sandbox"), headless.end());
-  for (const auto& arg : headless) EXPECT_EQ(arg.find("--remote-debugging-port"), std::string::npos);
+  for (const auto& arg : headless) {
+    EXPECT_EQ(arg.find("--remote-debugging-port"), std::string::npos);
+    EXPECT_EQ(arg.find("--window-"), std::string::npos) << "a headless browser has no window to place";
+    EXPECT_NE(arg, "about:blank") << "no start-up tab";
+  }
+}
+
+TEST(AgentBrowserWindowTest, TheWindowGoesBesideTheAppOnTheRoomierSide) {
+  const ScreenRect screen{0, 30, 1920, 1050};
+  struct Case {
+    const char* what;
+    ScreenRect app;
+    ScreenRect browser;
+  };
+  const Case cases[] = {
+      {"room on the right", {0, 30, 1100, 1050}, {1100, 30, 820, 1050}},
+      {"room on the left", {900, 30, 1020, 1050}, {0, 30, 900, 1050}},
+      {"more room than the widest window", {0, 30, 300, 800}, {300, 30, 1280, 1050}},
+      {"no room: the narrowest at the roomier edge", {100, 30, 1700, 1050}, {1440, 30, 480, 1050}},
+      {"no room, roomier on the left", {150, 30, 1770, 1050}, {0, 30, 480, 1050}},
+      {"an app wider than the screen", {-50, 0, 2100, 1100}, {1440, 30, 480, 1050}},
+  };
+  for (const Case& c : cases) {
+    auto rect = agent_browser_window_rect({c.app, screen});
+    ASSERT_TRUE(rect.has_value()) << c.what;
+    EXPECT_EQ(*rect, c.browser) << c.what;
+  }
+  EXPECT_EQ(agent_browser_window_rect({{0, 0, 800, 600}, {0, 0, 0, 0}}), std::nullopt);
 }
 
 }  // namespace

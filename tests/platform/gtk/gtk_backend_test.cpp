@@ -236,6 +236,36 @@ TEST_F(GtkBackendTest, WindowTakesItsConfig) {
   EXPECT_EQ(phase, 1);
 }
 
+// Where a window is and the work area of its screen are known from any thread, as the window system
+// last placed it: before a window is shown there is none.
+TEST_F(GtkBackendTest, AWindowsPlaceIsKnownFromAnyThread) {
+  pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
+  record();
+  EXPECT_FALSE(backend_->focused_window_place().has_value());
+  std::optional<shell::WindowPlace> seen;
+  std::unique_ptr<Poll> poll;
+  int code = run_bounded(*backend_, [&] {
+    ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok());
+    GtkWindow* window = window_for("main");
+    ASSERT_NE(window, nullptr);
+    gtk_window_move(window, 120, 60);
+    poll = std::make_unique<Poll>([&] {
+      std::optional<shell::WindowPlace> place;
+      std::thread([&] { place = backend_->focused_window_place(); }).join();
+      if (!place || place->frame.left != 120 || place->frame.width != 640) return false;
+      seen = place;
+      backend_->request_exit(0);
+      return true;
+    });
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->frame.top, 60);
+  EXPECT_EQ(seen->frame.height, 480);
+  EXPECT_GT(seen->work_area.width, 640);
+  EXPECT_GT(seen->work_area.height, 480);
+}
+
 // Where the machine has no GPU to composite on, the page is painted without
 // compositing; otherwise WebKit's own policy stands. Either way the context
 // keeps the smallest caches: its pages are the application's own.
