@@ -18,9 +18,9 @@ struct ScreenshotCapture {
   std::string title;
   std::string url;
   std::string page_text;
-  std::string preview;  // a small JPEG of the capture as a data: URL; empty when none could be made
   std::uint64_t expires_at_ms = 0;
   std::uint64_t bytes = 0;
+  std::string preview;  // a small JPEG of the capture as a data: URL; empty when none could be made
 };
 
 // `has_loaded_tab` of both builders: the browser runs and the default entry has a working tab (the
