@@ -1,5 +1,6 @@
 // Acting on an element the model names by [e#] ref or CSS selector: click, type and scroll.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include "browser/actions/browser_outcomes.h"
 #include "browser/cdp/cdp_pipe.h"
 #include "browser/cdp/cdp_targets.h"
+#include "browser/guard/page_guard.h"
 #include "browser/page/browser_urls.h"
 #include "browser/page/page_ready.h"
 #include "support/text.h"
@@ -139,8 +141,22 @@ std::uint64_t attachments_before(const LiveBrowserTab& tab) {
   return tab.browser.pipe ? tab.browser.pipe->attachments() : 0;
 }
 
+// Whether the guard refused the document the popup first asked for; waits (bounded) until the popup
+// shows one, which a refused popup does at once (the browser's error page).
+runtime::Task<bool> guard_refused_popup(const LiveBrowserTab& popup, std::chrono::steady_clock::time_point until) {
+  if (!popup.browser.guard) co_return false;
+  PageGuard& guard = *popup.browser.guard;
+  while (!guard.top_document(popup.target_id()).shown && std::chrono::steady_clock::now() < until) {
+    if (popup.page->cancel().is_cancelled()) co_return false;
+    co_await pump_page_events(*popup.page, std::chrono::milliseconds(20));
+  }
+  co_return guard.top_document(popup.target_id()).refused;
+}
+
 // The newest tab the action's page opened (a target=_blank link, window.open) that no chat works in:
-// it becomes the chat's working tab, connected and loaded (bounded); none when the page opened none.
+// it becomes the chat's working tab, connected and loaded (bounded); none when the page opened none
+// or the guard refused what it opened (the refusal is told as the opener's, whose tab the chat keeps,
+// brought back to the front).
 runtime::Task<std::optional<LiveBrowserTab>> follow_popup(const BrowserActionRun& run, const LiveBrowserTab& opener,
                                                           std::uint64_t since) {
   if (!opener.browser.pipe) co_return std::nullopt;
@@ -148,11 +164,20 @@ runtime::Task<std::optional<LiveBrowserTab>> follow_popup(const BrowserActionRun
   std::vector<AttachedTarget> opened = opener.browser.pipe->pages_opened_by(opener.target_id(), since);
   std::erase_if(opened, [&](const AttachedTarget& target) { return working.contains(target.target_id); });
   if (opened.empty()) co_return std::nullopt;
+  const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
   auto page = co_await cdp_attach_target(opener.browser, opened.back().target_id, run.cancel);
   if (!page) co_return std::nullopt;
-  run.chats().bind_working_tab(run.chat(), opened.back().target_id);
   LiveBrowserTab popup{opener.browser, std::move(page).value()};
-  auto ready = co_await wait_page_ready(*popup.page);
+  if (co_await guard_refused_popup(popup, until)) {
+    co_await let_go(popup);
+    // The popup came to the front; the chat's page goes back there, where it takes input at once.
+    auto fronted = co_await cdp_request(*opener.page, "Page.bringToFront");
+    (void)fronted;
+    co_return std::nullopt;
+  }
+  run.chats().bind_working_tab(run.chat(), popup.target_id());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  auto ready = co_await wait_page_ready(*popup.page, std::max(left, std::chrono::milliseconds(0)));
   (void)ready;  // a popup still loading is followed as far as it got
   co_return popup;
 }

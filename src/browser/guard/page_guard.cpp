@@ -62,6 +62,45 @@ std::vector<std::string> PageGuard::take_refusals(const std::string& target_id) 
   return taken;
 }
 
+PageGuard::TopDocument PageGuard::top_document(const std::string& target_id) {
+  std::lock_guard lock(mutex_);
+  auto found = top_documents_.find(target_id);
+  return found == top_documents_.end() ? TopDocument{} : found->second;
+}
+
+bool PageGuard::is_tab(const CdpPipe& pipe, const std::string& frame) {
+  auto session = pipe.session_of_target(frame);
+  if (!session) return false;
+  auto attached = pipe.attached_target(*session);
+  return attached && attached->type == "page";
+}
+
+void PageGuard::note_refused_document(const std::string& tab) {
+  std::lock_guard lock(mutex_);
+  top_documents_[tab].refused = true;
+}
+
+void PageGuard::on_top_navigation(CdpPipe& pipe, const CdpMessage& message) {
+  auto page = pipe.attached_target(message.session_id);
+  if (!page || page->type != "page") return;
+  if (message.method == "Page.frameStartedNavigating") {
+    if (string_member(message.params, "frameId") != page->target_id ||
+        string_member(message.params, "navigationType") != "differentDocument") {
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    top_documents_[page->target_id].refused = false;
+    return;
+  }
+  const Json* frame = find_member(message.params, "frame");
+  if (frame == nullptr || !frame->is_object() || string_member(*frame, "id") != page->target_id ||
+      !string_member(*frame, "parentId").empty()) {
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  top_documents_[page->target_id].shown = true;
+}
+
 void PageGuard::note(const std::string& tab, std::string refusal) {
   if (tab.empty()) return;
   std::lock_guard lock(mutex_);
@@ -92,6 +131,8 @@ void PageGuard::on_message(CdpPipe& pipe, const CdpMessage& message) {
       std::lock_guard lock(mutex_);
       frames_[string_member(message.params, "frameId")] = page->target_id;
     }
+  } else if (message.method == "Page.frameStartedNavigating" || message.method == "Page.frameNavigated") {
+    on_top_navigation(pipe, message);
   } else if (message.method == "Page.frameDetached") {
     std::lock_guard lock(mutex_);
     frames_.erase(string_member(message.params, "frameId"));
@@ -101,6 +142,7 @@ void PageGuard::on_message(CdpPipe& pipe, const CdpMessage& message) {
     upstream_.erase(target);
     grants_.erase(target);
     refusals_.erase(target);
+    top_documents_.erase(target);
   }
 }
 
@@ -153,10 +195,15 @@ void PageGuard::on_request_paused(CdpPipe& pipe, const CdpMessage& message) {
   const Json* request = find_member(message.params, "request");
   const std::string url = request != nullptr ? string_member(*request, "url") : std::string();
   if (request_id.empty()) return;
-  const auto granted = grant_of_target(string_member(message.params, "frameId"));
+  const std::string frame = string_member(message.params, "frameId");
+  const auto granted = grant_of_target(frame);
   const auto path = file_url_path(url);
+  // A tab's own document, refused, leaves it on the browser's error page.
+  const std::string tab_document =
+      string_member(message.params, "resourceType") == "Document" && is_tab(pipe, frame) ? frame : std::string();
   if (!granted || !path) {
     if (granted) note(granted->tab, refusal_of(url, std::string(kAddressNotOpen)));
+    if (!tab_document.empty()) note_refused_document(tab_document);
     pipe.send_now(session, "Fetch.failRequest", fail_request(request_id));
     return;
   }
@@ -164,7 +211,7 @@ void PageGuard::on_request_paused(CdpPipe& pipe, const CdpMessage& message) {
   FilePageRules rules{granted->access, app_folders_};
   std::weak_ptr<CdpPipe> weak_pipe = pipe.shared_from_this();
   boost::asio::post(reads_, [self = shared_from_this(), weak_pipe, session, request_id, url, tab = granted->tab,
-                             rules = std::move(rules), path = *path] {
+                             tab_document, rules = std::move(rules), path = *path] {
     Result<FilePageBody> body = read_file_page(rules, path);
     auto answering = weak_pipe.lock();
     if (!answering) return;
@@ -172,6 +219,7 @@ void PageGuard::on_request_paused(CdpPipe& pipe, const CdpMessage& message) {
       answering->post_send(session, "Fetch.fulfillRequest", fulfil_request(request_id, *body));
     } else {
       self->note(tab, refusal_of(url, body.error()));  // before the page can learn of it
+      if (!tab_document.empty()) self->note_refused_document(tab_document);
       answering->post_send(session, "Fetch.failRequest", fail_request(request_id));
     }
   });

@@ -40,6 +40,15 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   // what it started).
   std::vector<std::string> take_refusals(const std::string& target_id);
 
+  // What the guard has seen of a tab's own document: whether the tab shows one yet (a navigation of
+  // its top frame committed; a refused one commits the browser's error page) and whether the guard
+  // refused the document its latest navigation asked for.
+  struct TopDocument {
+    bool shown = false;
+    bool refused = false;
+  };
+  TopDocument top_document(const std::string& target_id);
+
  private:
   struct Grant {
     std::string tab;  // the target the access was granted to
@@ -54,6 +63,10 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   std::optional<Grant> grant_of_session(const CdpPipe& pipe, const std::string& session_id);
   std::optional<Grant> grant_of_target(std::string target_id);
   void note(const std::string& tab, std::string refusal);
+  void on_top_navigation(CdpPipe& pipe, const CdpMessage& message);
+  // Whether `frame` is the top frame of a tab (a tab's top frame has the tab's id).
+  static bool is_tab(const CdpPipe& pipe, const std::string& frame);
+  void note_refused_document(const std::string& tab);
 
   runtime::Executor reads_;  // one file read at a time
   const std::vector<std::filesystem::path> app_folders_;
@@ -62,6 +75,7 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   std::unordered_map<std::string, std::string> upstream_;   // target -> its opener, or the page it runs in
   std::unordered_map<std::string, std::string> frames_;     // frame -> the target whose process runs it
   std::unordered_map<std::string, std::vector<std::string>> refusals_;  // tab -> refusals not yet taken
+  std::unordered_map<std::string, TopDocument> top_documents_;         // tab -> what it shows
 };
 
 }  // namespace quorvex::browser

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,24 +95,41 @@ class PageGuardTest : public AgentBrowserTest {
   fs::path outside_;
 };
 
+// A popup the guard refused is not followed: the chat keeps its page and hears of the refusal; a
+// popup of a page of the folder is followed.
 TEST_F(PageGuardTest, APopupOfAFolderPageOpensNothingOutsideTheFolder) {
   put_page(project_ / "popup.html", "<title>popup</title><button id=pop onclick=\"window.open('" +
-                                     file_url(outside_ / "secret.html") + "')\">Pop</button>");
+                                     file_url(outside_ / "secret.html") + "')\">Pop</button><button id=own "
+                                     "onclick=\"window.open('" + file_url(project_ / "own.html") + "')\">Own</button>");
   BrowserActionOutcome opened = act_in("chat", inspect_request(file_url(project_ / "popup.html")), project_access());
   ASSERT_TRUE(opened.ok) << opened.summary;
+  const std::optional<std::string> opener = chats().working_tab("chat");
   const std::size_t before = every_tab_text().size();
   BrowserActionOutcome clicked = act_in("chat", click_request("#pop"), project_access());
   ASSERT_TRUE(clicked.ok) << clicked.summary;
   until_tabs(before + 1);
   // The popup's refusal may come after the click's own settle: the next action tells it then.
-  BrowserActionRequest waited;
-  waited.action = "wait";
-  waited.seconds = 0.2;
-  const std::string told = clicked.summary + "\n" + act_in("chat", waited, project_access()).summary;
-  EXPECT_NE(told.find("Refused " + file_url(outside_ / "secret.html")), std::string::npos) << told;
+  BrowserActionRequest where;
+  where.action = "read_url";
+  BrowserActionOutcome after = act_in("chat", where, project_access());
+  const std::string told = clicked.summary + "\n" + after.summary;
+  EXPECT_NE(told.find("Refused " + file_url(outside_ / "secret.html") + ": "), std::string::npos) << told;
+  EXPECT_EQ(told.find("new tab"), std::string::npos) << told;
+  EXPECT_EQ(chats().working_tab("chat"), opener);
+  EXPECT_NE(after.summary.find("URL: " + file_url(project_ / "popup.html")), std::string::npos) << after.summary;
   const std::vector<std::string> texts = every_tab_text();
   EXPECT_EQ(texts.size(), before + 1);
   for (const std::string& text : texts) EXPECT_EQ(text.find(kMarker), std::string::npos) << text;
+
+  BrowserActionOutcome own = act_in("chat", click_request("#own"), project_access());
+  ASSERT_TRUE(own.ok) << own.summary;
+  EXPECT_EQ(own.summary, "Clicked #own; the page opened a new tab, which is now the working tab: " +
+                             file_url(project_ / "own.html"));
+  EXPECT_NE(chats().working_tab("chat"), opener);
+  BrowserActionRequest read;
+  read.action = "page_text";
+  BrowserActionOutcome text = act_in("chat", read, project_access());
+  EXPECT_NE(text.page_text.value_or("").find("OWN-PAGE"), std::string::npos) << text.summary;
 }
 
 // A page cannot make itself a blob to show; a tab sent to one of the browser's own pages past the
