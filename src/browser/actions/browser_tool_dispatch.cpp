@@ -1,11 +1,13 @@
 // The browser tool's entry: normalises the action name, runs the action it names until it ends or
-// the caller stops it, and always answers with an outcome.
+// the caller stops it, and always answers with an outcome, which tells what the guard refused the
+// chat's tab and what the tab logged to its console meanwhile.
 #include <exception>
 #include <optional>
 #include <utility>
 
 #include "browser/actions/browser_actions.h"
 #include "browser/agent_browser.h"
+#include "browser/cdp/page_consoles.h"
 #include "browser/guard/page_guard.h"
 #include "browser/launch/agent_browser_process.h"
 #include "runtime/timer.h"
@@ -13,6 +15,9 @@
 
 namespace quorvex::browser {
 namespace {
+
+// At most this many console entries (the newest) are told with one outcome.
+constexpr std::size_t kToldConsoleEntries = 20;
 
 std::string normalized_action(std::string_view action) {
   std::string name = ascii_lower(trim_white_space(action));
@@ -61,6 +66,16 @@ void tell_refusals(const BrowserActionRun& run, BrowserActionOutcome& outcome) {
   }
 }
 
+// What the chat's tab logged to its console since the result before, told with the outcome.
+void tell_console(const BrowserActionRun& run, BrowserActionOutcome& outcome) {
+  auto tab = working_tab_of(run);
+  if (!tab || !tab->first.consoles) return;
+  const std::string news = render_console_news(tab->first.consoles->take_news(tab->second), kToldConsoleEntries);
+  if (news.empty()) return;
+  outcome.summary += (outcome.summary.empty() ? "" : "\n") + news;
+  if (outcome.error) *outcome.error += "\n" + news;
+}
+
 }  // namespace
 
 runtime::Task<BrowserActionOutcome> browser_tool_dispatch(AgentBrowser& browser, BrowserActionRequest request,
@@ -78,6 +93,7 @@ runtime::Task<BrowserActionOutcome> browser_tool_dispatch(AgentBrowser& browser,
       if (auto tab = working_tab_of(run)) grant_file_access(run, tab->first, tab->second);
       outcome = co_await run_named_action(run);
       tell_refusals(run, outcome);
+      tell_console(run, outcome);
     }
   } catch (const std::exception& error) {
     outcome = run.failed("The browser action failed: " + std::string(error.what()));

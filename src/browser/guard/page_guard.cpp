@@ -41,13 +41,6 @@ constexpr std::string_view kNoDownloads = "the agent browser downloads nothing."
 PageGuard::PageGuard(const runtime::Executor& blocking, std::vector<std::filesystem::path> app_folders)
     : reads_(boost::asio::make_strand(blocking)), app_folders_(std::move(app_folders)) {}
 
-std::shared_ptr<PageGuard> PageGuard::watch(const runtime::Executor& blocking,
-                                            std::vector<std::filesystem::path> app_folders, CdpPipe& pipe) {
-  auto guard = std::make_shared<PageGuard>(blocking, std::move(app_folders));
-  pipe.set_watcher([guard](CdpPipe& watched, const CdpMessage& message) { guard->on_message(watched, message); });
-  return guard;
-}
-
 void PageGuard::grant(const std::string& target_id, FilePageAccess access) {
   std::lock_guard lock(mutex_);
   grants_[target_id] = std::move(access);

@@ -27,12 +27,13 @@ namespace quorvex::browser {
 
 class PageGuard : public std::enable_shared_from_this<PageGuard> {
  public:
-  // Makes the guard and installs it as the pipe's watcher, before anything is sent on the pipe. The
-  // files are read on `blocking` (a pool of the pipe's own, never the pipe's strand).
-  static std::shared_ptr<PageGuard> watch(const runtime::Executor& blocking,
-                                          std::vector<std::filesystem::path> app_folders, CdpPipe& pipe);
-
+  // The files are read on `blocking` (a pool of the pipe's own, never the pipe's strand). Made with
+  // std::make_shared, and handed every message of the pipe (on_message) from before anything is sent
+  // on it.
   PageGuard(const runtime::Executor& blocking, std::vector<std::filesystem::path> app_folders);
+
+  // Handles one message of the pipe, on the pipe's strand (the pipe's watcher).
+  void on_message(CdpPipe& pipe, const CdpMessage& message);
 
   // What the tab's pages (and the popups, frames and workers they start) may open from now on.
   void grant(const std::string& target_id, FilePageAccess access);
@@ -55,7 +56,6 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
     FilePageAccess access;
   };
 
-  void on_message(CdpPipe& pipe, const CdpMessage& message);
   void on_attached(CdpPipe& pipe, const CdpMessage& message);
   void on_request_paused(CdpPipe& pipe, const CdpMessage& message);
   void on_target_changed(CdpPipe& pipe, const CdpMessage& message);

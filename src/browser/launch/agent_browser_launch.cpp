@@ -9,6 +9,7 @@
 #include "browser/cdp/cdp_pipe.h"
 #include "browser/cdp/cdp_targets.h"
 #include "browser/cdp/devtools_threads.h"
+#include "browser/cdp/page_consoles.h"
 #include "browser/guard/page_guard.h"
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_preference.h"
@@ -178,8 +179,14 @@ runtime::Task<Result<LaunchedBrowser>> launch_agent_browser(AgentBrowserProcess&
 
   // The connection is made before the browser has started: its first answer says it has.
   const runtime::Executor devtools = devtools_threads();
-  LaunchedBrowser running{kind, CdpPipe::open(devtools, child->take_devtools_socket()), nullptr};
-  running.guard = PageGuard::watch(devtools, settings.app_folders, *running.pipe);
+  LaunchedBrowser running{kind, CdpPipe::open(devtools, child->take_devtools_socket()), nullptr, nullptr};
+  running.guard = std::make_shared<PageGuard>(devtools, settings.app_folders);
+  running.consoles = std::make_shared<PageConsoles>();
+  // The consoles first: a new tab's runtime reports are on before the guard lets it run.
+  running.pipe->set_watcher([guard = running.guard, consoles = running.consoles](CdpPipe& pipe, const CdpMessage& message) {
+    consoles->on_message(pipe, message);
+    guard->on_message(pipe, message);
+  });
   auto version = co_await cdp_browser_request(running, "Browser.getVersion", Json::object(), cancel, kStartTimeout);
   std::string failure;
   if (version) {

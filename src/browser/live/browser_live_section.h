@@ -12,5 +12,4 @@ namespace quorvex::browser {
 // "✓") under "Last steps:" when there are any, then the page text trimmed.
 std::string render_browser_live_section(const std::vector<std::string>& steps, std::string_view page_text);
 
-
 }  // namespace quorvex::browser

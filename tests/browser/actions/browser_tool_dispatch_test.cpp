@@ -76,6 +76,8 @@ TEST_F(AgentBrowserTest, RefusalsThatNeedNoBrowser) {
       {"inspect", {}, {}, {}, "browser_inspect_page requires url."},
       {"navigate", std::string("quorvex-app://index.html"), {}, {}, "That address is not open to the agent browser."},
       {"browse-page", std::string("Quorvex-Asset:/x.png"), {}, {}, "That address is not open to the agent browser."},
+      {"inspect_page", std::string("chrome://crash"), {}, {}, "That address is not open to the agent browser."},
+      {"inspect_page", std::string(" Chrome://Hang "), {}, {}, "That address is not open to the agent browser."},
   };
   for (const auto& each : cases) {
     BrowserActionRequest request;

@@ -150,6 +150,8 @@ TEST_F(BrowserReach, TheModelOpensNoFileOutsideTheChatsFoldersNorAHiddenOneNorTh
       {file_url(project / "private" / "token.txt"), kHiddenReason},
       {"view-source:" + file_url(secret), kNotOpenReason},
       {"chrome://version", kNotOpenReason},
+      {"chrome://crash", kNotOpenReason},
+      {"CHROME://HANG/", kNotOpenReason},
       {"devtools://devtools/bundled/inspector.html", kNotOpenReason},
   };
   std::vector<ModelCall> calls;
@@ -163,6 +165,7 @@ TEST_F(BrowserReach, TheModelOpensNoFileOutsideTheChatsFoldersNorAHiddenOneNorTh
     SCOPED_TRACE(rows[i].url);
     const std::string answer = tool_message(last, calls[i].id);
     EXPECT_NE(answer.find(rows[i].reason), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("https://"), std::string::npos) << "no address is made a web one: " << answer;
   }
   const std::string sent = all_requests_text(provider_.chat_requests());
   for (const char* marker : {kOutsideMarker, kKeyStoreMarker, kPeerTokenMarker, kHiddenMarker, kHomeMarker,

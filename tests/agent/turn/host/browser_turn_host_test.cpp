@@ -208,5 +208,46 @@ TEST_F(BrowserTurn, ACallToABrowserToolTheRequestDidNotOfferIsAnsweredWithARefus
   EXPECT_EQ(receipts[0]["status"], "error") << receipts[0].dump();
 }
 
+// What a page writes to its console reaches the model with the result of the action during which
+// it was written, each message once: those logged while the page loads (before any action could
+// read the page) with the opening, a later one with the click that logged it.
+TEST_F(BrowserTurn, WhatThePageLogsToItsConsoleReachesTheModelWithTheActionsResults) {
+  pages_.route("GET", "/console", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200, R"HTML(<!DOCTYPE html><html><head><title>Console page</title>
+<script>console.log('first message', 1); console.info('second message'); console.warn('third message');</script>
+</head><body><button onclick="console.log('sixth message, after a click')">Log once more</button>
+<script>console.error('fourth message'); addEventListener('load', () => console.debug('fifth message, at load'));</script>
+<script>throw new Error('uncaught while loading');</script>
+</body></html>)HTML", "text/html; charset=utf-8");
+  });
+  const std::string page = pages_.url("/console");
+  provider_.set_chooser([page](const ProviderRequest& request) {
+    if (tool_message(request.body, "call_open") == kNone) {
+      return testing::tool_reply("call_open", "browser_inspect_page", {{"url", page}});
+    }
+    if (tool_message(request.body, "call_click") == kNone) {
+      const std::string button = ref_on_line_with(live_browser_section(request.body), "Log once more");
+      return testing::tool_reply("call_click", "browser_interact",
+                                 {{"action", "click"}, {"target", button.empty() ? "e0" : button}});
+    }
+    return testing::text_reply("I read the console.");
+  });
+  start("chat-console", "What does the console page log?");
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const std::vector<ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string opened = tool_message(requests[1].body, "call_open");
+  for (const std::string& logged : std::vector<std::string>{"[log] first message 1 (" + page + ":2)", "[info] second message", "[warning] third message",
+        "[error] fourth message", "[debug] fifth message, at load", "[uncaught] Error: uncaught while loading"}) {
+    EXPECT_NE(opened.find(logged), std::string::npos) << logged << "\n" << opened;
+  }
+  EXPECT_NE(opened.find("Console of the page (6 new):"), std::string::npos) << opened;
+  const std::string clicked = tool_message(requests[2].body, "call_click");
+  EXPECT_NE(clicked.find("Console of the page (1 new):\n[log] sixth message, after a click"), std::string::npos)
+      << clicked;
+  EXPECT_EQ(clicked.find("first message"), std::string::npos) << clicked;
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn::browser_turn
