@@ -11,7 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, typeInto, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
 
@@ -153,6 +153,25 @@ describe('the browser edition tells the truth and keeps the chat', () => {
     await browser!.clickText('button', 'Show files', 'the Show files button');
     await waitFor('the chats under the tree again', async () => (await dockRows()).length === 2, 30000);
     expect(await browser!.session.findAll('#thread-history-drawer')).toEqual([]);
+  });
+
+  it('follows a long reply streaming under its message with no resize loop reported', { timeout: 120000 }, async () => {
+    const folders = await startPage();
+    await folders.make('tides', { 'README.md': '# Tides\n' });
+    await folders.open('tides');
+    await connectEndpoint(browser!, provider!, 'scripted-coder');
+    await browser!.session.execute(`window.__pageErrors = []; window.addEventListener('error', (event) => window.__pageErrors.push(String(event.message)));`);
+    provider!.enqueue(textReply('A short answer first.'));
+    await send(browser!, 'Is the tide report ready?');
+    await waitForSettledReply(browser!, 'A short answer first.', 60000);
+    // The second message is pinned near the top; the runway below it shrinks with every line.
+    const lines: Step[] = [];
+    for (let i = 1; i <= 24; i += 1) lines.push({ text: `Line ${i} of the tide report.\n\n` }, { pause: 30 });
+    provider!.enqueue([...lines, { text: 'End of the report.' }, { finish: 'stop' }]);
+    await send(browser!, 'Read me the tide report');
+    await waitForSettledReply(browser!, 'End of the report.', 60000);
+    await browser!.screenshot('browser-edition-chat-06-long-reply');
+    expect(await browser!.session.execute<string[]>('return window.__pageErrors;')).toEqual([]);
   });
 
   it('runs the agent\'s commands as a shell does: pipes, globs, grep\'s lines, no /tmp in the project, folders kept and committed, and says what cannot run here', { timeout: 180000 }, async () => {

@@ -105,6 +105,8 @@ describe('Roduzazed jobs in the window', () => {
     await waitFor('the chat view', async () => (await runViewState(app)) === 'chat', 30000);
     await waitFor('the end card', async () => (await app.session.texts(byTestId('roduzazed-session-card'))).some((text) => text.includes('COMPLETED')), 30000);
     await app.screenshot('74-roduzazed-run-done');
+    // Nor did the run view's turn from the ring to the chat raise an error on the page.
+    expect(await app.session.execute<string[]>('return window.__pageErrors;')).toEqual([]);
     // The finished run's room says so: released, nothing to pause, and the job's YOLO is over: a
     // chat opened now asks before edits, as every chat did before the job.
     const room = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;

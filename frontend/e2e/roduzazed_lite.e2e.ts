@@ -89,6 +89,12 @@ describe('Roduzazed Lite and the designer in a chat', () => {
     expect(JSON.stringify(afterInterject?.messages ?? [])).toContain('I will make the greeting friendly.');
     await waitFor('the handback card', async () => (await sessionCards(app)).some((card) => card.jobId === started.jobId && card.status === 'done' && card.text.includes('The receipt covers it.')), 30000);
     await waitFor('the composer free again', async () => (await placeholder(app)) !== 'Interject to Roduzazed…', 30000);
+    // The finished run's start card above its end card no longer says it is working.
+    const cardsOfRun = (await sessionCards(app)).filter((card) => card.jobId === started.jobId);
+    expect(cardsOfRun.map((card) => card.status)).toEqual(['started', 'done']);
+    expect(cardsOfRun[0].text).not.toMatch(/WORKING|Take control anytime/i);
+    expect(cardsOfRun[1].text).toContain('COMPLETED');
+    expect(await feedText(app)).not.toMatch(/working/i);
     await app.screenshot('83-lite-handback');
 
     // A second takeover; the user takes control back while its coding turn runs.

@@ -39,6 +39,7 @@ BrowserActionOutcome outcome_from_page_state(BrowserActionOutcome outcome, const
   outcome.screenshot_mime = capture.mime;
   outcome.screenshot_expires_at_ms = capture.expires_at_ms;
   outcome.screenshot_bytes = capture.bytes;
+  if (!capture.preview.empty()) outcome.screenshot_preview = capture.preview;
   if (!is_blank(capture.page_text)) outcome.page_text = capture.page_text;
   return with_page_url_title(std::move(outcome), capture.url, capture.title);
 }

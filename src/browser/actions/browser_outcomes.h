@@ -20,6 +20,7 @@ struct ScreenshotCapture {
   std::string page_text;
   std::uint64_t expires_at_ms = 0;
   std::uint64_t bytes = 0;
+  std::string preview;  // a small JPEG of the capture as a data: URL; empty when none could be made
 };
 
 // `has_loaded_tab` of both builders: the browser runs and the default entry has a working tab (the
@@ -32,7 +33,7 @@ BrowserActionOutcome browser_action_failed(const BrowserChatStates& chats, std::
 
 // Sets the URL and title that are not blank (as given).
 BrowserActionOutcome with_page_url_title(BrowserActionOutcome outcome, std::string_view url, std::string_view title);
-// Adds the screenshot's file, size, expiry and the page it showed.
+// Adds the screenshot's file, size, expiry, preview and the page it showed.
 BrowserActionOutcome outcome_from_page_state(BrowserActionOutcome outcome, const ScreenshotCapture& capture);
 
 }  // namespace quorvex::browser

@@ -29,6 +29,10 @@ namespace {
 constexpr double kMaxWaitSeconds = 60;
 constexpr std::uint64_t kCaptureLifetimeMs = 48ULL * 60 * 60 * 1000;
 constexpr std::size_t kMaxWebMcpResultChars = 4000;
+// The window's copy of a capture: the viewport at most this wide, as a JPEG data URL of at most
+// this many characters (a larger one is left out; the window then shows none).
+constexpr double kPreviewWidth = 480;
+constexpr std::size_t kMaxPreviewChars = 200 * 1024;
 
 // Writes a new capture file named after the time it was taken (never replacing one: a second
 // capture in the same millisecond gets a counter), readable by its owner only.
@@ -59,6 +63,34 @@ Result<std::filesystem::path> write_capture_file(const std::filesystem::path& fo
   }
   if (::close(fd) != 0) return Err("Could not write the screenshot: " + os_err(errno).message);
   return path;
+}
+
+// A small JPEG of what the tab shows now, as a data URL for the window (which may not read the
+// captures folder); empty when the tab could not give one within the bound.
+runtime::Task<std::string> capture_preview(CdpPageConnection& page) {
+  auto metrics = co_await cdp_request(page, "Page.getLayoutMetrics");
+  if (!metrics) co_return std::string();
+  const Json* viewport = find_member(*metrics, "cssLayoutViewport");
+  if (viewport == nullptr) viewport = find_member(*metrics, "layoutViewport");
+  const Json* width = viewport != nullptr ? find_member(*viewport, "clientWidth") : nullptr;
+  const Json* height = viewport != nullptr ? find_member(*viewport, "clientHeight") : nullptr;
+  if (width == nullptr || height == nullptr || !width->is_number() || !height->is_number()) co_return std::string();
+  const double w = width->get<double>();
+  const double h = height->get<double>();
+  if (!(w > 0) || !(h > 0)) co_return std::string();
+  const Json* left = find_member(*viewport, "pageX");
+  const Json* top = find_member(*viewport, "pageY");
+  Json clip{{"x", left != nullptr && left->is_number() ? *left : Json(0)},
+            {"y", top != nullptr && top->is_number() ? *top : Json(0)},
+            {"width", w},
+            {"height", h},
+            {"scale", std::min(1.0, kPreviewWidth / w)}};
+  Json params{{"format", "jpeg"}, {"quality", 60}, {"clip", std::move(clip)}};
+  auto shot = co_await cdp_request(page, "Page.captureScreenshot", std::move(params));
+  if (!shot) co_return std::string();
+  std::string data = string_member(*shot, "data");
+  if (data.empty() || data.size() > kMaxPreviewChars) co_return std::string();
+  co_return "data:image/jpeg;base64," + data;
 }
 
 }  // namespace
@@ -96,6 +128,7 @@ BrowserActionTask screenshot_action(const BrowserActionRun& run) {
   auto bytes = base64_decode(string_member(*shot, "data"));
   if (!bytes.has_value() || bytes->empty()) co_return run.failed("The browser returned no screenshot.");
   auto place = co_await read_page_place(*tab->page);
+  std::string preview = co_await capture_preview(*tab->page);
   co_await let_go(*tab);
 
   AgentBrowserProcess& process = run.browser.process();
@@ -116,6 +149,7 @@ BrowserActionTask screenshot_action(const BrowserActionRun& run) {
   capture.url = place ? place->url : "";
   capture.expires_at_ms = static_cast<std::uint64_t>(now) + kCaptureLifetimeMs;
   capture.bytes = std::filesystem::file_size(*path, ignored);
+  capture.preview = std::move(preview);
   std::string summary = "Saved a screenshot of " + (capture.url.empty() ? std::string("the page") : capture.url) +
                         " (" + std::to_string(capture.bytes) + " bytes)";
   run.chats().record_step(run.chat(), "Took a screenshot of " + (capture.url.empty() ? "the page" : capture.url));

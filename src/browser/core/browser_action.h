@@ -36,6 +36,7 @@ struct BrowserActionOutcome {
   std::optional<std::string> screenshot_path;
   std::optional<std::string> screenshot_workspace_path;
   std::optional<std::string> screenshot_mime;
+  std::optional<std::string> screenshot_preview;  // a small JPEG of the capture as a data: URL, for the window
   std::optional<std::string> page_text;
   std::optional<std::string> snapshot;  // the rendered page structure
   std::optional<std::string> error;

@@ -218,7 +218,8 @@ export function browserHost(address: unknown): string {
 }
 
 function browserStep(event: ToolEvent): string {
-  const action = text(observationOf(event).action) || text(event.action);
+  // A running step has no observation yet: its arguments name the action.
+  const action = text(observationOf(event).action) || text(event.action) || text(argsOf(event).action);
   if (action) return action;
   const name = text(event.name);
   if (name.startsWith('browser_')) return name.slice('browser_'.length);
@@ -226,8 +227,16 @@ function browserStep(event: ToolEvent): string {
   return toolNameOf(event).replace(/^browser\./, '');
 }
 
+const BROWSER_LABEL = 'Agent Browser';
+
+/** A browser step's face without the family label ("Clicked e3", "127.0.0.1"); empty when the face is the label alone. */
+export function browserStepFace(event: ToolEvent, status: string): string {
+  const face = browserFace(event, status);
+  return face.startsWith(`${BROWSER_LABEL}: `) ? face.slice(BROWSER_LABEL.length + 2) : '';
+}
+
 function browserFace(event: ToolEvent, status: string): string {
-  const label = 'Agent Browser';
+  const label = BROWSER_LABEL;
   const step = browserStep(event);
   const failed = status === 'error' || status === 'stopped';
   const running = status === 'running';

@@ -4,7 +4,9 @@ import { metaOf, text } from '../../feed/feedItem';
 import { familyLabel } from '../../feed/toolNames';
 import { summarizeBatch } from './mutationBatch';
 import {
+  browserStepFace,
   commandOf,
+  isBrowserEvent,
   idleWord,
   isMcpEvent,
   isRunAppRow,
@@ -21,6 +23,7 @@ import {
   runningVerb,
   shownCommand,
   terminalVerb,
+  toolFace,
   type LookupKind,
 } from './toolFaces';
 import { observationOf, type ToolRow } from './toolEvents';
@@ -41,7 +44,14 @@ export function rowLiveLabel(row: ToolRow, settled = false): string {
   const event = row.event;
   if (lookupKind(event)) return lookupPhrase(event, row.status);
   if (isMcpEvent(event)) return mcpFace(event, row.status);
+  if (isBrowserEvent(event)) return toolFace(event, { status: row.status });
   return text(event.label) || familyLabel(event.name) || 'Working';
+}
+
+/** A strip of browser steps: the family label, then each distinct step ("Agent Browser: 127.0.0.1 · Typed · Clicked e3"). */
+function browserSummary(rows: readonly ToolRow[]): string {
+  const steps = distinct(rows.map((row) => browserStepFace(rowEvent(row), row.status)));
+  return steps.length ? `Agent Browser: ${steps.join(' · ')}` : 'Agent Browser';
 }
 
 function lookupSummary(rows: readonly ToolRow[], running: boolean): string {
@@ -85,6 +95,7 @@ function rowVerb(row: ToolRow, settled: boolean): string {
   if (isVerificationEvent(event)) return 'Verify';
   if (observationOf(event).fileDumpViaInspect === true || metaOf(event).redirectedFromTerminal === true) return 'Terminal';
   if (isMcpEvent(event)) return 'MCP Call';
+  if (isBrowserEvent(event)) return toolFace(event, { status: row.status });
   return text(event.label) || familyLabel(event.name) || 'Working';
 }
 
@@ -99,6 +110,7 @@ export function stripSummary(rows: readonly ToolRow[], options: { root?: string;
     const servers = distinct(events.map(mcpServerOf));
     return servers.length ? `MCP Call: ${servers.join(' · ')}` : 'MCP Call';
   }
+  if (rows.every((row) => row.type === 'event' && isBrowserEvent(row.event))) return browserSummary(rows);
   if (rows.length === 1) return rowLiveLabel(rows[0], options.settled);
   return distinct(rows.map((row) => rowVerb(row, options.settled ?? false))).join(' · ');
 }

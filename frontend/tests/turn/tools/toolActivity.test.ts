@@ -272,4 +272,26 @@ describe('strip summaries', () => {
     ];
     expect(stripSummary(rows(events), { settled: true })).toBe('Verify · Apply · MCP Call');
   });
+
+  // As the core sends them: the wire kind and the family label, the step in the arguments and, once done, the observation.
+  const browser = (id: string, name: string, status: string, args: Record<string, unknown>, observation: Record<string, unknown> = {}) =>
+    ev(id, name, status, { wireKind: 'browser', label: 'Agent Browser', args, observation });
+  it.each<[string, FeedItem[], string]>([
+    ['a page opened', [browser('o', 'browser_inspect_page', 'done', { url: 'http://127.0.0.1:8080/shop' }, { action: 'inspect_page', url: 'http://127.0.0.1:8080/shop' })], 'Agent Browser: 127.0.0.1'],
+    ['a screenshot running', [browser('s', 'browser_view', 'running', { action: 'screenshot' })], 'Agent Browser: Taking snapshot'],
+    ['a click done', [browser('c', 'browser_interact', 'done', { action: 'click', target: 'e3' }, { action: 'click' })], 'Agent Browser: Clicked e3'],
+    [
+      'the steps of one turn',
+      [
+        browser('o', 'browser_inspect_page', 'done', { url: 'https://www.example.com/' }, { action: 'inspect_page', url: 'https://www.example.com/' }),
+        browser('t', 'browser_interact', 'done', { action: 'type', target: 'e1', text: 'pen' }, { action: 'type' }),
+        browser('c', 'browser_interact', 'done', { action: 'click', target: 'e2' }, { action: 'click' }),
+        browser('s', 'browser_view', 'done', { action: 'screenshot' }, { action: 'screenshot' }),
+      ],
+      'Agent Browser: example.com · Typed · Clicked e2 · Snapshot',
+    ],
+    ['a step beside a search', [search('q', 'cart'), browser('c', 'browser_interact', 'done', { action: 'click', target: 'e2' }, { action: 'click' })], 'Inspect · Agent Browser: Clicked e2'],
+  ])('a browser strip names its steps: %s', (_name, events, summary) => {
+    expect(stripSummary(rows(events), { settled: true })).toBe(summary);
+  });
 });

@@ -141,6 +141,7 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
                               {"screenshotWorkspacePath", text_or_null(outcome.screenshot_workspace_path)},
                               {"screenshotExpiresAtMs", count_or_null(outcome.screenshot_expires_at_ms)},
                               {"screenshotBytes", count_or_null(outcome.screenshot_bytes)},
+                              {"screenshotPreview", text_or_null(outcome.screenshot_preview)},
                               {"snapshot", text_or_null(outcome.snapshot)},
                               {"pageText", text_or_null(outcome.page_text)},
                               {"summary", outcome.summary}};

@@ -131,6 +131,8 @@ TEST(BrowserToolCall, ASuccessfulOutcomeGivesTheResultAndTheObservation) {
   outcome.screenshot_workspace_path = "shots/capture_1.jpg";
   outcome.screenshot_bytes = 0;
   outcome.screenshot_expires_at_ms = 1700000000000;
+  // The window's copy of the capture goes into the observation only, never into what the model reads.
+  outcome.screenshot_preview = "data:image/jpeg;base64,/9j/2w==";
   outcome.has_loaded_tab = true;
   outcome.page_text = "";
   const ToolCall call = browser_call("browser_view", {{"action", "screenshot"}, {"url", "http://127.0.0.1:1/a"}});
@@ -165,6 +167,7 @@ TEST(BrowserToolCall, ASuccessfulOutcomeGivesTheResultAndTheObservation) {
                   {"screenshotWorkspacePath", "shots/capture_1.jpg"},
                   {"screenshotExpiresAtMs", 1700000000000},
                   {"screenshotBytes", 0},
+                  {"screenshotPreview", "data:image/jpeg;base64,/9j/2w=="},
                   {"snapshot", nullptr},
                   {"pageText", ""},
                   {"summary", "Took a screenshot."}}));

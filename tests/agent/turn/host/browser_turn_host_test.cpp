@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/base64.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/local_http_server.h"
 
@@ -182,6 +183,18 @@ TEST_F(BrowserTurn, TheModelOpensReadsTypesClicksAndTakesAScreenshot) {
   EXPECT_EQ(capture.extension(), ".jpg");
   EXPECT_GT(shot["screenshotBytes"].get<std::uint64_t>(), 0u);
   EXPECT_EQ(fs::file_size(capture), shot["screenshotBytes"].get<std::uint64_t>());
+  // The window gets a small JPEG copy of the capture (it may not read the captures folder); the
+  // model gets none of it.
+  ASSERT_TRUE(shot["screenshotPreview"].is_string()) << receipts[3].dump().substr(0, 2000);
+  const std::string preview = shot["screenshotPreview"].get<std::string>();
+  const std::string head = "data:image/jpeg;base64,";
+  ASSERT_TRUE(preview.starts_with(head)) << preview.substr(0, 64);
+  EXPECT_LE(preview.size(), head.size() + 200u * 1024u);
+  const std::optional<std::string> jpeg = base64_decode(std::string_view(preview).substr(head.size()));
+  ASSERT_TRUE(jpeg.has_value());
+  ASSERT_GT(jpeg->size(), 3u);
+  EXPECT_EQ(jpeg->substr(0, 3), std::string("\xFF\xD8\xFF"));
+  for (const ProviderRequest& request : requests) EXPECT_EQ(request.body.dump().find(head), std::string::npos);
 }
 
 TEST_F(BrowserTurn, ATabStaysThroughOneIdleTurnAndIsReleasedAfterTheSecond) {

@@ -10,7 +10,7 @@ import { SystemMessage } from '../../../../src/views/chat/transcript/BlockViews'
 import { PrepPills } from '../../../../src/views/chat/transcript/roduzazed/PrepPills';
 import { SessionCard } from '../../../../src/views/chat/transcript/roduzazed/SessionCard';
 import { prepPills, stepChips } from '../../../../src/views/chat/transcript/roduzazed/prepPills';
-import { FULL_FOOTER, LITE_FOOTER, sessionCardModel } from '../../../../src/views/chat/transcript/roduzazed/sessionCardView';
+import { FULL_FOOTER, LITE_FOOTER, newestCardStatus, sessionCardModel } from '../../../../src/views/chat/transcript/roduzazed/sessionCardView';
 import { roduzazedJobStore } from '../../../../src/roduzazed/jobStore';
 import { installScriptedShell, settle } from '../../../support/scriptedShell';
 import { testRoot } from '../../../support/testRoot';
@@ -43,6 +43,36 @@ describe('what a session card shows', () => {
     ['a paused job without a thread', job({ status: 'paused', threadId: '' }), false],
   ])('a paused card offers Resume for %s', (_name, known, offered) => {
     expect(sessionCardModel({ status: 'paused', jobId: 'j1', threadId: 'th' }, known, null).canResume).toBe(offered);
+  });
+
+  it.each<[string, RoduzazedJob | null, string, boolean]>([
+    ['the card alone', null, 'WORKING', true],
+    ['a job the window knows as running', job({ status: 'running' }), 'WORKING', true],
+    ['a job the window knows as paused', job({ status: 'paused' }), 'STARTED', false],
+    ['a job that ended since', job({ status: 'done' }), 'STARTED', false],
+    ['a Lite job that failed since', job({ kind: 'lite', status: 'failed' }), 'STARTED', false],
+  ])('a start card of %s', (_name, known, word, footer) => {
+    const model = sessionCardModel({ status: 'started', jobId: 'j1', threadId: 'th', jobKind: known?.kind }, known, null);
+    expect(model.word).toBe(word);
+    expect(model.footer !== '').toBe(footer);
+  });
+
+  it.each<[string, string, string]>([
+    ['no later card', '', 'WORKING'],
+    ['a resume after it', 'resumed', 'WORKING'],
+    ['a pause after it', 'paused', 'STARTED'],
+    ['an end after it', 'done', 'STARTED'],
+  ])('a start card of a job the window does not list, with %s', (_name, newest, word) => {
+    expect(sessionCardModel({ status: 'started', jobId: 'j1', threadId: 'th', jobKind: 'lite' }, null, null, newest).word).toBe(word);
+  });
+
+  it('the newest card of a job is read from the end of the thread', () => {
+    const card = (jobId: string, status: string) => ({ metadata: { roduzazedSession: { jobId, status } } });
+    const items = [card('j1', 'started'), { metadata: {} }, card('j2', 'started'), card('j1', 'done'), card('j2', 'paused')];
+    expect(newestCardStatus(items, 'j1')).toBe('done');
+    expect(newestCardStatus(items, 'j2')).toBe('paused');
+    expect(newestCardStatus(items, 'j3')).toBe('');
+    expect(newestCardStatus(items, '')).toBe('');
   });
 
   it('a Lite start card shows the live job\u2019s briefing and offers Edit only while that job is live', () => {

@@ -6,6 +6,7 @@ import { useCallback, useState, useSyncExternalStore } from 'react';
 
 import { useOptionalSideChatRooms } from '../../../../chat/sideChatRooms';
 import type { FeedItem } from '../../../../feed/feedItem';
+import { subscribeThreadFeed, threadFeedItems } from '../../../../feed/feedStore';
 import { accountIdToken } from '../../../../llm/account';
 import { llmSettingsController } from '../../../../llm/LlmProvider';
 import { writeSessionCard, sessionOfItem } from '../../../../roduzazed/coding/sessionCards';
@@ -16,12 +17,20 @@ import { roduzazedLlmFields, resumeRoduzazedRun } from '../../../../roduzazed/ru
 import { diskPulseParts, showsDiskPulse } from '../../../../roduzazed/runFormat';
 import { getWorkspaceSnapshot } from '../../../../workspace/store';
 import { ClampedText } from './ClampedText';
-import { cardJob, RESUMED_DIVIDER, sessionCardModel, type SessionCardModel } from './sessionCardView';
+import { cardJob, newestCardStatus, RESUMED_DIVIDER, sessionCardModel, type SessionCardModel } from './sessionCardView';
 import './roduzazed.css';
 
 function useStoreJob(jobId: string): RoduzazedJob | null {
   const read = useCallback(() => (jobId ? roduzazedJobStore.getJob(jobId) : null), [jobId]);
   return useSyncExternalStore(roduzazedJobStore.subscribe, read, read);
+}
+
+/** The status of the newest card of the job in its thread, read for start cards only ('' otherwise). */
+function useNewestCardStatus(threadId: string, jobId: string, start: boolean): string {
+  const watched = start && threadId !== '' && jobId !== '';
+  const subscribe = useCallback((listener: () => void) => (watched ? subscribeThreadFeed(threadId, listener) : () => {}), [threadId, watched]);
+  const read = useCallback(() => (watched ? newestCardStatus(threadFeedItems(threadId), jobId) : ''), [threadId, jobId, watched]);
+  return useSyncExternalStore(subscribe, read, read);
 }
 
 function useLiveLite(threadId: string): RoduzazedJob | null {
@@ -157,7 +166,9 @@ export function SessionCard({ item }: { item: FeedItem }) {
   const threadId = typeof session.threadId === 'string' ? session.threadId : '';
   const known = useStoreJob(jobId);
   const liveLite = useLiveLite(threadId);
-  const model = sessionCardModel(session, known, liveLite);
+  const startCard = ((typeof session.status === 'string' ? session.status.trim().toLowerCase() : '') || 'started') === 'started';
+  const newest = useNewestCardStatus(threadId, jobId, startCard);
+  const model = sessionCardModel(session, known, liveLite, newest);
   const job = cardJob(session, known);
   if (model.form === 'divider') {
     return (
@@ -183,7 +194,7 @@ export function SessionCard({ item }: { item: FeedItem }) {
       {model.title && <div className="roduzazed-session-title">{model.title}</div>}
       {model.form === 'start' ? <StartBody model={model} session={session} /> : <EndBody model={model} job={job} />}
       {model.canResume && job && <ResumeButton job={job} />}
-      {model.form === 'start' && <div className="roduzazed-session-footer">{model.footer}</div>}
+      {model.form === 'start' && model.footer && <div className="roduzazed-session-footer">{model.footer}</div>}
     </div>
   );
 }

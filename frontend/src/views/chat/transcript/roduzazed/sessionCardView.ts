@@ -53,27 +53,46 @@ export function cardJob(session: Record<string, unknown>, known: RoduzazedJob | 
   return normaliseRoduzazedJob({ ...session, id, kind: session.jobKind });
 }
 
-export function sessionCardModel(session: Record<string, unknown>, known: RoduzazedJob | null, liveLite: RoduzazedJob | null): SessionCardModel {
+/** The status of the newest session card of job `jobId` among `items` ('' when there is none). */
+export function newestCardStatus(items: readonly { metadata?: Record<string, unknown>; payload?: unknown }[], jobId: string): string {
+  if (!jobId) return '';
+  for (let index = items.length - 1; index >= 0; index -= 1) {
+    const metadata = items[index].metadata;
+    const session = isObject(metadata?.roduzazedSession) ? metadata.roduzazedSession : null;
+    if (session && text(session.jobId) === jobId) return text(session.status).toLowerCase() || 'started';
+  }
+  return '';
+}
+
+/**
+ * `newest` is the status of the newest card of the same job in the thread: when the window does not
+ * know the job (a Lite job that has ended is no longer listed), an end or pause card after the start
+ * card says the run is no longer under way.
+ */
+export function sessionCardModel(session: Record<string, unknown>, known: RoduzazedJob | null, liveLite: RoduzazedJob | null, newest = ''): SessionCardModel {
   const status = text(session.status).toLowerCase() || 'started';
   const job = cardJob(session, known);
   const lite = text(session.jobKind) === 'lite' || job?.kind === 'lite';
   const summary = text(session.summary);
   const usage = normaliseUsage(isObject(session.usage) ? session.usage : null);
   const form = status === 'resumed' ? 'divider' : status === 'started' ? 'start' : 'end';
+  // A start card tells of a run under way: once the window knows the run is held or over, the card
+  // says only that it started, and offers no more to pause or take control.
+  const underWay = form !== 'start' || (known ? statusClass(known) === 'live' : !newest || newest === 'started' || newest === 'resumed');
   const liteLive = Boolean(lite && liveLite && statusClass(liveLite) === 'live' && (!text(session.jobId) || liveLite.id === text(session.jobId)));
   return {
     status,
     jobId: text(session.jobId),
     threadId: text(session.threadId),
     form,
-    word: statusWord(status),
+    word: underWay ? statusWord(status) : 'STARTED',
     title: cardTitle(status, summary),
     lite,
     outcome: text(session.outcomeIntent) || job?.outcomeIntent || '',
     briefing: (liteLive ? liveLite?.briefing : '') || text(session.briefing) || job?.briefing || '',
     summary,
     usageLine: usage ? usageLongLine(usage) : '',
-    footer: lite ? LITE_FOOTER : FULL_FOOTER,
+    footer: !underWay ? '' : lite ? LITE_FOOTER : FULL_FOOTER,
     canResume: status === 'paused' && Boolean(job && isResumableJob(job)),
     canEditBriefing: form === 'start' && liteLive,
   };

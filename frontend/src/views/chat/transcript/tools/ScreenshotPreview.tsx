@@ -1,4 +1,6 @@
-// A browser step's screenshot: the image, its caption and when it deletes.
+// A browser step's screenshot: the image, its caption and when it deletes. The capture itself
+// lies in the app's own folder, which the page may not read: the window shows the small copy the
+// core sends with the step (a JPEG data URL), or a capture saved in a bound folder by its path.
 import { useState } from 'react';
 
 import { localFileUrl } from '../../../../core/bridge';
@@ -8,6 +10,10 @@ import { isBrowserEvent } from '../../../../turn/tools/toolFaces';
 
 export interface Shot {
   path: string;
+  /** The core's small copy of the capture ("data:image/jpeg;base64,…"), empty when it sent none. */
+  preview: string;
+  /** Whether the capture lies in a bound folder (the window may read it by its path). */
+  inWorkspace: boolean;
   caption: string;
   expiresAtMs: number | null;
 }
@@ -15,10 +21,13 @@ export interface Shot {
 export function screenshotOf(event: ToolEvent): Shot | null {
   if (!isBrowserEvent(event)) return null;
   const o = observationOf(event);
-  const path = text(o.screenshotPath) || text(o.screenshot_path) || text(o.screenshotWorkspacePath) || text(o.screenshot_workspace_path);
+  const workspacePath = text(o.screenshotWorkspacePath) || text(o.screenshot_workspace_path);
+  const path = workspacePath || text(o.screenshotPath) || text(o.screenshot_path);
   if (!path || !/\.(png|jpe?g|webp|gif)$/i.test(path)) return null;
+  const sent = text(o.screenshotPreview) || text(o.screenshot_preview);
+  const preview = /^data:image\/jpeg;base64,[A-Za-z0-9+/]+=*$/.test(sent) ? sent : '';
   const expires = typeof o.screenshotExpiresAtMs === 'number' ? o.screenshotExpiresAtMs : typeof o.screenshot_expires_at_ms === 'number' ? o.screenshot_expires_at_ms : null;
-  return { path, caption: text(o.title) || text(o.url) || 'Page screenshot', expiresAtMs: expires };
+  return { path, preview, inWorkspace: workspacePath !== '', caption: text(o.title) || text(o.url) || 'Page screenshot', expiresAtMs: expires };
 }
 
 /** The eyebrow above a screenshot: how long until it deletes. */
@@ -33,7 +42,7 @@ export function deletionEyebrow(expiresAtMs: number | null, nowMs: number): stri
 
 export function ScreenshotPreview({ shot }: { shot: Shot }) {
   const [failed, setFailed] = useState(false);
-  const src = localFileUrl(shot.path);
+  const src = shot.preview || (shot.inWorkspace ? localFileUrl(shot.path) : '');
   if (!src || failed) return null;
   return (
     <figure className="tool-screenshot">
