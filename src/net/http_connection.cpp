@@ -55,8 +55,8 @@ constexpr std::string_view kUnansweredBody = R"({"ok":false,"error":"The request
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // The connection's stream and what the handler's watch on the client shares with it. Everything
-// but the gone token is touched only on the connection task's strand, the stream's executor; a
-// responder used from another task hops onto it.
+// but the gone token is touched only on the connection task's strand (or thread), the stream's
+// executor; a responder used from another task hops onto it.
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)), watch_done(stream.get_executor()) {}
 
@@ -95,11 +95,15 @@ struct Connection {
 };
 
 using ConnectionStrand = asio::strand<asio::io_context::executor_type>;
+using ConnectionThread = asio::io_context::executor_type;
 
+// Whether the caller runs on the connection's executor: its strand on the workers, or the one
+// thread of a server given a thread of its own.
 bool on_connection_strand(Connection& c) {
   const auto executor = c.stream.get_executor();
-  const auto* strand = executor.target<ConnectionStrand>();
-  return strand != nullptr && strand->running_in_this_thread();
+  if (const auto* strand = executor.target<ConnectionStrand>()) return strand->running_in_this_thread();
+  const auto* thread = executor.target<ConnectionThread>();
+  return thread != nullptr && thread->running_in_this_thread();
 }
 
 // Awaits `inner` on the connection's strand, for a responder called from another task, with the
