@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <map>
 #include <memory>
 #include <optional>
@@ -254,8 +255,12 @@ std::map<std::string, ThreadRun> thread_runs(pid_t pid) {
   std::error_code error;
   for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
     ThreadRun seen;
-    std::ifstream(task.path() / "comm") >> seen.name;
-    std::ifstream(task.path() / "schedstat") >> seen.ns;
+    try {
+      std::ifstream(task.path() / "comm") >> seen.name;
+      std::ifstream(task.path() / "schedstat") >> seen.ns;
+    } catch (const std::ios_base::failure&) {
+      continue;  // the thread ended meanwhile
+    }
     threads[task.path().filename().string()] = seen;
   }
   return threads;
