@@ -1,275 +1,375 @@
-// The HTTP server under the peer door's most frequent call: `GET /v1/ready` with a bearer token,
-// answered with a small JSON body, over many concurrent keep-alive connections. Side by side with
-// a minimal Boost.Beast coroutine server (below) answering the same on the same machine; the two
-// run in turn (ours, minimal, minimal, ours, ...) and each pair gives a ratio of request rates.
+// The peer server under its most frequent call, `GET /v1/ready` with the bearer token, over
+// keep-alive connections: the real application (the test host, whose peer server is wired as the
+// window's) beside two references on the same machine, a minimal single-threaded C server on epoll
+// (peer_http_reference.c) and Python's asyncio (peer_http_reference.py), both answering the same
+// JSON. The load comes from this process: a few threads, each driving its share of the connections
+// on epoll (send a request, read the whole answer, again). Each round runs every connection count
+// against every server in turn (the order turns round by round); a run measures the answers a second
+// and the server process's CPU time (every thread's, from /proc) and context switches per answer.
 //
-//   build/bench/peer_http_bench [pairs=5] [seconds=2] [connections=100] [server_threads=4] [client_threads=4]
+//   build/bench/peer_http_bench [rounds=5] [seconds=2] [connections=1,10,100]
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ios>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
-
-#include "net/http_server.h"
-#include "runtime/cancellation.h"
-#include "runtime/runtime.h"
 #include "spread.h"
+#include "testing/peer_client.h"
+#include "testing/test_host_process.h"
+
+extern char** environ;
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using quorvex::runtime::Task;
+using quorvex::bench::Spread;
+using quorvex::bench::spread_of;
 
-constexpr auto kBenchIo = asio::as_tuple(asio::use_awaitable);
-constexpr const char* kToken = "Bearer bench-token-0123456789";
-constexpr const char* kReadyBody = R"({"ok":true,"peerReady":true,"providerReady":true})";
-constexpr const char* kDeniedBody = R"({"ok":false,"error":"Not authorised."})";
+constexpr std::chrono::milliseconds kWarmUp{300};
+constexpr std::size_t kMaxLoadThreads = 4;
 
-// ---- ours ----------------------------------------------------------------------------------------
+// ---- the server processes ------------------------------------------------------------------------
 
-class OurServer {
+struct ServerUnderLoad {
+  std::string name;
+  pid_t pid = -1;
+  int port = 0;
+  std::string token;
+};
+
+// A reference server started with `arguments`; it prints its port as its first line.
+class ReferenceServer {
  public:
-  explicit OurServer(std::size_t threads) : runtime_(quorvex::runtime::RuntimeOptions{threads, 2}) {
-    auto bound = quorvex::net::HttpServer::bind_first_free(runtime_, "127.0.0.1", 0, 0);
-    if (!bound) {
-      std::fprintf(stderr, "bind failed: %s\n", bound.error().c_str());
-      std::exit(1);
+  ReferenceServer(std::string name, const std::vector<std::string>& arguments) {
+    server_.name = std::move(name);
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&server_.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (spawned != 0) {
+      server_.pid = -1;
+      close(ends[0]);
+      return;
     }
-    server_ = std::move(*bound);
-    auto serve = [this]() -> Task<void> {
-      auto handler = [](quorvex::net::HttpRequest request, quorvex::net::HttpResponder& respond) -> Task<void> {
-        const bool allowed = request.header("Authorization") == std::string_view(kToken);
-        if (request.path == "/v1/ready" && allowed) {
-          co_await respond.send(quorvex::net::HttpResponse::json(200, kReadyBody));
-        } else {
-          co_await respond.send(quorvex::net::HttpResponse::json(401, kDeniedBody));
+    std::string line;
+    char c = 0;
+    while (read(ends[0], &c, 1) == 1 && c != '\n') line += c;
+    close(ends[0]);
+    server_.port = std::atoi(line.c_str());
+  }
+  ~ReferenceServer() {
+    if (server_.pid <= 0) return;
+    kill(server_.pid, SIGTERM);
+    int status = 0;
+    waitpid(server_.pid, &status, 0);
+  }
+  ReferenceServer(const ReferenceServer&) = delete;
+  ReferenceServer& operator=(const ReferenceServer&) = delete;
+
+  ServerUnderLoad& server() { return server_; }
+  bool ok() const { return server_.pid > 0 && server_.port > 0; }
+
+ private:
+  ServerUnderLoad server_;
+};
+
+// What the server process has used so far over all its threads: CPU nanoseconds (schedstat) and
+// context switches (voluntary and not).
+struct ProcessUse {
+  double cpu_ns = 0;
+  double switches = 0;
+};
+
+ProcessUse process_use(pid_t pid) {
+  ProcessUse use;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    try {
+      std::ifstream schedstat(task.path() / "schedstat");
+      double on_cpu = 0;
+      if (schedstat >> on_cpu) use.cpu_ns += on_cpu;
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+          use.switches += std::atof(line.substr(line.find(':') + 1).c_str());
         }
-      };
-      co_await server_->serve(stop_, handler);
-      served_.set_value();
-    };
-    runtime_.spawn(std::move(serve));
+      }
+    } catch (const std::ios_base::failure&) {
+      // the thread ended meanwhile
+    }
   }
-  ~OurServer() {
-    stop_.cancel();
-    served_.get_future().wait_for(std::chrono::seconds(10));
-    runtime_.shutdown();
-  }
-  std::uint16_t port() const { return server_->port(); }
-
- private:
-  quorvex::runtime::Runtime runtime_;
-  std::unique_ptr<quorvex::net::HttpServer> server_;
-  quorvex::runtime::CancellationToken stop_;
-  std::promise<void> served_;
-};
-
-// ---- the minimal Beast server --------------------------------------------------------------------
-
-asio::awaitable<void> minimal_session(beast::tcp_stream stream) {
-  beast::flat_buffer buffer;
-  for (;;) {
-    http::request<http::string_body> request;
-    stream.expires_after(std::chrono::seconds(30));
-    auto [read_error, read] = co_await http::async_read(stream, buffer, request, kBenchIo);
-    if (read_error) break;
-    const bool allowed = request[http::field::authorization] == kToken;
-    http::response<http::string_body> response{allowed ? http::status::ok : http::status::unauthorized,
-                                               request.version()};
-    response.set(http::field::content_type, "application/json");
-    response.body() = allowed && request.target() == "/v1/ready" ? kReadyBody : kDeniedBody;
-    response.keep_alive(request.keep_alive());
-    response.prepare_payload();
-    auto [write_error, written] = co_await http::async_write(stream, response, kBenchIo);
-    if (write_error || !response.keep_alive()) break;
-  }
-  beast::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  return use;
 }
 
-asio::awaitable<void> minimal_accept(tcp::acceptor& acceptor) {
-  for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), kBenchIo);
-    if (error) co_return;
-    auto executor = socket.get_executor();
-    asio::co_spawn(executor, minimal_session(beast::tcp_stream(std::move(socket))), asio::detached);
-  }
+std::string load_average() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
-
-class MinimalServer {
- public:
-  explicit MinimalServer(std::size_t threads)
-      : io_(static_cast<int>(threads)), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
-    asio::co_spawn(io_, minimal_accept(acceptor_), asio::detached);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { io_.run(); });
-  }
-  ~MinimalServer() {
-    io_.stop();
-    for (auto& thread : threads_) thread.join();
-  }
-  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
-
- private:
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  std::vector<std::thread> threads_;
-};
 
 // ---- the load ------------------------------------------------------------------------------------
 
-struct Load {
-  double requests_per_second = 0;
-  double p50_us = 0;
-  double p99_us = 0;
-  std::size_t failures = 0;
+// One keep-alive connection that asks again as soon as its answer is whole.
+struct LoadConnection {
+  int fd = -1;
+  std::string got;
 };
 
-struct ClientTally {
-  std::vector<double> latencies_us;
-  std::size_t failures = 0;
-};
-
-asio::awaitable<void> client_loop(std::uint16_t port, Clock::time_point until, ClientTally& tally) {
-  auto executor = co_await asio::this_coro::executor;
-  tcp::socket socket(executor);
-  auto [connect_error] = co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), port}, kBenchIo);
-  if (connect_error) {
-    ++tally.failures;
-    co_return;
+int connect_to(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
   }
-  socket.set_option(tcp::no_delay(true));
-  const std::string request = std::string("GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: ") + kToken +
-                              "\r\n\r\n";
-  beast::flat_buffer buffer;
-  while (Clock::now() < until) {
-    const auto started = Clock::now();
-    auto [write_error, written] = co_await asio::async_write(socket, asio::buffer(request), kBenchIo);
-    if (write_error) {
-      ++tally.failures;
-      co_return;
-    }
-    http::response<http::string_body> response;
-    auto [read_error, read] = co_await http::async_read(socket, buffer, response, kBenchIo);
-    if (read_error || response.result_int() != 200 || response.body() != kReadyBody) {
-      ++tally.failures;
-      co_return;
-    }
-    tally.latencies_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
-  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
 }
 
-Load drive(std::uint16_t port, std::size_t connections, std::size_t client_threads, std::chrono::milliseconds length) {
-  asio::io_context io(static_cast<int>(client_threads));
-  std::vector<ClientTally> tallies(connections);
+// The length of the whole answer at the start of `got`, once its head is in; 0 before.
+std::size_t answer_length(const std::string& got, bool& refused) {
+  const auto blank = got.find("\r\n\r\n");
+  if (blank == std::string::npos) return 0;
+  refused = got.compare(0, 12, "HTTP/1.1 200") != 0;
+  std::size_t length = 0;
+  const auto field = got.find("Content-Length: ");
+  if (field != std::string::npos && field < blank) length = std::strtoul(got.c_str() + field + 16, nullptr, 10);
+  return blank + 4 + length;
+}
+
+// The threads driving `connections` connections to one server until stopped; `answers` counts.
+class Load {
+ public:
+  Load(const ServerUnderLoad& server, std::size_t connections) {
+    request_ = "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
+               "\r\nAuthorization: Bearer " + server.token + "\r\n\r\n";
+    const std::size_t threads = std::min(connections, kMaxLoadThreads);
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::size_t share = connections / threads + (t < connections % threads ? 1 : 0);
+      threads_.emplace_back([this, port = server.port, share] { drive(port, share); });
+    }
+  }
+  ~Load() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+  }
+
+  long answers() const { return answers_.load(); }
+  long refusals() const { return refusals_.load(); }
+
+ private:
+  void drive(int port, std::size_t share) {
+    const int epoll_fd = epoll_create1(0);
+    std::vector<LoadConnection> connections(share);
+    for (auto& connection : connections) {
+      connection.fd = connect_to(port);
+      if (connection.fd < 0) {
+        ++refusals_;
+        continue;
+      }
+      epoll_event watch{};
+      watch.events = EPOLLIN;
+      watch.data.ptr = &connection;
+      epoll_ctl(epoll_fd, EPOLL_CTL_ADD, connection.fd, &watch);
+      (void)!write(connection.fd, request_.data(), request_.size());
+    }
+    epoll_event events[128];
+    char buffer[16384];
+    while (!stop_) {
+      const int count = epoll_wait(epoll_fd, events, 128, 100);
+      for (int i = 0; i < count; ++i) {
+        auto* connection = static_cast<LoadConnection*>(events[i].data.ptr);
+        const ssize_t got = read(connection->fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          if (got < 0 && errno == EAGAIN) continue;
+          ++refusals_;
+          epoll_ctl(epoll_fd, EPOLL_CTL_DEL, connection->fd, nullptr);
+          continue;
+        }
+        connection->got.append(buffer, static_cast<std::size_t>(got));
+        bool refused = false;
+        const std::size_t whole = answer_length(connection->got, refused);
+        if (whole == 0 || connection->got.size() < whole) continue;
+        connection->got.erase(0, whole);
+        if (refused) ++refusals_;
+        answers_.fetch_add(1, std::memory_order_relaxed);
+        (void)!write(connection->fd, request_.data(), request_.size());
+      }
+    }
+    for (auto& connection : connections) {
+      if (connection.fd >= 0) close(connection.fd);
+    }
+    close(epoll_fd);
+  }
+
+  std::string request_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> answers_{0};
+  std::atomic<long> refusals_{0};
+  std::vector<std::thread> threads_;
+};
+
+struct RunFigures {
+  double rate = 0;             // answers a second
+  double cpu_us = 0;           // server CPU a request
+  double switches = 0;         // server context switches a request
+  long refusals = 0;
+};
+
+RunFigures run(const ServerUnderLoad& server, std::size_t connections, double seconds) {
+  Load load(server, connections);
+  std::this_thread::sleep_for(kWarmUp);
+  const long answers_before = load.answers();
+  const ProcessUse use_before = process_use(server.pid);
   const auto started = Clock::now();
-  const auto until = started + length;
-  for (std::size_t i = 0; i < connections; ++i) {
-    asio::co_spawn(asio::make_strand(io), client_loop(port, until, tallies[i]), asio::detached);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const long answers = load.answers() - answers_before;
+  const ProcessUse use_after = process_use(server.pid);
+  const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  RunFigures figures;
+  figures.rate = static_cast<double>(answers) / elapsed;
+  if (answers > 0) {
+    figures.cpu_us = (use_after.cpu_ns - use_before.cpu_ns) / 1000.0 / static_cast<double>(answers);
+    figures.switches = (use_after.switches - use_before.switches) / static_cast<double>(answers);
   }
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < client_threads; ++i) threads.emplace_back([&io] { io.run(); });
-  for (auto& thread : threads) thread.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  std::vector<double> all;
-  Load load;
-  for (auto& tally : tallies) {
-    all.insert(all.end(), tally.latencies_us.begin(), tally.latencies_us.end());
-    load.failures += tally.failures;
-  }
-  std::sort(all.begin(), all.end());
-  if (!all.empty()) {
-    load.p50_us = all[all.size() / 2];
-    load.p99_us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-  }
-  load.requests_per_second = static_cast<double>(all.size()) / seconds;
-  return load;
+  figures.refusals = load.refusals();
+  return figures;
 }
 
-void print_load(const char* name, const Load& load) {
-  std::printf("  %-8s %9.0f req/s   p50 %7.1f us   p99 %8.1f us%s\n", name, load.requests_per_second, load.p50_us,
-              load.p99_us, load.failures > 0 ? "   (failures!)" : "");
+std::vector<std::size_t> connection_counts(const char* text) {
+  std::vector<std::size_t> counts;
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) {
+    if (std::atol(item.c_str()) > 0) counts.push_back(static_cast<std::size_t>(std::atol(item.c_str())));
+  }
+  return counts;
+}
+
+std::string spread_text(const Spread& spread, const char* format) {
+  char text[160];
+  const std::string pattern = std::string(format) + " / " + format + " / " + format;
+  std::snprintf(text, sizeof text, pattern.c_str(), spread.min, spread.median, spread.max);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int pairs = argc > 1 ? std::atoi(argv[1]) : 5;
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 2;
-  const std::size_t connections = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100;
-  const std::size_t server_threads = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 4;
-  const std::size_t client_threads = argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 4;
-  const std::chrono::milliseconds length{seconds * 1000};
-  std::printf("GET /v1/ready, %zu keep-alive connections, %d s a run, %zu server threads, %zu client threads\n",
-              connections, seconds, server_threads, client_threads);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const double seconds = argc > 2 ? std::max(0.2, std::atof(argv[2])) : 2.0;
+  const std::vector<std::size_t> counts = connection_counts(argc > 3 ? argv[3] : "1,10,100");
+  signal(SIGPIPE, SIG_IGN);
 
-  std::vector<double> ratios;
-  std::vector<double> ours_p50;
-  std::vector<double> ours_p99;
-  std::vector<double> minimal_p50;
-  std::vector<double> minimal_p99;
-  std::size_t failures = 0;
-  for (int pair = 0; pair < pairs; ++pair) {
-    Load ours;
-    Load minimal;
-    const auto run_ours = [&] {
-      OurServer server(server_threads);
-      ours = drive(server.port(), connections, client_threads, length);
-    };
-    const auto run_minimal = [&] {
-      MinimalServer server(server_threads);
-      minimal = drive(server.port(), connections, client_threads, length);
-    };
-    if (pair % 2 == 0) {
-      run_ours();
-      run_minimal();
-    } else {
-      run_minimal();
-      run_ours();
-    }
-    failures += ours.failures + minimal.failures;
-    std::printf("pair %d: ratio %.3f\n", pair + 1, ours.requests_per_second / minimal.requests_per_second);
-    print_load("ours", ours);
-    print_load("minimal", minimal);
-    ratios.push_back(ours.requests_per_second / minimal.requests_per_second);
-    ours_p50.push_back(ours.p50_us);
-    ours_p99.push_back(ours.p99_us);
-    minimal_p50.push_back(minimal.p50_us);
-    minimal_p99.push_back(minimal.p99_us);
+  // Ours: the application as it runs, its peer server found through its session file.
+  quorvex::testing::TestHostProcess host;
+  const auto session = quorvex::testing::wait_for_peer_session(host, host.app_paths().config);
+  if (!session) {
+    std::fprintf(stderr, "the host's peer server did not start\n");
+    return 1;
   }
-  const auto ratio = quorvex::bench::spread_of(ratios);
-  const auto o50 = quorvex::bench::spread_of(ours_p50);
-  const auto o99 = quorvex::bench::spread_of(ours_p99);
-  const auto m50 = quorvex::bench::spread_of(minimal_p50);
-  const auto m99 = quorvex::bench::spread_of(minimal_p99);
-  std::printf("request rate ours/minimal over %d pairs: min %.3f  median %.3f  max %.3f (goal >= 0.8): %s\n", pairs,
-              ratio.min, ratio.median, ratio.max, ratio.median >= 0.8 ? "ok" : "MISSED");
-  std::printf("p50 us (median of runs): ours %.1f, minimal %.1f; p99 us: ours %.1f, minimal %.1f\n", o50.median,
-              m50.median, o99.median, m99.median);
-  if (failures > 0) std::printf("failed connections: %zu\n", failures);
-  return failures > 0 ? 1 : 0;
+  ServerUnderLoad ours{"ours", host.pid(), session->port, session->token};
+  // The references answer what ours answers.
+  const auto answer = quorvex::testing::peer_request("GET", session->base_url + "/v1/ready", "Bearer " + session->token);
+  const std::string body = answer.body;
+  if (answer.status != 200) {
+    std::fprintf(stderr, "the host's /v1/ready answered %d: %s\n", answer.status, answer.body.c_str());
+    return 1;
+  }
+  const std::string token = "bench-token-0123456789";
+  const fs::path own_folder = fs::read_symlink("/proc/self/exe").parent_path();
+  ReferenceServer c_server("C epoll", {(own_folder / "peer_http_reference").string(), token, body});
+  ReferenceServer python_server("asyncio", {"python3", (fs::path(QUORVEX_SOURCE_DIR) / "bench" / "peer_http_reference.py").string(), token, body});
+  if (!c_server.ok() || !python_server.ok()) {
+    std::fprintf(stderr, "a reference server did not start\n");
+    return 1;
+  }
+  c_server.server().token = token;
+  python_server.server().token = token;
+  std::vector<const ServerUnderLoad*> servers{&ours, &c_server.server(), &python_server.server()};
+
+  std::printf("answer: %s\n", body.c_str());
+  std::printf("%d rounds of %.1f s runs; load average at the start %s\n", rounds, seconds, load_average().c_str());
+  // figures[count][server] over the rounds
+  std::vector<std::vector<std::vector<RunFigures>>> figures(counts.size(),
+                                                            std::vector<std::vector<RunFigures>>(servers.size()));
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      for (std::size_t turn = 0; turn < servers.size(); ++turn) {
+        const std::size_t s = (turn + static_cast<std::size_t>(round)) % servers.size();
+        const RunFigures one = run(*servers[s], counts[k], seconds);
+        figures[k][s].push_back(one);
+        std::printf("round %d, %3zu connections, %-8s %9.0f answers/s, %7.1f us CPU and %5.2f switches an answer%s\n",
+                    round + 1, counts[k], servers[s]->name.c_str(), one.rate, one.cpu_us, one.switches,
+                    one.refusals > 0 ? " (REFUSALS)" : "");
+        std::fflush(stdout);
+      }
+    }
+  }
+  std::printf("load average at the end %s\n\n", load_average().c_str());
+
+  std::printf("| connections | server | answers/s min / median / max | CPU us an answer min / median / max | "
+              "switches an answer (median) |\n|---|---|---|---|---|\n");
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    for (std::size_t s = 0; s < servers.size(); ++s) {
+      std::vector<double> rates, cpu, switches;
+      for (const RunFigures& one : figures[k][s]) {
+        rates.push_back(one.rate);
+        cpu.push_back(one.cpu_us);
+        switches.push_back(one.switches);
+      }
+      std::printf("| %zu | %s | %s | %s | %.2f |\n", counts[k], servers[s]->name.c_str(),
+                  spread_text(spread_of(rates), "%.0f").c_str(), spread_text(spread_of(cpu), "%.1f").c_str(),
+                  spread_of(switches).median);
+    }
+  }
+  std::printf("\n| connections | ours / C epoll, min / median / max | ours / asyncio, min / median / max |\n|---|---|---|\n");
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    std::vector<double> to_c, to_python;
+    for (int round = 0; round < rounds; ++round) {
+      to_c.push_back(figures[k][0][round].rate / std::max(1.0, figures[k][1][round].rate));
+      to_python.push_back(figures[k][0][round].rate / std::max(1.0, figures[k][2][round].rate));
+    }
+    std::printf("| %zu | %s | %s |\n", counts[k], spread_text(spread_of(to_c), "%.3f").c_str(),
+                spread_text(spread_of(to_python), "%.3f").c_str());
+  }
+  return 0;
 }

@@ -1,5 +1,6 @@
 #include "net/http_connection.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -55,8 +56,8 @@ constexpr std::string_view kUnansweredBody = R"({"ok":false,"error":"The request
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // The connection's stream and what the handler's watch on the client shares with it. Everything
-// but the gone token is touched only on the connection task's strand, the stream's executor; a
-// responder used from another task hops onto it.
+// but the gone token is touched only on the connection task's strand (or thread), the stream's
+// executor; a responder used from another task hops onto it.
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)), watch_done(stream.get_executor()) {}
 
@@ -95,11 +96,15 @@ struct Connection {
 };
 
 using ConnectionStrand = asio::strand<asio::io_context::executor_type>;
+using ConnectionThread = asio::io_context::executor_type;
 
+// Whether the caller runs on the connection's executor: its strand on the workers, or the one
+// thread of a server given a thread of its own.
 bool on_connection_strand(Connection& c) {
   const auto executor = c.stream.get_executor();
-  const auto* strand = executor.target<ConnectionStrand>();
-  return strand != nullptr && strand->running_in_this_thread();
+  if (const auto* strand = executor.target<ConnectionStrand>()) return strand->running_in_this_thread();
+  const auto* thread = executor.target<ConnectionThread>();
+  return thread != nullptr && thread->running_in_this_thread();
 }
 
 // Awaits `inner` on the connection's strand, for a responder called from another task, with the
@@ -152,9 +157,36 @@ runtime::Task<void> stop_watch(std::shared_ptr<Connection> c) {
   }
 }
 
+// Sends what the socket takes at once without waiting (the whole of most answers); `head` and
+// `body` keep what is left. False when the connection is gone.
+bool send_at_once(Connection& c, std::string_view& head, std::string_view& body, boost::system::error_code& error) {
+  const std::array<asio::const_buffer, 2> pieces{asio::buffer(head.data(), head.size()),
+                                                 asio::buffer(body.data(), body.size())};
+  const std::size_t sent = c.stream.socket().write_some(pieces, error);
+  if (error == asio::error::would_block || error == asio::error::try_again) {
+    error.clear();
+    return true;
+  }
+  if (error) return false;
+  if (sent < head.size()) {
+    head.remove_prefix(sent);
+  } else {
+    body.remove_prefix(std::min(body.size(), sent - head.size()));
+    head = {};
+  }
+  return true;
+}
+
 runtime::Task<Status> write_bytes(std::shared_ptr<Connection> c, std::chrono::milliseconds timeout, std::string_view head,
                                   std::string_view body) {
   if (c->broken) co_return Err("The connection is closed.");
+  boost::system::error_code sent_error;
+  if (!send_at_once(*c, head, body, sent_error)) {
+    c->broken = true;
+    co_return Err("The connection is gone: " + sent_error.message());
+  }
+  if (head.empty() && body.empty()) co_return Status{};
+  // The rest goes as the client takes it, within the time-out.
   c->stream.expires_after(timeout);
   const std::array<asio::const_buffer, 2> pieces{asio::buffer(head.data(), head.size()),
                                                  asio::buffer(body.data(), body.size())};
@@ -402,6 +434,9 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
   const auto native = accepted.release(error);
   if (error) co_return;
   auto c = std::make_shared<Connection>(tcp::socket(strand, endpoint.protocol(), native));
+  // A send that would wait returns at once instead (send_at_once); the waiting sends are Asio's.
+  c->stream.socket().non_blocking(true, error);
+  if (error) co_return;
   // Given up for a newcomer while it waits for a request: its read ends, and so does the connection.
   seat.on_given_up([weak = std::weak_ptr<Connection>(c), strand] {
     asio::post(strand, [weak] {

@@ -53,12 +53,15 @@ class OpenPlace {
 }  // namespace
 
 struct HttpServer::State {
-  State(runtime::Runtime& runtime, HttpServerLimits server_limits)
-      : limits(std::move(server_limits)),
+  State(runtime::Runtime& runtime, std::optional<runtime::Executor> home_executor, HttpServerLimits server_limits)
+      : home(std::move(home_executor)),
+        limits(std::move(server_limits)),
         seats(limits.max_connections),
-        acceptor(runtime.executor()),
+        acceptor(home ? *home : runtime.executor()),
         connections(runtime, "http-connections") {}
 
+  // The one thread of the listener and the connections; none: a strand each on the workers.
+  std::optional<runtime::Executor> home;
   HttpServerLimits limits;
   ConnectionSeats seats;
   tcp::acceptor acceptor;
@@ -84,12 +87,24 @@ HttpResponse HttpResponse::json(unsigned status, std::string body) {
 Result<std::unique_ptr<HttpServer>> HttpServer::bind_first_free(runtime::Runtime& runtime, const std::string& address,
                                                                 std::uint16_t first_port, std::uint16_t last_port,
                                                                 HttpServerLimits limits) {
+  return bind(runtime, std::nullopt, address, first_port, last_port, std::move(limits));
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::bind_first_free_on(runtime::Runtime& runtime, runtime::Executor home,
+                                                                   const std::string& address, std::uint16_t first_port,
+                                                                   std::uint16_t last_port, HttpServerLimits limits) {
+  return bind(runtime, std::move(home), address, first_port, last_port, std::move(limits));
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::bind(runtime::Runtime& runtime, std::optional<runtime::Executor> home,
+                                                     const std::string& address, std::uint16_t first_port,
+                                                     std::uint16_t last_port, HttpServerLimits limits) {
   boost::system::error_code error;
   const auto ip = asio::ip::make_address(address, error);
   if (error) return Err("Not an IP address to listen on: " + address);
   if (first_port == 0) last_port = 0;
   if (last_port < first_port) return Err("No port to listen on: the range ends before it starts.");
-  auto state = std::make_shared<State>(runtime, std::move(limits));
+  auto state = std::make_shared<HttpServer::State>(runtime, std::move(home), std::move(limits));
   std::string last_failure;
   for (std::uint32_t port = first_port; port <= last_port; ++port) {
     const tcp::endpoint at(ip, static_cast<std::uint16_t>(port));
@@ -166,7 +181,9 @@ void start_connection(HttpServer::State& state, const std::shared_ptr<const Http
     auto keep_seat = seat;
     co_await serve_http_connection(context, std::move(*held), peer, *keep_seat);
   };
-  if (!state.connections.spawn(std::move(serve))) held->close(error);
+  const bool started = state.home ? state.connections.spawn_on(*state.home, std::move(serve))
+                                  : state.connections.spawn(std::move(serve));
+  if (!started) held->close(error);
 }
 
 }  // namespace

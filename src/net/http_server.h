@@ -1,7 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server (Boost.Beast) on the runtime's tasks, for local peers: it listens on one
 // loopback address, serves each connection as a task of its own, and hands every request, read
-// whole and within the limits below, to one handler.
+// whole and within the limits below, to one handler. Its listener and connections live on a strand
+// each of the runtime's workers, or all on one thread given to it (Runtime::dedicated_thread), where
+// a request goes from read to answer without waking another thread.
 //
 //   auto bound = HttpServer::bind_first_free(runtime, "127.0.0.1", 17834, 17850, HttpServerLimits{});
 //   // (*bound)->port() is the port it took
@@ -89,7 +91,7 @@ struct HttpResponse {
 };
 
 // What a handler answers through; it lives for the one request. The handler may hand it to another
-// task that it awaits (its writes then go over to the connection's strand); one call at a time.
+// task that it awaits (its writes then go over to the connection's executor); one call at a time.
 class HttpResponder {
  public:
   virtual ~HttpResponder() = default;
@@ -117,6 +119,12 @@ class HttpServer {
   static Result<std::unique_ptr<HttpServer>> bind_first_free(runtime::Runtime& runtime, const std::string& address,
                                                              std::uint16_t first_port, std::uint16_t last_port,
                                                              HttpServerLimits limits = {});
+  // The same with the listener and every connection on `home`, the executor of a single thread
+  // (Runtime::dedicated_thread); serve() is then awaited from a task on it. A handler runs there
+  // too: what may take long it hands to other tasks and awaits.
+  static Result<std::unique_ptr<HttpServer>> bind_first_free_on(runtime::Runtime& runtime, runtime::Executor home,
+                                                                const std::string& address, std::uint16_t first_port,
+                                                                std::uint16_t last_port, HttpServerLimits limits = {});
   // Destroy it once serve() has returned (or was never called).
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -137,6 +145,9 @@ class HttpServer {
 
  private:
   explicit HttpServer(std::shared_ptr<State> state);
+  static Result<std::unique_ptr<HttpServer>> bind(runtime::Runtime& runtime, std::optional<runtime::Executor> home,
+                                                  const std::string& address, std::uint16_t first_port,
+                                                  std::uint16_t last_port, HttpServerLimits limits);
   std::shared_ptr<State> state_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "peer/peer_auth.h"
@@ -17,21 +18,27 @@
 #include "peer/routes/job_routes.h"
 #include "peer/routes/ready_route.h"
 #include "peer/routes/turn_routes.h"
+#include "runtime/on_strand.h"
 #include "support/diag.h"
 #include "support/text.h"
 
 namespace quorvex::peer {
 namespace {
 
+// Where a route runs: where the connection lives (quick, and nothing in it waits on a lock that
+// disk or a turn may hold), or handed to the runtime's workers.
+enum class PeerRouteHome { kConnection, kWorkers };
+
 struct PeerRouteEntry {
   std::string_view method;
   std::string_view path;
   PeerRoute route;  // none: the event stream
+  PeerRouteHome home = PeerRouteHome::kWorkers;
 };
 
 constexpr std::array<PeerRouteEntry, 13> kPeerRoutes{{
-    {"GET", "/v1/ready", &ready_route},
-    {"GET", "/v1/events", nullptr},
+    {"GET", "/v1/ready", &ready_route, PeerRouteHome::kConnection},
+    {"GET", "/v1/events", nullptr, PeerRouteHome::kConnection},
     {"POST", "/v1/oneshot", &oneshot_route},
     {"POST", "/v1/handle", &handle_route},
     {"POST", "/v1/message", &message_route},
@@ -164,7 +171,14 @@ runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> servi
     co_return;
   }
   PeerRouteCall call{serving->services, serving->controller, std::move(*body), serving->base_url, respond.gone()};
-  PeerReply reply = co_await run_peer_route(entry->route, std::move(call));
+  PeerReply reply;
+  if (entry->home == PeerRouteHome::kWorkers && serving->routes_on) {
+    auto strand = runtime::Executor(boost::asio::make_strand(*serving->routes_on));
+    auto running = run_peer_route(entry->route, std::move(call));
+    reply = co_await runtime::await_on_strand(std::move(strand), std::move(running));
+  } else {
+    reply = co_await run_peer_route(entry->route, std::move(call));
+  }
   co_await send_peer_reply(respond, std::move(reply));
 }
 

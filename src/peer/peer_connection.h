@@ -14,9 +14,14 @@
 // method 405 {"ok":false,"error":"Method not allowed."}. A POST route gets its body as a JSON object
 // ({} for an empty body); any other body is answered 400 {"ok":false,"error":"Request body is not a
 // JSON object."}.
+//
+// The checks, the refusals, /v1/ready and the event stream are served where the connection lives;
+// every other route, which may start a turn or read a store, runs on a strand of its own on
+// `routes_on` when that is given (a server on a thread of its own), and its answer comes back.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/http_server.h"
@@ -39,6 +44,8 @@ struct PeerServing {
   std::string token;     // this start's token
   std::string base_url;  // "http://127.0.0.1:<port>"
   std::uint16_t port = 0;  // the port it listens on: a request's Host must name it
+  // The runtime's workers, for routes that do real work; none: they run where the connection lives.
+  std::optional<runtime::Executor> routes_on;
 };
 
 runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> serving, net::HttpRequest request,

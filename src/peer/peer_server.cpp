@@ -1,5 +1,6 @@
 #include "peer/peer_server.h"
 
+#include <optional>
 #include <utility>
 
 #include "peer/peer_connection.h"
@@ -12,19 +13,23 @@ namespace quorvex::peer {
 namespace {
 
 constexpr const char* kPeerLoopbackAddress = "127.0.0.1";
+// The thread the listener and every connection live on.
+constexpr const char* kPeerThreadName = "vantor-peer";
 
 std::string peer_base_url_of(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 void report_failed_peer_start(const std::string& error) { diag::line(diag::kPeer, "failed to start: " + error); }
 
-runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::shared_ptr<const PeerServices> services,
+// On the peer thread (`home`).
+runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, runtime::Executor home,
+                                        std::shared_ptr<const PeerServices> services,
                                         std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
                                         PeerServerOptions options) {
   if (stop.is_cancelled()) co_return;
   net::HttpServerLimits limits = options.limits;
   limits.diag_tag = std::string(diag::kPeer);
-  auto bound = net::HttpServer::bind_first_free(runtime, kPeerLoopbackAddress, options.first_port, options.last_port,
-                                                std::move(limits));
+  auto bound = net::HttpServer::bind_first_free_on(runtime, home, kPeerLoopbackAddress, options.first_port,
+                                                   options.last_port, std::move(limits));
   if (!bound.ok()) {
     report_failed_peer_start(could_not_bind_text(options.first_port, options.last_port));
     co_return;
@@ -33,7 +38,8 @@ runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::shared_p
   const std::uint16_t port = server->port();
 
   // A new token on every start: whoever held the previous one is refused from now on.
-  auto serving = std::make_shared<PeerServing>(PeerServing{services, controller, new_uuid_v4(), peer_base_url_of(port), port});
+  auto serving = std::make_shared<PeerServing>(
+      PeerServing{services, controller, new_uuid_v4(), peer_base_url_of(port), port, runtime.executor()});
   controller->set_session_token(serving->token);
   // The token is kept before the file is written, and the stop looked at after it: an exit's clean-up
   // that came too early to find the file (it was not there yet) is made good here. Awaited to its
@@ -69,12 +75,16 @@ void start_peer_server(shell::App& app, std::shared_ptr<const PeerServices> serv
                        std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
                        PeerServerOptions options) {
   runtime::Runtime& runtime = app.runtime();
+  // One thread serves the listener and every connection, so a request is read and answered without
+  // waking another; routes that do real work hand it to the workers (peer_connection.h).
+  const std::optional<runtime::Executor> home = runtime.dedicated_thread(kPeerThreadName);
+  if (!home) return;  // the runtime is shut down
   // The runtime's own group owns the task: its shutdown cancels it and waits for it.
-  auto task = [&runtime, services = std::move(services), controller = std::move(controller), stop = std::move(stop),
-               options = std::move(options)]() -> runtime::Task<void> {
-    return serve_peer_listener(runtime, services, controller, stop, options);
+  auto task = [&runtime, home = *home, services = std::move(services), controller = std::move(controller),
+               stop = std::move(stop), options = std::move(options)]() -> runtime::Task<void> {
+    return serve_peer_listener(runtime, home, services, controller, stop, options);
   };
-  runtime.spawn(std::move(task));
+  runtime.spawn_on(*home, std::move(task));
 }
 
 }  // namespace quorvex::peer

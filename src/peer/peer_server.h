@@ -3,7 +3,8 @@
 // application: it binds 127.0.0.1 on the first free port of its range, makes a fresh token (a
 // version-4 UUID from a cryptographic source), writes the peer session file (core/peer_session_file.h),
 // says "[vantor-peer] listening on <base URL>" on standard error and serves each connection
-// (peer_connection.h) until the stop signal is cancelled. A start that cannot bind or write the file
+// (peer_connection.h) until the stop signal is cancelled. The listener and every connection live on
+// one thread of the runtime's own ("vantor-peer", Runtime::dedicated_thread). A start that cannot bind or write the file
 // says "[vantor-peer] failed to start: <error>" and ends, leaving no session file of its own.
 
 #include <cstdint>

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/strand.hpp>
@@ -43,6 +45,34 @@ std::size_t worker_count(std::size_t requested) {
 
 std::size_t blocking_count(std::size_t requested) { return requested > 0 ? requested : 16; }
 
+// Runs a context's handlers until it stops; a handler outside any task that throws is written as a
+// diagnostic and the thread goes on.
+void run_context(boost::asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (const std::exception& e) {
+      diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
+    } catch (...) {
+      diag::line(diag::kDesktop, "task failed: unknown error");
+    }
+  }
+}
+
+// A thread of its own running one single-threaded context.
+struct DedicatedThread {
+  explicit DedicatedThread(std::string thread_name)
+      : name(std::move(thread_name)), io(1), work(boost::asio::make_work_guard(io)), thread([this] { run_context(io); }) {
+    ::pthread_setname_np(thread.native_handle(), name.substr(0, 15).c_str());
+  }
+
+  std::string name;
+  WorkerContext io;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+  std::thread thread;
+};
+
 }  // namespace
 
 struct Runtime::Impl {
@@ -60,17 +90,28 @@ struct Runtime::Impl {
     }
   }
 
-  void run_worker() {
-    for (;;) {
-      try {
-        io.run();
-        return;
-      } catch (const std::exception& e) {
-        // A handler outside any task threw; keep the worker alive.
-        diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
-      } catch (...) {
-        diag::line(diag::kDesktop, "task failed: unknown error");
-      }
+  void run_worker() { run_context(io); }
+
+  bool on_dedicated_thread() {
+    std::lock_guard<std::mutex> lock(dedicated_mutex);
+    for (const auto& thread : dedicated) {
+      if (thread->io.get_executor().running_in_this_thread()) return true;
+    }
+    return false;
+  }
+
+  // The dedicated threads made so far; joined without the lock, which a thread may take meanwhile.
+  std::vector<DedicatedThread*> dedicated_threads() {
+    std::lock_guard<std::mutex> lock(dedicated_mutex);
+    std::vector<DedicatedThread*> threads;
+    for (const auto& thread : dedicated) threads.push_back(thread.get());
+    return threads;
+  }
+
+  void stop_dedicated() {
+    for (DedicatedThread* thread : dedicated_threads()) {
+      thread->work.reset();
+      thread->io.stop();
     }
   }
 
@@ -85,13 +126,14 @@ struct Runtime::Impl {
   std::atomic<bool> stopped{false};
   std::mutex shutdown_mutex;
   bool joined = false;  // under shutdown_mutex
+  std::mutex dedicated_mutex;
+  std::vector<std::unique_ptr<DedicatedThread>> dedicated;  // under dedicated_mutex; never shrinks before the join
 };
 
 Runtime::Runtime(RuntimeOptions options) : impl_(std::make_unique<Impl>(options)) {}
 
 Runtime::~Runtime() {
-  if (impl_->io.get_executor().running_in_this_thread() ||
-      impl_->pool.get_executor().running_in_this_thread()) {
+  if (on_runtime_thread()) {
     fatal("the runtime was destroyed from one of its own threads");
   }
   shutdown();
@@ -104,6 +146,21 @@ boost::asio::thread_pool& Runtime::blocking_pool() { return impl_->pool; }
 std::optional<Executor> Runtime::task_executor() {
   if (impl_->stopped.load(std::memory_order_acquire)) return std::nullopt;
   return Executor(boost::asio::make_strand(impl_->io));
+}
+
+std::optional<Executor> Runtime::task_executor_on(Executor executor) {
+  if (impl_->stopped.load(std::memory_order_acquire)) return std::nullopt;
+  return executor;
+}
+
+std::optional<Executor> Runtime::dedicated_thread(const std::string& name) {
+  std::lock_guard<std::mutex> lock(impl_->dedicated_mutex);
+  if (impl_->stopped.load(std::memory_order_acquire)) return std::nullopt;
+  for (const auto& thread : impl_->dedicated) {
+    if (thread->name == name) return Executor(thread->io.get_executor());
+  }
+  impl_->dedicated.push_back(std::make_unique<DedicatedThread>(name));
+  return Executor(impl_->dedicated.back()->io.get_executor());
 }
 
 void Runtime::report_task_failure(std::exception_ptr error) {
@@ -130,7 +187,8 @@ SerialExecutor Runtime::serial_executor() { return boost::asio::make_strand(impl
 bool Runtime::on_worker_thread() { return impl_->io.get_executor().running_in_this_thread(); }
 
 bool Runtime::on_runtime_thread() {
-  return impl_->io.get_executor().running_in_this_thread() || impl_->pool.get_executor().running_in_this_thread();
+  return impl_->io.get_executor().running_in_this_thread() || impl_->pool.get_executor().running_in_this_thread() ||
+         impl_->on_dedicated_thread();
 }
 
 void Runtime::adopt(const std::shared_ptr<detail::GroupCore>& group) {
@@ -175,6 +233,7 @@ void Runtime::shutdown() {
   if (on_runtime_thread()) {
     impl_->work.reset();
     impl_->io.stop();
+    impl_->stop_dedicated();
     return;
   }
   std::lock_guard<std::mutex> lock(impl_->shutdown_mutex);
@@ -193,9 +252,13 @@ void Runtime::shutdown() {
   groups.clear();
   impl_->work.reset();
   impl_->io.stop();
+  impl_->stop_dedicated();
   impl_->joined = true;
   for (auto& worker : impl_->workers) worker.join();
   impl_->workers.clear();
+  // None is made any more (the runtime is stopped): this is every one of them.
+  const auto dedicated = impl_->dedicated_threads();
+  for (DedicatedThread* thread : dedicated) thread->thread.join();
   // Running blocking calls finish; queued ones are dropped.
   impl_->pool.stop();
   impl_->pool.join();
@@ -203,6 +266,7 @@ void Runtime::shutdown() {
   // context), while the contexts stay alive for objects that refer to them.
   impl_->pool.shutdown();
   impl_->io.shutdown();
+  for (DedicatedThread* thread : dedicated) thread->io.shutdown();
 }
 
 }  // namespace quorvex::runtime

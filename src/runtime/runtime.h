@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -81,6 +82,11 @@ class Runtime {
     requires(!std::is_copy_constructible_v<F> && std::is_invocable_r_v<Task<void>, F&>)
   void spawn(F make_task);
 
+  // The same on `executor` (a dedicated thread's) rather than a strand of its own.
+  template <class F>
+    requires std::is_invocable_r_v<Task<void>, F&>
+  void spawn_on(Executor executor, F make_task);
+
   // Runs a blocking function on the blocking pool and resumes the awaiting
   // task on the runtime with its result (or its exception).
   template <class F>
@@ -94,6 +100,14 @@ class Runtime {
   // A new serial executor on the blocking pool (see SerialExecutor).
   SerialExecutor serial_executor();
 
+  // The executor of a thread of the runtime's own that runs only the tasks started on it, one at a
+  // time (a single-threaded context, so they need no strand and never hop between workers): for a
+  // server whose connections should stay on one thread. Made on the first call for `name` (also the
+  // thread's name, at most 15 characters), the same thread for every later call with it. Its tasks
+  // belong to groups as any others (TaskGroup::spawn_on); shutdown awaits them, then joins the
+  // thread with the workers. nullopt once the runtime is shut down.
+  std::optional<Executor> dedicated_thread(const std::string& name);
+
   // Stops the runtime: no new task starts, every task group is cancelled and
   // its tasks awaited (up to the shutdown grace), then the threads are joined
   // and whatever is still suspended is destroyed. Called from a task or a
@@ -101,7 +115,7 @@ class Runtime {
   // shutdown() (or the destructor) joins. Idempotent.
   void shutdown();
 
-  // Whether the calling thread is one of the runtime's workers or blocking threads.
+  // Whether the calling thread is one of the runtime's workers, dedicated or blocking threads.
   bool on_runtime_thread();
   // Whether the calling thread is one of the runtime's workers (the threads that run tasks).
   bool on_worker_thread();
@@ -115,6 +129,8 @@ class Runtime {
   boost::asio::thread_pool& blocking_pool();
   // A new strand for one task; nullopt once the runtime is shut down.
   std::optional<Executor> task_executor();
+  // `executor` itself (a dedicated thread's) for one task; nullopt once the runtime is shut down.
+  std::optional<Executor> task_executor_on(Executor executor);
   // Keeps a group known to the runtime so shutdown cancels and awaits it.
   void adopt(const std::shared_ptr<detail::GroupCore>& group);
   const std::shared_ptr<detail::GroupCore>& own_group();

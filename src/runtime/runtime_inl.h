@@ -87,6 +87,12 @@ void Runtime::spawn(F make_task) {
   spawn_into(own_group(), task_executor(), std::move(make_task));
 }
 
+template <class F>
+  requires std::is_invocable_r_v<Task<void>, F&>
+void Runtime::spawn_on(Executor executor, F make_task) {
+  spawn_into(own_group(), task_executor_on(std::move(executor)), std::move(make_task));
+}
+
 // The blocking job owns the outcome and the waiter; the awaiting task reads
 // the outcome after it is woken. A task cancelled while the job runs resumes
 // at once with operation_aborted, and the job's outcome is dropped.

@@ -52,6 +52,14 @@ class TaskGroup {
     return Runtime::spawn_into(core_, runtime_.task_executor(), std::move(make_task));
   }
 
+  // The same on `executor` rather than a strand of its own: a dedicated thread's
+  // (Runtime::dedicated_thread), where tasks run one at a time anyway.
+  template <class F>
+    requires std::is_invocable_r_v<Task<void>, F&>
+  bool spawn_on(Executor executor, F make_task) {
+    return Runtime::spawn_into(core_, runtime_.task_executor_on(std::move(executor)), std::move(make_task));
+  }
+
   // Cancels every task of the group and closes it to new ones. Idempotent;
   // from any thread.
   void cancel();

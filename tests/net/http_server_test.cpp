@@ -10,6 +10,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
@@ -45,19 +48,31 @@ bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
   return predicate();
 }
 
+// Where the server's listener and connections live: a strand each on the workers, or all on one
+// thread of the runtime's own.
+enum class ServedOn { kWorkers, kOwnThread };
+
 // A server on 127.0.0.1 at a port the system picks, serving `handler` until the fixture ends.
 class ServedHttp {
  public:
-  explicit ServedHttp(HttpHandler handler, HttpServerLimits limits = {}) {
-    auto bound = HttpServer::bind_first_free(runtime_, "127.0.0.1", 0, 0, std::move(limits));
+  explicit ServedHttp(HttpHandler handler, HttpServerLimits limits = {}, ServedOn on = ServedOn::kWorkers) {
+    std::optional<runtime::Executor> home;
+    if (on == ServedOn::kOwnThread) home = runtime_.dedicated_thread("http-test");
+    auto bound = home ? HttpServer::bind_first_free_on(runtime_, *home, "127.0.0.1", 0, 0, std::move(limits))
+                      : HttpServer::bind_first_free(runtime_, "127.0.0.1", 0, 0, std::move(limits));
     if (!bound) throw std::runtime_error(bound.error());
     server_ = std::move(*bound);
     auto serve = [this, handler = std::move(handler)]() -> Task<void> {
       co_await server_->serve(stop_, handler);
       served_.set_value();
     };
-    runtime_.spawn(std::move(serve));
+    if (home) {
+      runtime_.spawn_on(*home, std::move(serve));
+    } else {
+      runtime_.spawn(std::move(serve));
+    }
   }
+  runtime::Runtime& runtime() { return runtime_; }
   ~ServedHttp() {
     stop();
     runtime_.shutdown();
@@ -222,7 +237,7 @@ TEST(HttpServer, StreamsPiecesAsWrittenAndLearnsWhenTheClientGoes) {
   EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; }));
 }
 
-TEST(HttpServer, StreamsFromAnotherTask) {
+void streams_from_another_task(ServedOn on) {
   // The handler hands its responder to a task on another executor, which writes the pieces and
   // waits for the client to go.
   boost::asio::io_context elsewhere;
@@ -242,7 +257,7 @@ TEST(HttpServer, StreamsFromAnotherTask) {
     const bool gone = co_await boost::asio::co_spawn(elsewhere.get_executor(), writer(), boost::asio::use_awaitable);
     went.set_value(gone);
     handled.set_value();
-  });
+  }, {}, on);
   HttpTestClient client(served.port());
   client.get("/v1/events");
   EXPECT_NE(client.read_head().find("200 OK"), std::string::npos);
@@ -254,6 +269,58 @@ TEST(HttpServer, StreamsFromAnotherTask) {
   ASSERT_EQ(handled_future.wait_for(10s), std::future_status::ready);
   busy.reset();
   elsewhere_thread.join();
+}
+
+TEST(HttpServer, StreamsFromAnotherTask) { streams_from_another_task(ServedOn::kWorkers); }
+
+TEST(HttpServer, StreamsFromAnotherTaskToAServerOnAThreadOfItsOwn) {
+  streams_from_another_task(ServedOn::kOwnThread);
+}
+
+TEST(HttpServer, OnAThreadOfItsOwnServesEveryConnectionThereAndTakesAnswersFromWorkers) {
+  std::mutex lock;
+  std::set<std::thread::id> handler_threads;
+  std::atomic<int> on_workers{0};
+  runtime::Runtime* runtime = nullptr;
+  ServedHttp served(
+      [&](HttpRequest request, HttpResponder& respond) -> Task<void> {
+        {
+          std::lock_guard held(lock);
+          handler_threads.insert(std::this_thread::get_id());
+        }
+        if (runtime->on_worker_thread()) ++on_workers;
+        auto answer = HttpResponse::json(200, "{\"path\":\"" + request.path + "\"}");
+        if (request.path != "/worker") {
+          co_await respond.send(std::move(answer));
+          co_return;
+        }
+        // Answered from a task on a worker strand, as a route that does real work is.
+        auto send = [&respond, answer = std::move(answer)]() mutable -> Task<Status> {
+          co_return co_await respond.send(std::move(answer));
+        };
+        auto strand = runtime::Executor(boost::asio::make_strand(runtime->executor()));
+        auto sending = send();
+        const Status sent = co_await boost::asio::co_spawn(strand, std::move(sending), boost::asio::use_awaitable);
+        EXPECT_TRUE(sent.ok()) << sent.error();
+      },
+      {}, ServedOn::kOwnThread);
+  runtime = &served.runtime();
+  std::vector<std::unique_ptr<HttpTestClient>> clients;
+  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+  for (int round = 0; round < 3; ++round) {
+    for (auto& client : clients) client->get(round == 1 ? "/worker" : "/here");
+    for (auto& client : clients) {
+      auto answer = client->read_answer();
+      ASSERT_TRUE(answer) << round;
+      EXPECT_EQ(answer->status, 200u);
+      EXPECT_EQ(answer->body, round == 1 ? R"({"path":"/worker"})" : R"({"path":"/here"})");
+      EXPECT_TRUE(answer->keep_alive);
+    }
+  }
+  EXPECT_EQ(served.server().open_connections(), 4u);
+  std::lock_guard held(lock);
+  EXPECT_EQ(handler_threads.size(), 1u);
+  EXPECT_EQ(on_workers.load(), 0);
 }
 
 TEST(HttpServer, AnswersTwoHundredConnectionsAtOnce) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ios>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -21,6 +23,7 @@
 
 #include "app/single_instance.h"
 #include "support/json.h"
+#include "support/text.h"
 #include "support/uuid.h"
 #include "testing/file_text.h"
 #include "testing/host_test.h"
@@ -238,6 +241,80 @@ TEST_F(PeerServerTest, IdleConnectionsNeverKeepTheCommandLineFromAnAnswer) {
   EXPECT_EQ(answer_value(host().call("vantor_peer_publish_event", Json{{"event", event}})), nullptr);
   EXPECT_TRUE(stream.wait_for_output(ready + "data: " + event.dump() + "\n\n")) << stream.output();
   for (int fd : idle) ::close(fd);
+}
+
+// The time each thread of the host has run so far (nanoseconds on a processor), by thread id, with
+// its name ("vantor-peer").
+struct ThreadRun {
+  std::string name;
+  long long ns = 0;
+};
+
+std::map<std::string, ThreadRun> thread_runs(pid_t pid) {
+  std::map<std::string, ThreadRun> threads;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    ThreadRun seen;
+    try {
+      std::ifstream(task.path() / "comm") >> seen.name;
+      std::ifstream(task.path() / "schedstat") >> seen.ns;
+    } catch (const std::ios_base::failure&) {
+      continue;  // the thread ended meanwhile
+    }
+    threads[task.path().filename().string()] = seen;
+  }
+  return threads;
+}
+
+TEST_F(PeerServerTest, OneThreadOfItsOwnReadsAndAnswersTheRequestsOfItsConnections) {
+  const PeerSessionSeen seen = session(host());
+  ASSERT_GT(seen.port, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(seen.port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(seen.port) +
+                              "\r\nAuthorization: " + bearer(seen.token) + "\r\n\r\n";
+  // One answer, read whole: its head and the length it gives.
+  auto ask = [&]() -> std::string {
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return "";
+    std::string got;
+    char buffer[4096];
+    for (;;) {
+      const auto blank = got.find("\r\n\r\n");
+      if (blank != std::string::npos) {
+        const auto field = ascii_lower(got.substr(0, blank)).find("content-length: ");
+        const std::size_t length = field == std::string::npos ? 0 : std::stoul(got.substr(field + 16));
+        if (got.size() >= blank + 4 + length) return got;
+      }
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  ASSERT_EQ(ask().rfind("HTTP/1.1 200 ", 0), 0u);
+
+  const auto before = thread_runs(host().pid());
+  constexpr long kRequests = 200;
+  for (long i = 0; i < kRequests; ++i) ASSERT_EQ(ask().rfind("HTTP/1.1 200 ", 0), 0u) << i;
+  const auto after = thread_runs(host().pid());
+  ::close(fd);
+
+  // The peer server's thread read and answered the requests (a receive and a send over loopback
+  // take it microseconds each): they were not handed to the runtime's workers.
+  std::vector<std::string> peer_threads;
+  long long peer_ns = 0;
+  for (const auto& [id, now] : after) {
+    if (now.name != "vantor-peer") continue;
+    const auto was = before.find(id);
+    peer_threads.push_back(id);
+    peer_ns += now.ns - (was == before.end() ? 0 : was->second.ns);
+  }
+  ASSERT_EQ(peer_threads.size(), 1u) << "the host has one thread named vantor-peer";
+  EXPECT_GE(peer_ns, kRequests * 2'000) << "the peer thread ran " << peer_ns << " ns";
 }
 
 TEST_F(PeerServerTest, AStoppedPeerJobReachesOpenStreamsAndIsReplayedToNewOnes) {

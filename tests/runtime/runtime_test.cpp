@@ -7,6 +7,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -225,6 +227,53 @@ TEST(RuntimeTest, ShutdownLetsCancelledTasksUnwind) {
   ASSERT_EQ(started, 4);
   runtime.shutdown();
   EXPECT_EQ(unwound, 4);
+}
+
+// A dedicated thread runs every task started on it, one thread whatever the task, named and made
+// once for its name; its tasks' blocking calls resume there, and shutdown lets them unwind before it
+// joins the thread.
+TEST(RuntimeTest, ADedicatedThreadRunsItsTasksThereUntilShutdownLetsThemUnwind) {
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  const auto home = runtime.dedicated_thread("runtime-test");
+  ASSERT_TRUE(home.has_value());
+  const auto again = runtime.dedicated_thread("runtime-test");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(*again == *home) << "one thread for one name";
+  std::mutex lock;
+  std::set<std::thread::id> seen;
+  std::atomic<int> ran{0};
+  std::atomic<int> off_workers{0};
+  std::atomic<int> unwound{0};
+  std::atomic<int> named{0};
+  for (int i = 0; i < 8; ++i) {
+    runtime.spawn_on(*home, [&]() -> Task<void> {
+      auto note = [&] {
+        std::lock_guard held(lock);
+        seen.insert(std::this_thread::get_id());
+        if (!runtime.on_worker_thread() && runtime.on_runtime_thread()) ++off_workers;
+      };
+      note();
+      char name[16] = {};
+      ::pthread_getname_np(::pthread_self(), name, sizeof name);
+      if (std::string(name) == "runtime-test") ++named;
+      co_await runtime.run_blocking([] { return 1; });
+      note();
+      ++ran;
+      try {
+        co_await sleep_for(1h);
+      } catch (const boost::system::system_error& error) {
+        if (error.code() == boost::asio::error::operation_aborted) ++unwound;
+      }
+    });
+  }
+  for (int i = 0; i < 5000 && ran < 8; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(ran, 8);
+  runtime.shutdown();
+  EXPECT_EQ(unwound, 8);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(off_workers, 16);
+  EXPECT_EQ(named, 8);
+  EXPECT_FALSE(runtime.dedicated_thread("later").has_value()) << "none once shut down";
 }
 
 // A task stopped while its blocking call runs goes on only once that call has returned, so the call
