@@ -446,9 +446,6 @@ class GtkBackend final : public shell::Backend {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &record);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), &record);
 
-    // The page starts loading before the window is shown: the web process starts while the window
-    // is realised and mapped, instead of after.
-    webkit_web_view_load_uri(record.view, page_address(config.page).c_str());
     gtk_widget_show_all(box);
     if (config.visible) {
       gtk_window_set_focus_on_map(gtk_window, config.focused);
@@ -458,6 +455,7 @@ class GtkBackend final : public shell::Backend {
         gtk_widget_show(window);
       }
     }
+    webkit_web_view_load_uri(record.view, page_address(config.page).c_str());
   }
 
   void apply_background(WindowRecord& record, shell::Rgba colour) {
