@@ -49,7 +49,7 @@
 #include "llm/provider_key_store.h"
 #include "llm/provider_settings.h"
 #include "registry/app_registry.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "support/diag.h"
 #include "support/fatal.h"
 #include "system/install_id.h"
@@ -265,7 +265,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(transfers);
   register_mcp_state(state, environment, transfers, jail);
   register_agent_browser(app, environment.settings, environment.paths.home, agent_unreachable_folders(app, environment));
-  state.manage(roduzazed::new_roduzazed_host_controller());
+  state.manage(orchestrator::table::new_orchestrator_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<start::TurnStarter>([] { return platform::read_host_platform_facts(); }));
   // The phone's chat turns run among the same services as the window's.

@@ -12,7 +12,7 @@
 #include "registry/app_registry.h"
 #include "registry/window_routing.h"
 #include "agent/turn/host_turn_dispatch.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 
 namespace quorvex::app {
 
@@ -41,7 +41,7 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
                                         state.get<turn::HostTurnDispatch>()};
     turn::emit_host_turn_kill_for_jobs(windows, job_ids, targets);
   };
-  app.state().get<roduzazed::RoduzazedHostController>().pause_running_jobs_at_exit(kill);
+  app.state().get<orchestrator::table::OrchestratorHostController>().pause_running_jobs_at_exit(kill);
   app.state().get<gateway::GatewayController>().reset();
   app.state().get<peer::PeerController>().cleanup();
 }

@@ -19,7 +19,7 @@
 #include "peer/core/peer_controller.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "support/uuid.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
@@ -59,7 +59,7 @@ TEST(DesktopApp, SetupHookCompletesStartUp) {
   EXPECT_TRUE(state.try_get<turn::HostProviderSeat>());
   EXPECT_TRUE(state.try_get<audio::NativeAudioRegistry>());
   EXPECT_TRUE(state.try_get<mcp::Registry>());
-  EXPECT_TRUE(state.try_get<roduzazed::RoduzazedHostController>());
+  EXPECT_TRUE(state.try_get<orchestrator::table::OrchestratorHostController>());
   EXPECT_TRUE(state.try_get<turn::HostTurnDispatch>());
   ASSERT_TRUE(state.try_get<ports::AppPaths>());
   EXPECT_EQ(state.get<ports::AppPaths>(),

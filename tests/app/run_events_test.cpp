@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "gateway/gateway_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "peer/core/peer_controller.h"
 #include "peer/core/peer_session_file.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::app {
@@ -19,7 +19,7 @@ class RunEvents : public ::testing::Test {
     app_ = std::make_unique<shell::App>(platform::make_headless_backend(),
                                         shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
     app_->state().manage(std::make_shared<registry::AppRegistry>());
-    app_->state().manage(roduzazed::new_roduzazed_host_controller());
+    app_->state().manage(orchestrator::table::new_orchestrator_host_controller());
     app_->state().manage(std::make_shared<gateway::GatewayController>(*app_));
     app_->state().manage(peer::new_peer_controller(config_folder()));
   }

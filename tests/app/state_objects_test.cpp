@@ -6,7 +6,7 @@
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "shell/app.h"
 #include "agent/turn/host_turn_dispatch.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using namespace quorvex::lanes;
 using namespace quorvex::registry;
-using namespace quorvex::roduzazed;
+using namespace quorvex::orchestrator::table;
 using namespace quorvex::turn;
 
 template <class Mutex>
@@ -97,11 +97,11 @@ TEST(HostTurnDispatch, StartsEmptyAndSharesItsInnerState) {
 
 TEST(RoduzazedHostController, PauseAtExitReturnsAtOnceWithoutJobs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto controller = new_roduzazed_host_controller();
+  auto controller = new_orchestrator_host_controller();
   controller->pause_running_jobs_at_exit();
   poison(controller->jobs);
   controller->pause_running_jobs_at_exit();  // no live gate: the table is not read
-  ASSERT_TRUE(roduzazed::register_live_roduzazed_job(controller->gates, "job").ok());
+  ASSERT_TRUE(orchestrator::table::register_live_orchestrator_job(controller->gates, "job").ok());
   EXPECT_DEATH(controller->pause_running_jobs_at_exit(), "roduzazed jobs lock");
 }
 

@@ -40,9 +40,9 @@ class BriefIntakeTest : public ::testing::Test {
     fs::create_directories(project / "folder.md");
   }
 
-  RoduzazedBrief brief_with(std::vector<std::string> files, std::vector<std::string> skills = {},
+  OrchestratorBrief brief_with(std::vector<std::string> files, std::vector<std::string> skills = {},
                             std::string notes = "") {
-    RoduzazedBrief brief;
+    OrchestratorBrief brief;
     brief.project_folder = project.string();
     brief.outcome_intent = "ship it";
     brief.notes_for_coding_agent_supervisor = std::move(notes);
@@ -64,7 +64,7 @@ TEST_F(BriefIntakeTest, AResumedBriefIsCheckedAndTrimmed) {
   EXPECT_EQ(build_resume_brief(" " + file + " ", "x", "").error(),
             "Roduzazed project_folder is not a directory: " + file);
 
-  Result<RoduzazedBrief> brief = build_resume_brief(" " + project.string(), " ship it ", "  keep going \n");
+  Result<OrchestratorBrief> brief = build_resume_brief(" " + project.string(), " ship it ", "  keep going \n");
   ASSERT_TRUE(brief.ok()) << brief.error();
   EXPECT_EQ(brief->project_folder, project.string());
   EXPECT_EQ(brief->outcome_intent, "ship it");
@@ -90,15 +90,15 @@ TEST_F(BriefIntakeTest, ReadsArgumentsCheckedInOrderAndTrimmed) {
        "Roduzazed project_folder is not a directory: " + (root.path() / "missing").string()},
   };
   for (const Case& c : refused) {
-    Result<RoduzazedBrief> brief = read_roduzazed_brief_arguments(brief_json(c.brief));
+    Result<OrchestratorBrief> brief = read_orchestrator_brief_arguments(brief_json(c.brief));
     ASSERT_FALSE(brief.ok()) << c.brief.dump();
     EXPECT_EQ(brief.error(), c.error);
   }
-  Result<RoduzazedBrief> invalid = read_roduzazed_brief_arguments("[");
+  Result<OrchestratorBrief> invalid = read_orchestrator_brief_arguments("[");
   ASSERT_FALSE(invalid.ok());
   EXPECT_TRUE(invalid.error().starts_with("Roduzazed brief arguments are invalid: ")) << invalid.error();
 
-  Result<RoduzazedBrief> brief = read_roduzazed_brief_arguments(brief_json(
+  Result<OrchestratorBrief> brief = read_orchestrator_brief_arguments(brief_json(
       {{"project_folder", " " + project.string() + "\n"},
        {"outcome_intent", " ship it "},
        {"notes_for_coding_agent_supervisor", " notes "},
@@ -148,28 +148,28 @@ TEST_F(BriefIntakeTest, ReadsEntriesOnlyInsideTheAllowedFoldersAndUnderTheCap) {
     EXPECT_EQ(resolved.ok() ? resolved->string() : resolved.error(), c.expected) << c.entry;
   }
 
-  Result<RoduzazedBrief> too_big = read_brief_files_and_skills(brief_with({"big.md"}), bound_folders);
+  Result<OrchestratorBrief> too_big = read_brief_files_and_skills(brief_with({"big.md"}), bound_folders);
   ASSERT_FALSE(too_big.ok());
   const std::string big = (project / "big.md").string();
   EXPECT_EQ(too_big.error(), "Roduzazed could not read files entry " + big + ": File is too large to read whole: " +
                                  big + " is 1048577 bytes; the limit is 1048576 bytes.");
-  Result<RoduzazedBrief> at_cap = read_brief_files_and_skills(brief_with({"at-cap.md"}), bound_folders);
+  Result<OrchestratorBrief> at_cap = read_brief_files_and_skills(brief_with({"at-cap.md"}), bound_folders);
   ASSERT_TRUE(at_cap.ok()) << at_cap.error();
 
-  Result<RoduzazedBrief> skill_outside = read_brief_files_and_skills(brief_with({}, {"key-link.md"}), bound_folders);
+  Result<OrchestratorBrief> skill_outside = read_brief_files_and_skills(brief_with({}, {"key-link.md"}), bound_folders);
   ASSERT_FALSE(skill_outside.ok());
   EXPECT_EQ(skill_outside.error(),
             "Roduzazed skills entry is outside the project folder and the chat's folders: " +
                 (project / "key-link.md").string());
   // Without the chat's folders, a bound folder's file is outside too.
-  Result<RoduzazedBrief> unbound = read_brief_files_and_skills(brief_with({(bound / "shared.md").string()}), {});
+  Result<OrchestratorBrief> unbound = read_brief_files_and_skills(brief_with({(bound / "shared.md").string()}), {});
   ASSERT_FALSE(unbound.ok());
   EXPECT_TRUE(unbound.error().starts_with(outside_text)) << unbound.error();
 }
 
 TEST_F(BriefIntakeTest, FoldsFilesIntoTheNotesAndReadsSkills) {
   const std::vector<fs::path> bound_folders = {bound};
-  Result<RoduzazedBrief> blank_notes =
+  Result<OrchestratorBrief> blank_notes =
       read_brief_files_and_skills(brief_with({"notes/plan.md", (bound / "shared.md").string()}, {}, "  "),
                                   bound_folders);
   ASSERT_TRUE(blank_notes.ok()) << blank_notes.error();
@@ -179,7 +179,7 @@ TEST_F(BriefIntakeTest, FoldsFilesIntoTheNotesAndReadsSkills) {
   EXPECT_EQ(blank_notes->notes_for_coding_agent_supervisor, blocks);
   EXPECT_TRUE(blank_notes->files.empty());
 
-  Result<RoduzazedBrief> with_notes = read_brief_files_and_skills(
+  Result<OrchestratorBrief> with_notes = read_brief_files_and_skills(
       brief_with({"notes/plan.md", (bound / "shared.md").string()}, {"skills/polish.md"}, " mind the gap "),
       bound_folders);
   ASSERT_TRUE(with_notes.ok()) << with_notes.error();
@@ -187,11 +187,11 @@ TEST_F(BriefIntakeTest, FoldsFilesIntoTheNotesAndReadsSkills) {
   EXPECT_EQ(with_notes->resolved_skills,
             (std::vector<std::pair<std::string, std::string>>{{"polish.md", "  be polished  "}}));
 
-  Result<RoduzazedBrief> no_files = read_brief_files_and_skills(brief_with({}, {}, " kept as is "), bound_folders);
+  Result<OrchestratorBrief> no_files = read_brief_files_and_skills(brief_with({}, {}, " kept as is "), bound_folders);
   ASSERT_TRUE(no_files.ok());
   EXPECT_EQ(no_files->notes_for_coding_agent_supervisor, " kept as is ");
 
-  Result<RoduzazedBrief> not_text = read_brief_files_and_skills(brief_with({"latin1.md"}), bound_folders);
+  Result<OrchestratorBrief> not_text = read_brief_files_and_skills(brief_with({"latin1.md"}), bound_folders);
   ASSERT_FALSE(not_text.ok());
   EXPECT_TRUE(not_text.error().starts_with("Roduzazed could not read files entry " + (project / "latin1.md").string() +
                                            ": "))
@@ -204,15 +204,15 @@ TEST_F(BriefIntakeTest, ReadsSkillsFromTheShippedSkillsFolderButNoFiles) {
   const std::vector<fs::path> skill_folders = {shipped};
   const std::string skill = (shipped / "copywriting.md").string();
 
-  Result<RoduzazedBrief> read = read_brief_files_and_skills(brief_with({}, {skill}), {}, skill_folders);
+  Result<OrchestratorBrief> read = read_brief_files_and_skills(brief_with({}, {skill}), {}, skill_folders);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->resolved_skills, (std::vector<std::pair<std::string, std::string>>{{"copywriting.md", "write well"}}));
 
-  Result<RoduzazedBrief> as_file = read_brief_files_and_skills(brief_with({skill}), {}, skill_folders);
+  Result<OrchestratorBrief> as_file = read_brief_files_and_skills(brief_with({skill}), {}, skill_folders);
   ASSERT_FALSE(as_file.ok());
   EXPECT_TRUE(as_file.error().starts_with("Roduzazed files entry is outside the project folder")) << as_file.error();
 
-  Result<RoduzazedBrief> without = read_brief_files_and_skills(brief_with({}, {skill}), {});
+  Result<OrchestratorBrief> without = read_brief_files_and_skills(brief_with({}, {skill}), {});
   EXPECT_FALSE(without.ok());
 }
 
@@ -241,7 +241,7 @@ TEST(OverlayProviderSettingsTest, DerivesSettingsFromTheOverlay) {
        llm::ProviderSettings{"openrouter", "", "anthropic/x", "", std::nullopt, defaults}},
   };
   for (const Case& c : cases) {
-    RoduzazedBrief brief;
+    OrchestratorBrief brief;
     brief.llm = c.overlay;
     const std::optional<llm::ProviderSettings> settings = overlay_provider_settings(brief);
     ASSERT_EQ(settings.has_value(), c.expected.has_value()) << c.name;
@@ -253,7 +253,7 @@ TEST(OverlayProviderSettingsTest, DerivesSettingsFromTheOverlay) {
     EXPECT_EQ(settings->endpoint, c.expected->endpoint) << c.name;
     EXPECT_EQ(settings->provider_preferences, c.expected->provider_preferences) << c.name;
   }
-  EXPECT_FALSE(overlay_provider_settings(RoduzazedBrief{}).has_value());
+  EXPECT_FALSE(overlay_provider_settings(OrchestratorBrief{}).has_value());
 }
 
 TEST(StepTooLargeWarningTest, StandsForTheCodingAgentsAnswer) {

@@ -10,16 +10,16 @@ namespace quorvex::orchestrator {
 namespace {
 
 TEST(RoduzazedBrief, TheTwoRequiredFieldsAlone) {
-  auto brief = read_roduzazed_brief(R"({"project_folder": "/p", "outcome_intent": "ship"})");
+  auto brief = read_orchestrator_brief(R"({"project_folder": "/p", "outcome_intent": "ship"})");
   ASSERT_TRUE(brief.ok()) << brief.error();
-  RoduzazedBrief expected;
+  OrchestratorBrief expected;
   expected.project_folder = "/p";
   expected.outcome_intent = "ship";
   EXPECT_EQ(*brief, expected);
 }
 
 TEST(RoduzazedBrief, AliasesFillTheirFields) {
-  auto brief = read_roduzazed_brief(
+  auto brief = read_orchestrator_brief(
       R"({"projectFolder": "/p", "desired_outcome": "o", "notesForCodingAgentSupervisor": "n",
           "passForward": ["a.md"], "skills": ["s.md"], "system": "sys", "brain_root": "/b",
           "brainRoot": "/skipped", "Skills": ["skipped"]})");
@@ -32,7 +32,7 @@ TEST(RoduzazedBrief, AliasesFillTheirFields) {
   EXPECT_EQ(brief->system, "sys");
   EXPECT_EQ(brief->brain_root, "/b");
   for (const char* key : {"outcomeIntent", "desiredOutcome", "desired_outcome", "outcome_intent"}) {
-    auto aliased = read_roduzazed_brief(std::string(R"({"project_folder": "/p", ")") + key + R"(": "o"})");
+    auto aliased = read_orchestrator_brief(std::string(R"({"project_folder": "/p", ")") + key + R"(": "o"})");
     ASSERT_TRUE(aliased.ok()) << key;
     EXPECT_EQ(aliased->outcome_intent, "o");
   }
@@ -60,18 +60,18 @@ TEST(RoduzazedBrief, ReadingRules) {
       {"5", "invalid type: integer `5`, expected struct RoduzazedBrief"},
   };
   for (const auto& c : cases) {
-    const std::string error = error_of(read_roduzazed_brief(c.text));
+    const std::string error = error_of(read_orchestrator_brief(c.text));
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.text << " -> " << error;
   }
 }
 
 TEST(RoduzazedBrief, OverlayFields) {
-  auto empty = read_roduzazed_brief(R"({"project_folder": "/p", "outcome_intent": "o", "llm": {}})");
+  auto empty = read_orchestrator_brief(R"({"project_folder": "/p", "outcome_intent": "o", "llm": {}})");
   ASSERT_TRUE(empty.ok());
   ASSERT_TRUE(empty->llm.has_value());
   EXPECT_EQ(*empty->llm, OptionalLlmOverlay{});
 
-  auto full = read_roduzazed_brief(
+  auto full = read_orchestrator_brief(
       R"({"project_folder": "/p", "outcome_intent": "o", "llm": {"provider": "openai", "apiKey": "k",
           "model": null, "endpoint": "http://127.0.0.1:1/v1", "byokKey": "bk"}})");
   ASSERT_TRUE(full.ok()) << full.error();
@@ -83,7 +83,7 @@ TEST(RoduzazedBrief, OverlayFields) {
 }
 
 TEST(RoduzazedBrief, ItsTraceFormHoldsNoCredential) {
-  auto brief = read_roduzazed_brief(
+  auto brief = read_orchestrator_brief(
       R"({"project_folder": "/p", "outcome_intent": "o", "llm": {"apiKey": "sk-SECRET-1", "byok_key": "SECRET-2",
           "endpoint": "https://user:SECRET-3@127.0.0.1/v1", "model": "m"}})");
   ASSERT_TRUE(brief.ok()) << brief.error();

@@ -68,8 +68,8 @@ TurnReceipt receipt_with(std::vector<Json> verification, std::optional<std::stri
   return receipt;
 }
 
-RoduzazedSession session_with_close_state() {
-  RoduzazedSession session;
+OrchestratorSession session_with_close_state() {
+  OrchestratorSession session;
   session.coding_thread_id = "thread-a";
   session.latest_current_versions_content = "old content";
   session.current_versions_deposit = Json{{"entries", Json::array()}};
@@ -84,7 +84,7 @@ RoduzazedSession session_with_close_state() {
 }
 
 TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheFirstDepositObject) {
-  RoduzazedSession session = session_with_close_state();
+  OrchestratorSession session = session_with_close_state();
   const Json deposit = {{"entries", Json::array()},
                         {"blocks", {{{"path", "a.md"}, {"completeFile", true}, {"content", "A"}}}}};
   std::vector<CodingReply> replies(2);
@@ -93,8 +93,8 @@ TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheFirstDepositObject) {
   record_parallel_coding_replies(session, std::move(replies));
 
   ASSERT_EQ(session.turns.size(), 2U);
-  EXPECT_EQ(session.turns[0], (RoduzazedTurn{"assistant", "did a", "a"}));
-  EXPECT_EQ(session.turns[1], (RoduzazedTurn{"assistant", "did b", "b"}));
+  EXPECT_EQ(session.turns[0], (OrchestratorTurn{"assistant", "did a", "a"}));
+  EXPECT_EQ(session.turns[1], (OrchestratorTurn{"assistant", "did b", "b"}));
   EXPECT_EQ(session.current_versions_deposit, deposit);
   EXPECT_EQ(session.latest_current_versions_content, tools::render_current_versions_text(deposit).value_or(""));
   EXPECT_EQ(session.latest_verification_receipts, (std::vector<Json>{Json{{"first", 1}}, Json{{"second", 2}}}));
@@ -109,7 +109,7 @@ TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheFirstDepositObject) {
 }
 
 TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheLastNonBlankContent) {
-  RoduzazedSession session = session_with_close_state();
+  OrchestratorSession session = session_with_close_state();
   const std::optional<Json> held_deposit = session.current_versions_deposit;
   std::vector<CodingReply> replies(2);
   replies[0] = {receipt_with({}), "one", "  first content ", std::nullopt, ""};
@@ -123,8 +123,8 @@ TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheLastNonBlankContent) {
 }
 
 TEST(CodingHandoffsTest, NoRepliesResetOnlyTheCloseAttemptState) {
-  RoduzazedSession session = session_with_close_state();
-  RoduzazedSession expected = session;
+  OrchestratorSession session = session_with_close_state();
+  OrchestratorSession expected = session;
   expected.latest_verification_receipts.clear();
   expected.verification_close_challenge_issued = false;
   expected.quality_gate_iteration_focus.clear();

@@ -13,8 +13,8 @@
 namespace quorvex::orchestrator {
 namespace {
 
-RoduzazedBrief a_brief() {
-  RoduzazedBrief brief;
+OrchestratorBrief a_brief() {
+  OrchestratorBrief brief;
   brief.project_folder = " /work/app ";
   brief.outcome_intent = " a todo app ";
   brief.notes_for_coding_agent_supervisor = "  ";
@@ -46,7 +46,7 @@ TEST(DriverMessagesTest, BriefText) {
             "Intent.\nYou do not write code. If there are no more mutations to make, and you have personally "
             "validated the Outcome_Intent has been delivered, respond ONLY with the mark_outcome_as_fully_delivered "
             "tool.");
-  RoduzazedBrief with_notes = a_brief();
+  OrchestratorBrief with_notes = a_brief();
   with_notes.notes_for_coding_agent_supervisor = " use vite ";
   EXPECT_NE(driver_brief_text(with_notes).find("\nNotes for you to decide whether or not to share with the agent: use "
                                                "vite\n"),
@@ -54,7 +54,7 @@ TEST(DriverMessagesTest, BriefText) {
 }
 
 TEST(DriverMessagesTest, SystemTextVariants) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   EXPECT_EQ(driver_system_text(a_brief(), session, std::nullopt),
             driver_role_prompt(false, true) + "\n\n" + driver_tools_guidance(true));
   PrepReceipt empty_repo;
@@ -65,13 +65,13 @@ TEST(DriverMessagesTest, SystemTextVariants) {
   session.turns.push_back({"user", " first message ", std::nullopt});
   EXPECT_EQ(driver_system_text(a_brief(), session, empty_repo),
             driver_role_prompt(true, true) + "\n\n" + driver_tools_guidance(true));
-  RoduzazedBrief own = a_brief();
+  OrchestratorBrief own = a_brief();
   own.system = "  my own system  ";
   EXPECT_EQ(driver_system_text(own, session, empty_repo), "my own system");
 }
 
 TEST(DriverMessagesTest, ReadToolsRule) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   PrepReceipt prep;
   EXPECT_FALSE(read_tools_enabled(session, prep));
   prep.workspace_had_source_files = true;
@@ -118,9 +118,9 @@ TEST(DriverMessagesTest, DisplayEntityBlockAndReconAnswers) {
 }
 
 TEST(DriverMessagesTest, BuildsTheListInCanonicalOrder) {
-  RoduzazedBrief brief = a_brief();
+  OrchestratorBrief brief = a_brief();
   brief.resolved_skills = {{"polish.md", "tight"}};
-  RoduzazedSession session;
+  OrchestratorSession session;
   session.latest_current_versions_content = "  CV TEXT  ";
   session.latest_verification_receipts = {Json{{"kind", "automatic_build_check"}, {"status", "failed"}}};
   session.verification_close_challenge_issued = true;
@@ -153,14 +153,14 @@ TEST(DriverMessagesTest, BuildsTheListInCanonicalOrder) {
       {"user", "Returned:\ndone it", false, std::nullopt},
       {"assistant", "odd", false, std::nullopt},
   };
-  EXPECT_EQ(seen(build_roduzazed_driver_messages(brief, session, prep)), expected);
+  EXPECT_EQ(seen(build_orchestrator_driver_messages(brief, session, prep)), expected);
 }
 
 TEST(DriverMessagesTest, AMinimalListHasTheSystemTextAndTheBrief) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   session.latest_verification_receipts = {Json{{"kind", "automatic_build_check"}, {"status", "failed"}}};
   const std::vector<llm::ProviderChatMessage> messages =
-      build_roduzazed_driver_messages(a_brief(), session, std::nullopt);
+      build_orchestrator_driver_messages(a_brief(), session, std::nullopt);
   ASSERT_EQ(messages.size(), 3U);
   EXPECT_EQ(messages[0].content, driver_role_prompt(false, true) + "\n\n" + driver_tools_guidance(true));
   EXPECT_EQ(messages[1].content, driver_brief_text(a_brief()));

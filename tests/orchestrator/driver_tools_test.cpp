@@ -42,12 +42,12 @@ const char* const kAllTools = R"([
 
 TEST(DriverToolsTest, OffersSixToolsWithReadToolsAndThreeWithout) {
   const std::vector<Json> all = Json::parse(kAllTools).get<std::vector<Json>>();
-  EXPECT_EQ(build_roduzazed_tool_schemas(true), all);
-  EXPECT_EQ(build_roduzazed_tool_schemas(false), (std::vector<Json>{all[0], all[4], all[5]}));
+  EXPECT_EQ(build_orchestrator_tool_schemas(true), all);
+  EXPECT_EQ(build_orchestrator_tool_schemas(false), (std::vector<Json>{all[0], all[4], all[5]}));
 }
 
 TEST(DriverToolsTest, DefinitionsAreWrittenWithTheirKeysInByteOrder) {
-  const std::vector<Json> tools = build_roduzazed_tool_schemas(false);
+  const std::vector<Json> tools = build_orchestrator_tool_schemas(false);
   EXPECT_EQ(tools[2].dump(),
             R"({"function":{"description":"Need a human decision; kills the entire job. Does not message coding. )"
             R"(Invalid in the same turn as files_to_pass_coding_agent_this_turn; that handoff wins and blocked is )"
@@ -56,7 +56,7 @@ TEST(DriverToolsTest, DefinitionsAreWrittenWithTheirKeysInByteOrder) {
             R"("Short status for the receipt.","type":"string"}},"required":["summary","blocker"],"type":"object"}},)"
             R"("type":"function"})");
   // The same on every wake.
-  EXPECT_EQ(build_roduzazed_tool_schemas(true), build_roduzazed_tool_schemas(true));
+  EXPECT_EQ(build_orchestrator_tool_schemas(true), build_orchestrator_tool_schemas(true));
 }
 
 TEST(DriverToolsTest, FunctionToolDefinitionWrapsTheParameters) {

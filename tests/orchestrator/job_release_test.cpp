@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using runtime::CancellationToken;
-using roduzazed::LiveJobRegistration;
-using roduzazed::LivePauseGates;
-using roduzazed::PauseGateTokens;
+using orchestrator::table::LiveJobRegistration;
+using orchestrator::table::LivePauseGates;
+using orchestrator::table::PauseGateTokens;
 
 constexpr const char* kReleasedJobId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
@@ -76,7 +76,7 @@ TEST(JobReleaseTest, ReadsTheRunsTokens) {
 }
 
 TEST(JobReleaseTest, ReadyToBeginCopiesTheThreadAsItIs) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   EXPECT_EQ(ready_to_begin_status(session, 3),
             (JobReleaseRecord{JobReleaseStatus::kCancelled, "Task Ready to Begin", std::nullopt, std::nullopt,
                               std::nullopt, 3, false}));
@@ -110,8 +110,8 @@ class JobReleaseSealTest : public ::testing::Test {
   }
 
   testing::TempDir root;
-  RoduzazedBrief brief;
-  RoduzazedSession session;
+  OrchestratorBrief brief;
+  OrchestratorSession session;
   PrepReceipt prep;
   std::optional<PendingFlight> flight = PendingFlight{MessageFlight{"do the thing", "a"}};
   ports::AppPaths app;
@@ -122,7 +122,7 @@ TEST_F(JobReleaseSealTest, APausedRecordComesWithItsSeal) {
   ASSERT_TRUE(record.ok()) << record.error();
   EXPECT_EQ(*record, (JobReleaseRecord{JobReleaseStatus::kPaused, "Paused. Model provider error. upstream 503",
                                        std::nullopt, "thread-a", PauseReason::kProvider, 4, true}));
-  Result<RoduzazedSeal> seal = read_roduzazed_seal(root.path() / "brain", kReleasedJobId);
+  Result<OrchestratorSeal> seal = read_orchestrator_seal(root.path() / "brain", kReleasedJobId);
   ASSERT_TRUE(seal.ok()) << seal.error();
   EXPECT_EQ(seal->job_id, kReleasedJobId);
   EXPECT_EQ(seal->rounds, 4U);
@@ -147,7 +147,7 @@ TEST_F(JobReleaseSealTest, WithoutABrainFolderTheWorkspaceBrainDataFolderHoldsTh
   EXPECT_EQ(record->summary, "Paused. Provider credits or token limit.");
   Result<fs::path> brain = paths::workspace_brain_data_dir(app, brief.project_folder);
   ASSERT_TRUE(brain.ok());
-  EXPECT_TRUE(read_roduzazed_seal(*brain, kReleasedJobId).ok());
+  EXPECT_TRUE(read_orchestrator_seal(*brain, kReleasedJobId).ok());
 }
 
 TEST_F(JobReleaseSealTest, AFailedSealWriteGivesItsErrorAndNoRecord) {
@@ -157,9 +157,9 @@ TEST_F(JobReleaseSealTest, AFailedSealWriteGivesItsErrorAndNoRecord) {
   Result<JobReleaseRecord> record = build_job_release_record(inputs(), PauseReason::kUser, std::nullopt);
   ASSERT_FALSE(record.ok());
   // The seal writer's own error, unchanged.
-  const RoduzazedSeal seal = new_roduzazed_seal(kReleasedJobId, brief.project_folder, brief.outcome_intent, "", 0,
+  const OrchestratorSeal seal = new_orchestrator_seal(kReleasedJobId, brief.project_folder, brief.outcome_intent, "", 0,
                                                 PauseReason::kUser, session, prep, "driver/model");
-  Result<fs::path> direct = write_roduzazed_seal(seal, brief.brain_root);
+  Result<fs::path> direct = write_orchestrator_seal(seal, brief.brain_root);
   ASSERT_FALSE(direct.ok());
   EXPECT_EQ(record.error(), direct.error());
 }
@@ -185,7 +185,7 @@ TEST_F(JobReleaseSealTest, StopDecisions) {
   EXPECT_EQ(paused.summary, "Paused. Vantor disconnected.");
   EXPECT_EQ(paused.pause_reason, PauseReason::kDisconnect);
   EXPECT_TRUE(paused.has_seal);
-  EXPECT_TRUE(read_roduzazed_seal(root.path() / "brain", kReleasedJobId).ok());
+  EXPECT_TRUE(read_orchestrator_seal(root.path() / "brain", kReleasedJobId).ok());
 
   brief.brain_root = (root.path() / "brain" / "roduzazed-seals" / (std::string(kReleasedJobId) + ".json")).string();
   StopDecision failed = stop_release_record(inputs(), abort, cancel);
@@ -195,7 +195,7 @@ TEST_F(JobReleaseSealTest, StopDecisions) {
 
 TEST(JobReleaseTokensTest, RearmTakesTheGatesFreshTokensAfterAResume) {
   LivePauseGates gates("test gates");
-  Result<LiveJobRegistration> job = register_live_roduzazed_job(gates, "job");
+  Result<LiveJobRegistration> job = register_live_orchestrator_job(gates, "job");
   ASSERT_TRUE(job.ok());
   PauseGateTokens copies = job->tokens;
   ASSERT_EQ(pause_job_gate(gates, "job"), 0);

@@ -72,7 +72,7 @@ TEST(PendingFlightRecord, ReadingRules) {
 }
 
 TEST(PendingFlightRecord, TheThreadOfASlot) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   session.coding_thread_id = "  thread-a ";
   struct Case {
     std::optional<std::string> thread_b;

@@ -20,7 +20,7 @@ Json deposit_with(const std::string& path, const std::string& body) {
 TEST(RoduzazedSessionRecord, TheDefaultSessionAndItsWrittenForm) {
   auto session = read_session_json(R"({"turns": []})");
   ASSERT_TRUE(session.ok()) << session.error();
-  EXPECT_EQ(*session, RoduzazedSession{});
+  EXPECT_EQ(*session, OrchestratorSession{});
   EXPECT_EQ(*write_session_json(*session),
             "{\n"
             "  \"turns\": [],\n"
@@ -37,7 +37,7 @@ TEST(RoduzazedSessionRecord, TheDefaultSessionAndItsWrittenForm) {
 }
 
 TEST(RoduzazedSessionRecord, AFullSessionReadsBackEqual) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   push_user_turn(session, "do it", " B ");
   push_user_turn(session, "and this", "   ");
   push_user_turn(session, "and that", std::nullopt);
@@ -88,8 +88,8 @@ TEST(RoduzazedSessionRecord, ReadingRules) {
   }
 }
 
-RoduzazedSession session_with_flags() {
-  RoduzazedSession session;
+OrchestratorSession session_with_flags() {
+  OrchestratorSession session;
   session.current_versions_deposit = deposit_with("old.txt", "old");
   session.latest_current_versions_content = "old text";
   session.latest_verification_receipts = {Json("stale")};
@@ -119,7 +119,7 @@ TEST(RoduzazedSessionRecord, AbsorbingAReceipt) {
       {"neither", std::nullopt, std::nullopt, deposit_with("old.txt", "old"), "old text"},
   };
   for (const auto& c : cases) {
-    RoduzazedSession session = session_with_flags();
+    OrchestratorSession session = session_with_flags();
     absorb_turn_receipt(session, receipt, c.content, c.deposit);
     EXPECT_EQ(session.current_versions_deposit, c.expected_deposit) << c.name;
     EXPECT_EQ(session.latest_current_versions_content, c.expected_content) << c.name;
@@ -135,12 +135,12 @@ TEST(RoduzazedSessionRecord, AbsorbingAReceipt) {
 }
 
 TEST(RoduzazedSessionRecord, RecordingACodingReply) {
-  RoduzazedSession session = session_with_flags();
+  OrchestratorSession session = session_with_flags();
   TurnReceipt receipt;
   receipt.workspace_revision = "r1";
   record_coding_reply(session, "done", receipt, "content", std::nullopt, " A");
   ASSERT_EQ(session.turns.size(), 1u);
-  EXPECT_EQ(session.turns[0], (RoduzazedTurn{"assistant", "done", "a"}));
+  EXPECT_EQ(session.turns[0], (OrchestratorTurn{"assistant", "done", "a"}));
   EXPECT_EQ(session.latest_turn_receipt, receipt);
   EXPECT_EQ(session.latest_current_versions_content, "content");
   EXPECT_TRUE(session.latest_verification_receipts.empty());
@@ -148,7 +148,7 @@ TEST(RoduzazedSessionRecord, RecordingACodingReply) {
 }
 
 TEST(RoduzazedSessionRecord, RefreshingTheDepositRendersItsText) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   EXPECT_TRUE(refresh_session_current_versions(
       session, {Json{{"path", "b.txt"}, {"completeFile", true}, {"content", "body"}}}, std::nullopt, false));
   ASSERT_TRUE(session.current_versions_deposit.has_value());

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "support/json.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -18,7 +18,7 @@ bool take_peer_job(shell::App& app, shell::InvokeCall& call) {
     call.responder.reject_message("jobId is required.");
     return true;
   }
-  roduzazed::RoduzazedJobEntry job;
+  orchestrator::table::OrchestratorJobEntry job;
   job.job_id = job_id;
   job.kind = "full";
   job.status = "running";
@@ -27,7 +27,7 @@ bool take_peer_job(shell::App& app, shell::InvokeCall& call) {
   job.started_at_ms = now_epoch_millis();
   if (std::string thread = string_member(args, "threadId"); !thread.empty()) job.thread_id = thread;
   {
-    auto jobs = app.state().get<roduzazed::RoduzazedHostController>().jobs.lock_or_fatal();
+    auto jobs = app.state().get<orchestrator::table::OrchestratorHostController>().jobs.lock_or_fatal();
     jobs->insert_or_assign(job_id, std::move(job));
   }
   call.responder.resolve_json_text("null");

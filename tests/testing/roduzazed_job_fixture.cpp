@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "paths/brain_paths.h"
 #include "testing/file_text.h"
 #include "testing/side_call_fixture.h"
@@ -366,7 +366,7 @@ fs::path RoduzazedJobTest::seal_path(const std::string& job_id, const std::strin
   auto brain = paths::workspace_brain_data_dir(app_paths(), folder_or_default(folder));
   EXPECT_TRUE(brain.ok());
   if (!brain.ok()) return {};
-  auto path = orchestrator::roduzazed_seal_path(*brain, job_id);
+  auto path = orchestrator::orchestrator_seal_path(*brain, job_id);
   EXPECT_TRUE(path.ok()) << job_id;
   return path.ok() ? *path : fs::path();
 }

@@ -4,7 +4,7 @@
 // They are generic over the wake turn, so the run loop plugs in its own.
 //
 //   auto [outcome, traces] = co_await run_wake_pipeline_arm<WakeOutcome, ModelCallTrace>(
-//       std::move(job_context), roduzazed_wake_turn);
+//       std::move(job_context), orchestrator_wake_turn);
 
 #include <utility>
 #include <vector>

@@ -33,7 +33,7 @@
 #include "records/stored/brain_thread_args.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
@@ -77,12 +77,12 @@ Result<std::pair<fs::path, std::string>> thread_store_of_call(shell::InvokeCall&
 runtime::Task<void> set_archive_status(shell::InvokeCall call, ArchiveThreadArgs args, bool unarchive) {
   auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
-  auto controller = take_state<roduzazed::RoduzazedHostController>(call, "controller");
+  auto controller = take_state<orchestrator::table::OrchestratorHostController>(call, "controller");
   if (reject_on_error(call, controller)) co_return;
 
   auto path = chat_brain_db_path(**lanes, args.thread_id);
   if (reject_on_error(call, path)) co_return;
-  std::set<std::string> live = roduzazed::live_roduzazed_job_ids(**controller);
+  std::set<std::string> live = orchestrator::table::live_orchestrator_job_ids(**controller);
 
   auto job = [id = args.thread_id, id_b = args.thread_id_b.value_or(""), job = args.roduzazed_job_id.value_or(""),
               unarchive, at = args.updated_at, live = std::move(live)](brain::HistoryStore& store) {
@@ -268,7 +268,7 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call, DeleteThreadsAr
   if (reject_on_error(call, path)) co_return;
   // Fetched by type: start-up always registers the controller.
   std::set<std::string> live =
-      roduzazed::live_roduzazed_job_ids(call.app->state().get<roduzazed::RoduzazedHostController>());
+      orchestrator::table::live_orchestrator_job_ids(call.app->state().get<orchestrator::table::OrchestratorHostController>());
 
   std::optional<Json> map = args.tab_thread_map;
   if (map && map->is_null()) map.reset();
@@ -331,7 +331,7 @@ runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call, ArchiveThread
 runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, ArchiveRoduzazedUnitsArgs args) {
   auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
-  auto controller = take_state<roduzazed::RoduzazedHostController>(call, "controller");
+  auto controller = take_state<orchestrator::table::OrchestratorHostController>(call, "controller");
   if (reject_on_error(call, controller)) co_return;
 
   // Units grouped by store, each group in the order of the units.
@@ -343,7 +343,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, Archiv
     if (group == groups.end()) group = groups.insert(groups.end(), {*path, {}});
     group->second.push_back(unit);
   }
-  std::set<std::string> live = roduzazed::live_roduzazed_job_ids(**controller);
+  std::set<std::string> live = orchestrator::table::live_orchestrator_job_ids(**controller);
   std::vector<fs::path> stores;
   for (const auto& group : groups) stores.push_back(group.first);
 

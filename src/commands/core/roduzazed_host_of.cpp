@@ -7,13 +7,13 @@
 
 namespace quorvex::commands {
 
-std::shared_ptr<const orchestrator::host::RoduzazedHostServices> roduzazed_host_services(shell::App& app) {
+std::shared_ptr<const orchestrator::host::OrchestratorHostServices> roduzazed_host_services(shell::App& app) {
   auto& state = app.state();
   turn::HostTurnWindows windows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
                                 state.get<turn::HostTurnDispatch>()};
-  return std::make_shared<const orchestrator::host::RoduzazedHostServices>(orchestrator::host::RoduzazedHostServices{
+  return std::make_shared<const orchestrator::host::OrchestratorHostServices>(orchestrator::host::OrchestratorHostServices{
       app.runtime(), app.call_tasks(), std::move(windows), lane_host(app), state.try_get<brain::HistoryStores>(),
-      app_paths(app), app_settings(app), state.try_get<roduzazed::RoduzazedHostController>(), turn_starter(app),
+      app_paths(app), app_settings(app), state.try_get<orchestrator::table::OrchestratorHostController>(), turn_starter(app),
       turn_services_of(app), state.try_get<turn::HostProviderSeat>().get()});
 }
 

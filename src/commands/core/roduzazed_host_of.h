@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {
 
 // Every state it names must be registered (the app's start-up registers them all): a missing one
 // is the shell's fatal state-lookup error.
-std::shared_ptr<const orchestrator::host::RoduzazedHostServices> roduzazed_host_services(shell::App& app);
+std::shared_ptr<const orchestrator::host::OrchestratorHostServices> roduzazed_host_services(shell::App& app);
 
 }  // namespace quorvex::commands

@@ -9,9 +9,9 @@
 #include "orchestrator/designer/design_system_file.h"
 #include "orchestrator/designer/designer_finish.h"
 #include "orchestrator/designer/designer_texts.h"
+#include "orchestrator/table/job_baselines.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
-#include "roduzazed/job_baselines.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::designer {
@@ -26,7 +26,7 @@ struct CoderTurnEnd {
 // The Coder's turn: the user's own kind of turn on the chat (its message stored as an ordinary user
 // message), in the job's window so the user watches it, stopped by the job's cancel token.
 start::TurnLaunch coder_launch(const DesignerJob& job, const std::string& challenge) {
-  const host::RoduzazedHostServices& services = *job.services;
+  const host::OrchestratorHostServices& services = *job.services;
   start::TurnLaunch launch;
   launch.job_id = job.job_id;
   launch.thread_id = job.chat_id;
@@ -42,7 +42,7 @@ start::TurnLaunch coder_launch(const DesignerJob& job, const std::string& challe
 }
 
 runtime::Task<CoderTurnEnd> run_coder_turn(const DesignerJob& job, const std::string& challenge) {
-  const host::RoduzazedHostServices& services = *job.services;
+  const host::OrchestratorHostServices& services = *job.services;
   start::TurnLaunch launch = coder_launch(job, challenge);
   Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
   CoderTurnEnd end;
@@ -53,7 +53,7 @@ runtime::Task<CoderTurnEnd> run_coder_turn(const DesignerJob& job, const std::st
   switch (ran->status) {
     case host_turn::TurnStatus::Completed:
       end.completed = true;
-      co_await roduzazed::refresh_job_disk_pulse(services.runtime, host::controller_context_of(services), job.job_id);
+      co_await orchestrator::table::refresh_job_disk_pulse(services.runtime, host::controller_context_of(services), job.job_id);
       break;
     case host_turn::TurnStatus::Failed:
       end.error = ran->error.value_or("the Coder's turn failed");
@@ -81,10 +81,10 @@ std::string grow_design_text(const std::string& design_text, const DesignerVerdi
 }
 
 runtime::Task<void> run_designer_fight(DesignerJob job) {
-  const host::RoduzazedHostServices& services = *job.services;
-  roduzazed::set_roduzazed_job_live_actor(host::controller_context_of(services), job.job_id,
+  const host::OrchestratorHostServices& services = *job.services;
+  orchestrator::table::set_orchestrator_job_live_actor(host::controller_context_of(services), job.job_id,
                                           std::string(kDesignerLiveActor));
-  co_await roduzazed::capture_job_baselines(services.runtime, *services.controller, job.job_id, job.project_folder);
+  co_await orchestrator::table::capture_job_baselines(services.runtime, *services.controller, job.job_id, job.project_folder);
   // Closures and records handed to an await are named: GCC 12 destroys temporaries of an await twice.
   auto read = [folder = job.project_folder] { return read_design_system_md(folder); };
   std::string design_text = co_await services.runtime.run_blocking(std::move(read));

@@ -6,12 +6,12 @@
 namespace quorvex::orchestrator::designer {
 
 bool finish_designer_job(const DesignerJob& job, const DesignerOutcome& outcome) {
-  const host::RoduzazedHostServices& services = *job.services;
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
-  roduzazed::set_roduzazed_job_live_actor(context, job.job_id, std::nullopt);
-  const bool settled = roduzazed::finish_roduzazed_job(
-      context, job.job_id, roduzazed::JobFinish{outcome.status, outcome.summary, std::nullopt, job.chat_id, outcome.rounds});
-  roduzazed::abort_roduzazed_job_task(*services.controller, job.job_id);
+  const host::OrchestratorHostServices& services = *job.services;
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
+  orchestrator::table::set_orchestrator_job_live_actor(context, job.job_id, std::nullopt);
+  const bool settled = orchestrator::table::finish_orchestrator_job(
+      context, job.job_id, orchestrator::table::JobFinish{outcome.status, outcome.summary, std::nullopt, job.chat_id, outcome.rounds});
+  orchestrator::table::abort_orchestrator_job_task(*services.controller, job.job_id);
   registry::unbind_job_window(services.windows.dispatch.routing(), job.job_id);
   if (!settled) return false;
   DesignerFinished finished{job.job_id,         outcome.status, outcome.summary, job.chat_id,

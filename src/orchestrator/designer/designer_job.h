@@ -8,14 +8,14 @@
 
 #include "llm/provider_settings.h"
 #include "orchestrator/host/controller_context.h"
-#include "orchestrator/host/roduzazed_host_services.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "runtime/cancellation.h"
 
 namespace quorvex::orchestrator::designer {
 
 struct DesignerJob {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::string job_id;
   std::string chat_id;
   std::string project_folder;

@@ -21,7 +21,7 @@ constexpr std::string_view kNoController = "The Roduzazed job controller is not 
 constexpr std::string_view kShuttingDown = "Designer takeover could not start: the application is shutting down.";
 
 // The chat's bound folder as bound, else the request's folder trimmed; none when neither is usable.
-std::optional<std::string> designer_folder(const host::RoduzazedHostServices& services, const std::string& chat_id,
+std::optional<std::string> designer_folder(const host::OrchestratorHostServices& services, const std::string& chat_id,
                                            const std::optional<std::string>& workspace_root) {
   if (auto binding = lanes::binding_for_chat(services.lanes.lanes(), chat_id)) {
     if (!is_blank(binding->main.folder)) return binding->main.folder;
@@ -30,7 +30,7 @@ std::optional<std::string> designer_folder(const host::RoduzazedHostServices& se
   return std::nullopt;
 }
 
-Result<llm::RoduzazedLlmSettings> designer_settings(const host::RoduzazedHostServices& services,
+Result<llm::RoduzazedLlmSettings> designer_settings(const host::OrchestratorHostServices& services,
                                                     const std::optional<records::HostTurnLlmOverlay>& llm) {
   if (!llm) return Err(std::string(kModelRequired));
   std::string referer;
@@ -47,22 +47,22 @@ Result<llm::RoduzazedLlmSettings> designer_settings(const host::RoduzazedHostSer
 
 // What the start filed so far, taken back when the fight cannot run.
 struct FiledDesignerJob {
-  const host::RoduzazedHostServices& services;
+  const host::OrchestratorHostServices& services;
   std::string job_id;
-  std::optional<roduzazed::RoduzazedJobEntry> replaced;
+  std::optional<orchestrator::table::OrchestratorJobEntry> replaced;
   bool gate_registered = false;
 
   void take_back() const {
     registry::unbind_job_window(services.windows.dispatch.routing(), job_id);
-    if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
-    roduzazed::forget_roduzazed_job(host::controller_context_of(services), job_id, replaced);
+    if (gate_registered) orchestrator::table::remove_pause_gate(services.controller->gates, job_id);
+    orchestrator::table::forget_orchestrator_job(host::controller_context_of(services), job_id, replaced);
   }
 };
 
 }  // namespace
 
 Result<OrderedJson> start_designer_job(DesignerStartCall call) {
-  const host::RoduzazedHostServices& services = *call.services;
+  const host::OrchestratorHostServices& services = *call.services;
   const std::string chat_id = trimmed(call.plan.thread_id);
   if (chat_id.empty()) return Err(std::string(kThreadRequired));
   auto refuse = [&services, &chat_id](std::string error) -> Result<OrderedJson> {
@@ -78,25 +78,25 @@ Result<OrderedJson> start_designer_job(DesignerStartCall call) {
   Result<llm::RoduzazedLlmSettings> settings = designer_settings(services, call.plan.llm);
   if (!settings.ok()) return refuse(settings.error());
   if (!services.controller) return refuse(std::string(kNoController));
-  roduzazed::RoduzazedHostController& controller = *services.controller;
-  if (std::optional<std::string> live = roduzazed::find_live_job_for_thread(controller, chat_id)) {
+  orchestrator::table::OrchestratorHostController& controller = *services.controller;
+  if (std::optional<std::string> live = orchestrator::table::find_live_job_for_thread(controller, chat_id)) {
     return refuse(live_job_refusal(*live));
   }
 
   const std::string job_id = new_uuid_v4();
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
   const std::string label = trimmed(call.window_label);
-  Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
-      context, roduzazed::JobRegistration{job_id, brief, *folder, label, "vantor_host", "design"});
+  Result<orchestrator::table::JobClaim> claim = orchestrator::table::claim_orchestrator_job(
+      context, orchestrator::table::JobRegistration{job_id, brief, *folder, label, "vantor_host", "design"});
   if (!claim.ok()) return refuse(claim.error());
   FiledDesignerJob filed{services, job_id, std::move(claim->replaced)};
-  roduzazed::bind_roduzazed_job_thread(context, job_id, chat_id);
+  orchestrator::table::bind_orchestrator_job_thread(context, job_id, chat_id);
   registry::WindowRouting& routing = services.windows.dispatch.routing();
   registry::bind_job_window(routing, job_id, label);
   registry::bind_thread_window(routing, chat_id, label);
   if (!label.empty()) registry::mark_host_turn_ready(routing, label, *folder);
   // Entered as live before it is announced, so a job that cannot be entered is never shown started.
-  Result<roduzazed::LiveJobRegistration> live = roduzazed::register_live_roduzazed_job(controller.gates, job_id);
+  Result<orchestrator::table::LiveJobRegistration> live = orchestrator::table::register_live_orchestrator_job(controller.gates, job_id);
   if (!live.ok()) {
     filed.take_back();
     return refuse(live.error());
@@ -106,10 +106,10 @@ Result<OrderedJson> start_designer_job(DesignerStartCall call) {
 
   DesignerJob job{call.services, job_id, chat_id, *folder, brief, std::move(settings).value(), live->tokens.cancel};
   // Filed before the task can run, so a fight that ends at once never leaves its handle behind.
-  roduzazed::file_roduzazed_job_task(controller, job_id, roduzazed::RunTaskHandle{});
+  orchestrator::table::file_orchestrator_job_task(controller, job_id, orchestrator::table::RunTaskHandle{});
   const bool spawned = services.tasks.spawn([job = std::move(job)]() mutable { return run_designer_fight(std::move(job)); });
   if (!spawned) {
-    roduzazed::release_roduzazed_job_task(controller, job_id);
+    orchestrator::table::release_orchestrator_job_task(controller, job_id);
     filed.take_back();
     return refuse(std::string(kShuttingDown));
   }

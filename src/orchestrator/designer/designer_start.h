@@ -9,14 +9,14 @@
 #include <string>
 
 #include "agent/start/launch/turn_launch.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::orchestrator::designer {
 
 struct DesignerStartCall {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::string window_label;
   start::TurnLaunch plan;  // the checked turn of the message; its text is the brief
 };

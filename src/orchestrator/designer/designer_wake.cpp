@@ -39,7 +39,7 @@ std::string string_argument(const Json& arguments, const char* key) {
 // The chat's conversation for the Designer, read afresh each wake; a thread that cannot be loaded
 // gives none.
 runtime::Task<std::string> read_transcript(const DesignerJob& job) {
-  const host::RoduzazedHostServices& services = *job.services;
+  const host::OrchestratorHostServices& services = *job.services;
   if (!services.stores) co_return std::string();
   auto read = [&paths = services.paths, stores = services.stores, folder = job.project_folder,
                chat = job.chat_id]() -> std::string {
@@ -51,7 +51,7 @@ runtime::Task<std::string> read_transcript(const DesignerJob& job) {
 }
 
 llm::StreamChatRequest stream_request(const DesignerJob& job, const Json& body) {
-  const host::RoduzazedHostServices& services = *job.services;
+  const host::OrchestratorHostServices& services = *job.services;
   const std::optional<std::string_view> base_url =
       job.settings.base_url ? std::optional<std::string_view>(*job.settings.base_url) : std::nullopt;
   llm::StreamChatRequest request;
@@ -124,8 +124,8 @@ DesignerVerdict read_designer_verdict(std::span<const llm::ProviderToolCall> cal
 }
 
 runtime::Task<Result<DesignerVerdict>> run_designer_wake(const DesignerJob& job, DesignerWakeTurn turn) {
-  const host::RoduzazedHostServices& services = *job.services;
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
+  const host::OrchestratorHostServices& services = *job.services;
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
   const std::string transcript = co_await read_transcript(job);
   std::vector<llm::ProviderChatMessage> messages =
       build_designer_messages(turn.first_wake, job.brief, turn.last_challenge, turn.design_text, transcript);
@@ -139,7 +139,7 @@ runtime::Task<Result<DesignerVerdict>> run_designer_wake(const DesignerJob& job,
                                                        trimmed(job.chat_id), llm::uses_house_endpoint(base_url));
 
   lite::InFlightWake wake =
-      lite::open_roduzazed_wake(context, job.job_id, job.chat_id, kDesignerWakeActor, job.settings.model, messages);
+      lite::open_orchestrator_wake(context, job.job_id, job.chat_id, kDesignerWakeActor, job.settings.model, messages);
   Result<llm::StreamedCompletion> reply = co_await run_attempts(job, body);
 
   lite::WakeClosing closing;
@@ -147,7 +147,7 @@ runtime::Task<Result<DesignerVerdict>> run_designer_wake(const DesignerJob& job,
     const std::string error = reply.error();
     closing.result = error == llm::kStoppedError ? "cancelled" : "failed";
     closing.error = error;
-    lite::close_roduzazed_wake(context, std::move(wake), job.job_id, job.chat_id, messages, std::move(closing));
+    lite::close_orchestrator_wake(context, std::move(wake), job.job_id, job.chat_id, messages, std::move(closing));
     co_return Err(error);
   }
   DesignerVerdict verdict = read_designer_verdict(reply->tool_calls);
@@ -156,7 +156,7 @@ runtime::Task<Result<DesignerVerdict>> run_designer_wake(const DesignerJob& job,
   for (const llm::ProviderToolCall& call : reply->tool_calls) closing.tool_calls.push_back(llm::tool_call_json(call));
   closing.result = "ok";
   closing.result_summary = verdict.summary;
-  lite::close_roduzazed_wake(context, std::move(wake), job.job_id, job.chat_id, messages, std::move(closing));
+  lite::close_orchestrator_wake(context, std::move(wake), job.job_id, job.chat_id, messages, std::move(closing));
   co_return verdict;
 }
 

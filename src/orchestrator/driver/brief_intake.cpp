@@ -103,9 +103,9 @@ Result<BriefFile> read_brief_entry(const BriefEntryFolders& folders, std::string
 
 }  // namespace
 
-Result<RoduzazedBrief> build_resume_brief(std::string_view project_folder, std::string_view outcome_intent,
+Result<OrchestratorBrief> build_resume_brief(std::string_view project_folder, std::string_view outcome_intent,
                                           std::string_view notes) {
-  RoduzazedBrief brief;
+  OrchestratorBrief brief;
   brief.project_folder = trimmed(project_folder);
   if (brief.project_folder.empty()) return Err("Roduzazed requires project_folder.");
   brief.outcome_intent = trimmed(outcome_intent);
@@ -117,14 +117,14 @@ Result<RoduzazedBrief> build_resume_brief(std::string_view project_folder, std::
   return brief;
 }
 
-Result<RoduzazedBrief> read_roduzazed_brief_arguments(std::string_view text) {
-  Result<RoduzazedBrief> read = read_roduzazed_brief(text);
+Result<OrchestratorBrief> read_orchestrator_brief_arguments(std::string_view text) {
+  Result<OrchestratorBrief> read = read_orchestrator_brief(text);
   if (!read.ok()) return Err("Roduzazed brief arguments are invalid: " + read.error());
-  const RoduzazedBrief& given = *read;
-  Result<RoduzazedBrief> checked =
+  const OrchestratorBrief& given = *read;
+  Result<OrchestratorBrief> checked =
       build_resume_brief(given.project_folder, given.outcome_intent, given.notes_for_coding_agent_supervisor);
   if (!checked.ok()) return Err(checked.error());
-  RoduzazedBrief brief = std::move(checked).value();
+  OrchestratorBrief brief = std::move(checked).value();
   brief.files = trimmed_entries(given.files);
   brief.skills = trimmed_entries(given.skills);
   brief.system = trimmed(given.system);
@@ -140,7 +140,7 @@ Result<fs::path> resolve_brief_entry(const BriefEntryFolders& folders, std::stri
   return std::move(opened->shown);
 }
 
-Result<RoduzazedBrief> read_brief_files_and_skills(RoduzazedBrief brief, std::span<const fs::path> bound_folders,
+Result<OrchestratorBrief> read_brief_files_and_skills(OrchestratorBrief brief, std::span<const fs::path> bound_folders,
                                                    std::span<const fs::path> skill_folders) {
   const BriefEntryFolders folders{fs::path(brief.project_folder), bound_folders};
   std::vector<fs::path> skill_sources(bound_folders.begin(), bound_folders.end());
@@ -168,7 +168,7 @@ Result<RoduzazedBrief> read_brief_files_and_skills(RoduzazedBrief brief, std::sp
   return brief;
 }
 
-std::optional<llm::ProviderSettings> overlay_provider_settings(const RoduzazedBrief& brief) {
+std::optional<llm::ProviderSettings> overlay_provider_settings(const OrchestratorBrief& brief) {
   if (!brief.llm) return std::nullopt;
   const OptionalLlmOverlay& overlay = *brief.llm;
   const auto field = [](const std::optional<std::string>& value) { return trimmed(value.value_or("")); };

@@ -26,12 +26,12 @@ inline constexpr std::uint64_t kMaxBriefEntryBytes = std::uint64_t{1} << 20;  //
 
 // The brief read from its JSON text, checked (project folder and outcome intent given, the folder a
 // directory) and trimmed, blank file and skill entries dropped.
-Result<RoduzazedBrief> read_roduzazed_brief_arguments(std::string_view text);
+Result<OrchestratorBrief> read_orchestrator_brief_arguments(std::string_view text);
 
 // The brief of a resumed run: the project folder and the outcome intent trimmed and checked in that
 // order as a new brief's are, the notes trimmed; no files, skills, system text, model overlay or
 // brain root.
-Result<RoduzazedBrief> build_resume_brief(std::string_view project_folder, std::string_view outcome_intent,
+Result<OrchestratorBrief> build_resume_brief(std::string_view project_folder, std::string_view outcome_intent,
                                           std::string_view notes);
 
 // The folders brief entries may be read from: the project folder, then the chat's bound folders.
@@ -48,13 +48,13 @@ Result<std::filesystem::path> resolve_brief_entry(const BriefEntryFolders& folde
 
 // The brief with its files folded into the notes (files emptied) and its skills read. Skills may also
 // come from `skill_folders` (the app's shipped skills). Blocking.
-Result<RoduzazedBrief> read_brief_files_and_skills(RoduzazedBrief brief,
+Result<OrchestratorBrief> read_brief_files_and_skills(OrchestratorBrief brief,
                                                    std::span<const std::filesystem::path> bound_folders,
                                                    std::span<const std::filesystem::path> skill_folders = {});
 
 // The provider settings the brief's model overlay asks for; none without an overlay that names a
 // provider, key, model or endpoint.
-std::optional<llm::ProviderSettings> overlay_provider_settings(const RoduzazedBrief& brief);
+std::optional<llm::ProviderSettings> overlay_provider_settings(const OrchestratorBrief& brief);
 
 // The text the Roduzazed reads as the coding agent's answer.
 std::string step_too_large_warning(const CodingTurnOutcome& outcome);

@@ -44,13 +44,13 @@ void prepend_resolve_first_notice(std::vector<PendingHandoff>& handoffs, const s
   for (PendingHandoff& handoff : handoffs) handoff.text = notice + trimmed(handoff.text);
 }
 
-void record_parallel_coding_replies(RoduzazedSession& session, std::vector<CodingReply> replies) {
+void record_parallel_coding_replies(OrchestratorSession& session, std::vector<CodingReply> replies) {
   std::optional<Json> deposit;
   std::optional<std::string> content;
   std::vector<Json> verification_receipts;
   std::optional<TurnReceipt> newest;
   for (CodingReply& reply : replies) {
-    session.turns.push_back(RoduzazedTurn{"assistant", std::move(reply.reply), normalize_turn_slot(reply.slot)});
+    session.turns.push_back(OrchestratorTurn{"assistant", std::move(reply.reply), normalize_turn_slot(reply.slot)});
     if (reply.deposit && reply.deposit->is_object()) deposit = std::move(reply.deposit);
     if (reply.content && !is_blank(*reply.content)) content = std::move(reply.content);
     verification_receipts.insert(verification_receipts.end(), reply.receipt.verification_receipts.begin(),

@@ -43,6 +43,6 @@ struct CodingReply {
 };
 
 // Records every reply as an assistant turn and absorbs them into the session as one.
-void record_parallel_coding_replies(RoduzazedSession& session, std::vector<CodingReply> replies);
+void record_parallel_coding_replies(OrchestratorSession& session, std::vector<CodingReply> replies);
 
 }  // namespace quorvex::orchestrator

@@ -69,7 +69,7 @@ std::string display_entity_block(const PrepReceipt& prep) {
   return join_texts(lines, "\n");
 }
 
-std::string driver_system_text(const RoduzazedBrief& brief, const RoduzazedSession& session,
+std::string driver_system_text(const OrchestratorBrief& brief, const OrchestratorSession& session,
                                const std::optional<PrepReceipt>& prep) {
   const std::string_view system = trim_white_space(brief.system);
   if (!system.empty()) return std::string(system);
@@ -78,7 +78,7 @@ std::string driver_system_text(const RoduzazedBrief& brief, const RoduzazedSessi
   return driver_role_prompt(current_versions_present, read_tools) + "\n\n" + driver_tools_guidance(read_tools);
 }
 
-std::string driver_brief_text(const RoduzazedBrief& brief) {
+std::string driver_brief_text(const OrchestratorBrief& brief) {
   const std::string notes = trimmed(brief.notes_for_coding_agent_supervisor);
   const std::vector<std::string> lines = {
       "Outcome Intent: " + trimmed(brief.outcome_intent),
@@ -95,8 +95,8 @@ std::string driver_brief_text(const RoduzazedBrief& brief) {
   return join_texts(lines, "\n");
 }
 
-std::vector<llm::ProviderChatMessage> build_roduzazed_driver_messages(const RoduzazedBrief& brief,
-                                                                      const RoduzazedSession& session,
+std::vector<llm::ProviderChatMessage> build_orchestrator_driver_messages(const OrchestratorBrief& brief,
+                                                                      const OrchestratorSession& session,
                                                                       const std::optional<PrepReceipt>& prep) {
   std::vector<llm::ProviderChatMessage> messages;
   messages.reserve(session.turns.size() + 10);
@@ -128,7 +128,7 @@ std::vector<llm::ProviderChatMessage> build_roduzazed_driver_messages(const Rodu
       add_system(messages, *challenge);
     }
   }
-  for (const RoduzazedTurn& turn : session.turns) {
+  for (const OrchestratorTurn& turn : session.turns) {
     const std::string_view content = trim_white_space(turn.content);
     if (content.empty()) continue;
     if (trim_white_space(turn.role) == "assistant") {

@@ -14,15 +14,15 @@
 
 namespace quorvex::orchestrator {
 
-std::vector<llm::ProviderChatMessage> build_roduzazed_driver_messages(const RoduzazedBrief& brief,
-                                                                      const RoduzazedSession& session,
+std::vector<llm::ProviderChatMessage> build_orchestrator_driver_messages(const OrchestratorBrief& brief,
+                                                                      const OrchestratorSession& session,
                                                                       const std::optional<PrepReceipt>& prep);
 
 // The brief's trimmed `system` when it has one, else the role prompt and the tools guidance.
-std::string driver_system_text(const RoduzazedBrief& brief, const RoduzazedSession& session,
+std::string driver_system_text(const OrchestratorBrief& brief, const OrchestratorSession& session,
                                const std::optional<PrepReceipt>& prep);
 
-std::string driver_brief_text(const RoduzazedBrief& brief);
+std::string driver_brief_text(const OrchestratorBrief& brief);
 
 // The preparation's display entities and first-open demands; "" when it names none.
 std::string display_entity_block(const PrepReceipt& prep);

@@ -6,9 +6,9 @@
 
 namespace quorvex::orchestrator {
 
-bool read_tools_enabled(const RoduzazedSession& session, const PrepReceipt& prep) {
+bool read_tools_enabled(const OrchestratorSession& session, const PrepReceipt& prep) {
   if (prep.workspace_had_source_files && !prep.building_new_in_empty_repo) return true;
-  return std::any_of(session.turns.begin(), session.turns.end(), [](const RoduzazedTurn& turn) {
+  return std::any_of(session.turns.begin(), session.turns.end(), [](const OrchestratorTurn& turn) {
     return trim_white_space(turn.role) == "user" && !is_blank(turn.content);
   });
 }

@@ -7,6 +7,6 @@
 
 namespace quorvex::orchestrator {
 
-bool read_tools_enabled(const RoduzazedSession& session, const PrepReceipt& prep);
+bool read_tools_enabled(const OrchestratorSession& session, const PrepReceipt& prep);
 
 }  // namespace quorvex::orchestrator

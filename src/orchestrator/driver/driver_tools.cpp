@@ -108,7 +108,7 @@ Json function_tool_definition(std::string_view name, std::string_view descriptio
            {{"name", std::string(name)}, {"description", std::string(description)}, {"parameters", std::move(parameters)}}}};
 }
 
-std::vector<Json> build_roduzazed_tool_schemas(bool include_read_tools) {
+std::vector<Json> build_orchestrator_tool_schemas(bool include_read_tools) {
   std::vector<Json> tools;
   tools.push_back(hand_off_tool());
   if (include_read_tools) {

@@ -14,7 +14,7 @@
 namespace quorvex::orchestrator {
 
 // The hand-off tool, the read tools (when asked for) and the close tools, in that order.
-std::vector<Json> build_roduzazed_tool_schemas(bool include_read_tools);
+std::vector<Json> build_orchestrator_tool_schemas(bool include_read_tools);
 
 // {"type": "function", "function": {"name", "description", "parameters"}}.
 Json function_tool_definition(std::string_view name, std::string_view description, Json parameters);

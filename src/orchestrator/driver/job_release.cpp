@@ -94,11 +94,11 @@ bool is_pause_only(const runtime::CancellationToken& pause, const runtime::Cance
   return pause.is_cancelled() && !abort.is_cancelled() && !cancel.is_cancelled();
 }
 
-bool has_coding_thread(const RoduzazedSession& session) {
+bool has_coding_thread(const OrchestratorSession& session) {
   return session.coding_thread_id && !is_blank(*session.coding_thread_id);
 }
 
-JobReleaseRecord ready_to_begin_status(const RoduzazedSession& session, std::uint32_t rounds) {
+JobReleaseRecord ready_to_begin_status(const OrchestratorSession& session, std::uint32_t rounds) {
   JobReleaseRecord record;
   record.status = JobReleaseStatus::kCancelled;
   record.summary = "Task Ready to Begin";
@@ -109,7 +109,7 @@ JobReleaseRecord ready_to_begin_status(const RoduzazedSession& session, std::uin
 
 Result<JobReleaseRecord> build_job_release_record(const JobReleaseInputs& job, PauseReason reason,
                                                   std::optional<std::string_view> detail) {
-  RoduzazedSeal seal = new_roduzazed_seal(job.job_id, job.brief.project_folder, job.brief.outcome_intent,
+  OrchestratorSeal seal = new_orchestrator_seal(job.job_id, job.brief.project_folder, job.brief.outcome_intent,
                                           job.brief.notes_for_coding_agent_supervisor, job.rounds, reason,
                                           job.session, job.prep, job.driver_model);
   seal.pending_flight = job.pending_flight;
@@ -121,7 +121,7 @@ Result<JobReleaseRecord> build_job_release_record(const JobReleaseInputs& job, P
     if (!brain.ok()) return Err(brain.error());
     base = std::move(brain).value();
   }
-  Result<std::filesystem::path> written = write_roduzazed_seal(seal, base);
+  Result<std::filesystem::path> written = write_orchestrator_seal(seal, base);
   if (!written.ok()) return Err(written.error());
 
   JobReleaseRecord record;
@@ -150,12 +150,12 @@ StopDecision stop_release_record(const JobReleaseInputs& job, const runtime::Can
   return std::monostate{};
 }
 
-void rearm_pause_tokens(roduzazed::PauseGate* gate, roduzazed::PauseGateTokens& copies) {
+void rearm_pause_tokens(orchestrator::table::PauseGate* gate, orchestrator::table::PauseGateTokens& copies) {
   if (gate == nullptr) return;
-  copies.cancel = roduzazed::clone_cancel_token(*gate);
-  copies.pause = roduzazed::clone_pause_token(*gate);
-  copies.abort = roduzazed::clone_abort_token(*gate);
-  copies.halt = roduzazed::clone_halt_token(*gate);
+  copies.cancel = orchestrator::table::clone_cancel_token(*gate);
+  copies.pause = orchestrator::table::clone_pause_token(*gate);
+  copies.abort = orchestrator::table::clone_abort_token(*gate);
+  copies.halt = orchestrator::table::clone_halt_token(*gate);
 }
 
 }  // namespace quorvex::orchestrator

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <variant>
 
-#include "roduzazed/pause_gate.h"
+#include "orchestrator/table/pause_gate.h"
 #include "orchestrator/records/brief_records.h"
 #include "orchestrator/records/pending_flight.h"
 #include "orchestrator/records/prep_receipt.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "orchestrator/records/session_record.h"
 #include "ports/app_paths.h"
 #include "runtime/cancellation.h"
@@ -50,17 +50,17 @@ bool is_pause_only(const runtime::CancellationToken& pause, const runtime::Cance
                    const runtime::CancellationToken& cancel);
 
 // The session's coding thread A is present and not blank.
-bool has_coding_thread(const RoduzazedSession& session);
+bool has_coding_thread(const OrchestratorSession& session);
 
 // The cancelled record of a run that stops before it began its work.
-JobReleaseRecord ready_to_begin_status(const RoduzazedSession& session, std::uint32_t rounds);
+JobReleaseRecord ready_to_begin_status(const OrchestratorSession& session, std::uint32_t rounds);
 
 // What a job's release needs of it.
 struct JobReleaseInputs {
   std::string_view job_id;
-  const RoduzazedBrief& brief;
+  const OrchestratorBrief& brief;
   std::string_view driver_model;
-  const RoduzazedSession& session;
+  const OrchestratorSession& session;
   const PrepReceipt& prep;
   std::uint32_t rounds = 0;
   const std::optional<PendingFlight>& pending_flight;
@@ -81,6 +81,6 @@ StopDecision stop_release_record(const JobReleaseInputs& job, const runtime::Can
                                  const runtime::CancellationToken& cancel);
 
 // The run's copies of its gate's tokens, refreshed after a resume (a resume renews pause and halt).
-void rearm_pause_tokens(roduzazed::PauseGate* gate, roduzazed::PauseGateTokens& copies);
+void rearm_pause_tokens(orchestrator::table::PauseGate* gate, orchestrator::table::PauseGateTokens& copies);
 
 }  // namespace quorvex::orchestrator

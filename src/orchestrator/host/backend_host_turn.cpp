@@ -5,7 +5,7 @@
 #include "agent/start/launch/turn_launch.h"
 #include "agent/turn/turn_world_mint.h"
 #include "orchestrator/host/coding_thread_turn.h"
-#include "roduzazed/job_baselines.h"
+#include "orchestrator/table/job_baselines.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
@@ -30,14 +30,14 @@ std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& t
 
 }  // namespace
 
-bool is_roduzazed_driven_mode(const std::optional<std::string>& mode) {
+bool is_orchestrator_driven_mode(const std::optional<std::string>& mode) {
   return mode && ascii_lower(trimmed(*mode)) == kDrivenMode;
 }
 
 runtime::Task<Result<host_turn::TurnOutcome>> dispatch_backend_host_turn(HostBackend backend,
                                                                          BackendHostTurnRequest request) {
   using Answer = Result<host_turn::TurnOutcome>;
-  const RoduzazedHostServices& services = backend.services();
+  const OrchestratorHostServices& services = backend.services();
   const std::string thread_id = trimmed(request.thread_id);
   const std::string job_id = trimmed(request.job_id);
   if (thread_id.empty()) co_return Answer(Err(kCodingThreadRequired));
@@ -58,13 +58,13 @@ runtime::Task<Result<host_turn::TurnOutcome>> dispatch_backend_host_turn(HostBac
   launch.assistant_live_id = "assistant_" + launch.turn_id;
   launch.workspace_root = non_blank_trimmed(request.workspace_root);
   launch.parent_cancel = std::move(request.stop);
-  launch.policy = peer_turn_policy(request.roduzazed_driven);
+  launch.policy = peer_turn_policy(request.orchestrator_driven);
 
   Answer ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
   if (!ran.ok()) co_return ran;
   if (ran->status == host_turn::TurnStatus::Completed && !job_id.empty() && services.controller) {
-    co_await roduzazed::refresh_job_disk_pulse(
-        services.runtime, roduzazed::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
+    co_await orchestrator::table::refresh_job_disk_pulse(
+        services.runtime, orchestrator::table::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
         job_id);
   }
   co_return ran;

@@ -27,12 +27,12 @@ struct BackendHostTurnRequest {
   std::string polish_directives;
   std::optional<std::string> workspace_root;  // binds a chat that has no folder yet
   std::optional<records::HostTurnLlmOverlay> settings;
-  bool roduzazed_driven = false;
+  bool orchestrator_driven = false;
   runtime::CancellationToken stop;  // the turn's own token
 };
 
 // True only for the mode "roduzazed" (trimmed, any case).
-bool is_roduzazed_driven_mode(const std::optional<std::string>& mode);
+bool is_orchestrator_driven_mode(const std::optional<std::string>& mode);
 
 // The turn's outcome whatever its status, or the error that kept it from running:
 // kCodingThreadRequired, kCodingTextRequired (coding_thread_turn.h) or the turn task's own.

@@ -7,7 +7,7 @@
 namespace quorvex::orchestrator::host {
 namespace {
 
-runtime::Task<Result<CodingTurnOutcome>> send_body(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<CodingTurnOutcome>> send_body(std::shared_ptr<const OrchestratorHostServices> services,
                                                    CodingThreadTurn turn) {
   co_return co_await run_coding_thread_turn(*services, std::move(turn));
 }
@@ -16,10 +16,7 @@ runtime::Task<Result<CodingTurnOutcome>> send_body(std::shared_ptr<const Roduzaz
 
 runtime::Task<Result<CodingTurnOutcome>> HostBackend::send_to_coding_thread(
     std::string job_id, std::optional<std::string> thread_id, std::string message, std::string slot,
-    ProviderSettingsArg settings, runtime::CancellationToken token, std::optional<Json> current_versions,
-    std::string polish_directives) const {
-  // The turn loop has no place for polish directives yet: the coding agent reads the message alone.
-  (void)polish_directives;
+    ProviderSettingsArg settings, runtime::CancellationToken token, std::optional<Json> current_versions) const {
   CodingThreadTurn turn;
   turn.job_id = std::move(job_id);
   turn.thread_id = thread_id.value_or("");

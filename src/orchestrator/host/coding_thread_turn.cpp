@@ -5,7 +5,7 @@
 #include "agent/start/launch/turn_launch.h"
 #include "agent/turn/turn_world_mint.h"
 #include "llm/llm_usage.h"
-#include "roduzazed/job_baselines.h"
+#include "orchestrator/table/job_baselines.h"
 #include "records/record_json.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
@@ -53,7 +53,7 @@ CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
   return coding;
 }
 
-runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const RoduzazedHostServices& services,
+runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const OrchestratorHostServices& services,
                                                                 CodingThreadTurn turn) {
   const turn::HostTurnDispatch& dispatch = services.windows.dispatch;
   const std::string job_id = trimmed(turn.job_id);
@@ -78,8 +78,8 @@ runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const RoduzazedH
   Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
   if (!ran.ok()) co_return Result<CodingTurnOutcome>(Err(ran.error()));
   if (ran->status == host_turn::TurnStatus::Completed && services.controller) {
-    co_await roduzazed::refresh_job_disk_pulse(
-        services.runtime, roduzazed::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
+    co_await orchestrator::table::refresh_job_disk_pulse(
+        services.runtime, orchestrator::table::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
         job_id);
   }
   co_return Result<CodingTurnOutcome>(coding_turn_outcome(*ran));

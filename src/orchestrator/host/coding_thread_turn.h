@@ -10,7 +10,7 @@
 
 #include "agent/turn/host/end/turn_outcome.h"
 #include "orchestrator/driver/coding_turn_outcome.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "records/host_turn_records.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -38,7 +38,7 @@ CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome);
 
 // The outcome of a turn that ran, whatever its status; kCodingThreadRequired or kCodingTextRequired
 // (checked in this order, trimmed), or the error that kept the turn from starting.
-runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const RoduzazedHostServices& services,
+runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const OrchestratorHostServices& services,
                                                                 CodingThreadTurn turn);
 
 }  // namespace quorvex::orchestrator::host

@@ -8,7 +8,7 @@
 namespace quorvex::orchestrator::host {
 namespace {
 
-using Services = std::shared_ptr<const RoduzazedHostServices>;
+using Services = std::shared_ptr<const OrchestratorHostServices>;
 
 inline constexpr const char* kFeedEvent = "vantor://roduzazed-feed";
 inline constexpr const char* kCancelled = "cancelled";

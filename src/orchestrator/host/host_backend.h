@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "orchestrator/driver/coding_turn_outcome.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "records/host_turn_records.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -80,7 +80,7 @@ struct SeatedCodingThreads {
 
 class HostBackend {
  public:
-  explicit HostBackend(std::shared_ptr<const RoduzazedHostServices> services) : services_(std::move(services)) {}
+  explicit HostBackend(std::shared_ptr<const OrchestratorHostServices> services) : services_(std::move(services)) {}
 
   // The workspace map of the coding thread's chat (with the salience query when given), never blank.
   runtime::Task<Result<std::string>> begin_prep(std::string job_id, std::string thread_id,
@@ -111,8 +111,7 @@ class HostBackend {
   // else slot A. A turn that ran completes with its outcome, whatever its status.
   runtime::Task<Result<CodingTurnOutcome>> send_to_coding_thread(
       std::string job_id, std::optional<std::string> thread_id, std::string message, std::string slot,
-      ProviderSettingsArg settings, runtime::CancellationToken token, std::optional<Json> current_versions,
-      std::string polish_directives) const;
+      ProviderSettingsArg settings, runtime::CancellationToken token, std::optional<Json> current_versions) const;
   // "search_repo", "inspect_file", "research.codebase" / "research_codebase",
   // "files_to_pass_coding_agent_this_turn".
   runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool(std::string job_id, std::string thread_id,
@@ -126,11 +125,11 @@ class HostBackend {
                                                                  std::optional<std::string> opening_message,
                                                                  runtime::CancellationToken token) const;
 
-  const RoduzazedHostServices& services() const { return *services_; }
-  const std::shared_ptr<const RoduzazedHostServices>& shared_services() const { return services_; }
+  const OrchestratorHostServices& services() const { return *services_; }
+  const std::shared_ptr<const OrchestratorHostServices>& shared_services() const { return services_; }
 
  private:
-  std::shared_ptr<const RoduzazedHostServices> services_;
+  std::shared_ptr<const OrchestratorHostServices> services_;
 };
 
 }  // namespace quorvex::orchestrator::host

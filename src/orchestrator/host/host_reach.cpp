@@ -8,7 +8,7 @@
 
 namespace quorvex::orchestrator::host {
 
-dispatch::AgentToolHost agent_tool_host(const RoduzazedHostServices& services) {
+dispatch::AgentToolHost agent_tool_host(const OrchestratorHostServices& services) {
   return services.turn_services_of(platform::HostPlatformFacts{}).tools;
 }
 
@@ -16,11 +16,11 @@ tools::WorkspaceToolServices workspace_tool_services(const dispatch::AgentToolHo
   return tools::WorkspaceToolServices{host.paths, *host.index_locks, *host.concern_snapshots, host.policies.get()};
 }
 
-void notify_window(const RoduzazedHostServices& services, std::string_view action, const Json& body) {
+void notify_window(const OrchestratorHostServices& services, std::string_view action, const Json& body) {
   turn::emit_host_turn_notify(services.windows, action, body);
 }
 
-runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const RoduzazedHostServices& services,
+runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const OrchestratorHostServices& services,
                                                                         std::string thread_id,
                                                                         std::string salience_query) {
   dispatch::AgentToolHost host = agent_tool_host(services);
@@ -39,7 +39,7 @@ runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const Ro
 }
 
 runtime::Task<Result<workspace::WorkspaceMap>> await_nonblank_chat_workspace_map(
-    const RoduzazedHostServices& services, std::string thread_id, std::string salience_query) {
+    const OrchestratorHostServices& services, std::string thread_id, std::string salience_query) {
   auto minting = host::await_chat_workspace_map(services, std::move(thread_id), std::move(salience_query));
   Result<workspace::WorkspaceMap> map = co_await std::move(minting);
   if (!map.ok()) co_return Err(map.error());

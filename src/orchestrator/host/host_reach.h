@@ -9,7 +9,7 @@
 
 #include "agent/dispatch/round/agent_tool_host.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -23,23 +23,23 @@ inline constexpr std::string_view kNoIndexLocks = "Workspace index locks are not
 inline constexpr std::string_view kNoRegistry = "App registry is not registered.";
 
 // The agent tool host the application's turns run with; its lanes are the services' own.
-dispatch::AgentToolHost agent_tool_host(const RoduzazedHostServices& services);
+dispatch::AgentToolHost agent_tool_host(const OrchestratorHostServices& services);
 
 // The workspace tool services over the tool host's folders, index locks and snapshots.
 tools::WorkspaceToolServices workspace_tool_services(const dispatch::AgentToolHost& host);
 
 // The notice to the window that shows the body's thread (else its job) as `vantor://host-turn-notify`;
 // nothing when no window shows either.
-void notify_window(const RoduzazedHostServices& services, std::string_view action, const Json& body);
+void notify_window(const OrchestratorHostServices& services, std::string_view action, const Json& body);
 
 // The workspace map of the chat's main folder ranked for the salience query, minted on the blocking
 // pool. The errors of the chat's binding and of the mint, unchanged.
-runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const RoduzazedHostServices& services,
+runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const OrchestratorHostServices& services,
                                                                         std::string thread_id,
                                                                         std::string salience_query);
 
 // The same, failing with kEmptyWorkspaceMap when the map text is blank.
 runtime::Task<Result<workspace::WorkspaceMap>> await_nonblank_chat_workspace_map(
-    const RoduzazedHostServices& services, std::string thread_id, std::string salience_query);
+    const OrchestratorHostServices& services, std::string thread_id, std::string salience_query);
 
 }  // namespace quorvex::orchestrator::host

@@ -4,7 +4,7 @@
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/host/host_backend.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
@@ -41,10 +41,10 @@ Result<SeatingGround> read_seating_ground(const ports::AppPaths& paths, const st
   ground.has_visible_files = workspace::has_visible_files_in_folder(root, 0);
   auto brain = paths::workspace_brain_data_dir(paths, root);
   if (!brain.ok()) return Err("Could not resolve brain root: " + brain.error());
-  ground.resume = roduzazed_seal_exists(*brain, job_id);
+  ground.resume = orchestrator_seal_exists(*brain, job_id);
   if (!ground.resume) return ground;
   // A seal that cannot be read offers no slots; the job's record gives them.
-  auto seal = read_roduzazed_seal(*brain, job_id);
+  auto seal = read_orchestrator_seal(*brain, job_id);
   if (!seal.ok()) return ground;
   const std::optional<std::string>& first_a =
       seal->session.coding_thread_id ? seal->session.coding_thread_id : seal->thread_id;
@@ -53,7 +53,7 @@ Result<SeatingGround> read_seating_ground(const ports::AppPaths& paths, const st
   return ground;
 }
 
-runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const OrchestratorHostServices> services,
                                                      std::string root_path, ProviderSettingsArg settings,
                                                      std::string job_id, std::optional<std::string> opening_message,
                                                      runtime::CancellationToken token) {
@@ -66,12 +66,12 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Roduz
   if (!ground.ok()) co_return Answer(Err(ground.error()));
 
   if (!services->controller) co_return Answer(Err(kControllerMissing));
-  roduzazed::RoduzazedHostController& controller = *services->controller;
+  orchestrator::table::OrchestratorHostController& controller = *services->controller;
   std::optional<std::string> slot_a = ground->slot_a;
-  if (!slot_a) slot_a = roduzazed::roduzazed_job_thread_id(controller, job_id);
+  if (!slot_a) slot_a = orchestrator::table::orchestrator_job_thread_id(controller, job_id);
   if (!slot_a) co_return Answer(Err(kSlotANotSeated));
   std::optional<std::string> slot_b = ground->slot_b;
-  if (!slot_b) slot_b = roduzazed::roduzazed_job_thread_id_b(controller, job_id);
+  if (!slot_b) slot_b = orchestrator::table::orchestrator_job_thread_id_b(controller, job_id);
   if (!slot_b) co_return Answer(Err(kSlotBNotSeated));
   if (trimmed(*slot_a) == trimmed(*slot_b)) co_return Answer(Err(kSlotsNotDistinct));
 
@@ -86,8 +86,8 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Roduz
   Status bound = co_await services->runtime.run_blocking(std::move(bind));
   if (!bound.ok()) co_return Answer(Err(bound.error()));
 
-  roduzazed::attach_roduzazed_coding_threads(
-      roduzazed::ControllerContext{controller, services->windows.events, services->stores.get()}, job_id, *slot_a,
+  orchestrator::table::attach_orchestrator_coding_threads(
+      orchestrator::table::ControllerContext{controller, services->windows.events, services->stores.get()}, job_id, *slot_a,
       *slot_b);
   registry::WindowRouting& routing = services->windows.dispatch.routing();
   if (auto label = registry::lookup_job_window(routing, job_id)) {

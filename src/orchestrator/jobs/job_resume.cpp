@@ -5,10 +5,10 @@
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/jobs/job_run_task.h"
 #include "orchestrator/jobs/job_start.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
+#include "orchestrator/table/job_baselines.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
-#include "roduzazed/job_baselines.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::jobs {
@@ -26,25 +26,25 @@ namespace {
 
 std::string trimmed_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : std::string(); }
 
-roduzazed::RoduzazedStartedAnswer resume_in_place(const host::RoduzazedHostServices& services,
+orchestrator::table::OrchestratorStartedAnswer resume_in_place(const host::OrchestratorHostServices& services,
                                                   const std::string& job_id) {
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
-  roduzazed::mark_roduzazed_job_resumed(context, job_id);
-  return roduzazed::RoduzazedStartedAnswer{
-      job_id, trimmed_or_empty(roduzazed::roduzazed_job_thread_id(*services.controller, job_id)),
-      trimmed_or_empty(roduzazed::roduzazed_job_thread_id_b(*services.controller, job_id))};
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
+  orchestrator::table::mark_orchestrator_job_resumed(context, job_id);
+  return orchestrator::table::OrchestratorStartedAnswer{
+      job_id, trimmed_or_empty(orchestrator::table::orchestrator_job_thread_id(*services.controller, job_id)),
+      trimmed_or_empty(orchestrator::table::orchestrator_job_thread_id_b(*services.controller, job_id))};
 }
 
 struct SealRead {
   std::filesystem::path brain;
-  RoduzazedSeal seal;
+  OrchestratorSeal seal;
 };
 
 Result<SealRead> read_seal(const ports::AppPaths& paths, const std::string& folder, const std::string& job_id) {
   Result<std::filesystem::path> brain = paths::workspace_brain_data_dir(paths, folder);
   if (!brain.ok()) return Err("Could not resolve brain root: " + brain.error());
-  if (!roduzazed_seal_exists(brain.value(), job_id)) return Err("No pause seal found for this Roduzazed run.");
-  Result<RoduzazedSeal> seal = read_roduzazed_seal(brain.value(), job_id);
+  if (!orchestrator_seal_exists(brain.value(), job_id)) return Err("No pause seal found for this Roduzazed run.");
+  Result<OrchestratorSeal> seal = read_orchestrator_seal(brain.value(), job_id);
   if (!seal.ok()) return Err(seal);
   if (seal->schema_version != kSealSchemaVersion) {
     return Err("Roduzazed seal schema version " + std::to_string(seal->schema_version) + " is not supported.");
@@ -54,27 +54,27 @@ Result<SealRead> read_seal(const ports::AppPaths& paths, const std::string& fold
 
 }  // namespace
 
-runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(ResumeJobCall call) {
-  const host::RoduzazedHostServices& services = *call.services;
+runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> resume_orchestrator_job(ResumeJobCall call) {
+  const host::OrchestratorHostServices& services = *call.services;
   const std::string job_id = trimmed(call.request.job_id);
   const std::string folder = trimmed(call.request.project_folder);
   if (job_id.empty()) co_return Err("jobId is required.");
   if (folder.empty()) co_return Err("projectFolder is required.");
 
-  roduzazed::LivePauseGates& gates = services.controller->gates;
-  const std::uint8_t state = roduzazed::pause_gate_state_for_job(gates, job_id);
-  if (state == roduzazed::kGatePauseRequested || state == roduzazed::kGatePaused) {
-    const std::uint8_t resumed = roduzazed::resume_job_gate(gates, job_id);
+  orchestrator::table::LivePauseGates& gates = services.controller->gates;
+  const std::uint8_t state = orchestrator::table::pause_gate_state_for_job(gates, job_id);
+  if (state == orchestrator::table::kGatePauseRequested || state == orchestrator::table::kGatePaused) {
+    const std::uint8_t resumed = orchestrator::table::resume_job_gate(gates, job_id);
     if (resumed == 3) co_return Err("Roduzazed job is stopping.");
     if (resumed != 0) co_return Err("Roduzazed job `" + job_id + "` is not paused.");
     co_return resume_in_place(services, job_id);
   }
-  if (state != roduzazed::kNoGateState) co_return Err("Roduzazed job already live: " + job_id);
+  if (state != orchestrator::table::kNoGateState) co_return Err("Roduzazed job already live: " + job_id);
 
   auto read = [paths = &services.paths, folder, job_id] { return read_seal(*paths, folder, job_id); };
   Result<SealRead> read_back = co_await services.runtime.run_blocking(std::move(read));
   if (!read_back.ok()) co_return Err(read_back);
-  RoduzazedSeal seal = std::move(read_back->seal);
+  OrchestratorSeal seal = std::move(read_back->seal);
 
   const std::string sealed_folder = trimmed(seal.project_folder);
   if (!sealed_folder.empty() && normalize_seal_folder(folder) != normalize_seal_folder(sealed_folder)) {
@@ -95,10 +95,10 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(Re
   const std::string thread_b = trimmed(*slot_b);
   if (thread_a == thread_b) co_return Err("Roduzazed seal has the same thread id for slots A and B.");
 
-  Result<RoduzazedBrief> resumed_brief =
+  Result<OrchestratorBrief> resumed_brief =
       build_resume_brief(folder, seal.outcome_intent, seal.notes_for_coding_agent_supervisor);
   if (!resumed_brief.ok()) co_return Err(resumed_brief.error());
-  RoduzazedBrief brief = std::move(resumed_brief).value();
+  OrchestratorBrief brief = std::move(resumed_brief).value();
   brief.brain_root = read_back->brain.string();
 
   for (const std::string* chat : {&thread_a, &thread_b}) {
@@ -107,29 +107,29 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(Re
   }
 
   // Only one resume of the seal runs: the second finds the job live and stops here.
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
-  Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
-      context, roduzazed::JobRegistration{job_id, seal.outcome_intent, folder, call.window_label, "vantor_host", "full"});
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
+  Result<orchestrator::table::JobClaim> claim = orchestrator::table::claim_orchestrator_job(
+      context, orchestrator::table::JobRegistration{job_id, seal.outcome_intent, folder, call.window_label, "vantor_host", "full"});
   if (!claim.ok()) co_return Err(claim);
-  std::optional<roduzazed::RoduzazedJobEntry> replaced = std::move(claim->replaced);
+  std::optional<orchestrator::table::OrchestratorJobEntry> replaced = std::move(claim->replaced);
   auto take_back = [&](bool gate_registered) {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     registry::unbind_job_window(routing, job_id);
     registry::unbind_thread_window(routing, thread_a);
     registry::unbind_thread_window(routing, thread_b);
-    if (gate_registered) roduzazed::remove_pause_gate(gates, job_id);
-    roduzazed::forget_roduzazed_job(context, job_id, replaced);
+    if (gate_registered) orchestrator::table::remove_pause_gate(gates, job_id);
+    orchestrator::table::forget_orchestrator_job(context, job_id, replaced);
   };
 
-  co_await roduzazed::capture_job_baselines(services.runtime, *services.controller, job_id, folder);
-  roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
+  co_await orchestrator::table::capture_job_baselines(services.runtime, *services.controller, job_id, folder);
+  orchestrator::table::attach_orchestrator_coding_threads(context, job_id, thread_a, thread_b);
   if (call.window_label) {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     registry::bind_job_window(routing, job_id, *call.window_label);
     registry::bind_thread_window(routing, thread_a, *call.window_label);
     registry::bind_thread_window(routing, thread_b, *call.window_label);
   }
-  Result<roduzazed::LiveJobRegistration> live = roduzazed::register_live_roduzazed_job(gates, job_id);
+  Result<orchestrator::table::LiveJobRegistration> live = orchestrator::table::register_live_orchestrator_job(gates, job_id);
   if (!live.ok()) {
     take_back(false);
     co_return Err(live);
@@ -137,13 +137,13 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(Re
 
   JobDriverInputs inputs{call.services, job_id,       std::move(brief), call.settings, std::move(seal),
                          std::nullopt,  std::move(live).value()};
-  auto task = [inputs = std::move(inputs)]() mutable { return roduzazed_job_driver(std::move(inputs)); };
-  Status spawned = spawn_roduzazed_job_task(call.services, job_id, std::move(task));
+  auto task = [inputs = std::move(inputs)]() mutable { return orchestrator_job_driver(std::move(inputs)); };
+  Status spawned = spawn_orchestrator_job_task(call.services, job_id, std::move(task));
   if (!spawned.ok()) {
     take_back(true);
     co_return Err(spawned.error());
   }
-  co_return roduzazed::RoduzazedStartedAnswer{job_id, thread_a, thread_b};
+  co_return orchestrator::table::OrchestratorStartedAnswer{job_id, thread_a, thread_b};
 }
 
 }  // namespace quorvex::orchestrator::jobs

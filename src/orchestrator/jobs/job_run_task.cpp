@@ -8,29 +8,29 @@
 #include "lanes/lane_reads.h"
 #include "orchestrator/driver/brief_intake.h"
 #include "orchestrator/host/controller_context.h"
+#include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/wake_usage.h"
 #include "registry/window_routing.h"
-#include "roduzazed/job_reports.h"
-#include "roduzazed/wake_usage.h"
 #include "runtime/timer.h"
 
 namespace quorvex::orchestrator::jobs {
 namespace {
 
 runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const std::string& message) {
-  const host::RoduzazedHostServices& services = *inputs.services;
-  roduzazed::RoduzazedHostController& controller = *services.controller;
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
+  const host::OrchestratorHostServices& services = *inputs.services;
+  orchestrator::table::OrchestratorHostController& controller = *services.controller;
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
   const std::string summary = "Roduzazed failed: " + message;
-  auto [outcome_intent, project_folder] = roduzazed::roduzazed_job_intent_and_folder(controller, inputs.job_id);
-  std::vector<roduzazed::WakeRecord> wakes = roduzazed::roduzazed_job_wakes(controller, inputs.job_id);
-  const std::optional<std::string> window_label = roduzazed::roduzazed_job_window_label(controller, inputs.job_id);
-  const roduzazed::RoduzazedJobUsage usage = roduzazed::total_wake_usage(wakes);
-  roduzazed::finish_roduzazed_job(context, inputs.job_id, roduzazed::JobFinish{"failed", summary, {}, {}, 0});
-  roduzazed::release_roduzazed_job_task(controller, inputs.job_id);
+  auto [outcome_intent, project_folder] = orchestrator::table::orchestrator_job_intent_and_folder(controller, inputs.job_id);
+  std::vector<orchestrator::table::WakeRecord> wakes = orchestrator::table::orchestrator_job_wakes(controller, inputs.job_id);
+  const std::optional<std::string> window_label = orchestrator::table::orchestrator_job_window_label(controller, inputs.job_id);
+  const orchestrator::table::OrchestratorJobUsage usage = orchestrator::table::total_wake_usage(wakes);
+  orchestrator::table::finish_orchestrator_job(context, inputs.job_id, orchestrator::table::JobFinish{"failed", summary, {}, {}, 0});
+  orchestrator::table::release_orchestrator_job_task(controller, inputs.job_id);
   registry::unbind_job_window(services.windows.dispatch.routing(), inputs.job_id);
 
-  roduzazed::RoduzazedJobReport report;
-  report.kind = roduzazed::kRoduzazedFinishedKind;
+  orchestrator::table::OrchestratorJobReport report;
+  report.kind = orchestrator::table::kOrchestratorFinishedKind;
   report.job_id = inputs.job_id;
   report.status = "failed";
   report.summary = summary;
@@ -40,7 +40,7 @@ runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const
   report.wakes = std::move(wakes);
   report.usage = usage;
   report.disk_pulse = records::stored::DiskPulse{};
-  roduzazed::emit_roduzazed_finished(services.windows.events, &services.windows.windows, std::move(report));
+  orchestrator::table::emit_orchestrator_finished(services.windows.events, &services.windows.windows, std::move(report));
   co_return;
 }
 
@@ -53,10 +53,10 @@ runtime::Task<void> run_to_its_end(std::function<runtime::Task<void>()> task) { 
 
 }  // namespace
 
-runtime::Task<void> roduzazed_start_task(JobDriverInputs inputs) {
-  const host::RoduzazedHostServices& services = *inputs.services;
+runtime::Task<void> orchestrator_start_task(JobDriverInputs inputs) {
+  const host::OrchestratorHostServices& services = *inputs.services;
   std::vector<std::filesystem::path> bound;
-  if (std::optional<std::string> thread = roduzazed::roduzazed_job_thread_id(*services.controller, inputs.job_id)) {
+  if (std::optional<std::string> thread = orchestrator::table::orchestrator_job_thread_id(*services.controller, inputs.job_id)) {
     if (std::optional<records::ChatBinding> binding = lanes::binding_for_chat(services.lanes.lanes(), *thread)) {
       for (const records::BoundFolder& folder : binding->attached) bound.emplace_back(folder.folder);
     }
@@ -69,21 +69,21 @@ runtime::Task<void> roduzazed_start_task(JobDriverInputs inputs) {
     }
     return read_brief_files_and_skills(std::move(brief), bound, shipped);
   };
-  Result<RoduzazedBrief> completed = co_await services.runtime.run_blocking(std::move(read));
+  Result<OrchestratorBrief> completed = co_await services.runtime.run_blocking(std::move(read));
   if (!completed.ok()) {
     co_await settle_unreadable_brief(inputs, completed.error());
     co_return;
   }
   inputs.brief = std::move(completed).value();
-  co_await roduzazed_job_driver(std::move(inputs));
+  co_await orchestrator_job_driver(std::move(inputs));
 }
 
-Status spawn_roduzazed_job_task(const std::shared_ptr<const host::RoduzazedHostServices>& services,
+Status spawn_orchestrator_job_task(const std::shared_ptr<const host::OrchestratorHostServices>& services,
                                 const std::string& job_id, std::function<runtime::Task<void>()> task) {
-  roduzazed::file_roduzazed_job_task(*services->controller, job_id, roduzazed::RunTaskHandle{});
+  orchestrator::table::file_orchestrator_job_task(*services->controller, job_id, orchestrator::table::RunTaskHandle{});
   const bool spawned = services->tasks.spawn([task = std::move(task)]() { return run_to_its_end(task); });
   if (spawned) return Status{};
-  roduzazed::release_roduzazed_job_task(*services->controller, job_id);
+  orchestrator::table::release_orchestrator_job_task(*services->controller, job_id);
   return Err("Roduzazed job could not start: the application is shutting down.");
 }
 

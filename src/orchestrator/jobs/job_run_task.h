@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "orchestrator/jobs/run_driver.h"
 #include "support/result.h"
 
@@ -14,11 +14,11 @@ namespace quorvex::orchestrator::jobs {
 
 // A fresh job's task: the brief's files and skills read first (a failure settles the job as failed
 // and reports it), then the driver.
-runtime::Task<void> roduzazed_start_task(JobDriverInputs inputs);
+runtime::Task<void> orchestrator_start_task(JobDriverInputs inputs);
 
 // Files the task's handle under the job id and spawns `task` in the services' task group. An
 // application that no longer takes tasks is an error, with the handle taken back.
-Status spawn_roduzazed_job_task(const std::shared_ptr<const host::RoduzazedHostServices>& services,
+Status spawn_orchestrator_job_task(const std::shared_ptr<const host::OrchestratorHostServices>& services,
                                 const std::string& job_id, std::function<runtime::Task<void>()> task);
 
 }  // namespace quorvex::orchestrator::jobs

@@ -5,10 +5,11 @@
 #include "orchestrator/host/jobs_control/start_brief.h"
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/jobs/extra_folder_binding.h"
+#include "orchestrator/jobs/fresh_start_preparation.h"
 #include "orchestrator/jobs/job_run_task.h"
 #include "orchestrator/jobs/seat_job_threads.h"
 #include "registry/window_routing.h"
-#include "roduzazed/job_baselines.h"
+#include "orchestrator/table/job_baselines.h"
 #include "support/text.h"
 #include "support/uuid.h"
 
@@ -25,9 +26,9 @@ namespace {
 
 // What a start or resume filed so far, taken back when it cannot spawn its run.
 struct FiledJob {
-  const host::RoduzazedHostServices& services;
+  const host::OrchestratorHostServices& services;
   std::string job_id;
-  std::optional<roduzazed::RoduzazedJobEntry> replaced;
+  std::optional<orchestrator::table::OrchestratorJobEntry> replaced;
   std::vector<std::string> bound_threads;
   bool gate_registered = false;
 
@@ -35,8 +36,8 @@ struct FiledJob {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     registry::unbind_job_window(routing, job_id);
     for (const std::string& thread : bound_threads) registry::unbind_thread_window(routing, thread);
-    if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
-    roduzazed::forget_roduzazed_job(host::controller_context_of(services), job_id, replaced);
+    if (gate_registered) orchestrator::table::remove_pause_gate(services.controller->gates, job_id);
+    orchestrator::table::forget_orchestrator_job(host::controller_context_of(services), job_id, replaced);
   }
 };
 
@@ -52,13 +53,13 @@ void bind_windows(FiledJob& filed, const std::optional<std::string>& label, cons
 
 }  // namespace
 
-runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> start_roduzazed_job(StartJobCall call) {
-  const host::RoduzazedHostServices& services = *call.services;
+runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> start_orchestrator_job(StartJobCall call) {
+  const host::OrchestratorHostServices& services = *call.services;
   const bool has_openrouter_key = start_has_openrouter_key(call.request, call.settings);
   const std::string folder = trimmed(call.request.project_folder);
   if (folder.empty()) co_return Err(kStartRequiresFolder);
 
-  Result<SeatedJobThreads> seated = co_await seat_roduzazed_coding_threads(services, folder);
+  Result<SeatedJobThreads> seated = co_await seat_orchestrator_coding_threads(services, folder);
   if (!seated.ok()) co_return Err(seated);
   const std::string thread_a = seated->thread_a;
   const std::string thread_b = seated->thread_b;
@@ -66,24 +67,24 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> start_roduzazed_job(Sta
   if (!attached.ok()) co_return Err(attached.error());
 
   auto read_brief = [paths = &services.paths, request = call.request] {
-    return host::read_roduzazed_start_brief(*paths, request);
+    return host::read_orchestrator_start_brief(*paths, request);
   };
-  Result<RoduzazedBrief> read = co_await services.runtime.run_blocking(std::move(read_brief));
+  Result<OrchestratorBrief> read = co_await services.runtime.run_blocking(std::move(read_brief));
   if (!read.ok()) co_return Err(read);
-  RoduzazedBrief brief = std::move(read).value();
+  OrchestratorBrief brief = std::move(read).value();
 
   const std::string job_id = new_uuid_v4();
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
-  Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
-      context, roduzazed::JobRegistration{job_id, brief.outcome_intent, folder, call.window_label, "vantor_host", "full"});
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
+  Result<orchestrator::table::JobClaim> claim = orchestrator::table::claim_orchestrator_job(
+      context, orchestrator::table::JobRegistration{job_id, brief.outcome_intent, folder, call.window_label, "vantor_host", "full"});
   if (!claim.ok()) co_return Err(claim);
   FiledJob filed{services, job_id, std::move(claim->replaced)};
-  roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
-  co_await roduzazed::capture_job_baselines(services.runtime, *services.controller, job_id, folder);
+  orchestrator::table::attach_orchestrator_coding_threads(context, job_id, thread_a, thread_b);
+  co_await orchestrator::table::capture_job_baselines(services.runtime, *services.controller, job_id, folder);
   bind_windows(filed, call.window_label, thread_a, thread_b);
 
-  Result<roduzazed::LiveJobRegistration> live =
-      roduzazed::register_live_roduzazed_job(services.controller->gates, job_id);
+  Result<orchestrator::table::LiveJobRegistration> live =
+      orchestrator::table::register_live_orchestrator_job(services.controller->gates, job_id);
   if (!live.ok()) {
     filed.take_back();
     co_return Err(live);
@@ -91,16 +92,15 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> start_roduzazed_job(Sta
   filed.gate_registered = true;
 
   JobDriverInputs inputs{call.services, job_id, std::move(brief), call.settings, std::nullopt,
-                         call.hook_of ? std::optional(call.hook_of(job_id, call.settings, has_openrouter_key))
-                                      : std::nullopt,
+                         fresh_start_preparation(call.services, job_id, has_openrouter_key),
                          std::move(live).value()};
-  auto task = [inputs = std::move(inputs)]() mutable { return roduzazed_start_task(std::move(inputs)); };
-  Status spawned = spawn_roduzazed_job_task(call.services, job_id, std::move(task));
+  auto task = [inputs = std::move(inputs)]() mutable { return orchestrator_start_task(std::move(inputs)); };
+  Status spawned = spawn_orchestrator_job_task(call.services, job_id, std::move(task));
   if (!spawned.ok()) {
     filed.take_back();
     co_return Err(spawned.error());
   }
-  co_return roduzazed::RoduzazedStartedAnswer{job_id, thread_a, thread_b};
+  co_return orchestrator::table::OrchestratorStartedAnswer{job_id, thread_a, thread_b};
 }
 
 }  // namespace quorvex::orchestrator::jobs

@@ -1,6 +1,7 @@
 #pragma once
 // Starting and resuming a Roduzazed job on the desktop: everything the start and resume commands do
-// once the job's LLM settings are resolved. A job is filed as running only when its run task is
+// once the job's LLM settings are resolved; a fresh job's run prepares it with the mise-en-place
+// passes. A job is filed as running only when its run task is
 // spawned: a start or resume that fails on the way takes its registration back, and of two resumes
 // of one seal only one runs.
 
@@ -9,10 +10,9 @@
 #include <string>
 
 #include "llm/provider_settings.h"
-#include "orchestrator/host/roduzazed_host_services.h"
-#include "orchestrator/run/fresh_start_hook.h"
+#include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/table/job_reports.h"
 #include "records/stored/roduzazed_requests.h"
-#include "roduzazed/job_reports.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 
@@ -21,33 +21,27 @@ namespace quorvex::orchestrator::jobs {
 inline constexpr const char* kStartRequiresFolder =
     "Start Roduzazed requires projectFolder (the folder the user assigned).";
 
-// The host's mise-en-place preparation for a fresh job (built once the job id is known).
-using FreshStartHookOf =
-    std::function<run::FreshStartHook(const std::string& job_id, const llm::RoduzazedLlmSettings& settings,
-                                      bool has_openrouter_key)>;
-
 struct StartJobCall {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::optional<std::string> window_label;
   records::stored::StartRoduzazedRequest request;
   llm::RoduzazedLlmSettings settings;
-  FreshStartHookOf hook_of;
 };
 
 // The OpenRouter-key flag of a start request and its settings.
 bool start_has_openrouter_key(const records::stored::StartRoduzazedRequest& request,
                               const llm::RoduzazedLlmSettings& settings);
 
-runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> start_roduzazed_job(StartJobCall call);
+runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> start_orchestrator_job(StartJobCall call);
 
 struct ResumeJobCall {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::optional<std::string> window_label;
   records::stored::ResumeRoduzazedJobRequest request;
   llm::RoduzazedLlmSettings settings;
 };
 
-runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(ResumeJobCall call);
+runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> resume_orchestrator_job(ResumeJobCall call);
 
 // Trimmed, backslashes made slashes, trailing slashes removed (no case folding).
 std::string normalize_seal_folder(std::string_view folder);

@@ -4,11 +4,11 @@
 
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/run/run_loop.h"
+#include "orchestrator/table/job_baselines.h"
+#include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/wake_usage.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
-#include "roduzazed/job_baselines.h"
-#include "roduzazed/job_reports.h"
-#include "roduzazed/wake_usage.h"
 
 namespace quorvex::orchestrator::jobs {
 
@@ -46,18 +46,18 @@ host::JobCompletion completion_of(const Result<JobReleaseRecord>& outcome) {
   return completion;
 }
 
-runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs) {
-  const host::RoduzazedHostServices& services = *inputs.services;
+runtime::Task<void> orchestrator_job_driver(JobDriverInputs inputs) {
+  const host::OrchestratorHostServices& services = *inputs.services;
   host::HostBackend host(inputs.services);
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
-  run::WakeRecorder record_wake = [shared = inputs.services](roduzazed::WakeRecord record) {
-    roduzazed::record_roduzazed_wake(host::controller_context_of(*shared), std::move(record));
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
+  run::WakeRecorder record_wake = [shared = inputs.services](orchestrator::table::WakeRecord record) {
+    orchestrator::table::record_orchestrator_wake(host::controller_context_of(*shared), std::move(record));
   };
 
   run::RunLoopInputs loop{run::JobRunJob{inputs.job_id, host, record_wake, inputs.settings, std::nullopt,
                                          inputs.brief, inputs.live.live, inputs.live.tokens},
                           inputs.resume ? std::nullopt : std::move(inputs.hook), std::move(inputs.resume)};
-  Result<JobReleaseRecord> outcome = co_await run::roduzazed_run_loop(std::move(loop));
+  Result<JobReleaseRecord> outcome = co_await run::orchestrator_run_loop(std::move(loop));
 
   Status released = co_await host.release(inputs.job_id, completion_of(outcome));
   if (outcome.ok() && !released.ok()) {
@@ -65,30 +65,30 @@ runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs) {
   }
   const JobSettlement settled = settle_run_outcome(outcome);
 
-  roduzazed::RoduzazedHostController& controller = *services.controller;
-  const std::optional<std::string> window_label = roduzazed::roduzazed_job_window_label(controller, inputs.job_id);
-  std::vector<roduzazed::WakeRecord> wakes = roduzazed::roduzazed_job_wakes(controller, inputs.job_id);
-  auto [outcome_intent, project_folder] = roduzazed::roduzazed_job_intent_and_folder(controller, inputs.job_id);
-  const roduzazed::RoduzazedJobUsage usage = roduzazed::total_wake_usage(wakes);
+  orchestrator::table::OrchestratorHostController& controller = *services.controller;
+  const std::optional<std::string> window_label = orchestrator::table::orchestrator_job_window_label(controller, inputs.job_id);
+  std::vector<orchestrator::table::WakeRecord> wakes = orchestrator::table::orchestrator_job_wakes(controller, inputs.job_id);
+  auto [outcome_intent, project_folder] = orchestrator::table::orchestrator_job_intent_and_folder(controller, inputs.job_id);
+  const orchestrator::table::OrchestratorJobUsage usage = orchestrator::table::total_wake_usage(wakes);
 
   if (settled.status == "cancelled") {
     auto remove_seal = [paths = &services.paths, folder = project_folder, job_id = inputs.job_id] {
       Result<std::filesystem::path> brain = paths::workspace_brain_data_dir(*paths, folder);
-      if (brain.ok()) (void)delete_roduzazed_seal(brain.value(), job_id);
+      if (brain.ok()) (void)delete_orchestrator_seal(brain.value(), job_id);
     };
     co_await services.runtime.run_blocking(std::move(remove_seal));
   }
-  co_await roduzazed::refresh_job_disk_pulse(services.runtime, context, inputs.job_id);
-  const std::optional<records::stored::DiskPulse> pulse = roduzazed::roduzazed_job_disk_pulse(controller, inputs.job_id);
+  co_await orchestrator::table::refresh_job_disk_pulse(services.runtime, context, inputs.job_id);
+  const std::optional<records::stored::DiskPulse> pulse = orchestrator::table::orchestrator_job_disk_pulse(controller, inputs.job_id);
 
-  roduzazed::JobFinish finish{settled.status, settled.summary, settled.blocker, settled.thread_id, settled.rounds};
-  const bool settled_in_table = roduzazed::finish_roduzazed_job(context, inputs.job_id, finish);
-  roduzazed::release_roduzazed_job_task(controller, inputs.job_id);
+  orchestrator::table::JobFinish finish{settled.status, settled.summary, settled.blocker, settled.thread_id, settled.rounds};
+  const bool settled_in_table = orchestrator::table::finish_orchestrator_job(context, inputs.job_id, finish);
+  orchestrator::table::release_orchestrator_job_task(controller, inputs.job_id);
   registry::unbind_job_window(services.windows.dispatch.routing(), inputs.job_id);
   if (!settled_in_table) co_return;
 
-  roduzazed::RoduzazedJobReport report;
-  report.kind = roduzazed::kRoduzazedFinishedKind;
+  orchestrator::table::OrchestratorJobReport report;
+  report.kind = orchestrator::table::kOrchestratorFinishedKind;
   report.job_id = inputs.job_id;
   report.status = settled.status;
   report.summary = settled.summary;
@@ -103,7 +103,7 @@ runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs) {
   report.pause_reason = settled.pause_reason;
   report.has_seal = settled.has_seal;
   report.disk_pulse = pulse;
-  roduzazed::emit_roduzazed_finished(services.windows.events, &services.windows.windows, std::move(report));
+  orchestrator::table::emit_orchestrator_finished(services.windows.events, &services.windows.windows, std::move(report));
 }
 
 }  // namespace quorvex::orchestrator::jobs

@@ -12,11 +12,11 @@
 #include "llm/provider_settings.h"
 #include "orchestrator/driver/job_release.h"
 #include "orchestrator/host/host_backend.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "orchestrator/records/brief_records.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "orchestrator/run/fresh_start_hook.h"
-#include "roduzazed/pause_gate.h"
+#include "orchestrator/table/pause_gate.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -24,16 +24,16 @@
 namespace quorvex::orchestrator::jobs {
 
 struct JobDriverInputs {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::string job_id;
-  RoduzazedBrief brief;
+  OrchestratorBrief brief;
   llm::RoduzazedLlmSettings settings;
-  std::optional<RoduzazedSeal> resume;     // a resumed job: the seal it continues from
+  std::optional<OrchestratorSeal> resume;     // a resumed job: the seal it continues from
   std::optional<run::FreshStartHook> hook;  // a fresh job: the host's mise-en-place preparation
-  roduzazed::LiveJobRegistration live;      // the job's tokens and pause gate
+  orchestrator::table::LiveJobRegistration live;      // the job's tokens and pause gate
 };
 
-runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs);
+runtime::Task<void> orchestrator_job_driver(JobDriverInputs inputs);
 
 // The settlement of a run's outcome: what the controller and the finished event carry.
 struct JobSettlement {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "lanes/folder_bindings.h"
+#include "orchestrator/table/coding_thread_create.h"
 #include "paths/brain_paths.h"
-#include "roduzazed/coding_thread_create.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::jobs {
@@ -25,7 +25,7 @@ std::optional<std::string> created_thread_id(const Json& record) {
 
 }  // namespace
 
-runtime::Task<Result<SeatedJobThreads>> seat_roduzazed_coding_threads(const host::RoduzazedHostServices& services,
+runtime::Task<Result<SeatedJobThreads>> seat_orchestrator_coding_threads(const host::OrchestratorHostServices& services,
                                                                       std::string project_folder) {
   const std::string folder = trimmed(project_folder);
   if (folder.empty()) co_return Err("Roduzazed seating requires a project folder.");
@@ -37,8 +37,8 @@ runtime::Task<Result<SeatedJobThreads>> seat_roduzazed_coding_threads(const host
   std::vector<Json> records;
   for (const std::optional<std::string>& title : {std::optional<std::string>(kThreadATitle),
                                                   std::optional<std::string>()}) {
-    roduzazed::CodingThreadSeat seat{database.value(), folder};
-    Result<Json> created = co_await roduzazed::create_coding_thread(services.runtime, *services.stores,
+    orchestrator::table::CodingThreadSeat seat{database.value(), folder};
+    Result<Json> created = co_await orchestrator::table::create_coding_thread(services.runtime, *services.stores,
                                                                      std::move(seat), title);
     if (!created.ok()) co_return Err(created);
     records.push_back(std::move(created).value());

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 
@@ -21,7 +21,7 @@ struct SeatedJobThreads {
 // Fails with "Roduzazed seating requires a project folder.", the brain store's error, "create_thread
 // returned no id", "Roduzazed requires distinct seated coding threads." or the chat lanes' binding
 // error.
-runtime::Task<Result<SeatedJobThreads>> seat_roduzazed_coding_threads(const host::RoduzazedHostServices& services,
+runtime::Task<Result<SeatedJobThreads>> seat_orchestrator_coding_threads(const host::OrchestratorHostServices& services,
                                                                       std::string project_folder);
 
 }  // namespace quorvex::orchestrator::jobs

@@ -4,13 +4,13 @@
 // turn. Errors, in this order: "jobId is required.", "Briefing cannot be empty.", "Roduzazed job is
 // not live.", "Not a Lite takeover.", "Roduzazed is not running."; a failed call changes nothing.
 
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "records/command_request_records.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "support/result.h"
 
 namespace quorvex::orchestrator::lite {
 
-Status set_roduzazed_lite_briefing(const roduzazed::ControllerContext& context,
+Status set_orchestrator_lite_briefing(const orchestrator::table::ControllerContext& context,
                                    const records::SetRoduzazedLiteBriefingRequest& request);
 
 }  // namespace quorvex::orchestrator::lite

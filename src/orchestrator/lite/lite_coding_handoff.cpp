@@ -39,16 +39,16 @@ records::TurnPolicy lite_coding_turn_policy() {
 
 runtime::Task<HandoffOutcome> run_lite_coding_handoff(LiteLoopState state, std::string instruction) {
   const LiteJob& job = state.job;
-  const host::RoduzazedHostServices& services = *job.services;
-  roduzazed::RoduzazedHostController& controller = *services.controller;
+  const host::OrchestratorHostServices& services = *job.services;
+  orchestrator::table::OrchestratorHostController& controller = *services.controller;
   if (job.live.tokens.cancel.is_cancelled() || state.halt.is_cancelled()) {
-    roduzazed::abort_roduzazed_job_task(controller, job.job_id);
+    orchestrator::table::abort_orchestrator_job_task(controller, job.job_id);
     co_return HandoffOutcome{HandoffKind::kStopped, {}};
   }
-  state.halt = roduzazed::clone_halt_token(*job.live.live.gate);
+  state.halt = orchestrator::table::clone_halt_token(*job.live.live.gate);
   const llm::LlmUsage carried = std::exchange(state.standing.usage, llm::LlmUsage{});
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
-  roduzazed::set_roduzazed_job_live_actor(context, job.job_id, std::string("coding"));
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
+  orchestrator::table::set_orchestrator_job_live_actor(context, job.job_id, std::string("coding"));
 
   registry::WindowRouting& routing = services.windows.dispatch.routing();
   std::optional<std::string> label = registry::lookup_thread_window(routing, job.thread_id);

@@ -4,8 +4,8 @@
 
 #include "orchestrator/driver/job_release.h"
 #include "orchestrator/lite/lite_job.h"
+#include "orchestrator/table/lite_finished_event.h"
 #include "registry/window_routing.h"
-#include "roduzazed/lite_finished_event.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::lite {
@@ -20,14 +20,14 @@ std::string lite_pause_summary(PauseReason reason, std::string_view detail) {
   return summary;
 }
 
-bool finish_roduzazed_lite_job(const host::RoduzazedHostServices& services, const std::string& job_id,
+bool finish_orchestrator_lite_job(const host::OrchestratorHostServices& services, const std::string& job_id,
                                const LiteFinish& finish, const std::optional<std::string>& thread_id,
                                std::uint32_t rounds) {
-  roduzazed::RoduzazedHostController& controller = *services.controller;
-  roduzazed::LiteFinishedReport report = roduzazed::lite_finished_report_of(controller, job_id);
-  roduzazed::JobFinish settle{finish.status, finish.summary, finish.blocker, thread_id, rounds};
-  const bool settled = roduzazed::finish_roduzazed_job(host::controller_context_of(services), job_id, settle);
-  roduzazed::abort_roduzazed_job_task(controller, job_id);
+  orchestrator::table::OrchestratorHostController& controller = *services.controller;
+  orchestrator::table::LiteFinishedReport report = orchestrator::table::lite_finished_report_of(controller, job_id);
+  orchestrator::table::JobFinish settle{finish.status, finish.summary, finish.blocker, thread_id, rounds};
+  const bool settled = orchestrator::table::finish_orchestrator_job(host::controller_context_of(services), job_id, settle);
+  orchestrator::table::abort_orchestrator_job_task(controller, job_id);
   registry::unbind_job_window(services.windows.dispatch.routing(), job_id);
   if (!settled) return false;
   report.status = finish.status;
@@ -35,7 +35,7 @@ bool finish_roduzazed_lite_job(const host::RoduzazedHostServices& services, cons
   report.thread_id = thread_id;
   report.rounds = rounds;
   report.blocker = finish.blocker;
-  roduzazed::emit_lite_finished_event(services.windows.events, report);
+  orchestrator::table::emit_lite_finished_event(services.windows.events, report);
   return true;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "orchestrator/lite/lite_standing.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 
 namespace quorvex::orchestrator::lite {
 
@@ -21,7 +21,7 @@ inline constexpr const char* kLiteCancelledSummary = "Task Ready to Begin";
 std::string lite_pause_summary(PauseReason reason, std::string_view detail);
 
 // Whether the job was settled (and announced).
-bool finish_roduzazed_lite_job(const host::RoduzazedHostServices& services, const std::string& job_id,
+bool finish_orchestrator_lite_job(const host::OrchestratorHostServices& services, const std::string& job_id,
                                const LiteFinish& finish, const std::optional<std::string>& thread_id,
                                std::uint32_t rounds);
 

@@ -5,7 +5,7 @@
 
 #include "llm/structured_output.h"
 #include "orchestrator/lite/lite_wakes.h"
-#include "roduzazed/job_baselines.h"
+#include "orchestrator/table/job_baselines.h"
 #include "support/text.h"
 #include "workspace/file_map.h"
 
@@ -67,20 +67,20 @@ std::string_view lite_audit_system_text() { return kAuditSystemText; }
 
 runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(LiteCallScope scope, LiteStanding& standing,
                                                                std::string delivered_summary) {
-  roduzazed::set_roduzazed_job_live_actor(scope.context, scope.job_id, std::string("lite_handback"));
+  orchestrator::table::set_orchestrator_job_live_actor(scope.context, scope.job_id, std::string("lite_handback"));
   if (scope.context.runtime)
-    co_await roduzazed::refresh_job_disk_pulse(*scope.context.runtime, scope.context, scope.job_id);
+    co_await orchestrator::table::refresh_job_disk_pulse(*scope.context.runtime, scope.context, scope.job_id);
 
   const std::string receipt = read_handback_receipt(scope.project_folder, standing.receipt_path);
-  const roduzazed::FileBaselines baselines =
-      roduzazed::roduzazed_job_baselines(scope.context.controller, scope.job_id, scope.project_folder);
+  const orchestrator::table::FileBaselines baselines =
+      orchestrator::table::orchestrator_job_baselines(scope.context.controller, scope.job_id, scope.project_folder);
   const std::string on_disk = workspace::render_file_change_lines(scope.project_folder, baselines, kHandbackFolder,
                                                                   kAuditChangedPathLimit);
 
   std::vector<llm::ProviderChatMessage> messages{
       llm::new_chat_message("system", kAuditSystemText),
       llm::new_chat_message("user", handback_audit_prompt(standing, receipt, on_disk))};
-  InFlightWake wake = open_roduzazed_wake(scope.context, scope.job_id, scope.thread_id, "lite_handback",
+  InFlightWake wake = open_orchestrator_wake(scope.context, scope.job_id, scope.thread_id, "lite_handback",
                                           scope.settings.model, messages);
   Result<llm::StructuredCompletion<records::HandbackAudit>> answer =
       co_await run_structured_tool_call<records::HandbackAudit>(scope, messages, kHandbackToolName,
@@ -90,7 +90,7 @@ runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(LiteCallScope sco
     WakeClosing failed;
     failed.result = "failed";
     failed.error = answer.error();
-    close_roduzazed_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(failed));
+    close_orchestrator_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(failed));
     co_return Err(answer.error());
   }
 
@@ -103,7 +103,7 @@ runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(LiteCallScope sco
   ok.structured_output = records::handback_verdict_json(audit);
   ok.raw_structured_content = answer->raw_text;
   ok.result_summary = audit.why;
-  close_roduzazed_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(ok));
+  close_orchestrator_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(ok));
 
   standing.handback_checked = true;
   co_return decide_handback_outcome(audit, standing, delivered_summary);

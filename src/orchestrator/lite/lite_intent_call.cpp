@@ -6,7 +6,7 @@
 #include "llm/structured_output.h"
 #include "orchestrator/lite/lite_handback_terms.h"
 #include "orchestrator/lite/lite_wakes.h"
-#include "roduzazed/lite_mints.h"
+#include "orchestrator/table/lite_mints.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::lite {
@@ -75,7 +75,7 @@ runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(LiteCallScope s
   std::vector<llm::ProviderChatMessage> messages{llm::new_chat_message("system", kIntentSystemText),
                                                  llm::new_chat_message("user", intent_mint_prompt(briefing, chat))};
   InFlightWake wake =
-      open_roduzazed_wake(scope.context, scope.job_id, scope.thread_id, "lite_intent", scope.settings.model, messages);
+      open_orchestrator_wake(scope.context, scope.job_id, scope.thread_id, "lite_intent", scope.settings.model, messages);
   Result<llm::StructuredCompletion<records::IntentMint>> answer =
       co_await run_structured_tool_call<records::IntentMint>(scope, messages, kIntentToolName,
                                                              intent_mint_schema(), kIntentTemperature,
@@ -84,12 +84,12 @@ runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(LiteCallScope s
     WakeClosing failed;
     failed.result = "failed";
     failed.error = answer.error();
-    close_roduzazed_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(failed));
+    close_orchestrator_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(failed));
     co_return Err(answer.error());
   }
 
-  records::IntentMint mint = roduzazed::trim_intent_mint(std::move(answer->reply));
-  roduzazed::fill_intent_outcome(mint, briefing);
+  records::IntentMint mint = orchestrator::table::trim_intent_mint(std::move(answer->reply));
+  orchestrator::table::fill_intent_outcome(mint, briefing);
   WakeClosing ok;
   ok.result = "ok";
   ok.usage = answer->usage;
@@ -97,13 +97,13 @@ runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(LiteCallScope s
   ok.structured_output = lite_intent_json(mint);
   ok.raw_structured_content = answer->raw_text;
   ok.result_summary = mint.outcome_intent;
-  close_roduzazed_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(ok));
+  close_orchestrator_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(ok));
 
   if (mint.outcome_intent.empty() || mint.handback_trigger.empty() || mint.receipt_must_contain.empty())
     co_return Err(std::string(kIntentNotMintedError));
 
-  roduzazed::set_roduzazed_job_briefing(scope.context, scope.job_id, standing.briefing, mint.outcome_intent);
-  roduzazed::set_roduzazed_job_handback_terms(scope.context, scope.job_id, mint.outcome_intent,
+  orchestrator::table::set_orchestrator_job_briefing(scope.context, scope.job_id, standing.briefing, mint.outcome_intent);
+  orchestrator::table::set_orchestrator_job_handback_terms(scope.context, scope.job_id, mint.outcome_intent,
                                               mint.handback_trigger, mint.receipt_must_contain,
                                               standing.receipt_path);
   standing.outcome_intent = mint.outcome_intent;

@@ -7,7 +7,7 @@
 #include "agent/start/turn_starter.h"
 #include "orchestrator/lite/lite_interject_turn.h"
 #include "orchestrator/lite/lite_interjection.h"
-#include "roduzazed/lite_interjections.h"
+#include "orchestrator/table/lite_interjections.h"
 #include "support/text.h"
 #include "support/time.h"
 #include "support/uuid.h"
@@ -24,9 +24,9 @@ struct LiteJobFacts {
 
 }  // namespace
 
-runtime::Task<Status> file_lite_interjection(std::shared_ptr<const host::RoduzazedHostServices> shared,
+runtime::Task<Status> file_lite_interjection(std::shared_ptr<const host::OrchestratorHostServices> shared,
                                              records::InterjectRoduzazedLiteRequest request) {
-  const host::RoduzazedHostServices& services = *shared;
+  const host::OrchestratorHostServices& services = *shared;
   const std::string job_id = trimmed(request.job_id);
   const std::string text = trimmed(request.text);
   if (job_id.empty()) co_return Err("jobId is required.");
@@ -37,13 +37,13 @@ runtime::Task<Status> file_lite_interjection(std::shared_ptr<const host::Roduzaz
     auto table = services.controller->jobs.lock_or_fatal();
     auto found = table->find(job_id);
     if (found != table->end()) {
-      const roduzazed::RoduzazedJobEntry& job = found->second;
+      const orchestrator::table::OrchestratorJobEntry& job = found->second;
       facts = LiteJobFacts{job.thread_id, job.project_folder, job.kind, job.status};
     }
   }
   if (!facts) co_return Err("Roduzazed job is not live.");
   if (trim_white_space(facts->kind) != "lite") co_return Err("Not a Lite takeover.");
-  if (facts->status != roduzazed::kJobRunning) co_return Err("Roduzazed is not running.");
+  if (facts->status != orchestrator::table::kJobRunning) co_return Err("Roduzazed is not running.");
   if (!facts->thread_id || is_blank(*facts->thread_id)) co_return Err("This takeover has no chat.");
   const std::string thread_id = trimmed(*facts->thread_id);
 
@@ -65,15 +65,15 @@ runtime::Task<Status> file_lite_interjection(std::shared_ptr<const host::Roduzaz
 
   emit_lite_interject_event(services.windows.events,
                             LiteInterjectEvent{"user", job_id, thread_id, turn_id, text, "", request.now, std::nullopt});
-  roduzazed::push_lite_interjection(*services.controller, job_id, turn_id);
+  orchestrator::table::push_lite_interjection(*services.controller, job_id, turn_id);
   if (request.now) {
     // Marked before the stop, so the job reads the stopped turn as this interjection's; taken back
     // when no turn was running.
-    roduzazed::request_lite_interrupt(*services.controller, job_id);
+    orchestrator::table::request_lite_interrupt(*services.controller, job_id);
     records::HostChatTurnStopRequest stop;
     stop.thread_id = thread_id;
     Result<bool> stopped = start::TurnStarter::stop(services.lanes, services.windows, stop);
-    if (!stopped.ok() || !*stopped) (void)roduzazed::take_lite_interrupt(*services.controller, job_id);
+    if (!stopped.ok() || !*stopped) (void)orchestrator::table::take_lite_interrupt(*services.controller, job_id);
   }
 
   LiteInterjectRun run{shared, job_id, facts->project_folder, thread_id, turn_id, text, created_at, request.now,
@@ -81,7 +81,7 @@ runtime::Task<Status> file_lite_interjection(std::shared_ptr<const host::Roduzaz
   const bool spawned =
       services.tasks.spawn([run = std::move(run)]() mutable { return lite_interject_turn(std::move(run)); });
   // Unanswered, the user's own words still reach the job, which would otherwise wait for an answer.
-  if (!spawned) roduzazed::settle_lite_interjection(*services.controller, job_id, turn_id, lite_interject_guidance(text));
+  if (!spawned) orchestrator::table::settle_lite_interjection(*services.controller, job_id, turn_id, lite_interject_guidance(text));
   co_return Status{};
 }
 

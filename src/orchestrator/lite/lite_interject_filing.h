@@ -10,14 +10,14 @@
 
 #include <memory>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "records/command_request_records.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 
 namespace quorvex::orchestrator::lite {
 
-runtime::Task<Status> file_lite_interjection(std::shared_ptr<const host::RoduzazedHostServices> services,
+runtime::Task<Status> file_lite_interjection(std::shared_ptr<const host::OrchestratorHostServices> services,
                                              records::InterjectRoduzazedLiteRequest request);
 
 }  // namespace quorvex::orchestrator::lite

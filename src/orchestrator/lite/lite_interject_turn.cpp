@@ -9,10 +9,10 @@
 #include "orchestrator/lite/lite_job.h"
 #include "orchestrator/lite/lite_side_calls.h"
 #include "orchestrator/lite/lite_wakes.h"
+#include "orchestrator/table/lite_interjections.h"
+#include "orchestrator/table/lite_mints.h"
 #include "records/record_json.h"
 #include "records/replies/roduzazed_replies.h"
-#include "roduzazed/lite_interjections.h"
-#include "roduzazed/lite_mints.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::lite {
@@ -37,8 +37,8 @@ Result<llm::ParsedStructuredOutput<records::InterjectMint>> parse_interject_outp
 
 // The spoken reply, or the failure of the call (its wake closed either way).
 runtime::Task<Result<std::string>> ask_for_reply(const LiteInterjectRun& run) {
-  const host::RoduzazedHostServices& services = *run.services;
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
+  const host::OrchestratorHostServices& services = *run.services;
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
   auto prepare = [&services, job_id = run.job_id, folder = run.project_folder, thread = run.thread_id,
                   note = run.note] {
     LiteStanding standing = lite_standing_from_job(*services.controller, job_id, folder);
@@ -58,7 +58,7 @@ runtime::Task<Result<std::string>> ask_for_reply(const LiteInterjectRun& run) {
   LiteCallScope scope{context, run.job_id, run.thread_id, run.project_folder, run.settings,
                       runtime::CancellationToken(), lite_provider_access(services)};
   InFlightWake wake =
-      open_roduzazed_wake(context, run.job_id, run.thread_id, "lite_interject", run.settings.model, messages);
+      open_orchestrator_wake(context, run.job_id, run.thread_id, "lite_interject", run.settings.model, messages);
   Json schema = interject_mint_schema();
   llm::StructuredOutputParser<records::InterjectMint> parse = parse_interject_output;
   Result<llm::StructuredCompletion<records::InterjectMint>> answer = co_await run_structured_tool_call<records::InterjectMint>(
@@ -66,8 +66,8 @@ runtime::Task<Result<std::string>> ask_for_reply(const LiteInterjectRun& run) {
   WakeClosing closing;
   std::string reply;
   if (answer.ok()) {
-    const records::InterjectMint mint = roduzazed::trim_interject_mint(std::move(answer->reply));
-    reply = roduzazed::interject_note_text(mint);
+    const records::InterjectMint mint = orchestrator::table::trim_interject_mint(std::move(answer->reply));
+    reply = orchestrator::table::interject_note_text(mint);
     closing.usage = answer->usage;
     closing.reasoning = answer->reasoning;
     closing.structured_output = records::to_json_value(mint);
@@ -86,7 +86,7 @@ runtime::Task<Result<std::string>> ask_for_reply(const LiteInterjectRun& run) {
     closing.result = "ok";
     closing.result_summary = reply;
   }
-  close_roduzazed_wake(context, std::move(wake), run.job_id, run.thread_id, messages, std::move(closing));
+  close_orchestrator_wake(context, std::move(wake), run.job_id, run.thread_id, messages, std::move(closing));
   if (failure) co_return Err(*failure);
   co_return trimmed(reply);
 }
@@ -104,7 +104,7 @@ std::string lite_interject_guidance(std::string_view text) {
 }
 
 runtime::Task<void> lite_interject_turn(LiteInterjectRun run) {
-  const host::RoduzazedHostServices& services = *run.services;
+  const host::OrchestratorHostServices& services = *run.services;
   Result<std::string> replied = co_await ask_for_reply(run);
 
   InterjectAnswer answer;
@@ -126,7 +126,7 @@ runtime::Task<void> lite_interject_turn(LiteInterjectRun run) {
   emit_lite_interject_event(services.windows.events, event);
   // The user's own words still steer the job when the answer failed.
   const std::string guidance = lite_interject_guidance(replied.ok() ? *replied : run.note);
-  roduzazed::settle_lite_interjection(*services.controller, run.job_id, run.turn_id, guidance);
+  orchestrator::table::settle_lite_interjection(*services.controller, run.job_id, run.turn_id, guidance);
 }
 
 }  // namespace quorvex::orchestrator::lite

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "llm/provider_settings.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::orchestrator::lite {
@@ -29,7 +29,7 @@ std::string_view lite_interject_system_text();
 std::string lite_interject_guidance(std::string_view text);
 
 struct LiteInterjectRun {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::string job_id;
   std::string project_folder;
   std::string thread_id;

@@ -97,10 +97,10 @@ Status store_lite_interject_exchange(const ports::AppPaths& paths, brain::Histor
   return brain::upsert_brain_turn(**store, thread_id, turn);
 }
 
-LiteStanding lite_standing_from_job(roduzazed::RoduzazedHostController& controller, std::string_view job_id,
+LiteStanding lite_standing_from_job(orchestrator::table::OrchestratorHostController& controller, std::string_view job_id,
                                     std::string_view project_folder) {
   LiteStanding standing;
-  if (std::optional<roduzazed::RoduzazedJobEntry> job = roduzazed::roduzazed_job_record(controller, job_id)) {
+  if (std::optional<orchestrator::table::OrchestratorJobEntry> job = orchestrator::table::orchestrator_job_record(controller, job_id)) {
     standing.outcome_intent = job->outcome_intent;
     standing.handback_trigger = job->handback_trigger;
     standing.receipt_must_contain = job->receipt_must_contain;

@@ -14,9 +14,9 @@
 
 #include "brain/history_stores.h"
 #include "orchestrator/lite/lite_standing.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -60,7 +60,7 @@ Status store_lite_interject_exchange(const ports::AppPaths& paths, brain::Histor
 
 // The job's minted terms, receipt path and briefing from its table entry (all empty for a job the
 // table does not know); the existing-project flag from the folder. Blocking (it looks at the folder).
-LiteStanding lite_standing_from_job(roduzazed::RoduzazedHostController& controller, std::string_view job_id,
+LiteStanding lite_standing_from_job(orchestrator::table::OrchestratorHostController& controller, std::string_view job_id,
                                     std::string_view project_folder);
 
 // The interjection call's reply schema (why, process_change, added_knowledge, address_immediately).

@@ -4,7 +4,7 @@
 
 namespace quorvex::orchestrator::lite {
 
-tools::ProviderAccess lite_provider_access(const host::RoduzazedHostServices& services) {
+tools::ProviderAccess lite_provider_access(const host::OrchestratorHostServices& services) {
   if (!services.turn_services_of) return tools::ProviderAccess{};
   return services.turn_services_of(platform::HostPlatformFacts{}).tools.provider;
 }

@@ -10,25 +10,25 @@
 #include "agent/side_calls/context/side_call_context.h"
 #include "llm/provider_settings.h"
 #include "orchestrator/host/controller_context.h"
-#include "orchestrator/host/roduzazed_host_services.h"
-#include "roduzazed/pause_gate.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
+#include "orchestrator/table/pause_gate.h"
 #include "support/json.h"
 
 namespace quorvex::orchestrator::lite {
 
 struct LiteJob {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::string job_id;
   std::string thread_id;  // trimmed
   std::string project_folder;
   llm::RoduzazedLlmSettings settings;
   std::optional<Json> wake_tool_prefs;
-  roduzazed::LiveJobRegistration live;
+  orchestrator::table::LiveJobRegistration live;
 };
 
 // How the job's side calls reach their provider: the transfers and OpenRouter address of the app's
 // host turns.
-tools::ProviderAccess lite_provider_access(const host::RoduzazedHostServices& services);
+tools::ProviderAccess lite_provider_access(const host::OrchestratorHostServices& services);
 
 }  // namespace quorvex::orchestrator::lite

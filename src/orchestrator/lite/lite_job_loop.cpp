@@ -17,8 +17,8 @@
 #include "orchestrator/lite/lite_proxy_turn.h"
 #include "orchestrator/lite/lite_side_calls.h"
 #include "orchestrator/lite/lite_wakes.h"
-#include "roduzazed/job_baselines.h"
-#include "roduzazed/lite_interjections.h"
+#include "orchestrator/table/job_baselines.h"
+#include "orchestrator/table/lite_interjections.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::lite {
@@ -47,8 +47,8 @@ class LiteRun {
   runtime::Task<void> run();
 
  private:
-  const host::RoduzazedHostServices& services() const { return *job_.services; }
-  roduzazed::RoduzazedHostController& controller() const { return *job_.services->controller; }
+  const host::OrchestratorHostServices& services() const { return *job_.services; }
+  orchestrator::table::OrchestratorHostController& controller() const { return *job_.services->controller; }
   const runtime::CancellationToken& cancel() const { return job_.live.tokens.cancel; }
   bool stopped() const { return cancel().is_cancelled() || halt_.is_cancelled(); }
 
@@ -57,14 +57,14 @@ class LiteRun {
                          job_.settings, halt_, lite_provider_access(services())};
   }
   void set_live_actor(const char* actor) const {
-    roduzazed::set_roduzazed_job_live_actor(host::controller_context_of(services()), job_.job_id, std::string(actor));
+    orchestrator::table::set_orchestrator_job_live_actor(host::controller_context_of(services()), job_.job_id, std::string(actor));
   }
   void finish(LiteFinish finish) const {
-    finish_roduzazed_lite_job(services(), job_.job_id, finish, job_.thread_id, rounds_);
+    finish_orchestrator_lite_job(services(), job_.job_id, finish, job_.thread_id, rounds_);
   }
   void finish_cancelled() const { finish(LiteFinish{"cancelled", kLiteCancelledSummary, std::nullopt}); }
   // Ends the task of a job stopped from outside: whoever stopped it settles it.
-  void abandon() const { roduzazed::abort_roduzazed_job_task(controller(), job_.job_id); }
+  void abandon() const { orchestrator::table::abort_orchestrator_job_task(controller(), job_.job_id); }
 
   runtime::Task<CheckpointAnswer> checkpoint(std::string error) {
     LitePauseScope pause{services(), job_.live.live, job_.job_id, job_.thread_id, cancel(), halt_, retried_once_,
@@ -106,7 +106,7 @@ class LiteRun {
 LiteFinish failed_with(std::string summary) { return LiteFinish{"failed", std::move(summary), std::nullopt}; }
 
 runtime::Task<std::string> LiteRun::load_conversation() {
-  const host::RoduzazedHostServices& host = services();
+  const host::OrchestratorHostServices& host = services();
   if (!host.stores) co_return std::string();
   auto load = [&host, folder = job_.project_folder, thread = job_.thread_id] {
     Result<Json> thread_json = load_stored_chat_thread(host.paths, *host.stores, folder, thread);
@@ -119,10 +119,10 @@ runtime::Task<void> LiteRun::wait_for_interjections() {
   for (;;) {
     if (cancel().is_cancelled()) co_return;
     // Listening first: an answer that lands between the look and the wait still wakes the wait.
-    const runtime::CancellationToken ticket = roduzazed::lite_interject_signal(controller(), job_.job_id)->listen();
+    const runtime::CancellationToken ticket = orchestrator::table::lite_interject_signal(controller(), job_.job_id)->listen();
     append_interjection_notes(standing_.appended_notes,
-                              roduzazed::drain_lite_interjection_replies(controller(), job_.job_id));
-    if (!roduzazed::has_pending_lite_interjection(controller(), job_.job_id)) co_return;
+                              orchestrator::table::drain_lite_interjection_replies(controller(), job_.job_id));
+    if (!orchestrator::table::has_pending_lite_interjection(controller(), job_.job_id)) co_return;
     const runtime::CancellationToken either = cancel().child();
     const runtime::CancelRegistration woken = ticket.on_cancel([either] { either.cancel(); });
     co_await either.cancelled();
@@ -130,9 +130,9 @@ runtime::Task<void> LiteRun::wait_for_interjections() {
 }
 
 void LiteRun::refresh_from_table() {
-  auto [intent, folder] = roduzazed::roduzazed_job_intent_and_folder(controller(), job_.job_id);
+  auto [intent, folder] = orchestrator::table::orchestrator_job_intent_and_folder(controller(), job_.job_id);
   if (!is_blank(intent)) standing_.outcome_intent = std::move(intent);
-  std::string briefing = roduzazed::roduzazed_job_briefing(controller(), job_.job_id);
+  std::string briefing = orchestrator::table::orchestrator_job_briefing(controller(), job_.job_id);
   if (!is_blank(briefing)) standing_.briefing = std::move(briefing);
 }
 
@@ -154,7 +154,7 @@ runtime::Task<bool> LiteRun::hand_off(std::string instruction) {
           abandon();
           co_return true;
         }
-        if (roduzazed::take_lite_interrupt(controller(), job_.job_id)) {
+        if (orchestrator::table::take_lite_interrupt(controller(), job_.job_id)) {
           retried_once_ = false;
           co_return false;
         }
@@ -177,8 +177,8 @@ runtime::Task<bool> LiteRun::hand_off(std::string instruction) {
 }
 
 runtime::Task<void> LiteRun::run() {
-  const host::RoduzazedHostServices& host = services();
-  co_await roduzazed::capture_job_baselines(host.runtime, controller(), job_.job_id, job_.project_folder);
+  const host::OrchestratorHostServices& host = services();
+  co_await orchestrator::table::capture_job_baselines(host.runtime, controller(), job_.job_id, job_.project_folder);
   set_live_actor("lite_intent");
   const std::string conversation = co_await load_conversation();
 
@@ -195,7 +195,7 @@ runtime::Task<void> LiteRun::run() {
 
   for (;;) {
     if (stopped()) co_return abandon();
-    halt_ = roduzazed::clone_halt_token(*job_.live.live.gate);
+    halt_ = orchestrator::table::clone_halt_token(*job_.live.live.gate);
     co_await wait_for_interjections();
     if (stopped()) co_return abandon();
     refresh_from_table();
@@ -267,7 +267,7 @@ void append_interjection_notes(std::string& notes, const std::vector<std::string
   }
 }
 
-runtime::Task<void> run_roduzazed_lite_job(LiteJob job, LiteStanding standing) {
+runtime::Task<void> run_orchestrator_lite_job(LiteJob job, LiteStanding standing) {
   LiteRun run(std::move(job), std::move(standing));
   co_await run.run();
 }

@@ -17,7 +17,7 @@ inline constexpr const char* kLiteCodingFailedPrefix = "Roduzazed Lite coding tu
 inline constexpr const char* kLiteEmptyInstruction = "Roduzazed Lite returned an empty next message.";
 
 // Owns its inputs; returns when the job has ended.
-runtime::Task<void> run_roduzazed_lite_job(LiteJob job, LiteStanding standing);
+runtime::Task<void> run_orchestrator_lite_job(LiteJob job, LiteStanding standing);
 
 // Appends the answered interjections' guidance to the notes: joined by a blank line, after a blank
 // line when the notes hold text already.

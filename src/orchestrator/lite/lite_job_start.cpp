@@ -25,7 +25,7 @@ std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& t
 
 // What the start filed, taken back when the job's task cannot run.
 struct FiledLiteJob {
-  const host::RoduzazedHostServices& services;
+  const host::OrchestratorHostServices& services;
   std::string job_id;
   std::string thread_id;
   bool windows_bound = false;
@@ -37,8 +37,8 @@ struct FiledLiteJob {
       registry::unbind_job_window(routing, job_id);
       registry::unbind_thread_window(routing, thread_id);
     }
-    if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
-    roduzazed::forget_roduzazed_job(host::controller_context_of(services), job_id);
+    if (gate_registered) orchestrator::table::remove_pause_gate(services.controller->gates, job_id);
+    orchestrator::table::forget_orchestrator_job(host::controller_context_of(services), job_id);
   }
 };
 
@@ -74,8 +74,8 @@ OrderedJson lite_started_answer_json(const std::string& job_id, const std::strin
   return answer;
 }
 
-runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
-  const host::RoduzazedHostServices& services = *call.services;
+runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
+  const host::OrchestratorHostServices& services = *call.services;
   records::StartRoduzazedLiteRequest& request = call.request;
   const std::string thread_id = trimmed(request.thread_id);
   if (thread_id.empty()) co_return Err(kLiteThreadRequired);
@@ -83,7 +83,7 @@ runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
 
   lanes::ChatLaneState& lanes = services.lanes.lanes();
   if (lanes::is_lane_generating(lanes, thread_id)) co_return Err(kLiteChatGenerating);
-  if (std::optional<std::string> live = roduzazed::find_live_job_for_thread(*services.controller, thread_id)) {
+  if (std::optional<std::string> live = orchestrator::table::find_live_job_for_thread(*services.controller, thread_id)) {
     co_return Err("This chat already has a live Roduzazed job (" + *live + ").");
   }
 
@@ -112,13 +112,13 @@ runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
   auto look = [folder = project_folder] { return workspace::has_visible_files_in_folder(std::filesystem::path(folder)); };
   const bool existing_project = co_await services.runtime.run_blocking(std::move(look));
 
-  const roduzazed::ControllerContext context = host::controller_context_of(services);
-  roduzazed::register_roduzazed_job(
-      context, roduzazed::JobRegistration{job_id, trigger, project_folder, window_label, "vantor_host", "lite"});
+  const orchestrator::table::ControllerContext context = host::controller_context_of(services);
+  orchestrator::table::register_orchestrator_job(
+      context, orchestrator::table::JobRegistration{job_id, trigger, project_folder, window_label, "vantor_host", "lite"});
   FiledLiteJob filed{services, job_id, thread_id};
-  roduzazed::set_roduzazed_job_briefing(context, job_id, trigger, std::nullopt);
-  roduzazed::set_roduzazed_job_handback_terms(context, job_id, "", "", "", receipt_path);
-  roduzazed::bind_roduzazed_job_thread(context, job_id, thread_id);
+  orchestrator::table::set_orchestrator_job_briefing(context, job_id, trigger, std::nullopt);
+  orchestrator::table::set_orchestrator_job_handback_terms(context, job_id, "", "", "", receipt_path);
+  orchestrator::table::bind_orchestrator_job_thread(context, job_id, thread_id);
   if (window_label) {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     registry::bind_job_window(routing, job_id, *window_label);
@@ -127,8 +127,8 @@ runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
     filed.windows_bound = true;
   }
 
-  Result<roduzazed::LiveJobRegistration> live =
-      roduzazed::register_live_roduzazed_job(services.controller->gates, job_id);
+  Result<orchestrator::table::LiveJobRegistration> live =
+      orchestrator::table::register_live_orchestrator_job(services.controller->gates, job_id);
   if (!live.ok()) {
     filed.take_back();
     co_return Err(live.error());
@@ -143,12 +143,12 @@ runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
   LiteJob job{call.services, job_id,        thread_id, project_folder, std::move(settings).value(),
               std::move(request.wake_tool_prefs), std::move(live).value()};
 
-  roduzazed::file_roduzazed_job_task(*services.controller, job_id, roduzazed::RunTaskHandle{});
+  orchestrator::table::file_orchestrator_job_task(*services.controller, job_id, orchestrator::table::RunTaskHandle{});
   auto task = [job = std::move(job), standing = std::move(standing)]() mutable {
-    return run_roduzazed_lite_job(std::move(job), std::move(standing));
+    return run_orchestrator_lite_job(std::move(job), std::move(standing));
   };
   if (!services.tasks.spawn(std::move(task))) {
-    roduzazed::release_roduzazed_job_task(*services.controller, job_id);
+    orchestrator::table::release_orchestrator_job_task(*services.controller, job_id);
     filed.take_back();
     co_return Err("Roduzazed job could not start: the application is shutting down.");
   }

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "records/command_request_records.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -34,11 +34,11 @@ std::string lite_receipt_path(std::chrono::system_clock::time_point now, std::st
 OrderedJson lite_started_answer_json(const std::string& job_id, const std::string& thread_id);
 
 struct LiteStartCall {
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
   std::optional<std::string> window_label;  // the calling window; none for a peer without one
   records::StartRoduzazedLiteRequest request;
 };
 
-runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call);
+runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call);
 
 }  // namespace quorvex::orchestrator::lite

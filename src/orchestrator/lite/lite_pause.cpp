@@ -6,7 +6,7 @@
 #include "orchestrator/driver/job_release.h"
 #include "orchestrator/lite/lite_finish.h"
 #include "orchestrator/lite/lite_job.h"
-#include "roduzazed/lite_finished_event.h"
+#include "orchestrator/table/lite_finished_event.h"
 
 namespace quorvex::orchestrator::lite {
 
@@ -19,30 +19,30 @@ runtime::Task<CheckpointAnswer> lite_pause_checkpoint(LitePauseScope scope, std:
     co_return CheckpointAnswer{CheckpointKind::kRetryNow, {}};
   }
 
-  const host::RoduzazedHostServices& services = scope.services;
+  const host::OrchestratorHostServices& services = scope.services;
   const std::string code(pause_reason_word(*reason));
   const std::string summary = lite_pause_summary(*reason, error);
-  roduzazed::mark_roduzazed_job_paused(host::controller_context_of(services), scope.job_id, summary, code,
+  orchestrator::table::mark_orchestrator_job_paused(host::controller_context_of(services), scope.job_id, summary, code,
                                        scope.thread_id, scope.rounds);
-  roduzazed::park_pause_gate(*scope.live.gate);
-  roduzazed::LiteFinishedReport report = roduzazed::lite_finished_report_of(*services.controller, scope.job_id);
+  orchestrator::table::park_pause_gate(*scope.live.gate);
+  orchestrator::table::LiteFinishedReport report = orchestrator::table::lite_finished_report_of(*services.controller, scope.job_id);
   report.status = "paused";
   report.summary = summary;
   report.thread_id = scope.thread_id;
   report.rounds = scope.rounds;
   report.pause_reason = code;
-  roduzazed::emit_lite_finished_event(services.windows.events, report);
+  orchestrator::table::emit_lite_finished_event(services.windows.events, report);
 
-  co_await roduzazed::wait_at_pause_gate(scope.live);
-  if (roduzazed::clone_cancel_token(*scope.live.gate).is_cancelled()) {
+  co_await orchestrator::table::wait_at_pause_gate(scope.live);
+  if (orchestrator::table::clone_cancel_token(*scope.live.gate).is_cancelled()) {
     co_return CheckpointAnswer{CheckpointKind::kStopped, {}};
   }
-  scope.halt = roduzazed::clone_halt_token(*scope.live.gate);
+  scope.halt = orchestrator::table::clone_halt_token(*scope.live.gate);
   scope.retried_once = false;
   report.status = "resumed";
   report.summary.clear();
   report.pause_reason.reset();
-  roduzazed::emit_lite_finished_event(services.windows.events, report);
+  orchestrator::table::emit_lite_finished_event(services.windows.events, report);
   co_return CheckpointAnswer{CheckpointKind::kResumed, {}};
 }
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "orchestrator/host/roduzazed_host_services.h"
-#include "roduzazed/pause_gate.h"
+#include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/table/pause_gate.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 
@@ -24,8 +24,8 @@ struct CheckpointAnswer {
 
 // The job's side of the checkpoint, borrowed for the wait.
 struct LitePauseScope {
-  const host::RoduzazedHostServices& services;
-  const roduzazed::LivePauseGate& live;
+  const host::OrchestratorHostServices& services;
+  const orchestrator::table::LivePauseGate& live;
   const std::string& job_id;
   const std::string& thread_id;
   const runtime::CancellationToken& cancel;

@@ -13,7 +13,7 @@ namespace {
 
 // The chat's stored thread as it stands now; none when it cannot be loaded.
 runtime::Task<std::optional<Json>> reload_thread(const LiteCallScope& scope) {
-  const roduzazed::ControllerContext& context = scope.context;
+  const orchestrator::table::ControllerContext& context = scope.context;
   if (!context.paths || !context.stores || !context.runtime) co_return std::nullopt;
   auto load = [paths = context.paths, stores = context.stores, folder = scope.project_folder,
                thread = scope.thread_id]() -> std::optional<Json> {
@@ -66,14 +66,14 @@ runtime::Task<Result<LiteProxyDecision>> run_lite_proxy_turn(LiteCallScope scope
   std::vector<Json> tools{mark_delivered_tool()};
 
   InFlightWake wake =
-      open_roduzazed_wake(scope.context, scope.job_id, scope.thread_id, "lite_proxy", scope.settings.model, messages);
+      open_orchestrator_wake(scope.context, scope.job_id, scope.thread_id, "lite_proxy", scope.settings.model, messages);
   Result<llm::StreamedCompletion> answer =
       co_await run_streaming_tool_call(scope, messages, std::move(tools), Json("auto"), kProxyTemperature);
   if (!answer.ok()) {
     WakeClosing failed;
     failed.result = "failed";
     failed.error = answer.error();
-    close_roduzazed_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(failed));
+    close_orchestrator_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(failed));
     co_return Err(answer.error());
   }
 
@@ -98,7 +98,7 @@ runtime::Task<Result<LiteProxyDecision>> run_lite_proxy_turn(LiteCallScope scope
     decision.instruction = trimmed(completion.content);
     ok.result_summary = decision.instruction;
   }
-  close_roduzazed_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(ok));
+  close_orchestrator_wake(scope.context, std::move(wake), scope.job_id, scope.thread_id, messages, std::move(ok));
   co_return decision;
 }
 

@@ -19,7 +19,7 @@
 #include "llm/provider_settings.h"
 #include "llm/stream_delta.h"
 #include "llm/structured_completion.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -33,7 +33,7 @@ inline constexpr std::string_view kLiteCallerTag = "vantor_roduzazed_lite";
 // What every Lite call of one job shares: where its wakes are filed, whose chat it is, the job's
 // model settings, its halt token and how requests reach the provider.
 struct LiteCallScope {
-  roduzazed::ControllerContext context;  // the job table; its runtime, stores and paths when set
+  orchestrator::table::ControllerContext context;  // the job table; its runtime, stores and paths when set
   std::string job_id;
   std::string thread_id;  // the chat; also the session id and the wakes' coding thread
   std::string project_folder;

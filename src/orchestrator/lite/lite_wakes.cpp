@@ -39,21 +39,21 @@ std::optional<std::string> thread_of(std::string_view coding_thread_id) {
 
 }  // namespace
 
-InFlightWake open_roduzazed_wake(const roduzazed::ControllerContext& context, std::string_view job_id,
+InFlightWake open_orchestrator_wake(const orchestrator::table::ControllerContext& context, std::string_view job_id,
                                  std::string_view coding_thread_id, std::string_view actor, std::string_view model,
                                  const std::vector<llm::ProviderChatMessage>& messages) {
-  InFlightWake wake{roduzazed::new_roduzazed_wake(job_id, actor, model), std::chrono::steady_clock::now()};
+  InFlightWake wake{orchestrator::table::new_orchestrator_wake(job_id, actor, model), std::chrono::steady_clock::now()};
   wake.record.result = "running";
   wake.record.messages = llm::provider_messages_with_cache_control(messages, model);
   wake.record.coding_thread_id = thread_of(coding_thread_id);
-  roduzazed::record_roduzazed_wake(context, wake.record);
+  orchestrator::table::record_orchestrator_wake(context, wake.record);
   return wake;
 }
 
-void close_roduzazed_wake(const roduzazed::ControllerContext& context, InFlightWake wake, std::string_view job_id,
+void close_orchestrator_wake(const orchestrator::table::ControllerContext& context, InFlightWake wake, std::string_view job_id,
                           std::string_view coding_thread_id, const std::vector<llm::ProviderChatMessage>& messages,
                           WakeClosing closing) {
-  roduzazed::WakeRecord& record = wake.record;
+  orchestrator::table::WakeRecord& record = wake.record;
   record.usage = closing.usage;
   record.messages = llm::provider_messages_with_cache_control(messages, record.model);
   record.tool_calls = std::move(closing.tool_calls);
@@ -66,21 +66,21 @@ void close_roduzazed_wake(const roduzazed::ControllerContext& context, InFlightW
   record.coding_thread_id = thread_of(coding_thread_id);
   record.elapsed_ms = elapsed_ms_since(wake.started);
   if (is_blank(record.job_id)) record.job_id = std::string(job_id);
-  roduzazed::record_roduzazed_wake(context, std::move(record));
+  orchestrator::table::record_orchestrator_wake(context, std::move(record));
 }
 
-void record_coding_wake(const roduzazed::ControllerContext& context, std::string_view job_id,
+void record_coding_wake(const orchestrator::table::ControllerContext& context, std::string_view job_id,
                         std::string_view coding_thread_id, std::string_view model, std::string_view instruction,
                         const llm::LlmUsage& baseline, const CodingTurnEnd& turn,
                         std::chrono::steady_clock::time_point started) {
-  InFlightWake wake{roduzazed::new_roduzazed_wake(job_id, "coding", model), started};
+  InFlightWake wake{orchestrator::table::new_orchestrator_wake(job_id, "coding", model), started};
   wake.record.turn_id = turn.turn_id;
   WakeClosing closing;
   closing.usage = usage_above(turn.usage.value_or(llm::LlmUsage{}), baseline);
   closing.result = turn.result;
   closing.error = turn.error;
   closing.result_summary = turn.reply_text;
-  close_roduzazed_wake(context, std::move(wake), job_id, coding_thread_id,
+  close_orchestrator_wake(context, std::move(wake), job_id, coding_thread_id,
                        {llm::new_chat_message("user", instruction)}, std::move(closing));
 }
 

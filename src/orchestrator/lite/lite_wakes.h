@@ -12,9 +12,9 @@
 #include "brain/history_stores.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
+#include "orchestrator/table/wake_record.h"
 #include "ports/app_paths.h"
-#include "roduzazed/roduzazed_host_controller.h"
-#include "roduzazed/wake_record.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -24,13 +24,13 @@ inline constexpr std::string_view kNoStoredThreadError = "This chat has no store
 
 // A wake filed as running, with the instant it was opened.
 struct InFlightWake {
-  roduzazed::WakeRecord record;
+  orchestrator::table::WakeRecord record;
   std::chrono::steady_clock::time_point started;
 };
 
 // Files a "running" wake of the actor with copies of the messages; a blank coding thread id leaves
 // the record's thread for the table to fill from the job.
-InFlightWake open_roduzazed_wake(const roduzazed::ControllerContext& context, std::string_view job_id,
+InFlightWake open_orchestrator_wake(const orchestrator::table::ControllerContext& context, std::string_view job_id,
                                  std::string_view coding_thread_id, std::string_view actor, std::string_view model,
                                  const std::vector<llm::ProviderChatMessage>& messages);
 
@@ -48,7 +48,7 @@ struct WakeClosing {
 
 // Completes the wake (messages replaced by copies of `messages`, the elapsed time since it opened)
 // and files it again in place of the running one.
-void close_roduzazed_wake(const roduzazed::ControllerContext& context, InFlightWake wake, std::string_view job_id,
+void close_orchestrator_wake(const orchestrator::table::ControllerContext& context, InFlightWake wake, std::string_view job_id,
                           std::string_view coding_thread_id, const std::vector<llm::ProviderChatMessage>& messages,
                           WakeClosing closing);
 
@@ -63,7 +63,7 @@ struct CodingTurnEnd {
 
 // Files one finished "coding" wake: its usage is the turn's minus the carried baseline (each
 // counter floored at zero), its one message the instruction sent.
-void record_coding_wake(const roduzazed::ControllerContext& context, std::string_view job_id,
+void record_coding_wake(const orchestrator::table::ControllerContext& context, std::string_view job_id,
                         std::string_view coding_thread_id, std::string_view model, std::string_view instruction,
                         const llm::LlmUsage& baseline, const CodingTurnEnd& turn,
                         std::chrono::steady_clock::time_point started);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "roduzazed/wake_record.h"
+#include "orchestrator/table/wake_record.h"
 #include "support/files.h"
 #include "support/text.h"
 
@@ -151,7 +151,7 @@ runtime::Task<Result<std::filesystem::path>> write_mise_artifacts(runtime::Runti
   auto job = [folder, files = std::move(files)]() mutable { return write_files(folder, std::move(files)); };
   Result<std::filesystem::path> written = co_await runtime.run_blocking(std::move(job));
   if (!written.ok()) co_return written;
-  roduzazed::WakeRecord closing = roduzazed::new_roduzazed_wake(context.job_id, kMiseCompleteActor, "");
+  orchestrator::table::WakeRecord closing = orchestrator::table::new_orchestrator_wake(context.job_id, kMiseCompleteActor, "");
   closing.result_summary = "secondBank=" + second_bank_display(record.second_bank) + "; wrote " + written->string();
   closing.result = "ok";
   closing.coding_thread_id = context.coding_thread_id;

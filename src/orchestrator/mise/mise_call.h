@@ -10,13 +10,13 @@
 
 #include "http/transfer_loop.h"
 #include "llm/structured_completion.h"
-#include "roduzazed/wake_record.h"
+#include "orchestrator/table/wake_record.h"
 #include "runtime/cancellation.h"
 
 namespace quorvex::orchestrator::mise {
 
 // Receives every wake record the passes make; called from the passes' task.
-using WakeSink = std::function<void(roduzazed::WakeRecord)>;
+using WakeSink = std::function<void(orchestrator::table::WakeRecord)>;
 
 inline constexpr std::string_view kMiseRequestTitle = "Quorvex";
 
@@ -35,6 +35,6 @@ struct MiseCallContext {
 };
 
 // Hands a copy of the record to the sink, when there is one.
-void sink_wake(const MiseCallContext& context, const roduzazed::WakeRecord& record);
+void sink_wake(const MiseCallContext& context, const orchestrator::table::WakeRecord& record);
 
 }  // namespace quorvex::orchestrator::mise

@@ -201,7 +201,7 @@ runtime::Task<Result<std::string>> rebuilt_map_text(host::prep::MiseCallbacks::R
   co_return std::move(map->workspace_file_tree);
 }
 
-runtime::Task<Result<host::prep::MiseOutcome>> run_for_hook(std::shared_ptr<const host::RoduzazedHostServices> services,
+runtime::Task<Result<host::prep::MiseOutcome>> run_for_hook(std::shared_ptr<const host::OrchestratorHostServices> services,
                                                             host::prep::MisePassInput& input,
                                                             host::prep::MiseCallbacks callbacks, std::string job_id,
                                                             runtime::CancellationToken cancel,
@@ -235,7 +235,7 @@ runtime::Task<Result<host::prep::MiseOutcome>> run_for_hook(std::shared_ptr<cons
 
 }  // namespace
 
-host::prep::MisePasses mise_en_place_passes(std::shared_ptr<const host::RoduzazedHostServices> services) {
+host::prep::MisePasses mise_en_place_passes(std::shared_ptr<const host::OrchestratorHostServices> services) {
   return [services](host::prep::MisePassInput& input, host::prep::MiseCallbacks callbacks, std::string job_id,
                     runtime::CancellationToken cancel, std::optional<std::string> coding_thread) {
     return run_for_hook(services, input, std::move(callbacks), std::move(job_id), std::move(cancel),

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "orchestrator/host/prep/mise_hook.h"
-#include "orchestrator/host/roduzazed_host_services.h"
 #include "orchestrator/mise/mise_call.h"
 #include "orchestrator/mise/style_seal.h"
 #include "records/stored/mise_artifact.h"
@@ -78,7 +78,7 @@ runtime::Task<Result<MiseOutcome>> run_mise_en_place_passes(runtime::Runtime& ru
 
 // The passes as the host's mise-en-place hook runs them, reaching the provider the way the job's
 // coding turns do.
-host::prep::MisePasses mise_en_place_passes(std::shared_ptr<const host::RoduzazedHostServices> services);
+host::prep::MisePasses mise_en_place_passes(std::shared_ptr<const host::OrchestratorHostServices> services);
 
 // The job's preparation result from the outcome of the passes.
 host::prep::MiseOutcome preparation_result(const MiseOutcome& outcome);

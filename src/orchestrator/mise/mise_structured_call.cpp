@@ -11,7 +11,7 @@ std::uint64_t elapsed_ms_since(MiseClock::time_point started) {
   return elapsed < 0 ? 0 : static_cast<std::uint64_t>(elapsed);
 }
 
-void complete_ok(roduzazed::WakeRecord& record, const MiseCallSuccess& success,
+void complete_ok(orchestrator::table::WakeRecord& record, const MiseCallSuccess& success,
                  const std::vector<llm::ProviderChatMessage>& messages, const MiseCallContext& context,
                  MiseClock::time_point started) {
   if (!is_blank(success.served_model)) record.model = success.served_model;
@@ -33,7 +33,7 @@ void complete_ok(roduzazed::WakeRecord& record, const MiseCallSuccess& success,
   record.elapsed_ms = elapsed_ms_since(started);
 }
 
-void complete_failed(roduzazed::WakeRecord& record, std::string_view error, const MiseCallContext& context,
+void complete_failed(orchestrator::table::WakeRecord& record, std::string_view error, const MiseCallContext& context,
                      MiseClock::time_point started) {
   record.result = error == llm::kStoppedError ? "cancelled" : "failed";
   record.error = std::string(error);
@@ -43,7 +43,7 @@ void complete_failed(roduzazed::WakeRecord& record, std::string_view error, cons
 
 }  // namespace
 
-void sink_wake(const MiseCallContext& context, const roduzazed::WakeRecord& record) {
+void sink_wake(const MiseCallContext& context, const orchestrator::table::WakeRecord& record) {
   if (context.wake_sink) context.wake_sink(record);
 }
 
@@ -74,9 +74,9 @@ std::vector<Json> mise_wake_messages(const std::vector<llm::ProviderChatMessage>
   return out;
 }
 
-roduzazed::WakeRecord start_mise_wake(const MiseCallContext& context, std::string_view actor,
+orchestrator::table::WakeRecord start_mise_wake(const MiseCallContext& context, std::string_view actor,
                                       const std::vector<llm::ProviderChatMessage>& messages) {
-  roduzazed::WakeRecord record = roduzazed::new_roduzazed_wake(context.job_id, actor, context.model);
+  orchestrator::table::WakeRecord record = orchestrator::table::new_orchestrator_wake(context.job_id, actor, context.model);
   record.messages = mise_wake_messages(messages);
   record.coding_thread_id = context.coding_thread_id;
   record.result = "running";
@@ -84,14 +84,14 @@ roduzazed::WakeRecord start_mise_wake(const MiseCallContext& context, std::strin
   return record;
 }
 
-void finish_mise_wake_ok(roduzazed::WakeRecord record, const MiseCallSuccess& success,
+void finish_mise_wake_ok(orchestrator::table::WakeRecord record, const MiseCallSuccess& success,
                          const std::vector<llm::ProviderChatMessage>& messages, const MiseCallContext& context,
                          MiseClock::time_point started) {
   complete_ok(record, success, messages, context, started);
   sink_wake(context, record);
 }
 
-void finish_mise_wake_failed(roduzazed::WakeRecord record, std::string_view error, const MiseCallContext& context,
+void finish_mise_wake_failed(orchestrator::table::WakeRecord record, std::string_view error, const MiseCallContext& context,
                              MiseClock::time_point started) {
   complete_failed(record, error, context, started);
   sink_wake(context, record);
@@ -99,7 +99,7 @@ void finish_mise_wake_failed(roduzazed::WakeRecord record, std::string_view erro
 
 void record_mise_call_wake(const MiseCallContext& context, std::string_view actor, const MiseCallSuccess& success,
                            const std::vector<llm::ProviderChatMessage>& messages, MiseClock::time_point started) {
-  roduzazed::WakeRecord record = roduzazed::new_roduzazed_wake(context.job_id, actor, context.model);
+  orchestrator::table::WakeRecord record = orchestrator::table::new_orchestrator_wake(context.job_id, actor, context.model);
   complete_ok(record, success, messages, context, started);
   sink_wake(context, record);
 }
@@ -107,7 +107,7 @@ void record_mise_call_wake(const MiseCallContext& context, std::string_view acto
 void record_failed_mise_wake(const MiseCallContext& context, std::string_view actor,
                              const std::vector<llm::ProviderChatMessage>& messages, std::string_view error,
                              MiseClock::time_point started) {
-  roduzazed::WakeRecord record = roduzazed::new_roduzazed_wake(context.job_id, actor, context.model);
+  orchestrator::table::WakeRecord record = orchestrator::table::new_orchestrator_wake(context.job_id, actor, context.model);
   record.messages = mise_wake_messages(messages);
   complete_failed(record, error, context, started);
   sink_wake(context, record);

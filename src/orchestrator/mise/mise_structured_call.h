@@ -25,7 +25,7 @@
 #include "llm/structured_completion.h"
 #include "llm/structured_output.h"
 #include "orchestrator/mise/mise_call.h"
-#include "roduzazed/wake_record.h"
+#include "orchestrator/table/wake_record.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -60,15 +60,15 @@ struct MiseCallSuccess {
 
 // A new record with result "running", the requested model and a copy of the messages; a copy goes to
 // the sink.
-roduzazed::WakeRecord start_mise_wake(const MiseCallContext& context, std::string_view actor,
+orchestrator::table::WakeRecord start_mise_wake(const MiseCallContext& context, std::string_view actor,
                                       const std::vector<llm::ProviderChatMessage>& messages);
 // Completes the started record as a success and hands it to the sink.
-void finish_mise_wake_ok(roduzazed::WakeRecord record, const MiseCallSuccess& success,
+void finish_mise_wake_ok(orchestrator::table::WakeRecord record, const MiseCallSuccess& success,
                          const std::vector<llm::ProviderChatMessage>& messages, const MiseCallContext& context,
                          MiseClock::time_point started);
 // Completes the started record as a failure ("cancelled" when the text is exactly "stopped") and
 // hands it to the sink.
-void finish_mise_wake_failed(roduzazed::WakeRecord record, std::string_view error, const MiseCallContext& context,
+void finish_mise_wake_failed(orchestrator::table::WakeRecord record, std::string_view error, const MiseCallContext& context,
                              MiseClock::time_point started);
 
 // One finished record made when the call has ended (stamped then), for passes without a running
@@ -112,7 +112,7 @@ template <class T>
 runtime::Task<Result<T>> run_mise_structured_call(MiseCallContext context, MiseStructuredRequest request,
                                                   llm::StructuredTextReader<T> read, MiseRecordJson<T> to_json) {
   const MiseClock::time_point started = MiseClock::now();
-  roduzazed::WakeRecord record = start_mise_wake(context, request.actor, request.messages);
+  orchestrator::table::WakeRecord record = start_mise_wake(context, request.actor, request.messages);
   Result<llm::StructuredCompletion<T>> done =
       co_await mise_structured_attempts<T>(context, request, std::move(read));
   if (!done.ok()) {

@@ -20,8 +20,8 @@ const RecordDescription<OptionalLlmOverlay>& describe(Tag<OptionalLlmOverlay>) {
   return description;
 }
 
-const RecordDescription<RoduzazedBrief>& describe(Tag<RoduzazedBrief>) {
-  using B = RoduzazedBrief;
+const RecordDescription<OrchestratorBrief>& describe(Tag<OrchestratorBrief>) {
+  using B = OrchestratorBrief;
   static const auto description =
       RecordDescription<B>("RoduzazedBrief")
           .required(Key("project_folder", {"projectFolder"}), &B::project_folder)
@@ -36,11 +36,11 @@ const RecordDescription<RoduzazedBrief>& describe(Tag<RoduzazedBrief>) {
   return description;
 }
 
-Result<RoduzazedBrief> read_roduzazed_brief(std::string_view text) {
-  return records::read_from_text<RoduzazedBrief>(text);
+Result<OrchestratorBrief> read_orchestrator_brief(std::string_view text) {
+  return records::read_from_text<OrchestratorBrief>(text);
 }
 
-Json brief_trace_json(const RoduzazedBrief& brief) {
+Json brief_trace_json(const OrchestratorBrief& brief) {
   Json skill_names = Json::array();
   for (const auto& [name, content] : brief.resolved_skills) skill_names.push_back(name);
   Json value = {{"projectFolder", brief.project_folder},

@@ -25,7 +25,7 @@ struct OptionalLlmOverlay {
   bool operator==(const OptionalLlmOverlay&) const = default;
 };
 
-struct RoduzazedBrief {
+struct OrchestratorBrief {
   std::string project_folder;
   std::string outcome_intent;
   std::string notes_for_coding_agent_supervisor;
@@ -36,18 +36,18 @@ struct RoduzazedBrief {
   std::string brain_root;
   // (file name, whole text) per skill entry, filled by the intake; never read from JSON.
   std::vector<std::pair<std::string, std::string>> resolved_skills;
-  bool operator==(const RoduzazedBrief&) const = default;
+  bool operator==(const OrchestratorBrief&) const = default;
 };
 
 const records::RecordDescription<OptionalLlmOverlay>& describe(records::Tag<OptionalLlmOverlay>);
-const records::RecordDescription<RoduzazedBrief>& describe(records::Tag<RoduzazedBrief>);
+const records::RecordDescription<OrchestratorBrief>& describe(records::Tag<OrchestratorBrief>);
 
 // The brief from its JSON text (only white space may follow the object), or the reader's error text.
-Result<RoduzazedBrief> read_roduzazed_brief(std::string_view text);
+Result<OrchestratorBrief> read_orchestrator_brief(std::string_view text);
 
 // The brief as a trace may show it: every field but the overlay's credentials, each of which is only
 // marked present ("apiKeyPresent", "byokKeyPresent"), and the endpoint with its user information masked;
 // the skills' texts are left out, their names kept.
-Json brief_trace_json(const RoduzazedBrief& brief);
+Json brief_trace_json(const OrchestratorBrief& brief);
 
 }  // namespace quorvex::orchestrator

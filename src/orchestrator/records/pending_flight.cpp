@@ -48,7 +48,7 @@ Result<PendingFlight> read_pending_flight(std::string_view text) { return record
 
 bool is_slot_b(std::string_view slot) { return ascii_lower(trim_white_space(slot)) == "b"; }
 
-std::optional<std::string> coding_thread_for_slot(const RoduzazedSession& session, std::string_view slot) {
+std::optional<std::string> coding_thread_for_slot(const OrchestratorSession& session, std::string_view slot) {
   const auto& chosen = is_slot_b(slot) ? session.coding_thread_id_b : session.coding_thread_id;
   if (!chosen) return std::nullopt;
   std::string id = trimmed(*chosen);

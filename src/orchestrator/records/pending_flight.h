@@ -51,7 +51,7 @@ bool is_slot_b(std::string_view slot);
 
 // The thread a send for `slot` goes to: thread B for slot "b", thread A for every other slot; trimmed,
 // none when that thread is missing or blank. There is no fallback from one thread to the other.
-std::optional<std::string> coding_thread_for_slot(const RoduzazedSession& session, std::string_view slot);
+std::optional<std::string> coding_thread_for_slot(const OrchestratorSession& session, std::string_view slot);
 
 // "CodingAgentB" for slot "b", "CodingAgentA" for every other slot and for none.
 std::string coding_agent_for_slot(std::optional<std::string_view> slot);

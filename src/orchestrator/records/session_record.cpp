@@ -11,17 +11,17 @@ namespace quorvex::orchestrator {
 using records::RecordDescription;
 using records::Tag;
 
-const RecordDescription<RoduzazedTurn>& describe(Tag<RoduzazedTurn>) {
-  static const auto description = RecordDescription<RoduzazedTurn>("RoduzazedTurn")
-                                      .required("role", &RoduzazedTurn::role)
-                                      .required("content", &RoduzazedTurn::content)
-                                      .optional("slot", &RoduzazedTurn::slot)
+const RecordDescription<OrchestratorTurn>& describe(Tag<OrchestratorTurn>) {
+  static const auto description = RecordDescription<OrchestratorTurn>("RoduzazedTurn")
+                                      .required("role", &OrchestratorTurn::role)
+                                      .required("content", &OrchestratorTurn::content)
+                                      .optional("slot", &OrchestratorTurn::slot)
                                       .omit_when_absent();
   return description;
 }
 
-const RecordDescription<RoduzazedSession>& describe(Tag<RoduzazedSession>) {
-  using S = RoduzazedSession;
+const RecordDescription<OrchestratorSession>& describe(Tag<OrchestratorSession>) {
+  using S = OrchestratorSession;
   static const auto description =
       RecordDescription<S>("RoduzazedSession")
           .required("turns", &S::turns)
@@ -48,7 +48,7 @@ std::optional<std::string> normalize_turn_slot(std::optional<std::string_view> s
   return ascii_lower(kept);
 }
 
-void absorb_turn_receipt(RoduzazedSession& session, const TurnReceipt& receipt, std::optional<std::string> content,
+void absorb_turn_receipt(OrchestratorSession& session, const TurnReceipt& receipt, std::optional<std::string> content,
                          std::optional<Json> deposit) {
   if (deposit) {
     session.current_versions_deposit.reset();
@@ -67,11 +67,11 @@ void absorb_turn_receipt(RoduzazedSession& session, const TurnReceipt& receipt, 
   session.quality_gate_redirect_issued = false;
 }
 
-void push_user_turn(RoduzazedSession& session, std::string_view text, std::optional<std::string_view> slot) {
+void push_user_turn(OrchestratorSession& session, std::string_view text, std::optional<std::string_view> slot) {
   session.turns.push_back({"user", std::string(text), normalize_turn_slot(slot)});
 }
 
-void record_coding_reply(RoduzazedSession& session, std::string_view reply, const TurnReceipt& receipt,
+void record_coding_reply(OrchestratorSession& session, std::string_view reply, const TurnReceipt& receipt,
                          std::optional<std::string> content, std::optional<Json> deposit,
                          std::optional<std::string_view> slot) {
   session.turns.push_back({"assistant", std::string(reply), normalize_turn_slot(slot)});
@@ -79,18 +79,18 @@ void record_coding_reply(RoduzazedSession& session, std::string_view reply, cons
   session.latest_turn_receipt = receipt;
 }
 
-bool refresh_session_current_versions(RoduzazedSession& session, const std::vector<Json>& blocks,
+bool refresh_session_current_versions(OrchestratorSession& session, const std::vector<Json>& blocks,
                                       const std::optional<std::vector<std::string>>& paths, bool reset) {
   return tools::refresh_current_versions(session.current_versions_deposit, session.latest_current_versions_content,
                                          blocks, paths, reset);
 }
 
-Result<std::string> write_session_json(const RoduzazedSession& session) {
+Result<std::string> write_session_json(const OrchestratorSession& session) {
   return records::write_json_text(session, TextForm::kPretty);
 }
 
-Result<RoduzazedSession> read_session_json(std::string_view text) {
-  return records::read_from_text<RoduzazedSession>(text);
+Result<OrchestratorSession> read_session_json(std::string_view text) {
+  return records::read_from_text<OrchestratorSession>(text);
 }
 
 }  // namespace quorvex::orchestrator

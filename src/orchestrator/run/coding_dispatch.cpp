@@ -36,18 +36,18 @@ runtime::Task<CodingSendResult> send_handoffs(const JobRunJob& job, JobRunProgre
                                               std::vector<PendingHandoff> handoffs, bool record_user_turn) {
   CodingSendCall call{job, progress, record_user_turn};
   if (handoffs.size() == 1) {
-    co_return co_await roduzazed_coding_send(call, std::move(handoffs[0].text), std::move(handoffs[0].slot));
+    co_return co_await orchestrator_coding_send(call, std::move(handoffs[0].text), std::move(handoffs[0].slot));
   }
-  co_return co_await roduzazed_parallel_coding_send(call, std::move(handoffs));
+  co_return co_await orchestrator_parallel_coding_send(call, std::move(handoffs));
 }
 
 struct Lookahead {
   std::optional<WakeDecision> decision;
-  std::vector<roduzazed::WakeRecord> records;
+  std::vector<orchestrator::table::WakeRecord> records;
 };
 
 // A wake on copies of the session and receipt, its records kept in a list of its own.
-runtime::Task<Lookahead> run_lookahead(const JobRunJob& job, RoduzazedSession session, PrepReceipt prep,
+runtime::Task<Lookahead> run_lookahead(const JobRunJob& job, OrchestratorSession session, PrepReceipt prep,
                                        std::uint32_t index) {
   WakeTurnInputs inputs{job.job_id, index, job.settings, job.brief, session, prep, job.host, job.tokens.halt, {}};
   PipelinedWake done = co_await run_pipelined_wake(std::move(inputs));
@@ -94,7 +94,7 @@ runtime::Task<RoundStep> dispatch_decision(const JobRunJob& job, JobRunProgress&
   if (send_failure) std::rethrow_exception(send_failure);
   if (lookahead_failure) std::rethrow_exception(lookahead_failure);
 
-  for (roduzazed::WakeRecord& record : ahead.records) {
+  for (orchestrator::table::WakeRecord& record : ahead.records) {
     if (job.record_wake) job.record_wake(std::move(record));
   }
   if (!std::holds_alternative<CodingContinue>(sent)) co_return step_of(std::move(sent), progress);
@@ -102,7 +102,7 @@ runtime::Task<RoundStep> dispatch_decision(const JobRunJob& job, JobRunProgress&
   std::optional<std::vector<PendingHandoff>> proposed = decision_handoffs(*ahead.decision);
   if (!proposed || proposed->empty()) co_return NextRound{};
 
-  const RoduzazedSession& session = progress.session;
+  const OrchestratorSession& session = progress.session;
   Result<host::JoinArtifact> verdict = co_await job.host.gate_dispatch_join(
       job.job_id, session.coding_thread_id.value_or(""), job.brief.outcome_intent, progress.prep.responsibilities_map,
       progress.prep.polish_directives, session.latest_current_versions_content, in_flight,
@@ -117,12 +117,12 @@ runtime::Task<RoundStep> resend_pending_flight(const JobRunJob& job, JobRunProgr
   std::vector<PendingHandoff> handoffs;
   if (auto* message = std::get_if<MessageFlight>(&flight)) {
     CodingSendCall call{job, progress, false};
-    CodingSendResult sent = co_await roduzazed_coding_send(call, std::move(message->text), std::move(message->slot));
+    CodingSendResult sent = co_await orchestrator_coding_send(call, std::move(message->text), std::move(message->slot));
     co_return step_of(std::move(sent), progress);
   }
   CodingSendCall call{job, progress, false};
   CodingSendResult sent =
-      co_await roduzazed_parallel_coding_send(call, std::move(std::get<ParallelFlight>(flight).handoffs));
+      co_await orchestrator_parallel_coding_send(call, std::move(std::get<ParallelFlight>(flight).handoffs));
   co_return step_of(std::move(sent), progress);
 }
 

@@ -31,16 +31,16 @@ std::optional<std::string_view> stored_slot(const std::string& slot) {
   return std::string_view(slot);
 }
 
-bool any_stop(const roduzazed::PauseGateTokens& tokens) {
+bool any_stop(const orchestrator::table::PauseGateTokens& tokens) {
   return tokens.halt.is_cancelled() || tokens.cancel.is_cancelled() || tokens.pause.is_cancelled() ||
          tokens.abort.is_cancelled();
 }
 
-roduzazed::WakeRecord coding_wake(const JobRunJob& job) {
-  return roduzazed::new_roduzazed_wake(job.job_id, kCodingWakeActor, "");
+orchestrator::table::WakeRecord coding_wake(const JobRunJob& job) {
+  return orchestrator::table::new_orchestrator_wake(job.job_id, kCodingWakeActor, "");
 }
 
-void file_coding_wake(const JobRunJob& job, roduzazed::WakeRecord wake) {
+void file_coding_wake(const JobRunJob& job, orchestrator::table::WakeRecord wake) {
   if (job.record_wake) job.record_wake(std::move(wake));
 }
 
@@ -59,16 +59,16 @@ CodingSendResult resolve_stop(const CodingSendCall& call, std::optional<PendingF
 runtime::Task<std::optional<Result<CodingTurnOutcome>>> host_send(const CodingSendCall& call, std::string thread_id,
                                                                   std::string message, std::string slot) {
   const JobRunJob& job = call.job;
-  const RoduzazedSession& session = call.progress.session;
+  const OrchestratorSession& session = call.progress.session;
   Result<CodingTurnOutcome> sent = co_await job.host.send_to_coding_thread(
       job.job_id, std::move(thread_id), std::move(message), std::move(slot), job.provider, job.tokens.halt,
-      session.current_versions_deposit, call.progress.prep.polish_directives);
+      session.current_versions_deposit);
   co_return std::optional<Result<CodingTurnOutcome>>(std::move(sent));
 }
 
 Json user_message_json(const std::string& text) { return Json{{"role", "user"}, {"content", text}}; }
 
-void fill_reply_wake(roduzazed::WakeRecord& wake, const CodingTurnOutcome& outcome, const std::string& reply) {
+void fill_reply_wake(orchestrator::table::WakeRecord& wake, const CodingTurnOutcome& outcome, const std::string& reply) {
   wake.result = outcome.failed() ? "failed" : "ok";
   wake.result_summary = reply;
   wake.turn_id = outcome.turn_id;
@@ -78,9 +78,9 @@ void fill_reply_wake(roduzazed::WakeRecord& wake, const CodingTurnOutcome& outco
 
 }  // namespace
 
-runtime::Task<CodingSendResult> roduzazed_coding_send(CodingSendCall call, std::string message, std::string slot) {
+runtime::Task<CodingSendResult> orchestrator_coding_send(CodingSendCall call, std::string message, std::string slot) {
   const JobRunJob& job = call.job;
-  RoduzazedSession& session = call.progress.session;
+  OrchestratorSession& session = call.progress.session;
   const std::string normalized = normalize_slot_key(slot);
   PendingFlight flight = MessageFlight{message, normalized};
 
@@ -90,7 +90,7 @@ runtime::Task<CodingSendResult> roduzazed_coding_send(CodingSendCall call, std::
   if (call.record_user_turn) push_user_turn(session, message, stored_slot(normalized));
 
   const Clock::time_point start = Clock::now();
-  roduzazed::WakeRecord wake = coding_wake(job);
+  orchestrator::table::WakeRecord wake = coding_wake(job);
   wake.messages.push_back(user_message_json(message));
   wake.coding_thread_id = *thread;
 
@@ -135,7 +135,7 @@ runtime::Task<CodingSendResult> roduzazed_coding_send(CodingSendCall call, std::
   co_return CodingContinue{};
 }
 
-std::vector<PendingHandoff> parallel_send_plan(const RoduzazedSession& session, std::vector<PendingHandoff> handoffs) {
+std::vector<PendingHandoff> parallel_send_plan(const OrchestratorSession& session, std::vector<PendingHandoff> handoffs) {
   std::stable_sort(handoffs.begin(), handoffs.end(), [](const PendingHandoff& left, const PendingHandoff& right) {
     return normalize_slot_key(left.slot) < normalize_slot_key(right.slot);
   });
@@ -162,16 +162,16 @@ std::vector<PendingHandoff> parallel_send_plan(const RoduzazedSession& session, 
   return plan;
 }
 
-runtime::Task<CodingSendResult> roduzazed_parallel_coding_send(CodingSendCall call,
+runtime::Task<CodingSendResult> orchestrator_parallel_coding_send(CodingSendCall call,
                                                                std::vector<PendingHandoff> handoffs) {
   const JobRunJob& job = call.job;
-  RoduzazedSession& session = call.progress.session;
+  OrchestratorSession& session = call.progress.session;
   if (handoffs.empty()) co_return CodingFailed{"Roduzazed parallel_message with no handoffs."};
   if (handoffs.size() == 1) {
-    co_return co_await roduzazed_coding_send(call, std::move(handoffs[0].text), std::move(handoffs[0].slot));
+    co_return co_await orchestrator_coding_send(call, std::move(handoffs[0].text), std::move(handoffs[0].slot));
   }
   std::vector<PendingHandoff> plan = parallel_send_plan(session, std::move(handoffs));
-  if (plan.size() == 1) co_return co_await roduzazed_coding_send(call, std::move(plan[0].text), std::move(plan[0].slot));
+  if (plan.size() == 1) co_return co_await orchestrator_coding_send(call, std::move(plan[0].text), std::move(plan[0].slot));
 
   PendingFlight flight = ParallelFlight{plan};
   if (call.record_user_turn) {
@@ -217,7 +217,7 @@ runtime::Task<CodingSendResult> roduzazed_parallel_coding_send(CodingSendCall ca
       continue;
     }
     const std::string reply = step_too_large_warning(outcome);
-    roduzazed::WakeRecord wake = coding_wake(job);
+    orchestrator::table::WakeRecord wake = coding_wake(job);
     wake.coding_thread_id = outcome.thread_id;
     fill_reply_wake(wake, outcome, reply);
     wake.elapsed_ms = whole_ms_since(start);

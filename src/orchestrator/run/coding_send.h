@@ -43,12 +43,12 @@ struct CodingSendCall {
   bool record_user_turn = true;
 };
 
-runtime::Task<CodingSendResult> roduzazed_coding_send(CodingSendCall call, std::string message, std::string slot);
-runtime::Task<CodingSendResult> roduzazed_parallel_coding_send(CodingSendCall call,
+runtime::Task<CodingSendResult> orchestrator_coding_send(CodingSendCall call, std::string message, std::string slot);
+runtime::Task<CodingSendResult> orchestrator_parallel_coding_send(CodingSendCall call,
                                                                std::vector<PendingHandoff> handoffs);
 
 // The hand-offs a parallel send makes: ordered by slot, one per slot (the last given), then one per
 // coding thread (the first in slot order); hand-offs without a thread stay as they are.
-std::vector<PendingHandoff> parallel_send_plan(const RoduzazedSession& session, std::vector<PendingHandoff> handoffs);
+std::vector<PendingHandoff> parallel_send_plan(const OrchestratorSession& session, std::vector<PendingHandoff> handoffs);
 
 }  // namespace quorvex::orchestrator::run

@@ -27,7 +27,7 @@ using MiseReceipt = host::prep::MiseOutcome;
 
 struct FreshStartCall {
   llm::RoduzazedLlmSettings settings;
-  RoduzazedBrief brief;
+  OrchestratorBrief brief;
   std::string workspace_map;
   bool has_source_files = false;
   runtime::CancellationToken halt;

@@ -21,7 +21,7 @@ RoundStep close_on_done(JobRunProgress& progress, const WakeDecision& decision) 
   if (std::optional<std::string> refusal = close_refusal_for_receipt(progress.session.latest_turn_receipt)) {
     return RunFailure{std::move(*refusal)};
   }
-  RoduzazedSession& session = progress.session;
+  OrchestratorSession& session = progress.session;
   if (has_failed_automatic_check(session.latest_verification_receipts) &&
       !session.verification_close_challenge_issued) {
     session.verification_close_challenge_issued = true;

@@ -25,15 +25,15 @@ runtime::Task<void> mint_world_state(const JobPrepCall& call, const std::string&
   if (map.ok() && !is_blank(map.value())) call.receipt.current_world_state = std::move(map).value();
 }
 
-roduzazed::WakeRecord prep_wake(const JobPrepCall& call, const char* actor, const std::string& thread,
+orchestrator::table::WakeRecord prep_wake(const JobPrepCall& call, const char* actor, const std::string& thread,
                                 const std::string& message) {
-  roduzazed::WakeRecord wake = roduzazed::new_roduzazed_wake(call.job.job_id, actor, "");
+  orchestrator::table::WakeRecord wake = orchestrator::table::new_orchestrator_wake(call.job.job_id, actor, "");
   wake.messages.push_back(Json{{"role", "user"}, {"content", message}});
   wake.coding_thread_id = thread;
   return wake;
 }
 
-void file_prep_wake(const JobPrepCall& call, roduzazed::WakeRecord wake) {
+void file_prep_wake(const JobPrepCall& call, orchestrator::table::WakeRecord wake) {
   if (call.job.record_wake) call.job.record_wake(std::move(wake));
 }
 
@@ -46,7 +46,7 @@ runtime::Task<std::optional<std::string>> scaffold(const JobPrepCall& call, cons
   if (!command.ok()) co_return std::nullopt;
 
   const Clock::time_point start = Clock::now();
-  roduzazed::WakeRecord wake =
+  orchestrator::table::WakeRecord wake =
       prep_wake(call, kPrepFoundationActor, thread, "Architecture framework scaffold: " + command.value());
   std::optional<std::string> last_error;
   for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -122,7 +122,7 @@ PrepReceipt start_prep_receipt(const records::stored::WorldRecon& groundwork, co
   return receipt;
 }
 
-runtime::Task<Status> roduzazed_prep(JobPrepCall call) {
+runtime::Task<Status> orchestrator_prep(JobPrepCall call) {
   if (!call.session.coding_thread_id) co_return Err("Roduzazed prep missing coding thread id.");
   const std::string thread = *call.session.coding_thread_id;
 
@@ -141,7 +141,7 @@ runtime::Task<Status> roduzazed_prep(JobPrepCall call) {
   const Clock::time_point start = Clock::now();
   const std::string instruction =
       render_prep_research_note(receipt.paths_to_read, receipt.search_repo_for_strings, receipt.web_queries);
-  roduzazed::WakeRecord wake = prep_wake(call, kPrepResearchActor, thread, instruction);
+  orchestrator::table::WakeRecord wake = prep_wake(call, kPrepResearchActor, thread, instruction);
   Result<host::WorkspaceResearch> research = co_await call.job.host.research_workspace(
       call.job.job_id, thread, receipt.paths_to_read, receipt.search_repo_for_strings, receipt.web_queries, {},
       call.job.provider, call.job.tokens.halt);

@@ -23,13 +23,13 @@ inline constexpr const char* kScaffoldWithoutSources =
 
 struct JobPrepCall {
   const JobRunJob& job;
-  RoduzazedSession& session;
+  OrchestratorSession& session;
   const records::stored::WorldRecon& groundwork;
   PrepReceipt& receipt;
   bool skip_research = false;
 };
 
-runtime::Task<Status> roduzazed_prep(JobPrepCall call);
+runtime::Task<Status> orchestrator_prep(JobPrepCall call);
 
 // A receipt begun from the groundwork, the workspace map and whether the workspace has source files.
 PrepReceipt start_prep_receipt(const records::stored::WorldRecon& groundwork, const std::string& workspace_map,

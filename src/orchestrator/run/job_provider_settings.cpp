@@ -5,7 +5,7 @@
 
 namespace quorvex::orchestrator::run {
 
-host::ProviderSettingsArg job_provider_settings(const RoduzazedBrief& brief, const llm::RoduzazedLlmSettings& settings) {
+host::ProviderSettingsArg job_provider_settings(const OrchestratorBrief& brief, const llm::RoduzazedLlmSettings& settings) {
   std::optional<llm::ProviderSettings> chosen = overlay_provider_settings(brief);
   if (!chosen) chosen = llm::resolve_roduzazed_provider(settings);
   records::HostTurnLlmOverlay overlay;

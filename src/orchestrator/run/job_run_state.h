@@ -17,7 +17,7 @@
 #include "orchestrator/records/prep_receipt.h"
 #include "orchestrator/records/session_record.h"
 #include "orchestrator/run/wake/wake_turn.h"
-#include "roduzazed/pause_gate.h"
+#include "orchestrator/table/pause_gate.h"
 
 namespace quorvex::orchestrator::run {
 
@@ -28,9 +28,9 @@ struct JobRunJob {
   WakeRecorder record_wake;
   llm::RoduzazedLlmSettings settings;
   host::ProviderSettingsArg provider;  // what the host operations are given
-  RoduzazedBrief brief;
-  std::optional<roduzazed::LivePauseGate> gate;  // none: a run without a gate
-  roduzazed::PauseGateTokens tokens;             // the run's copies, renewed from the gate
+  OrchestratorBrief brief;
+  std::optional<orchestrator::table::LivePauseGate> gate;  // none: a run without a gate
+  orchestrator::table::PauseGateTokens tokens;             // the run's copies, renewed from the gate
 
   // Replaces the run's tokens by the gate's current ones (a resume renews pause and halt).
   void renew_tokens() { rearm_pause_tokens(gate ? gate->gate.get() : nullptr, tokens); }
@@ -39,7 +39,7 @@ struct JobRunJob {
 
 // What the rounds change.
 struct JobRunProgress {
-  RoduzazedSession session;
+  OrchestratorSession session;
   PrepReceipt prep;
   std::uint32_t rounds = 0;
   std::optional<PendingFlight> pending_flight;
@@ -54,6 +54,6 @@ inline JobReleaseInputs release_inputs(const JobRunJob& job, const JobRunProgres
 
 // The job's provider settings as the host operations take them: the brief's model overlay when it
 // has one, else the ones the job's LLM settings give.
-host::ProviderSettingsArg job_provider_settings(const RoduzazedBrief& brief, const llm::RoduzazedLlmSettings& settings);
+host::ProviderSettingsArg job_provider_settings(const OrchestratorBrief& brief, const llm::RoduzazedLlmSettings& settings);
 
 }  // namespace quorvex::orchestrator::run

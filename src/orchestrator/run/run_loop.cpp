@@ -36,7 +36,7 @@ Ending paused_or_failed(const JobRunJob& job, const JobRunProgress& progress, st
   return ended(std::move(record).value());
 }
 
-void apply_mise_receipt(MiseReceipt& mise, RoduzazedBrief& brief, JobRunProgress& progress,
+void apply_mise_receipt(MiseReceipt& mise, OrchestratorBrief& brief, JobRunProgress& progress,
                         const std::string& workspace_map, bool has_source_files) {
   if (mise.outcome_intent && !is_blank(*mise.outcome_intent)) brief.outcome_intent = trimmed(*mise.outcome_intent);
   PrepReceipt receipt = start_prep_receipt(mise.groundwork, workspace_map, has_source_files);
@@ -59,9 +59,9 @@ void apply_mise_receipt(MiseReceipt& mise, RoduzazedBrief& brief, JobRunProgress
 }
 
 void attach_thread(const JobRunJob& job, const std::string& thread_a) {
-  const host::RoduzazedHostServices& services = job.host.services();
-  roduzazed::ControllerContext context{*services.controller, services.windows.events, services.stores.get()};
-  roduzazed::attach_roduzazed_job_thread(context, job.job_id, thread_a);
+  const host::OrchestratorHostServices& services = job.host.services();
+  orchestrator::table::ControllerContext context{*services.controller, services.windows.events, services.stores.get()};
+  orchestrator::table::attach_orchestrator_job_thread(context, job.job_id, thread_a);
 }
 
 runtime::Task<Result<host::SeatedCodingThreads>> seat(JobRunJob& job) {
@@ -114,7 +114,7 @@ runtime::Task<Ending> prepare_fresh(JobRunJob& job, const std::optional<FreshSta
       mise = std::move(made).value();
       break;
     }
-    roduzazed::WakeRecord wake = roduzazed::new_roduzazed_wake(job.job_id, kMiseWakeActor, job.settings.model);
+    orchestrator::table::WakeRecord wake = orchestrator::table::new_orchestrator_wake(job.job_id, kMiseWakeActor, job.settings.model);
     const bool stopping =
         job.tokens.pause.is_cancelled() || job.tokens.abort.is_cancelled() || job.tokens.cancel.is_cancelled();
     wake.result = stopping ? "cancelled" : "failed";
@@ -134,7 +134,7 @@ runtime::Task<Ending> prepare_fresh(JobRunJob& job, const std::optional<FreshSta
 
   for (;;) {
     job.renew_tokens();
-    Status prepared = co_await roduzazed_prep(JobPrepCall{job, progress.session, mise.groundwork, progress.prep,
+    Status prepared = co_await orchestrator_prep(JobPrepCall{job, progress.session, mise.groundwork, progress.prep,
                                                           mise.skip_research});
     if (prepared.ok()) co_return std::nullopt;
     StopCheckOutcome stop = co_await check_run_stop(job, progress, prepared.error());
@@ -145,7 +145,7 @@ runtime::Task<Ending> prepare_fresh(JobRunJob& job, const std::optional<FreshSta
 }
 
 // Restores the sealed run and attaches it again.
-runtime::Task<Ending> prepare_resumed(JobRunJob& job, RoduzazedSeal& seal, JobRunProgress& progress) {
+runtime::Task<Ending> prepare_resumed(JobRunJob& job, OrchestratorSeal& seal, JobRunProgress& progress) {
   progress.session = std::move(seal.session);
   progress.prep = std::move(seal.prep);
   progress.rounds = seal.rounds;
@@ -246,7 +246,7 @@ runtime::Task<RoundStep> run_round(JobRunJob& job, JobRunProgress& progress) {
   progress.rounds += 1;
   WakeTurnInputs inputs{job.job_id,    progress.rounds, job.settings,    job.brief,     progress.session,
                         progress.prep, job.host,        job.tokens.halt, job.record_wake};
-  Result<WakeDecision> decided = co_await roduzazed_wake_turn(std::move(inputs));
+  Result<WakeDecision> decided = co_await orchestrator_wake_turn(std::move(inputs));
   if (!decided.ok()) co_return after_wake_failure(job, progress, decided.error());
 
   if (job.tokens.abort.is_cancelled()) {
@@ -269,7 +269,7 @@ runtime::Task<RoundStep> run_round(JobRunJob& job, JobRunProgress& progress) {
 
 }  // namespace
 
-runtime::Task<Result<JobReleaseRecord>> roduzazed_run_loop(RunLoopInputs inputs) {
+runtime::Task<Result<JobReleaseRecord>> orchestrator_run_loop(RunLoopInputs inputs) {
   JobRunJob& job = inputs.job;
   job.provider = job_provider_settings(job.brief, job.settings);
   JobRunProgress progress;

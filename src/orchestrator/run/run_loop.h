@@ -5,12 +5,12 @@
 // decision and carrying it out, until the job is done, blocked, cancelled or paused, or the run
 // fails with a text.
 //
-//   Result<JobReleaseRecord> outcome = co_await roduzazed_run_loop(std::move(inputs));
+//   Result<JobReleaseRecord> outcome = co_await orchestrator_run_loop(std::move(inputs));
 
 #include <optional>
 
 #include "orchestrator/driver/job_release.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "orchestrator/run/fresh_start_hook.h"
 #include "orchestrator/run/job_run_state.h"
 #include "runtime/runtime.h"
@@ -21,9 +21,9 @@ namespace quorvex::orchestrator::run {
 struct RunLoopInputs {
   JobRunJob job;                        // its provider settings are filled by the loop
   std::optional<FreshStartHook> hook;   // a fresh start only
-  std::optional<RoduzazedSeal> resume;  // the pause seal a resumed run continues from
+  std::optional<OrchestratorSeal> resume;  // the pause seal a resumed run continues from
 };
 
-runtime::Task<Result<JobReleaseRecord>> roduzazed_run_loop(RunLoopInputs inputs);
+runtime::Task<Result<JobReleaseRecord>> orchestrator_run_loop(RunLoopInputs inputs);
 
 }  // namespace quorvex::orchestrator::run

@@ -13,11 +13,11 @@ Result<JobReleaseRecord> paused_record(const JobRunJob& job, const JobRunProgres
 }
 
 runtime::Task<ParkRelease> park_until_resumed(const JobRunJob& job, const JobRunProgress& progress) {
-  const roduzazed::LivePauseGate live = *job.gate;
+  const orchestrator::table::LivePauseGate live = *job.gate;
   if (has_coding_thread(progress.session)) {
     Result<JobReleaseRecord> sealed = paused_record(job, progress, progress.rounds, PauseReason::kUser);
     if (!sealed.ok()) {
-      roduzazed::WakeRecord report = roduzazed::new_roduzazed_wake(job.job_id, kPauseSealActor, job.settings.model);
+      orchestrator::table::WakeRecord report = orchestrator::table::new_orchestrator_wake(job.job_id, kPauseSealActor, job.settings.model);
       report.result = "failed";
       report.error = sealed.error();
       report.result_summary = "Roduzazed could not write the pause seal: " + sealed.error();
@@ -25,10 +25,10 @@ runtime::Task<ParkRelease> park_until_resumed(const JobRunJob& job, const JobRun
       if (job.record_wake) job.record_wake(std::move(report));
     }
   }
-  roduzazed::park_pause_gate(*live.gate);
-  co_await roduzazed::wait_at_pause_gate(live);
-  if (roduzazed::clone_cancel_token(*live.gate).is_cancelled()) co_return ParkRelease::kCancelled;
-  if (roduzazed::is_abort_requested(*live.gate)) co_return ParkRelease::kDisconnect;
+  orchestrator::table::park_pause_gate(*live.gate);
+  co_await orchestrator::table::wait_at_pause_gate(live);
+  if (orchestrator::table::clone_cancel_token(*live.gate).is_cancelled()) co_return ParkRelease::kCancelled;
+  if (orchestrator::table::is_abort_requested(*live.gate)) co_return ParkRelease::kDisconnect;
   co_return ParkRelease::kResumed;
 }
 

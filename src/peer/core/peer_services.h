@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "desk/desk_context.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 
 namespace quorvex::peer {
 
 struct PeerServices {
-  std::shared_ptr<const orchestrator::host::RoduzazedHostServices> roduzazed;
+  std::shared_ptr<const orchestrator::host::OrchestratorHostServices> roduzazed;
   desk::DeskContext desk;
 };
 

@@ -7,17 +7,17 @@
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/jobs/seat_job_threads.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "paths/own_folders.h"
 #include "paths/same_path.h"
 #include "peer/routes/job_ownership.h"
 #include "peer/routes/job_window_request.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "support/text.h"
 
 namespace quorvex::peer {
 namespace {
 
-using orchestrator::host::RoduzazedHostServices;
+using orchestrator::host::OrchestratorHostServices;
 
 constexpr const char* kControllerMissing = "Roduzazed host controller missing.";
 
@@ -26,16 +26,16 @@ std::string not_a_folder(const std::string& root) { return "rootPath is not a fo
 // What the attach filed, taken back when the window is not reached or refuses: the job's record of
 // an earlier attach is put back, a fresh one removed.
 struct FiledAttach {
-  const RoduzazedHostServices& services;
+  const OrchestratorHostServices& services;
   std::string job_id;
-  std::optional<roduzazed::RoduzazedJobEntry> replaced;
+  std::optional<orchestrator::table::OrchestratorJobEntry> replaced;
   std::vector<std::string> threads;
 
   void take_back() const {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     registry::unbind_job_window(routing, job_id);
     for (const std::string& thread : threads) registry::unbind_thread_window(routing, thread);
-    roduzazed::forget_roduzazed_job(orchestrator::host::controller_context_of(services), job_id, replaced);
+    orchestrator::table::forget_orchestrator_job(orchestrator::host::controller_context_of(services), job_id, replaced);
   }
 };
 
@@ -50,7 +50,7 @@ struct AttachGround {
 
 // The coding threads of a job the peer attached before in the same folder.
 std::optional<std::pair<std::string, std::string>> threads_seated_before(
-    const std::optional<roduzazed::RoduzazedJobEntry>& job, const std::string& root) {
+    const std::optional<orchestrator::table::OrchestratorJobEntry>& job, const std::string& root) {
   if (!job || !job->thread_id || !job->thread_id_b) return std::nullopt;
   if (is_blank(*job->thread_id) || is_blank(*job->thread_id_b) || *job->thread_id == *job->thread_id_b) {
     return std::nullopt;
@@ -97,11 +97,11 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   // A peer that attaches a job the user stopped takes it up again.
   call.controller->clear_cancelled_job(job_id);
 
-  const std::shared_ptr<const RoduzazedHostServices> shared = call.services->roduzazed;
-  const RoduzazedHostServices& services = *shared;
+  const std::shared_ptr<const OrchestratorHostServices> shared = call.services->roduzazed;
+  const OrchestratorHostServices& services = *shared;
   if (!services.controller) co_return peer_error(500, kControllerMissing);
-  const std::optional<roduzazed::RoduzazedJobEntry> earlier =
-      roduzazed::roduzazed_job_record(*services.controller, job_id);
+  const std::optional<orchestrator::table::OrchestratorJobEntry> earlier =
+      orchestrator::table::orchestrator_job_record(*services.controller, job_id);
   // A peer never takes over a job that Vantor runs.
   if (earlier && earlier->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
 
@@ -129,18 +129,18 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
     thread_a = kept->first;
     thread_b = kept->second;
   } else {
-    auto seating = orchestrator::jobs::seat_roduzazed_coding_threads(services, root);
+    auto seating = orchestrator::jobs::seat_orchestrator_coding_threads(services, root);
     Result<orchestrator::jobs::SeatedJobThreads> seated = co_await std::move(seating);
     if (!seated.ok()) co_return peer_error(500, seated.error());
     thread_a = seated->thread_a;
     thread_b = seated->thread_b;
   }
 
-  const roduzazed::ControllerContext context = orchestrator::host::controller_context_of(services);
-  roduzazed::register_roduzazed_job(
-      context, roduzazed::JobRegistration{job_id, intent, root, ground.window, kPeerRunOwner, "full"});
+  const orchestrator::table::ControllerContext context = orchestrator::host::controller_context_of(services);
+  orchestrator::table::register_orchestrator_job(
+      context, orchestrator::table::JobRegistration{job_id, intent, root, ground.window, kPeerRunOwner, "full"});
   FiledAttach filed{services, job_id, earlier, {}};
-  roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
+  orchestrator::table::attach_orchestrator_coding_threads(context, job_id, thread_a, thread_b);
   if (ground.window) {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     registry::bind_job_window(routing, job_id, *ground.window);

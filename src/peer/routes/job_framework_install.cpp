@@ -15,7 +15,7 @@
 namespace quorvex::peer {
 namespace {
 
-using orchestrator::host::RoduzazedHostServices;
+using orchestrator::host::OrchestratorHostServices;
 
 std::string framework_label(const std::string& framework) {
   if (framework == "vite-jsx") return "Vite + React (JavaScript)";
@@ -40,7 +40,7 @@ struct InstallGround {
   std::optional<std::string> window;
 };
 
-Result<InstallGround> install_ground(const RoduzazedHostServices& services, const std::string& thread_id,
+Result<InstallGround> install_ground(const OrchestratorHostServices& services, const std::string& thread_id,
                                      const std::string& target) {
   try {
     auto folder = orchestrator::host::prep::resolve_chat_bound_folder(services.lanes, thread_id);
@@ -94,7 +94,7 @@ runtime::Task<PeerReply> install_peer_framework(PeerRouteCall call) {
   if (framework.empty()) co_return peer_error(400, "framework is required.");
   if (!is_known_framework(framework)) co_return peer_error(400, unknown_framework(framework));
 
-  const std::shared_ptr<const RoduzazedHostServices> services = call.services->roduzazed;
+  const std::shared_ptr<const OrchestratorHostServices> services = call.services->roduzazed;
   auto look = [services, thread_id, target] { return install_ground(*services, thread_id, target); };
   Result<InstallGround> ground = co_await services->runtime.run_blocking(std::move(look));
   if (!ground.ok()) co_return peer_error(400, ground.error());

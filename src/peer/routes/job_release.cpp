@@ -5,9 +5,9 @@
 
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/host_backend.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "peer/routes/job_ownership.h"
 #include "registry/window_routing.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "support/text.h"
 
 namespace quorvex::peer {
@@ -33,15 +33,15 @@ runtime::Task<PeerReply> release_peer_job(PeerRouteCall call) {
   const std::string job_id = trimmed(read->job_id);
   if (job_id.empty()) co_return peer_error(400, "jobId is required.");
 
-  const std::shared_ptr<const orchestrator::host::RoduzazedHostServices> services = call.services->roduzazed;
+  const std::shared_ptr<const orchestrator::host::OrchestratorHostServices> services = call.services->roduzazed;
   const records::stored::PeerJobCompletion& completion = read->completion;
   const std::string status = completion_status_word(completion.status);
   if (services->controller) {
-    std::optional<roduzazed::RoduzazedJobEntry> job = roduzazed::roduzazed_job_record(*services->controller, job_id);
+    std::optional<orchestrator::table::OrchestratorJobEntry> job = orchestrator::table::orchestrator_job_record(*services->controller, job_id);
     if (job && job->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
     if (job) {
-      roduzazed::finish_roduzazed_job(orchestrator::host::controller_context_of(*services), job_id,
-                                      roduzazed::JobFinish{status, completion.summary, completion.blocker,
+      orchestrator::table::finish_orchestrator_job(orchestrator::host::controller_context_of(*services), job_id,
+                                      orchestrator::table::JobFinish{status, completion.summary, completion.blocker,
                                                            completion.thread_id, completion.rounds});
     }
   }

@@ -3,13 +3,13 @@
 #include <optional>
 #include <utility>
 
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "peer/routes/job_attach.h"
 #include "peer/routes/job_framework_install.h"
 #include "peer/routes/job_ownership.h"
 #include "peer/routes/job_release.h"
 #include "peer/routes/job_window_request.h"
 #include "peer/routes/job_workspace_tool.h"
-#include "roduzazed/roduzazed_host_controller.h"
 
 namespace quorvex::peer {
 namespace {
@@ -25,7 +25,7 @@ JobPayload job_payload(const PeerRouteCall& call) {
   const std::string job_id = body_text(call.body, {"jobId", "job_id"});
   if (job_id.empty()) return {Json(), peer_error(400, "jobId is required.")};
   if (const auto& controller = call.services->roduzazed->controller) {
-    std::optional<roduzazed::RoduzazedJobEntry> job = roduzazed::roduzazed_job_record(*controller, job_id);
+    std::optional<orchestrator::table::OrchestratorJobEntry> job = orchestrator::table::orchestrator_job_record(*controller, job_id);
     if (job && job->run_owner != kPeerRunOwner) return {Json(), peer_error(409, run_by_vantor_text(job_id))};
   }
   JobPayload payload{call.body, std::nullopt};
@@ -57,7 +57,7 @@ runtime::Task<PeerReply> prep_route(PeerRouteCall call) {
   const std::string job_id = payload.body["jobId"].get<std::string>();
   std::string thread_id = body_text(call.body, {"threadId", "thread_id"});
   if (thread_id.empty() && call.services->roduzazed->controller) {
-    thread_id = roduzazed::roduzazed_job_thread_id(*call.services->roduzazed->controller, job_id).value_or("");
+    thread_id = orchestrator::table::orchestrator_job_thread_id(*call.services->roduzazed->controller, job_id).value_or("");
   }
   if (!thread_id.empty()) payload.body["threadId"] = thread_id;
   payload.body["salienceQuery"] = body_text(call.body, {"salienceQuery", "salience_query"});

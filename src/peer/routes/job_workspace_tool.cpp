@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "llm/research_llm_settings.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "peer/routes/job_ownership.h"
 #include "peer/routes/job_window_request.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "support/text.h"
 
 namespace quorvex::peer {
@@ -46,9 +46,9 @@ runtime::Task<PeerReply> run_peer_workspace_tool(PeerRouteCall call) {
   const std::string job_id = body_text(call.body, {"jobId", "job_id"});
   if (job_id.empty()) co_return peer_error(400, "jobId is required.");
   const std::string tool_name = body_text(call.body, {"name", "toolName", "tool_name"});
-  const std::shared_ptr<const orchestrator::host::RoduzazedHostServices> services = call.services->roduzazed;
-  std::optional<roduzazed::RoduzazedJobEntry> job;
-  if (services->controller) job = roduzazed::roduzazed_job_record(*services->controller, job_id);
+  const std::shared_ptr<const orchestrator::host::OrchestratorHostServices> services = call.services->roduzazed;
+  std::optional<orchestrator::table::OrchestratorJobEntry> job;
+  if (services->controller) job = orchestrator::table::orchestrator_job_record(*services->controller, job_id);
   if (!job || !job->thread_id) co_return peer_error(404, not_attached_text(job_id));
   if (job->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
 

@@ -104,7 +104,7 @@ runtime::Task<PeerReply> handle_route(PeerRouteCall call) {
 
   orchestrator::lite::LiteStartCall start{call.services->roduzazed, chat->window_label,
                                           lite_request(*chat, std::move(request.prompt), request.settings)};
-  Result<OrderedJson> started = co_await orchestrator::lite::start_roduzazed_lite(std::move(start));
+  Result<OrderedJson> started = co_await orchestrator::lite::start_orchestrator_lite(std::move(start));
   if (!started.ok()) co_return peer_error(kFailed, started.error());
 
   OrderedJson answer = OrderedJson::object();
@@ -134,7 +134,7 @@ runtime::Task<PeerReply> message_route(PeerRouteCall call) {
   turn.polish_directives = std::move(request->polish_directives);
   turn.workspace_root = std::move(root);
   turn.settings = std::move(settings).value();
-  turn.roduzazed_driven = orchestrator::host::is_roduzazed_driven_mode(request->mode);
+  turn.orchestrator_driven = orchestrator::host::is_orchestrator_driven_mode(request->mode);
   turn.stop = call.stop.child();
   HostBackend backend(call.services->roduzazed);
   Result<host_turn::TurnOutcome> ran =

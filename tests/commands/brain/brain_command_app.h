@@ -22,7 +22,7 @@
 #include "ports/app_paths.h"
 #include "ports/app_settings.h"
 #include "registry/app_registry.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "shell/app.h"
 #include "support/json.h"
 #include "testing/temp_data_home.h"
@@ -65,7 +65,7 @@ class BrainCommandApp {
 
   registry::AppRegistry& registry() { return app_->state().get<registry::AppRegistry>(); }
   lanes::ChatLaneHost& lanes() { return app_->state().get<lanes::ChatLaneHost>(); }
-  roduzazed::RoduzazedHostController& controller() { return app_->state().get<roduzazed::RoduzazedHostController>(); }
+  orchestrator::table::OrchestratorHostController& controller() { return app_->state().get<orchestrator::table::OrchestratorHostController>(); }
 
  private:
   quorvex::testing::TempDataHome dir_;
@@ -94,7 +94,7 @@ inline BrainCommandApp::BrainCommandApp(bool with_state) {
     app_->state().manage(std::make_shared<registry::AppRegistry>(dir_.app_paths()));
     app_->state().manage(host);
     app_->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
-    app_->state().manage(std::make_shared<roduzazed::RoduzazedHostController>());
+    app_->state().manage(std::make_shared<orchestrator::table::OrchestratorHostController>());
     app_->state().manage(std::make_shared<brain::HistoryStores>());
   }
   shell::WindowConfig main;

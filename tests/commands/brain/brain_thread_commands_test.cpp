@@ -10,8 +10,8 @@
 
 #include "brain/turn_upsert.h"
 #include "brain_command_app.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "paths/brain_paths.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "testing/brain_store_fixture.h"
 
 namespace quorvex::commands {
@@ -279,7 +279,7 @@ TEST_F(BrainThreadCommands, RoduzazedUnitsArchiveAndDeleteTogetherUnlessTheirJob
                              {"updatedAt", " 2026-01-01T00:00:00Z "}}));
   EXPECT_EQ(app.value("vantor_desktop_brain_load_thread", {{"threadId", b}})["status"], "archived");
 
-  (*app.controller().jobs.lock_or_fatal())["job-1"] = roduzazed::RoduzazedJobEntry{"job-1", "full", "running"};
+  (*app.controller().jobs.lock_or_fatal())["job-1"] = orchestrator::table::OrchestratorJobEntry{{.kind = "full", .status = "running"}, "job-1"};
   EXPECT_EQ(app.error("vantor_desktop_brain_unarchive_thread", {{"threadId", b}, {"updatedAt", "later"}}),
             "Pause the run before unarchiving it.");
   EXPECT_EQ(app.error("vantor_desktop_brain_delete_threads", {{"args", {{"threadIds", {a}}}}}),

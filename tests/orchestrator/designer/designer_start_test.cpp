@@ -94,7 +94,7 @@ TEST_F(DesignerStart, RefusalsLeaveNoJobBehind) {
 TEST_F(DesignerStart, AChatWithALiveJobIsRefused) {
   ASSERT_TRUE(lanes::bind_chat_folder(lanes_->lanes(), kChat, project()).ok());
   for (const char* status : {"running", "paused", "cancelling"}) {
-    roduzazed::RoduzazedJobEntry job;
+    orchestrator::table::OrchestratorJobEntry job;
     job.job_id = std::string("lite-") + status;
     job.kind = "lite";
     job.status = status;
@@ -122,9 +122,9 @@ TEST_F(DesignerStart, AFightThatCannotBeSpawnedTakesItsRegistrationBack) {
   ASSERT_EQ(job_id.size(), 36u);
   EXPECT_EQ(finished_events().back()["summary"], started.error());
   EXPECT_EQ(job_count(), 0u);
-  EXPECT_FALSE(roduzazed::find_live_job_for_thread(*controller_, kChat));
-  EXPECT_FALSE(roduzazed::find_pause_gate(controller_->gates, job_id));
-  EXPECT_FALSE(roduzazed::has_roduzazed_job_task(*controller_, job_id));
+  EXPECT_FALSE(orchestrator::table::find_live_job_for_thread(*controller_, kChat));
+  EXPECT_FALSE(orchestrator::table::find_pause_gate(controller_->gates, job_id));
+  EXPECT_FALSE(orchestrator::table::has_orchestrator_job_task(*controller_, job_id));
   EXPECT_FALSE(registry::lookup_job_window(routing(), job_id));
 }
 

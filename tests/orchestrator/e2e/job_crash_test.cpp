@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "testing/file_text.h"
 #include "testing/roduzazed_job_fixture.h"
 
@@ -37,7 +37,7 @@ class JobCrash : public testing::RoduzazedJobTest {
     for (const auto& entry : fs::directory_iterator(path.parent_path())) {
       if (entry.path().extension() != ".json") continue;
       const std::string text = testing::read_text(entry.path());
-      auto seal = parse_roduzazed_seal(text);
+      auto seal = parse_orchestrator_seal(text);
       EXPECT_TRUE(seal.ok()) << entry.path() << ": " << (seal.ok() ? "" : seal.error()) << "\n" << text.substr(0, 500);
     }
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "testing/roduzazed_job_fixture.h"
 
 namespace quorvex::orchestrator::job_pause_e2e {
@@ -47,11 +47,11 @@ class JobPause : public testing::RoduzazedJobTest {
   }
 
   // The seal on disk, read back whole.
-  RoduzazedSeal read_seal(const std::string& job_id) {
+  OrchestratorSeal read_seal(const std::string& job_id) {
     const std::string text = seal_text(job_id);
-    auto seal = parse_roduzazed_seal(text);
+    auto seal = parse_orchestrator_seal(text);
     EXPECT_TRUE(seal.ok()) << (seal.ok() ? "" : seal.error()) << "\n" << text.substr(0, 2000);
-    return seal.ok() ? *seal : RoduzazedSeal{};
+    return seal.ok() ? *seal : OrchestratorSeal{};
   }
 
   // Pauses the job through the command and checks what the window hears.
@@ -98,7 +98,7 @@ TEST_F(JobPause, AProviderThatKeepsFailingPausesTheJobWithItsSealAndTheSealResum
   // The seal is on disk, whole, and names the job, its folder and its thread; it holds no key.
   ASSERT_TRUE(fs::exists(seal_path(job.id)));
   EXPECT_TRUE(seal_exists_command(job.id));
-  const RoduzazedSeal seal = read_seal(job.id);
+  const OrchestratorSeal seal = read_seal(job.id);
   EXPECT_EQ(seal.job_id, job.id);
   EXPECT_EQ(seal.project_folder, folder_);
   EXPECT_EQ(seal.thread_id, job.thread_a);

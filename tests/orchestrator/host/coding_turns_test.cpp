@@ -13,7 +13,7 @@
 #include "orchestrator/host/backend_host_turn.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/host_backend_fixture.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "paths/brain_paths.h"
 #include "testing/host_turn_fixture.h"
 
@@ -30,7 +30,7 @@ class CodingTurns : public HostBackendTest {
   // A job of the table, as the start registers it: live, its folder scanned as it is now.
   void add_job(const std::string& status, std::optional<std::string> thread_a = std::nullopt,
                std::optional<std::string> thread_b = std::nullopt) {
-    roduzazed::RoduzazedJobEntry job;
+    orchestrator::table::OrchestratorJobEntry job;
     job.job_id = kJob;
     job.kind = "full";
     job.status = status;
@@ -47,7 +47,7 @@ class CodingTurns : public HostBackendTest {
     return found->second.disk_pulse;
   }
   Result<CodingTurnOutcome> send(const std::string& thread, const std::string& message, const std::string& slot = "a") {
-    return run(backend().send_to_coding_thread(kJob, thread, message, slot, llm(), {}, std::nullopt, ""));
+    return run(backend().send_to_coding_thread(kJob, thread, message, slot, llm(), {}, std::nullopt));
   }
 };
 
@@ -153,7 +153,7 @@ TEST_F(CodingTurns, RefusalsComeBeforeAnyTurnRuns) {
   };
   for (const Case& c : cases) {
     Result<CodingTurnOutcome> outcome =
-        run(backend().send_to_coding_thread(kJob, c.thread, c.message, "a", llm(), {}, std::nullopt, ""));
+        run(backend().send_to_coding_thread(kJob, c.thread, c.message, "a", llm(), {}, std::nullopt));
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error(), c.error);
   }
@@ -191,7 +191,7 @@ TEST_F(CodingTurns, ACancelledTokenEndsTheTurnAsCancelled) {
   token.cancel();
   provider_.enqueue(testing::text_reply("Never read."));
   Result<CodingTurnOutcome> outcome =
-      run(backend().send_to_coding_thread(kJob, "chat-a", "Do it.", "a", llm(), token, std::nullopt, ""));
+      run(backend().send_to_coding_thread(kJob, "chat-a", "Do it.", "a", llm(), token, std::nullopt));
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(outcome->status, CodingTurnStatus::kCancelled);
 }
@@ -211,11 +211,11 @@ class Seating : public CodingTurns {
   }
   void write_seal(std::optional<std::string> session_a, std::optional<std::string> seal_thread,
                   std::optional<std::string> session_b) {
-    RoduzazedSeal seal = new_roduzazed_seal(kJob, project(), "Ship it.", "", 1, PauseReason::kUser, {}, {}, "m");
+    OrchestratorSeal seal = new_orchestrator_seal(kJob, project(), "Ship it.", "", 1, PauseReason::kUser, {}, {}, "m");
     seal.session.coding_thread_id = std::move(session_a);
     seal.session.coding_thread_id_b = std::move(session_b);
     seal.thread_id = std::move(seal_thread);
-    ASSERT_TRUE(write_roduzazed_seal(seal, brain()).ok());
+    ASSERT_TRUE(write_orchestrator_seal(seal, brain()).ok());
   }
 };
 
@@ -346,7 +346,7 @@ class PeerTurns : public CodingTurns {
     request.thread_id = "chat-a";
     request.message = "Bump the total.";
     request.settings = llm();
-    request.roduzazed_driven = is_roduzazed_driven_mode(mode);
+    request.orchestrator_driven = is_orchestrator_driven_mode(mode);
     auto promise = std::make_shared<std::promise<Result<host_turn::TurnOutcome>>>();
     auto future = promise->get_future();
     auto task = std::make_shared<std::optional<runtime::Task<Result<host_turn::TurnOutcome>>>>(

@@ -26,7 +26,7 @@
 #include "orchestrator/host/host_backend.h"
 #include "ports/app_settings.h"
 #include "registry/window_routing.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "runtime/runtime.h"
 #include "shell/window_config.h"
 #include "support/json.h"
@@ -148,10 +148,10 @@ class HostBackendTest : public ::testing::Test {
   std::shared_ptr<brain::HistoryStores> stores_ = std::make_shared<brain::HistoryStores>();
   std::shared_ptr<lanes::ChatLaneHost> lanes_ = lanes::new_chat_lane_host(home_.app_paths());
   std::shared_ptr<http::TransferLoop> transfers_ = std::make_shared<http::TransferLoop>();
-  std::shared_ptr<roduzazed::RoduzazedHostController> controller_ = roduzazed::new_roduzazed_host_controller();
+  std::shared_ptr<orchestrator::table::OrchestratorHostController> controller_ = orchestrator::table::new_orchestrator_host_controller();
   std::shared_ptr<turn::HostTurnDispatch> dispatch_ =
       std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch());
-  std::shared_ptr<const RoduzazedHostServices> services_;
+  std::shared_ptr<const OrchestratorHostServices> services_;
 };
 
 }  // namespace quorvex::orchestrator::host

@@ -128,7 +128,7 @@ TEST(BackendHostTurnMode, OnlyTheRoduzazedModeByNameIsDriven) {
       {"roduzazed", true},   {" RODUZAZED ", true}, {"roduzazed!", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_roduzazed_driven_mode(c.mode), c.driven) << (c.mode ? "'" + *c.mode + "'" : "none");
+    EXPECT_EQ(is_orchestrator_driven_mode(c.mode), c.driven) << (c.mode ? "'" + *c.mode + "'" : "none");
   }
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "orchestrator/jobs/job_start.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "orchestrator/run/job_run_fixture.h"
 #include "testing/local_llm_provider.h"
 #include "workspace/tool_path_resolution.h"
@@ -26,16 +26,16 @@ ResumeJobCall resume_call(JobRunFixture& fixture, std::string job_id, std::strin
 }
 
 void write_seal(JobRunFixture& fixture, const std::string& outcome_intent = "Ship it") {
-  RoduzazedSession session;
+  OrchestratorSession session;
   session.coding_thread_id = "thread-a";
   session.coding_thread_id_b = "thread-b";
-  RoduzazedSeal seal = new_roduzazed_seal(kJobId, fixture.project.string(), outcome_intent, "", 2, PauseReason::kUser,
+  OrchestratorSeal seal = new_orchestrator_seal(kJobId, fixture.project.string(), outcome_intent, "", 2, PauseReason::kUser,
                                           session, PrepReceipt{}, "local/model");
-  ASSERT_TRUE(write_roduzazed_seal(seal, fixture.brain_folder()).ok());
+  ASSERT_TRUE(write_orchestrator_seal(seal, fixture.brain_folder()).ok());
 }
 
 std::string resume_error(JobRunFixture& fixture, ResumeJobCall call) {
-  Result<roduzazed::RoduzazedStartedAnswer> answer = run_on(fixture.runtime, resume_roduzazed_job(std::move(call)));
+  Result<orchestrator::table::OrchestratorStartedAnswer> answer = run_on(fixture.runtime, resume_orchestrator_job(std::move(call)));
   return answer.ok() ? std::string("<ok>") : answer.error();
 }
 
@@ -58,8 +58,8 @@ TEST(JobResumeTest, ASealWithoutAnOutcomeIntentDoesNotResume) {
   write_seal(fixture, " \n ");
   EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, fixture.project.string())),
             "Roduzazed requires outcome_intent.");
-  EXPECT_FALSE(roduzazed::roduzazed_job_record(*fixture.controller, kJobId));
-  EXPECT_EQ(roduzazed::pause_gate_state_for_job(fixture.controller->gates, kJobId), roduzazed::kNoGateState);
+  EXPECT_FALSE(orchestrator::table::orchestrator_job_record(*fixture.controller, kJobId));
+  EXPECT_EQ(orchestrator::table::pause_gate_state_for_job(fixture.controller->gates, kJobId), orchestrator::table::kNoGateState);
   EXPECT_FALSE(workspace::require_chat_binding(*fixture.lanes, "thread-a").ok());
 }
 
@@ -69,10 +69,10 @@ TEST(JobResumeTest, AResumeThatCannotRunLeavesNoJobBehind) {
   fixture.tasks->cancel();  // the application takes no more tasks
   EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, fixture.project.string())),
             "Roduzazed job could not start: the application is shutting down.");
-  EXPECT_FALSE(roduzazed::roduzazed_job_record(*fixture.controller, kJobId));
-  EXPECT_EQ(roduzazed::pause_gate_state_for_job(fixture.controller->gates, kJobId), roduzazed::kNoGateState);
-  EXPECT_FALSE(roduzazed::has_roduzazed_job_task(*fixture.controller, kJobId));
-  EXPECT_TRUE(roduzazed::live_roduzazed_job_ids(*fixture.controller).empty());
+  EXPECT_FALSE(orchestrator::table::orchestrator_job_record(*fixture.controller, kJobId));
+  EXPECT_EQ(orchestrator::table::pause_gate_state_for_job(fixture.controller->gates, kJobId), orchestrator::table::kNoGateState);
+  EXPECT_FALSE(orchestrator::table::has_orchestrator_job_task(*fixture.controller, kJobId));
+  EXPECT_TRUE(orchestrator::table::live_orchestrator_job_ids(*fixture.controller).empty());
 }
 
 TEST(JobResumeTest, OfTwoOverlappingResumesOfOneSealOneRuns) {

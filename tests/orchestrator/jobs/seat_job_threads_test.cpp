@@ -17,7 +17,7 @@ using run::testing::JobRunFixture;
 using run::testing::run_on;
 
 Result<SeatedJobThreads> seat(JobRunFixture& fixture, std::string folder) {
-  return run_on(fixture.runtime, seat_roduzazed_coding_threads(*fixture.services, std::move(folder)));
+  return run_on(fixture.runtime, seat_orchestrator_coding_threads(*fixture.services, std::move(folder)));
 }
 
 std::string stored_title(JobRunFixture& fixture, const std::string& thread) {

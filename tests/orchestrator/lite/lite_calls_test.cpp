@@ -21,9 +21,9 @@
 #include "orchestrator/lite/lite_prompts.h"
 #include "orchestrator/lite/lite_proxy_turn.h"
 #include "orchestrator/lite/lite_wakes.h"
+#include "orchestrator/table/job_baselines.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "paths/brain_paths.h"
-#include "roduzazed/job_baselines.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "runtime/run_task.h"
 #include "testing/file_text.h"
 #include "testing/local_llm_provider.h"
@@ -75,8 +75,8 @@ class LiteCallsTest : public ::testing::Test {
   LiteCallsTest() {
     root_ = fs::canonical(home_.path()) / "project";
     fs::create_directories(root_);
-    roduzazed::register_roduzazed_job(context_, {kJob, "", root_.string(), std::nullopt, "vantor_host", "lite"});
-    roduzazed::bind_roduzazed_job_thread(context_, kJob, kChat);
+    orchestrator::table::register_orchestrator_job(context_, {kJob, "", root_.string(), std::nullopt, "vantor_host", "lite"});
+    orchestrator::table::bind_orchestrator_job_thread(context_, kJob, kChat);
   }
 
   LiteCallScope scope(std::chrono::milliseconds pause = std::chrono::milliseconds(1)) {
@@ -104,7 +104,7 @@ class LiteCallsTest : public ::testing::Test {
     return runtime::testing::run_task<T>(runtime_, std::move(task), std::chrono::seconds(60));
   }
 
-  std::vector<roduzazed::WakeRecord> wakes() { return roduzazed::roduzazed_job_wakes(controller_, kJob); }
+  std::vector<orchestrator::table::WakeRecord> wakes() { return orchestrator::table::orchestrator_job_wakes(controller_, kJob); }
 
   // Cancels the halt token once the provider has received `requests` chat requests.
   std::jthread halt_after(std::size_t requests) {
@@ -134,9 +134,9 @@ class LiteCallsTest : public ::testing::Test {
   quorvex::testing::TempDataHome home_;
   brain::HistoryStores stores_;
   runtime::Runtime runtime_;
-  roduzazed::RoduzazedHostController controller_;
+  orchestrator::table::OrchestratorHostController controller_;
   RecordedEvents events_;
-  roduzazed::ControllerContext context_{controller_, events_, &stores_, &home_.app_paths(), nullptr, &runtime_};
+  orchestrator::table::ControllerContext context_{controller_, events_, &stores_, &home_.app_paths(), nullptr, &runtime_};
   runtime::CancellationToken halt_;
   fs::path root_;
 };
@@ -190,7 +190,7 @@ TEST_F(LiteCallsTest, IntentRetriedOnceFilesOneOkWakeAndStoresTheTerms) {
   EXPECT_EQ(terms.receipt_must_contain, "The route.");
   EXPECT_EQ(terms.usage.prompt_tokens, 30u) << "the usage of the reply that succeeded";
   EXPECT_DOUBLE_EQ(terms.usage.cost, 0.25);
-  auto job = roduzazed::roduzazed_job_record(controller_, kJob);
+  auto job = orchestrator::table::orchestrator_job_record(controller_, kJob);
   ASSERT_TRUE(job);
   EXPECT_EQ(job->outcome_intent, "A login page that signs users in");
   EXPECT_EQ(job->handback_trigger, "Hand back when /login works.");
@@ -200,7 +200,7 @@ TEST_F(LiteCallsTest, IntentRetriedOnceFilesOneOkWakeAndStoresTheTerms) {
 
   const auto filed = wakes();
   ASSERT_EQ(filed.size(), 1u) << "the running wake is replaced, not added to";
-  const roduzazed::WakeRecord& wake = filed[0];
+  const orchestrator::table::WakeRecord& wake = filed[0];
   EXPECT_EQ(wake.actor, "lite_intent");
   EXPECT_EQ(wake.result, "ok");
   EXPECT_EQ(wake.model, "vendor/lite");
@@ -210,7 +210,7 @@ TEST_F(LiteCallsTest, IntentRetriedOnceFilesOneOkWakeAndStoresTheTerms) {
   EXPECT_EQ(wake.structured_output, lite_intent_json(*minted));
   EXPECT_FALSE(wake.raw_structured_content.empty());
   EXPECT_FALSE(wake.error);
-  const auto announced = events_.named(roduzazed::kRoduzazedWakeEvent);
+  const auto announced = events_.named(orchestrator::table::kOrchestratorWakeEvent);
   ASSERT_EQ(announced.size(), 2u);
   EXPECT_EQ(announced[0]["result"], "running");
   EXPECT_EQ(announced[1]["result"], "ok");
@@ -427,7 +427,7 @@ TEST_F(LiteCallsTest, ProxyDeliveryStandsOnlyWithTheReceipt) {
     ASSERT_TRUE(decided.ok()) << c.name << ": " << decided.error();
     EXPECT_EQ(decided->instruction, c.instruction) << c.name;
     EXPECT_EQ(decided->delivered_summary, c.summary) << c.name;
-    const roduzazed::WakeRecord wake = wakes().back();
+    const orchestrator::table::WakeRecord wake = wakes().back();
     EXPECT_EQ(wake.result_summary, c.summary ? *c.summary : c.instruction) << c.name;
     EXPECT_EQ(wake.tool_calls.size(), c.calls.size()) << c.name;
   }
@@ -478,7 +478,7 @@ TEST_F(LiteCallsTest, ProxyOverOpenRouterCarriesTheSessionRoutingAndAttribution)
 
 TEST_F(LiteCallsTest, AuditSeesTheReceiptAndTheChangesButNotTheReceiptFolder) {
   write_text(root_ / "src" / "app.ts", "export const app = 1;\n");
-  roduzazed::roduzazed_job_baselines(controller_, kJob, root_.string());
+  orchestrator::table::orchestrator_job_baselines(controller_, kJob, root_.string());
   write_text(root_ / "src" / "login.ts", "export const login = 1;\n");
   write_text(root_ / kReceiptPath, "\n# Handback\n\nThe /login route.\n");
   provider_.enqueue(ReplyScript::json_reply(forced_tool_reply(
@@ -494,8 +494,8 @@ TEST_F(LiteCallsTest, AuditSeesTheReceiptAndTheChangesButNotTheReceiptFolder) {
   EXPECT_EQ(*outcome, HandbackOutcome(HandbackKeepWorking{"Wire the form."}));
   EXPECT_TRUE(terms.handback_checked);
   EXPECT_EQ(terms.usage.prompt_tokens, 7u) << "the audit's usage is not the standing's";
-  EXPECT_EQ(roduzazed::roduzazed_job_record(controller_, kJob)->live_actor, "lite_handback");
-  EXPECT_TRUE(roduzazed::roduzazed_job_disk_pulse(controller_, kJob)) << "the disk pulse was refreshed";
+  EXPECT_EQ(orchestrator::table::orchestrator_job_record(controller_, kJob)->live_actor, "lite_handback");
+  EXPECT_TRUE(orchestrator::table::orchestrator_job_disk_pulse(controller_, kJob)) << "the disk pulse was refreshed";
 
   const auto sent = provider_.chat_requests();
   ASSERT_EQ(sent.size(), 1u);
@@ -515,7 +515,7 @@ TEST_F(LiteCallsTest, AuditSeesTheReceiptAndTheChangesButNotTheReceiptFolder) {
 
   const auto filed = wakes();
   ASSERT_EQ(filed.size(), 1u);
-  const roduzazed::WakeRecord& wake = filed[0];
+  const orchestrator::table::WakeRecord& wake = filed[0];
   EXPECT_EQ(wake.actor, "lite_handback");
   EXPECT_EQ(wake.result, "ok");
   EXPECT_EQ(wake.result_summary, "Not yet.");

@@ -13,7 +13,7 @@
 #include "orchestrator/lite/lite_job.h"
 #include "orchestrator/lite/lite_job_loop.h"
 #include "orchestrator/lite/lite_job_start.h"
-#include "roduzazed/lite_finished_event.h"
+#include "orchestrator/table/lite_finished_event.h"
 #include "support/time.h"
 
 namespace quorvex::orchestrator::lite {
@@ -59,7 +59,7 @@ TEST(LiteInterjectionNotes, JoinTheAnswersInOrderWithBlankLines) {
 }
 
 TEST(LiteFinishedPayload, CarriesEveryKeyWithNullsForWhatIsAbsent) {
-  roduzazed::LiteFinishedReport report;
+  orchestrator::table::LiteFinishedReport report;
   report.job_id = "job-1";
   report.status = "paused";
   report.summary = "Paused. Model provider error.";
@@ -70,7 +70,7 @@ TEST(LiteFinishedPayload, CarriesEveryKeyWithNullsForWhatIsAbsent) {
   report.usage.wake_count = 2;
   report.usage.cost = 0.5;
   report.pause_reason = "provider";
-  const Json payload = roduzazed::lite_finished_payload(report);
+  const Json payload = orchestrator::table::lite_finished_payload(report);
   EXPECT_EQ(payload, (Json{{"kind", "codingRoduzazedLiteFinished"},
                            {"jobKind", "lite"},
                            {"jobId", "job-1"},
@@ -172,20 +172,20 @@ class LiteStart : public host::HostBackendTest {
 TEST_F(LiteStart, ThatCannotSpawnItsTaskLeavesNothingRegistered) {
   open_window("main");
   services_->tasks.cancel();
-  Result<OrderedJson> started = run(start_roduzazed_lite(LiteStartCall{services_, std::string("main"), request()}));
+  Result<OrderedJson> started = run(start_orchestrator_lite(LiteStartCall{services_, std::string("main"), request()}));
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Roduzazed job could not start: the application is shutting down.");
-  EXPECT_EQ(roduzazed::find_live_job_for_thread(*controller_, "chat-1"), std::nullopt);
+  EXPECT_EQ(orchestrator::table::find_live_job_for_thread(*controller_, "chat-1"), std::nullopt);
   EXPECT_TRUE(controller_->jobs.lock_or_fatal()->empty());
   EXPECT_TRUE(controller_->gates.lock_or_fatal()->empty());
   EXPECT_EQ(registry::lookup_thread_window(routing(), "chat-1"), std::nullopt);
 }
 
 TEST_F(LiteStart, RefusesAChatThatAlreadyHasALiveJob) {
-  const roduzazed::ControllerContext context = host::controller_context_of(*services_);
-  roduzazed::register_roduzazed_job(context, roduzazed::JobRegistration{"job-old", "", project(), {}, "vantor_host", "lite"});
-  roduzazed::bind_roduzazed_job_thread(context, "job-old", "chat-1");
-  Result<OrderedJson> started = run(start_roduzazed_lite(LiteStartCall{services_, std::nullopt, request()}));
+  const orchestrator::table::ControllerContext context = host::controller_context_of(*services_);
+  orchestrator::table::register_orchestrator_job(context, orchestrator::table::JobRegistration{"job-old", "", project(), {}, "vantor_host", "lite"});
+  orchestrator::table::bind_orchestrator_job_thread(context, "job-old", "chat-1");
+  Result<OrderedJson> started = run(start_orchestrator_lite(LiteStartCall{services_, std::nullopt, request()}));
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "This chat already has a live Roduzazed job (job-old).");
   EXPECT_EQ(controller_->jobs.lock_or_fatal()->size(), 1u);

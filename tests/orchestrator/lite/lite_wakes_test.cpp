@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "brain/turn_upsert.h"
+#include "orchestrator/table/job_snapshot.h"
 #include "paths/brain_paths.h"
-#include "roduzazed/job_snapshot.h"
 #include "testing/recorded_events.h"
 #include "testing/temp_data_home.h"
 
@@ -24,27 +24,27 @@ using quorvex::testing::RecordedEvents;
 class LiteWakesTest : public ::testing::Test {
  protected:
   LiteWakesTest() {
-    roduzazed::register_roduzazed_job(context_, {"job-1", "", "/p", std::nullopt, "vantor_host", "lite"});
-    roduzazed::bind_roduzazed_job_thread(context_, "job-1", "chat-1");
+    orchestrator::table::register_orchestrator_job(context_, {"job-1", "", "/p", std::nullopt, "vantor_host", "lite"});
+    orchestrator::table::bind_orchestrator_job_thread(context_, "job-1", "chat-1");
   }
-  std::vector<roduzazed::WakeRecord> wakes() { return roduzazed::roduzazed_job_wakes(controller_, "job-1"); }
+  std::vector<orchestrator::table::WakeRecord> wakes() { return orchestrator::table::orchestrator_job_wakes(controller_, "job-1"); }
 
-  roduzazed::RoduzazedHostController controller_;
+  orchestrator::table::OrchestratorHostController controller_;
   RecordedEvents events_;
-  roduzazed::ControllerContext context_{controller_, events_};
+  orchestrator::table::ControllerContext context_{controller_, events_};
   const std::vector<llm::ProviderChatMessage> messages_{llm::new_chat_message("system", "You mint."),
                                                          llm::new_chat_message("user", "the chat")};
 };
 
 TEST_F(LiteWakesTest, OpenedRunningThenClosedInPlace) {
-  InFlightWake wake = open_roduzazed_wake(context_, "job-1", "chat-1", "lite_intent", "vendor/lite", messages_);
+  InFlightWake wake = open_orchestrator_wake(context_, "job-1", "chat-1", "lite_intent", "vendor/lite", messages_);
   ASSERT_EQ(wakes().size(), 1u);
   EXPECT_EQ(wakes()[0].result, "running");
   EXPECT_EQ(wakes()[0].actor, "lite_intent");
   EXPECT_EQ(wakes()[0].messages.size(), 2u);
   EXPECT_EQ(wakes()[0].messages[1]["content"], "the chat");
   // A running wake counts in neither the usage nor the wake count of the job.
-  const auto running = roduzazed::take_roduzazed_snapshot(controller_).jobs;
+  const auto running = orchestrator::table::take_orchestrator_snapshot(controller_).jobs;
   ASSERT_EQ(running.size(), 1u);
   EXPECT_EQ(running[0].usage.wake_count, 0u);
 
@@ -56,11 +56,11 @@ TEST_F(LiteWakesTest, OpenedRunningThenClosedInPlace) {
   closing.raw_structured_content = R"({"outcome_intent":"A login page"})";
   closing.reasoning = "read the chat";
   const std::vector<llm::ProviderChatMessage> sent{llm::new_chat_message("user", "only this")};
-  close_roduzazed_wake(context_, std::move(wake), "job-1", "chat-1", sent, std::move(closing));
+  close_orchestrator_wake(context_, std::move(wake), "job-1", "chat-1", sent, std::move(closing));
 
   const auto filed = wakes();
   ASSERT_EQ(filed.size(), 1u);
-  const roduzazed::WakeRecord& closed = filed[0];
+  const orchestrator::table::WakeRecord& closed = filed[0];
   EXPECT_EQ(closed.result, "ok");
   EXPECT_EQ(closed.usage.prompt_tokens, 9u);
   ASSERT_EQ(closed.messages.size(), 1u) << "the closing's messages replace the opening's";
@@ -68,16 +68,16 @@ TEST_F(LiteWakesTest, OpenedRunningThenClosedInPlace) {
   EXPECT_EQ(closed.result_summary, "A login page");
   EXPECT_EQ(closed.reasoning, "read the chat");
   EXPECT_EQ(closed.coding_thread_id, "chat-1");
-  EXPECT_EQ(events_.named(roduzazed::kRoduzazedWakeEvent).size(), 2u);
+  EXPECT_EQ(events_.named(orchestrator::table::kOrchestratorWakeEvent).size(), 2u);
 }
 
 TEST_F(LiteWakesTest, ABlankCodingThreadIsFilledFromTheJob) {
-  InFlightWake wake = open_roduzazed_wake(context_, "job-1", "  ", "lite_proxy", "vendor/lite", messages_);
+  InFlightWake wake = open_orchestrator_wake(context_, "job-1", "  ", "lite_proxy", "vendor/lite", messages_);
   EXPECT_EQ(wakes()[0].coding_thread_id, "chat-1");
   WakeClosing closing;
   closing.result = "failed";
   closing.error = "stopped";
-  close_roduzazed_wake(context_, std::move(wake), "job-1", " ", messages_, std::move(closing));
+  close_orchestrator_wake(context_, std::move(wake), "job-1", " ", messages_, std::move(closing));
   EXPECT_EQ(wakes()[0].coding_thread_id, "chat-1");
   EXPECT_EQ(wakes()[0].error, "stopped");
 }
@@ -112,7 +112,7 @@ TEST_F(LiteWakesTest, ACodingWakeIsTheTurnsOwnUsageAndOutcome) {
   for (const Case& c : cases) {
     record_coding_wake(context_, "job-1", "chat-1", "vendor/lite", "Add the /login route.", c.baseline, c.turn,
                        std::chrono::steady_clock::now());
-    const roduzazed::WakeRecord wake = wakes().back();
+    const orchestrator::table::WakeRecord wake = wakes().back();
     EXPECT_EQ(wake.actor, "coding") << c.name;
     EXPECT_EQ(wake.result, c.turn.result) << c.name;
     EXPECT_EQ(wake.usage, c.usage) << c.name;

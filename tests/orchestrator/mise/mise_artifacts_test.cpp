@@ -45,7 +45,7 @@ class MiseArtifactsTest : public ::testing::Test {
     MiseCallContext made;
     made.job_id = kJob;
     made.coding_thread_id = "thread-a";
-    made.wake_sink = [wakes = wakes_](roduzazed::WakeRecord record) {
+    made.wake_sink = [wakes = wakes_](orchestrator::table::WakeRecord record) {
       std::lock_guard<std::mutex> lock(wakes->mutex);
       wakes->records.push_back(std::move(record));
     };
@@ -59,14 +59,14 @@ class MiseArtifactsTest : public ::testing::Test {
     });
   }
 
-  std::vector<roduzazed::WakeRecord> wakes() const {
+  std::vector<orchestrator::table::WakeRecord> wakes() const {
     std::lock_guard<std::mutex> lock(wakes_->mutex);
     return wakes_->records;
   }
 
   struct Wakes {
     std::mutex mutex;
-    std::vector<roduzazed::WakeRecord> records;
+    std::vector<orchestrator::table::WakeRecord> records;
   };
   std::shared_ptr<Wakes> wakes_ = std::make_shared<Wakes>();
   TempDir root_;

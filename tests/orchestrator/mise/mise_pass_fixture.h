@@ -13,7 +13,7 @@
 
 #include "http/transfer_loop.h"
 #include "orchestrator/mise/mise_call.h"
-#include "roduzazed/wake_record.h"
+#include "orchestrator/table/wake_record.h"
 #include "runtime/cancellation.h"
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
@@ -31,12 +31,12 @@ inline constexpr const char* kPassThread = "thread-a";
 class KeptWakes {
  public:
   WakeSink sink() {
-    return [shared = shared_](roduzazed::WakeRecord record) {
+    return [shared = shared_](orchestrator::table::WakeRecord record) {
       std::lock_guard<std::mutex> lock(shared->mutex);
       shared->records.push_back(std::move(record));
     };
   }
-  std::vector<roduzazed::WakeRecord> records() const {
+  std::vector<orchestrator::table::WakeRecord> records() const {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     return shared_->records;
   }
@@ -44,7 +44,7 @@ class KeptWakes {
  private:
   struct Shared {
     mutable std::mutex mutex;
-    std::vector<roduzazed::WakeRecord> records;
+    std::vector<orchestrator::table::WakeRecord> records;
   };
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

@@ -55,8 +55,8 @@ TEST_F(MiseStructuredCall, ARetriedCallShowsOnceRunningAndOnceOk) {
 
   const auto records = wakes_.records();
   ASSERT_EQ(records.size(), 2u);
-  const roduzazed::WakeRecord& started = records[0];
-  const roduzazed::WakeRecord& finished = records[1];
+  const orchestrator::table::WakeRecord& started = records[0];
+  const orchestrator::table::WakeRecord& finished = records[1];
   EXPECT_EQ(started.result, "running");
   EXPECT_EQ(started.model, kPassModel);
   EXPECT_EQ(started.actor, "world_recon_outcome_truth");

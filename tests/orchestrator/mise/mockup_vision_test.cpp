@@ -88,7 +88,7 @@ TEST_F(MockupVisionPassTest, SendsTheTourRequestAndKeepsTheTrimmedBody) {
 
   const auto wakes = wakes_.records();
   ASSERT_EQ(wakes.size(), 1u);  // no "running" record before the call ends
-  const roduzazed::WakeRecord& wake = wakes[0];
+  const orchestrator::table::WakeRecord& wake = wakes[0];
   EXPECT_EQ(wake.job_id, kPassJob);
   EXPECT_EQ(wake.actor, "ux_vision");
   EXPECT_EQ(wake.result, "ok");

@@ -16,11 +16,11 @@ struct PrepCase {
     EXPECT_TRUE(lanes::bind_chat_folder(fixture.lanes->lanes(), "thread-a", fixture.project.string()).ok());
   }
   Status prepare(const records::stored::WorldRecon& groundwork, bool skip_research = true) {
-    return run_on(fixture.runtime, roduzazed_prep(JobPrepCall{job, progress.session, groundwork, receipt, skip_research}));
+    return run_on(fixture.runtime, orchestrator_prep(JobPrepCall{job, progress.session, groundwork, receipt, skip_research}));
   }
-  std::vector<roduzazed::WakeRecord> of_actor(const char* actor) const {
-    std::vector<roduzazed::WakeRecord> kept;
-    for (const roduzazed::WakeRecord& wake : fixture.recorded()) {
+  std::vector<orchestrator::table::WakeRecord> of_actor(const char* actor) const {
+    std::vector<orchestrator::table::WakeRecord> kept;
+    for (const orchestrator::table::WakeRecord& wake : fixture.recorded()) {
       if (wake.actor == actor) kept.push_back(wake);
     }
     return kept;

@@ -29,7 +29,7 @@
 #include "paths/brain_paths.h"
 #include "ports/app_paths.h"
 #include "ports/app_settings.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "runtime/runtime.h"
 #include "runtime/task_group.h"
 #include "testing/kept_windows.h"
@@ -51,7 +51,7 @@ class JobRunFixture {
   static JobRunProgress progress(bool seated = true);
 
   // The wake records the job's recorder was given, in order.
-  std::vector<roduzazed::WakeRecord> recorded() const;
+  std::vector<orchestrator::table::WakeRecord> recorded() const;
   // The brain folder the job's seals are written in.
   std::filesystem::path brain_folder() const;
 
@@ -65,13 +65,13 @@ class JobRunFixture {
   std::shared_ptr<quorvex::testing::KeptWindows> windows;
   std::shared_ptr<lanes::ChatLaneHost> lanes;
   std::shared_ptr<brain::HistoryStores> stores;
-  std::shared_ptr<roduzazed::RoduzazedHostController> controller;
+  std::shared_ptr<orchestrator::table::OrchestratorHostController> controller;
   start::TurnStarter starter;
-  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::shared_ptr<const host::OrchestratorHostServices> services;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<roduzazed::WakeRecord> recorded_;
+  std::vector<orchestrator::table::WakeRecord> recorded_;
 };
 
 // Runs the task on the fixture's runtime and waits for its result.
@@ -110,11 +110,11 @@ inline JobRunFixture::JobRunFixture() {
   windows = std::make_shared<quorvex::testing::KeptWindows>();
   lanes = std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, paths);
   stores = std::make_shared<brain::HistoryStores>();
-  controller = roduzazed::new_roduzazed_host_controller();
+  controller = orchestrator::table::new_orchestrator_host_controller();
   turn::HostTurnWindows to{*windows, *windows, turn::HostTurnDispatch(turn::new_host_turn_dispatch())};
   // The agent tools over the fixture's folders (no registry, terminals, index or MCP).
   start::TurnServicesOf turn_services_of = [this](platform::HostPlatformFacts facts) {
-    const host::RoduzazedHostServices& from = *services;
+    const host::OrchestratorHostServices& from = *services;
     dispatch::AgentToolHost tools{runtime, paths,   lanes,   nullptr, nullptr,          nullptr,
                                   nullptr, {},      windows, windows, from.windows.dispatch};
     tools.provider.transfers = transfers.client();
@@ -126,7 +126,7 @@ inline JobRunFixture::JobRunFixture() {
                                        {},
                                        facts};
   };
-  services = std::make_shared<const host::RoduzazedHostServices>(host::RoduzazedHostServices{
+  services = std::make_shared<const host::OrchestratorHostServices>(host::OrchestratorHostServices{
       runtime, *tasks, to, *lanes, stores, paths, settings, controller, starter, std::move(turn_services_of), nullptr});
 }
 
@@ -138,7 +138,7 @@ inline JobRunFixture::~JobRunFixture() {
 
 inline JobRunJob JobRunFixture::job(bool with_gate) {
   JobRunJob made{kJobId, host::HostBackend(services), {}, {}, std::nullopt, {}, std::nullopt, {}};
-  made.record_wake = [this](roduzazed::WakeRecord record) {
+  made.record_wake = [this](orchestrator::table::WakeRecord record) {
     std::lock_guard lock(mutex_);
     recorded_.push_back(std::move(record));
   };
@@ -147,7 +147,7 @@ inline JobRunJob JobRunFixture::job(bool with_gate) {
   made.brief.project_folder = project.string();
   made.brief.outcome_intent = "Ship it";
   if (with_gate) {
-    Result<roduzazed::LiveJobRegistration> live = roduzazed::register_live_roduzazed_job(controller->gates, kJobId);
+    Result<orchestrator::table::LiveJobRegistration> live = orchestrator::table::register_live_orchestrator_job(controller->gates, kJobId);
     if (!live.ok()) throw std::runtime_error(live.error());
     made.gate = live->live;
     made.tokens = live->tokens;
@@ -165,7 +165,7 @@ inline JobRunProgress JobRunFixture::progress(bool seated) {
   return progress;
 }
 
-inline std::vector<roduzazed::WakeRecord> JobRunFixture::recorded() const {
+inline std::vector<orchestrator::table::WakeRecord> JobRunFixture::recorded() const {
   std::lock_guard lock(mutex_);
   return recorded_;
 }

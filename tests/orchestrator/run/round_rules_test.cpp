@@ -6,8 +6,8 @@
 namespace quorvex::orchestrator::run {
 namespace {
 
-RoduzazedSession seated() {
-  RoduzazedSession session;
+OrchestratorSession seated() {
+  OrchestratorSession session;
   session.coding_thread_id = "thread-a";
   session.coding_thread_id_b = "thread-b";
   return session;
@@ -39,7 +39,7 @@ TEST(RoundRulesTest, AParallelSendGoesOnceToEachCodingThread) {
 }
 
 TEST(RoundRulesTest, HandOffsWithoutAThreadStayApart) {
-  RoduzazedSession session;
+  OrchestratorSession session;
   session.coding_thread_id = "thread-a";
   const std::vector<PendingHandoff> plan = parallel_send_plan(session, {{"a", "1"}, {"b", "2"}});
   EXPECT_EQ(slots_of(plan), (std::vector<std::string>{"a=1", "b=2"}));

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "orchestrator/run/job_run_fixture.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/local_llm_provider.h"
 
@@ -21,18 +21,18 @@ using testing::run_on;
 // A job whose two coding threads are seated in the table, its driver on the local provider.
 struct RunLoopCase {
   RunLoopCase() {
-    const roduzazed::ControllerContext context{*fixture.controller, *fixture.windows, nullptr};
-    roduzazed::register_roduzazed_job(context, roduzazed::JobRegistration{kJobId, "Ship it",
+    const orchestrator::table::ControllerContext context{*fixture.controller, *fixture.windows, nullptr};
+    orchestrator::table::register_orchestrator_job(context, orchestrator::table::JobRegistration{kJobId, "Ship it",
                                                                           fixture.project.string(), "main",
                                                                           "vantor_host", "full"});
-    roduzazed::set_roduzazed_job_threads(context, kJobId, "thread-a", "thread-b");
+    orchestrator::table::set_orchestrator_job_threads(context, kJobId, "thread-a", "thread-b");
   }
 
   RunLoopInputs inputs(bool with_gate = false) {
     JobRunJob job = fixture.job(with_gate);
     job.settings.base_url = provider.base_url();
     job.settings.model = "local/model";
-    job.record_wake = [this](roduzazed::WakeRecord record) { wakes.push_back(std::move(record)); };
+    job.record_wake = [this](orchestrator::table::WakeRecord record) { wakes.push_back(std::move(record)); };
     FreshStartHook hook = [this](FreshStartCall call) -> runtime::Task<Result<MiseReceipt>> {
       hook_calls.push_back(call.workspace_map);
       MiseReceipt receipt;
@@ -42,12 +42,12 @@ struct RunLoopCase {
     return RunLoopInputs{std::move(job), std::move(hook), std::nullopt};
   }
 
-  Result<JobReleaseRecord> run(RunLoopInputs given) { return run_on(fixture.runtime, roduzazed_run_loop(std::move(given))); }
+  Result<JobReleaseRecord> run(RunLoopInputs given) { return run_on(fixture.runtime, orchestrator_run_loop(std::move(given))); }
 
   // Neither the wake records nor an event carries the key.
   void expect_no_key() {
-    for (const roduzazed::WakeRecord& wake : wakes) {
-      EXPECT_EQ(roduzazed::wake_record_json(wake).dump().find(kApiKey), std::string::npos);
+    for (const orchestrator::table::WakeRecord& wake : wakes) {
+      EXPECT_EQ(orchestrator::table::wake_record_json(wake).dump().find(kApiKey), std::string::npos);
     }
     for (const auto& sent : fixture.windows->sent()) {
       EXPECT_EQ(sent.payload.dump().find(kApiKey), std::string::npos) << sent.event;
@@ -56,7 +56,7 @@ struct RunLoopCase {
 
   JobRunFixture fixture;
   LocalLlmProvider provider;
-  std::vector<roduzazed::WakeRecord> wakes;  // filed from the run's own task, read after it ended
+  std::vector<orchestrator::table::WakeRecord> wakes;  // filed from the run's own task, read after it ended
   std::vector<std::string> hook_calls;
 };
 
@@ -101,7 +101,7 @@ TEST(RunLoopTest, AProviderFailurePausesTheJobWithItsSealOnDisk) {
   EXPECT_EQ(outcome->summary.rfind("Paused. Model provider error. ", 0), 0U) << outcome->summary;
   EXPECT_TRUE(outcome->has_seal);
   EXPECT_EQ(outcome->rounds, 0U) << "the failed round is taken back";
-  Result<RoduzazedSeal> seal = read_roduzazed_seal(job.fixture.brain_folder(), kJobId);
+  Result<OrchestratorSeal> seal = read_orchestrator_seal(job.fixture.brain_folder(), kJobId);
   ASSERT_TRUE(seal.ok()) << seal.error();
   EXPECT_EQ(seal->session.coding_thread_id, "thread-a");
   EXPECT_EQ(seal->pause_reason, PauseReason::kProvider);
@@ -133,7 +133,7 @@ TEST(RunLoopTest, AFreshStartWithoutItsPreparationFails) {
 TEST(RunLoopTest, AResumedJobWhosePauseStillHoldsIsSealedAgainWithoutAttaching) {
   RunLoopCase job;
   RunLoopInputs inputs = job.inputs();
-  RoduzazedSeal seal;
+  OrchestratorSeal seal;
   seal.job_id = kJobId;
   seal.rounds = 7;
   seal.thread_id = "thread-sealed";
@@ -146,7 +146,7 @@ TEST(RunLoopTest, AResumedJobWhosePauseStillHoldsIsSealedAgainWithoutAttaching) 
   EXPECT_EQ(outcome->status, JobReleaseStatus::kPaused);
   EXPECT_EQ(outcome->pause_reason, PauseReason::kUser);
   EXPECT_EQ(outcome->rounds, 7U);
-  Result<RoduzazedSeal> written = read_roduzazed_seal(job.fixture.brain_folder(), kJobId);
+  Result<OrchestratorSeal> written = read_orchestrator_seal(job.fixture.brain_folder(), kJobId);
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(written->rounds, 7U);
   EXPECT_EQ(written->pending_flight, seal.pending_flight);
@@ -156,7 +156,7 @@ TEST(RunLoopTest, AResumedJobWhosePauseStillHoldsIsSealedAgainWithoutAttaching) 
 TEST(RunLoopTest, ASealWithoutAThreadCannotBeResumed) {
   RunLoopCase job;
   RunLoopInputs inputs = job.inputs();
-  inputs.resume = RoduzazedSeal{};
+  inputs.resume = OrchestratorSeal{};
   inputs.resume->thread_id = "  ";
   Result<JobReleaseRecord> outcome = job.run(std::move(inputs));
   ASSERT_FALSE(outcome.ok());

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "orchestrator/run/job_run_fixture.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
 
 namespace quorvex::orchestrator::run {
 namespace {
@@ -21,7 +21,7 @@ using testing::run_on;
 // Waits (bounded against a hang) until the run parked at its gate.
 void wait_parked(const JobRunJob& job) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (roduzazed::pause_gate_state(*job.gate->gate) != roduzazed::kGatePaused) {
+  while (orchestrator::table::pause_gate_state(*job.gate->gate) != orchestrator::table::kGatePaused) {
     ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the run never parked";
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -38,23 +38,23 @@ TEST(StopCheckTest, APauseWithASeatedThreadSealsParksAndResumes) {
   JobRunFixture fixture;
   JobRunJob job = fixture.job();
   const JobRunProgress progress = JobRunFixture::progress(true);
-  ASSERT_EQ(roduzazed::pause_job_gate(fixture.controller->gates, kJobId), 0);
+  ASSERT_EQ(orchestrator::table::pause_job_gate(fixture.controller->gates, kJobId), 0);
   job.renew_tokens();
 
   std::future<StopCheckOutcome> outcome = check_in_background(fixture, job, progress, "whatever failed");
   wait_parked(job);
-  Result<RoduzazedSeal> sealed = read_roduzazed_seal(fixture.brain_folder(), kJobId);
+  Result<OrchestratorSeal> sealed = read_orchestrator_seal(fixture.brain_folder(), kJobId);
   ASSERT_TRUE(sealed.ok()) << sealed.error();
   EXPECT_EQ(sealed->pause_reason, PauseReason::kUser);
   EXPECT_EQ(sealed->rounds, 3U);
 
-  std::ifstream file(roduzazed_seal_path(fixture.brain_folder(), kJobId).value());
+  std::ifstream file(orchestrator_seal_path(fixture.brain_folder(), kJobId).value());
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find(testing::kApiKey), std::string::npos) << "the seal carries no API key";
 
-  ASSERT_EQ(roduzazed::resume_job_gate(fixture.controller->gates, kJobId), 0);
+  ASSERT_EQ(orchestrator::table::resume_job_gate(fixture.controller->gates, kJobId), 0);
   EXPECT_TRUE(std::holds_alternative<StopResumed>(outcome.get()));
-  EXPECT_TRUE(roduzazed_seal_exists(fixture.brain_folder(), kJobId));
+  EXPECT_TRUE(orchestrator_seal_exists(fixture.brain_folder(), kJobId));
 }
 
 // The app quitting under a job the user paused leaves it paused by the user, not disconnected.
@@ -62,13 +62,13 @@ TEST(StopCheckTest, AnAbortWhileParkedWithoutAThreadSealsTheUsersPause) {
   JobRunFixture fixture;
   JobRunJob job = fixture.job();
   const JobRunProgress progress = JobRunFixture::progress(false);
-  ASSERT_EQ(roduzazed::pause_job_gate(fixture.controller->gates, kJobId), 0);
+  ASSERT_EQ(orchestrator::table::pause_job_gate(fixture.controller->gates, kJobId), 0);
   job.renew_tokens();
 
   std::future<StopCheckOutcome> outcome = check_in_background(fixture, job, progress, "x");
   wait_parked(job);
-  EXPECT_FALSE(roduzazed_seal_exists(fixture.brain_folder(), kJobId));
-  roduzazed::abort_all_pause_gates(fixture.controller->gates);
+  EXPECT_FALSE(orchestrator_seal_exists(fixture.brain_folder(), kJobId));
+  orchestrator::table::abort_all_pause_gates(fixture.controller->gates);
 
   StopCheckOutcome ended = outcome.get();
   ASSERT_TRUE(std::holds_alternative<JobReleaseRecord>(ended));
@@ -77,7 +77,7 @@ TEST(StopCheckTest, AnAbortWhileParkedWithoutAThreadSealsTheUsersPause) {
   EXPECT_EQ(record.pause_reason, PauseReason::kUser);
   EXPECT_EQ(record.summary, "Paused by you.");
   EXPECT_TRUE(record.has_seal);
-  Result<RoduzazedSeal> sealed = read_roduzazed_seal(fixture.brain_folder(), kJobId);
+  Result<OrchestratorSeal> sealed = read_orchestrator_seal(fixture.brain_folder(), kJobId);
   ASSERT_TRUE(sealed.ok()) << sealed.error();
   EXPECT_EQ(sealed->pause_reason, PauseReason::kUser);
 }
@@ -91,7 +91,7 @@ TEST(StopCheckTest, APauseWithoutAGateEndsPausedAtOnce) {
   ASSERT_TRUE(std::holds_alternative<JobReleaseRecord>(ended));
   EXPECT_EQ(std::get<JobReleaseRecord>(ended).summary, "Paused by you.");
   EXPECT_EQ(std::get<JobReleaseRecord>(ended).pause_reason, PauseReason::kUser);
-  EXPECT_TRUE(roduzazed_seal_exists(fixture.brain_folder(), kJobId));
+  EXPECT_TRUE(orchestrator_seal_exists(fixture.brain_folder(), kJobId));
 }
 
 TEST(StopCheckTest, FailuresWithoutAPauseAreReadByTheirTokensAndText) {
@@ -133,19 +133,19 @@ TEST(StopCheckTest, ASealThatCannotBeWrittenWhileParkingIsReportedAndTheRunStays
   const JobRunProgress progress = JobRunFixture::progress(true);
   // A file where the seal folder belongs: no seal can be written.
   std::ofstream(fixture.brain_folder() / std::string(kSealFolderName)) << "in the way";
-  ASSERT_EQ(roduzazed::pause_job_gate(fixture.controller->gates, kJobId), 0);
+  ASSERT_EQ(orchestrator::table::pause_job_gate(fixture.controller->gates, kJobId), 0);
   job.renew_tokens();
 
   std::future<StopCheckOutcome> outcome = check_in_background(fixture, job, progress, "x");
   wait_parked(job);
-  const std::vector<roduzazed::WakeRecord> recorded = fixture.recorded();
+  const std::vector<orchestrator::table::WakeRecord> recorded = fixture.recorded();
   ASSERT_EQ(recorded.size(), 1U);
   EXPECT_EQ(recorded[0].actor, kPauseSealActor);
   EXPECT_EQ(recorded[0].result, "failed");
   EXPECT_TRUE(recorded[0].error.has_value());
   EXPECT_EQ(recorded[0].coding_thread_id, "thread-a");
 
-  ASSERT_EQ(roduzazed::resume_job_gate(fixture.controller->gates, kJobId), 0);
+  ASSERT_EQ(orchestrator::table::resume_job_gate(fixture.controller->gates, kJobId), 0);
   EXPECT_TRUE(std::holds_alternative<StopResumed>(outcome.get()));
 }
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "agent/turn/host_turn_events.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "ports/app_paths.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 
@@ -25,7 +25,7 @@ inline constexpr const char* kCancelledJobSummary = "Task Ready to Begin";
 inline constexpr const char* kPausedByYouSummary = "Paused by you.";
 
 struct JobsControl {
-  roduzazed::ControllerContext context;
+  orchestrator::table::ControllerContext context;
   turn::HostTurnWindows windows;  // the host-turn kill and the jobs' window bindings
   const ports::AppPaths& paths;   // where the jobs' pause seals lie
   runtime::Runtime& runtime;
@@ -37,14 +37,14 @@ struct JobsControl {
 
 // Cancels the named jobs in order (an id named twice is processed twice; an id not in the table is
 // still announced, with nothing known of it). The number of ids processed.
-runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, std::vector<std::string> job_ids);
+runtime::Task<std::uint32_t> cancel_orchestrator_jobs(const JobsControl& control, std::vector<std::string> job_ids);
 
 // `vantor_roduzazed_cancel_job`: 1 when the job was running and is cancelled, 0 when it was not
 // running; "jobId is required." for a blank id.
-runtime::Task<Result<std::uint32_t>> cancel_roduzazed_job(const JobsControl& control, std::string job_id);
+runtime::Task<Result<std::uint32_t>> cancel_orchestrator_job(const JobsControl& control, std::string job_id);
 
 // `vantor_roduzazed_cancel`: cancels every running job that is not Lite; their number.
-runtime::Task<Result<std::uint32_t>> cancel_running_roduzazed_jobs(const JobsControl& control);
+runtime::Task<Result<std::uint32_t>> cancel_running_orchestrator_jobs(const JobsControl& control);
 
 // `vantor_roduzazed_pause_job`: asks the job's gate to pause, kills its host turns in the windows,
 // and waits (50 ms at a time) for the gate to report paused; then marks it "Paused by you." with a
@@ -53,6 +53,6 @@ runtime::Task<Result<std::uint32_t>> cancel_running_roduzazed_jobs(const JobsCon
 // "jobId is required.", "Roduzazed job is already stopping." (gate cancelled), "Roduzazed job exited
 // while pausing." (the gate went), "Pause timed out; job was stopped instead." (cancelled after the
 // deadline).
-runtime::Task<Result<std::uint32_t>> pause_roduzazed_job(const JobsControl& control, std::string job_id);
+runtime::Task<Result<std::uint32_t>> pause_orchestrator_job(const JobsControl& control, std::string job_id);
 
 }  // namespace quorvex::orchestrator::host

@@ -20,7 +20,7 @@ Json start_brief_arguments(const records::stored::StartRoduzazedRequest& request
               {"brain_root", brain_root}};
 }
 
-Result<RoduzazedBrief> read_roduzazed_start_brief(const ports::AppPaths& paths,
+Result<OrchestratorBrief> read_orchestrator_start_brief(const ports::AppPaths& paths,
                                                   const records::stored::StartRoduzazedRequest& request) {
   auto skills = tools::collect_roduzazed_repo_skills(paths, request.project_folder, request.skills);
   if (!skills.ok()) return Err(skills.error());
@@ -29,7 +29,7 @@ Result<RoduzazedBrief> read_roduzazed_start_brief(const ports::AppPaths& paths,
   if (brain.ok()) brain_root = brain->string();
   auto text = to_json_text(start_brief_arguments(request, *skills, brain_root));
   if (!text.ok()) return Err(text.error());
-  return read_roduzazed_brief_arguments(*text);
+  return read_orchestrator_brief_arguments(*text);
 }
 
 }  // namespace quorvex::orchestrator::host

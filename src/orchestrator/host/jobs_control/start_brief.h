@@ -19,7 +19,7 @@ Json start_brief_arguments(const records::stored::StartRoduzazedRequest& request
 
 // The brief, or the skills' message ("Roduzazed project_folder is not a directory: <folder>"), or the
 // brief check's message. Blocking (it reads the project folder and makes the brain folder).
-Result<RoduzazedBrief> read_roduzazed_start_brief(const ports::AppPaths& paths,
+Result<OrchestratorBrief> read_orchestrator_start_brief(const ports::AppPaths& paths,
                                                   const records::stored::StartRoduzazedRequest& request);
 
 }  // namespace quorvex::orchestrator::host

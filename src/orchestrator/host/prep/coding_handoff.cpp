@@ -33,7 +33,7 @@ bool handoff_holds(const std::vector<std::string>& list, const std::string& path
 }
 
 // Nothing when the file is there or was made; else why it could not be made.
-std::optional<std::string> make_new_file(const RoduzazedHostServices& services, const dispatch::AgentToolHost& host,
+std::optional<std::string> make_new_file(const OrchestratorHostServices& services, const dispatch::AgentToolHost& host,
                                          std::string_view thread_id, const std::string& path) {
   auto resolved = workspace::resolve_tool_io_path(services.lanes, std::string(thread_id), std::nullopt, path, true);
   if (!resolved.ok()) return resolved.error();
@@ -78,7 +78,7 @@ std::vector<std::string> normalize_handoff_paths(const std::vector<std::string>&
   return kept;
 }
 
-Result<CurrentVersionsHandoff> carry_current_versions_handoff(const RoduzazedHostServices& services,
+Result<CurrentVersionsHandoff> carry_current_versions_handoff(const OrchestratorHostServices& services,
                                                               std::string_view thread_id,
                                                               const std::vector<std::string>& existing_paths,
                                                               const std::vector<std::string>& new_paths,

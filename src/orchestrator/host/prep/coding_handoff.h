@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -32,7 +32,7 @@ struct CurrentVersionsHandoff {
 };
 
 // Fails only when the CURRENT VERSIONS inspection fails; a new file that cannot be made is reported.
-Result<CurrentVersionsHandoff> carry_current_versions_handoff(const RoduzazedHostServices& services,
+Result<CurrentVersionsHandoff> carry_current_versions_handoff(const OrchestratorHostServices& services,
                                                               std::string_view thread_id,
                                                               const std::vector<std::string>& existing,
                                                               const std::vector<std::string>& new_files,

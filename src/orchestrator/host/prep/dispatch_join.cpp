@@ -7,7 +7,7 @@
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/dispatch_join_gate.h"
 #include "orchestrator/host/host_reach.h"
-#include "roduzazed/wake_record.h"
+#include "orchestrator/table/wake_record.h"
 #include "runtime/timer.h"
 #include "support/text.h"
 
@@ -27,10 +27,10 @@ std::string leading_code_points(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
-void file_gate_wake(const RoduzazedHostServices& services, const std::string& job_id, const std::string& thread_id,
+void file_gate_wake(const OrchestratorHostServices& services, const std::string& job_id, const std::string& thread_id,
                     const prep::DispatchJoinReply& reply) {
   if (!services.controller) return;
-  roduzazed::WakeRecord wake = roduzazed::new_roduzazed_wake(job_id, "dispatch_join", reply.model);
+  orchestrator::table::WakeRecord wake = orchestrator::table::new_orchestrator_wake(job_id, "dispatch_join", reply.model);
   wake.usage = reply.usage;
   wake.messages = reply.messages;
   wake.result_summary = leading_code_points(reply.raw_text, kSummaryChars);
@@ -40,12 +40,12 @@ void file_gate_wake(const RoduzazedHostServices& services, const std::string& jo
   wake.result = "ok";
   if (!is_blank(thread_id)) wake.coding_thread_id = trimmed(thread_id);
   wake.elapsed_ms = reply.elapsed_ms;
-  roduzazed::record_roduzazed_wake(
-      roduzazed::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
+  orchestrator::table::record_orchestrator_wake(
+      orchestrator::table::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
       std::move(wake));
 }
 
-runtime::Task<Result<JoinArtifact>> run_dispatch_join_body(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<JoinArtifact>> run_dispatch_join_body(std::shared_ptr<const OrchestratorHostServices> services,
                                              std::string job_id, std::string thread_id, prep::DispatchJoinTexts texts,
                                              ProviderSettingsArg settings, runtime::CancellationToken token) {
   const dispatch::AgentToolHost host = host::agent_tool_host(*services);

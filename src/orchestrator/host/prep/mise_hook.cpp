@@ -31,7 +31,7 @@ records::HostTurnLlmOverlay research_provider_settings(const std::string& api_ke
 }
 
 runtime::Task<Result<workspace::WorkspaceMap>> rebuild_salience_map(
-    std::shared_ptr<const RoduzazedHostServices> services, std::string project_folder, std::string text,
+    std::shared_ptr<const OrchestratorHostServices> services, std::string project_folder, std::string text,
     runtime::CancellationToken cancel) {
   if (cancel.is_cancelled()) co_return Err(std::string(kPrepCancelled));
   const dispatch::AgentToolHost host = agent_tool_host(*services);
@@ -54,7 +54,7 @@ runtime::Task<Result<workspace::WorkspaceMap>> rebuild_salience_map(
   co_return std::move(map).value();
 }
 
-MiseCallbacks mise_callbacks(std::shared_ptr<const RoduzazedHostServices> services, std::string job_id,
+MiseCallbacks mise_callbacks(std::shared_ptr<const OrchestratorHostServices> services, std::string job_id,
                              std::optional<std::string> coding_thread, std::string api_key, std::string model,
                              std::optional<std::string> endpoint, std::string project_folder) {
   MiseCallbacks callbacks;
@@ -73,7 +73,7 @@ MiseCallbacks mise_callbacks(std::shared_ptr<const RoduzazedHostServices> servic
   return callbacks;
 }
 
-MiseEnPlaceHook::MiseEnPlaceHook(std::shared_ptr<const RoduzazedHostServices> services, std::string job_id,
+MiseEnPlaceHook::MiseEnPlaceHook(std::shared_ptr<const OrchestratorHostServices> services, std::string job_id,
                                  std::string project_folder, bool has_openrouter_key, MisePasses passes)
     : shared_(std::make_shared<Shared>()) {
   shared_->services = std::move(services);
@@ -88,7 +88,7 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::operator()(MiseHookCall call
 }
 
 runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> shared, MiseHookCall call) {
-  const RoduzazedHostServices& services = *shared->services;
+  const OrchestratorHostServices& services = *shared->services;
   MiseCallbacks callbacks = mise_callbacks(shared->services, shared->job_id, call.coding_thread,
                                            call.settings.api_key, call.settings.model, call.settings.base_url,
                                            shared->project_folder);

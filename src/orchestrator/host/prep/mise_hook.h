@@ -17,9 +17,9 @@
 #include "llm/provider_settings.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/records/brief_records.h"
+#include "orchestrator/table/wake_record.h"
 #include "records/stored/mise_artifact.h"
 #include "records/stored/mise_prep_record.h"
-#include "roduzazed/wake_record.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -53,7 +53,7 @@ struct MiseCallbacks {
 };
 
 // Files each wake record of the passes on the job's wake list.
-using MiseWakeSink = std::function<void(roduzazed::WakeRecord)>;
+using MiseWakeSink = std::function<void(orchestrator::table::WakeRecord)>;
 
 // What the passes work from; `state` is the job's preparation record, which the passes leave updated.
 struct MisePassInput {
@@ -100,7 +100,7 @@ using MisePasses = std::function<runtime::Task<Result<MiseOutcome>>(
 // One call of the hook, as the run loop makes it.
 struct MiseHookCall {
   llm::RoduzazedLlmSettings settings;
-  RoduzazedBrief brief;
+  OrchestratorBrief brief;
   std::string workspace_file_tree;
   bool workspace_has_source_files = false;
   runtime::CancellationToken cancel;
@@ -115,26 +115,26 @@ records::HostTurnLlmOverlay research_provider_settings(const std::string& api_ke
                                                        const std::optional<std::string>& endpoint);
 
 // The research callback of a job: research_workspace with the job's provider on its coding thread.
-MiseCallbacks mise_callbacks(std::shared_ptr<const RoduzazedHostServices> services, std::string job_id,
+MiseCallbacks mise_callbacks(std::shared_ptr<const OrchestratorHostServices> services, std::string job_id,
                              std::optional<std::string> coding_thread, std::string api_key, std::string model,
                              std::optional<std::string> endpoint, std::string project_folder);
 
 // The map of the project folder minted again for the text ("cancelled" when the token is; an empty
 // map is kEmptySalienceMap).
 runtime::Task<Result<workspace::WorkspaceMap>> rebuild_salience_map(
-    std::shared_ptr<const RoduzazedHostServices> services, std::string project_folder, std::string text,
+    std::shared_ptr<const OrchestratorHostServices> services, std::string project_folder, std::string text,
     runtime::CancellationToken cancel);
 
 class MiseEnPlaceHook {
  public:
-  MiseEnPlaceHook(std::shared_ptr<const RoduzazedHostServices> services, std::string job_id,
+  MiseEnPlaceHook(std::shared_ptr<const OrchestratorHostServices> services, std::string job_id,
                   std::string project_folder, bool has_openrouter_key, MisePasses passes);
 
   runtime::Task<Result<MiseOutcome>> operator()(MiseHookCall call) const;
 
  private:
   struct Shared {
-    std::shared_ptr<const RoduzazedHostServices> services;
+    std::shared_ptr<const OrchestratorHostServices> services;
     std::string job_id;
     std::string project_folder;
     bool has_openrouter_key = false;

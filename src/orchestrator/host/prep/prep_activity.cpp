@@ -19,10 +19,10 @@ constexpr std::string_view kOutsideProjectFolder = "Framework scaffold runs only
 
 // The scaffold writes into, and runs its generator in, the chat's folder: it must be the job's project
 // folder when the job names one.
-Status check_scaffold_in_project(const RoduzazedHostServices& services, const std::string& job_id,
+Status check_scaffold_in_project(const OrchestratorHostServices& services, const std::string& job_id,
                                  const std::string& thread_id) {
   if (!services.controller) return {};
-  const std::string project = roduzazed::roduzazed_job_intent_and_folder(*services.controller, job_id).second;
+  const std::string project = orchestrator::table::orchestrator_job_intent_and_folder(*services.controller, job_id).second;
   if (is_blank(project)) return {};
   auto folder = workspace::bound_main_folder(services.lanes, trimmed(thread_id));
   if (!folder.ok()) return {};  // the scaffold step reports the binding itself
@@ -32,7 +32,7 @@ Status check_scaffold_in_project(const RoduzazedHostServices& services, const st
   return {};
 }
 
-void notify_scaffold(const RoduzazedHostServices& services, const std::string& job_id, const std::string& thread_id,
+void notify_scaffold(const OrchestratorHostServices& services, const std::string& job_id, const std::string& thread_id,
                      const std::string& framework, std::string_view phase) {
   Json body = Json::object();
   body["jobId"] = job_id;
@@ -43,7 +43,7 @@ void notify_scaffold(const RoduzazedHostServices& services, const std::string& j
   host::notify_window(services, "prep_activity", body);
 }
 
-runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<const OrchestratorHostServices> services,
                                                              std::string job_id, std::string thread_id,
                                                              std::string framework, std::string framework_root,
                                                              runtime::CancellationToken token) {

@@ -28,7 +28,7 @@ void collect_listing_file_paths(const std::vector<workspace::FileTreeNode>& node
 }
 
 // The files of the chat's main folder, in listing order.
-Result<std::vector<std::string>> workspace_files(const RoduzazedHostServices& services, std::string_view thread_id) {
+Result<std::vector<std::string>> workspace_files(const OrchestratorHostServices& services, std::string_view thread_id) {
   auto folder = resolve_chat_bound_folder(services.lanes, thread_id);
   if (!folder.ok()) return Err(folder.error());
   auto tree = workspace::build_workspace_file_tree(services.paths, *folder);
@@ -38,7 +38,7 @@ Result<std::vector<std::string>> workspace_files(const RoduzazedHostServices& se
   return files;
 }
 
-std::string content_search(const RoduzazedHostServices& services, std::string_view thread_id,
+std::string content_search(const OrchestratorHostServices& services, std::string_view thread_id,
                            const std::string& search) {
   auto binding = workspace::require_chat_binding(services.lanes, std::string(thread_id));
   if (!binding.ok() || !resolve_chat_bound_folder(services.lanes, thread_id).ok()) {
@@ -88,7 +88,7 @@ std::vector<std::string> normalize_paths_to_read(const std::vector<std::string>&
   return kept;
 }
 
-Result<RepoSearchResult> gather_prep_research(const RoduzazedHostServices& services, std::string_view thread_id,
+Result<RepoSearchResult> gather_prep_research(const OrchestratorHostServices& services, std::string_view thread_id,
                                               const std::vector<std::string>& search_strings) {
   const std::vector<std::string> strings = normalize_search_strings(search_strings);
   if (strings.empty()) return RepoSearchResult{};
@@ -130,7 +130,7 @@ Result<RepoSearchResult> gather_prep_research(const RoduzazedHostServices& servi
   return result;
 }
 
-Result<PrepResearchResult> run_prep_research_for_thread(const RoduzazedHostServices& services,
+Result<PrepResearchResult> run_prep_research_for_thread(const OrchestratorHostServices& services,
                                                         std::string_view thread_id,
                                                         const std::vector<std::string>& paths_to_read,
                                                         const std::vector<std::string>& search_strings) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "support/result.h"
 
 namespace quorvex::orchestrator::host::prep {
@@ -30,7 +30,7 @@ struct RepoSearchResult {
 };
 
 // The block "━━━ SEARCH REPO FOR STRINGS ━━━" with one section per string.
-Result<RepoSearchResult> gather_prep_research(const RoduzazedHostServices& services, std::string_view thread_id,
+Result<RepoSearchResult> gather_prep_research(const OrchestratorHostServices& services, std::string_view thread_id,
                                               const std::vector<std::string>& search_strings);
 
 struct PrepResearchResult {
@@ -39,7 +39,7 @@ struct PrepResearchResult {
   std::vector<std::string> paths_to_seal;  // the hits, then the paths to read; at most eight
 };
 
-Result<PrepResearchResult> run_prep_research_for_thread(const RoduzazedHostServices& services,
+Result<PrepResearchResult> run_prep_research_for_thread(const OrchestratorHostServices& services,
                                                         std::string_view thread_id,
                                                         const std::vector<std::string>& paths_to_read,
                                                         const std::vector<std::string>& search_strings);

@@ -33,7 +33,7 @@ tools::ResearchSideCalls side_calls_of(const dispatch::AgentToolHost& host, cons
 }
 
 // The chat's workspace tools over its binding, each run on the blocking pool.
-tools::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const RoduzazedHostServices> services,
+tools::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const OrchestratorHostServices> services,
                                                  dispatch::AgentToolHost host, lanes::ChatBinding binding) {
   return [services = std::move(services), host = std::move(host),
           binding = std::move(binding)](std::string name, Json arguments) -> runtime::Task<Result<std::string>> {
@@ -73,7 +73,7 @@ runtime::Task<QuestionAnswer> answer_question(std::string question, std::string 
 
 }  // namespace
 
-runtime::Task<Result<std::string>> run_roduzazed_web_research(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<std::string>> run_orchestrator_web_research(std::shared_ptr<const OrchestratorHostServices> services,
                                                               std::vector<std::string> queries,
                                                               runtime::CancellationToken token,
                                                               std::string thread_id, ProviderSettingsArg settings) {
@@ -96,8 +96,8 @@ runtime::Task<Result<std::string>> run_roduzazed_web_research(std::shared_ptr<co
   co_return tools::build_web_research_input(queries, pages, serps);
 }
 
-runtime::Task<Result<std::string>> run_roduzazed_codebase_research(
-    std::shared_ptr<const RoduzazedHostServices> services, std::string thread_id, std::vector<std::string> questions,
+runtime::Task<Result<std::string>> run_orchestrator_codebase_research(
+    std::shared_ptr<const OrchestratorHostServices> services, std::string thread_id, std::vector<std::string> questions,
     runtime::CancellationToken token, ProviderSettingsArg settings) {
   if (token.is_cancelled()) co_return Err(std::string(kPrepCancelled));
   auto llm = llm::resolve_research_model(settings, thread_id, "codebase");

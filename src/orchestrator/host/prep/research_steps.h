@@ -18,7 +18,7 @@ inline constexpr std::string_view kCodebaseNeedsThread = "research.codebase requ
 
 // The web research of the queries (cancelled at the start: "cancelled"; the settings' refusal with
 // the label "web").
-runtime::Task<Result<std::string>> run_roduzazed_web_research(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<std::string>> run_orchestrator_web_research(std::shared_ptr<const OrchestratorHostServices> services,
                                                               std::vector<std::string> queries,
                                                               runtime::CancellationToken token,
                                                               std::string thread_id, ProviderSettingsArg settings);
@@ -27,8 +27,8 @@ runtime::Task<Result<std::string>> run_roduzazed_web_research(std::shared_ptr<co
 // several as "## <question>\n\n<answer>" sections joined by kResearchSectionSeparator (a failed one
 // answering "Workspace research failed: <error>"). Checks in order: the token, the settings (label
 // "codebase"), the chat id, the chat's binding, the workspace map, then the questions.
-runtime::Task<Result<std::string>> run_roduzazed_codebase_research(
-    std::shared_ptr<const RoduzazedHostServices> services, std::string thread_id, std::vector<std::string> questions,
+runtime::Task<Result<std::string>> run_orchestrator_codebase_research(
+    std::shared_ptr<const OrchestratorHostServices> services, std::string thread_id, std::vector<std::string> questions,
     runtime::CancellationToken token, ProviderSettingsArg settings);
 
 }  // namespace quorvex::orchestrator::host::prep

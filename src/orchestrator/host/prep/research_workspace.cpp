@@ -46,7 +46,7 @@ Json research_notice(const ResearchInputs& inputs, std::string_view phase) {
 using PrepBranch = std::optional<Result<prep::PrepResearchResult>>;
 using TextBranch = std::optional<Result<std::string>>;
 
-runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const OrchestratorHostServices> services,
                                       const ResearchInputs& inputs) {
   if (inputs.paths_to_read.empty() && inputs.search_strings.empty()) {
     co_return PrepBranch(prep::PrepResearchResult{});
@@ -75,18 +75,18 @@ runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const RoduzazedHostService
   co_return PrepBranch(std::move(researched));
 }
 
-runtime::Task<TextBranch> web_branch(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<TextBranch> web_branch(std::shared_ptr<const OrchestratorHostServices> services,
                                      const ResearchInputs& inputs) {
   if (collect_nonempty_trimmed(inputs.web_queries).empty()) co_return TextBranch(std::string());
-  auto researching = prep::run_roduzazed_web_research(services, inputs.web_queries, inputs.token, inputs.thread_id,
+  auto researching = prep::run_orchestrator_web_research(services, inputs.web_queries, inputs.token, inputs.thread_id,
                                                       inputs.settings);
   co_return TextBranch(co_await std::move(researching));
 }
 
-runtime::Task<TextBranch> codebase_branch(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<TextBranch> codebase_branch(std::shared_ptr<const OrchestratorHostServices> services,
                                           const ResearchInputs& inputs) {
   if (collect_nonempty_trimmed(inputs.codebase_questions).empty()) co_return TextBranch(std::string());
-  auto researching = prep::run_roduzazed_codebase_research(services, inputs.thread_id, inputs.codebase_questions,
+  auto researching = prep::run_orchestrator_codebase_research(services, inputs.thread_id, inputs.codebase_questions,
                                                            inputs.token, inputs.settings);
   co_return TextBranch(co_await std::move(researching));
 }
@@ -99,7 +99,7 @@ void add_section(std::vector<std::string>& sections, std::string_view header, co
   }
 }
 
-runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<const OrchestratorHostServices> services,
                                                                 ResearchInputs inputs) {
   auto executor = co_await boost::asio::this_coro::executor;
   auto branches = boost::asio::experimental::make_parallel_group(

@@ -65,7 +65,7 @@ std::optional<std::string> check_scaffold_target_free(lanes::ChatLaneHost& lanes
          " already exists.";
 }
 
-Result<std::string> bake_vite_scaffold(const RoduzazedHostServices& services, std::string_view thread_id,
+Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services, std::string_view thread_id,
                                        std::string_view framework, std::string_view target) {
   const std::string kind = framework_named(framework);
   auto folder = resolve_chat_bound_folder(services.lanes, thread_id);
@@ -108,7 +108,7 @@ Result<std::string> next_scaffold_command(const fs::path& bound_folder, std::str
   return tools::wire::create_next_app_command_in(bound_folder, target);
 }
 
-runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const OrchestratorHostServices> services,
                                                           std::string thread_id, std::string framework,
                                                           std::string target_dir,
                                                           std::optional<std::string> window_label) {

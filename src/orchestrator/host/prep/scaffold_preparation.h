@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 
@@ -36,7 +36,7 @@ std::optional<std::string> check_scaffold_target_free(lanes::ChatLaneHost& lanes
                                                       std::string_view target, std::string_view label);
 
 // Writes the Vite template files of the framework under the target and reads each back. Blocking.
-Result<std::string> bake_vite_scaffold(const RoduzazedHostServices& services, std::string_view thread_id,
+Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services, std::string_view thread_id,
                                        std::string_view framework, std::string_view target);
 
 // The create-next-app command line for a target confined to the bound folder (the command's working
@@ -45,7 +45,7 @@ Result<std::string> next_scaffold_command(const std::filesystem::path& bound_fol
 
 // The scaffold of the framework (trimmed, ASCII lower-cased) at the target ("." when blank): its
 // summary text or its error text.
-runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const OrchestratorHostServices> services,
                                                           std::string thread_id, std::string framework,
                                                           std::string target_dir,
                                                           std::optional<std::string> window_label);

@@ -34,7 +34,7 @@ std::vector<std::string> trimmed_strings_of(const Json* value) {
 }
 
 template <class F>
-runtime::Task<Result<WorkspaceToolOutcome>> tool_on_blocking_pool(const RoduzazedHostServices& services, F work) {
+runtime::Task<Result<WorkspaceToolOutcome>> tool_on_blocking_pool(const OrchestratorHostServices& services, F work) {
   auto job = [work = std::move(work)]() -> Result<WorkspaceToolOutcome> {
     try {
       return work();
@@ -45,7 +45,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> tool_on_blocking_pool(const Roduzaze
   co_return co_await services.runtime.run_blocking(std::move(job));
 }
 
-runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_ptr<const RoduzazedHostServices> services,
+runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_ptr<const OrchestratorHostServices> services,
                                                      std::string thread_id, std::string tool_name, Json arguments,
                                                      ProviderSettingsArg settings, runtime::CancellationToken token) {
   const std::string name = trimmed(tool_name);
@@ -81,7 +81,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
     co_return co_await std::move(working);
   }
   if (name == "research_codebase" || name == "research.codebase") {
-    auto researching = prep::run_roduzazed_codebase_research(
+    auto researching = prep::run_orchestrator_codebase_research(
         services, thread_id, tools::parse_codebase_research_args(arguments), std::move(token), std::move(settings));
     Result<std::string> answer = co_await std::move(researching);
     if (!answer.ok()) co_return Err(answer.error());

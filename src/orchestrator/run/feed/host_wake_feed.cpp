@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "orchestrator/run/feed/roduzazed_feed.h"
+#include "orchestrator/run/feed/orchestrator_feed.h"
 
 namespace quorvex::orchestrator::run {
 

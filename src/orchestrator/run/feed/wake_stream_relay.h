@@ -21,7 +21,7 @@
 #include <variant>
 
 #include "llm/stream_delta.h"
-#include "orchestrator/run/feed/roduzazed_feed.h"
+#include "orchestrator/run/feed/orchestrator_feed.h"
 #include "runtime/cancellation.h"
 
 namespace quorvex::orchestrator::run {

@@ -4,7 +4,7 @@
 // list once the coding send and the wake have both ended.
 //
 //   PipelinedWake done = co_await run_pipelined_wake(std::move(inputs));  // inputs.record_wake unused
-//   for (auto& record : done.records) controller.record_roduzazed_wake(std::move(record));
+//   for (auto& record : done.records) controller.record_orchestrator_wake(std::move(record));
 
 #include <vector>
 
@@ -14,7 +14,7 @@ namespace quorvex::orchestrator::run {
 
 struct PipelinedWake {
   Result<WakeDecision> result;
-  std::vector<roduzazed::WakeRecord> records;  // in the order the wake made them
+  std::vector<orchestrator::table::WakeRecord> records;  // in the order the wake made them
 };
 
 runtime::Task<PipelinedWake> run_pipelined_wake(WakeTurnInputs inputs);

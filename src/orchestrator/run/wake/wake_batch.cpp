@@ -52,7 +52,7 @@ bool is_handoff_with_instructions(const llm::ProviderToolCall& call) {
 }
 
 // The session's deposit as the host reads it: how far it covers each path.
-void add_path_coverage(Json& arguments, const RoduzazedSession& session) {
+void add_path_coverage(Json& arguments, const OrchestratorSession& session) {
   if (!arguments.is_object() || !session.current_versions_deposit) return;
   arguments["hostPathCoverage"] = tools::merge_current_versions_entries(*session.current_versions_deposit);
 }
@@ -114,7 +114,7 @@ runtime::Task<WakeDecision> close_decision(WakeRun& run, const RoundSnapshot& ro
     decision.blocker = close->blocker;
   }
   const std::string model = run.reported_model.value_or("");
-  co_await emit_roduzazed_feed(close_seal_item(run.assistant_id, model, decision.action, decision.summary, run.reasoning),
+  co_await emit_orchestrator_feed(close_seal_item(run.assistant_id, model, decision.action, decision.summary, run.reasoning),
                                run.feed, run.halt);
   WakeRecordFields fields = round_fields(run, round);
   fields.decision_action = decision.action;
@@ -130,7 +130,7 @@ runtime::Task<WakeDecision> handoff_decision(WakeRun& run, const RoundSnapshot& 
   run.handoffs.clear();
   decision.message = decision.handoffs.front().text;
   const std::string model = run.reported_model.value_or("");
-  co_await emit_roduzazed_feed(handoff_seal_item(run.assistant_id, model, *decision.message, run.reasoning), run.feed,
+  co_await emit_orchestrator_feed(handoff_seal_item(run.assistant_id, model, *decision.message, run.reasoning), run.feed,
                                run.halt);
   WakeRecordFields fields = round_fields(run, round);
   fields.decision_action = "message";
@@ -146,6 +146,136 @@ BatchOutcome decided(WakeDecision decision) {
   return outcome;
 }
 
+// One tool call of the batch, as its handler sees it.
+struct BatchCall {
+  WakeRun& run;
+  const RoundSnapshot& round;
+  const llm::ProviderToolCall& call;
+  const std::string& name;
+  const Json& arguments;
+  const std::string& model;
+  bool handoff_pending = false;
+
+  void answer(std::string text) const { run.messages.push_back(llm::new_tool_result_message(call.id, std::move(text))); }
+
+  runtime::Task<void> feed(Json item) const { co_await emit_orchestrator_feed(std::move(item), run.feed, run.halt); }
+
+  runtime::Task<void> feed_start() const {
+    co_await feed(tool_start_item(run.assistant_id, model, call.id, name, arguments));
+  }
+
+  // The call's result in the feed, then as the model's answer.
+  runtime::Task<void> answer_with_result(std::string text, bool ok) const {
+    co_await feed(tool_result_item(run.assistant_id, model, call.id, name, arguments, text, ok));
+    answer(std::move(text));
+  }
+};
+
+// What a call came to: the batch goes on after an answered call; a decision or a stop ends it.
+struct CallStep {
+  enum class Kind { Answered, Decided, Stopped } kind = Kind::Answered;
+  std::optional<WakeDecision> decision;
+};
+
+CallStep answered() { return CallStep{}; }
+CallStep stopped() { return CallStep{CallStep::Kind::Stopped, std::nullopt}; }
+
+// `blocked` and `mark_outcome_as_fully_delivered` close the job, unless a coding handoff with
+// instructions is in the same batch: then they are ignored.
+runtime::Task<CallStep> close_call(const BatchCall& batch) {
+  if (!batch.handoff_pending) {
+    WakeDecision decision = co_await close_decision(batch.run, batch.round, batch.name, batch.arguments);
+    co_return CallStep{CallStep::Kind::Decided, std::move(decision)};
+  }
+  const std::string text = close_ignored_text(batch.name);
+  co_await batch.feed(ignored_tool_result_item(batch.run.assistant_id, batch.model, batch.call.id, batch.name,
+                                               batch.arguments, text, kIgnoredReason));
+  batch.answer(text);
+  co_return answered();
+}
+
+// The coding handoff: one per batch, with instructions; the host applies its files to the slot's
+// coding thread and the handoff waits for the batch's end.
+runtime::Task<CallStep> handoff_call(const BatchCall& batch) {
+  WakeRun& run = batch.run;
+  const std::string instructions = read_coding_instructions(batch.arguments);
+  const std::string slot = default_coding_slot();
+  co_await batch.feed_start();
+  if (run.handoffs.contains(slot)) {
+    co_await batch.answer_with_result(already_filled_text(), false);
+    co_return answered();
+  }
+  if (instructions.empty()) {
+    co_await batch.answer_with_result(without_instructions_text(), false);
+    co_return answered();
+  }
+  const std::string thread = coding_thread_for_slot(run.session, slot).value_or(run.thread_id);
+  Json host_arguments = batch.arguments;
+  if (host_arguments.is_object()) {
+    host_arguments["slot"] = slot;
+    add_path_coverage(host_arguments, run.session);
+  }
+  HostRun ran = co_await run_host_tool(run, thread, batch.name, std::move(host_arguments), batch.call.id);
+  if (ran.stopped) co_return stopped();
+  if (ran.ok) run.handoffs[slot] = PendingHandoff{slot, instructions};
+  co_await batch.answer_with_result(std::move(ran.text), ran.ok);
+  co_return answered();
+}
+
+// The read tools, run by the host on the session's thread when the catalogue offers them.
+runtime::Task<CallStep> read_call(const BatchCall& batch) {
+  WakeRun& run = batch.run;
+  if (!run.read_tools) {
+    co_await batch.answer_with_result(not_offered_text(batch.name), false);
+    co_return answered();
+  }
+  co_await batch.feed_start();
+  Json host_arguments = batch.arguments;
+  if (batch.name == "inspect_file") add_path_coverage(host_arguments, run.session);
+  HostRun ran = co_await run_host_tool(run, run.thread_id, batch.name, std::move(host_arguments), batch.call.id);
+  if (ran.stopped) co_return stopped();
+  co_await batch.answer_with_result(std::move(ran.text), ran.ok);
+  co_return answered();
+}
+
+runtime::Task<CallStep> unknown_call(const BatchCall& batch) {
+  batch.answer(unknown_tool_text(batch.name, batch.run.read_tools));
+  co_return answered();
+}
+
+using CallHandler = runtime::Task<CallStep> (*)(const BatchCall&);
+
+// The tools the driver may call, by their canonical names.
+struct ToolHandler {
+  std::string_view name;
+  CallHandler handle;
+};
+constexpr ToolHandler kToolHandlers[] = {
+    {"blocked", close_call},
+    {"mark_outcome_as_fully_delivered", close_call},
+    {kHandoffTool, handoff_call},
+    {"inspect_file", read_call},
+    {"search_repo", read_call},
+    {"research.codebase", read_call},
+};
+
+CallHandler handler_of(std::string_view name) {
+  for (const ToolHandler& handler : kToolHandlers)
+    if (handler.name == name) return handler.handle;
+  return unknown_call;
+}
+
+// The round's wake record when no decision came of it.
+void append_round_record(WakeRun& run, const RoundSnapshot& round, bool was_stopped) {
+  WakeRecordFields fields = round_fields(run, round);
+  if (was_stopped) {
+    fields.result = "cancelled";
+    fields.error = "stopped";
+  }
+  fields.result_summary = round.call_note;
+  append_wake_record(run, std::move(fields));
+}
+
 }  // namespace
 
 runtime::Task<BatchOutcome> handle_tool_batch(WakeRun& run, const RoundSnapshot& round) {
@@ -153,107 +283,21 @@ runtime::Task<BatchOutcome> handle_tool_batch(WakeRun& run, const RoundSnapshot&
   for (const llm::ProviderToolCall& call : round.tool_calls)
     if (is_handoff_with_instructions(call)) handoff_pending = true;
   const std::string model = run.reported_model.value_or("");
-  bool stopped = false;
-  auto answer = [&run](const llm::ProviderToolCall& call, std::string text) {
-    run.messages.push_back(llm::new_tool_result_message(call.id, std::move(text)));
-  };
 
   for (const llm::ProviderToolCall& call : round.tool_calls) {
     const std::string name = canonical_research_tool_name(call.function.name);
     const Json arguments = parse_json_text_or_empty(call.function.arguments);
-
-    if (name == "blocked" || name == "mark_outcome_as_fully_delivered") {
-      if (!handoff_pending) {
-        WakeDecision decision = co_await close_decision(run, round, name, arguments);
-        co_return decided(std::move(decision));
-      }
-      const std::string text = close_ignored_text(name);
-      co_await emit_roduzazed_feed(
-          ignored_tool_result_item(run.assistant_id, model, call.id, name, arguments, text, kIgnoredReason), run.feed,
-          run.halt);
-      answer(call, text);
-      continue;
+    const BatchCall batch{run, round, call, name, arguments, model, handoff_pending};
+    CallStep step = co_await handler_of(name)(batch);
+    if (step.kind == CallStep::Kind::Decided) co_return decided(std::move(*step.decision));
+    if (step.kind == CallStep::Kind::Stopped) {
+      append_round_record(run, round, true);
+      co_return BatchOutcome{BatchOutcome::Kind::Stopped, std::nullopt};
     }
-
-    if (name == kHandoffTool) {
-      const std::string instructions = read_coding_instructions(arguments);
-      const std::string slot = default_coding_slot();
-      co_await emit_roduzazed_feed(tool_start_item(run.assistant_id, model, call.id, name, arguments), run.feed,
-                                   run.halt);
-      if (run.handoffs.contains(slot)) {
-        const std::string text = already_filled_text();
-        co_await emit_roduzazed_feed(tool_result_item(run.assistant_id, model, call.id, name, arguments, text, false),
-                                     run.feed, run.halt);
-        answer(call, text);
-        continue;
-      }
-      if (instructions.empty()) {
-        const std::string text = without_instructions_text();
-        co_await emit_roduzazed_feed(tool_result_item(run.assistant_id, model, call.id, name, arguments, text, false),
-                                     run.feed, run.halt);
-        answer(call, text);
-        continue;
-      }
-      const std::string thread = coding_thread_for_slot(run.session, slot).value_or(run.thread_id);
-      Json host_arguments = arguments;
-      if (host_arguments.is_object()) {
-        host_arguments["slot"] = slot;
-        add_path_coverage(host_arguments, run.session);
-      }
-      HostRun ran = co_await run_host_tool(run, thread, name, std::move(host_arguments), call.id);
-      if (ran.stopped) {
-        stopped = true;
-        break;
-      }
-      if (ran.ok) run.handoffs[slot] = PendingHandoff{slot, instructions};
-      co_await emit_roduzazed_feed(tool_result_item(run.assistant_id, model, call.id, name, arguments, ran.text, ran.ok),
-                                   run.feed, run.halt);
-      answer(call, ran.text);
-      continue;
-    }
-
-    if (name == "inspect_file" || name == "search_repo" || name == "research.codebase") {
-      if (!run.read_tools) {
-        const std::string text = not_offered_text(name);
-        co_await emit_roduzazed_feed(tool_result_item(run.assistant_id, model, call.id, name, arguments, text, false),
-                                     run.feed, run.halt);
-        answer(call, text);
-        continue;
-      }
-      co_await emit_roduzazed_feed(tool_start_item(run.assistant_id, model, call.id, name, arguments), run.feed,
-                                   run.halt);
-      Json host_arguments = arguments;
-      if (name == "inspect_file") add_path_coverage(host_arguments, run.session);
-      HostRun ran = co_await run_host_tool(run, run.thread_id, name, std::move(host_arguments), call.id);
-      if (ran.stopped) {
-        stopped = true;
-        break;
-      }
-      co_await emit_roduzazed_feed(tool_result_item(run.assistant_id, model, call.id, name, arguments, ran.text, ran.ok),
-                                   run.feed, run.halt);
-      answer(call, ran.text);
-      continue;
-    }
-
-    answer(call, unknown_tool_text(name, run.read_tools));
-    continue;
   }
 
-  if (stopped) {
-    WakeRecordFields fields = round_fields(run, round);
-    fields.result = "cancelled";
-    fields.error = "stopped";
-    fields.result_summary = round.call_note;
-    append_wake_record(run, std::move(fields));
-    co_return BatchOutcome{BatchOutcome::Kind::Stopped, std::nullopt};
-  }
-  if (!run.handoffs.empty()) {
-    WakeDecision decision = co_await handoff_decision(run, round);
-    co_return decided(std::move(decision));
-  }
-  WakeRecordFields fields = round_fields(run, round);
-  fields.result_summary = round.call_note;
-  append_wake_record(run, std::move(fields));
+  if (!run.handoffs.empty()) co_return decided(co_await handoff_decision(run, round));
+  append_round_record(run, round, false);
   co_return BatchOutcome{};
 }
 

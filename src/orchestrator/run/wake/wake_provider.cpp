@@ -8,7 +8,7 @@ namespace quorvex::orchestrator::run {
 
 WakeProviderAccess wake_provider_access(const host::HostBackend& host) {
   WakeProviderAccess access;
-  const host::RoduzazedHostServices& services = host.services();
+  const host::OrchestratorHostServices& services = host.services();
   if (!services.turn_services_of) return access;
   host_turn::HostTurnServices turn = services.turn_services_of(platform::HostPlatformFacts{});
   access.provider = turn.tools.provider;

@@ -102,7 +102,7 @@ std::string wake_assistant_id(std::string_view job_id, std::uint32_t round) {
 }
 
 void append_wake_record(WakeRun& run, WakeRecordFields fields) {
-  roduzazed::WakeRecord record = roduzazed::new_roduzazed_wake(run.job_id, "roduzazed", fields.model);
+  orchestrator::table::WakeRecord record = orchestrator::table::new_orchestrator_wake(run.job_id, "roduzazed", fields.model);
   if (fields.messages) record.messages = llm::provider_messages_with_cache_control(*fields.messages, fields.model);
   if (fields.tool_calls)
     for (const llm::ProviderToolCall& call : *fields.tool_calls) record.tool_calls.push_back(llm::tool_call_json(call));

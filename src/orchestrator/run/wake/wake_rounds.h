@@ -6,7 +6,7 @@
 // tool-required diagnostic, a runaway reasoning is cut off and condensed into a notice, and a
 // provider failure or a stop ends the wake. Every round outcome files a wake record.
 //
-//   WakeRun run{...};                                  // see roduzazed_wake_turn
+//   WakeRun run{...};                                  // see orchestrator_wake_turn
 //   Result<WakeDecision> decision = co_await run_wake_rounds(run);
 
 #include <chrono>
@@ -23,7 +23,7 @@
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/records/pending_flight.h"
 #include "orchestrator/records/session_record.h"
-#include "orchestrator/run/feed/roduzazed_feed.h"
+#include "orchestrator/run/feed/orchestrator_feed.h"
 #include "orchestrator/run/feed/wake_stream_relay.h"
 #include "orchestrator/run/wake/wake_provider.h"
 #include "orchestrator/run/wake/wake_turn.h"
@@ -49,7 +49,7 @@ struct WakeRun {
   std::string job_id;
   std::string thread_id;  // the session's coding thread A as stored
   llm::RoduzazedLlmSettings settings;
-  RoduzazedSession& session;
+  OrchestratorSession& session;
   runtime::CancellationToken halt;
   WakeRecorder record_wake;
   WakeFeed feed;

@@ -15,7 +15,7 @@
 
 namespace quorvex::orchestrator::run {
 
-runtime::Task<Result<WakeDecision>> roduzazed_wake_turn(WakeTurnInputs inputs) {
+runtime::Task<Result<WakeDecision>> orchestrator_wake_turn(WakeTurnInputs inputs) {
   if (!inputs.session.coding_thread_id || is_blank(*inputs.session.coding_thread_id))
     co_return Err(std::string("Roduzazed wake missing coding thread id."));
   const std::string thread_id = *inputs.session.coding_thread_id;
@@ -41,18 +41,18 @@ runtime::Task<Result<WakeDecision>> roduzazed_wake_turn(WakeTurnInputs inputs) {
     return host.run_workspace_tool(std::move(job_id), std::move(thread), std::move(name), std::move(arguments),
                                    std::move(call_id), std::move(settings), std::move(token));
   };
-  run.messages = build_roduzazed_driver_messages(inputs.brief, inputs.session, inputs.prep);
+  run.messages = build_orchestrator_driver_messages(inputs.brief, inputs.session, inputs.prep);
   run.read_tools = read_tools_enabled(inputs.session, inputs.prep);
-  run.tools = build_roduzazed_tool_schemas(run.read_tools);
+  run.tools = build_orchestrator_tool_schemas(run.read_tools);
   run.assistant_id = wake_assistant_id(inputs.job_id, inputs.round);
-  co_await emit_roduzazed_feed(wake_start_item(run.assistant_id, inputs.settings.model), run.feed, run.halt);
+  co_await emit_orchestrator_feed(wake_start_item(run.assistant_id, inputs.settings.model), run.feed, run.halt);
   co_return co_await run_wake_rounds(run);
 }
 
 runtime::Task<PipelinedWake> run_pipelined_wake(WakeTurnInputs inputs) {
-  auto records = std::make_shared<std::vector<roduzazed::WakeRecord>>();
-  inputs.record_wake = [records](roduzazed::WakeRecord record) { records->push_back(std::move(record)); };
-  Result<WakeDecision> result = co_await roduzazed_wake_turn(std::move(inputs));
+  auto records = std::make_shared<std::vector<orchestrator::table::WakeRecord>>();
+  inputs.record_wake = [records](orchestrator::table::WakeRecord record) { records->push_back(std::move(record)); };
+  Result<WakeDecision> result = co_await orchestrator_wake_turn(std::move(inputs));
   co_return PipelinedWake{std::move(result), std::move(*records)};
 }
 

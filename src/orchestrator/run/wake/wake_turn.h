@@ -3,7 +3,7 @@
 // of the driver model with the driver's tools until its tool calls make one orchestration decision:
 // hand the coding agent a task, or close the job as done or blocked.
 //
-//   Result<WakeDecision> decision = co_await roduzazed_wake_turn(inputs);
+//   Result<WakeDecision> decision = co_await orchestrator_wake_turn(inputs);
 //
 // A failure text ends the wake; its rounds' and decision's texts begin with
 // "Roduzazed decision failed: ", its start's name the step. Every round outcome files a wake record
@@ -21,16 +21,16 @@
 #include "orchestrator/records/pending_flight.h"
 #include "orchestrator/records/prep_receipt.h"
 #include "orchestrator/records/session_record.h"
-#include "roduzazed/wake_record.h"
+#include "orchestrator/table/wake_record.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 
 namespace quorvex::orchestrator::run {
 
-// Where a wake files its records: the controller's record_roduzazed_wake when the run loop calls the
+// Where a wake files its records: the controller's record_orchestrator_wake when the run loop calls the
 // wake itself, a list of its own for the lookahead wake.
-using WakeRecorder = std::function<void(roduzazed::WakeRecord)>;
+using WakeRecorder = std::function<void(orchestrator::table::WakeRecord)>;
 
 // What one wake turn hands the run loop.
 struct WakeDecision {
@@ -46,14 +46,14 @@ struct WakeTurnInputs {
   std::string job_id;
   std::uint32_t round = 1;  // the run's round count including this wake
   llm::RoduzazedLlmSettings settings;
-  const RoduzazedBrief& brief;
-  RoduzazedSession& session;
+  const OrchestratorBrief& brief;
+  OrchestratorSession& session;
   PrepReceipt& prep;
   host::HostBackend host;
   runtime::CancellationToken halt;
   WakeRecorder record_wake;
 };
 
-runtime::Task<Result<WakeDecision>> roduzazed_wake_turn(WakeTurnInputs inputs);
+runtime::Task<Result<WakeDecision>> orchestrator_wake_turn(WakeTurnInputs inputs);
 
 }  // namespace quorvex::orchestrator::run

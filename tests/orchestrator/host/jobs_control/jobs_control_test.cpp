@@ -13,11 +13,11 @@
 #include <string>
 
 #include "agent/turn/host_turn_dispatch.h"
-#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/records/orchestrator_seal.h"
+#include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/pause_gate.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
-#include "roduzazed/job_reports.h"
-#include "roduzazed/pause_gate.h"
 #include "runtime/runtime.h"
 #include "testing/kept_windows.h"
 #include "testing/temp_data_home.h"
@@ -27,7 +27,7 @@ namespace quorvex::orchestrator::host {
 namespace {
 
 namespace fs = std::filesystem;
-using roduzazed::RoduzazedHostController;
+using orchestrator::table::OrchestratorHostController;
 
 constexpr const char* kJobA = "0b6f3c1e-2a4d-4c8e-9f10-1a2b3c4d5e6f";
 constexpr const char* kJobB = "1c7f4d2e-3b5e-4d9f-8a21-2b3c4d5e6f70";
@@ -46,27 +46,27 @@ class JobsControlTest : public ::testing::Test {
   quorvex::testing::TempDataHome home;
   quorvex::testing::TempDir project;
   quorvex::testing::KeptWindows windows;
-  RoduzazedHostController controller;
+  OrchestratorHostController controller;
   turn::HostTurnDispatch dispatch{turn::new_host_turn_dispatch()};
   runtime::Runtime runtime;
 
   JobsControl control(std::chrono::milliseconds pause_deadline = std::chrono::milliseconds(45000)) {
-    roduzazed::ControllerContext context{controller, windows, nullptr, nullptr, &windows, nullptr};
+    orchestrator::table::ControllerContext context{controller, windows, nullptr, nullptr, &windows, nullptr};
     return JobsControl{context, turn::HostTurnWindows{windows, windows, dispatch}, home.app_paths(), runtime, {},
                        pause_deadline};
   }
-  roduzazed::ControllerContext context() { return {controller, windows, nullptr, nullptr, &windows, nullptr}; }
+  orchestrator::table::ControllerContext context() { return {controller, windows, nullptr, nullptr, &windows, nullptr}; }
 
   void add(const std::string& id, const std::string& mode = "full", const std::string& owner = "vantor_host") {
-    roduzazed::register_roduzazed_job(context(), {id, "goal " + id, project.path().string(), std::string("main"),
+    orchestrator::table::register_orchestrator_job(context(), {id, "goal " + id, project.path().string(), std::string("main"),
                                                   owner, mode});
-    roduzazed::attach_roduzazed_job_thread(context(), id, "thread-" + id);
+    orchestrator::table::attach_orchestrator_job_thread(context(), id, "thread-" + id);
     registry::bind_job_window(dispatch.routing(), id, "main");
   }
   fs::path seal_of(const std::string& id) {
     auto base = paths::workspace_brain_data_dir(home.app_paths(), project.path());
     EXPECT_TRUE(base.ok());
-    auto path = roduzazed_seal_path(*base, id);
+    auto path = orchestrator_seal_path(*base, id);
     EXPECT_TRUE(path.ok());
     return *path;
   }
@@ -86,14 +86,14 @@ class JobsControlTest : public ::testing::Test {
 TEST_F(JobsControlTest, CancelStopsEveryNamedJobBeforeSettlingAny) {
   add(kJobA);
   add(kJobB, "full", "tolvaris_peer");
-  auto gate_a = roduzazed::register_live_roduzazed_job(controller.gates, kJobA);
+  auto gate_a = orchestrator::table::register_live_orchestrator_job(controller.gates, kJobA);
   ASSERT_TRUE(gate_a.ok());
   runtime::CancellationToken task_a;
-  roduzazed::file_roduzazed_job_task(controller, kJobA, roduzazed::RunTaskHandle{task_a});
+  orchestrator::table::file_orchestrator_job_task(controller, kJobA, orchestrator::table::RunTaskHandle{task_a});
   write_seal(kJobA);
-  roduzazed::WakeRecord wake = roduzazed::new_roduzazed_wake(kJobA, "roduzazed", "m");
+  orchestrator::table::WakeRecord wake = orchestrator::table::new_orchestrator_wake(kJobA, "roduzazed", "m");
   wake.usage.prompt_tokens = 3;
-  roduzazed::record_roduzazed_wake(context(), wake);
+  orchestrator::table::record_orchestrator_wake(context(), wake);
   {
     auto table = controller.jobs.lock_or_fatal();
     (*table)[kJobA].rounds = 5;
@@ -105,13 +105,13 @@ TEST_F(JobsControlTest, CancelStopsEveryNamedJobBeforeSettlingAny) {
   stop.peer_cancelled = [&](const std::string& id, const std::optional<std::string>&) { told_peer.push_back(id); };
   windows.forget_sent();
 
-  EXPECT_EQ(run_on(runtime, cancel_roduzazed_jobs(stop, {kJobA, kJobB, kJobA})), 3u);
+  EXPECT_EQ(run_on(runtime, cancel_orchestrator_jobs(stop, {kJobA, kJobB, kJobA})), 3u);
 
   EXPECT_TRUE(gate_a->tokens.cancel.is_cancelled());
   EXPECT_TRUE(task_a.is_cancelled()) << "the run task is aborted";
   EXPECT_EQ(told_peer, (std::vector<std::string>{kJobB}));
   EXPECT_FALSE(fs::exists(seal_of(kJobA)));
-  EXPECT_FALSE(roduzazed::roduzazed_job_record(controller, kJobA));
+  EXPECT_FALSE(orchestrator::table::orchestrator_job_record(controller, kJobA));
   EXPECT_FALSE(registry::lookup_job_window(dispatch.routing(), kJobA));
 
   const auto kills = sent_named("vantor://host-turn-kill");
@@ -144,7 +144,7 @@ TEST_F(JobsControlTest, CancelStopsEveryNamedJobBeforeSettlingAny) {
 
 TEST_F(JobsControlTest, CancelOfNothingEmitsNothing) {
   windows.forget_sent();
-  EXPECT_EQ(run_on(runtime, cancel_roduzazed_jobs(control(), {})), 0u);
+  EXPECT_EQ(run_on(runtime, cancel_orchestrator_jobs(control(), {})), 0u);
   EXPECT_EQ(windows.sent_count(), 0u);
 }
 
@@ -156,25 +156,25 @@ TEST_F(JobsControlTest, CancelOneRunningJobAndAllRunningFullJobs) {
     auto table = controller.jobs.lock_or_fatal();
     (*table)["paused"].status = "paused";
   }
-  EXPECT_EQ(run_on(runtime, cancel_roduzazed_job(control(), "  ")).error(), "jobId is required.");
-  EXPECT_EQ(*run_on(runtime, cancel_roduzazed_job(control(), "paused")), 0u) << "a paused job is not cancelled";
-  EXPECT_EQ(*run_on(runtime, cancel_running_roduzazed_jobs(control())), 1u);
-  EXPECT_FALSE(roduzazed::roduzazed_job_record(controller, "running"));
-  EXPECT_TRUE(roduzazed::roduzazed_job_record(controller, "lite")) << "cancel-all leaves Lite jobs alone";
-  EXPECT_EQ(*run_on(runtime, cancel_roduzazed_job(control(), " lite ")), 1u);
+  EXPECT_EQ(run_on(runtime, cancel_orchestrator_job(control(), "  ")).error(), "jobId is required.");
+  EXPECT_EQ(*run_on(runtime, cancel_orchestrator_job(control(), "paused")), 0u) << "a paused job is not cancelled";
+  EXPECT_EQ(*run_on(runtime, cancel_running_orchestrator_jobs(control())), 1u);
+  EXPECT_FALSE(orchestrator::table::orchestrator_job_record(controller, "running"));
+  EXPECT_TRUE(orchestrator::table::orchestrator_job_record(controller, "lite")) << "cancel-all leaves Lite jobs alone";
+  EXPECT_EQ(*run_on(runtime, cancel_orchestrator_job(control(), " lite ")), 1u);
 }
 
 // A job's run as the job runner parks it: it waits for its pause token, parks the gate, waits
 // there, and settles the job when it is let go.
-runtime::Task<void> parking_run(roduzazed::LivePauseGate live, runtime::CancellationToken pause) {
+runtime::Task<void> parking_run(orchestrator::table::LivePauseGate live, runtime::CancellationToken pause) {
   co_await pause.cancelled();
-  roduzazed::park_pause_gate(*live.gate);
-  co_await roduzazed::wait_at_pause_gate(live);
+  orchestrator::table::park_pause_gate(*live.gate);
+  co_await orchestrator::table::wait_at_pause_gate(live);
 }
 
 TEST_F(JobsControlTest, PauseWaitsForTheGateThenReportsThePause) {
   add("job");
-  auto registration = roduzazed::register_live_roduzazed_job(controller.gates, "job");
+  auto registration = orchestrator::table::register_live_orchestrator_job(controller.gates, "job");
   ASSERT_TRUE(registration.ok());
   std::promise<void> run_ended;
   auto ended = run_ended.get_future();
@@ -183,9 +183,9 @@ TEST_F(JobsControlTest, PauseWaitsForTheGateThenReportsThePause) {
     run_ended.set_value();
   });
   windows.forget_sent();
-  EXPECT_EQ(*run_on(runtime, pause_roduzazed_job(control(), " job ")), 1u);
+  EXPECT_EQ(*run_on(runtime, pause_orchestrator_job(control(), " job ")), 1u);
 
-  auto job = roduzazed::roduzazed_job_record(controller, "job");
+  auto job = orchestrator::table::orchestrator_job_record(controller, "job");
   EXPECT_EQ(job->status, "paused");
   EXPECT_EQ(job->summary, "Paused by you.");
   EXPECT_EQ(job->pause_reason, "user");
@@ -202,8 +202,8 @@ TEST_F(JobsControlTest, PauseWaitsForTheGateThenReportsThePause) {
   EXPECT_FALSE(sent_named("vantor://roduzazed-changed").empty());
 
   // Pausing a paused job goes through again; the run stays parked until it is let go.
-  EXPECT_EQ(*run_on(runtime, pause_roduzazed_job(control(), "job")), 1u);
-  EXPECT_EQ(roduzazed::resume_job_gate(controller.gates, "job"), 0);
+  EXPECT_EQ(*run_on(runtime, pause_orchestrator_job(control(), "job")), 1u);
+  EXPECT_EQ(orchestrator::table::resume_job_gate(controller.gates, "job"), 0);
   ended.get();
 }
 
@@ -211,37 +211,37 @@ TEST_F(JobsControlTest, PauseAnswersWithoutWaitingWhenThereIsNothingToPause) {
   add("lite", "lite");
   add("nogate");
   add("cancelled");
-  ASSERT_TRUE(roduzazed::register_live_roduzazed_job(controller.gates, "cancelled").ok());
-  roduzazed::cancel_job_gate(controller.gates, "cancelled");
-  EXPECT_EQ(run_on(runtime, pause_roduzazed_job(control(), "")).error(), "jobId is required.");
-  EXPECT_EQ(*run_on(runtime, pause_roduzazed_job(control(), "unknown")), 0u);
-  EXPECT_EQ(*run_on(runtime, pause_roduzazed_job(control(), "lite")), 0u);
-  EXPECT_EQ(*run_on(runtime, pause_roduzazed_job(control(), "nogate")), 0u);
-  EXPECT_EQ(run_on(runtime, pause_roduzazed_job(control(), "cancelled")).error(),
+  ASSERT_TRUE(orchestrator::table::register_live_orchestrator_job(controller.gates, "cancelled").ok());
+  orchestrator::table::cancel_job_gate(controller.gates, "cancelled");
+  EXPECT_EQ(run_on(runtime, pause_orchestrator_job(control(), "")).error(), "jobId is required.");
+  EXPECT_EQ(*run_on(runtime, pause_orchestrator_job(control(), "unknown")), 0u);
+  EXPECT_EQ(*run_on(runtime, pause_orchestrator_job(control(), "lite")), 0u);
+  EXPECT_EQ(*run_on(runtime, pause_orchestrator_job(control(), "nogate")), 0u);
+  EXPECT_EQ(run_on(runtime, pause_orchestrator_job(control(), "cancelled")).error(),
             "Roduzazed job is already stopping.");
 }
 
 TEST_F(JobsControlTest, APauseThatIsNeverReachedCancelsTheJob) {
   add("stuck");
-  auto registration = roduzazed::register_live_roduzazed_job(controller.gates, "stuck");
+  auto registration = orchestrator::table::register_live_orchestrator_job(controller.gates, "stuck");
   ASSERT_TRUE(registration.ok());
   // The run never comes to its gate.
-  EXPECT_EQ(run_on(runtime, pause_roduzazed_job(control(std::chrono::milliseconds(0)), "stuck")).error(),
+  EXPECT_EQ(run_on(runtime, pause_orchestrator_job(control(std::chrono::milliseconds(0)), "stuck")).error(),
             "Pause timed out; job was stopped instead.");
-  EXPECT_FALSE(roduzazed::roduzazed_job_record(controller, "stuck"));
+  EXPECT_FALSE(orchestrator::table::orchestrator_job_record(controller, "stuck"));
   EXPECT_TRUE(registration->tokens.cancel.is_cancelled());
 }
 
 TEST_F(JobsControlTest, AJobThatEndsWhilePausingIsReported) {
   add("ending");
-  auto registration = roduzazed::register_live_roduzazed_job(controller.gates, "ending");
+  auto registration = orchestrator::table::register_live_orchestrator_job(controller.gates, "ending");
   ASSERT_TRUE(registration.ok());
   // The run sees its pause token and ends instead of parking: its gate goes.
   runtime.spawn([this, pause = registration->tokens.pause]() -> runtime::Task<void> {
     co_await pause.cancelled();
-    roduzazed::finish_roduzazed_job(context(), "ending", {"failed", "x", std::nullopt, std::nullopt, 0});
+    orchestrator::table::finish_orchestrator_job(context(), "ending", {"failed", "x", std::nullopt, std::nullopt, 0});
   });
-  EXPECT_EQ(run_on(runtime, pause_roduzazed_job(control(), "ending")).error(), "Roduzazed job exited while pausing.");
+  EXPECT_EQ(run_on(runtime, pause_orchestrator_job(control(), "ending")).error(), "Roduzazed job exited while pausing.");
 }
 
 }  // namespace

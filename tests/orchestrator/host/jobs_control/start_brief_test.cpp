@@ -26,7 +26,7 @@ TEST(StartBrief, SkillsBrainRootAndTheRequestsTexts) {
   request.outcome_intent = "Ship the page";
   request.notes_for_coding_agent_supervisor = "Notes";
   request.system = "System";
-  auto brief = read_roduzazed_start_brief(home.app_paths(), request);
+  auto brief = read_orchestrator_start_brief(home.app_paths(), request);
   ASSERT_TRUE(brief.ok()) << brief.error();
   EXPECT_EQ(brief->outcome_intent, "Ship the page");
   EXPECT_EQ(brief->system, "System");
@@ -48,7 +48,7 @@ TEST(StartBrief, AFolderThatIsNoDirectoryIsRefused) {
   records::stored::StartRoduzazedRequest request;
   request.project_folder = (project.path() / "missing").string();
   request.outcome_intent = "x";
-  auto brief = read_roduzazed_start_brief(home.app_paths(), request);
+  auto brief = read_orchestrator_start_brief(home.app_paths(), request);
   ASSERT_FALSE(brief.ok());
   EXPECT_NE(brief.error().find("Roduzazed project_folder is not a directory"), std::string::npos) << brief.error();
 }

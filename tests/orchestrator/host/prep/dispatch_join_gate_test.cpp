@@ -7,8 +7,8 @@
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
 #include "orchestrator/host/prep/prep_host_fixture.h"
-#include "roduzazed/roduzazed_host_controller.h"
-#include "roduzazed/wake_record.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
+#include "orchestrator/table/wake_record.h"
 
 namespace quorvex::orchestrator::host::testing {
 namespace {
@@ -174,14 +174,14 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
   LocalLlmProvider provider;
   provider.enqueue(ReplyScript::json_reply(forced_tool_reply(
       "roduzazed_dispatch_join", R"({"lookaheadStillValid":true,"mustResolveFirst":[" keep the grid "]})")));
-  services_->controller = roduzazed::new_roduzazed_host_controller();
+  services_->controller = orchestrator::table::new_orchestrator_host_controller();
   auto verdict = run<Result<JoinArtifact>>([&] {
     return backend_.gate_dispatch_join("job-1", " chat-1 ", "intent", "", "", "", "contract", "next",
                                        gate_settings(kKey, provider.chat_url()), {});
   });
   ASSERT_TRUE(verdict.ok()) << verdict.error();
   EXPECT_EQ(verdict->must_resolve_first, std::vector<std::string>{"keep the grid"});
-  const std::vector<roduzazed::WakeRecord> wakes = roduzazed::roduzazed_job_wakes(*services_->controller, "job-1");
+  const std::vector<orchestrator::table::WakeRecord> wakes = orchestrator::table::orchestrator_job_wakes(*services_->controller, "job-1");
   ASSERT_EQ(wakes.size(), 1u);
   EXPECT_EQ(wakes[0].actor, "dispatch_join");
   EXPECT_EQ(wakes[0].model, "vendor/served");
@@ -189,7 +189,7 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
   EXPECT_EQ(wakes[0].structured_output,
             (Json{{"lookaheadStillValid", true}, {"mustResolveFirst", {"keep the grid"}}}));
   EXPECT_EQ(wakes[0].messages.size(), 2u);
-  EXPECT_EQ(roduzazed::wake_record_json(wakes[0]).dump().find(kKey), std::string::npos);
+  EXPECT_EQ(orchestrator::table::wake_record_json(wakes[0]).dump().find(kKey), std::string::npos);
   for (const auto& [event, payload] : events_->sent()) EXPECT_EQ(payload.dump().find(kKey), std::string::npos);
 
   auto failed = run<Result<JoinArtifact>>([&] {
@@ -197,7 +197,7 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
                                        {});
   });
   EXPECT_FALSE(failed.ok());
-  EXPECT_EQ(roduzazed::roduzazed_job_wakes(*services_->controller, "job-1").size(), 1u);
+  EXPECT_EQ(orchestrator::table::orchestrator_job_wakes(*services_->controller, "job-1").size(), 1u);
 
   // A gate for no coding thread names none.
   provider.enqueue(ReplyScript::json_reply(forced_tool_reply(
@@ -207,7 +207,7 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
                                        gate_settings(kKey, provider.chat_url()), {});
   });
   ASSERT_TRUE(unthreaded.ok()) << unthreaded.error();
-  const std::vector<roduzazed::WakeRecord> both = roduzazed::roduzazed_job_wakes(*services_->controller, "job-1");
+  const std::vector<orchestrator::table::WakeRecord> both = orchestrator::table::orchestrator_job_wakes(*services_->controller, "job-1");
   ASSERT_EQ(both.size(), 2u);
   EXPECT_FALSE(both[1].coding_thread_id.has_value());
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "orchestrator/host/prep/prep_host_fixture.h"
-#include "roduzazed/roduzazed_host_controller.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 
 namespace quorvex::orchestrator::host::testing {
 namespace {
@@ -71,17 +71,17 @@ TEST_F(PrepActivityTest, ScaffoldsOnlyInTheJobsProjectFolder) {
   const auto folder = bind_chat("chat-1");
   const auto project = base_ / "project";
   std::filesystem::create_directories(project);
-  services_->controller = roduzazed::new_roduzazed_host_controller();
-  roduzazed::register_roduzazed_job(roduzazed::ControllerContext{*services_->controller, *events_, nullptr},
-                                    roduzazed::JobRegistration{"job-1", "intent", project.string(), std::nullopt,
+  services_->controller = orchestrator::table::new_orchestrator_host_controller();
+  orchestrator::table::register_orchestrator_job(orchestrator::table::ControllerContext{*services_->controller, *events_, nullptr},
+                                    orchestrator::table::JobRegistration{"job-1", "intent", project.string(), std::nullopt,
                                                                "vantor_host", "full"});
   auto refused = activity("vite-tsx");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "Framework scaffold runs only in the job's project folder: " + folder.string());
   EXPECT_FALSE(std::filesystem::exists(folder / "package.json"));
 
-  roduzazed::register_roduzazed_job(roduzazed::ControllerContext{*services_->controller, *events_, nullptr},
-                                    roduzazed::JobRegistration{"job-1", "intent", folder.string() + "/",
+  orchestrator::table::register_orchestrator_job(orchestrator::table::ControllerContext{*services_->controller, *events_, nullptr},
+                                    orchestrator::table::JobRegistration{"job-1", "intent", folder.string() + "/",
                                                                std::nullopt, "vantor_host", "full"});
   auto done = activity("vite-tsx");
   ASSERT_TRUE(done.ok()) << done.error();

@@ -14,7 +14,7 @@
 #include "agent/turn/host/state/host_turn_services.h"
 #include "http/transfer_loop.h"
 #include "orchestrator/host/host_backend.h"
-#include "orchestrator/host/roduzazed_host_services.h"
+#include "orchestrator/host/orchestrator_host_services.h"
 #include "registry/window_routing.h"
 #include "runtime/task_group.h"
 #include "runtime/run_task.h"
@@ -26,7 +26,7 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
   PrepHostTest()
       : tasks_(runtime_, "prep-test"),
         dispatch_(turn::new_host_turn_dispatch()),
-        services_(std::make_shared<RoduzazedHostServices>(RoduzazedHostServices{
+        services_(std::make_shared<OrchestratorHostServices>(OrchestratorHostServices{
             runtime_, tasks_, turn::HostTurnWindows{*events_, *windows_, dispatch_}, *lanes_, nullptr,
             home_.app_paths(), settings_, nullptr, starter_,
             [this](platform::HostPlatformFacts facts) {
@@ -65,7 +65,7 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
   http::TransferLoop loop_;
   runtime::TaskGroup tasks_;
   turn::HostTurnDispatch dispatch_;
-  std::shared_ptr<RoduzazedHostServices> services_;
+  std::shared_ptr<OrchestratorHostServices> services_;
   HostBackend backend_;
 };
 

@@ -88,7 +88,7 @@ TEST_F(WorkspaceResearchTest, CodebaseQuestionsAnswerUnderTheirHeadings) {
   });
   const ProviderSettingsArg settings = endpoint_settings(provider.chat_url());
   auto two = run<Result<std::string>>([&] {
-    return prep::run_roduzazed_codebase_research(services_, "chat-1", {" Where are routes? ", "Who calls them?",
+    return prep::run_orchestrator_codebase_research(services_, "chat-1", {" Where are routes? ", "Who calls them?",
                                                                        "Where are routes?"},
                                                  {}, settings);
   });
@@ -100,7 +100,7 @@ TEST_F(WorkspaceResearchTest, CodebaseQuestionsAnswerUnderTheirHeadings) {
   EXPECT_EQ(provider.chat_requests()[0].header("authorization"), "Bearer sk-job-key");
 
   auto one = run<Result<std::string>>([&] {
-    return prep::run_roduzazed_codebase_research(services_, "chat-1",
+    return prep::run_orchestrator_codebase_research(services_, "chat-1",
                                                  {"Where are routes?", " Where are routes? ", "WHERE are Routes?"},
                                                  {}, settings);
   });
@@ -130,7 +130,7 @@ TEST_F(WorkspaceResearchTest, CodebaseResearchChecksInOrder) {
   };
   for (const Case& c : cases) {
     auto failed = run<Result<std::string>>([&] {
-      return prep::run_roduzazed_codebase_research(services_, c.thread, c.questions, c.token, c.settings);
+      return prep::run_orchestrator_codebase_research(services_, c.thread, c.questions, c.token, c.settings);
     });
     ASSERT_FALSE(failed.ok()) << c.error;
     EXPECT_EQ(failed.error(), c.error);

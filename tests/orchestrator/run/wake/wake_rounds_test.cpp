@@ -62,7 +62,7 @@ bool is_wake_request(const ProviderRequest& request) { return request.body.value
 
 struct Kept {
   std::mutex lock;
-  std::vector<roduzazed::WakeRecord> records;
+  std::vector<orchestrator::table::WakeRecord> records;
   std::vector<Json> items;
 };
 
@@ -91,7 +91,7 @@ class WakeRoundsTest : public ::testing::Test, public wake_testing::WakeProvider
                 .session = self->session_,
                 .halt = self->halt_,
                 .record_wake =
-                    [kept](roduzazed::WakeRecord record) {
+                    [kept](orchestrator::table::WakeRecord record) {
                       std::lock_guard lock(kept->lock);
                       kept->records.push_back(std::move(record));
                     },
@@ -99,7 +99,7 @@ class WakeRoundsTest : public ::testing::Test, public wake_testing::WakeProvider
                 .access = std::move(access)};
     run.messages = {llm::new_chat_message("system", "Drive the job."), llm::new_chat_message("user", "Go.")};
     run.read_tools = self->read_tools_;
-    run.tools = build_roduzazed_tool_schemas(run.read_tools);
+    run.tools = build_orchestrator_tool_schemas(run.read_tools);
     run.assistant_id = wake_assistant_id("job-1", 3);
     co_return co_await run_wake_rounds(run);
   }
@@ -111,7 +111,7 @@ class WakeRoundsTest : public ::testing::Test, public wake_testing::WakeProvider
     return out;
   }
 
-  RoduzazedSession session_;
+  OrchestratorSession session_;
   runtime::CancellationToken halt_;
   bool read_tools_ = false;
   std::shared_ptr<Kept> kept_ = std::make_shared<Kept>();
@@ -142,7 +142,7 @@ TEST_F(WakeRoundsTest, ACloseCallDecidesAndSealsTheWake) {
     EXPECT_TRUE(decision.handoffs.empty());
 
     ASSERT_EQ(kept_->records.size(), 1u);
-    const roduzazed::WakeRecord& record = kept_->records[0];
+    const orchestrator::table::WakeRecord& record = kept_->records[0];
     EXPECT_EQ(record.actor, "roduzazed");
     EXPECT_EQ(record.job_id, "job-1");
     EXPECT_EQ(record.model, "served/driver");
@@ -296,7 +296,7 @@ TEST_F(WakeRoundsTest, RunawayReasoningIsCutOffAndTheNextRoundGetsTheCondensedNo
   ASSERT_TRUE(outcome->ok()) << outcome->error();
   EXPECT_EQ(outcome->value().action, "done");
   ASSERT_EQ(kept_->records.size(), 2u);
-  const roduzazed::WakeRecord& bailout = kept_->records[0];
+  const orchestrator::table::WakeRecord& bailout = kept_->records[0];
   EXPECT_EQ(bailout.result, "ok");
   EXPECT_EQ(bailout.result_summary, "reasoning_bailout_condensed");
   EXPECT_EQ(bailout.reasoning, runaway);

@@ -9,7 +9,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "orchestrator/run/feed/roduzazed_feed.h"
+#include "orchestrator/run/feed/orchestrator_feed.h"
 
 namespace quorvex::orchestrator::run {
 namespace {
@@ -74,14 +74,14 @@ TEST(RoduzazedFeedGate, BlankThreadOrCancelledTokenDropsTheItem) {
   WakeFeed spaces = kept_feed(sent, "   ");
   spaces.send(Json{{"phase", "x"}});
   WakeFeed padded = kept_feed(sent, " thread-1 ");
-  // emit_roduzazed_feed completes at once; driving its frame to the end is enough here.
+  // emit_orchestrator_feed completes at once; driving its frame to the end is enough here.
   auto drive = [](runtime::Task<void> task) {
     boost::asio::io_context io;
     boost::asio::co_spawn(io, std::move(task), boost::asio::detached);
     io.run();
   };
-  drive(emit_roduzazed_feed(Json{{"phase", "dropped"}}, padded, stopped));
-  drive(emit_roduzazed_feed(Json{{"phase", "kept"}}, padded, live));
+  drive(emit_orchestrator_feed(Json{{"phase", "dropped"}}, padded, stopped));
+  drive(emit_orchestrator_feed(Json{{"phase", "kept"}}, padded, live));
   ASSERT_EQ(sent->size(), 1u);
   EXPECT_EQ((*sent)[0].item["phase"], "kept");
   EXPECT_EQ((*sent)[0].thread, " thread-1 ");  // untrimmed

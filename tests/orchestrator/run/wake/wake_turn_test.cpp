@@ -19,8 +19,8 @@
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/run/wake/ui_pipeline.h"
 #include "orchestrator/run/wake/wake_provider_fixture.h"
+#include "orchestrator/table/orchestrator_host_controller.h"
 #include "registry/window_routing.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "runtime/task_group.h"
 #include "testing/kept_windows.h"
 #include "testing/temp_data_home.h"
@@ -55,7 +55,7 @@ class WakeTurnTest : public ::testing::Test, public wake_testing::WakeProviderFi
     EXPECT_TRUE(bound.ok()) << bound.error();
     windows_->open = {"main"};
     registry::bind_job_window(dispatch_.routing(), "job-1", "main");
-    services_ = std::shared_ptr<const host::RoduzazedHostServices>(new host::RoduzazedHostServices{
+    services_ = std::shared_ptr<const host::OrchestratorHostServices>(new host::OrchestratorHostServices{
         runtime_, tasks_, turn::HostTurnWindows{*windows_, *windows_, dispatch_}, *lanes_, stores_, paths_,
         settings_, controller_, starter_, [this](platform::HostPlatformFacts) { return turn_services(); }});
     session_.coding_thread_id = "thread-1";
@@ -78,7 +78,7 @@ class WakeTurnTest : public ::testing::Test, public wake_testing::WakeProviderFi
     return services;
   }
 
-  WakeTurnInputs inputs(std::shared_ptr<std::vector<roduzazed::WakeRecord>> records) {
+  WakeTurnInputs inputs(std::shared_ptr<std::vector<orchestrator::table::WakeRecord>> records) {
     std::shared_ptr<std::mutex> lock = records_lock_;
     return WakeTurnInputs{"job-1",
                           round_,
@@ -88,15 +88,15 @@ class WakeTurnTest : public ::testing::Test, public wake_testing::WakeProviderFi
                           prep_,
                           host::HostBackend(services_),
                           halt_,
-                          [records, lock](roduzazed::WakeRecord record) {
+                          [records, lock](orchestrator::table::WakeRecord record) {
                             std::lock_guard guard(*lock);
                             records->push_back(std::move(record));
                           }};
   }
 
-  std::optional<Result<WakeDecision>> wake(std::shared_ptr<std::vector<roduzazed::WakeRecord>> records) {
+  std::optional<Result<WakeDecision>> wake(std::shared_ptr<std::vector<orchestrator::table::WakeRecord>> records) {
     WakeTurnInputs given = inputs(std::move(records));
-    return run<Result<WakeDecision>>([given]() { return roduzazed_wake_turn(given); });
+    return run<Result<WakeDecision>>([given]() { return orchestrator_wake_turn(given); });
   }
 
   std::vector<Json> feed_items() {
@@ -115,16 +115,16 @@ class WakeTurnTest : public ::testing::Test, public wake_testing::WakeProviderFi
   turn::HostTurnDispatch dispatch_{turn::new_host_turn_dispatch()};
   runtime::TaskGroup tasks_{runtime_, "wake-test"};
   std::shared_ptr<brain::HistoryStores> stores_ = std::make_shared<brain::HistoryStores>();
-  std::shared_ptr<roduzazed::RoduzazedHostController> controller_ =
-      std::make_shared<roduzazed::RoduzazedHostController>();
+  std::shared_ptr<orchestrator::table::OrchestratorHostController> controller_ =
+      std::make_shared<orchestrator::table::OrchestratorHostController>();
   start::TurnStarter starter_;
   std::shared_ptr<workspace::WorkspaceIndexLocks> index_locks_ = std::make_shared<workspace::WorkspaceIndexLocks>();
   std::shared_ptr<workspace::AiFilePolicyMemory> policies_ = std::make_shared<workspace::AiFilePolicyMemory>();
-  std::shared_ptr<const host::RoduzazedHostServices> services_;
+  std::shared_ptr<const host::OrchestratorHostServices> services_;
 
   llm::RoduzazedLlmSettings settings_for_job_;
-  RoduzazedBrief brief_;
-  RoduzazedSession session_;
+  OrchestratorBrief brief_;
+  OrchestratorSession session_;
   PrepReceipt prep_;
   runtime::CancellationToken halt_;
   std::uint32_t round_ = 1;
@@ -136,7 +136,7 @@ TEST_F(WakeTurnTest, AWakeMintsTheFolderTreeAndHandsTheCodingAgentItsTask) {
                             {{"existing_files_to_edit", {"src/app.ts"}},
                              {"new_files_to_create", Json::array()},
                              {"instructions_to_coding_agent_this_turn", "  Say hello in app.ts  "}}));
-  auto records = std::make_shared<std::vector<roduzazed::WakeRecord>>();
+  auto records = std::make_shared<std::vector<orchestrator::table::WakeRecord>>();
   round_ = 12;
   auto outcome = wake(records);
   ASSERT_TRUE(outcome.has_value());
@@ -189,7 +189,7 @@ TEST_F(WakeTurnTest, AWakeMintsTheFolderTreeAndHandsTheCodingAgentItsTask) {
 }
 
 TEST_F(WakeTurnTest, AWakeThatCannotStartEndsWithoutAnyRecordOrItem) {
-  auto records = std::make_shared<std::vector<roduzazed::WakeRecord>>();
+  auto records = std::make_shared<std::vector<orchestrator::table::WakeRecord>>();
   session_.coding_thread_id = "   ";
   auto blank = wake(records);
   ASSERT_TRUE(blank.has_value());
@@ -218,7 +218,7 @@ TEST_F(WakeTurnTest, TheLookaheadWakeKeepsItsRecordsInItsOwnList) {
   prep_.workspace_had_source_files = true;
   provider_.enqueue(planned_call("search_repo", {{"queries", {"greeting"}}}));
   provider_.enqueue(planned_call("mark_outcome_as_fully_delivered", {{"summary", "Greets already."}}));
-  auto filed = std::make_shared<std::vector<roduzazed::WakeRecord>>();
+  auto filed = std::make_shared<std::vector<orchestrator::table::WakeRecord>>();
   WakeTurnInputs given = inputs(filed);
   auto done = run<PipelinedWake>([given]() { return run_pipelined_wake(given); });
   ASSERT_TRUE(done.has_value());

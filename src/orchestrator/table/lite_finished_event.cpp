@@ -1,0 +1,50 @@
+#include "orchestrator/table/lite_finished_event.h"
+
+#include <utility>
+
+#include "orchestrator/table/wake_usage.h"
+
+namespace quorvex::orchestrator::table {
+namespace {
+
+Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+}  // namespace
+
+Json lite_finished_payload(const LiteFinishedReport& report) {
+  const OrchestratorJobUsage& usage = report.usage;
+  return Json{{"kind", kOrchestratorLiteFinishedKind},
+              {"jobKind", "lite"},
+              {"jobId", report.job_id},
+              {"status", report.status},
+              {"summary", report.summary},
+              {"threadId", text_or_null(report.thread_id)},
+              {"outcomeIntent", report.outcome_intent},
+              {"projectFolder", report.project_folder},
+              {"rounds", report.rounds},
+              {"usage",
+               {{"promptTokens", usage.prompt_tokens},
+                {"completionTokens", usage.completion_tokens},
+                {"totalTokens", usage.total_tokens},
+                {"cachedTokens", usage.cached_tokens},
+                {"wakeCount", usage.wake_count},
+                {"cost", usage.cost}}},
+              {"blocker", text_or_null(report.blocker)},
+              {"pauseReason", text_or_null(report.pause_reason)}};
+}
+
+void emit_lite_finished_event(ports::EventSink& events, const LiteFinishedReport& report) {
+  (void)events.emit(kOrchestratorLiteFinishedEvent, lite_finished_payload(report));
+}
+
+LiteFinishedReport lite_finished_report_of(OrchestratorHostController& controller, std::string job_id) {
+  LiteFinishedReport report;
+  report.usage = orchestrator_job_wake_usage(controller, job_id);
+  auto [intent, folder] = orchestrator_job_intent_and_folder(controller, job_id);
+  report.outcome_intent = std::move(intent);
+  report.project_folder = std::move(folder);
+  report.job_id = std::move(job_id);
+  return report;
+}
+
+}  // namespace quorvex::orchestrator::table
