@@ -32,7 +32,6 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -83,19 +82,20 @@ struct Resident {
   long anon_kib = 0;  // RssAnon
 };
 
-// The CPU time the process has used so far (user and system, all its threads), in seconds.
+// The CPU time the process has used so far (all its threads), in seconds: the sum of each thread's run
+// time as the scheduler keeps it (/proc/<pid>/task/<tid>/schedstat, nanoseconds). The clock-tick count
+// of /proc/<pid>/stat charges whole 10 ms ticks to whichever thread a tick finds running, which is
+// about a tenth either way over the 20 turns of a span of about 35 ms each. The host keeps its threads
+// from one turn to the next, so no thread's time leaves the sum between two readings.
 double process_cpu_seconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // Fields after the command name (which may hold spaces) in parentheses: utime is the 12th, stime the 13th.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int index = 1; index <= 13 && rest >> field; ++index) {
-    if (index >= 12) ticks += std::stod(field);
+  double nanoseconds = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double run = 0;
+    if (schedstat >> run) nanoseconds += run;
   }
-  return ticks / double(sysconf(_SC_CLK_TCK));
+  return nanoseconds / 1e9;
 }
 
 double median(std::vector<double> values) {

@@ -145,6 +145,39 @@ TEST_F(WindowTurn, TheNextTurnOfAThreadContinuesFromItsExactExchange) {
   EXPECT_TRUE(answer_then_user) << sent.substr(0, 3000);
 }
 
+// A continued exchange that runs a tool round keeps its opening: the request after the round opens
+// with the same messages up to the new user message as the request before it.
+TEST_F(WindowTurn, AContinuedExchangeKeepsItsOpeningAcrossAToolRound) {
+  testing::answer_value(
+      host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-e"}, {"folder", folder_}}}}));
+  write_project_file("src/app.ts", "export const shipping = 4;\n");
+  provider_.enqueue(testing::text_reply("Shipping is 4."));
+  start("chat-e", "What is shipping?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  provider_.enqueue(testing::text_reply("Still 4."));
+  start("chat-e", "And now?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  // The messages up to the new user message, without the context slots a round seats again.
+  const auto head = [](const Json& messages) {
+    std::vector<std::string> texts;
+    for (const Json& message : messages) {
+      const std::string content = message.value("content", Json()).dump();
+      if (message["role"] == "system" && content.find("FOLDER TREE") != std::string::npos) continue;
+      texts.push_back(message["role"].get<std::string>() + ": " + content);
+      if (message["role"] == "user" && message["content"] == "And now?") return texts;
+    }
+    return std::vector<std::string>{};
+  };
+  const std::vector<std::string> before = head(requests[1].body["messages"]);
+  const std::vector<std::string> after = head(requests[2].body["messages"]);
+  ASSERT_FALSE(before.empty()) << requests[1].body["messages"].dump().substr(0, 3000);
+  EXPECT_EQ(after, before) << requests[2].body["messages"].dump().substr(0, 3000);
+  EXPECT_NE(requests[2].body["messages"].dump().find("export const shipping = 4;"), std::string::npos);
+}
+
 // A continued exchange takes the answer of the turn before from the thread as stored when the turn opens: a
 // turn deleted between two turns by another writer leaves the answer of the turn now last.
 TEST_F(WindowTurn, AContinuedExchangeTakesThePreviousAnswerFromTheThreadAsStoredNow) {

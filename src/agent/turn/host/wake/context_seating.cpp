@@ -168,11 +168,16 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
   const turn::TurnPreparationHost host = preparation_host(services);
 
   // The conversation again: rebuilt from the thread's store and the user message while the turn has no
-  // re-used head, then the carried exchanges before the user message.
+  // re-used head, then the carried exchanges before the user message. A turn on a re-used head keeps its
+  // opening, so its instruction files and memories are not read again only to be dropped.
   auto rebuild = [&] {
-    world.opening_input = turn::collect_instruction_files_and_memories(
-        sources, args.thread_id, args.workspace_root, driven_by_orchestrator(args), world.coding_slot.value_or(""), args.text,
-        state.message_images, state.model_text);
+    if (world.turn_start_mark == 0) {
+      world.opening_input = turn::collect_instruction_files_and_memories(
+          sources, args.thread_id, args.workspace_root, driven_by_orchestrator(args), world.coding_slot.value_or(""),
+          args.text, state.message_images, state.model_text);
+    } else {
+      world.opening_input.reset();
+    }
     turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.llm);
     turn::build_turn_conversation(world, turn::StoredThreadSource{services.tools.paths, *services.stores},
                                   args.workspace_root, args.thread_id, driven_by_orchestrator(args), args.text,
