@@ -6,7 +6,7 @@
 // window has been idle, the resident and proportional size of every process
 // below the driver (the program and its WebKit processes). The figures land in
 // build/e2e-screenshots/window-start.json. Runs only as the benchmark.
-import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
@@ -47,7 +47,11 @@ function memory(pid: number): { name: string; rssKiB: number; pssKiB: number } |
 
 // A window under WebDriver keeps compositing (WebDriver's screenshots need it); the app is measured as it
 // runs on this machine for a person, where no GPU render node means no compositing.
-const APP_ENV = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
+// QUORVEX_WINDOW_START_APP_ENV (a JSON object) adds settings for the app's starts only, to try one.
+const APP_ENV: Record<string, string> = {
+  WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+  ...(JSON.parse(process.env.QUORVEX_WINDOW_START_APP_ENV ?? '{}') as Record<string, string>),
+};
 
 async function startOnce(binary: string, env: Record<string, string> = {}): Promise<Start> {
   const home = freshDataHome();
@@ -73,7 +77,8 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
     for (const pid of running.processes()) {
       const seen = memory(pid);
       if (!seen) continue;
-      if (KEEP_MAPS) copyFileSync(`/proc/${pid}/smaps`, join(artefactsDir, `smaps-${starts}-${seen.name.replace(/\W/g, '_')}-${pid}.txt`));
+      // /proc files read as empty to a plain copy (their size is 0): read, then write.
+      if (KEEP_MAPS) writeFileSync(join(artefactsDir, `smaps-${starts}-${seen.name.replace(/\W/g, '_')}-${pid}.txt`), readFileSync(`/proc/${pid}/smaps`, 'utf8'));
       const entry = (processes[seen.name] ??= { rssKiB: 0, pssKiB: 0 });
       entry.rssKiB += seen.rssKiB;
       entry.pssKiB += seen.pssKiB;

@@ -52,20 +52,15 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     }
   }
 
-  // libcurl's global start (and the TLS library's with it) waits for the first exchange, whose
-  // EasyTransfer::prepare makes it before its handle reaches the multi handle; a multi handle of
-  // its own needs none of it.
+  // The multi handle waits for the first exchange, on the loop's thread: on this libcurl, building
+  // one makes libcurl's global start (and OpenSSL's, with its configuration and providers), which a
+  // window that never makes an exchange need not pay for.
   bool open() {
-    multi_.reset(curl_multi_init());
-    if (!multi_ || pipe(wake_pipe_) != 0) return false;
+    if (pipe(wake_pipe_) != 0) return false;
     for (int fd : wake_pipe_) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, on_socket);
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, on_timer);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
   }
@@ -280,9 +275,22 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     return !stopping;
   }
 
+  // The loop's thread only: the multi handle, built for the first exchange.
+  CURLM* multi() {
+    if (multi_) return multi_.get();
+    multi_.reset(curl_multi_init());
+    if (!multi_) return nullptr;
+    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, on_timer);
+    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+    return multi_.get();
+  }
+
   // Hands the exchange to libcurl; false when it refuses it.
   bool add(Entry& entry, Clock::time_point now) {
     entry.easy->mark_started(now);
+    if (multi() == nullptr) return false;
     if (curl_multi_add_handle(multi_.get(), entry.easy->handle()) != CURLM_OK) return false;
     entry.added = true;
     return true;
@@ -312,6 +320,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   }
 
   void finish_completed() {
+    if (!multi_) return;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
       if (message->msg != CURLMSG_DONE) continue;
