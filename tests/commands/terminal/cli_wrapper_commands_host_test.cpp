@@ -4,15 +4,15 @@
 // ended with the application, and kept apart from the window's terminal sessions.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,10 +36,17 @@ bool process_alive(int pid) {
   // A zombie is no longer running; its parent may not have reaped it yet.
   std::error_code error;
   if (!fs::exists("/proc/" + std::to_string(pid), error)) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Read with read(2): a process reaped between the check and the read fails it with ESRCH, which
+  // an ifstream would throw from inside its iterator.
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1024];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got <= 0) return false;
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
   const std::size_t close = text.rfind(')');
-  return close == std::string::npos || text.substr(close + 2, 1) != "Z";
+  return close == std::string_view::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
