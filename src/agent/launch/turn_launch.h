@@ -1,6 +1,8 @@
 #pragma once
 // The launch record of one turn: what the turn starter checked and settled, handed whole to the turn
-// task. Every starter (the window, the orchestrator, a remote caller) fills this one record.
+// task. It is made one of two ways: from a start request (check_turn_start: the window, the phone, the
+// Designer's start) or for a turn a program drives (driven_turn_launch: the orchestrator, the
+// Designer's Coder, a Lite job, a peer).
 
 #include <optional>
 #include <string>

@@ -5,7 +5,8 @@
 //   auto answer = co_await starter.start(runtime, checks, label, request, policy, services_of);
 //   // the turn now runs among the services' tasks; `answer` is the started-turn answer
 //
-// The start checks the request once (check_turn_start), then hands the launch record to the turn task.
+// The start checks the request once (check_turn_start), then hands the launch record to the turn task;
+// a driven turn's launch (driven_turn_launch) goes to `run`.
 
 #include <functional>
 #include <string>
