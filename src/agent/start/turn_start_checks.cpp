@@ -5,7 +5,6 @@
 #include "agent/start/launch_ids.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
-#include "registry/window_routing.h"
 #include "support/text.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/world/tool_preferences.h"
@@ -71,12 +70,12 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
     launch.text = "(image)";
   }
 
-  registry::bind_thread_window(services.dispatch.routing(), lane_chat, label);
-  auto folder = lanes::resolve_chat_folder(services.lanes.lanes(), lane_chat, request.workspace_root);
-  if (!folder.ok()) return Err(folder.error());
-  std::optional<std::string> bound;
-  if (auto binding = lanes::binding_for_chat(services.lanes.lanes(), lane_chat)) bound = binding->main.folder;
-  registry::mark_host_turn_ready(services.dispatch.routing(), label, bound);
+  // The turn task binds the chat to its window and folder and marks the window ready; here the folder
+  // is only checked, so a start that cannot bind is refused before it answers.
+  if (Status folder = lanes::check_chat_folder_resolves(services.lanes.lanes(), lane_chat, request.workspace_root);
+      !folder.ok()) {
+    return Err(folder.error());
+  }
 
   // Only the user's own messages count as sent.
   if (!driven) {
