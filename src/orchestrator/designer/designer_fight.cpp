@@ -40,7 +40,7 @@ start::TurnLaunch coder_launch(const DesignerJob& job, const std::string& challe
 runtime::Task<CoderTurnEnd> run_coder_turn(const DesignerJob& job, const std::string& challenge) {
   const host::OrchestratorHostServices& services = *job.services;
   start::TurnLaunch launch = coder_launch(job, challenge);
-  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services, std::move(launch));
   CoderTurnEnd end;
   if (!ran.ok()) {
     end.error = ran.error();

@@ -48,7 +48,7 @@ runtime::Task<Result<host_turn::TurnOutcome>> dispatch_backend_host_turn(HostBac
   turn.workspace_root = std::move(request.workspace_root);
   start::TurnLaunch launch = start::driven_turn_launch(services.windows.dispatch.routing(), std::move(turn));
 
-  Answer ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Answer ran = co_await services.starter.run(services.turn_services, std::move(launch));
   if (!ran.ok()) co_return ran;
   if (ran->status == host_turn::TurnStatus::Completed && !job_id.empty() && services.controller) {
     co_await orchestrator::table::refresh_job_disk_pulse(

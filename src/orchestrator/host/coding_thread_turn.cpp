@@ -71,7 +71,7 @@ runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const Orchestrat
   driven.current_versions_deposit = std::move(turn.deposit);
   start::TurnLaunch launch = start::driven_turn_launch(dispatch.routing(), std::move(driven));
 
-  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services, std::move(launch));
   if (!ran.ok()) co_return Result<CodingTurnOutcome>(Err(ran.error()));
   if (ran->status == host_turn::TurnStatus::Completed && services.controller) {
     co_await orchestrator::table::refresh_job_disk_pulse(

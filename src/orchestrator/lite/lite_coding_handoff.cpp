@@ -63,7 +63,7 @@ runtime::Task<HandoffOutcome> run_lite_coding_handoff(LiteLoopState state, std::
   turn.prior_usage = carried;
   start::TurnLaunch launch = start::driven_turn_launch(services.windows.dispatch.routing(), std::move(turn));
 
-  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services, std::move(launch));
   if (!ran.ok()) co_return HandoffOutcome{HandoffKind::kNotRun, ran.error()};
 
   const CodingTurnOutcome outcome = host::coding_turn_outcome(*ran);
