@@ -523,7 +523,9 @@ struct Broker : std::enable_shared_from_this<Broker> {
     for (;;) {
       co_await peer->ws().async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
-        closed_by_frame = ec == websocket::error::closed;
+        // A close frame that came in counts even when its echo could not be written: the other
+        // side may tear the connection down right after its close frame.
+        closed_by_frame = ec == websocket::error::closed || peer->ws().reason().code != websocket::close_code::none;
         break;
       }
       std::string text = beast::buffers_to_string(buffer.data());
