@@ -194,7 +194,7 @@ void start_watch(const std::shared_ptr<Connection>& c, std::uint64_t request_num
   asio::co_spawn(c->socket.get_executor(), watch_peer(c), asio::detached);
 }
 
-runtime::Task<void> stop_watch(std::shared_ptr<Connection> c) {
+runtime::Task<void> stop_watch(const std::shared_ptr<Connection>& c) {
   c->handler_running = false;
   if (!c->watching) co_return;
   c->watch_stopping = true;
@@ -388,7 +388,7 @@ runtime::Task<void> run_handler(const HttpConnectionContext& context, HttpReques
 
 // Reads until the request line is in the buffer and serves a higher minor version of HTTP/1 as 1.1;
 // the failure to refuse the request for (kClosed: the connection ended), or none.
-runtime::Task<std::optional<HttpReadFailure>> read_request_line(std::shared_ptr<Connection> c,
+runtime::Task<std::optional<HttpReadFailure>> read_request_line(const std::shared_ptr<Connection>& c,
                                                                 const HttpServerLimits& limits) {
   for (;;) {
     auto readable = c->buffer.data();
@@ -405,8 +405,9 @@ runtime::Task<std::optional<HttpReadFailure>> read_request_line(std::shared_ptr<
 // Hands what the buffer holds to the parser, and reads more while it needs it, until it has the
 // head (`whole` false) or the whole request; the parser's error, end_of_stream when the client
 // closed first, or the read's. `head_bytes` counts what the head took.
-runtime::Task<boost::system::error_code> read_request_part(std::shared_ptr<Connection> c, HttpRequestParser& parser,
-                                                           bool whole, std::size_t& head_bytes) {
+runtime::Task<boost::system::error_code> read_request_part(const std::shared_ptr<Connection>& c,
+                                                           HttpRequestParser& parser, bool whole,
+                                                           std::size_t& head_bytes) {
   const auto finished = [&parser, whole] { return whole ? parser.is_done() : parser.is_header_done(); };
   for (;;) {
     while (c->buffer.size() > 0 && !finished()) {
