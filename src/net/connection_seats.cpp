@@ -18,9 +18,11 @@ struct ConnectionSeat::Book {
 
   explicit Book(std::size_t count) : places(count) {}
 
+  // Entries are kept in the order they came, so by id: a connection finds its own by halving.
   Entry* find(std::size_t id) {
-    auto found = std::find_if(entries.begin(), entries.end(), [id](const Entry& entry) { return entry.id == id; });
-    return found == entries.end() ? nullptr : &*found;
+    auto found = std::lower_bound(entries.begin(), entries.end(), id,
+                                  [](const Entry& entry, std::size_t wanted) { return entry.id < wanted; });
+    return found == entries.end() || found->id != id ? nullptr : &*found;
   }
 
   const std::size_t places;
@@ -31,7 +33,7 @@ struct ConnectionSeat::Book {
 
 ConnectionSeat::~ConnectionSeat() {
   std::lock_guard guard(book_->lock);
-  std::erase_if(book_->entries, [this](const Book::Entry& entry) { return entry.id == id_; });
+  if (Book::Entry* entry = book_->find(id_)) book_->entries.erase(book_->entries.begin() + (entry - book_->entries.data()));
 }
 
 void ConnectionSeat::set_waiting(bool waiting) {

@@ -25,8 +25,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "net/http_request_head.h"
@@ -45,6 +44,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kConnectionIo = asio::as_tuple(asio::use_awaitable);
+// What one read asks of the socket: a whole request head of the usual size, or many pipelined ones.
+constexpr std::size_t kReadBytes = 16 * 1024;
 // While a handler runs with a watch on the client, what the client sends early is kept for the next
 // request up to this much; past it the watch stops reading.
 constexpr std::size_t kWatchBufferCap = 64 * 1024;
@@ -55,14 +56,27 @@ constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr std::string_view kUnansweredBody = R"({"ok":false,"error":"The request was not answered."})";
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// The connection's stream and what the handler's watch on the client shares with it. Everything
-// but the gone token is touched only on the connection task's strand (or thread), the stream's
+using Clock = std::chrono::steady_clock;
+
+// The connection's socket and what the handler's watch on the client shares with it. Everything
+// but the gone token is touched only on the connection task's strand (or thread), the socket's
 // executor; a responder used from another task hops onto it.
 struct Connection {
-  explicit Connection(tcp::socket socket) : stream(std::move(socket)), watch_done(stream.get_executor()) {}
+  explicit Connection(tcp::socket accepted)
+      : socket(std::move(accepted)), deadline_timer(socket.get_executor()), watch_done(socket.get_executor()) {}
 
-  beast::tcp_stream stream;
-  beast::flat_buffer buffer;
+  tcp::socket socket;
+  beast::flat_buffer buffer;  // what was read and not parsed yet; kept across requests
+  // The head of the answer being sent, its room kept across answers; written by the responder's
+  // send, which may run on another task, before its write goes over to the connection.
+  std::string head;
+  // The time the current read or write must end by (max: none). One timer serves it, re-armed only
+  // when the deadline comes before the time it is set for: on a kept-alive connection a request
+  // only moves the deadline, and the timer, when it fires early, moves on to it.
+  Clock::time_point deadline = Clock::time_point::max();
+  Clock::time_point timer_fires = Clock::time_point::max();  // max: no wait pending
+  asio::steady_timer deadline_timer;
+  bool timed_out = false;  // the deadline passed and closed the socket
   bool broken = false;  // a write failed: the connection cannot go on
   // The watch: a read kept pending while a handler runs, so that a client that goes away is known
   // at once (gone()).
@@ -95,13 +109,49 @@ struct Connection {
   }
 };
 
+void on_deadline_timer(const std::shared_ptr<Connection>& c);
+
+void arm_deadline_timer(const std::shared_ptr<Connection>& c, Clock::time_point at) {
+  c->timer_fires = at;
+  c->deadline_timer.expires_at(at);  // a wait still pending ends as cancelled
+  c->deadline_timer.async_wait([weak = std::weak_ptr<Connection>(c), at](const boost::system::error_code& error) {
+    auto held = weak.lock();
+    // Cancelled, or another wait took its place meanwhile.
+    if (!held || error || held->timer_fires != at) return;
+    held->timer_fires = Clock::time_point::max();
+    on_deadline_timer(held);
+  });
+}
+
+void on_deadline_timer(const std::shared_ptr<Connection>& c) {
+  if (c->deadline == Clock::time_point::max()) return;
+  if (Clock::now() < c->deadline) {
+    arm_deadline_timer(c, c->deadline);
+    return;
+  }
+  // As a stream's time-out does: the socket closes, and what waits on it ends with an error.
+  c->timed_out = true;
+  boost::system::error_code ignored;
+  c->socket.close(ignored);
+}
+
+// From now on the connection's reads and writes must end within `limit`.
+void set_deadline(const std::shared_ptr<Connection>& c, std::chrono::milliseconds limit) {
+  c->deadline = Clock::now() + limit;
+  if (c->timer_fires <= c->deadline) return;  // the pending wait fires first and moves on to it
+  arm_deadline_timer(c, c->deadline);
+}
+
+// No deadline: a pending wait that fires finds none and stops.
+void clear_deadline(Connection& c) { c.deadline = Clock::time_point::max(); }
+
 using ConnectionStrand = asio::strand<asio::io_context::executor_type>;
 using ConnectionThread = asio::io_context::executor_type;
 
 // Whether the caller runs on the connection's executor: its strand on the workers, or the one
 // thread of a server given a thread of its own.
 bool on_connection_strand(Connection& c) {
-  const auto executor = c.stream.get_executor();
+  const auto executor = c.socket.get_executor();
   if (const auto* strand = executor.target<ConnectionStrand>()) return strand->running_in_this_thread();
   const auto* thread = executor.target<ConnectionThread>();
   return thread != nullptr && thread->running_in_this_thread();
@@ -111,13 +161,12 @@ bool on_connection_strand(Connection& c) {
 // caller's cancellation passed on (runtime/on_strand.h); the connection is held meanwhile.
 template <class T>
 runtime::Task<T> await_on_connection(std::shared_ptr<Connection> c, runtime::Task<T> inner) {
-  co_return co_await runtime::await_on_strand(c->stream.get_executor(), std::move(inner));
+  co_return co_await runtime::await_on_strand(c->socket.get_executor(), std::move(inner));
 }
 
 runtime::Task<void> watch_peer(std::shared_ptr<Connection> c) {
   while (!c->watch_stopping && c->buffer.size() < kWatchBufferCap) {
-    c->stream.expires_never();
-    auto [error, size] = co_await c->stream.async_read_some(c->buffer.prepare(4096),
+    auto [error, size] = co_await c->socket.async_read_some(c->buffer.prepare(4096),
                                                             asio::bind_cancellation_slot(c->watch_stop.slot(), kConnectionIo));
     if (error) {
       if (error != asio::error::operation_aborted) {
@@ -142,10 +191,10 @@ void start_watch(const std::shared_ptr<Connection>& c, std::uint64_t request_num
   if (c->watching) return;
   c->watching = true;
   c->watch_stopping = false;
-  asio::co_spawn(c->stream.get_executor(), watch_peer(c), asio::detached);
+  asio::co_spawn(c->socket.get_executor(), watch_peer(c), asio::detached);
 }
 
-runtime::Task<void> stop_watch(std::shared_ptr<Connection> c) {
+runtime::Task<void> stop_watch(const std::shared_ptr<Connection>& c) {
   c->handler_running = false;
   if (!c->watching) co_return;
   c->watch_stopping = true;
@@ -162,7 +211,7 @@ runtime::Task<void> stop_watch(std::shared_ptr<Connection> c) {
 bool send_at_once(Connection& c, std::string_view& head, std::string_view& body, boost::system::error_code& error) {
   const std::array<asio::const_buffer, 2> pieces{asio::buffer(head.data(), head.size()),
                                                  asio::buffer(body.data(), body.size())};
-  const std::size_t sent = c.stream.socket().write_some(pieces, error);
+  const std::size_t sent = c.socket.write_some(pieces, error);
   if (error == asio::error::would_block || error == asio::error::try_again) {
     error.clear();
     return true;
@@ -187,14 +236,15 @@ runtime::Task<Status> write_bytes(std::shared_ptr<Connection> c, std::chrono::mi
   }
   if (head.empty() && body.empty()) co_return Status{};
   // The rest goes as the client takes it, within the time-out.
-  c->stream.expires_after(timeout);
+  set_deadline(c, timeout);
   const std::array<asio::const_buffer, 2> pieces{asio::buffer(head.data(), head.size()),
                                                  asio::buffer(body.data(), body.size())};
-  auto [error, written] = co_await asio::async_write(c->stream, pieces, kConnectionIo);
+  auto [error, written] = co_await asio::async_write(c->socket, pieces, kConnectionIo);
   (void)written;
+  clear_deadline(*c);
   if (!error) co_return Status{};
   c->broken = true;
-  if (error == beast::error::timeout) co_return Err("The client did not take the answer in time.");
+  if (c->timed_out) co_return Err("The client did not take the answer in time.");
   co_return Err("The connection is gone: " + error.message());
 }
 
@@ -220,9 +270,11 @@ class ConnectionResponder final : public HttpResponder {
     fields.content_length = response.body.size();
     fields.close = close_;
     fields.keep_alive_header = request_.http10 && !close_;
-    const std::string head = http_head(fields);
+    // Only this answer is sent on the connection now, so its head goes in the connection's room.
+    c_->head.clear();
+    append_http_head(c_->head, fields);
     const std::string_view body = request_.head_only ? std::string_view() : std::string_view(response.body);
-    co_return co_await guarded_write(head, body);
+    co_return co_await guarded_write(c_->head, body);
   }
 
   runtime::Task<Status> start_stream(unsigned status, std::string content_type,
@@ -278,7 +330,7 @@ class ConnectionResponder final : public HttpResponder {
       return;
     }
     auto start = [c = c_, number = request_number_] { start_watch(c, number); };
-    asio::post(c_->stream.get_executor(), std::move(start));
+    asio::post(c_->socket.get_executor(), std::move(start));
   }
 
   std::shared_ptr<Connection> c_;
@@ -295,12 +347,12 @@ class ConnectionResponder final : public HttpResponder {
 // short while, until it closes its side.
 runtime::Task<void> close_gently(std::shared_ptr<Connection> c) {
   boost::system::error_code ignored;
-  c->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  c->stream.expires_after(kLingerTime);
+  c->socket.shutdown(tcp::socket::shutdown_send, ignored);
+  set_deadline(c, kLingerTime);
   std::array<char, 4096> sink{};
   std::size_t drained = 0;
   while (drained < kLingerBytes) {
-    auto [error, size] = co_await c->stream.async_read_some(asio::buffer(sink), kConnectionIo);
+    auto [error, size] = co_await c->socket.async_read_some(asio::buffer(sink), kConnectionIo);
     if (error) break;
     drained += size;
   }
@@ -336,16 +388,42 @@ runtime::Task<void> run_handler(const HttpConnectionContext& context, HttpReques
 
 // Reads until the request line is in the buffer and serves a higher minor version of HTTP/1 as 1.1;
 // the failure to refuse the request for (kClosed: the connection ended), or none.
-runtime::Task<std::optional<HttpReadFailure>> read_request_line(std::shared_ptr<Connection> c,
+runtime::Task<std::optional<HttpReadFailure>> read_request_line(const std::shared_ptr<Connection>& c,
                                                                 const HttpServerLimits& limits) {
   for (;;) {
     auto readable = c->buffer.data();
     const auto version = serve_request_line_version(static_cast<char*>(readable.data()), readable.size());
     if (version == RequestLineVersion::kUnsupported) co_return HttpReadFailure::kVersionNotSupported;
     if (version == RequestLineVersion::kServed || c->buffer.size() > limits.max_header_bytes) co_return std::nullopt;
-    auto [error, size] = co_await c->stream.async_read_some(c->buffer.prepare(4096), kConnectionIo);
+    auto [error, size] = co_await c->socket.async_read_some(c->buffer.prepare(kReadBytes), kConnectionIo);
     // The client went away, timed out or was given up: nothing to answer.
     if (error) co_return HttpReadFailure::kClosed;
+    c->buffer.commit(size);
+  }
+}
+
+// Hands what the buffer holds to the parser, and reads more while it needs it, until it has the
+// head (`whole` false) or the whole request; the parser's error, end_of_stream when the client
+// closed first, or the read's. `head_bytes` counts what the head took.
+runtime::Task<boost::system::error_code> read_request_part(const std::shared_ptr<Connection>& c,
+                                                           HttpRequestParser& parser, bool whole,
+                                                           std::size_t& head_bytes) {
+  const auto finished = [&parser, whole] { return whole ? parser.is_done() : parser.is_header_done(); };
+  for (;;) {
+    while (c->buffer.size() > 0 && !finished()) {
+      boost::system::error_code error;
+      const bool in_head = !parser.is_header_done();
+      const std::size_t used = parser.put(c->buffer.data(), error);
+      c->buffer.consume(used);
+      if (in_head) head_bytes += used;
+      if (error == http::error::need_more) error = {};
+      if (error) co_return error;
+      if (used == 0) break;
+    }
+    if (finished()) co_return boost::system::error_code{};
+    auto [error, size] = co_await c->socket.async_read_some(c->buffer.prepare(kReadBytes), kConnectionIo);
+    if (error == asio::error::eof) co_return http::error::end_of_stream;
+    if (error) co_return error;
     c->buffer.commit(size);
   }
 }
@@ -356,7 +434,7 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
   for (;;) {
     HttpRequestParser parser;
     apply_limits(parser, limits);
-    c->stream.expires_after(limits.header_timeout);
+    set_deadline(c, limits.header_timeout);
     if (c->given_up) co_return;
     seat.set_waiting(true);
     c->awaiting_head = true;
@@ -367,7 +445,8 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       co_await refuse(c, limits, *line_refused);
       co_return;
     }
-    auto [head_error, head_size] = co_await http::async_read_header(c->stream, c->buffer, parser, kConnectionIo);
+    std::size_t head_size = 0;
+    const auto head_error = co_await read_request_part(c, parser, false, head_size);
     c->awaiting_head = false;
     seat.set_waiting(false);
     if (head_error) {
@@ -387,15 +466,16 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
         auto told = co_await write_bytes(c, limits.write_timeout, kContinue, {});
         if (!told) co_return;
       }
-      c->stream.expires_after(limits.body_timeout);
-      auto [body_error, body_size] = co_await http::async_read(c->stream, c->buffer, parser, kConnectionIo);
-      (void)body_size;
+      set_deadline(c, limits.body_timeout);
+      parser.eager(true);
+      std::size_t body_head_bytes = 0;
+      const auto body_error = co_await read_request_part(c, parser, true, body_head_bytes);
       if (body_error) {
         co_await refuse(c, limits, classify_read_error(body_error));
         co_return;
       }
     }
-    c->stream.expires_never();
+    clear_deadline(*c);
 
     auto& message = parser.get();
     ConnectionResponder::Request shape;
@@ -435,7 +515,7 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
   if (error) co_return;
   auto c = std::make_shared<Connection>(tcp::socket(strand, endpoint.protocol(), native));
   // A send that would wait returns at once instead (send_at_once); the waiting sends are Asio's.
-  c->stream.socket().non_blocking(true, error);
+  c->socket.non_blocking(true, error);
   if (error) co_return;
   // Given up for a newcomer while it waits for a request: its read ends, and so does the connection.
   seat.on_given_up([weak = std::weak_ptr<Connection>(c), strand] {
@@ -443,7 +523,8 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
       auto held = weak.lock();
       if (!held) return;
       held->given_up = true;
-      if (held->awaiting_head) held->stream.socket().close();
+      boost::system::error_code ignored;
+      if (held->awaiting_head) held->socket.close(ignored);
     });
   });
   try {
@@ -452,7 +533,8 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
     // cancelled: the server is stopping
   }
   c->cancel_gone();
-  c->stream.close();
+  boost::system::error_code ignored;
+  c->socket.close(ignored);
 }
 
 }  // namespace quorvex::net

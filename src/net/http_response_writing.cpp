@@ -48,11 +48,16 @@ void append_head_line(std::string& head, std::string_view name, std::string_view
 }  // namespace
 
 std::string http_head(const HttpHeadFields& fields) {
+  std::string head;
+  head.reserve(160);
+  append_http_head(head, fields);
+  return head;
+}
+
+void append_http_head(std::string& head, const HttpHeadFields& fields) {
   const unsigned status = fields.status >= 100 && fields.status <= 999 ? fields.status : 500;
   std::string_view reason = http::obsolete_reason(static_cast<http::status>(status));
   if (reason.empty() || reason.front() == '<') reason = "Unknown";
-  std::string head;
-  head.reserve(160);
   head.append("HTTP/1.1 ");
   head.append(std::to_string(status));
   head.push_back(' ');
@@ -74,7 +79,6 @@ std::string http_head(const HttpHeadFields& fields) {
     append_head_line(head, "Connection", "keep-alive");
   }
   head.append("\r\n");
-  return head;
 }
 
 bool asks_to_close(const std::vector<HttpHeader>& headers) {

@@ -24,6 +24,8 @@ struct HttpHeadFields {
 };
 
 std::string http_head(const HttpHeadFields& fields);
+// The same head appended to `head` (a buffer whose room is kept from answer to answer).
+void append_http_head(std::string& head, const HttpHeadFields& fields);
 
 // Whether the handler's headers ask for the connection to be closed ("Connection: close").
 bool asks_to_close(const std::vector<HttpHeader>& headers);

@@ -170,9 +170,14 @@ runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> servi
     co_await send_peer_reply(respond, std::move(refusal));
     co_return;
   }
-  PeerRouteCall call{serving->services, serving->controller, std::move(*body), serving->base_url, respond.gone()};
+  const bool on_workers = entry->home == PeerRouteHome::kWorkers && serving->routes_on;
+  // A route served where the connection lives answers at once: nothing to stop, so no watch on the
+  // client is started for it.
+  runtime::CancellationToken stop =
+      entry->home == PeerRouteHome::kConnection ? runtime::CancellationToken() : respond.gone();
+  PeerRouteCall call{serving->services, serving->controller, std::move(*body), serving->base_url, std::move(stop)};
   PeerReply reply;
-  if (entry->home == PeerRouteHome::kWorkers && serving->routes_on) {
+  if (on_workers) {
     auto strand = runtime::Executor(boost::asio::make_strand(*serving->routes_on));
     auto running = run_peer_route(entry->route, std::move(call));
     reply = co_await runtime::await_on_strand(std::move(strand), std::move(running));

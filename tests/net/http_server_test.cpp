@@ -421,6 +421,28 @@ TEST(HttpServer, ClosesSlowClientsWithoutAnAnswer) {
   EXPECT_TRUE(client.read_to_end().closed);
 }
 
+TEST(HttpServer, AKeptAliveConnectionWaitsTheWholeHeaderTimeAfterEachAnswer) {
+  HttpServerLimits limits;
+  limits.header_timeout = 800ms;
+  ServedHttp served(answer_with_path, limits, ServedOn::kOwnThread);
+  HttpTestClient client(served.port());
+  // Each request comes well within the time from the previous answer, the last one past the time
+  // counted from the first.
+  for (const char* path : {"/first", "/second", "/third"}) {
+    client.get(path);
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->body, std::string(R"({"path":")") + path + "\"}");
+    std::this_thread::sleep_for(500ms);
+  }
+  client.get("/fourth");
+  ASSERT_TRUE(client.read_answer());
+  // Quiet after that: closed once its time has passed.
+  const auto rest = client.read_to_end();
+  EXPECT_TRUE(rest.closed);
+  EXPECT_EQ(rest.bytes, "");
+}
+
 TEST(HttpServer, ClosesAClientThatNeverReadsAndServesOthers) {
   HttpServerLimits limits;
   limits.write_timeout = 200ms;
