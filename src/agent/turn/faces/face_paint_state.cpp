@@ -133,6 +133,11 @@ void emit_painted_face_records(const feed::HostTurnEventEmitter& emit, const std
   }
 }
 
+void note_tool_call_change(FacePaintState& state, const std::string& call_id) {
+  state.tool_call_changes = true;
+  state.changed_call_ids.insert(call_id);
+}
+
 void merge_delta_field(Json& delta, std::string_view member_name, const Json& value) {
   const std::string key(member_name);
   if (!delta.is_object()) delta = Json::object();

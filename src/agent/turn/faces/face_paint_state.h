@@ -23,6 +23,9 @@ struct FacePaintState {
   bool tool_call_changes = false;  // set by the head on a merge, cleared by the painter
 };
 
+// Marks the call as one whose record gained a piece: its faces are painted at the next paint.
+void note_tool_call_change(FacePaintState& state, const std::string& call_id);
+
 // Adds a later piece of a streamed call to the delta object of the record held for it: a text is
 // appended to the stored text (or replaces a stored value that is no text); any other value replaces
 // what was stored.
