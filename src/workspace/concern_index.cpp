@@ -243,9 +243,8 @@ Result<std::optional<std::int64_t>> read_file_id(sqlite::Connection& db, std::st
   return std::optional<std::int64_t>{statement->column_int64(0)};
 }
 
-}  // namespace
-
-Status ensure_concern_tables(sqlite::Connection& db) {
+// The five tables of the token rows and the concern stamp with its triggers, when missing.
+Status make_concern_tables(sqlite::Connection& db) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
   // The stamp and its triggers join older stores here too: nothing else of their layout changes.
   auto made = db.exec(
@@ -257,7 +256,31 @@ Status ensure_concern_tables(sqlite::Connection& db) {
       " INSERT OR REPLACE INTO workspace_concern_stamp (id, stamp) VALUES (1, random()); END;"
       "CREATE TRIGGER IF NOT EXISTS workspace_file_concern_removed AFTER DELETE ON workspace_file_concern BEGIN"
       " INSERT OR REPLACE INTO workspace_concern_stamp (id, stamp) VALUES (1, random()); END;");
-  if (!made.ok()) return made;
+  return made;
+}
+
+// Whether every table and trigger ensure_concern_tables makes is in the store: one kept lookup, so
+// the lookups that call it before each read parse no CREATE statement once the store has them all.
+Result<bool> has_concern_layout(sqlite::Connection& db) {
+  auto statement = db.prepare_kept(
+      "SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name IN ('workspace_file_tokens',"
+      " 'workspace_file_token_lists', 'workspace_file_concern', 'workspace_token_df', 'workspace_file_imports',"
+      " 'workspace_concern_stamp')) OR (type = 'trigger' AND name IN ('workspace_file_concern_added',"
+      " 'workspace_file_concern_changed', 'workspace_file_concern_removed'))");
+  if (!statement.ok()) return Err(statement.error());
+  auto row = statement->step();
+  if (!row.ok()) return Err(row.error());
+  return *row && statement->column_int64(0) == 9;
+}
+
+}  // namespace
+
+Status ensure_concern_tables(sqlite::Connection& db) {
+  auto present = has_concern_layout(db);
+  if (!present.ok()) return Err(present.error());
+  if (!*present) {
+    if (auto made = make_concern_tables(db); !made.ok()) return made;
+  }
   auto stamp = read_concern_stamp(db);
   if (!stamp.ok()) return Err(stamp.error());
   if (*stamp) return {};  // no write, so that a lookup takes no write lock

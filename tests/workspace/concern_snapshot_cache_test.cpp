@@ -121,5 +121,40 @@ TEST_F(ConcernSnapshotCacheTest, StoresWithoutAStampOrAFileAreReadEveryTime) {
   EXPECT_NE(read(cache, unstamped), first);
 }
 
+// A store that lacks one piece of the concern layout (a trigger, the stamp or its table) gets it back
+// from the next ensure, and a write then draws a new stamp again, so a cache follows the store.
+TEST_F(ConcernSnapshotCacheTest, AMissingPieceOfTheLayoutIsMadeAgain) {
+  const char* removals[] = {
+      "DROP TRIGGER workspace_file_concern_added",
+      "DROP TRIGGER workspace_file_concern_removed",
+      "DELETE FROM workspace_concern_stamp",
+      "DROP TABLE workspace_concern_stamp",
+  };
+  int index = 0;
+  for (const char* removal : removals) {
+    sqlite::Connection db = store("store" + std::to_string(index++));
+    ASSERT_TRUE(ensure_concern_tables(db).ok());  // a second ensure on a whole layout changes nothing
+    auto kept = read_concern_stamp(db);
+    ASSERT_TRUE(kept.ok() && kept->has_value()) << removal;
+    EXPECT_EQ(*read_concern_stamp(db), *kept) << removal;
+
+    ASSERT_TRUE(db.exec(removal).ok()) << removal;
+    ASSERT_TRUE(ensure_concern_tables(db).ok()) << removal;
+    auto stamp = read_concern_stamp(db);
+    ASSERT_TRUE(stamp.ok()) << removal << ": " << stamp.error();
+    ASSERT_TRUE(stamp->has_value()) << removal;
+
+    add_file(db, "/after.ts");
+    auto after_add = read_concern_stamp(db);
+    ASSERT_TRUE(after_add.ok() && after_add->has_value()) << removal;
+    ASSERT_TRUE(db.exec("DELETE FROM workspace_file_concern WHERE file_path = '/after.ts'").ok());
+    auto after_remove = read_concern_stamp(db);
+    ASSERT_TRUE(after_remove.ok() && after_remove->has_value()) << removal;
+    // random() draws 64 bits: two equal draws in a row do not happen by chance.
+    EXPECT_NE(**after_add, **stamp) << removal;
+    EXPECT_NE(**after_remove, **after_add) << removal;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::workspace

@@ -103,11 +103,11 @@ std::vector<Json> paint_record_faces(const Json& record) {
   if (call_id.empty()) return {};
   const std::string name = trimmed_text(find_member(*delta, "name"));
 
-  std::string text;
+  std::string_view text;
   if (const Json* arguments = find_member(*delta, "arguments"); arguments != nullptr && arguments->is_string()) {
-    text = arguments->get<std::string>();
+    text = arguments->get_ref<const std::string&>();
   } else if (const Json* args = find_member(*delta, "args"); args != nullptr && args->is_string()) {
-    text = args->get<std::string>();
+    text = args->get_ref<const std::string&>();
   }
   const auto streamed_bytes = static_cast<std::int64_t>(text.size());
   const Json arguments = streamed_arguments(*delta, text);
@@ -133,6 +133,11 @@ void emit_painted_face_records(const feed::HostTurnEventEmitter& emit, const std
   }
 }
 
+void note_tool_call_change(FacePaintState& state, const std::string& call_id) {
+  state.tool_call_changes = true;
+  state.changed_call_ids.insert(call_id);
+}
+
 void merge_delta_field(Json& delta, std::string_view member_name, const Json& value) {
   const std::string key(member_name);
   if (!delta.is_object()) delta = Json::object();
@@ -150,6 +155,7 @@ std::vector<Json> paint_pending_tool_faces(FacePaintState& state) {
   state.tool_call_changes = false;
   std::vector<Json> result;
   for (const std::string& pending_id : state.pending_call_ids) {
+    if (state.changed_call_ids.erase(pending_id) == 0) continue;
     const auto record = state.records_by_id.find(pending_id);
     if (record == state.records_by_id.end()) continue;
     for (Json& wrapped : feed::face_events(paint_record_faces(record->second), record->second)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "agent/feed/host_turn_context.h"
@@ -16,8 +17,14 @@ struct FacePaintState {
   std::vector<std::string> pending_call_ids;            // each id once, in order of first piece
   std::unordered_map<std::string, Json> records_by_id;  // merged "tool_call_delta" feed records
   std::unordered_map<std::string, std::string> signatures_by_face_id;  // of the face last returned
+  // The calls with pieces merged since their faces were last painted: a call's faces follow from its
+  // record alone, so one that gained nothing paints the faces already sent and is not painted again.
+  std::unordered_set<std::string> changed_call_ids;
   bool tool_call_changes = false;  // set by the head on a merge, cleared by the painter
 };
+
+// Marks the call as one whose record gained a piece: its faces are painted at the next paint.
+void note_tool_call_change(FacePaintState& state, const std::string& call_id);
 
 // Adds a later piece of a streamed call to the delta object of the record held for it: a text is
 // appended to the stored text (or replaces a stored value that is no text); any other value replaces

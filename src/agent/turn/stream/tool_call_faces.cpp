@@ -46,7 +46,7 @@ void ingest_tool_call_delta(FacePaintState& faces, Json record) {
   std::optional<std::string> id = records::non_blank_string_member(*delta, "id");
   if (!id) return;
 
-  faces.tool_call_changes = true;
+  note_tool_call_change(faces, *id);
   auto stored = faces.records_by_id.find(*id);
   if (stored == faces.records_by_id.end()) {
     faces.pending_call_ids.push_back(*id);

@@ -19,7 +19,7 @@ class FacePainter : public ::testing::Test {
                {"delta", {{"kind", "tool_call_delta"}, {"id", id}, {"name", name}, {"index", index}}}};
     }
     merge_delta_field(it->second["delta"], "arguments", arguments);
-    state.tool_call_changes = true;
+    note_tool_call_change(state, id);
   }
 
   std::vector<Json> faces() {
@@ -178,10 +178,28 @@ TEST_F(FacePainter, ArgumentsGivenAsAnObjectAreUsedWhenNoTextCame) {
                                      {"id", "o1"},
                                      {"name", "workspace_read_files"},
                                      {"args", {{"paths", {"k"}}}}}}};
+  note_tool_call_change(state, "o1");
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 1u);
   EXPECT_EQ(painted[0]["args"], Json::parse(R"({"paths":["k"]})"));
   EXPECT_FALSE(painted[0]["metadata"].contains("streamIndex"));
+}
+
+TEST_F(FacePainter, OnlyCallsThatGainedPiecesArePaintedAgain) {
+  piece("c1", "workspace.read_files", R"({"paths":["a.rs"]})");
+  piece("c2", "workspace.read_files", R"({"paths":["b.rs"]})", 1);
+  ASSERT_EQ(faces().size(), 2u);
+
+  piece("c2", "workspace.read_files", "");  // a piece that changes nothing the window sees
+  EXPECT_TRUE(faces().empty());
+
+  // The first call's record changes behind the painter's back: without a piece it is not painted.
+  state.records_by_id["c1"]["delta"]["arguments"] = R"({"paths":["z.rs"]})";
+  EXPECT_TRUE(faces().empty());
+  piece("c1", "workspace.read_files", "");
+  const auto painted = faces();
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0]["args"], Json::parse(R"({"paths":["z.rs"]})"));
 }
 
 TEST(EmitPaintedFaceRecords, EachRecordGoesOutInOrderAsAFeedEvent) {
