@@ -7,6 +7,7 @@
 #include "agent/core/catalogue/research_user_tool_schemas.h"
 #include "agent/core/catalogue/terminal_browser_tool_schemas.h"
 #include "agent/core/catalogue/workspace_file_tool_schemas.h"
+#include "agent/tools/workspace_query/workspace_query_input.h"
 
 namespace quorvex::tools {
 namespace {
