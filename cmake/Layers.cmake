@@ -9,7 +9,7 @@
 # Declare dependencies before their users: a library's view is its own folder
 # plus the views of its dependencies.
 #
-# <folder> may be a subfolder (`agent/side_calls/context`): it is then a library of its
+# <folder> may be a subfolder (`agent/side_call_context`): it is then a library of its
 # own, and the library of the folder holding it (declared before or after it)
 # leaves its sources out. A view that holds a folder holds all of its
 # subfolders, so scripts/check-layers is what keeps an include of a subfolder

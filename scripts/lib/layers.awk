@@ -4,8 +4,13 @@
 # Reads the quorvex_library lines of the file named by `declarations` into
 # known[library] (declaration order in order[1..libraries]) and
 # allowed[library, other] (its own folder and its dependencies' closure); a
-# dependency declared after its user or a library declared twice is added to
-# declaration_problems, one line each.
+# dependency declared after its user, a library declared twice, or a floor of a
+# wing declared apart is added to declaration_problems, one line each.
+#
+# A wing is a folder of src/ that is no library itself but holds libraries
+# (agent/); each of its folders is one floor, so the libraries of one folder of
+# a wing (wing/floor and any wing/floor/...) are declared one after another,
+# and no include of the wing points from a floor to one declared above it.
 
 # The longest declared library that holds a path of src/ ("" for none).
 function library_of(path,   parts, n, i, prefix, best) {
@@ -44,4 +49,11 @@ BEGIN {
     }
   }
   close(declarations)
+  for (k = 1; k <= libraries; k++) {
+    if (split(order[k], parts, "/") < 2 || parts[1] in known) continue
+    wing = parts[1]; floor = wing "/" parts[2]
+    if (floor in floor_seen && last_floor[wing] != floor)
+      declaration_problem(order[k] " is declared apart from the rest of " floor "/, a floor of " wing "/")
+    floor_seen[floor] = 1; last_floor[wing] = floor
+  }
 }

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "agent/turn/host_turn_dispatch.h"
 #include "app/time_scale_setting.h"
 #include "gateway/gateway_controller.h"
 #include "gateway/remote/remote_commands.h"
 #include "ports/app_settings.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::app {
 

@@ -56,7 +56,7 @@
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
 #include "agent/turn/host_provider_seat.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_snapshot_cache.h"
 #include "workspace/edit_attribution.h"

@@ -2,7 +2,7 @@
 
 #include "app/terminal_shutdown.h"
 #include "app/workspace_watching.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
 #include "audio/native_audio_recording.h"
 #include "brain/history_stores.h"
@@ -11,7 +11,7 @@
 #include "peer/core/peer_controller.h"
 #include "registry/app_registry.h"
 #include "registry/window_routing.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 
 namespace quorvex::app {

@@ -23,7 +23,7 @@
 #include "registry/app_registry.h"
 #include "support/text.h"
 #include "system/system_open.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::desk {
 namespace {

@@ -9,7 +9,7 @@
 #include "ports/dialogs.h"
 #include "ports/event_sink.h"
 #include "registry/app_registry.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::desk {
 

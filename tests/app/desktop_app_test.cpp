@@ -25,7 +25,7 @@
 #include "testing/temp_dir.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/host_provider_seat.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::app {
 namespace {

@@ -15,7 +15,7 @@
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "testing/headless_test_app.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::app {
 namespace {

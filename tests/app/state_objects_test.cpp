@@ -8,7 +8,7 @@
 #include "registry/app_registry.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "shell/app.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
 #include "registry/window_routing.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "shell/app.h"
 #include "testing/headless_test_app.h"
 #include "testing/temp_dir.h"

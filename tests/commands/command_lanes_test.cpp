@@ -19,7 +19,7 @@
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
 #include "shell/app.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::commands {
 namespace {

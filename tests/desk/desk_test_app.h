@@ -21,7 +21,7 @@
 #include "runtime/runtime.h"
 #include "shell/app.h"
 #include "testing/headless_test_app.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::desk {
 

@@ -27,7 +27,7 @@
 #include "shell/app.h"
 #include "testing/brain_store_fixture.h"
 #include "testing/headless_test_app.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::desk {
 namespace {

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "agent/turn/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
 #include "agent/turn/host_turn_request.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
+#include "registry/host_turn_dispatch.h"
 #include "testing/eventually.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/local_llm_provider.h"

@@ -21,7 +21,7 @@
 #include "gateway/remote/inflight_registry.h"
 #include "gateway/remote/remote_request.h"
 #include "gateway/remote/sync_dispatch.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"

@@ -118,6 +118,23 @@ src/wing/loose.cpp: belongs to no declared library
 src/wing/stray/c.h: belongs to no declared library
 EOF
 
+# Each folder of a wing (a folder that is no library but holds libraries) is one
+# floor: its libraries are declared one after another, so a library of a lower
+# floor declared above a higher one is reported even with no include at all.
+tree wing_floors <<'EOF'
+quorvex_library(base)
+quorvex_library(wing/low/feed DEPS base)
+quorvex_library(wing/core DEPS base)
+quorvex_library(wing/low DEPS wing/low/feed wing/core)
+quorvex_library(wing/high DEPS wing/low)
+quorvex_library(wing/high/inner DEPS wing/high)
+EOF
+file base/util.h
+file wing/high/inner/b.h wing/high/a.h wing/low/feed/c.h
+expect 1 <<'EOF'
+src/CMakeLists.txt: wing/low is declared apart from the rest of wing/low/, a floor of wing/
+EOF
+
 # Between folders, as before: an upward include, a dependency declared after
 # its user, and a library declared twice.
 tree folders <<'EOF'

@@ -8,7 +8,7 @@
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "support/result.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::test_host {
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "commands/core/service_context.h"
-#include "agent/turn/feed/host_turn_context.h"
+#include "agent/feed/host_turn_context.h"
 #include "llm/stream_chat.h"
 #include "runtime/cancellation.h"
-#include "agent/turn/host/end/turn_seal.h"
+#include "agent/loop/end/turn_seal.h"
 #include "agent/turn/stream/stream_feed.h"
 #include "agent/turn/stream/turn_feed_context.h"
 

@@ -12,7 +12,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
 #include "agent/core/round/tool_round_output.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::test_host {

@@ -13,7 +13,7 @@
 #include "llm/side_call_trace.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
 
 namespace quorvex::test_host {

@@ -8,7 +8,7 @@
 #include "app/start_environment.h"
 #include "app/workspace_window.h"
 #include "agent/start/turn_starter.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "gateway/remote/remote_commands.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"

@@ -17,7 +17,7 @@
 
 #include "http/transfer_loop.h"
 #include "support/json.h"
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 
 namespace quorvex::testing {
 

@@ -58,13 +58,13 @@ bool is_folder_bound(ToolKind kind) {
 }
 
 // The registry row the call names (its trimmed name, canonicalised where possible), or null.
-const tools::AgentToolSpec* spec_of(const ToolCall& call) {
+const tools::AgentToolSpec* row_of(const ToolCall& call) {
   return tools::find_tool_spec(tools::wire_tool_name_or_raw(call.name));
 }
 
 bool kind_is(const ToolCall& call, ToolKind kind) {
-  const tools::AgentToolSpec* spec = spec_of(call);
-  return spec != nullptr && spec->kind == kind;
+  const tools::AgentToolSpec* row = row_of(call);
+  return row != nullptr && row->kind == kind;
 }
 
 bool answers_as_repeat(const tools::ToolRepeatTracker& tracker, const ToolCall& call) {
@@ -262,23 +262,23 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRound
       ++position;
       continue;
     }
-    const tools::AgentToolSpec* spec = spec_of(call);
-    if (spec == nullptr) {
+    const tools::AgentToolSpec* row = row_of(call);
+    if (row == nullptr) {
       const std::string message = kUnknownDesktopTool + call.name;
       tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
       ++position;
       continue;
     }
-    if (request.offered != nullptr && !request.offered->contains(std::string(spec->name))) {
+    if (request.offered != nullptr && !request.offered->contains(std::string(row->name))) {
       std::string message = kToolNotOffered + call.name + ".";
-      if (spec->kind == ToolKind::Browser && request.offered->contains("browser_inspect_page")) {
+      if (row->kind == ToolKind::Browser && request.offered->contains("browser_inspect_page")) {
         message += kNoWorkingTabYet;
       }
       tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
       ++position;
       continue;
     }
-    const ToolKind kind = spec->kind;
+    const ToolKind kind = row->kind;
     if (is_folder_bound(kind) && !round.binding) {
       // A refused query takes the queries right behind it with it.
       const std::size_t end = kind == ToolKind::Query ? run_of_kind(calls, position, kind) : position + 1;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "agent/turn/feed/host_turn_feed_records.h"
+#include "agent/feed/host_turn_feed_records.h"
 #include "agent/side_calls/quality_gate_relay.h"
 #include "llm/context_slot_messages.h"
 #include "llm/forced_tool_completion.h"

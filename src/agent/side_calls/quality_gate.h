@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/turn/feed/host_turn_context.h"
+#include "agent/feed/host_turn_context.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "records/host_turn_records.h"
@@ -34,7 +34,7 @@
 #include "runtime/task_group.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "agent/turn/side/quality_gate_texts.h"
 
 namespace quorvex::gates {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/turn/feed/host_turn_feed_records.h"
+#include "agent/feed/host_turn_feed_records.h"
 #include "llm/stream_delta.h"
 #include "support/named_mutex.h"
 #include "agent/turn/stream/stream_feed.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "agent/start/launch/turn_launch.h"
+#include "agent/launch/turn_launch.h"
 #include "lanes/chat_lane_host.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/turn/host_provider_seat.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::start {
 

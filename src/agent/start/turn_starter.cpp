@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "agent/turn/host/host_turn_task.h"
+#include "agent/loop/host_turn_task.h"
 #include "lanes/live_generations.h"
 #include "registry/window_routing.h"
 #include "support/diag.h"

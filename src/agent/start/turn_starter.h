@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "agent/start/launch/turn_launch.h"
+#include "agent/launch/turn_launch.h"
 #include "agent/start/turn_start_checks.h"
-#include "agent/turn/host/end/turn_outcome.h"
-#include "agent/turn/host/state/host_turn_services.h"
+#include "agent/loop/end/turn_outcome.h"
+#include "agent/loop/state/host_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/host_platform_facts.h"
 #include "records/command_request_records.h"

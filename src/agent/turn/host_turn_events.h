@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/turn/feed/host_turn_context.h"
+#include "agent/feed/host_turn_context.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::turn {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "runtime/timer.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::turn {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/turn/feed/host_turn_context.h"
+#include "agent/feed/host_turn_context.h"
 #include "llm/stream_delta.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The turn's view of the application, and the app's one turn starter.
 
+#include "agent/loop/state/host_turn_services.h"
 #include "agent/start/turn_starter.h"
-#include "agent/turn/host/state/host_turn_services.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {

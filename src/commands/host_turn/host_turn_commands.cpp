@@ -15,7 +15,7 @@
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_provider_seat.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
 
 namespace quorvex::commands {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"

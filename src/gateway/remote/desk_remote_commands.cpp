@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "agent/turn/host_turn_dispatch.h"
 #include "brain/history_stores.h"
 #include "desk/desk_chats.h"
 #include "desk/desk_context.h"
@@ -18,6 +17,7 @@
 #include "ports/dialogs.h"
 #include "ports/event_sink.h"
 #include "registry/app_registry.h"
+#include "registry/host_turn_dispatch.h"
 #include "registry/recent_workspaces.h"
 #include "shell/app.h"
 #include "support/text.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "agent/start/launch/turn_launch.h"
+#include "agent/launch/turn_launch.h"
 #include "agent/turn/turn_world_mint.h"
 #include "orchestrator/designer/design_system_file.h"
 #include "orchestrator/designer/designer_finish.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/start/launch/turn_launch.h"
+#include "agent/launch/turn_launch.h"
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "support/json.h"
 #include "support/result.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "agent/start/launch/turn_launch.h"
+#include "agent/launch/turn_launch.h"
 #include "agent/turn/turn_world_mint.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/table/job_baselines.h"

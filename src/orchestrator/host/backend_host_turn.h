@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/turn/host/end/turn_outcome.h"
+#include "agent/loop/end/turn_outcome.h"
 #include "orchestrator/host/host_backend.h"
 #include "records/host_turn_records.h"
 #include "runtime/cancellation.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/turn/host/end/turn_outcome.h"
+#include "agent/loop/end/turn_outcome.h"
 #include "orchestrator/driver/coding_turn_outcome.h"
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "records/host_turn_records.h"

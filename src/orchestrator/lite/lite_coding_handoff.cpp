@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "agent/start/launch/turn_launch.h"
+#include "agent/launch/turn_launch.h"
 #include "agent/turn/turn_world_mint.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/lite/lite_wakes.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "llm/provider_settings.h"
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/orchestrator_host_services.h"

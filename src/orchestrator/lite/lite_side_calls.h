@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "llm/provider_chat_message.h"
 #include "llm/provider_retry.h"
 #include "llm/provider_settings.h"

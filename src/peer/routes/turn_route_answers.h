@@ -3,7 +3,7 @@
 // ("turn_complete", "failed", "cancelled") with the thread, turn, closing text and error, and for a
 // message the turn's receipt.
 
-#include "agent/turn/host/end/turn_outcome.h"
+#include "agent/loop/end/turn_outcome.h"
 #include "support/json.h"
 
 namespace quorvex::peer {

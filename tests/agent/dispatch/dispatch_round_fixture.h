@@ -45,7 +45,7 @@
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_turn_context.h"
 #include "agent/core/round/tool_repeat_tracker.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/workspace_index_locks.h"
 

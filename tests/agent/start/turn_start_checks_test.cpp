@@ -1,6 +1,6 @@
 #include "agent/start/turn_start_checks.h"
 #include "agent/start/turn_starter.h"
-#include "agent/start/launch/mcp_origin.h"
+#include "agent/launch/mcp_origin.h"
 
 #include <gtest/gtest.h>
 

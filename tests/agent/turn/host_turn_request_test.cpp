@@ -19,7 +19,7 @@
 
 #include "runtime/runtime.h"
 #include "testing/kept_windows.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::turn {
 namespace {

@@ -26,7 +26,7 @@
 #include "shell/app.h"
 #include "support/json.h"
 #include "testing/temp_data_home.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 
 namespace quorvex::testing {}
 

@@ -18,7 +18,7 @@
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/start/turn_starter.h"
 #include "agent/turn/host_provider_seat.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "brain/history_stores.h"
 #include "commands/core/roduzazed_host_of.h"
 #include "http/transfer_loop.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "agent/start/turn_starter.h"
-#include "agent/turn/host_turn_dispatch.h"
+#include "registry/host_turn_dispatch.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
-#include "agent/turn/host/state/host_turn_services.h"
+#include "agent/loop/state/host_turn_services.h"
 #include "agent/turn/host_turn_events.h"
 #include "orchestrator/host/host_backend.h"
 #include "agent/dispatch/round/agent_tool_host.h"

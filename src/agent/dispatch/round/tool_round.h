@@ -13,7 +13,7 @@
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "agent/tools/terminal/terminal_runner.h"
 #include "agent/core/tool_turn_context.h"
 

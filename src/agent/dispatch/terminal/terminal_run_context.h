@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/runtime.h"
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "agent/tools/terminal/terminal_runner.h"
 
 namespace quorvex::dispatch {

@@ -25,7 +25,7 @@
 #include "support/text.h"
 #include "support/time.h"
 #include "agent/core/round/tool_round_output.h"
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 
 namespace quorvex::tools {
 

@@ -15,7 +15,7 @@
 
 #include "runtime/runtime.h"
 #include "support/json.h"
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 
 namespace quorvex::tools {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "agent/turn/feed/face_lists.h"
+#include "agent/feed/face_lists.h"
 #include "support/text.h"
 #include "agent/tools/lists/json_list_readers.h"
 #include "agent/tools/salvage/json_salvage.h"

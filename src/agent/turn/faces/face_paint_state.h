@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "agent/turn/feed/host_turn_context.h"
+#include "agent/feed/host_turn_context.h"
 #include "support/json.h"
 
 namespace quorvex::turn {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "agent/turn/feed/host_turn_context.h"
-#include "agent/turn/feed/host_turn_feed_records.h"
+#include "agent/feed/host_turn_context.h"
+#include "agent/feed/host_turn_feed_records.h"
 #include "support/json.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "agent/turn/feed/face_lists.h"
+#include "agent/feed/face_lists.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/turn/faces/tool_call_face.h"

@@ -5,7 +5,7 @@
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/lists/turn_list_filters.h"
-#include "agent/core/catalogue/tool_offer_filter.h"
+#include "agent/catalogue/tool_offer_filter.h"
 
 namespace quorvex::turn {
 

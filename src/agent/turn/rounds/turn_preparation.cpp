@@ -9,7 +9,7 @@
 #include "support/text.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/tools/current_versions/seated_file_blocks.h"
-#include "agent/core/catalogue/provider_tools.h"
+#include "agent/catalogue/provider_tools.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
 #include "agent/turn/outcome/host_turn_llm_overlay.h"
 

@@ -18,7 +18,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "agent/turn/feed/host_turn_context.h"
+#include "agent/feed/host_turn_context.h"
 #include "runtime/cancellation.h"
 #include "runtime/task_group.h"
 #include "support/json.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "llm/llm_usage.h"
 #include "orchestrator/host/host_backend.h"
 #include "runtime/cancellation.h"

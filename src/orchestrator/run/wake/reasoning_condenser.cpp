@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "agent/turn/host/wake/reasoning_bailout.h"
+#include "agent/loop/wake/reasoning_bailout.h"
 #include "llm/structured_completion.h"
 #include "orchestrator/driver/wake_diagnostics.h"
 #include "runtime/timer.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "llm/provider_settings.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 #include "llm/provider_settings.h"
 #include "orchestrator/host/host_backend.h"
 

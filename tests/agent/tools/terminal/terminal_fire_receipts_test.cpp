@@ -13,7 +13,7 @@ namespace quorvex::tools {
 namespace {
 
 // The JSON object of the tool result a record gives, answering a call of the record's own identity.
-Json run_result_json(const TerminalToolResult& record) {
+Json record_result_json(const TerminalToolResult& record) {
   const ToolCall call{record.id, record.name, record.transport_tool_call_id, Json::object()};
   return tool_result_json(terminal_run_result(call, record));
 }
@@ -55,7 +55,7 @@ TEST(TerminalFireReceipts, ARunReceiptCopiesTheEventAndIsLiveOnlyForLiveStatuses
   EXPECT_TRUE(record.purpose_settlement.empty());
   EXPECT_TRUE(record.stderr_text.empty());
   EXPECT_TRUE(record.error.empty());
-  EXPECT_EQ(run_result_json(record)["emittedCommand"], " npm test ");
+  EXPECT_EQ(record_result_json(record)["emittedCommand"], " npm test ");
 
   for (const char* status : {"running", "detached", "ready_background", "blocked_for_input"}) {
     TerminalEvent live = event;
@@ -154,7 +154,7 @@ TEST(TerminalFireReceipts, ACdAndASettledCallRunNothing) {
   EXPECT_EQ(settled.cwd,
             "/work/\xEF\xBF\xBD"
             "app");
-  const Json json = run_result_json(settled);
+  const Json json = record_result_json(settled);
   EXPECT_FALSE(json.contains("receiptText"));
   EXPECT_FALSE(json.contains("emittedCommand"));
   EXPECT_EQ(json["architectureSettled"], true);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "agent/core/agent_tool_registry.h"
-#include "agent/core/catalogue/provider_tools.h"
+#include "agent/catalogue/provider_tools.h"
 #include "agent/turn/rounds/offered_tool_catalogue.h"
 #include "testing/file_text.h"
 

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "agent/turn/host_turn_dispatch.h"
 #include "orchestrator/records/orchestrator_seal.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/pause_gate.h"
 #include "paths/brain_paths.h"
+#include "registry/host_turn_dispatch.h"
 #include "registry/window_routing.h"
 #include "runtime/runtime.h"
 #include "testing/kept_windows.h"

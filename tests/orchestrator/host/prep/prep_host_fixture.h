@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "agent/dispatch/dispatch_round_fixture.h"
-#include "agent/turn/host/state/host_turn_services.h"
+#include "agent/loop/state/host_turn_services.h"
 #include "http/transfer_loop.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/orchestrator_host_services.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/turn/host/wake/reasoning_bailout.h"
+#include "agent/loop/wake/reasoning_bailout.h"
 #include "orchestrator/run/wake/wake_provider_fixture.h"
 #include "support/text.h"
 

@@ -12,7 +12,7 @@
 #include "llm/provider_settings.h"
 #include "runtime/runtime.h"
 #include "testing/local_llm_provider.h"
-#include "agent/side_calls/context/side_call_context.h"
+#include "agent/side_call_context/side_call_context.h"
 
 namespace quorvex::orchestrator::run::wake_testing {
 

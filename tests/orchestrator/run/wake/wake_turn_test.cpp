@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "agent/dispatch/round/agent_tool_host.h"
-#include "agent/turn/host/state/host_turn_services.h"
+#include "agent/loop/state/host_turn_services.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"

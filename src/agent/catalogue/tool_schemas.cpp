@@ -1,0 +1,53 @@
+#include "agent/catalogue/tool_schemas.h"
+
+#include <array>
+#include <utility>
+
+#include "agent/catalogue/mcp_call_schema.h"
+#include "agent/catalogue/research_user_tool_schemas.h"
+#include "agent/catalogue/terminal_browser_tool_schemas.h"
+#include "agent/catalogue/workspace_file_tool_schemas.h"
+#include "agent/tools/workspace_query/workspace_query_input.h"
+
+namespace quorvex::tools {
+namespace {
+
+Json mcp_call_schema_without_servers() { return mcp_server_id_schema({}); }
+
+using SchemaBuilder = Json (*)();
+
+constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuilders{{
+    {"workspace_read_files", &workspace_read_files_schema},
+    {"workspace_query", &workspace_query_schema},
+    {"terminal_run", &terminal_run_schema},
+    {"terminal_send", &terminal_send_schema},
+    {"terminal_stop", &terminal_stop_schema},
+    {"browser_inspect_page", &browser_inspect_page_schema},
+    {"browser_interact", &browser_interact_schema},
+    {"browser_view", &browser_view_schema},
+    {"browser_nav", &browser_nav_schema},
+    {"browser_webmcp", &browser_webmcp_schema},
+    {"research_codebase", &research_codebase_schema},
+    {"glimmerod_analyze", &glimmerod_analyze_schema},
+    {"research_web", &research_web_schema},
+    {"files_create_new", &files_create_new_schema},
+    {"files_make_edits", &files_make_edits_schema},
+    {"files_prepend_or_append_to_exact_match_text", &files_prepend_or_append_schema},
+    {"skill_use", &skill_use_schema},
+    {"user_explain_with_whiteboard", &user_explain_with_whiteboard_schema},
+    {"user_ask_question", &user_ask_question_schema},
+    {"mcp_call", &mcp_call_schema_without_servers},
+    {"user_snippets_stash", &user_snippets_stash_schema},
+    {"user_snippets_search", &user_snippets_search_schema},
+}};
+
+}  // namespace
+
+std::optional<Json> build_tool_schemas(std::string_view wire_name) {
+  for (const auto& [name, build] : kSchemaBuilders) {
+    if (name == wire_name) return build();
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvex::tools

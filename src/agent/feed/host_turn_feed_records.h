@@ -1,0 +1,47 @@
+#pragma once
+// The feed records a host turn builds outside its stream feed head: the envelope that names the turn
+// (its context, session, turn and wake index), the assistant text of a side call, the announcement of
+// a provider request and the withdrawal of faces that will never finish.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/feed/host_turn_context.h"
+#include "records/host_turn_records.h"
+#include "support/json.h"
+
+namespace quorvex::feed {
+
+inline constexpr std::string_view kAbandonRunningPaintsKind = "abandon_running_paints";
+
+// Who a feed record belongs to.
+struct HostTurnFeedIdentity {
+  std::string job_id;  // empty for a window-started turn
+  std::string chat_id;
+  records::TurnPolicy policy;
+  std::optional<std::string> window_label;
+  std::string session_id;
+  std::string turn_id;
+  std::uint32_t wake_index = 0;
+};
+
+// The host-turn context of the identity plus sessionId, turnId, wakeIndex and the delta.
+Json build_host_turn_feed_record(const HostTurnFeedIdentity& identity, Json delta);
+
+// A feed record (with an empty job id, whatever the identity holds) whose delta is
+// {kind "assistant", content: text}.
+Json build_feed_delta(const HostTurnFeedIdentity& identity, std::string_view text);
+
+// The base when it is an object (else {}), with kind "minted_request" and the model set.
+Json build_minted_request_event(std::string_view model, Json base);
+
+// Nothing for an empty list; otherwise one feed record {kind "abandon_running_paints", ids} through
+// emit_host_turn_event with the settings.
+void emit_abandon_running_paints(const HostTurnEventEmitter& emit, const HostTurnFeedIdentity& identity,
+                                 const std::vector<std::string>& face_ids,
+                                 const std::optional<records::HostTurnLlmOverlay>& llm);
+
+}  // namespace quorvex::feed

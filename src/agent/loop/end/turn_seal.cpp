@@ -1,0 +1,175 @@
+#include "agent/loop/end/turn_seal.h"
+
+#include <utility>
+
+#include "agent/side_calls/automatic_verification.h"
+#include "agent/loop/rounds/browser_idle_release.h"
+#include "lanes/live_generations.h"
+#include "support/text.h"
+#include "support/time.h"
+#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/edit/written_paths.h"
+#include "agent/feed/host_turn_feed_records.h"
+#include "agent/turn/outcome/stopped_turn_outcome.h"
+#include "agent/turn/snapshot/model_call_trace.h"
+#include "agent/turn/snapshot/turn_record.h"
+#include "agent/turn/world/turn_ids.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+// The request body of the latest trace that sent messages, else {model}.
+Json failure_request_body(const turn::TurnSnapshotState& state) {
+  for (auto trace = state.model_call_traces.rbegin(); trace != state.model_call_traces.rend(); ++trace) {
+    if (!trace->is_object()) continue;
+    const auto body = trace->find("requestBody");
+    if (body == trace->end() || !body->is_object()) continue;
+    const auto messages = body->find("messages");
+    if (messages != body->end() && messages->is_array() && !messages->empty()) return *body;
+  }
+  return Json{{"model", state.model}};
+}
+
+Json seal_base(const HostTurnState& state) {
+  Json base = host_turn_context(state);
+  base["sessionId"] = state.session_id;
+  base["assistantLiveId"] = turn::mint_assistant_live_id(state.assistant_live_id, state.turn_id, state.wake_index);
+  return base;
+}
+
+// Stores the turn in its thread and sends the seal; the store blocks, so it runs on the blocking pool.
+// It uses the turn's own state, so the turn waits for it to end even when it is stopped meanwhile
+// (as every turn is when the application exits).
+runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& state, std::string status,
+                                   std::optional<std::string> error, Json base) {
+  auto seal = [&services, &state, status = std::move(status), error = std::move(error), base = std::move(base)] {
+    emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
+                        state.run.record, state.turn_id, status, error, base, state.args.llm);
+  };
+  co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
+}
+
+void release_generation(HostTurnServices& services, const HostTurnState& state) {
+  if (services.tools.lanes)
+    lanes::end_lane_generation_if_current(*services.tools.lanes, state.args.lane_key, state.args.generation);
+}
+
+std::optional<std::string> id_or_none(const std::string& id) {
+  return id.empty() ? std::nullopt : std::optional<std::string>(id);
+}
+
+void put_current_versions(TurnOutcome& outcome, const std::optional<Json>& current_versions) {
+  if (!current_versions) return;
+  outcome.current_versions = *current_versions;
+  outcome.current_versions_content = tools::render_current_versions_text(*current_versions).value_or("");
+}
+
+}  // namespace
+
+void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::TurnStoreAccess& store,
+                         turn::TurnSnapshotState& state, std::string_view turn_id, std::string_view status,
+                         const std::optional<std::string>& error, Json base_payload,
+                         const std::optional<records::HostTurnLlmOverlay>& llm) {
+  Json payload = base_payload.is_object() ? std::move(base_payload) : Json::object();
+  if (const std::string id = trimmed(turn_id); !id.empty()) {
+    payload["turnId"] = id;
+    if (string_member(payload, "assistantLiveId").empty()) {
+      payload["assistantLiveId"] = turn::mint_assistant_live_id("", id, state.first_round);
+    }
+  }
+  if (!trim_white_space(state.thread_id).empty()) {
+    payload["threadId"] = state.thread_id;
+    payload["chatId"] = state.thread_id;
+  }
+  payload["status"] = std::string(status);
+  if (error) {
+    if (!trim_white_space(*error).empty()) payload["error"] = *error;
+    if (!turn::traces_have_error(state.model_call_traces)) {
+      const std::string started_at = state.started_at.empty() ? now_rfc3339() : state.started_at;
+      state.model_call_traces.push_back(turn::snapshot_turn_outcome(
+          state.first_round, 0, {}, state.model, started_at, *error, failure_request_body(state)));
+    }
+  }
+  payload["aggregateUsage"] = turn::snake_case_usage_json(state.usage);
+
+  if (!state.running_paint_ids.empty()) {
+    Json abandon = payload;
+    abandon["delta"] =
+        Json{{"kind", std::string(feed::kAbandonRunningPaintsKind)}, {"ids", state.running_paint_ids}};
+    feed::emit_host_turn_event(emit, feed::kProjectHostFeedAction, std::move(abandon), llm);
+    state.running_paint_ids.clear();
+  }
+
+  turn::finish_turn_snapshot(store, state, turn_id, status, error);
+  feed::emit_host_turn_event(emit, kSealHostTurnAction, std::move(payload), llm);
+}
+
+TurnOutcome early_stopped_outcome(const HostTurnState& state) {
+  TurnOutcome outcome;
+  outcome.status = TurnStatus::Stopped;
+  outcome.thread_id = state.args.thread_id;
+  outcome.error = std::string(turn::kStoppedByYouError);
+  return outcome;
+}
+
+runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
+  Json base = seal_base(state);
+  co_await store_and_emit(services, state, "cancelled", std::nullopt, std::move(base));
+  TurnOutcome outcome = early_stopped_outcome(state);
+  outcome.turn_id = id_or_none(state.turn_id);
+  put_current_versions(outcome, state.run.current_versions);
+  co_return outcome;
+}
+
+runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurnState& state, std::string error) {
+  Json base = seal_base(state);
+  base["error"] = error;  // kept even when blank, where the seal leaves a blank error out
+  co_await store_and_emit(services, state, "failed", error, std::move(base));
+  TurnOutcome outcome;
+  outcome.status = TurnStatus::Failed;
+  outcome.thread_id = state.args.thread_id;
+  outcome.turn_id = id_or_none(state.turn_id);
+  outcome.error = std::move(error);
+  co_return outcome;
+}
+
+runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostTurnState& state) {
+  // A chat's working tab is closed at the end of its second completed turn in a row without browser use.
+  co_await count_idle_browser_turn(services, state.args.thread_id, state.run.browser_used);
+  Json base = seal_base(state);
+  base["assistantText"] = state.final_text;
+  base["reasoning"] = state.final_reasoning;
+  base["usage"] = turn::snake_case_usage_json(state.final_usage);
+  const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
+
+  // The files the turn wrote, from its receipts' observations.
+  Json written = tools::collect_written_paths(state.run.receipts);
+  std::vector<Json> verification;
+  if (state.args.policy.build_check && !written.empty()) {
+    gates::VerificationInput input{state.args.window_label, state.args.thread_id,
+                                   std::vector<Json>(written.begin(), written.end()), state.run.results,
+                                   state.args.cancel};
+    verification = co_await gates::run_automatic_verification(services.tools, std::move(input));
+    // A stop during the check ends the check and with it the turn.
+    if (is_stopped(state)) co_return co_await seal_stopped_turn(services, state);
+  }
+  Json receipt = Json{{"mutationReceipts", written},
+                      {"verificationReceipts", verification},
+                      {"usage", aggregate},
+                      {"stepBudgetExhausted", state.step_budget_exhausted}};
+  base["turnReceipt"] = receipt;
+  release_generation(services, state);
+  co_await store_and_emit(services, state, "turn_complete", std::nullopt, std::move(base));
+
+  TurnOutcome outcome;
+  outcome.status = TurnStatus::Completed;
+  outcome.turn_receipt = std::move(receipt);
+  outcome.assistant_text = std::move(state.final_text);
+  outcome.thread_id = state.args.thread_id;
+  outcome.turn_id = id_or_none(state.turn_id);
+  outcome.current_versions_content = std::string();
+  put_current_versions(outcome, state.run.current_versions);
+  co_return outcome;
+}
+
+}  // namespace quorvex::host_turn

@@ -1,0 +1,113 @@
+#include "agent/loop/host_turn_task.h"
+
+#include <utility>
+
+#include "agent/loop/run_host_turn.h"
+#include "lanes/lane_reads.h"
+#include "lanes/live_generations.h"
+#include "support/heap_release.h"
+#include "support/text.h"
+#include "agent/turn/context/current_versions_storage.h"
+#include "registry/host_turn_dispatch.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+// Reading and writing the stored deposit block on the brain store.
+runtime::Task<std::optional<Json>> load_stored_deposit(HostTurnServices& services, std::string root,
+                                                       std::string thread) {
+  auto load = [&services, root = std::move(root), thread = std::move(thread)] {
+    return turn::load_turn_current_versions_deposit(services.tools.paths, *services.stores, root, thread);
+  };
+  co_return co_await services.tools.runtime.run_blocking(std::move(load));
+}
+
+runtime::Task<void> keep_deposit(HostTurnServices& services, lanes::ChatLaneHost& lanes, const std::string& thread,
+                                 const std::optional<std::string>& root, std::optional<Json> deposit) {
+  (void)lanes::set_current_versions_deposit_for_chat(lanes.lanes(), thread, deposit);
+  if (!root) co_return;
+  auto store = [&services, root = *root, thread, deposit = std::move(deposit)] {
+    turn::store_current_versions_deposit(services.tools.paths, *services.stores, root, thread, deposit);
+  };
+  co_await services.tools.runtime.run_blocking(std::move(store));
+}
+
+}  // namespace
+
+runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services, start::TurnLaunch launch) {
+  const turn::HostTurnDispatch& dispatch = services.tools.dispatch;
+  if (!services.tools.lanes) co_return Result<TurnOutcome>(Err(kLaneHostUnavailable));
+  lanes::ChatLaneHost& lanes = *services.tools.lanes;
+
+  // The starter checked the launch: its ids are trimmed and given, its text is not blank. The turn
+  // holds the thread's window binding and folder for its own life.
+  const std::string thread_id = launch.thread_id;
+  const std::optional<std::string> window_label = launch.window_label;
+  if (window_label) registry::bind_thread_window(dispatch.routing(), thread_id, *window_label);
+
+  auto resolved = lanes::resolve_chat_folder(lanes.lanes(), thread_id, launch.workspace_root);
+  if (!resolved.ok()) {
+    registry::unbind_thread_window(dispatch.routing(), thread_id);
+    co_return Result<TurnOutcome>(Err(resolved));
+  }
+  auto live = lanes::start_live_generation(lanes, thread_id, launch.parent_cancel);
+  if (!live.ok()) {
+    registry::unbind_thread_window(dispatch.routing(), thread_id);
+    co_return Result<TurnOutcome>(Err(live));
+  }
+  const std::uint64_t generation = live->generation;
+  const std::optional<std::string> folder = live->bound_folder;
+  if (window_label) {
+    registry::mark_host_turn_ready(dispatch.routing(), *window_label, folder);
+  }
+
+  HostTurnArgs args;
+  args.lane_key = thread_id;
+  args.generation = generation;
+  args.job_id = trimmed(launch.job_id);
+  args.thread_id = thread_id;
+  args.text = std::move(launch.text);
+  args.attached_paths = std::move(launch.attached_paths);
+  args.llm = std::move(launch.llm);
+  args.window_label = window_label;
+  args.given_turn_id = std::move(launch.turn_id);
+  args.given_assistant_live_id = std::move(launch.assistant_live_id);
+  args.workspace_root = folder;
+  args.model_content = std::move(launch.model_content);
+  args.images = std::move(launch.images);
+  args.wake_tool_prefs = std::move(launch.wake_tool_prefs);
+  args.prior_usage = launch.prior_usage;
+  args.cancel = live->token;
+  args.policy = launch.policy;
+  // The orchestrator's turns carry the chat's CURRENT VERSIONS deposit from one turn to the next.
+  const bool keeps_deposit = args.policy.driver == records::TurnDriver::kOrchestrator;
+  if (keeps_deposit) {
+    if (launch.current_versions_deposit && launch.current_versions_deposit->is_object()) {
+      args.current_versions_deposit = std::move(launch.current_versions_deposit);
+    } else if (auto kept = lanes::current_versions_deposit_for_chat(lanes.lanes(), thread_id)) {
+      args.current_versions_deposit = std::move(kept);
+    } else if (folder) {
+      args.current_versions_deposit = co_await load_stored_deposit(services, *folder, thread_id);
+    }
+  }
+
+  TurnOutcome outcome = co_await run_host_turn(services, std::move(args));
+
+  if (!keeps_deposit) {
+    co_await keep_deposit(services, lanes, thread_id, folder, std::nullopt);
+  } else if (outcome.status == TurnStatus::Completed ||
+             (outcome.status == TurnStatus::Stopped && outcome.current_versions)) {
+    co_await keep_deposit(services, lanes, thread_id, folder, outcome.current_versions);
+  }
+  lanes::end_lane_generation_if_current(lanes, thread_id, generation);
+  // A newer turn of the chat may already run, bound to its window: it keeps its binding.
+  if (!lanes::is_lane_generating(lanes.lanes(), thread_id)) {
+    registry::unbind_thread_window(dispatch.routing(), thread_id);
+  }
+  // The turn's copies of its conversation are freed by now; their pages go back instead of keeping the
+  // process as large as its largest turn.
+  co_await services.tools.runtime.run_blocking([] { release_free_heap(); });
+  co_return outcome;
+}
+
+}  // namespace quorvex::host_turn

@@ -1,0 +1,39 @@
+#include "agent/loop/opening/turn_opening.h"
+
+#include "support/text.h"
+#include "support/time.h"
+#include "support/uuid.h"
+#include "agent/turn/turn_world_mint.h"
+
+namespace quorvex::host_turn {
+
+void open_turn_record(HostTurnState& state) {
+  const HostTurnArgs& args = state.args;
+  state.turn_id = args.given_turn_id && !trim_white_space(*args.given_turn_id).empty() ? trimmed(*args.given_turn_id)
+                                                                                       : turn::mint_turn_id();
+  state.assistant_live_id = turn::mint_assistant_live_id(args.given_assistant_live_id.value_or(""), state.turn_id, 1);
+  state.session_id = "coding_" + new_uuid_v4();
+
+  turn::TurnSnapshotState& record = state.run.record;
+  record.turn_id = state.turn_id;
+  record.thread_id = args.thread_id;
+  record.user_text = args.text;
+  record.started_at = now_rfc3339();
+  record.model = args.llm && args.llm->model ? *args.llm->model : std::string();
+  record.workspace_root = args.workspace_root;
+  record.model_content = args.model_content;
+  record.images = args.images;
+  record.origin = args.policy.origin;
+  llm::add_llm_usage(record.usage, args.prior_usage);
+}
+
+runtime::Task<OpeningEnd> open_turn(HostTurnServices& services, HostTurnState& state) {
+  open_turn_record(state);
+  co_await title_thread(services, state);
+  if (is_stopped(state)) co_return OpeningEnd::EarlyStop;
+  announce_turn_context(services, state);
+  co_await transcribe_turn_images(services, state);
+  co_return co_await open_conversation(services, state);
+}
+
+}  // namespace quorvex::host_turn

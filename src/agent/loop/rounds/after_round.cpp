@@ -1,0 +1,96 @@
+#include "agent/loop/rounds/after_round.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "agent/loop/mise/mise_side_call.h"
+#include "support/text.h"
+#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/current_versions/deposit_folding.h"
+#include "agent/tools/skills/loaded_skills.h"
+#include "agent/tools/terminal/terminal_stamp.h"
+#include "agent/tools/current_versions/round_seating.h"
+#include "agent/tools/current_versions/seat_expiry.h"
+#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/rounds/file_reseating.h"
+#include "agent/turn/rounds/thread_exchange_cache.h"
+#include "agent/turn/rounds/tool_round_messages.h"
+#include "agent/turn/rounds/tool_exchange_compaction.h"
+#include "agent/turn/rounds/tool_round_refresh.h"
+
+namespace quorvex::host_turn {
+
+runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
+                                      const Intake& intake, tools::ToolRoundOutput& round) {
+  TurnRun& run = state.run;
+  const bool window_mode = !driven_by_orchestrator(state.args);
+  const std::vector<std::string> changed = tools::mutation_changed_paths(round.results);
+  turn::append_unique_path_notes(run.path_notes, std::exchange(run.pending_path_notes, {}));
+  if (tools::round_created_or_edited(round.results)) {
+    if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
+    if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);
+  }
+  std::optional<Json> merged;
+  if (run.current_versions) {
+    tools::deposit_deferred_blocks(*run.current_versions, round.results);
+    merged = *run.current_versions;
+  }
+  // The files the round read or changed, read once and seated for the next request.
+  if (services.tools.lanes && services.tools.index_locks) {
+    auto seat = [&services, &state, &round, &merged, window_mode] {
+      const tools::WorkspaceToolServices workspace{services.tools.paths, *services.tools.index_locks,
+                                                   *services.tools.concern_snapshots, services.tools.policies.get()};
+      tools::wire::emit_inspect_seats(
+          tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.thread_id}, round.results,
+          state.run.current_versions, merged, window_mode);
+    };
+    co_await services.tools.runtime.run_blocking(std::move(seat));
+  }
+  for (const std::string& path : changed) {
+    if (std::find(run.mutated_paths.begin(), run.mutated_paths.end(), path) == run.mutated_paths.end())
+      run.mutated_paths.push_back(path);
+  }
+
+  // The earlier exchanges the round supersedes leave the turn's messages.
+  const std::vector<std::string> round_mutated = tools::wire::collect_mutated_result_paths(round.results);
+  turn::settle_tool_round_wires(round.results, state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
+                                state.compacted_groups, round_mutated, window_mode);
+
+  // File bodies seated earlier in the conversation follow the round's edits.
+  if (window_mode) {
+    std::vector<std::string> hung = round_mutated;
+    for (std::string& path : tools::wire::collect_emitted_mutation_paths(round.results)) {
+      hung.push_back(std::move(path));
+    }
+    bool changed_seats = false;
+    if (!hung.empty()) changed_seats = turn::hang_file_blocks_in_tool_messages(state.history, hung);
+    std::set<std::string> touched;
+    for (const tools::ToolResult& result : round.results) {
+      changed_seats |= turn::refresh_seats_after_mutation(
+          touched, result, state.turn_messages, &state.history,
+          turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
+                                    state.compacted_groups},
+          true);
+    }
+    (void)changed_seats;
+  }
+  tools::collect_loaded_skills(round.results, run.loaded_skills);
+  if (services.tools.terminals) {
+    // It asks the terminal host for each session's state: off the runtime's workers.
+    auto stamp = [&services, &state, &round] {
+      tools::stamp_native_terminal_state(*services.tools.terminals, state.args.window_label, state.args.thread_id,
+                                         round.results);
+    };
+    co_await services.tools.runtime.run_blocking(std::move(stamp));
+  }
+  const bool opening_flag = is_first_exchange(state.world);
+  std::string opening_line = turn::pick_opening_line_for_tool_round(state.wake_index, reply.content,
+                                                                    intake.expansion.calls, opening_flag);
+  co_await append_tool_round_messages(services, state, reply, intake, round.results, std::move(opening_line));
+  state.notes_merge_pending = false;
+  state.tail_refresh_pending = true;
+}
+
+}  // namespace quorvex::host_turn

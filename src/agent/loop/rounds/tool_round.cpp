@@ -1,0 +1,109 @@
+#include "agent/loop/rounds/tool_round.h"
+
+#include "agent/loop/rounds/browser_idle_release.h"
+
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "agent/dispatch/execute_agent_tool.h"
+#include "llm/provider_settings.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/turn/faces/round_faces.h"
+#include "agent/turn/rounds/tool_call_json_forms.h"
+#include "agent/turn/snapshot/settled_tool_events.h"
+#include "agent/turn/snapshot/model_call_trace.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+Json batch_context(const HostTurnState& state, const ProviderReply& reply, const Intake& intake) {
+  Json context = host_turn_context(state);
+  context["sessionId"] = state.session_id;
+  context["turnId"] = state.turn_id;
+  context["assistantContent"] = reply.content;
+  context["transportToolCalls"] = turn::render_transport_tool_calls_json(reply.tool_calls);
+  context["tools"] = turn::render_tool_calls_json(intake.expansion.calls);
+  context["wakeIndex"] = state.wake_index;
+  context["reasoning"] = reply.reasoning;
+  context["reasoningDetails"] = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);
+  context["usage"] = turn::snake_case_usage_json(reply.usage);
+  // The ask tool poses the turn's questions to the orchestrator's proxy when the orchestrator answers them.
+  if (state.args.policy.questions == records::ApprovalAsker::kOrchestrator) context["viaRoduzazed"] = true;
+  return context;
+}
+
+tools::ToolTurnContext tool_turn_context(const HostTurnState& state) {
+  tools::ToolTurnContext turn;
+  turn.thread_id = state.args.thread_id;
+  turn.turn_id = state.turn_id;
+  turn.api_key = state.world.api_key;
+  turn.side_call_model = state.world.model;
+  turn.endpoint = llm::optional_chat_completions_url(state.world.endpoint);
+  turn.mcp_servers = state.world.mcp_servers;
+  turn.maker.api_base = state.world.desktop_api_base;
+  if (!state.world.id_token.empty()) turn.maker.id_token = state.world.id_token;
+  turn.conversation = state.world.messages;
+  return turn;
+}
+
+std::vector<tools::ToolCall> dispatcher_calls(const std::vector<turn::ExpandedToolCall>& expanded) {
+  std::vector<tools::ToolCall> calls;
+  calls.reserve(expanded.size());
+  for (const turn::ExpandedToolCall& call : expanded)
+    calls.push_back(tools::ToolCall{call.id, call.name, call.transport_tool_call_id, call.arguments});
+  return calls;
+}
+
+template <class T>
+void append_copies(std::vector<T>& into, const std::vector<T>& items) {
+  into.insert(into.end(), items.begin(), items.end());
+}
+
+}  // namespace
+
+runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurnState& state,
+                                            ProviderReply& reply, const Intake& intake,
+                                            tools::ToolRoundOutput& round) {
+  const std::vector<turn::ExpandedToolCall>& expanded = intake.expansion.calls;
+  if (is_stopped(state)) co_return RoundEnd::Stopped;
+  const Json metadata = batch_context(state, reply, intake);
+  turn::emit_paint_face(services.emit, feed_identity(state), expanded);
+
+  const std::vector<tools::ToolCall> calls = dispatcher_calls(expanded);
+  const tools::ToolTurnContext turn = tool_turn_context(state);
+  const std::unordered_set<std::string> offered(state.request_tool_names.begin(), state.request_tool_names.end());
+  dispatch::ToolRoundRequest request{calls,         metadata,
+                                     turn,          state.args.cancel,
+                                     state.repeats, state.args.window_label.value_or(""),
+                                     state.args.policy.edit_approvals, &offered};
+  round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
+  // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
+  const std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
+  if (!receipts.empty()) emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", receipts}});
+  if (is_stopped(state)) co_return RoundEnd::Stopped;
+
+  TurnRun& run = state.run;
+  const std::uint64_t count = std::uint64_t(run.record.tool_count) + calls.size();
+  run.record.tool_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
+  for (const tools::ToolCall& call : calls) {
+    if (tools::is_browser_tool(call.name)) run.browser_used = true;
+  }
+  co_await count_idle_browser_calls(services, state.args.thread_id, calls);
+  append_copies(run.record.model_call_traces, round.side_traces);
+  if (tools::has_side_usage(round)) add_usage(state, llm::counted_llm_usage(round.side_usage));
+  append_copies(run.results, round.results);
+  append_copies(run.receipts, round.receipts);
+  turn::note_settled_tool_events(run.record, round.receipts);
+  run.record.model_call_traces.push_back(turn::snapshot_turn_run(reply, state.wake_index, state.world.messages.size(),
+                                                                 state.request_tool_names, state.request_model,
+                                                                 state.request_started_at));
+  turn::AssistantSegment segment{reply.content, reply.reasoning, {}};
+  append_copies(segment.tool_events, receipts);
+  run.record.segments.push_back(std::move(segment));
+  co_return RoundEnd::Done;
+}
+
+}  // namespace quorvex::host_turn

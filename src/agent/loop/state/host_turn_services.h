@@ -1,0 +1,44 @@
+#pragma once
+// What a host turn reaches of the application: the agent tools' host (runtime, folders, chat lanes,
+// windows, host-turn dispatch, provider access), the brain stores its thread is kept in, the task
+// group its stream relays and background naming run in, the route of its events, and the facts of
+// this machine its prompt states. Built by the application for each turn; everything outlives it.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <vector>
+
+#include "brain/history_stores.h"
+#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/feed/host_turn_feed_records.h"
+#include "agent/feed/host_turn_context.h"
+#include "platform/host_platform_facts.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "runtime/task_group.h"
+#include "support/json.h"
+#include "agent/core/house_tool_seating_host.h"
+#include "agent/turn/topic_title_spawn.h"
+
+namespace quorvex::host_turn {
+
+struct HostTurnServices {
+  dispatch::AgentToolHost tools;
+  std::shared_ptr<brain::HistoryStores> stores;
+  runtime::TaskGroup& tasks;          // the stream relays and the topic-title job
+  feed::HostTurnEventEmitter emit;    // host-turn events to the turn's window
+  tools::HouseToolSeatingHost* seating = nullptr;
+  turn::TopicTitleHost titles;        // runtime null: no topic titles
+  platform::HostPlatformFacts facts;  // read by the starter
+  // The longest the provider may stay silent before and during a streamed reply; none: the
+  // provider client's own time-outs.
+  std::optional<std::chrono::milliseconds> stream_stall_limit;
+  // The most text one streamed reply may gather, and the longest it may run; none: the provider
+  // client's own limits (kMaxStreamedReplyBytes, kMaxStreamedReplyTime).
+  std::optional<std::size_t> reply_size_limit;
+  std::optional<std::chrono::milliseconds> reply_time_limit;
+};
+
+}  // namespace quorvex::host_turn

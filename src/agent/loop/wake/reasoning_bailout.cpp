@@ -1,0 +1,172 @@
+#include "agent/loop/wake/reasoning_bailout.h"
+
+#include <utility>
+
+#include "agent/loop/wake/failure_dispatch.h"
+#include "llm/structured_completion.h"
+#include "runtime/timer.h"
+#include "support/text.h"
+#include "support/time.h"
+#include "agent/turn/snapshot/model_call_trace.h"
+
+namespace quorvex::host_turn {
+
+std::string_view bailout_condenser_prompt() {
+  return "You are a reasoning bailout condenser.\n\n"
+         "A coding agent has been reasoning for too long and is trapped in a loop. You are given everything it "
+         "reasoned so far. Your job is to distill it into action so the agent can snap out of it and move.\n\n"
+         "Extract:\n"
+         "1. DECISIONS \u2014 the concrete conclusions the reasoning reached. What did it figure out? What did it "
+         "settle on? Only what is actually decided, not open questions.\n"
+         "2. NEXT_MOVE \u2014 the minimum mutation(s) that move this forward regardless of what comes after. Tool "
+         "calls this wake. Not a plan. Not a list of later steps.\n\n"
+         "Be terse. The agent is stuck; it needs clarity, not more words.\n\n"
+         "No commentary. Call vantor_reasoning_bailout.";
+}
+
+std::string_view bailout_spin_text() {
+  return "You were spinning out vs taking action. You have enough to act. Act on the minimum mutation(s) that "
+         "moves this forward regardless of what comes after by calling the tool(s) now. You can re-assess where "
+         "you stand in the subsequent turn.";
+}
+
+Json bailout_reply_schema() {
+  return Json{{"type", "object"},
+              {"additionalProperties", false},
+              {"required", {"decisions", "next_move"}},
+              {"properties",
+               {{"decisions",
+                 {{"type", "string"},
+                  {"description",
+                   "The concrete conclusions the reasoning reached. What was figured out or settled on."}}},
+                {"next_move",
+                 {{"type", "string"},
+                  {"description", "The minimum mutation(s) that move this forward regardless of what comes after. "
+                                  "Tool calls this wake. Not a plan."}}}}}};
+}
+
+std::string combine_reasoning_text(std::string_view first, std::string_view second) {
+  if (!first.empty() && !second.empty()) return std::string(first) + "\n" + std::string(second);
+  return std::string(first.empty() ? second : first);
+}
+
+Json bailout_exchange_record(std::string_view model, std::string_view reasoning, std::string_view started_at,
+                             std::string_view raw_reply, const llm::LlmUsage& usage,
+                             const std::optional<std::string>& error) {
+  const std::string name(kBailoutSchemaName);
+  Json request_body = {
+      {"model", model},
+      {"messages",
+       {{{"role", "system"}, {"content", bailout_condenser_prompt()}}, {{"role", "user"}, {"content", reasoning}}}},
+      {"tools", {{{"type", "function"}, {"function", {{"name", name}, {"parameters", {{"type", "object"}}}}}}}},
+      {"tool_choice", {{"type", "function"}, {"function", {{"name", name}}}}}};
+  Json response = {{"model", model}, {"content", raw_reply}, {"usage", turn::snake_case_usage_json(usage)}};
+  Json record = {{"actor", "bailout"},
+                 {"sideCall", true},
+                 {"sideCallTitle", "REASONING BAILOUT"},
+                 {"sideCallSchemaName", name},
+                 {"mode", "STRUCTURED_SIDE_CALL"},
+                 {"iteration", 0},
+                 {"messageCount", 2},
+                 {"startedAt", started_at},
+                 {"createdAt", started_at},
+                 {"endedAt", now_rfc3339()},
+                 {"requestBody", std::move(request_body)},
+                 {"content", raw_reply}};
+  if (error) {
+    record["error"] = *error;
+    response["error"] = *error;
+  }
+  record["response"] = std::move(response);
+  return record;
+}
+
+namespace {
+
+struct Condensed {
+  std::string nudge;
+  Json record;
+  llm::LlmUsage usage;
+};
+
+runtime::Task<std::optional<Condensed>> condense(HostTurnServices& services, HostTurnState& state,
+                                                 const std::string& reasoning) {
+  const turn::TurnWorld& world = state.world;
+  if (is_stopped(state) || trim_white_space(world.api_key).empty() || trim_white_space(world.model).empty())
+    co_return std::nullopt;
+  llm::StructuredCallInputs inputs;
+  inputs.api_key = world.api_key;
+  inputs.model = world.model;
+  inputs.messages = {llm::new_chat_message("system", bailout_condenser_prompt()),
+                     llm::new_chat_message("user", reasoning)};
+  inputs.tool_name = std::string(kBailoutSchemaName);
+  inputs.schema = bailout_reply_schema();
+  inputs.endpoint = world.endpoint;
+  inputs.thread_id = state.args.thread_id;
+  inputs.referer = services.tools.provider.referer;
+  inputs.cancel = state.args.cancel.child();
+  inputs.openrouter_url = services.tools.provider.openrouter_url;
+  inputs.transfers = services.tools.provider.transfers;
+  const runtime::CancellationToken cancel = inputs.cancel;
+  const std::string started_at = now_rfc3339();
+  auto call = llm::structured_json_completion<records::turn_gate::BailoutJson>(std::move(inputs),
+                                                                               llm::parse_bailout_output);
+  auto answer = co_await runtime::with_timeout(std::move(call), kBailoutTimeout);
+  if (!answer) {
+    cancel.cancel();
+    co_return std::nullopt;
+  }
+  if (!answer->ok()) co_return std::nullopt;
+  const std::string decisions = trimmed((*answer)->reply.decisions);
+  const std::string next_move = trimmed((*answer)->reply.next_move);
+  if (decisions.empty() && next_move.empty()) co_return std::nullopt;
+  Condensed condensed;
+  condensed.nudge = "Your reasoning was halted at the bailout threshold. Here is what you concluded:\n\nDECISIONS:\n" +
+                    decisions + "\n\nNEXT MOVE:\n" + next_move + "\n\n" + std::string(bailout_spin_text());
+  condensed.usage = (*answer)->usage;
+  condensed.record = bailout_exchange_record(world.model, reasoning, started_at, (*answer)->raw_text,
+                                             condensed.usage, std::nullopt);
+  co_return condensed;
+}
+
+}  // namespace
+
+bool may_bail_out(HostTurnState& state) {
+  if (state.bailouts_in_a_row >= kMaxBailoutsInARow) return false;
+  ++state.bailouts_in_a_row;
+  return true;
+}
+
+runtime::Task<void> bail_out_of_reasoning(HostTurnServices& services, HostTurnState& state, std::string reasoning) {
+  Json snapshot = turn::snapshot_turn_outcome(state.wake_index, state.request_message_count,
+                                              state.request_tool_names, state.request_model,
+                                              state.request_started_at, "reasoning_bailout", request_trace_body(state));
+  if (snapshot.is_object()) {
+    snapshot["reasoning"] = reasoning;
+    snapshot["finishReason"] = "reasoning_bailout";
+    if (auto response = snapshot.find("response"); response != snapshot.end() && response->is_object()) {
+      (*response)["reasoning"] = reasoning;
+      (*response)["finishReason"] = "reasoning_bailout";
+    }
+  }
+  state.run.record.model_call_traces.push_back(std::move(snapshot));
+
+  std::optional<Condensed> condensed = co_await condense(services, state, reasoning);
+  std::string nudge;
+  if (condensed) {
+    add_usage(state, condensed->usage);
+    state.run.record.model_call_traces.push_back(std::move(condensed->record));
+    nudge = std::move(condensed->nudge);
+  } else {
+    state.run.record.model_call_traces.push_back(bailout_exchange_record(
+        state.world.model, reasoning, now_rfc3339(), "", llm::LlmUsage{}, std::string(kBailoutFailedNote)));
+    nudge = std::string(bailout_spin_text());
+  }
+  emit_feed(services, state, Json{{"kind", "wake_return"}});
+  state.pending_nudge = llm::new_chat_message("system", nudge);
+  state.carried_reasoning = combine_reasoning_text(state.carried_reasoning, reasoning);
+  if (state.bailout_streak_wake == 0) state.bailout_streak_wake = state.wake_index;
+  next_wake(state);
+}
+
+}  // namespace quorvex::host_turn

@@ -1,0 +1,62 @@
+#include "agent/loop/wake/rewakes.h"
+
+#include <utility>
+
+#include "agent/loop/wake/context_seating.h"
+#include "agent/loop/wake/wake_summary.h"
+#include "agent/turn/faces/round_faces.h"
+#include "agent/turn/rounds/tool_round_messages.h"
+#include "agent/turn/snapshot/model_call_trace.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+Json wake_snapshot(const HostTurnState& state, ProviderReply& reply) {
+  return turn::snapshot_turn_run(reply, state.wake_index, state.request_message_count, state.request_tool_names,
+                                 state.request_model, state.request_started_at);
+}
+
+}  // namespace
+
+bool may_rewake(HostTurnState& state) {
+  if (driven_by_orchestrator(state.args)) return true;  // bounded by the orchestrator's wake budget
+  if (state.empty_rewakes >= kMaxEmptyRewakes) return false;
+  ++state.empty_rewakes;
+  return true;
+}
+
+runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, HostTurnState& state,
+                                                 ProviderReply& reply, const Intake& intake) {
+  emit_wake_summary(services, state, "empty_expand", reply, &intake.expansion, intake.available_action_count);
+  state.run.record.model_call_traces.push_back(wake_snapshot(state, reply));
+  if (state.empty_expand_rewake_used != 0) {
+    next_wake(state);
+    announce_provider_request(services, state, false);
+    co_return;
+  }
+  state.empty_expand_rewake_used = 1;
+  state.turn_messages.push_back(
+      llm::new_chat_message("system", turn::describe_expand_failure(intake.expansion.notes)));
+  if (!state.run.streamed_tool_call_ids.empty()) {
+    emit_feed(services, state,
+              Json{{"kind", feed::kAbandonRunningPaintsKind}, {"ids", state.run.streamed_tool_call_ids}});
+    state.run.streamed_tool_call_ids.clear();
+  }
+  emit_feed(services, state,
+            Json{{"kind", "empty_expand_rewake"}, {"expandFailures", turn::tool_calls_to_feed_json(intake.expansion.notes)}});
+  next_wake(state);
+  co_await seat_context(services, state, SeatingMoment::AfterEmptyExpansion);
+}
+
+void rewake_after_empty_completion(HostTurnServices& services, HostTurnState& state, ProviderReply& reply) {
+  Json snapshot = wake_snapshot(state, reply);
+  snapshot["wakeDiagnostic"] = Json{{"phase", "empty_completion_rewake"},
+                                    {"leftMachine", true},
+                                    {"stopKind", nullptr},
+                                    {"reason", kEmptyCompletionReason}};
+  state.run.record.model_call_traces.push_back(std::move(snapshot));
+  next_wake(state);
+  announce_provider_request(services, state, false);
+}
+
+}  // namespace quorvex::host_turn

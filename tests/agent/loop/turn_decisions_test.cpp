@@ -1,0 +1,144 @@
+// The turn's own decisions on its state: the step budget, the rewake cap, what a failed request
+// means, and the reasoning bail-out's texts.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/loop/end/closing_reply.h"
+#include "agent/loop/state/host_turn_state.h"
+#include "support/text.h"
+#include "agent/loop/wake/context_seating.h"
+#include "agent/loop/wake/failure_dispatch.h"
+#include "agent/loop/wake/reasoning_bailout.h"
+#include "agent/loop/wake/rewakes.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+TEST(TurnDecisions, TheStepBudgetCountsToolCallsInAWindowTurnAndWakesInARoduzazedTurn) {
+  struct Case {
+    bool roduzazed;
+    std::uint32_t wake;
+    std::uint32_t tool_calls;
+    bool spent;
+  };
+  const std::vector<Case> cases = {
+      {false, 1, 149, false}, {false, 1, 150, true}, {false, 400, 0, false},
+      {true, 30, 1000, false}, {true, 31, 0, true},
+  };
+  for (const Case& c : cases) {
+    HostTurnState state;
+    if (c.roduzazed) state.args.policy = records::orchestrated_window_turn_policy();
+    state.wake_index = c.wake;
+    state.run.record.tool_count = c.tool_calls;
+    EXPECT_EQ(step_budget_spent(state), c.spent) << c.roduzazed << " " << c.wake << " " << c.tool_calls;
+  }
+}
+
+TEST(TurnDecisions, AWindowTurnRewakesAtMostThreeTimesARoduzazedTurnIsBoundByItsBudget) {
+  HostTurnState window;
+  for (std::uint32_t i = 0; i < kMaxEmptyRewakes; ++i) EXPECT_TRUE(may_rewake(window)) << i;
+  EXPECT_FALSE(may_rewake(window));
+  EXPECT_FALSE(may_rewake(window));
+  HostTurnState driven;
+  driven.args.policy = records::orchestrated_window_turn_policy();
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(may_rewake(driven));
+}
+
+TEST(TurnDecisions, AFailedRequestIsABailOutAStopAKeySwitchOrAFailureInThatOrder) {
+  struct Case {
+    const char* name;
+    std::string error;
+    bool tripped;
+    bool stopped;
+    std::string byok;
+    std::optional<std::string> endpoint;
+    FailureAction action;
+  };
+  const std::string house = "https://vantor.example/API/House/v1";
+  const std::vector<Case> cases = {
+      {"tripped wins over a stop", "stopped", true, true, "", std::nullopt, FailureAction::BailOut},
+      {"stopped", "stopped", false, false, "", std::nullopt, FailureAction::Stopped},
+      {"any error after the user's stop", "vantor.provider_http:500", false, true, "", std::nullopt,
+       FailureAction::Stopped},
+      {"stopped in other letters is no stop", "Stopped", false, false, "", std::nullopt, FailureAction::Failed},
+      {"credits with an own key on the house", "vantor.credits_required:house_credits_empty", false, false, " own ",
+       house, FailureAction::Resend},
+      {"402 with an own key on the house", "OpenRouter error (402 Payment Required)", false, false, "own", house,
+       FailureAction::Resend},
+      {"credits without an own key", "house_credits_empty", false, false, " ", house, FailureAction::Failed},
+      {"credits off the house", "house_credits_empty", false, false, "own", std::string("http://127.0.0.1:1"),
+       FailureAction::Failed},
+      {"4020 is no 402", "error (4020 x)", false, false, "own", house, FailureAction::Failed},
+  };
+  for (const Case& c : cases) {
+    HostTurnState state;
+    state.world.byok_key = c.byok;
+    state.world.endpoint = c.endpoint;
+    state.world.api_key = "house-key";
+    state.world.provider = "openrouter";
+    state.args.llm = records::HostTurnLlmOverlay{};
+    if (c.stopped) state.args.cancel.cancel();
+    RequestOutcome outcome;
+    outcome.error = c.error;
+    outcome.bailout_tripped = c.tripped;
+    EXPECT_EQ(dispatch_provider_failure(state, outcome), c.action) << c.name;
+    if (c.action == FailureAction::Resend) {
+      EXPECT_EQ(state.world.api_key, trimmed(c.byok)) << c.name;
+      EXPECT_FALSE(state.world.endpoint) << c.name;
+      EXPECT_EQ(state.args.llm->api_key, trimmed(c.byok)) << c.name;
+      EXPECT_EQ(state.args.llm->provider, "openrouter") << c.name;
+    }
+    // Only a failure leaves its snapshot among the exchanges.
+    EXPECT_EQ(state.run.record.model_call_traces.size(), c.action == FailureAction::Failed ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(TurnDecisions, TheBailOutTextsAreTheFixedOnes) {
+  EXPECT_EQ(bailout_condenser_prompt().size(), 679u);
+  EXPECT_EQ(bailout_spin_text().size(), 235u);
+  EXPECT_EQ(combine_reasoning_text("a", "b"), "a\nb");
+  EXPECT_EQ(combine_reasoning_text("", "b"), "b");
+  EXPECT_EQ(combine_reasoning_text("a", ""), "a");
+  const Json schema = bailout_reply_schema();
+  EXPECT_EQ(schema["required"], (Json{"decisions", "next_move"}));
+  EXPECT_EQ(schema["additionalProperties"], false);
+  const Json record = bailout_exchange_record("m", "why", "2026-01-01T00:00:00Z", "", llm::LlmUsage{},
+                                              std::string(kBailoutFailedNote));
+  EXPECT_EQ(record["actor"], "bailout");
+  EXPECT_EQ(record["sideCallTitle"], "REASONING BAILOUT");
+  EXPECT_EQ(record["error"], "bailout condense failed");
+  EXPECT_EQ(record["response"]["error"], "bailout condense failed");
+  EXPECT_EQ(record["requestBody"]["tool_choice"]["function"]["name"], "vantor_reasoning_bailout");
+}
+
+TEST(TurnDecisions, ARoundThatSealsTheTurnClosesWithItsOwnAnswerElseTheReply) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    std::string closing;
+  };
+  const std::vector<Case> cases = {
+      {"the round's answer", "Posed: which database?", "Posed: which database?"},
+      {"an empty answer stands", "", ""},
+      {"no answer: the reply's text", std::nullopt, "Let me ask."},
+  };
+  for (const Case& c : cases) {
+    HostTurnState state;
+    state.run.record.segments.push_back(turn::AssistantSegment{"Let me ask.", "why", {}});
+    ProviderReply reply;
+    reply.content = "Let me ask.";
+    reply.reasoning = "why";
+    reply.usage.total_tokens = 7;
+    close_on_sealing_round(state, reply, c.answer);
+    EXPECT_EQ(state.final_text, c.closing) << c.name;
+    EXPECT_EQ(state.run.record.segments.back().content, c.closing) << c.name;
+    EXPECT_EQ(state.final_reasoning, "why") << c.name;
+    EXPECT_EQ(state.final_usage.total_tokens, 7u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn
