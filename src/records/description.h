@@ -24,8 +24,9 @@
 //                null is read like any other value, so it is a type error unless the type takes
 //                null. A defaulted std::optional member is "optional, defaulted".
 // Records are open (unknown keys are skipped) unless marked closed().
-// A field may carry the text a JSON schema of the record gives it (explained) and, for a list, the
-// number of items the schema allows (items_between); json_schema.h writes that schema.
+// A field may carry the text a JSON schema of the record gives it (explained), for a list the
+// number of items the schema allows (items_between), and a schema may ask for a field that reading
+// does without (offered_required); json_schema.h writes that schema.
 
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +122,7 @@ class RecordDescription {
     std::string explanation;             // the schema's description of the field, or nothing
     std::optional<std::uint64_t> min_items;
     std::optional<std::uint64_t> max_items;
+    bool offered_required = false;       // the schema lists it as required whatever its presence
   };
 
   explicit RecordDescription(std::string name) : name_(std::move(name)), expecting_("struct " + name_) {}
@@ -176,6 +178,12 @@ class RecordDescription {
   RecordDescription& items_between(std::uint64_t min, std::uint64_t max) {
     fields_.back().min_items = min;
     fields_.back().max_items = max;
+    return *this;
+  }
+
+  // The last field added is required in the record's JSON schema, while reading keeps its presence.
+  RecordDescription& offered_required() {
+    fields_.back().offered_required = true;
     return *this;
   }
 

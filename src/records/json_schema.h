@@ -3,7 +3,8 @@
 //
 //   record      {"type": "object", "additionalProperties": false, "properties": {...},
 //               "required": [...]}: a property per field under its key (aliases are not offered),
-//               "required" the required fields in declaration order, left out when there are none
+//               "required" the required fields (and those offered as required) in declaration
+//               order, left out when there are none
 //   field       its type's schema, "description" its explanation when it has one, and for a list
 //               "minItems" / "maxItems" when the description bounds it
 //   string, bool, integers, double    "string", "boolean", "integer", "number"
@@ -49,7 +50,7 @@ Json json_schema(const RecordDescription<T>& description) {
     if (field.min_items) property["minItems"] = *field.min_items;
     if (field.max_items) property["maxItems"] = *field.max_items;
     properties[field.key] = std::move(property);
-    if (field.presence == Presence::kRequired) required.push_back(field.key);
+    if (field.presence == Presence::kRequired || field.offered_required) required.push_back(field.key);
   }
   Json schema = detail::typed_schema("object");
   schema["additionalProperties"] = false;

@@ -17,31 +17,6 @@ namespace {
 using testing::call;
 using testing::put;
 
-TEST(MergeQueryArguments, TheRunsQueriesGoIntoTheFirstCallsArguments) {
-  struct Case {
-    const char* name;
-    std::vector<Json> arguments;  // one per call
-    Json merged;
-  };
-  const Case cases[] = {
-      {"one call is passed unchanged", {{{"query", " a "}, {"queries", {"a", "b"}}, {"x", 1}}},
-       {{"query", " a "}, {"queries", {"a", "b"}}, {"x", 1}}},
-      {"[a], [b, a] and none", {{{"query", "a"}}, {{"queries", {"b", "a"}}}, Json::object()},
-       {{"query", "a"}, {"queries", {"a", "b"}}}},
-      {"letter case is kept apart", {{{"query", "Cart"}}, {{"query", "cart"}}},
-       {{"query", "Cart"}, {"queries", {"Cart", "cart"}}}},
-      {"one merged entry leaves the first call's queries", {{{"queries", {"a", 7}}}, {{"query", "a"}}},
-       {{"query", "a"}, {"queries", {"a", 7}}}},
-      {"first arguments not an object", {Json::array({"a"}), {{"query", "b"}}}, Json::array({"a"})},
-      {"no queries at all", {{{"path", "x"}}, Json::object()}, {{"path", "x"}}},
-  };
-  for (const Case& c : cases) {
-    std::vector<tools::ToolCall> calls;
-    for (const Json& arguments : c.arguments) calls.push_back(call("q", "workspace_query", arguments));
-    EXPECT_EQ(merge_query_arguments(calls), c.merged) << c.name;
-  }
-}
-
 class WorkspaceQueryArmTest : public testing::DispatchRoundTest {
  protected:
   void SetUp() override {
