@@ -2,6 +2,7 @@
 // which fields are required, nested records and enumerations, the members in byte order.
 
 #include "records/json_schema.h"
+#include "records/record_json.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,19 @@ const RecordDescription<Loose>& describe(Tag<Loose>) {
   return d;
 }
 
+// Asked for in the schema, read as defaulted: an absent key reads.
+struct Asked {
+  std::string word;
+  std::string other;
+};
+const RecordDescription<Asked>& describe(Tag<Asked>) {
+  static const auto d = RecordDescription<Asked>("Asked")
+                            .defaulted("word", &Asked::word)
+                            .offered_required()
+                            .required("other", &Asked::other);
+  return d;
+}
+
 TEST(RecordJsonSchema, EachFieldTypeAndMarkWritesItsSchema) {
   struct Case {
     const char* name;
@@ -84,10 +98,15 @@ TEST(RecordJsonSchema, EachFieldTypeAndMarkWritesItsSchema) {
        R"("text":{"description":"The span.","type":"string"}},"required":["text"],"type":"object"},"type":"array"},)"
        R"("tags":{"items":{"type":"string"},"maxItems":8,"minItems":1,"type":"array"}},)"
        R"("required":["name","side","spans"],"type":"object"})"},
+      {"offered as required", json_schema(describe(Tag<Asked>{})),
+       R"({"additionalProperties":false,"properties":{"other":{"type":"string"},"word":{"type":"string"}},)"
+       R"("required":["word","other"],"type":"object"})"},
       {"nothing required", json_schema(describe(Tag<Loose>{})),
        R"({"additionalProperties":false,"properties":{"only":{"type":"string"}},"type":"object"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_json_text(c.schema).value(), c.text) << c.name;
+  // Reading keeps the field's own presence.
+  EXPECT_TRUE(read_from_value<Asked>(Json{{"other", "x"}}).ok());
 }
 
 }  // namespace quorvex::records::schema_probe

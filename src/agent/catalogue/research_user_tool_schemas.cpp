@@ -24,13 +24,6 @@ Json research_web_schema() {
   return object_schema(properties, {"queries"});
 }
 
-Json skill_use_schema() {
-  Json properties = Json::object();
-  properties["skill"] = string_property(
-      "Skill name to load. Create or edit skills as markdown files in /.WorkspaceBrain/skills via terminal.");
-  return object_schema(properties, {"skill"});
-}
-
 Json user_explain_with_whiteboard_schema() {
   Json order = typed_property("integer", "Optional. Array order is used if omitted.");
   order["minimum"] = std::uint64_t{1};

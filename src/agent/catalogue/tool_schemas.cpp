@@ -7,6 +7,7 @@
 #include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/catalogue/terminal_browser_tool_schemas.h"
 #include "agent/catalogue/workspace_file_tool_schemas.h"
+#include "agent/tools/skills/skill_use_input.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 
 namespace quorvex::tools {
