@@ -225,7 +225,9 @@ describe('what the user trusted to the window', () => {
     expect(await js<string>(`return document.documentElement.dataset.workspaceCollapsed;`)).toBe('true');
     await app.screenshot('88-after-restart-desk');
 
-    // The change record is back: the chip, the marked rows, "View Diff" and the undo.
+    // The change record is back: the chip, the marked rows, "View Diff" and the undo. The Roduzazed
+    // sidebar, open as the user left it, lists its runs above the tree first.
+    await waitFor('the runs in the sidebar', async () => (await sidebarRows(app)).filter((row) => [finishedJob, pausedJob].includes(row.id)).length === 2, 30000);
     await clickText(app, 'button', 'Show files');
     await waitFor('the changes chip after the restart', async () => (await chipText()) === chip, 30000);
     await waitFor('the marked rows', async () =>

@@ -1,6 +1,6 @@
 // A first session in the real window as a new user has it, against a scripted
 // OpenAI-compatible model on 127.0.0.1 that streams its tool-call arguments in
-// small pieces: an endpoint that cannot be reached, an edit approved while its
+// small pieces: the Roduzazed desk before any model, an endpoint that cannot be reached, an edit approved while its
 // arguments stream, the line counts of the change, the model's reasoning kept
 // after the reply, "New chat" in the folder's chats, a path chip in split view,
 // leaving split view, and a floating side chat when the window shrinks.
@@ -11,6 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { freePort, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { feedText, openFolder, send, typeInto, waitForSettledReply } from './harness/chatSteps';
+import { byTestId, clickCss, openDesk, sidebarOpen } from './harness/roduzazedSteps';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
 import { waitFor, type ElementRef } from './harness/webdriver';
 
@@ -88,6 +89,15 @@ afterAll(async () => {
 describe('a first session in the window', () => {
   it('says plainly that an endpoint cannot be reached, then connects the one that answers', async () => {
     const session = app.session;
+    await waitFor('the start view', () => session.findByText('button', 'Use a custom model endpoint (beta)'), 20000);
+    // The Roduzazed desk opens from the sidebar while the chat area shows the start view.
+    await openDesk(app);
+    await app.screenshot('60-roduzazed-desk-before-a-model');
+    await js(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+    await waitFor('the desk closed', async () => (await count(byTestId('roduzazed-desk'))) === 0);
+    await clickCss(app, byTestId('roduzazed-sidebar-toggle'), 'the Roduzazed header button');
+    await waitFor('the sidebar closed', async () => !(await sidebarOpen(app)));
+
     await session.click((await waitFor('the start view', () => session.findByText('button', 'Use a custom model endpoint (beta)'), 20000))!);
     await clickText('button', 'Custom URL');
     await typeInto(app, 'endpoint-url', `http://127.0.0.1:${await freePort()}/v1/chat/completions`);

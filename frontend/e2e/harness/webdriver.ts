@@ -78,8 +78,40 @@ export class WebDriverSession {
     return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/text`);
   }
 
-  click(element: ElementRef): Promise<void> {
+  /**
+   * Clicks an element as a person does, once it stands still: WebDriver aims at the centre it
+   * measured, so a panel sliding in or a list loading above the element would take the click
+   * elsewhere.
+   */
+  async click(element: ElementRef): Promise<void> {
+    await this.untilStill(element);
     return this.call<void>('POST', `/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+
+  /**
+   * Waits (up to 3 s) until no finite animation or transition runs on the element or around it
+   * and its box is the same in two looks 50 ms apart.
+   */
+  private async untilStill(element: ElementRef): Promise<void> {
+    const look = () =>
+      this.execute<string | null>(
+        `const element = arguments[0];
+         for (let at = element; at; at = at.parentElement) {
+           const moving = at.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity);
+           if (moving) return null;
+         }
+         const r = element.getBoundingClientRect();
+         return [r.x, r.y, r.width, r.height].join();`,
+        element,
+      ).catch(() => undefined);
+    const deadline = Date.now() + 3000;
+    let before = await look();
+    while (before !== undefined && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      const now = await look();
+      if (now !== null && now === before) return;
+      before = now;
+    }
   }
 
   type(element: ElementRef, text: string): Promise<void> {

@@ -37,6 +37,7 @@ import { ShellContext, type ShellContextValue } from '../common/ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
 import { DesktopUpdatesContext, useDesktopUpdatesProvider } from './updates/desktopUpdatesContext';
 import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
+import { RoduzazedDeskHost } from '../roduzazed/desk/RoduzazedDeskHost';
 import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
 import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 
@@ -346,6 +347,7 @@ export function AppShell() {
             )}
           </div>
         </div>
+        {desktop && <RoduzazedDeskHost />}
         {whiteboard && (
           <WhiteboardPanel
             payload={whiteboard}

@@ -1,4 +1,4 @@
-import { act, useState } from 'react';
+import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 
 import { LlmProvider } from '../../../src/llm/LlmProvider';
@@ -9,7 +9,6 @@ import { testRoot } from '../../support/testRoot';
 import { allByTestId, installDeskCore, openFolder, until, type DeskCore } from './deskHarness';
 
 let core: DeskCore | null = null;
-let showFirst: (show: boolean) => void = () => {};
 
 const page = testRoot({
   after() {
@@ -18,48 +17,41 @@ const page = testRoot({
   },
 });
 
-function TwoComposers() {
-  const [first, setFirst] = useState(true);
-  showFirst = setFirst;
+function Shell() {
   return (
     <LlmProvider>
-      {first && (
-        <div data-host="first">
-          <RoduzazedDeskHost />
-        </div>
-      )}
-      <div data-host="second">
-        <RoduzazedDeskHost />
-      </div>
+      <RoduzazedDeskHost />
     </LlmProvider>
   );
 }
 
 const desks = () => allByTestId(document, 'roduzazed-desk');
-const hostOf = (element: Element) => element.closest('[data-host]')?.getAttribute('data-host');
 
 describe('the desk host', () => {
-  it('opens one desk per event, in the host mounted first, and hands over when that one goes', async () => {
+  it('opens the desk on each event, once, and again after it was closed', async () => {
     openFolder('/w/proj');
     core = installDeskCore([]);
     await act(async () => {
-      page.root.render(<TwoComposers />);
+      page.root.render(<Shell />);
     });
     expect(desks()).toEqual([]);
     act(() => dispatchOpenRoduzazedDesk());
     await until(() => desks().length > 0, 'the desk');
-    expect(desks().map(hostOf)).toEqual(['first']);
-
-    act(() => showFirst(false));
-    expect(desks()).toEqual([]);
     act(() => dispatchOpenRoduzazedDesk());
-    await until(() => desks().length > 0, 'the desk');
-    expect(desks().map(hostOf)).toEqual(['second']);
+    expect(desks()).toHaveLength(1);
+
+    act(() => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    });
+    expect(desks()).toEqual([]);
+    act(() => dispatchOpenRoduzazedDesk({ newGoal: true }));
+    await until(() => desks().length > 0, 'the desk again');
+    expect(desks()).toHaveLength(1);
   });
 
   it('shows nothing outside the desktop shell', async () => {
     await act(async () => {
-      page.root.render(<TwoComposers />);
+      page.root.render(<Shell />);
     });
     act(() => dispatchOpenRoduzazedDesk());
     await act(() => settle());

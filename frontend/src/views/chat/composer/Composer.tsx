@@ -18,7 +18,6 @@ import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { readClipboardPaths } from '../../../workspace/tools/osActions';
 import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
-import { RoduzazedDeskHost } from '../../roduzazed/desk/RoduzazedDeskHost';
 import { ComposerAttachments } from './ComposerAttachments';
 import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
 import { composeMessage, FILE_PICKER_ACCEPT, MAX_IMAGES, relativeToFolder } from './composerMessage';
@@ -394,7 +393,6 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
         </div>
       )}
       {dragging && <div className="composer-drop">Drop files or images here</div>}
-      {desktop && surface !== 'side' && <RoduzazedDeskHost />}
     </div>
   );
 }
