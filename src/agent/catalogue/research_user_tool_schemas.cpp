@@ -12,7 +12,6 @@ Json research_codebase_schema() {
   return object_schema(properties, {"question"});
 }
 
-Json glimmerod_analyze_schema() { return object_schema(Json::object(), {}); }
 
 Json research_web_schema() {
   Json properties = Json::object();

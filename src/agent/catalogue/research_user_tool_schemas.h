@@ -13,7 +13,6 @@ namespace quorvex::tools {
 inline constexpr std::uint64_t kMaxWebLookupsPerRound = 4;
 
 Json research_codebase_schema();
-Json glimmerod_analyze_schema();
 Json research_web_schema();
 Json user_explain_with_whiteboard_schema();
 Json user_ask_question_schema();
