@@ -27,6 +27,7 @@
 #include "app/terminal_jail.h"
 #include "app/terminal_shutdown.h"
 #include "app/time_scale_setting.h"
+#include "app/turn_services_setup.h"
 #include "app/workspace_watching.h"
 #include "brain/history_stores.h"
 #include "cli/cli_client.h"
@@ -34,7 +35,6 @@
 #include "cli/desktop_app_launcher.h"
 #include "commands/dispatch_invoke.h"
 #include "agent/start/turn_starter.h"
-#include "commands/core/host_turn_services_of.h"
 #include "gateway/remote/remote_turn_services.h"
 #include "platform/host_platform_facts.h"
 #include "http/transfer_loop.h"
@@ -268,9 +268,12 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(orchestrator::table::new_orchestrator_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<start::TurnStarter>([] { return platform::read_host_platform_facts(); }));
-  // The phone's chat turns run among the same services as the window's.
+  // Every turn runs among these services, built once the state they reach is registered; the phone's
+  // chat turns run among the same ones as the window's.
+  host_turn::HostTurnServices turn_services = app_turn_services(app, environment.settings);
+  state.manage(std::make_shared<host_turn::HostTurnServices>(turn_services));
   state.manage(std::make_shared<gateway::remote::RemoteTurnServices>(
-      gateway::remote::RemoteTurnServices{commands::turn_services_of(app)}));
+      gateway::remote::RemoteTurnServices{std::move(turn_services)}));
   std::shared_ptr<system::InstallIdentity> identity;
   if (auto data = app.app_data_dir(); data.ok()) {
     identity = std::make_shared<system::InstallIdentity>(*data);

@@ -33,6 +33,11 @@ Result<Checked> check(std::string_view chat_id, std::string_view folder, FolderU
 
 std::string backquoted(const std::string& text) { return "`" + text + "`"; }
 
+std::string rebind_error(const std::string& chat_id, const std::string& bound, const std::string& folder) {
+  return "Chat " + backquoted(chat_id) + " is already bound to " + backquoted(bound) + "; cannot rebind to " +
+         backquoted(folder) + ".";
+}
+
 // Runs `change` on the chat's existing binding under the bindings lock; `change`
 // answers whether it changed anything, and only a change is persisted.
 template <class Change>
@@ -77,8 +82,7 @@ Result<lanes::ChatBinding> bind_chat_folder(lanes::ChatLaneState& lanes, std::st
     const auto it = (*bindings)->find(args->chat_id);
     if (it != (*bindings)->end()) {
       if (is_same_path(it->second.main.folder, args->folder)) return it->second;
-      return Err("Chat " + backquoted(args->chat_id) + " is already bound to " + backquoted(it->second.main.folder) +
-                 "; cannot rebind to " + backquoted(args->folder) + ".");
+      return Err(rebind_error(args->chat_id, it->second.main.folder, args->folder));
     }
     created = lanes::ChatBinding{args->chat_id, lanes::BoundFolder{args->folder, true}, {}};
     (*bindings)->insert_or_assign(args->chat_id, created);
@@ -140,6 +144,18 @@ Status unbind_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id)
     (*bindings)->erase(*id);
   }
   lanes.saves.note_change();
+  return {};
+}
+
+Status check_chat_folder_bind(lanes::ChatLaneState& lanes, std::string_view chat_id, std::string_view folder) {
+  auto args = check(chat_id, folder, FolderUse::BindWritable);
+  if (!args.ok()) return Err(args.error());
+  auto bindings = lanes.bindings.lock();
+  if (!bindings.ok()) return Err(bindings.error());
+  const auto it = (*bindings)->find(args->chat_id);
+  if (it != (*bindings)->end() && !is_same_path(it->second.main.folder, args->folder)) {
+    return Err(rebind_error(args->chat_id, it->second.main.folder, args->folder));
+  }
   return {};
 }
 

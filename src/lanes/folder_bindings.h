@@ -46,6 +46,9 @@ Result<lanes::ChatBinding> detach_chat_folder(lanes::ChatLaneState& lanes, std::
                                               std::string_view folder);
 Status unbind_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id);
 
+// The error bind_chat_folder would give, without binding anything.
+Status check_chat_folder_bind(lanes::ChatLaneState& lanes, std::string_view chat_id, std::string_view folder);
+
 // The binding the chat-lane host makes when a turn names a folder for an
 // unbound chat (the same rules as bind_chat_folder).
 Result<lanes::ChatBinding> bind_chat_to_fallback_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,

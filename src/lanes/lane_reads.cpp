@@ -230,4 +230,11 @@ Result<std::optional<std::string>> resolve_chat_folder(ChatLaneState& lanes, std
   return std::optional<std::string>();
 }
 
+Status check_chat_folder_resolves(ChatLaneState& lanes, std::string_view chat_id,
+                                  const std::optional<std::string>& fallback) {
+  if (auto binding = binding_for_chat(lanes, chat_id); binding && !is_blank_text(binding->main.folder)) return {};
+  if (!fallback || is_blank_text(*fallback)) return {};
+  return check_chat_folder_bind(lanes, chat_id, trimmed(*fallback));
+}
+
 }  // namespace quorvex::lanes

@@ -70,5 +70,8 @@ Status set_current_versions_deposit_for_chat(ChatLaneState& lanes, std::string_v
 // (trimmed) first. None when unbound without a fallback.
 Result<std::optional<std::string>> resolve_chat_folder(ChatLaneState& lanes, std::string_view chat_id,
                                                        const std::optional<std::string>& fallback);
+// The error resolve_chat_folder would give, without binding anything.
+Status check_chat_folder_resolves(ChatLaneState& lanes, std::string_view chat_id,
+                                  const std::optional<std::string>& fallback);
 
 }  // namespace quorvex::lanes

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_data_home.h"
@@ -149,6 +152,41 @@ TEST_F(FolderBindings, FallbackFolderOnlyForUnboundChats) {
   EXPECT_EQ(resolve_chat_folder(lanes_, "t", " " + a + " ").value(), a);
   EXPECT_EQ(resolve_chat_folder(lanes_, "t", b).value(), a);
   EXPECT_EQ(resolve_chat_folder(lanes_, " ", b).error(), "Chat id is required.");
+}
+
+TEST_F(FolderBindings, CheckingAFolderGivesTheBindingsErrorAndBindsNothing) {
+  const std::string a = home_.folder("a"), b = home_.folder("b");
+  struct Case {
+    const char* name;
+    std::string chat;
+    std::optional<std::string> fallback;
+  };
+  const std::vector<Case> cases = {
+      {"no fallback", "t", std::nullopt},
+      {"a blank fallback", "t", std::string("  ")},
+      {"the filesystem root", "t", std::string("/")},
+      {"no chat id", " ", b},
+      {"a folder that is not there", "t", a + "/missing"},
+      {"a usable folder", "t", " " + a + " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Status checked = check_chat_folder_resolves(lanes_, c.chat, c.fallback);
+    EXPECT_FALSE(binding_for_chat(lanes_, c.chat).has_value());
+    EXPECT_FALSE(home_.bindings_file_exists());
+    ChatLaneState other{{}, home_.app_paths()};
+    auto resolved = resolve_chat_folder(other, c.chat, c.fallback);
+    EXPECT_EQ(checked.ok(), resolved.ok());
+    if (!checked.ok() && !resolved.ok()) {
+      EXPECT_EQ(checked.error(), resolved.error());
+    }
+  }
+  // A bound chat resolves to its folder whatever the fallback; another bound folder is refused.
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t", a).ok());
+  EXPECT_TRUE(check_chat_folder_resolves(lanes_, "t", std::string("/")).ok());
+  EXPECT_EQ(check_chat_folder_bind(lanes_, "t", b).error(),
+            "Chat `t` is already bound to `" + a + "`; cannot rebind to `" + b + "`.");
+  EXPECT_TRUE(check_chat_folder_bind(lanes_, "t", a + "/.").ok());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ runtime::Task<void> start_remote_turn(shell::App& app, shell::InvokeCall call) {
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kGateway, request->mode);
   Result<OrderedJson> answer =
       co_await commands::turn_starter(app).start(app.runtime(), checks, call.window_label, std::move(request).value(),
-                                                 std::move(policy), commands::turn_services_of(app));
+                                                 std::move(policy), commands::turn_services(app));
   if (!answer.ok()) {
     call.responder.reject_message(answer.error());
     co_return;

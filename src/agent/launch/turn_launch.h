@@ -1,6 +1,8 @@
 #pragma once
 // The launch record of one turn: what the turn starter checked and settled, handed whole to the turn
-// task. Every starter (the window, the orchestrator, a remote caller) fills this one record.
+// task. It is made one of two ways: from a start request (check_turn_start: the window, the phone, the
+// Designer's start) or for a turn a program drives (driven_turn_launch: the orchestrator, the
+// Designer's Coder, a Lite job, a peer).
 
 #include <optional>
 #include <string>
@@ -26,7 +28,7 @@ struct TurnLaunch {
   std::optional<std::string> workspace_root;  // trimmed, not blank: the fallback folder of an unbound chat
   std::optional<std::string> model_content;   // trimmed, not blank: what the model reads in place of the text
   std::optional<Json> images;
-  std::optional<Json> current_versions_deposit;  // the chat's deposit as the lanes keep it
+  std::optional<Json> current_versions_deposit;  // the chat's deposit as the lanes keep it (the task settles it)
   std::optional<Json> wake_tool_prefs;           // only an object
   std::optional<runtime::CancellationToken> parent_cancel;  // the turn's token is its child
   llm::LlmUsage prior_usage;                                 // spent on the turn's behalf already

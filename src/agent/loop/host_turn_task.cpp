@@ -6,7 +6,6 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "support/heap_release.h"
-#include "support/text.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "registry/host_turn_dispatch.h"
 
@@ -61,36 +60,21 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
     registry::mark_host_turn_ready(dispatch.routing(), *window_label, folder);
   }
 
-  HostTurnArgs args;
-  args.lane_key = thread_id;
-  args.generation = generation;
-  args.job_id = trimmed(launch.job_id);
-  args.thread_id = thread_id;
-  args.text = std::move(launch.text);
-  args.attached_paths = std::move(launch.attached_paths);
-  args.llm = std::move(launch.llm);
-  args.window_label = window_label;
-  args.given_turn_id = std::move(launch.turn_id);
-  args.given_assistant_live_id = std::move(launch.assistant_live_id);
-  args.workspace_root = folder;
-  args.model_content = std::move(launch.model_content);
-  args.images = std::move(launch.images);
-  args.wake_tool_prefs = std::move(launch.wake_tool_prefs);
-  args.prior_usage = launch.prior_usage;
-  args.cancel = live->token;
-  args.policy = launch.policy;
   // The orchestrator's turns carry the chat's CURRENT VERSIONS deposit from one turn to the next.
-  const bool keeps_deposit = args.policy.driver == records::TurnDriver::kOrchestrator;
+  const bool keeps_deposit = launch.policy.driver == records::TurnDriver::kOrchestrator;
+  std::optional<Json> deposit;
   if (keeps_deposit) {
     if (launch.current_versions_deposit && launch.current_versions_deposit->is_object()) {
-      args.current_versions_deposit = std::move(launch.current_versions_deposit);
+      deposit = std::move(launch.current_versions_deposit);
     } else if (auto kept = lanes::current_versions_deposit_for_chat(lanes.lanes(), thread_id)) {
-      args.current_versions_deposit = std::move(kept);
+      deposit = std::move(kept);
     } else if (folder) {
-      args.current_versions_deposit = co_await load_stored_deposit(services, *folder, thread_id);
+      deposit = co_await load_stored_deposit(services, *folder, thread_id);
     }
   }
+  launch.current_versions_deposit = std::move(deposit);
 
+  HostTurnArgs args{std::move(launch), generation, folder, live->token};
   TurnOutcome outcome = co_await run_host_turn(services, std::move(args));
 
   if (!keeps_deposit) {

@@ -2,13 +2,12 @@
 
 #include <utility>
 
+#include "agent/start/launch_ids.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
-#include "registry/window_routing.h"
 #include "support/text.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/world/tool_preferences.h"
-#include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::start {
 namespace {
@@ -71,12 +70,12 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
     launch.text = "(image)";
   }
 
-  registry::bind_thread_window(services.dispatch.routing(), lane_chat, label);
-  auto folder = lanes::resolve_chat_folder(services.lanes.lanes(), lane_chat, request.workspace_root);
-  if (!folder.ok()) return Err(folder.error());
-  std::optional<std::string> bound;
-  if (auto binding = lanes::binding_for_chat(services.lanes.lanes(), lane_chat)) bound = binding->main.folder;
-  registry::mark_host_turn_ready(services.dispatch.routing(), label, bound);
+  // The turn task binds the chat to its window and folder and marks the window ready; here the folder
+  // is only checked, so a start that cannot bind is refused before it answers.
+  if (Status folder = lanes::check_chat_folder_resolves(services.lanes.lanes(), lane_chat, request.workspace_root);
+      !folder.ok()) {
+    return Err(folder.error());
+  }
 
   // Only the user's own messages count as sent.
   if (!driven) {
@@ -97,8 +96,7 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
   launch.thread_id = lane_chat;
   launch.attached_paths = collect_nonempty_trimmed(request.attached_paths);
   launch.window_label = label;
-  launch.turn_id = non_blank_trimmed(request.turn_id).value_or(turn::mint_turn_id());
-  launch.assistant_live_id = non_blank_trimmed(request.assistant_live_id).value_or("assistant_" + launch.turn_id);
+  settle_turn_ids(launch, non_blank_trimmed(request.turn_id), non_blank_trimmed(request.assistant_live_id));
   launch.workspace_root = non_blank_trimmed(request.workspace_root);
   launch.model_content = non_blank_trimmed(request.model_content);
   launch.images = request.images;

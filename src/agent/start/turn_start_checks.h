@@ -1,8 +1,8 @@
 #pragma once
 // The checks a turn start passes, made once, before the turn task runs: the ids given (the thread, the
-// window), the lane chat resolved and bound to its window, the chat's folder settled, the window marked
-// ready, the LLM settings resolved and a designer message recognised. What a check changes stays
-// changed when a later one fails. Nothing derived from the turn's key leaves the app here: the sent
+// window), the lane chat resolved, the chat's folder found bindable, the LLM settings resolved and a
+// designer message recognised. The checks bind nothing: the turn task binds the chat to its window and
+// folder and marks the window ready. Nothing derived from the turn's key leaves the app here: the sent
 // message report learns only whether the turn had a key, and the referral report gets the user's
 // sign-in token for the one service it is meant for; each is made only when configured.
 
@@ -48,7 +48,7 @@ inline constexpr const char* kTextRequired = "text is required.";
 records::TurnPolicy policy_of_request(records::TurnOrigin origin, std::string_view mode);
 
 // The checked launch or the first failure: kThreadIdRequired, kWindowLabelRequired, kTextRequired or
-// the error of binding the chat to the request's folder. The launch runs under `policy`; its origin is
+// the error binding the chat to the request's folder would give. The launch runs under `policy`; its origin is
 // the caller's word, never read from the request.
 Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::string_view window_label,
                                     const records::HostChatTurnStartRequest& request,

@@ -25,7 +25,7 @@ runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime,
                                                       std::string window_label,
                                                       records::HostChatTurnStartRequest request,
                                                       records::TurnPolicy policy,
-                                                      TurnServicesOf services_of) const {
+                                                      host_turn::HostTurnServices services) const {
   auto check = [&checks, &window_label, &request, &policy] {
     return check_turn_start(checks, window_label, request, std::move(policy));
   };
@@ -33,8 +33,8 @@ runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime,
   if (!launched.ok()) co_return Result<OrderedJson>(Err(launched.error()));
   if (launched->designer) co_return Result<OrderedJson>(Err(kDesignerUnavailable));
   OrderedJson answer = started_turn_answer(*launched);
-  platform::HostPlatformFacts facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
-  launch(services_of(std::move(facts)), std::move(launched).value());
+  services.facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
+  launch(std::move(services), std::move(launched).value());
   co_return Result<OrderedJson>(std::move(answer));
 }
 
@@ -45,9 +45,9 @@ bool TurnStarter::launch(host_turn::HostTurnServices services, TurnLaunch launch
   });
 }
 
-runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(TurnServicesOf services_of, TurnLaunch launch) const {
-  platform::HostPlatformFacts facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
-  host_turn::HostTurnServices services = services_of(std::move(facts));
+runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(host_turn::HostTurnServices services,
+                                                               TurnLaunch launch) const {
+  services.facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
   co_return co_await host_turn::run_host_turn_task(services, std::move(launch));
 }
 

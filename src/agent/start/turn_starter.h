@@ -2,10 +2,11 @@
 // The one way a turn starts, stops, hears its user's reply and has a tool call cancelled (the last three
 // need nothing of the app's starter, only the chat's lanes and windows). Every starter (the window's commands, the orchestrator, a remote caller) goes through it:
 //
-//   auto answer = co_await starter.start(runtime, checks, label, request, policy, services_of);
+//   auto answer = co_await starter.start(runtime, checks, label, request, policy, turn_services);
 //   // the turn now runs among the services' tasks; `answer` is the started-turn answer
 //
-// The start checks the request once (check_turn_start), then hands the launch record to the turn task.
+// The start checks the request once (check_turn_start), then hands the launch record to the turn task;
+// a driven turn's launch (driven_turn_launch) goes to `run`.
 
 #include <functional>
 #include <string>
@@ -31,27 +32,25 @@ inline constexpr const char* kDesignerUnavailable = "The designer is not availab
 
 // Reads this machine's facts when a turn starts (the composition root reads the system).
 using PlatformFactsReader = std::function<platform::HostPlatformFacts()>;
-// What the turn reaches of the application, for one turn with this machine's facts.
-using TurnServicesOf = std::function<host_turn::HostTurnServices(platform::HostPlatformFacts)>;
 
 class TurnStarter {
  public:
   explicit TurnStarter(PlatformFactsReader read_facts = {});
 
-  // Checks the request on the blocking pool (binding a chat's folder looks at the disk) and starts its
-  // turn under `policy` among the tasks of `services_of`'s services. The started-turn answer, or the
-  // first failed check, or kDesignerUnavailable for a designer request.
+  // Checks the request on the blocking pool (checking a chat's folder looks at the disk) and starts its
+  // turn under `policy` among `services`' tasks, with this machine's facts. The started-turn answer, or
+  // the first failed check, or kDesignerUnavailable for a designer request.
   runtime::Task<Result<OrderedJson>> start(runtime::Runtime& runtime, TurnStartServices checks,
                                            std::string window_label, records::HostChatTurnStartRequest request,
-                                           records::TurnPolicy policy, TurnServicesOf services_of) const;
+                                           records::TurnPolicy policy, host_turn::HostTurnServices services) const;
 
   // Runs a checked launch as a turn task among the services' tasks; false when they take no more.
   bool launch(host_turn::HostTurnServices services, TurnLaunch launch) const;
 
-  // Runs the launch as a turn inside the calling task, among the services `services_of` gives for
-  // this machine's facts, and waits for its end: the turn's outcome, or the error that kept it from
-  // starting. For a starter that acts on how the turn ended.
-  runtime::Task<Result<host_turn::TurnOutcome>> run(TurnServicesOf services_of, TurnLaunch launch) const;
+  // Runs the launch as a turn inside the calling task, among `services` with this machine's facts, and
+  // waits for its end: the turn's outcome, or the error that kept it from starting. For a starter that
+  // acts on how the turn ended.
+  runtime::Task<Result<host_turn::TurnOutcome>> run(host_turn::HostTurnServices services, TurnLaunch launch) const;
 
   // Stops the chat's running turn: true when one was running (the lanes hear that it stopped
   // generating and the chat's window gets the kill, with the trimmed turn id when one is given),

@@ -7,11 +7,9 @@
 
 namespace quorvex::commands {
 
-// What a host turn reaches of the app, for one turn.
-host_turn::HostTurnServices host_turn_services(shell::App& app, platform::HostPlatformFacts facts);
-
-// The services of each turn the app starts: the turns run among the app's call tasks.
-start::TurnServicesOf turn_services_of(shell::App& app);
+// The services every turn the app starts runs among, built once where the app is wired (the turns
+// run among the app's call tasks).
+const host_turn::HostTurnServices& turn_services(shell::App& app);
 
 // The app's turn starter.
 const start::TurnStarter& turn_starter(shell::App& app);

@@ -14,7 +14,7 @@ std::shared_ptr<const orchestrator::host::OrchestratorHostServices> roduzazed_ho
   return std::make_shared<const orchestrator::host::OrchestratorHostServices>(orchestrator::host::OrchestratorHostServices{
       app.runtime(), app.call_tasks(), std::move(windows), lane_host(app), state.try_get<brain::HistoryStores>(),
       app_paths(app), app_settings(app), state.try_get<orchestrator::table::OrchestratorHostController>(), turn_starter(app),
-      turn_services_of(app), state.try_get<turn::HostProviderSeat>().get()});
+      turn_services(app), state.try_get<turn::HostProviderSeat>().get()});
 }
 
 }  // namespace quorvex::commands

@@ -4,6 +4,7 @@
 
 #include "commands/core/respond.h"
 #include "commands/core/roduzazed_host_of.h"
+#include "lanes/lane_reads.h"
 #include "orchestrator/designer/designer_start.h"
 
 namespace quorvex::commands {
@@ -11,8 +12,13 @@ namespace quorvex::commands {
 runtime::Task<void> designer_turn_start(shell::InvokeCall call, start::TurnStartServices checks,
                                         records::HostChatTurnStartRequest request, records::TurnPolicy policy) {
   shell::App& app = *call.app;
-  auto check = [&checks, label = call.window_label, &request, &policy] {
-    return start::check_turn_start(checks, label, request, std::move(policy));
+  // The Designer runs no turn of the message: its start binds the chat to the request's folder itself.
+  auto check = [&checks, label = call.window_label, &request, &policy]() -> Result<start::TurnLaunch> {
+    Result<start::TurnLaunch> launch = start::check_turn_start(checks, label, request, std::move(policy));
+    if (!launch.ok()) return launch;
+    auto folder = lanes::resolve_chat_folder(checks.lanes.lanes(), launch->thread_id, launch->workspace_root);
+    if (!folder.ok()) return Err(folder.error());
+    return launch;
   };
   Result<start::TurnLaunch> launched = co_await app.runtime().run_blocking(std::move(check));
   if (!launched.ok()) {

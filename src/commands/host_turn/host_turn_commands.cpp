@@ -101,7 +101,7 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
   }
   Result<OrderedJson> answer = co_await turn_starter(app).start(app.runtime(), checks, call.window_label,
                                                                 std::move(request), std::move(policy),
-                                                                turn_services_of(app));
+                                                                turn_services(app));
   if (!answer.ok()) {
     call.responder.reject_message(answer.error());
     co_return;

@@ -74,7 +74,7 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
   auto services = state.try_get<RemoteTurnServices>();
   auto dispatch = state.try_get<turn::HostTurnDispatch>();
   auto starter = state.try_get<start::TurnStarter>();
-  if (!services || !services->services_of || !starter) co_return gateway_error_result(std::string(kNoTurnServices));
+  if (!services || !starter) co_return gateway_error_result(std::string(kNoTurnServices));
   if (!dispatch) co_return gateway_error_result(std::string(kNoDispatch));
   // No other window's settings stand in for this one's.
   const start::TurnStartServices checks{lane_host, *dispatch, state.try_get<turn::HostProviderSeat>().get(),
@@ -82,7 +82,7 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
   // A caller from outside the window: its settings are prepared with the untrusted origin.
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kGateway, start.mode);
   Result<OrderedJson> answer = co_await starter->start(app.runtime(), checks, *window, std::move(start),
-                                                       std::move(policy), services->services_of);
+                                                       std::move(policy), services->services);
   if (!answer.ok()) co_return gateway_error_result(answer.error());
   co_return gateway_done_result("started", Json::parse(answer->dump()));
 }

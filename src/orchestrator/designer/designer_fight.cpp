@@ -4,14 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "agent/launch/turn_launch.h"
-#include "agent/turn/turn_world_mint.h"
+#include "agent/start/driven_turn.h"
 #include "orchestrator/designer/design_system_file.h"
 #include "orchestrator/designer/designer_finish.h"
 #include "orchestrator/designer/designer_texts.h"
 #include "orchestrator/table/job_baselines.h"
 #include "records/turn_policy.h"
-#include "registry/window_routing.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::designer {
@@ -27,24 +25,22 @@ struct CoderTurnEnd {
 // message), in the job's window so the user watches it, stopped by the job's cancel token.
 start::TurnLaunch coder_launch(const DesignerJob& job, const std::string& challenge) {
   const host::OrchestratorHostServices& services = *job.services;
-  start::TurnLaunch launch;
-  launch.job_id = job.job_id;
-  launch.thread_id = job.chat_id;
-  launch.text = coder_message(challenge);
-  launch.llm = llm::roduzazed_llm_overlay(job.settings);
-  launch.window_label = registry::lookup_job_window(services.windows.dispatch.routing(), job.job_id);
-  launch.turn_id = turn::mint_turn_id();
-  launch.assistant_live_id = "assistant_" + launch.turn_id;
-  launch.workspace_root = job.project_folder;
-  launch.parent_cancel = job.cancel;
-  launch.policy = records::window_turn_policy();
+  start::DrivenTurn turn;
+  turn.job_id = job.job_id;
+  turn.thread_id = job.chat_id;
+  turn.text = coder_message(challenge);
+  turn.llm = llm::roduzazed_llm_overlay(job.settings);
+  turn.cancel = job.cancel;
+  turn.policy = records::window_turn_policy();
+  turn.workspace_root = job.project_folder;
+  start::TurnLaunch launch = start::driven_turn_launch(services.windows.dispatch.routing(), std::move(turn));
   return launch;
 }
 
 runtime::Task<CoderTurnEnd> run_coder_turn(const DesignerJob& job, const std::string& challenge) {
   const host::OrchestratorHostServices& services = *job.services;
   start::TurnLaunch launch = coder_launch(job, challenge);
-  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services, std::move(launch));
   CoderTurnEnd end;
   if (!ran.ok()) {
     end.error = ran.error();

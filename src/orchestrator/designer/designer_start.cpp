@@ -33,8 +33,7 @@ std::optional<std::string> designer_folder(const host::OrchestratorHostServices&
 Result<llm::RoduzazedLlmSettings> designer_settings(const host::OrchestratorHostServices& services,
                                                     const std::optional<records::HostTurnLlmOverlay>& llm) {
   if (!llm) return Err(std::string(kModelRequired));
-  std::string referer;
-  if (services.turn_services_of) referer = services.turn_services_of(platform::HostPlatformFacts{}).tools.provider.referer;
+  const std::string& referer = services.turn_services.tools.provider.referer;
   std::optional<std::string_view> endpoint;
   if (llm->endpoint) endpoint = *llm->endpoint;
   llm::RoduzazedLlmSettings settings =

@@ -63,19 +63,17 @@ llm::StreamChatRequest stream_request(const DesignerJob& job, const Json& body) 
   request.cancel = job.cancel;
   request.endpoint = llm::optional_chat_completions_url(base_url);
   request.model = job.settings.model;
-  if (services.turn_services_of) {
-    // The provider client and stream limits of the application's own turns.
-    host_turn::HostTurnServices turn = services.turn_services_of(platform::HostPlatformFacts{});
-    request.transfers = turn.tools.provider.transfers;
-    request.openrouter_url = turn.tools.provider.openrouter_url;
-    if (request.referer.empty()) request.referer = turn.tools.provider.referer;
-    if (turn.stream_stall_limit) {
-      request.start_timeout = *turn.stream_stall_limit;
-      request.idle_timeout = *turn.stream_stall_limit;
-    }
-    if (turn.reply_size_limit) request.limits.max_reply_bytes = *turn.reply_size_limit;
-    if (turn.reply_time_limit) request.reply_time_limit = *turn.reply_time_limit;
+  // The provider client and stream limits of the application's own turns.
+  const host_turn::HostTurnServices& turn = services.turn_services;
+  request.transfers = turn.tools.provider.transfers;
+  request.openrouter_url = turn.tools.provider.openrouter_url;
+  if (request.referer.empty()) request.referer = turn.tools.provider.referer;
+  if (turn.stream_stall_limit) {
+    request.start_timeout = *turn.stream_stall_limit;
+    request.idle_timeout = *turn.stream_stall_limit;
   }
+  if (turn.reply_size_limit) request.limits.max_reply_bytes = *turn.reply_size_limit;
+  if (turn.reply_time_limit) request.reply_time_limit = *turn.reply_time_limit;
   return request;
 }
 

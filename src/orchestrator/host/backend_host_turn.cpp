@@ -2,12 +2,10 @@
 
 #include <utility>
 
-#include "agent/launch/turn_launch.h"
-#include "agent/turn/turn_world_mint.h"
+#include "agent/start/driven_turn.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/table/job_baselines.h"
 #include "records/turn_policy.h"
-#include "registry/window_routing.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {
@@ -21,11 +19,6 @@ records::TurnPolicy peer_turn_policy(bool driven) {
   policy.origin = records::TurnOrigin::kPeer;
   policy.coding_slot = "a";
   return policy;
-}
-
-std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {
-  if (!text || is_blank(*text)) return std::nullopt;
-  return trimmed(*text);
 }
 
 }  // namespace
@@ -44,23 +37,18 @@ runtime::Task<Result<host_turn::TurnOutcome>> dispatch_backend_host_turn(HostBac
   std::string text = trimmed(request.message);
   if (text.empty()) co_return Answer(Err(kCodingTextRequired));
 
-  registry::WindowRouting& routing = services.windows.dispatch.routing();
-  std::optional<std::string> label = registry::lookup_thread_window(routing, thread_id);
-  if (!label) label = registry::lookup_job_window(routing, job_id);
+  start::DrivenTurn turn;
+  turn.job_id = job_id;
+  turn.thread_id = thread_id;
+  turn.text = std::move(text);
+  turn.llm = std::move(request.settings);
+  turn.cancel = std::move(request.stop);
+  turn.policy = peer_turn_policy(request.orchestrator_driven);
+  turn.window = start::DrivenTurnWindow::kThreadElseJob;
+  turn.workspace_root = std::move(request.workspace_root);
+  start::TurnLaunch launch = start::driven_turn_launch(services.windows.dispatch.routing(), std::move(turn));
 
-  start::TurnLaunch launch;
-  launch.job_id = job_id;
-  launch.thread_id = thread_id;
-  launch.text = std::move(text);
-  launch.llm = std::move(request.settings);
-  launch.window_label = std::move(label);
-  launch.turn_id = turn::mint_turn_id();
-  launch.assistant_live_id = "assistant_" + launch.turn_id;
-  launch.workspace_root = non_blank_trimmed(request.workspace_root);
-  launch.parent_cancel = std::move(request.stop);
-  launch.policy = peer_turn_policy(request.orchestrator_driven);
-
-  Answer ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Answer ran = co_await services.starter.run(services.turn_services, std::move(launch));
   if (!ran.ok()) co_return ran;
   if (ran->status == host_turn::TurnStatus::Completed && !job_id.empty() && services.controller) {
     co_await orchestrator::table::refresh_job_disk_pulse(

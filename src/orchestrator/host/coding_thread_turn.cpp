@@ -2,13 +2,11 @@
 
 #include <utility>
 
-#include "agent/launch/turn_launch.h"
-#include "agent/turn/turn_world_mint.h"
+#include "agent/start/driven_turn.h"
 #include "llm/llm_usage.h"
 #include "orchestrator/table/job_baselines.h"
 #include "records/record_json.h"
 #include "records/turn_policy.h"
-#include "registry/window_routing.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {
@@ -62,20 +60,18 @@ runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const Orchestrat
   if (thread_id.empty()) co_return Result<CodingTurnOutcome>(Err(kCodingThreadRequired));
   if (message.empty()) co_return Result<CodingTurnOutcome>(Err(kCodingTextRequired));
 
-  start::TurnLaunch launch;
-  launch.job_id = job_id;
-  launch.thread_id = thread_id;
-  launch.text = std::move(message);
-  launch.llm = std::move(turn.settings);
   // The turn talks to the job's window: its feed, notices and requests go there.
-  if (auto label = registry::lookup_job_window(dispatch.routing(), job_id)) launch.window_label = std::move(label);
-  launch.turn_id = turn::mint_turn_id();
-  launch.assistant_live_id = "assistant_" + launch.turn_id;
-  if (turn.deposit && turn.deposit->is_object()) launch.current_versions_deposit = std::move(turn.deposit);
-  launch.parent_cancel = std::move(turn.cancel);
-  launch.policy = records::orchestrator_turn_policy(trimmed(turn.lane).empty() ? "" : ascii_lower(trimmed(turn.lane)));
+  start::DrivenTurn driven;
+  driven.job_id = job_id;
+  driven.thread_id = thread_id;
+  driven.text = std::move(message);
+  driven.llm = std::move(turn.settings);
+  driven.cancel = std::move(turn.cancel);
+  driven.policy = records::orchestrator_turn_policy(trimmed(turn.lane).empty() ? "" : ascii_lower(trimmed(turn.lane)));
+  driven.current_versions_deposit = std::move(turn.deposit);
+  start::TurnLaunch launch = start::driven_turn_launch(dispatch.routing(), std::move(driven));
 
-  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services, std::move(launch));
   if (!ran.ok()) co_return Result<CodingTurnOutcome>(Err(ran.error()));
   if (ran->status == host_turn::TurnStatus::Completed && services.controller) {
     co_await orchestrator::table::refresh_job_disk_pulse(

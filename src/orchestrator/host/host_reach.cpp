@@ -9,7 +9,7 @@
 namespace quorvex::orchestrator::host {
 
 dispatch::AgentToolHost agent_tool_host(const OrchestratorHostServices& services) {
-  return services.turn_services_of(platform::HostPlatformFacts{}).tools;
+  return services.turn_services.tools;
 }
 
 tools::WorkspaceToolServices workspace_tool_services(const dispatch::AgentToolHost& host) {

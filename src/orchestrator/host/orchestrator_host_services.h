@@ -28,9 +28,9 @@ struct OrchestratorHostServices {
   const ports::AppPaths& paths;
   const ports::AppSettings& settings;
   std::shared_ptr<orchestrator::table::OrchestratorHostController> controller;
-  // A coding turn: checked with `checks`, run among the services `turn_services_of` gives.
+  // A coding turn: run by the starter among the application's turn services.
   const start::TurnStarter& starter;
-  start::TurnServicesOf turn_services_of;
+  host_turn::HostTurnServices turn_services;
   turn::HostProviderSeat* provider_seat = nullptr;
 };
 

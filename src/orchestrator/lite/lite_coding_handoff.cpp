@@ -4,11 +4,9 @@
 #include <limits>
 #include <utility>
 
-#include "agent/launch/turn_launch.h"
-#include "agent/turn/turn_world_mint.h"
+#include "agent/start/driven_turn.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/lite/lite_wakes.h"
-#include "registry/window_routing.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::lite {
@@ -50,26 +48,22 @@ runtime::Task<HandoffOutcome> run_lite_coding_handoff(LiteLoopState state, std::
   const orchestrator::table::ControllerContext context = host::controller_context_of(services);
   orchestrator::table::set_orchestrator_job_live_actor(context, job.job_id, std::string("coding"));
 
-  registry::WindowRouting& routing = services.windows.dispatch.routing();
-  std::optional<std::string> label = registry::lookup_thread_window(routing, job.thread_id);
-  if (!label) label = registry::lookup_job_window(routing, job.job_id);
   const auto started = std::chrono::steady_clock::now();
 
-  start::TurnLaunch launch;
-  launch.job_id = job.job_id;
-  launch.thread_id = job.thread_id;
-  launch.text = instruction;
-  launch.llm = llm::roduzazed_llm_overlay(job.settings);
-  launch.window_label = std::move(label);
-  launch.turn_id = turn::mint_turn_id();
-  launch.assistant_live_id = "assistant_" + launch.turn_id;
-  launch.workspace_root = job.project_folder;
-  if (job.wake_tool_prefs && job.wake_tool_prefs->is_object()) launch.wake_tool_prefs = job.wake_tool_prefs;
-  launch.parent_cancel = state.halt;
-  launch.prior_usage = carried;
-  launch.policy = lite_coding_turn_policy();
+  start::DrivenTurn turn;
+  turn.job_id = job.job_id;
+  turn.thread_id = job.thread_id;
+  turn.text = instruction;
+  turn.llm = llm::roduzazed_llm_overlay(job.settings);
+  turn.cancel = state.halt;
+  turn.policy = lite_coding_turn_policy();
+  turn.window = start::DrivenTurnWindow::kThreadElseJob;
+  turn.workspace_root = job.project_folder;
+  turn.wake_tool_prefs = job.wake_tool_prefs;
+  turn.prior_usage = carried;
+  start::TurnLaunch launch = start::driven_turn_launch(services.windows.dispatch.routing(), std::move(turn));
 
-  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services, std::move(launch));
   if (!ran.ok()) co_return HandoffOutcome{HandoffKind::kNotRun, ran.error()};
 
   const CodingTurnOutcome outcome = host::coding_turn_outcome(*ran);

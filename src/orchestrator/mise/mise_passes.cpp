@@ -211,12 +211,10 @@ runtime::Task<Result<host::prep::MiseOutcome>> run_for_hook(std::shared_ptr<cons
   settings.model = input.model;
   settings.endpoint = input.endpoint;
   settings.artifacts_root = input.artifacts_root;
-  if (services->turn_services_of) {
-    const host_turn::HostTurnServices turn = services->turn_services_of(platform::HostPlatformFacts{});
-    settings.referer = turn.tools.provider.referer;
-    settings.openrouter_url = turn.tools.provider.openrouter_url;
-    settings.transfers = turn.tools.provider.transfers;
-  }
+  const tools::ProviderAccess& provider = services->turn_services.tools.provider;
+  settings.referer = provider.referer;
+  settings.openrouter_url = provider.openrouter_url;
+  settings.transfers = provider.transfers;
   MiseTask task{input.outcome_intent, input.notes_for_coding_agent_supervisor, input.workspace_file_tree,
                 input.workspace_has_source_files};
   MapRebuild rebuild;

@@ -30,7 +30,7 @@ TEST(TurnDecisions, TheStepBudgetCountsToolCallsInAWindowTurnAndWakesInARoduzaze
   };
   for (const Case& c : cases) {
     HostTurnState state;
-    if (c.roduzazed) state.args.policy = records::orchestrated_window_turn_policy();
+    if (c.roduzazed) state.args.launch.policy = records::orchestrated_window_turn_policy();
     state.wake_index = c.wake;
     state.run.record.tool_count = c.tool_calls;
     EXPECT_EQ(step_budget_spent(state), c.spent) << c.roduzazed << " " << c.wake << " " << c.tool_calls;
@@ -43,7 +43,7 @@ TEST(TurnDecisions, AWindowTurnRewakesAtMostThreeTimesARoduzazedTurnIsBoundByIts
   EXPECT_FALSE(may_rewake(window));
   EXPECT_FALSE(may_rewake(window));
   HostTurnState driven;
-  driven.args.policy = records::orchestrated_window_turn_policy();
+  driven.args.launch.policy = records::orchestrated_window_turn_policy();
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(may_rewake(driven));
 }
 
@@ -79,7 +79,7 @@ TEST(TurnDecisions, AFailedRequestIsABailOutAStopAKeySwitchOrAFailureInThatOrder
     state.world.endpoint = c.endpoint;
     state.world.api_key = "house-key";
     state.world.provider = "openrouter";
-    state.args.llm = records::HostTurnLlmOverlay{};
+    state.args.launch.llm = records::HostTurnLlmOverlay{};
     if (c.stopped) state.args.cancel.cancel();
     RequestOutcome outcome;
     outcome.error = c.error;
@@ -88,8 +88,8 @@ TEST(TurnDecisions, AFailedRequestIsABailOutAStopAKeySwitchOrAFailureInThatOrder
     if (c.action == FailureAction::Resend) {
       EXPECT_EQ(state.world.api_key, trimmed(c.byok)) << c.name;
       EXPECT_FALSE(state.world.endpoint) << c.name;
-      EXPECT_EQ(state.args.llm->api_key, trimmed(c.byok)) << c.name;
-      EXPECT_EQ(state.args.llm->provider, "openrouter") << c.name;
+      EXPECT_EQ(state.args.launch.llm->api_key, trimmed(c.byok)) << c.name;
+      EXPECT_EQ(state.args.launch.llm->provider, "openrouter") << c.name;
     }
     // Only a failure leaves its snapshot among the exchanges.
     EXPECT_EQ(state.run.record.model_call_traces.size(), c.action == FailureAction::Failed ? 1u : 0u) << c.name;

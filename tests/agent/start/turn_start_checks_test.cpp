@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,26 @@ TEST_F(TurnStartChecksTest, LaneChatWindowAndReadiness) {
     ASSERT_TRUE(start.ok()) << start.error();
     EXPECT_EQ(start->thread_id, c.lane_chat);
     EXPECT_EQ(start->window_label, std::string("main"));
-    EXPECT_EQ(registry::lookup_thread_window(dispatch_.routing(), c.lane_chat), "main");
-    EXPECT_EQ(registry::host_turn_ready_root(dispatch_.routing(), "main"), std::string(registry::kNoWorkspaceMarker));
+    // The turn task binds the chat to its window and marks the window ready, not the check.
+    EXPECT_EQ(registry::lookup_thread_window(dispatch_.routing(), c.lane_chat), std::nullopt);
+    EXPECT_EQ(registry::host_turn_ready_root(dispatch_.routing(), "main"), std::nullopt);
   }
   EXPECT_EQ(check("  ", request("c", "go")).error(), "windowLabel is required.");
+}
+
+TEST_F(TurnStartChecksTest, TheFolderIsCheckedNotBound) {
+  auto given = request("side-chat", "go");
+  given.workspace_root = "/";
+  EXPECT_EQ(check("main", given).error(),
+            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+  const std::filesystem::path project = home_.path() / "project";
+  std::filesystem::create_directories(project);
+  given.workspace_root = " " + project.string() + " ";
+  auto start = check("main", given);
+  ASSERT_TRUE(start.ok()) << start.error();
+  EXPECT_EQ(start->workspace_root, project.string());
+  EXPECT_FALSE(lanes::binding_for_chat(lanes_.lanes(), "side-chat").has_value());
+  EXPECT_EQ(registry::lookup_thread_window(dispatch_.routing(), "side-chat"), std::nullopt);
 }
 
 TEST_F(TurnStartChecksTest, FieldsOfThePreparedStart) {

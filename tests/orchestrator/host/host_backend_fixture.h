@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/turn_services_setup.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/start/turn_starter.h"
 #include "agent/turn/host_provider_seat.h"
@@ -67,6 +68,8 @@ class HostBackendTest : public ::testing::Test {
     state.manage(controller_);
     state.manage(dispatch_);
     state.manage(std::make_shared<start::TurnStarter>());
+    state.manage(std::make_shared<host_turn::HostTurnServices>(
+        app::app_turn_services(*app_, home_.start_environment().settings)));
     services_ = commands::roduzazed_host_services(*app_);
   }
 

@@ -113,21 +113,13 @@ inline JobRunFixture::JobRunFixture() {
   controller = orchestrator::table::new_orchestrator_host_controller();
   turn::HostTurnWindows to{*windows, *windows, turn::HostTurnDispatch(turn::new_host_turn_dispatch())};
   // The agent tools over the fixture's folders (no registry, terminals, index or MCP).
-  start::TurnServicesOf turn_services_of = [this](platform::HostPlatformFacts facts) {
-    const host::OrchestratorHostServices& from = *services;
-    dispatch::AgentToolHost tools{runtime, paths,   lanes,   nullptr, nullptr,          nullptr,
-                                  nullptr, {},      windows, windows, from.windows.dispatch};
-    tools.provider.transfers = transfers.client();
-    return host_turn::HostTurnServices{std::move(tools),
-                                       stores,
-                                       *tasks,
-                                       turn::host_turn_dispatch_emitter(*windows, *windows, from.windows.dispatch),
-                                       nullptr,
-                                       {},
-                                       facts};
-  };
+  dispatch::AgentToolHost tools{runtime, paths,   lanes,   nullptr, nullptr,     nullptr,
+                                nullptr, {},      windows, windows, to.dispatch};
+  tools.provider.transfers = transfers.client();
+  host_turn::HostTurnServices turn_services{std::move(tools), stores, *tasks,
+                                            turn::host_turn_dispatch_emitter(*windows, *windows, to.dispatch)};
   services = std::make_shared<const host::OrchestratorHostServices>(host::OrchestratorHostServices{
-      runtime, *tasks, to, *lanes, stores, paths, settings, controller, starter, std::move(turn_services_of), nullptr});
+      runtime, *tasks, to, *lanes, stores, paths, settings, controller, starter, std::move(turn_services), nullptr});
 }
 
 inline JobRunFixture::~JobRunFixture() {

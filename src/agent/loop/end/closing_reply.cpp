@@ -21,7 +21,7 @@ void keep_final_reply(HostTurnState& state, std::string text, const ProviderRepl
 
 void close_on_reply(HostTurnServices& services, HostTurnState& state, ProviderReply& reply,
                     std::string_view branch) {
-  if (branch == "tools_hidden" && state.args.policy.driver == records::TurnDriver::kOrchestrator) state.step_budget_exhausted = true;
+  if (branch == "tools_hidden" && state.args.launch.policy.driver == records::TurnDriver::kOrchestrator) state.step_budget_exhausted = true;
   emit_wake_summary(services, state, branch, reply, nullptr, 0);
   state.run.record.model_call_traces.push_back(turn::snapshot_turn_run(reply, state.wake_index,
                                                                        state.request_message_count,

@@ -44,14 +44,14 @@ runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& st
                                    std::optional<std::string> error, Json base) {
   auto seal = [&services, &state, status = std::move(status), error = std::move(error), base = std::move(base)] {
     emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
-                        state.run.record, state.turn_id, status, error, base, state.args.llm);
+                        state.run.record, state.turn_id, status, error, base, state.args.launch.llm);
   };
   co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
 }
 
 void release_generation(HostTurnServices& services, const HostTurnState& state) {
   if (services.tools.lanes)
-    lanes::end_lane_generation_if_current(*services.tools.lanes, state.args.lane_key, state.args.generation);
+    lanes::end_lane_generation_if_current(*services.tools.lanes, state.args.launch.thread_id, state.args.generation);
 }
 
 std::optional<std::string> id_or_none(const std::string& id) {
@@ -107,7 +107,7 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
 TurnOutcome early_stopped_outcome(const HostTurnState& state) {
   TurnOutcome outcome;
   outcome.status = TurnStatus::Stopped;
-  outcome.thread_id = state.args.thread_id;
+  outcome.thread_id = state.args.launch.thread_id;
   outcome.error = std::string(turn::kStoppedByYouError);
   return outcome;
 }
@@ -127,7 +127,7 @@ runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurn
   co_await store_and_emit(services, state, "failed", error, std::move(base));
   TurnOutcome outcome;
   outcome.status = TurnStatus::Failed;
-  outcome.thread_id = state.args.thread_id;
+  outcome.thread_id = state.args.launch.thread_id;
   outcome.turn_id = id_or_none(state.turn_id);
   outcome.error = std::move(error);
   co_return outcome;
@@ -135,7 +135,7 @@ runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurn
 
 runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostTurnState& state) {
   // A chat's working tab is closed at the end of its second completed turn in a row without browser use.
-  co_await count_idle_browser_turn(services, state.args.thread_id, state.run.browser_used);
+  co_await count_idle_browser_turn(services, state.args.launch.thread_id, state.run.browser_used);
   Json base = seal_base(state);
   base["assistantText"] = state.final_text;
   base["reasoning"] = state.final_reasoning;
@@ -145,8 +145,8 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   // The files the turn wrote, from its receipts' observations.
   Json written = tools::collect_written_paths(state.run.receipts);
   std::vector<Json> verification;
-  if (state.args.policy.build_check && !written.empty()) {
-    gates::VerificationInput input{state.args.window_label, state.args.thread_id,
+  if (state.args.launch.policy.build_check && !written.empty()) {
+    gates::VerificationInput input{state.args.launch.window_label, state.args.launch.thread_id,
                                    std::vector<Json>(written.begin(), written.end()), state.run.results,
                                    state.args.cancel};
     verification = co_await gates::run_automatic_verification(services.tools, std::move(input));
@@ -165,7 +165,7 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   outcome.status = TurnStatus::Completed;
   outcome.turn_receipt = std::move(receipt);
   outcome.assistant_text = std::move(state.final_text);
-  outcome.thread_id = state.args.thread_id;
+  outcome.thread_id = state.args.launch.thread_id;
   outcome.turn_id = id_or_none(state.turn_id);
   outcome.current_versions_content = std::string();
   put_current_versions(outcome, state.run.current_versions);

@@ -21,23 +21,23 @@ std::vector<std::string> turn_image_strings(const std::optional<Json>& images) {
 
 runtime::Task<void> transcribe_turn_images(HostTurnServices& services, HostTurnState& state) {
   const HostTurnArgs& args = state.args;
-  const std::vector<std::string> images = turn_image_strings(args.images);
-  if (images.empty() || turn::is_image_capable_model(args.llm)) {
-    state.model_text = args.model_content;
-    state.message_images = args.images;
+  const std::vector<std::string> images = turn_image_strings(args.launch.images);
+  if (images.empty() || turn::is_image_capable_model(args.launch.llm)) {
+    state.model_text = args.launch.model_content;
+    state.message_images = args.launch.images;
     co_return;
   }
   turn::ImageTranscriptionRequest request;
   request.images = images;
-  request.api_key = turn::resolve_openrouter_key(args.llm);
+  request.api_key = turn::resolve_openrouter_key(args.launch.llm);
   request.referer = services.tools.provider.referer;
-  request.thread_id = args.thread_id;
+  request.thread_id = args.launch.thread_id;
   request.cancel = args.cancel;
   request.openrouter_url = services.tools.provider.openrouter_url;
   request.transfers = services.tools.provider.transfers;
   turn::ImageTranscription transcription;
   if (!request.api_key.empty()) transcription = co_await turn::transcribe_images(std::move(request));
-  const std::string base = args.model_content ? *args.model_content : args.text;
+  const std::string base = args.launch.model_content ? *args.launch.model_content : args.launch.text;
   state.model_text = turn::append_image_transcription(base, transcription.text, images.size());
   state.message_images = std::nullopt;
   add_usage(state, transcription.usage);

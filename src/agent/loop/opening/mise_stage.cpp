@@ -22,9 +22,9 @@ bool is_stop(const HostTurnState& state, const std::string& error) {
 
 runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnState& state) {
   // The orchestrator lays out its own turns' work.
-  if (state.args.policy.driver == records::TurnDriver::kOrchestrator) co_return MiseStageEnd::Done;
-  MiseSideCallInput input{services.tools,     state.user_content, state.args.window_label.value_or(""),
-                          state.args.policy, state.args.llm,     state.world,
+  if (state.args.launch.policy.driver == records::TurnDriver::kOrchestrator) co_return MiseStageEnd::Done;
+  MiseSideCallInput input{services.tools,     state.user_content, state.args.launch.window_label.value_or(""),
+                          state.args.launch.policy, state.args.launch.llm,     state.world,
                           state.args.cancel};
   input.session_id = state.session_id;
   input.stall_limit = services.stream_stall_limit;
@@ -42,7 +42,7 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
   state.run.side_usage = outcome.usage;
 
   std::optional<std::filesystem::path> root;
-  if (state.args.workspace_root) root = *state.args.workspace_root;
+  if (state.args.folder) root = *state.args.folder;
   auto widen = [&services, root, files = outcome.answer.files_to_load] {
     return files.empty() ? files : workspace::find_import_neighbours(services.tools.paths, root, files);
   };
@@ -53,8 +53,8 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
   state.run.mise = outcome.answer;
   if (unseated.empty()) co_return MiseStageEnd::Done;
 
-  InspectBookendInput bookend{services.tools,         state.args.job_id, state.args.thread_id, state.args.policy,
-                              state.args.window_label.value_or(""), state.args.llm,
+  InspectBookendInput bookend{services.tools,         state.args.launch.job_id, state.args.launch.thread_id, state.args.launch.policy,
+                              state.args.launch.window_label.value_or(""), state.args.launch.llm,
                               state.args.cancel,     state.world,
                               turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
                                                         state.called_with_parsed_calls, state.compacted_groups},

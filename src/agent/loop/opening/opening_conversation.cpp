@@ -26,18 +26,18 @@ namespace {
 turn::TurnWorldRequest world_request(const HostTurnState& state) {
   const HostTurnArgs& args = state.args;
   turn::TurnWorldRequest request;
-  request.thread_id = args.thread_id;
+  request.thread_id = args.launch.thread_id;
   request.turn_id = state.turn_id;
-  request.driver = args.policy.driver;
-  request.coding_slot = args.policy.coding_slot;
-  request.llm = args.llm;
-  request.workspace_root = args.workspace_root;
-  request.user_text = args.text;
+  request.driver = args.launch.policy.driver;
+  request.coding_slot = args.launch.policy.coding_slot;
+  request.llm = args.launch.llm;
+  request.workspace_root = args.folder;
+  request.user_text = args.launch.text;
   request.images = state.message_images;
   request.model_content = state.model_text;
-  request.wake_tool_prefs = args.wake_tool_prefs;
-  request.attached_paths = args.attached_paths;
-  request.origin = start::mcp_origin(args.policy);
+  request.wake_tool_prefs = args.launch.wake_tool_prefs;
+  request.attached_paths = args.launch.attached_paths;
+  request.origin = start::mcp_origin(args.launch.policy);
   return request;
 }
 
@@ -68,13 +68,13 @@ void refresh_opening_tail(HostTurnState& state) {
 
 runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurnState& state) {
   const HostTurnArgs& args = state.args;
-  state.user_content = turn::render_user_message_content(args.text, state.message_images, state.model_text);
+  state.user_content = turn::render_user_message_content(args.launch.text, state.message_images, state.model_text);
 
   const turn::TurnWorldSources sources = world_sources(services);
   const turn::TurnPreparationHost host = preparation_host(services);
   turn::ExchangeReuseRequest reuse;
-  reuse.thread_id = args.thread_id;
-  reuse.workspace_root = args.workspace_root;
+  reuse.thread_id = args.launch.thread_id;
+  reuse.workspace_root = args.folder;
   reuse.user_content = state.user_content;
   // The cached exchange this turn continues, when it does: chosen before the stored thread is read.
   std::optional<turn::ThreadExchangeEntry> continued;
@@ -86,18 +86,18 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
     std::optional<Json> thread;
     if (!driven_by_orchestrator(args)) {
       continued = turn::reusable_thread_exchange(services.tools.paths, reuse);
-      thread = continued ? turn::load_turn_thread_before(store, args.workspace_root, args.thread_id, state.turn_id)
-                         : turn::load_turn_thread(store, args.workspace_root, args.thread_id);
+      thread = continued ? turn::load_turn_thread_before(store, args.folder, args.launch.thread_id, state.turn_id)
+                         : turn::load_turn_thread(store, args.folder, args.launch.thread_id);
     }
     turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), thread ? &*thread : nullptr);
     if (continued && is_first_exchange(world)) {
       // The mise-en-place stage runs instead of the reuse, on the opening with its previous-turns block.
       continued.reset();
-      thread = turn::load_turn_thread(store, args.workspace_root, args.thread_id);
+      thread = turn::load_turn_thread(store, args.folder, args.launch.thread_id);
     }
-    turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.llm);
+    turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.launch.llm);
     const Json* stored = thread && !continued ? &*thread : nullptr;
-    turn::build_turn_conversation(world, stored, driven_by_orchestrator(args), args.text, state.message_images,
+    turn::build_turn_conversation(world, stored, driven_by_orchestrator(args), args.launch.text, state.message_images,
                                   state.model_text, services.facts);
     return world;
   };
@@ -118,7 +118,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
       if (co_await run_mise_stage(services, state) == MiseStageEnd::Stopped) co_return OpeningEnd::Stopped;
     } else if (continued) {
       reuse.previous_answer_text = state.world.previous_answer_text;
-      if (turn::is_image_capable_model(args.llm)) reuse.user_images = turn_image_strings(state.message_images);
+      if (turn::is_image_capable_model(args.launch.llm)) reuse.user_images = turn_image_strings(state.message_images);
       turn::install_thread_exchange(std::move(*continued), reuse, state.world);
     }
   }

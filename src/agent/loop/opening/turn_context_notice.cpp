@@ -9,24 +9,24 @@ namespace quorvex::host_turn {
 void announce_turn_context(HostTurnServices& services, HostTurnState& state) {
   const HostTurnArgs& args = state.args;
   if (driven_by_orchestrator(args)) {
-    state.run.current_versions = args.current_versions_deposit
-                                     ? *args.current_versions_deposit
+    state.run.current_versions = args.launch.current_versions_deposit
+                                     ? *args.launch.current_versions_deposit
                                      : tools::empty_current_versions();
   }
   Json payload = host_turn_context(state);
-  payload["text"] = args.text;
+  payload["text"] = args.launch.text;
   payload["wakeIndex"] = 1;
   payload["sessionId"] = state.session_id;
   payload["turnId"] = state.turn_id;
   payload["assistantLiveId"] = state.assistant_live_id;
-  if (args.workspace_root && !trim_white_space(*args.workspace_root).empty())
-    payload["workspaceRoot"] = *args.workspace_root;
-  if (args.images) payload["images"] = *args.images;
-  if (args.model_content && !trim_white_space(*args.model_content).empty())
-    payload["modelContent"] = trimmed(*args.model_content);
-  if (args.policy.origin == records::TurnOrigin::kOrchestrator) payload["viaRoduzazed"] = true;
+  if (args.folder && !trim_white_space(*args.folder).empty())
+    payload["workspaceRoot"] = *args.folder;
+  if (args.launch.images) payload["images"] = *args.launch.images;
+  if (args.launch.model_content && !trim_white_space(*args.launch.model_content).empty())
+    payload["modelContent"] = trimmed(*args.launch.model_content);
+  if (args.launch.policy.origin == records::TurnOrigin::kOrchestrator) payload["viaRoduzazed"] = true;
   state.context_payload = payload;
-  feed::emit_host_turn_event(services.emit, "host_turn_context", std::move(payload), args.llm);
+  feed::emit_host_turn_event(services.emit, "host_turn_context", std::move(payload), args.launch.llm);
 }
 
 }  // namespace quorvex::host_turn

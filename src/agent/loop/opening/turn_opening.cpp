@@ -9,22 +9,22 @@ namespace quorvex::host_turn {
 
 void open_turn_record(HostTurnState& state) {
   const HostTurnArgs& args = state.args;
-  state.turn_id = args.given_turn_id && !trim_white_space(*args.given_turn_id).empty() ? trimmed(*args.given_turn_id)
-                                                                                       : turn::mint_turn_id();
-  state.assistant_live_id = turn::mint_assistant_live_id(args.given_assistant_live_id.value_or(""), state.turn_id, 1);
+  const start::TurnLaunch& launch = args.launch;
+  state.turn_id = !trim_white_space(launch.turn_id).empty() ? trimmed(launch.turn_id) : turn::mint_turn_id();
+  state.assistant_live_id = turn::mint_assistant_live_id(launch.assistant_live_id, state.turn_id, 1);
   state.session_id = "coding_" + new_uuid_v4();
 
   turn::TurnSnapshotState& record = state.run.record;
   record.turn_id = state.turn_id;
-  record.thread_id = args.thread_id;
-  record.user_text = args.text;
+  record.thread_id = args.launch.thread_id;
+  record.user_text = args.launch.text;
   record.started_at = now_rfc3339();
-  record.model = args.llm && args.llm->model ? *args.llm->model : std::string();
-  record.workspace_root = args.workspace_root;
-  record.model_content = args.model_content;
-  record.images = args.images;
-  record.origin = args.policy.origin;
-  llm::add_llm_usage(record.usage, args.prior_usage);
+  record.model = args.launch.llm && args.launch.llm->model ? *args.launch.llm->model : std::string();
+  record.workspace_root = args.folder;
+  record.model_content = args.launch.model_content;
+  record.images = args.launch.images;
+  record.origin = args.launch.policy.origin;
+  llm::add_llm_usage(record.usage, args.launch.prior_usage);
 }
 
 runtime::Task<OpeningEnd> open_turn(HostTurnServices& services, HostTurnState& state) {

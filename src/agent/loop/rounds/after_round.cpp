@@ -43,7 +43,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
       const tools::WorkspaceToolServices workspace{services.tools.paths, *services.tools.index_locks,
                                                    *services.tools.concern_snapshots, services.tools.policies.get()};
       tools::wire::emit_inspect_seats(
-          tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.thread_id}, round.results,
+          tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.launch.thread_id}, round.results,
           state.run.current_versions, merged, window_mode);
     };
     co_await services.tools.runtime.run_blocking(std::move(seat));
@@ -80,7 +80,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   if (services.tools.terminals) {
     // It asks the terminal host for each session's state: off the runtime's workers.
     auto stamp = [&services, &state, &round] {
-      tools::stamp_native_terminal_state(*services.tools.terminals, state.args.window_label, state.args.thread_id,
+      tools::stamp_native_terminal_state(*services.tools.terminals, state.args.launch.window_label, state.args.launch.thread_id,
                                          round.results);
     };
     co_await services.tools.runtime.run_blocking(std::move(stamp));

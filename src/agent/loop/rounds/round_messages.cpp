@@ -30,7 +30,7 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
 
   llm::ProviderChatMessage assistant = llm::new_assistant_tool_calls_message(std::move(opening_line), reply.tool_calls);
   gates::CondenseTurn condense{state.request_model,    state.world.api_key, state.world.endpoint,
-                               state.args.thread_id,    services.tools.provider, state.args.cancel};
+                               state.args.launch.thread_id,    services.tools.provider, state.args.cancel};
   gates::CondenseResult condensed = co_await gates::condense_reasoning(assistant, reply, std::move(condense));
   for (Json& trace : condensed.traces) state.run.record.model_call_traces.push_back(std::move(trace));
   add_usage(state, condensed.usage);

@@ -31,13 +31,13 @@ Json batch_context(const HostTurnState& state, const ProviderReply& reply, const
   context["reasoningDetails"] = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);
   context["usage"] = turn::snake_case_usage_json(reply.usage);
   // The ask tool poses the turn's questions to the orchestrator's proxy when the orchestrator answers them.
-  if (state.args.policy.questions == records::ApprovalAsker::kOrchestrator) context["viaRoduzazed"] = true;
+  if (state.args.launch.policy.questions == records::ApprovalAsker::kOrchestrator) context["viaRoduzazed"] = true;
   return context;
 }
 
 tools::ToolTurnContext tool_turn_context(const HostTurnState& state) {
   tools::ToolTurnContext turn;
-  turn.thread_id = state.args.thread_id;
+  turn.thread_id = state.args.launch.thread_id;
   turn.turn_id = state.turn_id;
   turn.api_key = state.world.api_key;
   turn.side_call_model = state.world.model;
@@ -77,8 +77,8 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   const std::unordered_set<std::string> offered(state.request_tool_names.begin(), state.request_tool_names.end());
   dispatch::ToolRoundRequest request{calls,         metadata,
                                      turn,          state.args.cancel,
-                                     state.repeats, state.args.window_label.value_or(""),
-                                     state.args.policy.edit_approvals, &offered};
+                                     state.repeats, state.args.launch.window_label.value_or(""),
+                                     state.args.launch.policy.edit_approvals, &offered};
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
   const std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
@@ -91,7 +91,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   for (const tools::ToolCall& call : calls) {
     if (tools::is_browser_tool(call.name)) run.browser_used = true;
   }
-  co_await count_idle_browser_calls(services, state.args.thread_id, calls);
+  co_await count_idle_browser_calls(services, state.args.launch.thread_id, calls);
   append_copies(run.record.model_call_traces, round.side_traces);
   if (tools::has_side_usage(round)) add_usage(state, llm::counted_llm_usage(round.side_usage));
   append_copies(run.results, round.results);

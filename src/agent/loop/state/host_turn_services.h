@@ -2,7 +2,8 @@
 // What a host turn reaches of the application: the agent tools' host (runtime, folders, chat lanes,
 // windows, host-turn dispatch, provider access), the brain stores its thread is kept in, the task
 // group its stream relays and background naming run in, the route of its events, and the facts of
-// this machine its prompt states. Built by the application for each turn; everything outlives it.
+// this machine its prompt states. Built once where the application is wired and copied into each turn
+// (the starter adds the facts); everything it refers to outlives every turn.
 
 #include <chrono>
 #include <functional>

@@ -7,10 +7,10 @@ namespace quorvex::host_turn {
 
 feed::HostTurnFeedIdentity feed_identity(const HostTurnState& state) {
   feed::HostTurnFeedIdentity identity;
-  identity.job_id = state.args.job_id;
-  identity.chat_id = state.args.thread_id;
-  identity.policy = state.args.policy;
-  identity.window_label = state.args.window_label;
+  identity.job_id = state.args.launch.job_id;
+  identity.chat_id = state.args.launch.thread_id;
+  identity.policy = state.args.launch.policy;
+  identity.window_label = state.args.launch.window_label;
   identity.session_id = state.session_id;
   identity.turn_id = state.turn_id;
   identity.wake_index = state.wake_index;
@@ -18,8 +18,8 @@ feed::HostTurnFeedIdentity feed_identity(const HostTurnState& state) {
 }
 
 Json host_turn_context(const HostTurnState& state) {
-  return feed::build_host_turn_context(state.args.job_id, state.args.thread_id, state.args.policy,
-                                       state.args.window_label);
+  return feed::build_host_turn_context(state.args.launch.job_id, state.args.launch.thread_id, state.args.launch.policy,
+                                       state.args.launch.window_label);
 }
 
 Json feed_payload(const HostTurnState& state, Json delta) {
@@ -28,7 +28,7 @@ Json feed_payload(const HostTurnState& state, Json delta) {
 
 void emit_feed(const HostTurnServices& services, const HostTurnState& state, Json delta) {
   feed::emit_host_turn_event(services.emit, feed::kProjectHostFeedAction, feed_payload(state, std::move(delta)),
-                             state.args.llm);
+                             state.args.launch.llm);
 }
 
 bool is_stopped(const HostTurnState& state) { return state.args.cancel.is_cancelled(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/launch/turn_launch.h"
 #include "agent/loop/state/host_turn_services.h"
 #include "agent/loop/mise/mise_answer.h"
 #include "llm/llm_usage.h"
@@ -42,32 +43,19 @@ inline constexpr const char* kRewakeCapError =
     "The model gave no usable reply after 3 retries, so the turn was ended. Try again or pick another model.";
 inline constexpr const char* kNoRunnableProvider = "No runnable LLM provider for host chat turn.";
 
-// The turn's arguments, fixed when the task starts it.
+// The turn's arguments, fixed when the task starts it: the launch as its starter made it (its policy
+// says how the turn runs; the world offers and runs MCP processes only for one started at the window),
+// and what the task settled for the turn.
 struct HostTurnArgs {
-  std::string lane_key;  // the chat id its live generation is registered under
-  std::uint64_t generation = 0;
-  std::string job_id;
-  std::string thread_id;
-  std::string text;
-  std::vector<std::string> attached_paths;
-  std::optional<records::HostTurnLlmOverlay> llm;
-  std::optional<std::string> window_label;  // trimmed, not blank
-  std::optional<std::string> given_turn_id;
-  std::optional<std::string> given_assistant_live_id;
-  std::optional<std::string> workspace_root;  // the folder bound to the lane at registration
-  std::optional<std::string> model_content;
-  std::optional<Json> images;
-  std::optional<Json> current_versions_deposit;  // only when the orchestrator drives the turn
-  std::optional<Json> wake_tool_prefs;
-  llm::LlmUsage prior_usage;
+  start::TurnLaunch launch;           // its deposit is the one the turn carries: only a driven turn's
+  std::uint64_t generation = 0;       // the live generation registered under the launch's thread
+  std::optional<std::string> folder;  // the folder bound to the chat at registration
   runtime::CancellationToken cancel;  // the live generation's
-  // How the turn runs; the world offers and runs MCP processes only for one started at the window.
-  records::TurnPolicy policy;
 };
 
 // Whether the orchestrator, not the user, drives the turn from one wake to the next.
 inline bool driven_by_orchestrator(const HostTurnArgs& args) {
-  return args.policy.driver == records::TurnDriver::kOrchestrator;
+  return args.launch.policy.driver == records::TurnDriver::kOrchestrator;
 }
 
 // The run record: what the snapshots, the stored turn and the seal read. `record` is what the brain

@@ -60,19 +60,19 @@ bool step_budget_spent(const HostTurnState& state) {
 
 void prepare_tool_catalog(const HostTurnServices& services, HostTurnState& state) {
   const bool seated = turn::has_seated_versions(state.world, state.turn_messages, state.run.current_versions);
-  turn::prepare_turn_tool_catalog(state.world, state.gates, state.args.llm, driven_by_orchestrator(state.args),
-                                  preparation_host(services), state.args.window_label, step_budget_spent(state),
+  turn::prepare_turn_tool_catalog(state.world, state.gates, state.args.launch.llm, driven_by_orchestrator(state.args),
+                                  preparation_host(services), state.args.launch.window_label, step_budget_spent(state),
                                   seated);
 }
 
 void seat_terminal_board(const HostTurnServices& services, HostTurnState& state) {
   std::vector<terminal::TerminalSessionSummary> sessions;
-  if (services.tools.terminals && state.args.window_label) {
-    if (auto host = services.tools.terminals->find(*state.args.window_label))
-      sessions = host->list_chat_terminal_sessions(state.args.thread_id);
+  if (services.tools.terminals && state.args.launch.window_label) {
+    if (auto host = services.tools.terminals->find(*state.args.launch.window_label))
+      sessions = host->list_chat_terminal_sessions(state.args.launch.thread_id);
   }
   turn::reseat_terminal_status_board(
-      state.world, tools::render_terminal_status_board(sessions, state.args.workspace_root.value_or("")));
+      state.world, tools::render_terminal_status_board(sessions, state.args.folder.value_or("")));
 }
 
 namespace {
@@ -102,7 +102,7 @@ MapQuery map_query(const HostTurnState& state) {
 }  // namespace
 
 runtime::Task<void> reseat_turn_browser_live(HostTurnServices& services, HostTurnState& state) {
-  const std::string chat = trimmed(state.args.thread_id);
+  const std::string chat = trimmed(state.args.launch.thread_id);
   if (chat.empty() || !services.tools.browser) {
     turn::unseat_browser_live(state.world);
     co_return;
@@ -114,12 +114,12 @@ runtime::Task<void> reseat_turn_browser_live(HostTurnServices& services, HostTur
 
 runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTurnState& state) {
   turn::unseat_workspace_map(state.world);
-  const std::string root = trimmed(state.args.workspace_root.value_or(""));
+  const std::string root = trimmed(state.args.folder.value_or(""));
   if (root.empty()) co_return;
   MapQuery query = map_query(state);
   std::vector<lanes::BoundFolder> attached;
   if (services.tools.lanes) {
-    if (auto binding = lanes::binding_for_chat(services.tools.lanes->lanes(), state.args.thread_id))
+    if (auto binding = lanes::binding_for_chat(services.tools.lanes->lanes(), state.args.launch.thread_id))
       attached = binding->attached;
   }
   auto mint = [&services, root, query = std::move(query), attached = std::move(attached)]() -> std::optional<std::string> {
@@ -173,14 +173,14 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
   auto rebuild = [&] {
     if (world.turn_start_mark == 0) {
       world.opening_input = turn::collect_instruction_files_and_memories(
-          sources, args.thread_id, args.workspace_root, driven_by_orchestrator(args), world.coding_slot.value_or(""),
-          args.text, state.message_images, state.model_text);
+          sources, args.launch.thread_id, args.folder, driven_by_orchestrator(args), world.coding_slot.value_or(""),
+          args.launch.text, state.message_images, state.model_text);
     } else {
       world.opening_input.reset();
     }
-    turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.llm);
+    turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.launch.llm);
     turn::build_turn_conversation(world, turn::StoredThreadSource{services.tools.paths, *services.stores},
-                                  args.workspace_root, args.thread_id, driven_by_orchestrator(args), args.text,
+                                  args.folder, args.launch.thread_id, driven_by_orchestrator(args), args.launch.text,
                                   state.message_images, state.model_text, services.facts);
   };
   co_await services.tools.runtime.run_blocking(std::move(rebuild));

@@ -36,10 +36,10 @@ FailureAction dispatch_provider_failure(HostTurnState& state, const RequestOutco
   if (outcome.bailout_tripped) return FailureAction::BailOut;
   if (outcome.error == "stopped" || is_stopped(state)) return FailureAction::Stopped;
   if (llm::is_house_credits_error(outcome.error) && prefer_own_key(state.world)) {
-    if (state.args.llm) {
-      state.args.llm->api_key = state.world.api_key;
-      state.args.llm->endpoint.reset();
-      state.args.llm->provider = "openrouter";
+    if (state.args.launch.llm) {
+      state.args.launch.llm->api_key = state.world.api_key;
+      state.args.launch.llm->endpoint.reset();
+      state.args.launch.llm->provider = "openrouter";
     }
     return FailureAction::Resend;
   }

@@ -24,13 +24,13 @@ namespace {
 std::unique_ptr<turn::TurnFeedContext> forwarder_context(HostTurnServices& services, HostTurnState& state,
                                                          const runtime::CancellationToken& request_cancel) {
   auto context = std::make_unique<turn::TurnFeedContext>();
-  context->job_id = state.args.job_id;
-  context->thread_id = state.args.thread_id;
+  context->job_id = state.args.launch.job_id;
+  context->thread_id = state.args.launch.thread_id;
   context->session_id = state.session_id;
   context->turn_id = state.turn_id;
   context->assistant_live_id = state.assistant_live_id;
-  context->mode = records::turn_mode_name(state.args.policy);
-  context->window_label = state.args.window_label;
+  context->mode = records::turn_mode_name(state.args.launch.policy);
+  context->window_label = state.args.launch.window_label;
   context->watchdog_count = state.bailout_count;
   context->bail_out = request_cancel;
   const bool carried = !state.carried_reasoning.empty();
@@ -38,7 +38,7 @@ std::unique_ptr<turn::TurnFeedContext> forwarder_context(HostTurnServices& servi
   context->wake_index = state.wake_index;
   context->continue_reasoning = carried;
   context->reasoning_line_break_pending = carried;
-  context->origin = state.args.policy.origin;
+  context->origin = state.args.launch.policy.origin;
   std::optional<std::string> shown;
   if (carried) shown = state.carried_reasoning;
   context->feed = turn::start_stream_feed(services.tasks, services.emit, runtime::CancellationToken(), shown);
@@ -66,8 +66,8 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   if (world.wire_cap != 0 && turn::estimate_wire_tokens(world.messages, world.tool_schemas) > world.wire_cap) {
     auto cap = [&services, &state] {
       turn::cap_turn_wire(state.world, state.run.current_versions, driven_by_orchestrator(state.args),
-                          turn::StoredThreadSource{services.tools.paths, *services.stores}, state.args.workspace_root,
-                          state.args.thread_id);
+                          turn::StoredThreadSource{services.tools.paths, *services.stores}, state.args.folder,
+                          state.args.launch.thread_id);
     };
     co_await services.tools.runtime.run_blocking(std::move(cap));
   }
@@ -75,7 +75,7 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   state.request_tool_names = world.offered_tool_names;
   state.request_model = world.model;
   state.request_message_count = world.messages.size() + (state.pending_nudge ? 1 : 0);
-  if (!driven_by_orchestrator(state.args)) turn::cache_thread_exchange(state.args.thread_id, world.messages);
+  if (!driven_by_orchestrator(state.args)) turn::cache_thread_exchange(state.args.launch.thread_id, world.messages);
   // The turn's earlier traces give up their copies of what this request repeats.
   brain::share_turn_request_messages(state.run.record.model_call_traces);
   state.request_started_at = now_rfc3339();
@@ -103,13 +103,13 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
     // Each message's wire text is kept with it in the world, so a resent conversation costs its new messages.
     llm::WrittenRequestBody body = llm::write_agent_chat_request(world.model, world.messages, nudge,
                                                                  world.tool_schemas, kTurnTemperature, std::nullopt,
-                                                                 world.open_router_provider, state.args.thread_id,
+                                                                 world.open_router_provider, state.args.launch.thread_id,
                                                                  house);
     request.body_text = std::move(body.text);
     request.body = std::move(body.record);
     request.api_key = world.api_key;
     request.referer = services.tools.provider.referer;
-    request.thread_id = state.args.thread_id;
+    request.thread_id = state.args.launch.thread_id;
     request.cancel = request_cancel;
     request.endpoint = llm::optional_chat_completions_url(world.endpoint);
     request.openrouter_url = services.tools.provider.openrouter_url;

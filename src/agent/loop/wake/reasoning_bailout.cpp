@@ -102,7 +102,7 @@ runtime::Task<std::optional<Condensed>> condense(HostTurnServices& services, Hos
   inputs.tool_name = std::string(kBailoutSchemaName);
   inputs.schema = bailout_reply_schema();
   inputs.endpoint = world.endpoint;
-  inputs.thread_id = state.args.thread_id;
+  inputs.thread_id = state.args.launch.thread_id;
   inputs.referer = services.tools.provider.referer;
   inputs.cancel = state.args.cancel.child();
   inputs.openrouter_url = services.tools.provider.openrouter_url;

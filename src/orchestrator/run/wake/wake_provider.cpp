@@ -9,8 +9,7 @@ namespace quorvex::orchestrator::run {
 WakeProviderAccess wake_provider_access(const host::HostBackend& host) {
   WakeProviderAccess access;
   const host::OrchestratorHostServices& services = host.services();
-  if (!services.turn_services_of) return access;
-  host_turn::HostTurnServices turn = services.turn_services_of(platform::HostPlatformFacts{});
+  const host_turn::HostTurnServices& turn = services.turn_services;
   access.provider = turn.tools.provider;
   access.stall_limit = turn.stream_stall_limit;
   access.reply_size_limit = turn.reply_size_limit;

@@ -45,8 +45,12 @@ class DispatchJoinLayout : public PrepHostTest {
       out.respond(200, kCrampedPage, "text/html; charset=utf-8");
     });
     browser_ = quorvex::testing::make_headless_agent_browser(runtime_, base_ / "agent-data");
+    services_->turn_services.tools.browser = browser_;
   }
-  ~DispatchJoinLayout() override { browser_.reset(); }
+  ~DispatchJoinLayout() override {
+    services_->turn_services.tools.browser.reset();
+    browser_.reset();
+  }
 
   // Opens the page in the chat's working tab, as the browser tool does.
   browser::BrowserActionOutcome open_page(const std::string& chat, const std::string& url) {

@@ -29,16 +29,17 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
         services_(std::make_shared<OrchestratorHostServices>(OrchestratorHostServices{
             runtime_, tasks_, turn::HostTurnWindows{*events_, *windows_, dispatch_}, *lanes_, nullptr,
             home_.app_paths(), settings_, nullptr, starter_,
-            [this](platform::HostPlatformFacts facts) {
-              dispatch::AgentToolHost tools = host();
-              tools.dispatch = dispatch_;
-              tools.provider.transfers = loop_.client();
-              tools.provider.referer = "https://quorvex.test";
-              tools.search_path = search_path_;
-              return host_turn::HostTurnServices{std::move(tools), nullptr, tasks_, {}, nullptr, {}, facts};
-            },
-            nullptr})),
+            turn_services(), nullptr})),
         backend_(services_) {}
+
+  // The agent tools over the round's folders, with the fixture's dispatch and provider client.
+  host_turn::HostTurnServices turn_services() {
+    dispatch::AgentToolHost tools = host();
+    tools.dispatch = dispatch_;
+    tools.provider.transfers = loop_.client();
+    tools.provider.referer = "https://quorvex.test";
+    return host_turn::HostTurnServices{std::move(tools), nullptr, tasks_, {}};
+  }
 
   // The chat's window for its notices.
   void show_in_window(const std::string& chat, const std::string& label = "main") {
@@ -59,7 +60,6 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
     return runtime::testing::run_task<T>(runtime_, std::move(make), std::chrono::seconds(60));
   }
 
-  std::string search_path_;  // PATH of the tools' programs; empty: the process's own
   ports::AppSettings settings_;
   start::TurnStarter starter_;
   http::TransferLoop loop_;

@@ -121,7 +121,7 @@ class NextScaffoldTest : public ScaffoldPreparationTest {
         "mkdir -p \"$2\" && printf '{\"name\":\"site\"}\\n' > \"$2/package.json\"\n"
         "echo \"Success! Created $2\"\n");
     fs::permissions(bin / "npx", fs::perms::owner_all);
-    search_path_ = bin.string() + ":/usr/bin:/bin";
+    services_->turn_services.tools.search_path = bin.string() + ":/usr/bin:/bin";
   }
 
   std::vector<std::string> npx_calls() {
