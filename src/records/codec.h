@@ -522,3 +522,6 @@ struct Codec<V> {
 };
 
 }  // namespace quorvex::records
+
+// Every type with a codec has its schema where its codec is known.
+#include "records/json_schema.h"  // IWYU pragma: export

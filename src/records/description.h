@@ -24,8 +24,12 @@
 //                null is read like any other value, so it is a type error unless the type takes
 //                null. A defaulted std::optional member is "optional, defaulted".
 // Records are open (unknown keys are skipped) unless marked closed().
+// A field may carry the text a JSON schema of the record gives it (explained), for a list the
+// number of items the schema allows (items_between), and a schema may ask for a field that reading
+// does without (offered_required); json_schema.h writes that schema.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +52,10 @@ struct Tag {};
 // Reader and writer of one value type; the specialisations are in codec.h.
 template <class T, class Enable = void>
 struct Codec;
+
+// The JSON schema of one value type; the specialisations are in json_schema.h.
+template <class T, class Enable = void>
+struct ValueSchema;
 
 enum class Presence { kRequired, kOptional, kDefaulted };
 
@@ -110,6 +118,11 @@ class RecordDescription {
     std::function<bool(const T&)> empty;
     std::function<void(JsonWriter&, const T&)> write;
     std::function<Json(const T&)> to_value;
+    std::function<Json()> value_schema;  // the schema of the field's type, without its explanation
+    std::string explanation;             // the schema's description of the field, or nothing
+    std::optional<std::uint64_t> min_items;
+    std::optional<std::uint64_t> max_items;
+    bool offered_required = false;       // the schema lists it as required whatever its presence
   };
 
   explicit RecordDescription(std::string name) : name_(std::move(name)), expecting_("struct " + name_) {}
@@ -152,6 +165,25 @@ class RecordDescription {
   // that is false).
   RecordDescription& omit_when_empty() {
     fields_.back().write_rule = WriteRule::kOmitWhenEmpty;
+    return *this;
+  }
+
+  // The last field added is explained by `text` in the record's JSON schema.
+  RecordDescription& explained(std::string text) {
+    fields_.back().explanation = std::move(text);
+    return *this;
+  }
+
+  // The last field added (a list) holds `min` to `max` items in the record's JSON schema.
+  RecordDescription& items_between(std::uint64_t min, std::uint64_t max) {
+    fields_.back().min_items = min;
+    fields_.back().max_items = max;
+    return *this;
+  }
+
+  // The last field added is required in the record's JSON schema, while reading keeps its presence.
+  RecordDescription& offered_required() {
+    fields_.back().offered_required = true;
     return *this;
   }
 
@@ -203,6 +235,7 @@ class RecordDescription {
     field.empty = [member](const T& record) { return detail::value_empty(record.*member); };
     field.write = [member](JsonWriter& writer, const T& record) { Codec<V>::write(writer, record.*member); };
     field.to_value = [member](const T& record) { return Codec<V>::to_value(record.*member); };
+    field.value_schema = [] { return ValueSchema<V>::schema(); };
     keys_.push_back(field.key);
     fields_.push_back(std::move(field));
     return *this;

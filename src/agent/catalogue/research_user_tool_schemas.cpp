@@ -12,7 +12,6 @@ Json research_codebase_schema() {
   return object_schema(properties, {"question"});
 }
 
-Json glimmerod_analyze_schema() { return object_schema(Json::object(), {}); }
 
 Json research_web_schema() {
   Json properties = Json::object();
@@ -22,13 +21,6 @@ Json research_web_schema() {
   properties["allowed_domains"] = string_array_property("Optional domains to restrict results to.");
   properties["excluded_domains"] = string_array_property("Optional domains to exclude.");
   return object_schema(properties, {"queries"});
-}
-
-Json skill_use_schema() {
-  Json properties = Json::object();
-  properties["skill"] = string_property(
-      "Skill name to load. Create or edit skills as markdown files in /.WorkspaceBrain/skills via terminal.");
-  return object_schema(properties, {"skill"});
 }
 
 Json user_explain_with_whiteboard_schema() {

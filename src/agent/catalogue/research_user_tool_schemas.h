@@ -1,5 +1,5 @@
 #pragma once
-// The argument schemas of the research tools, the skill tool and the tools that act towards the user
+// The argument schemas of the research tools and the tools that act towards the user
 // (whiteboard, questions, snippets).
 
 #include <cstdint>
@@ -13,9 +13,7 @@ namespace quorvex::tools {
 inline constexpr std::uint64_t kMaxWebLookupsPerRound = 4;
 
 Json research_codebase_schema();
-Json glimmerod_analyze_schema();
 Json research_web_schema();
-Json skill_use_schema();
 Json user_explain_with_whiteboard_schema();
 Json user_ask_question_schema();
 Json user_snippets_stash_schema();

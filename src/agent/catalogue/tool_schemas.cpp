@@ -7,6 +7,9 @@
 #include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/catalogue/terminal_browser_tool_schemas.h"
 #include "agent/catalogue/workspace_file_tool_schemas.h"
+#include "agent/tools/analysis/analysis_input.h"
+#include "agent/tools/skills/skill_use_input.h"
+#include "agent/tools/workspace_query/workspace_query_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -27,7 +30,7 @@ constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuil
     {"browser_nav", &browser_nav_schema},
     {"browser_webmcp", &browser_webmcp_schema},
     {"research_codebase", &research_codebase_schema},
-    {"glimmerod_analyze", &glimmerod_analyze_schema},
+    {"glimmerod_analyze", &analysis_schema},
     {"research_web", &research_web_schema},
     {"files_create_new", &files_create_new_schema},
     {"files_make_edits", &files_make_edits_schema},

@@ -5,7 +5,7 @@
 namespace quorvex::tools {
 namespace {
 
-// Both workspace tools take at most this many paths or extra keywords in one call.
+// The read files tool takes one to this many paths in one call.
 constexpr ItemLimits kOneToEight{1, 8};
 
 constexpr const char* kEditPathDescription =
@@ -18,14 +18,6 @@ Json workspace_read_files_schema() {
   properties["paths"] =
       string_array_property("Exact workspace-root file paths to read together in this call.", kOneToEight);
   return object_schema(properties, {"paths"});
-}
-
-Json workspace_query_schema() {
-  Json properties = Json::object();
-  properties["query"] = string_property("Natural keywords or phrase. Soft-ranked — dump terms freely.");
-  properties["queries"] =
-      string_array_property("Optional extra keywords; merged into one soft bag with query.", kOneToEight);
-  return object_schema(properties, {"query"});
 }
 
 Json files_create_new_schema() {

@@ -74,15 +74,6 @@ std::string json_string_field_or_empty(const Json& object, std::string_view key)
   return string_member(object, key);
 }
 
-std::vector<std::string> parse_query_args(const Json& arguments) {
-  std::vector<std::string> queries;
-  push_distinct_text(queries, find_member(arguments, "query"));
-  if (const Json* list = array_member(arguments, "queries")) {
-    for (const Json& item : *list) push_distinct_text(queries, &item);
-  }
-  return queries;
-}
-
 std::vector<std::string> parse_read_paths(const Json& arguments, const Json& result) {
   std::vector<std::string> paths;
   if (const Json* list = array_member(arguments, "paths")) {

@@ -22,8 +22,6 @@ namespace quorvex::tools {
 // The text under the key, trimmed; empty when the key is missing or not a text (or the value not an object).
 std::string json_string_field_or_empty(const Json& object, std::string_view key);
 
-// `query`, then each text of `queries`.
-std::vector<std::string> parse_query_args(const Json& arguments);
 
 // The arguments' `paths`, else their `path`, else the result's `paths` then `blocks[].path`.
 std::vector<std::string> parse_read_paths(const Json& arguments, const Json& result);

@@ -75,9 +75,9 @@ void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolR
   output.receipts.push_back(std::move(receipt));
 }
 
-ToolResult build_query_failure_result(const ToolCall& call, std::string_view error) {
+ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::string> queries, std::string_view error) {
   ToolResult result = tool_result_head(call, "query");
-  result.body["queries"] = parse_query_args(call.arguments);
+  result.body["queries"] = std::move(queries);
   result.body["error"] = std::string(error);
   return result;
 }

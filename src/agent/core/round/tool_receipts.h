@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/json.h"
 #include "agent/core/agent_tool_registry.h"
@@ -45,8 +46,8 @@ void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Tool
 void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result, std::string result_text,
                             Json observation, std::optional<std::string_view> label = std::nullopt);
 
-// The head with wireKind "query", the queries the arguments name, and the error.
-ToolResult build_query_failure_result(const ToolCall& call, std::string_view error);
+// The head with wireKind "query", the queries the call's input names, and the error.
+ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::string> queries, std::string_view error);
 
 // The head with wireKind "inspect", the paths the arguments name ("inspectPaths"), and the error.
 ToolResult build_inspect_failure_result(const ToolCall& call, std::string_view error);

@@ -1,12 +1,12 @@
 #include "agent/dispatch/arms/workspace_query_arm.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "agent/dispatch/arms/arm_receipts.h"
 #include "agent/dispatch/arms/workspace_tool_job.h"
+#include "agent/tools/workspace_query/workspace_query.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
@@ -17,12 +17,7 @@ namespace quorvex::dispatch {
 namespace {
 
 using tools::ToolCall;
-
-constexpr const char* kQueryToolName = "workspace_query";
-
-void push_distinct(std::vector<std::string>& list, const std::string& text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
-}
+using tools::WorkspaceQueryInput;
 
 // The trimmed, non-empty texts of the metadata's `paths` (repeats kept).
 Json metadata_paths(const Json& metadata) {
@@ -42,39 +37,36 @@ bool single_match_inspected(const Json& metadata) {
   return flag != nullptr && flag->is_boolean() && flag->get<bool>();
 }
 
-}  // namespace
-
-Json merge_query_arguments(std::span<const ToolCall> calls) {
-  if (calls.empty()) return Json::object();
-  Json merged = calls.front().arguments;
-  if (calls.size() == 1 || !merged.is_object()) return merged;
-  std::vector<std::string> queries;
-  for (const ToolCall& call : calls) {
-    for (const std::string& query : tools::parse_query_args(call.arguments)) push_distinct(queries, query);
-  }
-  if (queries.empty()) return merged;
-  merged["query"] = queries.front();
-  if (queries.size() > 1) merged["queries"] = queries;
-  return merged;
+// The queries a call's result names: those of its own arguments (none when they are not an object).
+std::vector<std::string> named_queries_of(const Result<WorkspaceQueryInput>& input) {
+  return input.ok() ? tools::named_queries(input.value()) : std::vector<std::string>{};
 }
+
+}  // namespace
 
 runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const ToolCall> calls,
                                          tools::ToolRoundOutput& output) {
   if (calls.empty()) co_return;
+  std::vector<Result<WorkspaceQueryInput>> inputs;
+  for (const ToolCall& call : calls) inputs.push_back(tools::read_workspace_query_input(call.arguments));
   // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
-  std::string tool_name = kQueryToolName;
-  Json merged = merge_query_arguments(calls);
-  auto ran = co_await run_workspace_tool(round, std::move(tool_name), std::move(merged));
+  WorkspaceJob job = [merged = tools::merged_query_input(inputs)](const tools::WorkspaceToolServices& services,
+                                                                  const lanes::ChatBinding& binding) {
+    return tools::query_bound_workspace(services, merged, binding);
+  };
+  auto ran = co_await run_workspace_job(round, std::move(job));
   if (!ran.ok()) {
-    for (const ToolCall& call : calls) {
-      tools::push_tool_error_receipt(output, call, tools::build_query_failure_result(call, ran.error()),
-                                     ran.error());
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+      const ToolCall& call = calls[index];
+      tools::push_tool_error_receipt(
+          output, call, tools::build_query_failure_result(call, named_queries_of(inputs[index]), ran.error()),
+          ran.error());
     }
     co_return;
   }
   const tools::DesktopToolOutput& outcome = ran.value();
   const Json& metadata = outcome.value;
-  const std::vector<std::string> first_queries = tools::parse_query_args(calls.front().arguments);
+  const std::vector<std::string> first_queries = named_queries_of(inputs.front());
   const std::vector<std::string> inspected = tools::parse_read_paths(Json::object(), metadata);
   const bool inspect_mode = single_match_inspected(metadata) && !inspected.empty();
   const char* wire_kind = inspect_mode ? "inspect" : "query";
@@ -82,7 +74,7 @@ runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const ToolC
 
   for (std::size_t index = 0; index < calls.size(); ++index) {
     const ToolCall& call = calls[index];
-    std::vector<std::string> queries = tools::parse_query_args(call.arguments);
+    std::vector<std::string> queries = named_queries_of(inputs[index]);
     if (queries.empty()) queries = first_queries;
     tools::ToolResult result = tools::tool_result_head(call, wire_kind);
     result.body["queries"] = std::move(queries);

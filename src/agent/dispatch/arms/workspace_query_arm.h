@@ -1,18 +1,18 @@
 #pragma once
 // The workspace query arm: a run of consecutive query calls answered by one lookup of the workspace
-// index. The query strings of all calls are merged (in call order, repeats dropped, case kept) into
-// the first call's arguments (`query` the first, `queries` all of them when there are several), the
-// executor runs once on the blocking pool, and every call is answered from that one outcome, in
-// order: its own result (`queries` its own list, else the first call's) and receipt, the receipts of
-// the later calls marked `internalOnly` and `batchedInto` the first call's id. When the lookup found
-// a single file and inspected it, the calls are answered as an inspection (wire kind "inspect",
-// `inspectPaths`, `queryFold`). A failed lookup fails every call of the run with the same text.
+// index. Each call's arguments are read as the tool's input record; the run's named queries are
+// merged (in call order, repeats dropped, case kept) into the first call's input
+// (merged_query_input), the tool runs once on the blocking pool, and every call is answered from
+// that one outcome, in order: its own result (its own named queries, else the first call's) and
+// receipt, the receipts of the later calls marked `internalOnly` and `batchedInto` the first call's
+// id. When the lookup found a single file and inspected it, the calls are answered as an inspection
+// (wire kind "inspect", `inspectPaths`, `queryFold`). A failed lookup fails every call of the run
+// with the same text.
 
 #include <span>
 
 #include "agent/dispatch/round/tool_round.h"
 #include "runtime/runtime.h"
-#include "support/json.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
@@ -21,8 +21,5 @@ namespace quorvex::dispatch {
 // Appends one result and one receipt per call of the run, in order.
 runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const tools::ToolCall> calls,
                                          tools::ToolRoundOutput& output);
-
-// The arguments the run's one lookup gets: the first call's, with the run's queries merged in.
-Json merge_query_arguments(std::span<const tools::ToolCall> calls);
 
 }  // namespace quorvex::dispatch

@@ -11,6 +11,7 @@
 #include "paths/file_text.h"
 #include "support/text.h"
 #include "agent/tools/skills/builtin_skill_texts.h"
+#include "agent/tools/skills/skill_use_input.h"
 #include "workspace/tool_path_resolution.h"
 #include "agent/core/tool_result.h"
 
@@ -161,11 +162,7 @@ Result<std::string> load_skill_body(const SkillToolContext& context, std::string
 }
 
 SkillUseOutcome run_skill_use_tool(const SkillToolContext& context, const ToolCall& call) {
-  std::string name;
-  if (call.arguments.is_object()) {
-    auto it = call.arguments.find("skill");
-    if (it != call.arguments.end() && it->is_string()) name = trimmed(it->get<std::string>());
-  }
+  const std::string name = trimmed(read_skill_use_input(call.arguments).skill);
   SkillUseOutcome outcome;
   outcome.result = tool_result_head(call, "skill");
   if (!name.empty()) outcome.result.body["skill"] = name;

@@ -1,10 +1,8 @@
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
 
 #include <array>
-#include <filesystem>
 #include <utility>
 
-#include "agent/tools/workspace/root_index.h"
 #include "agent/tools/workspace_query/workspace_query.h"
 #include "agent/tools/read_files/workspace_read.h"
 
@@ -53,10 +51,9 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
   if (*tool == DesktopTool::WorkspaceReadFiles) {
     return read_workspace_files(services, args, attached_paths, binding);
   }
-  const std::filesystem::path root = binding.main.folder;
-  auto index = open_root_index(services, root);
-  if (!index.ok()) return Err(index.error());
-  return answer_workspace_query(services, args, index->index_path, index->root);
+  // Arguments that are not an object give no keywords.
+  auto input = read_workspace_query_input(args);
+  return query_bound_workspace(services, input.ok() ? input.value() : WorkspaceQueryInput{}, binding);
 }
 
 }  // namespace quorvex::tools

@@ -6,7 +6,7 @@
 
 #include "support/text.h"
 #include "agent/tools/read_files/file_reading.h"
-#include "agent/tools/workspace/tool_args.h"
+#include "agent/tools/workspace/root_index.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_ranked_files.h"
 
@@ -15,18 +15,6 @@ namespace {
 
 constexpr std::string_view kQueryKind = "workspace.query";
 constexpr std::string_view kQuerySource = "concern_bm25";
-
-std::vector<std::string> collect_queries(const Json& args) {
-  std::vector<std::string> queries = read_string_list_arg(args, "queries");
-  if (!queries.empty() || !args.is_object()) return queries;
-  const auto found = args.find("query");
-  if (found == args.end()) return queries;
-  if (auto text = json_value_text(*found)) {
-    std::string query = trimmed(*text);
-    if (!query.empty()) queries.push_back(std::move(query));
-  }
-  return queries;
-}
 
 std::string joined_with_spaces(const std::vector<std::string>& texts) {
   std::string out;
@@ -39,10 +27,11 @@ std::string joined_with_spaces(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& services, const Json& args,
+Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& services,
+                                                 const WorkspaceQueryInput& input,
                                                  const std::filesystem::path& index_path,
                                                  const std::filesystem::path& workspace_root) {
-  const std::vector<std::string> queries = collect_queries(args);
+  const std::vector<std::string> queries = lookup_keywords(input);
   if (queries.empty()) {
     const std::string text = "workspace.query received no query.";
     return DesktopToolOutput{text, Json{{"kind", kQueryKind}, {"source", kQuerySource}, {"summary", text}}};
@@ -110,6 +99,14 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
   output.value["contextBlocks"] = context != record->end() && context->is_array() ? *context : Json::array();
   output.value["inspections"] = Json::array({record.value()});
   return output;
+}
+
+Result<DesktopToolOutput> query_bound_workspace(const WorkspaceToolServices& services,
+                                                const WorkspaceQueryInput& input,
+                                                const lanes::ChatBinding& binding) {
+  auto index = open_root_index(services, binding.main.folder);
+  if (!index.ok()) return Err(index.error());
+  return answer_workspace_query(services, input, index->index_path, index->root);
 }
 
 }  // namespace quorvex::tools

@@ -6,21 +6,28 @@
 
 #include <filesystem>
 
-#include "support/json.h"
-#include "support/result.h"
 #include "agent/tools/workspace/desktop_tool_output.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/workspace_query/workspace_query_input.h"
+#include "lanes/chat_binding.h"
+#include "support/result.h"
 
 namespace quorvex::tools {
 
 // At most this many files are ranked.
 inline constexpr std::size_t kWorkspaceQueryLimit = 40;
 
-// Keywords come from `queries` (list, read_string_list_arg) or else the trimmed text of `query`. No
-// keywords, an empty index and a query without hits are answers; only the ranked lookup and the
-// inspection of a single match fail.
-Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& services, const Json& args,
+// Ranks by the input's lookup keywords. No keywords, an empty index and a query without hits are
+// answers; only the ranked lookup and the inspection of a single match fail.
+Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& services,
+                                                 const WorkspaceQueryInput& input,
                                                  const std::filesystem::path& index_path,
                                                  const std::filesystem::path& workspace_root);
+
+// The query on the chat whose folders `binding` holds: its main folder's index is opened (and
+// brought up to date) first, and a folder that cannot be indexed fails.
+Result<DesktopToolOutput> query_bound_workspace(const WorkspaceToolServices& services,
+                                                const WorkspaceQueryInput& input,
+                                                const lanes::ChatBinding& binding);
 
 }  // namespace quorvex::tools

@@ -30,23 +30,6 @@ TEST(ToolArgumentReaders, StringFieldsAreTrimmedTextsOnly) {
   EXPECT_EQ(json_string_field_or_empty(Json::array(), "a"), "");
 }
 
-TEST(ToolArgumentReaders, QueryListsPutTheQueryFirstAndDropRepeats) {
-  struct Case {
-    Json arguments;
-    Paths queries;
-  };
-  const Case cases[] = {
-      {{{"query", " auth flow "}, {"queries", {"auth flow", 7, "", "token refresh", " token refresh"}}},
-       {"auth flow", "token refresh"}},
-      {{{"query", 5}, {"queries", Json::array({"a"})}}, {"a"}},
-      {{{"query", "  "}, {"queries", "not a list"}}, {}},
-      {{{"queries", {"b", "a", "b"}}}, {"b", "a"}},
-      {Json::array({"a"}), {}},
-      {Json(), {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parse_query_args(c.arguments), c.queries) << c.arguments.dump();
-}
-
 TEST(ToolArgumentReaders, ReadPathsComeFromTheArgumentsBeforeTheResult) {
   const Json blocks_result = {
       {"paths", {" src/a.ts", 4}},

@@ -11,6 +11,7 @@
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/terminal/terminal_results.h"
+#include "agent/tools/workspace_query/workspace_query_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -157,7 +158,9 @@ TEST(ToolReceipts, QueryAndInspectFailureResultsReadTheirArguments) {
   const ToolCall query =
       call_named("workspace.query", Json{{"query", " a "}, {"queries", {"a", 3, "", "b"}}});
   EXPECT_EQ(
-      receipt_text_of(tool_result_json(build_query_failure_result(query, "index missing"))),
+      receipt_text_of(tool_result_json(
+          build_query_failure_result(query, named_queries(read_workspace_query_input(query.arguments).value()),
+                                     "index missing"))),
       R"({"emittedArguments":{"queries":["a",3,"","b"],"query":" a "},"error":"index missing",)"
       R"("id":"call-1","name":"workspace.query","queries":["a","b"],"transportToolCallId":"transport-1",)"
       R"("wireKind":"query"})");

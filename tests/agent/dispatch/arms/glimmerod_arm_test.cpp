@@ -111,6 +111,28 @@ TEST_F(GlimmerodArmTest, AFinishedAnalysisReportsItsBlueprints) {
   EXPECT_FALSE(tools::cancel_registered_tool_call("chat-1", "g1"));  // the call's registration is gone
 }
 
+// The tool takes no arguments: whatever the model sends is not read, the call runs as without any.
+TEST_F(GlimmerodArmTest, AnyArgumentsAreLeftUnread) {
+  serve();
+  tracker_ = {};
+  const auto plain = run_round({call("g1", "glimmerod_analyze")});
+  ASSERT_EQ(plain.results.size(), 1u);
+  Json expected = tools::tool_result_json(plain.results[0]);
+  expected.erase("emittedArguments");
+  for (const Json& arguments : {Json{{"path", "src"}, {"force", true}}, Json("all"), Json::array({1}), Json()}) {
+    SCOPED_TRACE(arguments.dump());
+    serve();
+    tracker_ = {};
+    const auto out = run_round({call("g1", "glimmerod_analyze", arguments)});
+    ASSERT_EQ(out.results.size(), 1u);
+    Json result = tools::tool_result_json(out.results[0]);
+    result.erase("emittedArguments");
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(out.receipts[0].status, "done");
+    EXPECT_EQ(out.receipts[0].label, "Glimmerod complete");
+  }
+}
+
 TEST_F(GlimmerodArmTest, FailuresEndTheCallWithTheirText) {
   struct Case {
     const char* name;

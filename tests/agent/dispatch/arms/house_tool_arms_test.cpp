@@ -60,6 +60,43 @@ TEST_F(HouseToolArmsTest, SkillsLoadFromTheBuiltInsAndTheProjectFolder) {
   }
 }
 
+// A skill name that is not a text reads as none; the texts the model is answered with stay these.
+TEST_F(HouseToolArmsTest, ASkillNameThatIsNoTextIsAnUnknownSkill) {
+  bind_chat("chat-1");
+  struct Case {
+    Json arguments;
+    std::string error;
+    std::string named;  // the result's `skill`; empty: left out
+  };
+  const std::string unnamed = "Unknown workspace skill: (empty)";
+  const Case cases[] = {
+      {{{"skill", nullptr}}, unnamed, ""},
+      {{{"skill", Json::array({"deploy"})}}, unnamed, ""},
+      {{{"skill", {{"name", "deploy"}}}}, unnamed, ""},
+      {{{"skill", true}}, unnamed, ""},
+      {{{"skill", 2.5}}, unnamed, ""},
+      {{{"skill", " \t "}}, unnamed, ""},
+      {{{"Skill", "design"}}, unnamed, ""},
+      {Json::array({"design"}), unnamed, ""},
+      {Json("design"), unnamed, ""},
+      {Json(), unnamed, ""},
+      {{{"skill", " nope "}, {"x", 1}}, "Workspace skill file not found: nope", "nope"},
+  };
+  for (const Case& c : cases) {
+    const auto out = run_round({call("s1", "skill_use", c.arguments)});
+    ASSERT_EQ(out.results.size(), 1u) << c.arguments.dump();
+    const Json result = tools::tool_result_json(out.results[0]);
+    const Json receipt = tools::tool_receipt_json(out.receipts[0]);
+    EXPECT_EQ(result.value("error", ""), c.error) << c.arguments.dump();
+    EXPECT_EQ(result.value("skill", ""), c.named) << c.arguments.dump();
+    EXPECT_EQ(result.contains("skill"), !c.named.empty()) << c.arguments.dump();
+    EXPECT_FALSE(result.contains("content")) << c.arguments.dump();
+    EXPECT_EQ(receipt.value("status", ""), "error") << c.arguments.dump();
+    EXPECT_EQ(receipt.value("error", ""), c.error) << c.arguments.dump();
+    EXPECT_EQ(receipt.value("label", ""), "Skill failed") << c.arguments.dump();
+  }
+}
+
 TEST_F(HouseToolArmsTest, SnippetsAreStashedFoundAndLoadedInAnUnboundChatToo) {
   const Json stash{{"content", "int answer = 42;"}, {"note", "the answer"}};
   const auto stashed = run_round({call("n1", "user_snippets_stash", stash)}, {.thread_id = "unbound"});

@@ -17,31 +17,6 @@ namespace {
 using testing::call;
 using testing::put;
 
-TEST(MergeQueryArguments, TheRunsQueriesGoIntoTheFirstCallsArguments) {
-  struct Case {
-    const char* name;
-    std::vector<Json> arguments;  // one per call
-    Json merged;
-  };
-  const Case cases[] = {
-      {"one call is passed unchanged", {{{"query", " a "}, {"queries", {"a", "b"}}, {"x", 1}}},
-       {{"query", " a "}, {"queries", {"a", "b"}}, {"x", 1}}},
-      {"[a], [b, a] and none", {{{"query", "a"}}, {{"queries", {"b", "a"}}}, Json::object()},
-       {{"query", "a"}, {"queries", {"a", "b"}}}},
-      {"letter case is kept apart", {{{"query", "Cart"}}, {{"query", "cart"}}},
-       {{"query", "Cart"}, {"queries", {"Cart", "cart"}}}},
-      {"one merged entry leaves the first call's queries", {{{"queries", {"a", 7}}}, {{"query", "a"}}},
-       {{"query", "a"}, {"queries", {"a", 7}}}},
-      {"first arguments not an object", {Json::array({"a"}), {{"query", "b"}}}, Json::array({"a"})},
-      {"no queries at all", {{{"path", "x"}}, Json::object()}, {{"path", "x"}}},
-  };
-  for (const Case& c : cases) {
-    std::vector<tools::ToolCall> calls;
-    for (const Json& arguments : c.arguments) calls.push_back(call("q", "workspace_query", arguments));
-    EXPECT_EQ(merge_query_arguments(calls), c.merged) << c.name;
-  }
-}
-
 class WorkspaceQueryArmTest : public testing::DispatchRoundTest {
  protected:
   void SetUp() override {
@@ -136,6 +111,77 @@ TEST_F(WorkspaceQueryArmTest, AQueryWithoutKeywordsIsAnAnswer) {
   EXPECT_EQ(out.results[0].body["content"], "workspace.query received no query.");
   EXPECT_EQ(out.results[0].body["queries"], Json::array());
   EXPECT_EQ(out.receipts[0].status, "done");
+}
+
+// Loose arguments are never refused: each is answered as the plain query it amounts to, and the
+// result names only the queries the model wrote as texts.
+TEST_F(WorkspaceQueryArmTest, LooseArgumentsAreAnsweredAsThePlainQueryTheyAmountTo) {
+  struct Case {
+    const char* name;
+    Json arguments;
+    Json plain;    // the arguments whose answer they get; none: "no query"
+    Json queries;  // what the result names
+  };
+  const Json none;
+  const Case cases[] = {
+      {"no arguments", Json::object(), none, Json::array()},
+      {"arguments not an object", Json::array({"login"}), none, Json::array()},
+      {"arguments a text", "login", none, Json::array()},
+      {"query null", {{"query", nullptr}}, none, Json::array()},
+      {"query a list", {{"query", Json::array({"login"})}}, none, Json::array()},
+      {"query an object", {{"query", {{"q", "login"}}}}, none, Json::array()},
+      {"query blank", {{"query", " \t "}}, none, Json::array()},
+      {"query padded", {{"query", "  logout  "}}, {{"query", "logout"}}, Json::array({"logout"})},
+      {"query a number", {{"query", 42}}, {{"query", "42"}}, Json::array()},
+      {"query a flag", {{"query", true}}, {{"query", "true"}}, Json::array()},
+      {"queries a text", {{"queries", " logout "}}, {{"query", "logout"}}, Json::array()},
+      {"queries a list written as text", {{"queries", "[\"login\", 7]"}}, {{"query", "login 7"}}, Json::array()},
+      {"queries a text starting like a list", {{"queries", "[logout"}}, {{"query", "[logout"}}, Json::array()},
+      {"queries with items of every kind",
+       {{"queries", Json::array({" ", 7, nullptr, Json::object(), "logout", "logout", false})}},
+       {{"query", "7 logout logout false"}},
+       Json::array({"logout"})},
+      {"queries empty, query kept", {{"query", "logout"}, {"queries", Json::array()}}, {{"query", "logout"}},
+       Json::array({"logout"})},
+      {"queries null, query kept", {{"query", "logout"}, {"queries", nullptr}}, {{"query", "logout"}},
+       Json::array({"logout"})},
+      {"queries blank texts only, query kept", {{"query", "logout"}, {"queries", Json::array({" ", ""})}},
+       {{"query", "logout"}}, Json::array({"logout"})},
+      {"queries win over query", {{"query", "cart"}, {"queries", Json::array({"logout"})}},
+       {{"query", "logout"}}, Json::array({"cart", "logout"})},
+      {"more than eight queries", {{"queries", Json::array({"a", "b", "c", "d", "e", "f", "g", "h", "logout"})}},
+       {{"query", "a b c d e f g h logout"}}, Json::array({"a", "b", "c", "d", "e", "f", "g", "h", "logout"})},
+  };
+  for (const Case& c : cases) {
+    const auto out = run_round({call("q1", "workspace_query", c.arguments)});
+    ASSERT_EQ(out.results.size(), 1u) << c.name;
+    const Json result = tools::tool_result_json(out.results[0]);
+    const Json receipt = tools::tool_receipt_json(out.receipts[0]);
+    EXPECT_EQ(result["queries"], c.queries) << c.name;
+    EXPECT_EQ(receipt["status"], "done") << c.name;
+    if (c.plain.is_null()) {
+      EXPECT_EQ(result["content"], "workspace.query received no query.") << c.name;
+      EXPECT_EQ(receipt["result"], "workspace.query received no query.") << c.name;
+      EXPECT_EQ(receipt["observation"],
+                (Json{{"kind", "workspace.query"}, {"source", "concern_bm25"},
+                      {"summary", "workspace.query received no query."}}))
+          << c.name;
+      continue;
+    }
+    const auto plain = run_round({call("q1", "workspace_query", c.plain)});
+    // Beside the arguments and the named queries, the call is answered as the plain one.
+    Json answer = result;
+    Json plain_answer = tools::tool_result_json(plain.results[0]);
+    for (Json* each : {&answer, &plain_answer}) {
+      each->erase("emittedArguments");
+      each->erase("queries");
+    }
+    EXPECT_EQ(answer, plain_answer) << c.name;
+    Json receipt_answer = receipt;
+    Json plain_receipt = tools::tool_receipt_json(plain.receipts[0]);
+    for (Json* each : {&receipt_answer, &plain_receipt}) each->erase("args");
+    EXPECT_EQ(receipt_answer, plain_receipt) << c.name;
+  }
 }
 
 }  // namespace

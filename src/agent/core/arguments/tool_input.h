@@ -1,0 +1,25 @@
+#pragma once
+// Reading a tool's arguments as its input record (a record with the record engine's description),
+// and the loose field readers tools use where their arguments were always taken as they came.
+
+#include <string>
+
+#include "records/deserializer.h"
+#include "records/record_json.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::tools {
+
+// The arguments read as the input record `T`. Only an object is read (the record engine would take a
+// list as the record's array form); other arguments fail.
+template <class T>
+Result<T> read_tool_input(const Json& arguments) {
+  if (!arguments.is_object()) return Err(std::string("The tool's arguments are not an object."));
+  return records::read_from_value<T>(arguments);
+}
+
+// A field read as its text when it is one and as empty otherwise: it never fails.
+records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string& out);
+
+}  // namespace quorvex::tools

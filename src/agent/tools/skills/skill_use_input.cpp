@@ -1,0 +1,26 @@
+#include "agent/tools/skills/skill_use_input.h"
+
+#include "agent/core/arguments/tool_input.h"
+#include "records/json_schema.h"
+
+namespace quorvex::tools {
+
+const records::RecordDescription<SkillUseInput>& describe(records::Tag<SkillUseInput>) {
+  using R = SkillUseInput;
+  static const auto description =
+      records::RecordDescription<R>("SkillUseInput")
+          .field("skill", &R::skill, records::Presence::kDefaulted, read_text_or_empty)
+          .offered_required()
+          .explained("Skill name to load. Create or edit skills as markdown files in /.WorkspaceBrain/skills via "
+                     "terminal.");
+  return description;
+}
+
+SkillUseInput read_skill_use_input(const Json& arguments) {
+  auto input = read_tool_input<SkillUseInput>(arguments);
+  return input.ok() ? std::move(input).value() : SkillUseInput{};
+}
+
+Json skill_use_schema() { return records::json_schema(describe(records::Tag<SkillUseInput>{})); }
+
+}  // namespace quorvex::tools
