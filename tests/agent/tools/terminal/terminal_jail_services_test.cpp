@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "agent/tools/terminal/terminal_jail_fixture.h"
 #include "platform/spawning_thread.h"
@@ -191,10 +192,18 @@ TEST_F(TerminalJailServicesKeptBriefly, AChatsTemporaryFolderGoesWithItsLastSess
   terminal::TerminalLaunchOptions options;
   options.chat_id = "chat-1";
   confine_to_chat(options, binding_, app_, nullptr);
-  auto running = host_->start_terminal_session("echo held > /tmp/held && sleep 600", ws_, options, {}, {});
+  auto running =
+      host_->start_terminal_session("echo held > /tmp/held && echo written && sleep 600", ws_, options, {}, {});
   ASSERT_TRUE(running.ok()) << running.error();
+  // The next command looks only once the running one has written its file.
+  const auto session = host_->find_session(running->session_id);
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (session->output_text().find("written") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(session->output_text().find("written"), std::string::npos) << session->output_text();
   const Ran done = run("cat /tmp/held");
-  EXPECT_NE(done.output.find("held"), std::string::npos) << done.output;
+  EXPECT_EQ(done.output, "held\n");
   ASSERT_EQ(chat_folders(private_base(), "chat-1").size(), 1u);
 
   // The finished session is read and gone; the running one still holds the folder.
