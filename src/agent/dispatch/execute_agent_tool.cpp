@@ -17,8 +17,8 @@
 #include "agent/dispatch/arms/mcp_arm.h"
 #include "agent/dispatch/arms/mutation_arm.h"
 #include "agent/dispatch/arms/read_files_arm.h"
-#include "agent/dispatch/arms/terminal_control_arm.h"
-#include "agent/dispatch/arms/terminal_run_arm.h"
+#include "agent/tools/terminal/terminal_control_arm.h"
+#include "agent/tools/terminal/terminal_run_arm.h"
 #include "agent/dispatch/arms/web_research_arm.h"
 #include "agent/dispatch/arms/whiteboard_arm.h"
 #include "agent/dispatch/arms/workspace_query_arm.h"
@@ -121,10 +121,10 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
       co_await run_read_files(round, call, output);
       break;
     case ToolKind::Terminal:
-      co_await run_terminal_run(round, call, output);
+      co_await tools::run_terminal_run(round, call, output);
       break;
     case ToolKind::TerminalControl:
-      co_await execute_terminal_control(round, call, output);
+      co_await tools::execute_terminal_control(round, call, output);
       break;
     case ToolKind::Research:
       co_await run_web_research(round, call, output);

@@ -15,12 +15,12 @@
 #include "agent/core/tool_result.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
-using testing::call;
+using dispatch::testing::call;
 
-class TerminalControlArmTest : public testing::DispatchRoundTest {
+class TerminalControlArmTest : public dispatch::testing::DispatchRoundTest {
  protected:
   void SetUp() override { folder_ = bind_chat("chat-1"); }
 
@@ -57,7 +57,7 @@ class TerminalControlArmTest : public testing::DispatchRoundTest {
     return text;
   }
 
-  tools::ToolRoundOutput control(const std::string& name, Json arguments, testing::RoundSetup setup = {}) {
+  tools::ToolRoundOutput control(const std::string& name, Json arguments, dispatch::testing::RoundSetup setup = {}) {
     tracker_ = {};  // every call of a test stands alone
     return run_round({call("t1", name, std::move(arguments))}, std::move(setup));
   }
@@ -192,4 +192,4 @@ TEST_F(TerminalControlArmTest, FinishedSessionsAreNeitherListedNorKept) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/terminal_result_readers.h"
+#include "agent/tools/shared/result_checks/terminal_result_readers.h"
 
 #include "support/text.h"
 

@@ -14,9 +14,9 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const tools::ToolCall& call,
                                              tools::ToolRoundOutput& output);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/dispatch/terminal/terminal_run_context.h"
+#include "agent/tools/terminal/terminal_run_context.h"
 #include "llm/llm_task_runner.h"
 #include "runtime/runtime.h"
 #include "terminal/terminal_host.h"

@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/record_lists.h"
+#include "agent/tools/read_files/record_lists.h"
 
 #include <gtest/gtest.h>
 

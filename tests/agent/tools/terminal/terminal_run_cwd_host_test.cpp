@@ -12,7 +12,7 @@
 #include "support/json.h"
 #include "testing/host_test.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,4 +90,4 @@ TEST_F(TerminalRunCwdHost, AFolderOfAnEarlierBindingIsNotKept) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -13,7 +13,7 @@
 #include "agent/side_call_context/side_call_context.h"
 #include "agent/tools/terminal/terminal_event.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 // Characters (code points) of filtered output from which the output is condensed, and the length
 // of the tail sent.
@@ -40,4 +40,4 @@ runtime::Task<CondensedTerminalOutput> condense_terminal_output(std::string comm
                                                                 const tools::TerminalEvent& event,
                                                                 const tools::SideCallContext& side);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/dispatch/terminal/terminal_outcome_settlement.h"
+#include "agent/tools/terminal/terminal_outcome_settlement.h"
 
 #include <system_error>
 #include <utility>
@@ -10,7 +10,7 @@
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_supervision_check.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::string reinstall_command_for_lockfile(const std::filesystem::path& folder) 
   return "rm -rf node_modules && " + install;
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -17,12 +17,12 @@
 #include <string>
 #include <variant>
 
-#include "agent/dispatch/terminal/terminal_run_context.h"
+#include "agent/tools/terminal/terminal_run_context.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr std::string_view kTerminalExecuteFailed = "terminal execute failed: ";
 
@@ -53,4 +53,4 @@ runtime::Task<TerminalRunAnswer> execute_terminal_run(TerminalRunRequest request
                                                       TerminalSupervision supervision,
                                                       runtime::CancellationToken stop);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

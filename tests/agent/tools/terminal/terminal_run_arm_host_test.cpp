@@ -21,7 +21,7 @@
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -241,4 +241,4 @@ TEST_F(TerminalRunArmHost, AStopMidRunEndsTheProcessGroup) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

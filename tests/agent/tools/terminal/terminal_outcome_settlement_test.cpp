@@ -3,18 +3,18 @@
 // failed build, the purpose settlement of a failed check and the repair a corrupted dependency
 // store earns.
 
-#include "agent/dispatch/terminal/terminal_outcome_settlement.h"
+#include "agent/tools/terminal/terminal_outcome_settlement.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <thread>
 
-#include "agent/dispatch/terminal/terminal_run_fixture.h"
+#include "agent/tools/terminal/terminal_run_fixture.h"
 #include "testing/env_guard.h"
 #include "agent/tools/terminal/terminal_event.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,7 +29,7 @@ constexpr const char* kFailingCheck =
     "echo \"Error: Cannot find module 'left-pad'\"\n"
     "exit 1\n";
 
-class TerminalOutcomeSettlementTest : public testing::TerminalRunFixture {
+class TerminalOutcomeSettlementTest : public dispatch::testing::TerminalRunFixture {
  protected:
   TerminalRunContext context(const std::string& command) const {
     return TerminalRunContext{"call-1", command, workspace_.string(), workspace_.string()};
@@ -288,4 +288,4 @@ TEST(ReinstallCommandForLockfile, TheFirstLockFileNamesThePackageManager) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,10 +1,10 @@
-#include "agent/dispatch/terminal/terminal_run_executor.h"
+#include "agent/tools/terminal/terminal_run_executor.h"
 
 #include <filesystem>
 #include <utility>
 
-#include "agent/dispatch/terminal/terminal_outcome_settlement.h"
-#include "agent/dispatch/terminal/terminal_output_condense.h"
+#include "agent/tools/terminal/terminal_outcome_settlement.h"
+#include "agent/tools/terminal/terminal_output_condense.h"
 #include "paths/cd_resolution.h"
 #include "paths/same_path.h"
 #include "support/text.h"
@@ -14,7 +14,7 @@
 #include "agent/tools/terminal/terminal_fire_receipts.h"
 #include "agent/tools/terminal/terminal_results.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 namespace {
 
@@ -23,8 +23,6 @@ using tools::CannotCompleteReason;
 using tools::TerminalToolResult;
 
 // The folder as text; what cannot be represented becomes the replacement character.
-std::string folder_text(const fs::path& folder) { return to_valid_utf8(folder.string()); }
-
 fs::path folder_or(const std::optional<std::string>& folder, const fs::path& fallback) {
   if (!folder || trim_white_space(*folder).empty()) return fallback;
   return fs::path(trimmed(*folder));
@@ -63,7 +61,7 @@ Preparation prepare_terminal_run(const TerminalRunRequest& request) {
                                                           failure.message, failure.hint);
     return prepared;
   }
-  if (!paths::is_same_path(cd.cwd, working)) prepared.moved_folder = folder_text(cd.cwd);
+  if (!paths::is_same_path(cd.cwd, working)) prepared.moved_folder = terminal_folder_text(cd.cwd);
   if (trim_white_space(cd.rest).empty()) {
     prepared.answer = prepared.moved_folder
                           ? tools::fire_cd_receipt(request.call_id, emitted, cd.cwd)
@@ -71,7 +69,7 @@ Preparation prepare_terminal_run(const TerminalRunRequest& request) {
     return prepared;
   }
   std::string command = terminal::strip_first_segment_pipe(cd.rest);
-  std::string folder = folder_text(cd.cwd);
+  std::string folder = terminal_folder_text(cd.cwd);
 
   const tools::VerifyResolution verify = tools::resolve_verify_command(command, folder, root);
   if (verify.kind == tools::VerifyResolution::Kind::NoTarget) {
@@ -173,4 +171,4 @@ runtime::Task<TerminalRunAnswer> execute_terminal_run(TerminalRunRequest request
   co_return receipt;
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/dispatch/terminal/terminal_output_condense.h"
+#include "agent/tools/terminal/terminal_output_condense.h"
 
 #include <utility>
 
@@ -8,7 +8,7 @@
 #include "terminal/text_helpers.h"
 #include "agent/tools/terminal/terminal_supervision_check.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 bool is_large_terminal_output(const tools::TerminalEvent& event) {
   return character_count(terminal::join_kept_lines(event.recent_output)) >= kLargeTerminalOutputChars;
@@ -52,4 +52,4 @@ runtime::Task<CondensedTerminalOutput> condense_terminal_output(std::string comm
   co_return condensed;
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/terminal_control_arm.h"
+#include "agent/tools/terminal/terminal_control_arm.h"
 
 #include <exception>
 #include <optional>
@@ -10,15 +10,16 @@
 #include "support/text.h"
 #include "terminal/output_clipping.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/terminal/terminal_board.h"
+#include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_runner.h"
 #include "agent/core/tool_result.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 namespace {
 
@@ -54,23 +55,18 @@ runtime::Task<std::invoke_result_t<Job>> on_blocking_pool(runtime::Runtime& runt
 }
 
 void push_event(const ToolCall& call, bool stop, const TerminalEvent& event, tools::ToolRoundOutput& output) {
-  tools::ToolResult result = tools::tool_result_head(call, kTerminalControlWireKind);
-  result.body["terminalVerb"] = stop ? "stop" : "send";
-  result.body["sessionId"] = event.session_id;
-  result.body["terminalStatus"] = event.status;
-  if (!event.command.empty()) result.body["command"] = event.command;
+  TerminalControlResult record{stop ? "stop" : "send", event.session_id, event.status, event.command, {}};
   if (!stop) {
     std::string receipt_text = terminal::render_terminal_result_text(event, event.command);
-    if (!trim_white_space(receipt_text).empty()) result.body["receiptText"] = std::move(receipt_text);
+    if (!trim_white_space(receipt_text).empty()) record.receipt_text = std::move(receipt_text);
   }
+  tools::ToolResult result = tools::tool_result_head(call, kTerminalControlWireKind);
+  put_terminal_control_result(result, record);
   output.results.push_back(std::move(result));
-  Json observation{{"kind", call.name},
-                   {"sessionId", event.session_id},
-                   {"terminalStatus", event.status},
-                   {"command", event.command}};
   output.receipts.push_back(tools::build_outcome_receipt(call, "done", tools::tool_receipt_label(call),
-                                                  stop ? "stopped" : "sent", std::move(observation),
-                                                  kTerminalControlWireKind));
+                                                         stop ? "stopped" : "sent",
+                                                         terminal_control_observation(call.name, record),
+                                                         kTerminalControlWireKind));
 }
 
 }  // namespace
@@ -90,7 +86,10 @@ runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const Tool
   const tools::TerminalTarget target = *round.terminal;
   runtime::Runtime& runtime = round.host.runtime;
 
-  auto pick = [target, requested = tools::parse_session_id_arg(call.arguments)] {
+  // A stop reads only the session; a send also its input.
+  TerminalSendInput input = stop ? TerminalSendInput{read_terminal_stop_input(call.arguments).session_id, {}}
+                                 : read_terminal_send_input(call.arguments);
+  auto pick = [target, requested = input.session_id] {
     return pick_session(target, requested);
   };
   Result<std::string> session = co_await on_blocking_pool(runtime, std::move(pick));
@@ -105,9 +104,9 @@ runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const Tool
     event = co_await on_blocking_pool(runtime, std::move(job));
   } else {
     // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
-    std::string input = tools::json_string_field_or_empty(call.arguments, "input");
+    std::string text = std::move(input.input);
     try {
-      event = co_await tools::send_terminal_input_and_wait(runtime, target, session.value(), std::move(input));
+      event = co_await tools::send_terminal_input_and_wait(runtime, target, session.value(), std::move(text));
     } catch (const std::exception& error) {
       event = Err(tools::failure_text(error));
     }
@@ -119,4 +118,4 @@ runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const Tool
   push_event(call, stop, event->value(), output);
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -3,18 +3,18 @@
 // it runs (none of which looks above the bound folder), the run and its settlement, a condensed
 // large output, a runner that cannot start, and a stop of the turn while the command runs.
 
-#include "agent/dispatch/terminal/terminal_run_executor.h"
+#include "agent/tools/terminal/terminal_run_executor.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "agent/dispatch/terminal/terminal_output_condense.h"
-#include "agent/dispatch/terminal/terminal_run_fixture.h"
+#include "agent/tools/terminal/terminal_output_condense.h"
+#include "agent/tools/terminal/terminal_run_fixture.h"
 #include "testing/ended_process.h"
 #include "agent/core/round/unrun_tool_calls.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ using quorvex::testing::forced_tool_reply;
 using quorvex::testing::ReplyScript;
 using std::chrono::milliseconds;
 
-class TerminalRunExecutorTest : public testing::TerminalRunFixture {
+class TerminalRunExecutorTest : public dispatch::testing::TerminalRunFixture {
  protected:
   TerminalRunAnswer execute(const std::string& command,
                             std::optional<std::string> shell_folder = std::nullopt,
@@ -168,4 +168,4 @@ TEST_F(TerminalRunExecutorTest, AStopWhileTheCommandRunsEndsItsProcessGroup) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/terminal_run_arm.h"
+#include "agent/tools/terminal/terminal_run_arm.h"
 
 #include <filesystem>
 #include <optional>
@@ -6,19 +6,19 @@
 #include <utility>
 #include <variant>
 
-#include "agent/dispatch/terminal/terminal_run_executor.h"
+#include "agent/tools/terminal/terminal_run_executor.h"
 #include "lanes/lane_reads.h"
 #include "paths/path_jail.h"
 #include "paths/shell_path_policy.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
-#include "agent/tools/receipts/tool_result_checks.h"
+#include "agent/tools/shared/result_checks/result_checks.h"
 #include "agent/core/round/unrun_tool_calls.h"
+#include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 namespace {
 
@@ -51,7 +51,7 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
 }  // namespace
 
 runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const std::string command = tools::json_string_field_or_empty(call.arguments, "command");
+  const std::string command = read_terminal_run_input(call.arguments).command;
   if (command.empty()) {
     push_terminal_failure(output, call, tools::kTerminalRunNeedsCommand);
     co_return;
@@ -106,4 +106,4 @@ runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& ca
   push_terminal_receipt(output, call, ran.result);
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "agent/dispatch/terminal/terminal_run_context.h"
+#include "agent/tools/terminal/terminal_run_context.h"
 #include "runtime/runtime.h"
 #include "agent/tools/terminal/purpose_settlement.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_runner.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 enum class TerminalVerdict {
   cannot_complete,  // diagnosis and alternative hint say why
@@ -51,4 +51,4 @@ runtime::Task<std::optional<tools::TerminalEvent>> reinstall_and_rerun_terminal_
 // file system.
 std::string reinstall_command_for_lockfile(const std::filesystem::path& folder);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

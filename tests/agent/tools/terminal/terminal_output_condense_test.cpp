@@ -1,13 +1,13 @@
 // When a terminal output counts as large, what the condense side call is sent, and how its verdict
 // (or its absence) becomes the condensed answer.
 
-#include "agent/dispatch/terminal/terminal_output_condense.h"
+#include "agent/tools/terminal/terminal_output_condense.h"
 
 #include <gtest/gtest.h>
 
-#include "agent/dispatch/terminal/terminal_run_fixture.h"
+#include "agent/tools/terminal/terminal_run_fixture.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 using quorvex::testing::forced_tool_reply;
@@ -56,7 +56,7 @@ TEST(LargeTerminalOutput, TheCondenseInputOrdersItsKeysAndMarksABlankTail) {
   EXPECT_EQ(terminal_condense_input("x", " kept \n")["terminal_response_bounded"], " kept \n");
 }
 
-class TerminalOutputCondenseTest : public testing::TerminalRunFixture {
+class TerminalOutputCondenseTest : public dispatch::testing::TerminalRunFixture {
  protected:
   CondensedTerminalOutput condense(const tools::TerminalEvent& event,
                                    const std::string& model = "side/model") {
@@ -95,4 +95,4 @@ TEST_F(TerminalOutputCondenseTest, WithoutAUsableAnswerTheFallbackStands) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -10,7 +10,7 @@
 #include "agent/side_call_context/side_call_context.h"
 #include "agent/tools/terminal/terminal_runner.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 // The call as it finally runs.
 struct TerminalRunContext {
@@ -27,4 +27,4 @@ struct TerminalSupervision {
   const tools::SideCallContext& side;
 };
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools
