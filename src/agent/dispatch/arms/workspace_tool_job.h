@@ -7,8 +7,8 @@
 #include <string>
 
 #include "agent/core/round/tool_round.h"
-#include "agent/tools/workspace/desktop_tool_output.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/desktop_tool_output.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
 #include "runtime/runtime.h"
 #include "support/json.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "agent/tools/workspace/root_index.h"
+#include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_store.h"
 #include "workspace_tool_fixture.h"
