@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/arms/ask_arm.h"
+#include "agent/tools/ask/ask_arm.h"
 #include "agent/dispatch/arms/browser_arm.h"
 #include "agent/dispatch/arms/codebase_research_arm.h"
 #include "agent/dispatch/arms/glimmerod_arm.h"
@@ -20,7 +20,7 @@
 #include "agent/dispatch/arms/terminal_control_arm.h"
 #include "agent/dispatch/arms/terminal_run_arm.h"
 #include "agent/dispatch/arms/web_research_arm.h"
-#include "agent/dispatch/arms/whiteboard_arm.h"
+#include "agent/tools/whiteboard/whiteboard_arm.h"
 #include "agent/dispatch/arms/workspace_query_arm.h"
 #include "agent/core/round/tool_round.h"
 #include "support/text.h"
@@ -136,10 +136,10 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
       co_await run_glimmerod_analyze(round, call, output);
       break;
     case ToolKind::Whiteboard:
-      co_await generate_whiteboard_scenes(round, call, output);
+      co_await tools::generate_whiteboard_scenes(round, call, output);
       break;
     case ToolKind::Ask:
-      co_await ask_user_question(round, call, output);
+      co_await tools::ask_user_question(round, call, output);
       break;
     case ToolKind::Mcp:
       co_await execute_mcp_call(round, call, output);

@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/ask_arm.h"
+#include "agent/tools/ask/ask_arm.h"
 
 #include <string>
 #include <utility>
@@ -10,7 +10,7 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/ask/ask_answers.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 using tools::ToolCall;
 using tools::ToolRoundOutput;
@@ -118,4 +118,4 @@ runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& c
   tools::push_tool_done_receipt(output, call, std::move(result), answer_text, std::move(observation));
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools
