@@ -9,6 +9,7 @@
 #include "agent/tools/ask/ask_user_options.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/ask/ask_answers.h"
+#include "agent/tools/ask/ask_user_results.h"
 
 namespace quorvex::tools {
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr std::string_view kCancelled = "cancelled";
 constexpr std::string_view kAskFailed = "Ask failed.";
-constexpr std::string_view kNoAnswer = "(no answer)";
 constexpr const char* kObservationKind = "user_ask_question";
 
 Json questions_of(const ToolCall& call) {

@@ -1,6 +1,6 @@
 // Inspecting one path against a real temporary workspace and its index store.
 
-#include "agent/tools/read_files/file_reading.h"
+#include "agent/tools/shared/file_reading/file_reading.h"
 
 #include <gtest/gtest.h>
 

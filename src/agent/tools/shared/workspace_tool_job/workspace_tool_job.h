@@ -4,28 +4,22 @@
 // tools' own errors, with the text of what ended it.
 
 #include <functional>
-#include <string>
 
 #include "agent/core/round/tool_round.h"
 #include "agent/tools/shared/workspace/desktop_tool_output.h"
 #include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
 #include "runtime/runtime.h"
-#include "support/json.h"
 #include "support/result.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr const char* kIndexLocksNotRegistered = "Workspace index locks are not registered.";
 
 // What runs on the blocking pool: a workspace tool given the round's services and the chat's binding.
 using WorkspaceJob =
-    std::function<Result<tools::DesktopToolOutput>(const tools::WorkspaceToolServices&, const lanes::ChatBinding&)>;
+    std::function<Result<DesktopToolOutput>(const WorkspaceToolServices&, const lanes::ChatBinding&)>;
 
-runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_job(tools::ToolRound& round, WorkspaceJob job);
+runtime::Task<Result<DesktopToolOutput>> run_workspace_job(ToolRound& round, WorkspaceJob job);
 
-// The workspace tool executor's tool of that name, with the arguments as the model gave them.
-runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_tool(tools::ToolRound& round, std::string tool_name,
-                                                                   Json arguments);
-
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools
