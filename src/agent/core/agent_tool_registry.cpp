@@ -68,7 +68,7 @@ constexpr Names kSearchAliases[] = {"user.snippets.search", "UserTools.snippets.
 
 const std::array<AgentToolSpec, 22> kRegistry{{
     {"workspace_read_files", "Read exact workspace file paths. Seats full file content on the tool result by path.",
-     kReadFilesAliases, ToolKind::Inspect},
+     kReadFilesAliases, ToolKind::ReadFiles},
     {"workspace_query",
      "Rank workspace files for natural keywords (names, symbols, path stems, concerns).\n"
      "Returns a short BEST MATCHES path list. Prefer LIKELY RELEVANT paths when they already cover the hunt.\n"

@@ -9,19 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/arms/ask_arm.h"
+#include "agent/tools/ask/ask_arm.h"
 #include "agent/dispatch/arms/browser_arm.h"
 #include "agent/dispatch/arms/codebase_research_arm.h"
 #include "agent/dispatch/arms/glimmerod_arm.h"
 #include "agent/dispatch/arms/house_tool_arms.h"
 #include "agent/dispatch/arms/mcp_arm.h"
 #include "agent/dispatch/arms/mutation_arm.h"
-#include "agent/dispatch/arms/read_files_arm.h"
+#include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
 #include "agent/dispatch/arms/web_research_arm.h"
-#include "agent/dispatch/arms/whiteboard_arm.h"
-#include "agent/dispatch/arms/workspace_query_arm.h"
+#include "agent/tools/whiteboard/whiteboard_arm.h"
+#include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/core/round/tool_round.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
@@ -45,7 +45,7 @@ constexpr std::uint32_t kRepeatsBeforeRedirect = 3;
 bool is_folder_bound(ToolKind kind) {
   switch (kind) {
     case ToolKind::Mutation:
-    case ToolKind::Inspect:
+    case ToolKind::ReadFiles:
     case ToolKind::Terminal:
     case ToolKind::Query:
     case ToolKind::WorkspaceResearch:
@@ -115,10 +115,10 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
       co_await apply_mutation_with_approval(round, handled, output);
       break;
     case ToolKind::Query:
-      co_await execute_inspect_tool(round, handled, output);
+      co_await tools::run_workspace_query(round, handled, output);
       break;
-    case ToolKind::Inspect:
-      co_await run_read_files(round, call, output);
+    case ToolKind::ReadFiles:
+      co_await tools::run_read_files(round, call, output);
       break;
     case ToolKind::Terminal:
       co_await tools::run_terminal_run(round, call, output);
@@ -136,10 +136,10 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
       co_await run_glimmerod_analyze(round, call, output);
       break;
     case ToolKind::Whiteboard:
-      co_await generate_whiteboard_scenes(round, call, output);
+      co_await tools::generate_whiteboard_scenes(round, call, output);
       break;
     case ToolKind::Ask:
-      co_await ask_user_question(round, call, output);
+      co_await tools::ask_user_question(round, call, output);
       break;
     case ToolKind::Mcp:
       co_await execute_mcp_call(round, call, output);

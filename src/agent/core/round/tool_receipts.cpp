@@ -82,7 +82,7 @@ ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::str
   return result;
 }
 
-ToolResult build_inspect_failure_result(const ToolCall& call, std::string_view error) {
+ToolResult build_read_files_failure_result(const ToolCall& call, std::string_view error) {
   ToolResult result = tool_result_head(call, "inspect");
   result.body["inspectPaths"] = parse_read_paths(call.arguments, Json::object());
   result.body["error"] = std::string(error);

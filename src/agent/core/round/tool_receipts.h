@@ -50,7 +50,7 @@ void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolR
 ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::string> queries, std::string_view error);
 
 // The head with wireKind "inspect", the paths the arguments name ("inspectPaths"), and the error.
-ToolResult build_inspect_failure_result(const ToolCall& call, std::string_view error);
+ToolResult build_read_files_failure_result(const ToolCall& call, std::string_view error);
 
 // The head with wireKind "rerireda", then "overviewPath" and "indexPath" when not empty, "fileCount" when
 // above 0, "content" when not empty, and "error" whenever one is given (even empty).

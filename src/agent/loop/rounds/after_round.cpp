@@ -12,7 +12,7 @@
 #include "agent/tools/terminal/terminal_stamp.h"
 #include "agent/tools/current_versions/round_seating.h"
 #include "agent/tools/current_versions/seat_expiry.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "agent/turn/context/stopped_turn_versions.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"

@@ -11,8 +11,6 @@
 namespace quorvex::tools {
 namespace {
 
-constexpr std::string_view kNoAnswer = "(no answer)";
-
 // One question of an ask result, its texts trimmed.
 struct AskedQuestion {
   std::string id;

@@ -11,6 +11,9 @@
 
 namespace quorvex::tools {
 
+// The answer text of questions the user left unanswered.
+inline constexpr std::string_view kNoAnswer = "(no answer)";
+
 // "✓ Asked: {question}" and "Answer: {answer}" lines of the answered questions; none when no line results.
 std::optional<std::string> ask_summary_text(const Json& result);
 

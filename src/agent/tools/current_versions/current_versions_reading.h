@@ -11,7 +11,7 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/tools/current_versions/round_file_seats.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {
 

@@ -9,7 +9,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {

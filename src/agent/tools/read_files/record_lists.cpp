@@ -1,6 +1,6 @@
 #include "agent/tools/read_files/record_lists.h"
 
-#include "agent/tools/read_files/reading_records.h"
+#include "agent/tools/shared/file_reading/reading_records.h"
 
 namespace quorvex::tools {
 

@@ -12,8 +12,8 @@
 #include "lanes/chat_binding.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/workspace/desktop_tool_output.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/desktop_tool_output.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {
 

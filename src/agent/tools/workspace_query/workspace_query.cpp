@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/text.h"
-#include "agent/tools/read_files/file_reading.h"
-#include "agent/tools/workspace/root_index.h"
+#include "agent/tools/shared/file_reading/file_reading.h"
+#include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_ranked_files.h"
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "agent/tools/workspace/desktop_tool_output.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/desktop_tool_output.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 #include "lanes/chat_binding.h"
 #include "support/result.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
-#include "agent/tools/workspace/tool_args.h"
+#include "agent/tools/shared/workspace/tool_args.h"
 #include "records/json_schema.h"
 #include "support/text.h"
 

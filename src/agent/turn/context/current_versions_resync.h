@@ -8,7 +8,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 
 namespace quorvex::turn {
 

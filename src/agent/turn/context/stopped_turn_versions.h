@@ -10,7 +10,7 @@
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "agent/turn/outcome/host_turn_outcome.h"
 
 namespace quorvex::turn {

@@ -166,14 +166,14 @@ TEST(ToolReceipts, QueryAndInspectFailureResultsReadTheirArguments) {
       R"("wireKind":"query"})");
 
   const ToolCall inspect = call_named("read", Json{{"paths", {" ", ""}}, {"path", " src/a.ts "}});
-  const Json result = tool_result_json(build_inspect_failure_result(inspect, "outside the folder"));
+  const Json result = tool_result_json(build_read_files_failure_result(inspect, "outside the folder"));
   EXPECT_EQ(result["inspectPaths"], Json::array({"src/a.ts"}));
   EXPECT_EQ(result["wireKind"], "inspect");
   EXPECT_EQ(result["error"], "outside the folder");
 
   const ToolCall no_arguments = call_named("workspace_read_files", Json());  // null arguments
-  EXPECT_EQ(tool_result_json(build_inspect_failure_result(no_arguments, "x"))["inspectPaths"], Json::array());
-  EXPECT_EQ(tool_result_json(build_inspect_failure_result(no_arguments, "x"))["emittedArguments"], Json());
+  EXPECT_EQ(tool_result_json(build_read_files_failure_result(no_arguments, "x"))["inspectPaths"], Json::array());
+  EXPECT_EQ(tool_result_json(build_read_files_failure_result(no_arguments, "x"))["emittedArguments"], Json());
 }
 
 TEST(ToolReceipts, AnalysisResultsWriteOnlyWhatTheyHave) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/dispatch/arms/workspace_query_arm.h"
+#include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
 
 namespace quorvex::dispatch {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/read_files/reading_records.h"
+#include "agent/tools/shared/file_reading/reading_records.h"
 
 namespace quorvex::tools {
 namespace {

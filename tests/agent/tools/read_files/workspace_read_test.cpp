@@ -11,7 +11,7 @@
 
 #include "paths/brain_paths.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
-#include "agent/tools/read_files/reading_records.h"
+#include "agent/tools/shared/file_reading/reading_records.h"
 #include "workspace_tool_fixture.h"
 
 namespace quorvex::tools {

@@ -13,7 +13,7 @@
 #include "paths/brain_paths.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "workspace/concern_snapshot_cache.h"
 #include "workspace/workspace_index_locks.h"
 

@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/whiteboard_arm.h"
+#include "agent/tools/whiteboard/whiteboard_arm.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@
 #include "agent/tools/whiteboard/whiteboard_scene_service.h"
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 using tools::ToolCall;
 using tools::ToolRoundOutput;
@@ -134,4 +134,4 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
   push_failure(output, call, std::move(outcome), std::move(error));
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

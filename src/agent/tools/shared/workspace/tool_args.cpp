@@ -1,4 +1,4 @@
-#include "agent/tools/workspace/tool_args.h"
+#include "agent/tools/shared/workspace/tool_args.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/workspace/root_index.h"
+#include "agent/tools/shared/workspace/root_index.h"
 
 #include <system_error>
 

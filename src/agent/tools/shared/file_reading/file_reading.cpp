@@ -1,4 +1,4 @@
-#include "agent/tools/read_files/file_reading.h"
+#include "agent/tools/shared/file_reading/file_reading.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "support/text.h"
-#include "agent/tools/read_files/reading_records.h"
+#include "agent/tools/shared/file_reading/reading_records.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_lookups.h"
 #include "workspace/index_paths.h"

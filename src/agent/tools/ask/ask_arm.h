@@ -14,7 +14,7 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr const char* kAskKind = "host_turn_ask";
 
@@ -26,4 +26,4 @@ runtime::Task<void> ask_user_question(tools::ToolRound& round, const tools::Tool
 void pose_question_to_proxy(const Json& questions, const Json& metadata, const tools::ToolCall& call,
                             tools::ToolRoundOutput& output);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

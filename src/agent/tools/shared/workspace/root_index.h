@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "support/result.h"
-#include "agent/tools/workspace/workspace_tool_services.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {
 

@@ -1,4 +1,4 @@
-#include "agent/tools/read_files/reading_records.h"
+#include "agent/tools/shared/file_reading/reading_records.h"
 
 #include <array>
 #include <system_error>

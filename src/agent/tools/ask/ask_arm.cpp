@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/ask_arm.h"
+#include "agent/tools/ask/ask_arm.h"
 
 #include <string>
 #include <utility>
@@ -9,8 +9,9 @@
 #include "agent/tools/ask/ask_user_options.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/ask/ask_answers.h"
+#include "agent/tools/ask/ask_user_results.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 using tools::ToolCall;
 using tools::ToolRoundOutput;
@@ -19,7 +20,6 @@ namespace {
 
 constexpr std::string_view kCancelled = "cancelled";
 constexpr std::string_view kAskFailed = "Ask failed.";
-constexpr std::string_view kNoAnswer = "(no answer)";
 constexpr const char* kObservationKind = "user_ask_question";
 
 Json questions_of(const ToolCall& call) {
@@ -118,4 +118,4 @@ runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& c
   tools::push_tool_done_receipt(output, call, std::move(result), answer_text, std::move(observation));
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -16,10 +16,10 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 // Appends one result and one receipt per call of the run, in order.
-runtime::Task<void> execute_inspect_tool(tools::ToolRound& round, std::span<const tools::ToolCall> calls,
-                                         tools::ToolRoundOutput& output);
+runtime::Task<void> run_workspace_query(ToolRound& round, std::span<const ToolCall> calls,
+                                         ToolRoundOutput& output);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -10,9 +10,9 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const tools::ToolCall& call,
                                                tools::ToolRoundOutput& output);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

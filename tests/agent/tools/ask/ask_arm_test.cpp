@@ -1,7 +1,7 @@
 // The questions of a turn run for the Roduzazed, posed as text: which prompts and option labels the
 // text keeps, and what the round output carries for the turn loop.
 
-#include "agent/dispatch/arms/ask_arm.h"
+#include "agent/tools/ask/ask_arm.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "agent/core/tool_result.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 tools::ToolRoundOutput posed(const Json& questions, const Json& metadata = Json::object()) {
@@ -48,4 +48,4 @@ TEST(AskProxy, WithoutABlockTheTextSaysAQuestionWasAsked) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

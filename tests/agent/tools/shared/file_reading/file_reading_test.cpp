@@ -1,13 +1,13 @@
 // Inspecting one path against a real temporary workspace and its index store.
 
-#include "agent/tools/read_files/file_reading.h"
+#include "agent/tools/shared/file_reading/file_reading.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "agent/tools/workspace/root_index.h"
+#include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_store.h"
 #include "workspace_tool_fixture.h"
