@@ -5,7 +5,7 @@
 
 #include "agent/feed/face_lists.h"
 #include "support/text.h"
-#include "agent/tools/lists/json_list_readers.h"
+#include "agent/tools/shared/lists/json_list_readers.h"
 #include "agent/tools/salvage/json_salvage.h"
 #include "agent/turn/faces/face_paths.h"
 #include "agent/turn/faces/tool_call_face.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "agent/tools/lists/json_entry_lists.h"
+#include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/turn/faces/face_paths.h"
 
 namespace quorvex::turn {

@@ -8,7 +8,7 @@
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/tools/lists/json_entry_lists.h"
+#include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/tools/job_entries/tool_job_entries.h"
 #include "agent/turn/faces/face_paths.h"
 #include "agent/turn/faces/mutation_flight_face.h"

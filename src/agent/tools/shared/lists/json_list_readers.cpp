@@ -1,11 +1,11 @@
-#include "agent/tools/lists/json_list_readers.h"
+#include "agent/tools/shared/lists/json_list_readers.h"
 
 #include <optional>
 #include <utility>
 
 #include "paths/path_forms.h"
 #include "support/text.h"
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
@@ -79,25 +79,6 @@ std::vector<std::string> read_normalized_path_list(const Json& source) {
 std::vector<std::string> read_change_paths(const Json& source) {
   return read_list<std::string>(source,
                                 [](const Json& element) { return normalized_path(find_member(element, "path")); });
-}
-
-std::vector<std::string> read_option_labels(const Json& source) {
-  return read_list<std::string>(source, [](const Json& element) -> std::optional<std::string> {
-    const Json* label = find_member(element, "label");
-    return non_blank(label ? label : find_member(element, "id"));
-  });
-}
-
-std::vector<std::string> read_chosen_option_labels(const Json& source,
-                                                   const std::vector<QuestionOption>& options) {
-  return read_list<std::string>(source, [&](const Json& element) -> std::optional<std::string> {
-    std::optional<std::string> id = non_blank(&element);
-    if (!id) return std::nullopt;
-    for (const QuestionOption& option : options) {
-      if (option.id == *id) return option.label;
-    }
-    return id;
-  });
 }
 
 std::vector<terminal::ToolchainRecord> read_toolchain_entries(const Json& source) {

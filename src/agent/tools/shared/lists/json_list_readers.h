@@ -11,7 +11,6 @@
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "terminal/toolchain_detection.h"
-#include "agent/tools/ask/ask_user_options.h"
 
 namespace quorvex::tools {
 
@@ -25,13 +24,6 @@ std::vector<std::string> read_scalar_text_list(const Json& source);
 std::vector<std::string> read_normalized_path_list(const Json& source);
 // The normalised `path` of each object of a mutation result's `completedChanges`.
 std::vector<std::string> read_change_paths(const Json& source);
-// The trimmed `label` of each option, or its `id` when it has no `label` key; a present `label` that is
-// not a non-blank text gives nothing (there is no falling back to `id` then).
-std::vector<std::string> read_option_labels(const Json& source);
-// For each non-blank `optionIds` text (trimmed): the label of the first option whose id is exactly that
-// text, or the text itself when no option has it.
-std::vector<std::string> read_chosen_option_labels(const Json& source,
-                                                   const std::vector<QuestionOption>& options);
 // The toolchain entries that read (toolchain_record_from_json).
 std::vector<terminal::ToolchainRecord> read_toolchain_entries(const Json& source);
 // The file-check entries that read (a non-blank `path`).

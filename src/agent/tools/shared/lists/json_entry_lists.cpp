@@ -1,8 +1,7 @@
-#include "agent/tools/lists/json_entry_lists.h"
+#include "agent/tools/shared/lists/json_entry_lists.h"
 
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/current_versions/round_file_seats.h"
 
 namespace quorvex::tools {
 
@@ -34,18 +33,6 @@ std::vector<Json> mutation_flight_paths_json(const std::vector<std::string>& pat
                                              const std::string& stage) {
   std::vector<Json> out;
   for (const std::string& path : paths) out.push_back(Json{{"path", path}, {"stage", stage}});
-  return out;
-}
-
-std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& paths) {
-  std::vector<Json> out;
-  for (const std::string& path : paths) out.push_back(wire::failed_inspect_seat_object(path));
-  return out;
-}
-
-std::vector<Json> inspect_seats_json(const std::vector<wire::InspectSeat>& seats) {
-  std::vector<Json> out;
-  for (const wire::InspectSeat& seat : seats) out.push_back(wire::inspect_seat_object(seat));
   return out;
 }
 

@@ -17,7 +17,7 @@
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 #include "terminal/toolchain_detection.h"
-#include "agent/tools/lists/path_lists.h"
+#include "agent/tools/shared/lists/path_lists.h"
 
 namespace quorvex::tools {
 

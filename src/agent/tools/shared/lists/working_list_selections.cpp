@@ -1,4 +1,4 @@
-#include "agent/tools/lists/working_list_selections.h"
+#include "agent/tools/shared/lists/working_list_selections.h"
 
 #include <algorithm>
 #include <system_error>

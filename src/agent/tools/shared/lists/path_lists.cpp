@@ -1,4 +1,4 @@
-#include "agent/tools/lists/path_lists.h"
+#include "agent/tools/shared/lists/path_lists.h"
 
 #include <algorithm>
 

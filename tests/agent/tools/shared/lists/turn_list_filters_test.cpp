@@ -1,4 +1,4 @@
-#include "agent/tools/lists/turn_list_filters.h"
+#include "agent/tools/shared/lists/turn_list_filters.h"
 
 #include <gtest/gtest.h>
 

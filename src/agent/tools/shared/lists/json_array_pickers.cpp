@@ -1,4 +1,4 @@
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 
 #include "support/text.h"
 

@@ -1,4 +1,4 @@
-#include "agent/tools/lists/json_list_readers.h"
+#include "agent/tools/shared/lists/json_list_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +25,6 @@ TEST(JsonListReaders, PathLists) {
   EXPECT_EQ(read_change_paths(
                 Json::array({{{"path", "\\x\\y"}}, {{"path", "//"}}, {{"path", 1}}, "z", {{"path", "z"}}})),
             (Texts{"/x/y", "/z"}));
-}
-
-TEST(JsonListReaders, OptionLabelsAndChosenOptions) {
-  const Json options = Json::array({{{"label", "   "}, {"id", "x"}},
-                                    {{"id", " x "}},
-                                    {{"label", "Yes"}, {"id", "y"}},
-                                    {{"label", nullptr}, {"id", "n"}},
-                                    {{"label", 3}},
-                                    Json::object()});
-  EXPECT_EQ(read_option_labels(options), (Texts{"x", "Yes"}));
-
-  const std::vector<QuestionOption> records{{"a", "Alpha"}, {"b", "Beta"}, {"b", "Second"}};
-  EXPECT_EQ(read_chosen_option_labels(Json::array({" b ", "c", "", "A", 4}), records),
-            (Texts{"Beta", "c", "A"}));
 }
 
 TEST(JsonListReaders, JobQuestionsAndChangeMessages) {
@@ -94,8 +80,6 @@ TEST(JsonListReaders, NoSourceGivesNothing) {
     EXPECT_TRUE(read_scalar_text_list(source).empty());
     EXPECT_TRUE(read_normalized_path_list(source).empty());
     EXPECT_TRUE(read_change_paths(source).empty());
-    EXPECT_TRUE(read_option_labels(source).empty());
-    EXPECT_TRUE(read_chosen_option_labels(source, {{"a", "A"}}).empty());
     EXPECT_TRUE(read_toolchain_entries(source).empty());
     EXPECT_TRUE(read_file_check_entries(source).empty());
     EXPECT_TRUE(read_job_questions(source).empty());
