@@ -7,7 +7,7 @@
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 #include "workspace/index_file_policy.h"
 
 namespace quorvex::tools::wire {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 
 namespace quorvex::tools::wire {
 namespace {

@@ -1,6 +1,6 @@
 // The base64-elided view of a file body and the mapping of quoted view text back onto the file.
 
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/file_view/view_offsets.h"
+#include "agent/tools/shared/file_view/view_offsets.h"
 
 #include <algorithm>
 

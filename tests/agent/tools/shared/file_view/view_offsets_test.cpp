@@ -1,6 +1,6 @@
 // The offsets of a view kept as runs read as one entry per view byte, and compose as the lists would.
 
-#include "agent/tools/file_view/view_offsets.h"
+#include "agent/tools/shared/file_view/view_offsets.h"
 
 #include <gtest/gtest.h>
 

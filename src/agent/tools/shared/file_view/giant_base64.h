@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/result.h"
-#include "agent/tools/file_view/view_offsets.h"
+#include "agent/tools/shared/file_view/view_offsets.h"
 
 namespace quorvex::tools::wire {
 

@@ -1,4 +1,4 @@
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 
 #include "support/text.h"
 
