@@ -29,13 +29,6 @@ std::vector<Json> face_question_progress_json(const std::vector<Json>& values) {
   return out;
 }
 
-std::vector<Json> mutation_flight_paths_json(const std::vector<std::string>& paths,
-                                             const std::string& stage) {
-  std::vector<Json> out;
-  for (const std::string& path : paths) out.push_back(Json{{"path", path}, {"stage", stage}});
-  return out;
-}
-
 std::vector<Json> texts_to_json_strings(const std::vector<std::string>& texts) {
   return std::vector<Json>(texts.begin(), texts.end());
 }

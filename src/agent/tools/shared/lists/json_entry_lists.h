@@ -16,8 +16,6 @@ namespace quorvex::tools {
 std::vector<Json> face_query_jobs_json(const std::vector<std::string>& queries, const std::string& prefix);
 // {"query": <the value's "question" text, else "">, "status": "running"}.
 std::vector<Json> face_question_progress_json(const std::vector<Json>& values);
-// {"path": <as given>, "stage": stage}.
-std::vector<Json> mutation_flight_paths_json(const std::vector<std::string>& paths, const std::string& stage);
 // Each text as a JSON string.
 std::vector<Json> texts_to_json_strings(const std::vector<std::string>& texts);
 // The values of the (already sorted) keyed entries in their order, then the other values in theirs.

@@ -19,8 +19,6 @@ TEST(JsonEntryLists, FaceJobsAndProgress) {
                                {{"query", ""}, {"status", "running"}},
                                {{"query", ""}, {"status", "running"}},
                                {{"query", ""}, {"status", "running"}}}));
-  EXPECT_EQ(mutation_flight_paths_json({"\\a.ts"}, "applying"),
-            (std::vector<Json>{{{"path", "\\a.ts"}, {"stage", "applying"}}}));
   EXPECT_EQ(texts_to_json_strings({"a", ""}), (std::vector<Json>{"a", ""}));
 }
 

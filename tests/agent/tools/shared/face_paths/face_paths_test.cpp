@@ -1,8 +1,8 @@
-#include "agent/turn/faces/face_paths.h"
+#include "agent/tools/shared/face_paths/face_paths.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -71,4 +71,4 @@ TEST(CollectFacePaths, GathersEveryPathMemberInOrder) {
 }
 
 }  // namespace
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

@@ -1,13 +1,19 @@
-#include "agent/turn/faces/mutation_flight_face.h"
+#include "agent/tools/edit/edit_flight_face.h"
 
 #include <algorithm>
 
-#include "agent/tools/shared/lists/json_entry_lists.h"
-#include "agent/turn/faces/face_paths.h"
+#include "agent/tools/shared/face_paths/face_paths.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 
 namespace {
+
+// {"path": <as given>, "stage": stage} per path.
+std::vector<Json> flight_files_json(const std::vector<std::string>& paths, const std::string& stage) {
+  std::vector<Json> out;
+  for (const std::string& path : paths) out.push_back(Json{{"path", path}, {"stage", stage}});
+  return out;
+}
 
 std::string_view flight_verb(std::uint64_t create_count, std::uint64_t edit_count) {
   if (create_count == 0) return "apply";
@@ -24,14 +30,14 @@ std::string_view flight_file_stage(std::string_view status, std::uint64_t create
   return "applied";
 }
 
-Json paint_mutation_flight_face(std::string_view flight_id, std::uint64_t create_count,
+Json paint_edit_flight_face(std::string_view flight_id, std::uint64_t create_count,
                                 std::uint64_t edit_count, const std::vector<std::string>& paths,
                                 std::string_view status, std::uint64_t completed_count,
                                 std::int64_t streamed_bytes) {
   std::vector<std::string> nominated;
   merge_face_paths(nominated, paths);
   const std::string stage(flight_file_stage(status, create_count, edit_count));
-  std::vector<Json> files = tools::mutation_flight_paths_json(nominated, stage);
+  std::vector<Json> files = flight_files_json(nominated, stage);
   const std::uint64_t file_count = files.size();
   const std::uint64_t change_sum =
       create_count > UINT64_MAX - edit_count ? UINT64_MAX : create_count + edit_count;
@@ -53,4 +59,4 @@ Json paint_mutation_flight_face(std::string_view flight_id, std::uint64_t create
   return face;
 }
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

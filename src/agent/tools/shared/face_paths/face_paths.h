@@ -9,7 +9,7 @@
 
 #include "support/json.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 
 // Appends the paths the value names, in this order: "path"; each "path" of "edits"; each text of
 // "files" (or the "path" of an element that is not a text); each text of "paths"; then "arguments",
@@ -30,4 +30,4 @@ std::vector<std::string> collect_face_paths(const Json& arguments);
 // empty paths.
 bool is_covered_by_path(std::string_view listed, std::string_view path);
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

@@ -1,11 +1,11 @@
-#include "agent/turn/faces/face_paths.h"
+#include "agent/tools/shared/face_paths/face_paths.h"
 
 #include <algorithm>
 
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::vector<std::string> collect_face_paths(const Json& arguments) {
   return paths;
 }
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

@@ -1,17 +1,19 @@
-#include "agent/turn/faces/mutation_flight_face.h"
+#include "agent/tools/edit/edit_flight_face.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 namespace {
 
-TEST(MutationFlightFace, CountsVerbAndMembers) {
-  const Json face = paint_mutation_flight_face("call-1", 2, 1, {"src/ma", "src/main.rs"}, "running", 0, 120);
+TEST(EditFlightFace, CountsVerbAndMembers) {
+  const Json face = paint_edit_flight_face("call-1", 2, 1, {"src/ma", "src/main.rs"}, "running", 0, 120);
   EXPECT_EQ(face, Json::parse(R"({
     "mutationFlightId": "call-1", "status": "running", "targetCount": 3, "changeCount": 3,
     "completedCount": 0, "fileCount": 1, "files": [{"path": "src/main.rs", "stage": "applying"}],
     "nominatedPaths": ["src/main.rs"], "streamedBytes": 120, "createCount": 2, "editCount": 1, "verb": "mixed"
   })"));
+  EXPECT_EQ(paint_edit_flight_face("id", 0, 1, {"\\a.ts"}, "running", 0, 0)["files"],
+            Json::parse(R"([{"path": "\\a.ts", "stage": "applying"}])"));
 
   struct Case {
     std::uint64_t creates, edits;
@@ -27,7 +29,7 @@ TEST(MutationFlightFace, CountsVerbAndMembers) {
       {0, 4, {"a"}, 1, 4, "apply", 1},
   };
   for (const Case& c : cases) {
-    const Json flight = paint_mutation_flight_face("id", c.creates, c.edits, c.paths, "done", 2, c.bytes);
+    const Json flight = paint_edit_flight_face("id", c.creates, c.edits, c.paths, "done", 2, c.bytes);
     EXPECT_EQ(flight["targetCount"], c.target);
     EXPECT_EQ(flight["changeCount"], c.target);
     EXPECT_EQ(flight["fileCount"], c.paths.size());
@@ -37,7 +39,7 @@ TEST(MutationFlightFace, CountsVerbAndMembers) {
   }
 }
 
-TEST(MutationFlightFace, EveryFileTakesTheStageOfTheStatus) {
+TEST(EditFlightFace, EveryFileTakesTheStageOfTheStatus) {
   struct Case {
     const char* status;
     std::uint64_t creates, edits;
@@ -49,11 +51,11 @@ TEST(MutationFlightFace, EveryFileTakesTheStageOfTheStatus) {
       {"anything", 0, 1, "applied"},
   };
   for (const Case& c : cases) {
-    const Json flight = paint_mutation_flight_face("id", c.creates, c.edits, {"a", "b"}, c.status, 0, 0);
+    const Json flight = paint_edit_flight_face("id", c.creates, c.edits, {"a", "b"}, c.status, 0, 0);
     ASSERT_EQ(flight["files"].size(), 2u);
     for (const Json& file : flight["files"]) EXPECT_EQ(file["stage"], c.stage) << c.status;
   }
 }
 
 }  // namespace
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/mutation_arm.h"
+#include "agent/tools/edit/edit_arm.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,12 +24,11 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/current_versions/seated_file_blocks.h"
-#include "agent/turn/faces/mutation_flight_face.h"
+#include "agent/tools/edit/edit_flight_face.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
-using tools::ToolCall;
-using tools::mutation::MutationResult;
+using mutation::MutationResult;
 
 namespace {
 
@@ -37,15 +36,15 @@ constexpr std::string_view kStoppedLabel = "Stopped";
 
 std::string tool_name_of(const ToolCall& call) {
   const std::string name = trimmed(call.name);
-  return tools::canonical_tool_wire_name(name).value_or(name);
+  return canonical_tool_wire_name(name).value_or(name);
 }
 
 MutationResult stopped(const ToolCall& call) {
-  return tools::mutation::mutation_stopped_result(call, tools::kStoppedByUser);
+  return mutation::mutation_stopped_result(call, kStoppedByUser);
 }
 
 Json approval_payload(const ToolCall& call) {
-  const std::vector<std::string> paths = tools::parse_mutation_file_paths(call.arguments);
+  const std::vector<std::string> paths = parse_mutation_file_paths(call.arguments);
   Json payload = Json::object();
   payload["operationId"] = call.id;
   payload["toolId"] = call.id;
@@ -57,12 +56,12 @@ Json approval_payload(const ToolCall& call) {
 
 // None when the user approved; otherwise the call's outcome (stopped, declined, or the request's
 // failure).
-runtime::Task<std::optional<MutationResult>> ask_approval(tools::ToolRound& round, const ToolCall& call) {
-  auto reply = co_await tools::request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
+runtime::Task<std::optional<MutationResult>> ask_approval(ToolRound& round, const ToolCall& call) {
+  auto reply = co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
   if (!reply) co_return stopped(call);
   if (!reply->ok()) {
     if (reply->error() == "cancelled" || round.cancel.is_cancelled()) co_return stopped(call);
-    co_return tools::mutation::mutation_write_failed_result(call, "", reply->error());
+    co_return mutation::mutation_write_failed_result(call, "", reply->error());
   }
   const Json& answer = reply->value();
   if (is_true_member(answer, "ok")) {
@@ -70,7 +69,7 @@ runtime::Task<std::optional<MutationResult>> ask_approval(tools::ToolRound& roun
   } else if (round.cancel.is_cancelled()) {
     co_return stopped(call);
   }
-  co_return tools::mutation::mutation_write_failed_result(call, "", kUserDeclinedFileEdit);
+  co_return mutation::mutation_write_failed_result(call, "", kUserDeclinedFileEdit);
 }
 
 // What applying one call needs, held by the blocking job itself: the job runs to its end even when
@@ -91,8 +90,8 @@ struct ApplyJob {
   std::vector<std::string> seated;
 };
 
-ApplyJob apply_job(const tools::ToolRound& round, const ToolCall& call, const std::vector<std::string>& seated) {
-  const tools::AgentToolHost& host = round.host;
+ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vector<std::string>& seated) {
+  const AgentToolHost& host = round.host;
   return ApplyJob{host.lanes,          host.registry,     host.change_hooks,  host.events,
                   host.policies,       host.brain_stores, &host.paths,        host.search_path,
                   round.turn.thread_id, round.turn.turn_id, round.window_label, call,
@@ -104,27 +103,27 @@ ApplyJob apply_job(const tools::ToolRound& round, const ToolCall& call, const st
 MutationResult apply_and_record(const ApplyJob& job) {
   const ToolCall& call = job.call;
   if (!job.lanes || !job.registry) {
-    return tools::mutation::mutation_write_failed_result(call, "", "Chat lane host is not registered.");
+    return mutation::mutation_write_failed_result(call, "", "Chat lane host is not registered.");
   }
-  const tools::mutation::MutationContext context{
+  const mutation::MutationContext context{
       *job.lanes,
       job.thread_id,
       workspace::ChangingWindow{*job.registry, job.window_label},
       job.hooks,
       job.events,
-      tools::mutation::standard_mutation_checks(*job.lanes, job.thread_id, job.search_path),
-      tools::mutation::giant_base64_locator(),
+      mutation::standard_mutation_checks(*job.lanes, job.thread_id, job.search_path),
+      mutation::giant_base64_locator(),
       job.policies.get(),
   };
-  MutationResult result = tools::mutation::apply_prepend_or_append(context, call, job.seated);
+  MutationResult result = mutation::apply_prepend_or_append(context, call, job.seated);
   if (result.writes.empty() || !job.brain_stores) return result;
 
-  std::vector<tools::mutation::LedgerRecord> records =
-      tools::mutation::mutation_ledger_records(tools::mutation::new_mutation_id(), call, result.writes, job.thread_id);
+  std::vector<mutation::LedgerRecord> records =
+      mutation::mutation_ledger_records(mutation::new_mutation_id(), call, result.writes, job.thread_id);
   if (const std::string turn_id = trimmed(job.turn_id); !turn_id.empty()) {
-    for (tools::mutation::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
+    for (mutation::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
   }
-  if (Status recorded = tools::mutation::record_mutation_ledger(*job.brain_stores, *job.paths, records);
+  if (Status recorded = mutation::record_mutation_ledger(*job.brain_stores, *job.paths, records);
       !recorded.ok()) {
     diag::line(diag::kDesktop, "mutation ledger record failed: " + recorded.error());
   }
@@ -142,7 +141,7 @@ std::string change_path(const Json& change) {
   return path != nullptr && path->is_string() ? path->get<std::string>() : std::string();
 }
 
-const Json& array_member(const Json& object, const char* key) {
+const Json& array_or_empty(const Json& object, const char* key) {
   static const Json kEmpty = Json::array();
   const Json* found = find_member(object, key);
   return found != nullptr && found->is_array() ? *found : kEmpty;
@@ -158,7 +157,7 @@ bool lists_path(const std::vector<std::string>& list, const std::string& path) {
 
 // Files the outcome created or edited count as seated for the calls after it.
 void reseat(std::vector<std::string>& seated, const Json& outcome) {
-  for (const Json& change : array_member(outcome, "completedChanges")) {
+  for (const Json& change : array_or_empty(outcome, "completedChanges")) {
     const std::string path = paths::relative_path_form(change_path(change));
     if (path.empty()) continue;
     if (!lists_path(seated, path)) seated.push_back(path);
@@ -170,13 +169,13 @@ void add_distinct(std::vector<std::string>& list, const std::string& path) {
 }
 
 // The receipt as the window shows it: status, label, the flight face and the change lists.
-tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result) {
+ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result) {
   const Json& content = result.outcome.body;
-  const bool create_call = tool_name_of(call) == tools::mutation::kCreateToolName;
+  const bool create_call = tool_name_of(call) == mutation::kCreateToolName;
   std::vector<std::string> created;
   std::vector<std::string> edited;
   Json completed = Json::array();
-  for (const Json& change : array_member(content, "completedChanges")) {
+  for (const Json& change : array_or_empty(content, "completedChanges")) {
     const std::string path = trimmed(change_path(change));
     const Json* kind = find_member(change, "kind");
     const bool is_create = kind != nullptr && kind->is_string() ? kind->get_ref<const std::string&>() == "create"
@@ -184,8 +183,8 @@ tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& 
     add_distinct(is_create ? created : edited, path);
     completed.push_back(change);
   }
-  const Json& failures = array_member(content, "applyFailures");
-  for (const std::string& path : tools::parse_edit_paths(call.arguments)) {
+  const Json& failures = array_or_empty(content, "applyFailures");
+  for (const std::string& path : parse_edit_paths(call.arguments)) {
     add_distinct(create_call ? created : edited, trimmed(path));
   }
   std::vector<std::string> all_paths = created;
@@ -195,7 +194,7 @@ tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& 
 
   const bool was_stopped = is_stopped(result);
   const std::string status = was_stopped ? "stopped" : !completed.empty() ? "done" : "error";
-  Json face = turn::paint_mutation_flight_face(call.id, created.size(), edited.size(), all_paths, status,
+  Json face = paint_edit_flight_face(call.id, created.size(), edited.size(), all_paths, status,
                                                completed.size(), 0);
   const Json* verb = find_member(face, "verb");
   const bool creates = verb != nullptr && verb->is_string() && verb->get_ref<const std::string&>() == "create";
@@ -208,8 +207,8 @@ tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& 
     label = creates ? "Create failed" : "Apply failed";
   }
 
-  tools::ToolReceipt receipt = result.receipt;
-  tools::set_receipt_wire_kind(receipt, tools::mutation::kMutationWireKind);
+  ToolReceipt receipt = result.receipt;
+  set_receipt_wire_kind(receipt, mutation::kMutationWireKind);
   receipt.id = call.id;
   receipt.status = status;
   receipt.label = label;
@@ -236,10 +235,10 @@ tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& 
 
 }  // namespace
 
-runtime::Task<void> apply_mutation_with_approval(tools::ToolRound& round, std::span<const ToolCall> batch,
-                                                 tools::ToolRoundOutput& output) {
+runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const ToolCall> batch,
+                                              ToolRoundOutput& output) {
   if (batch.empty()) co_return;
-  const std::set<std::string> seated_set = tools::collect_seated_file_paths(round.turn.conversation);
+  const std::set<std::string> seated_set = collect_seated_file_paths(round.turn.conversation);
   std::vector<std::string> seated(seated_set.begin(), seated_set.end());  // byte order
 
   std::vector<MutationResult> outcomes;
@@ -250,7 +249,7 @@ runtime::Task<void> apply_mutation_with_approval(tools::ToolRound& round, std::s
       continue;
     }
     std::optional<MutationResult> decided;
-    if (round.edit_approvals == records::ApprovalAsker::kWindow && tools::mutation::is_existing_file_edit_call(call.name)) {
+    if (round.edit_approvals == records::ApprovalAsker::kWindow && mutation::is_existing_file_edit_call(call.name)) {
       decided = co_await ask_approval(round, call);
     }
     if (!decided) {
@@ -267,4 +266,4 @@ runtime::Task<void> apply_mutation_with_approval(tools::ToolRound& round, std::s
   }
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

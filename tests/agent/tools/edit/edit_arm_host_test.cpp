@@ -1,4 +1,4 @@
-// File mutations of a round through the test host, with a real workspace: an edit of a file waits
+// The file edits of a round through the test host, with a real workspace: an edit of a file waits
 // for the window's approval (approved: the file changes byte for byte and the mutation ledger holds
 // it, so the window's undo restores the file; declined: nothing is written; a stop while it waits:
 // the call is stopped), a turn run for the Roduzazed edits without asking, and a create is never
@@ -11,7 +11,7 @@
 
 #include "agent/dispatch/tool_round_host.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +28,7 @@ Json edit_two(const std::string& id) {
                                                 {"replacement_text", "zwei ✓"}}})}});
 }
 
-class MutationArmHost : public testing::ToolRoundHostTest {
+class EditArmHost : public testing::ToolRoundHostTest {
  protected:
   void SetUp() override {
     folder_ = bind_chat("c1", "shop");
@@ -44,7 +44,7 @@ class MutationArmHost : public testing::ToolRoundHostTest {
   fs::path folder_;
 };
 
-TEST_F(MutationArmHost, AnApprovedEditIsAppliedRecordedAndUndoneByTheWindow) {
+TEST_F(EditArmHost, AnApprovedEditIsAppliedRecordedAndUndoneByTheWindow) {
   const Json round_id = start_round("c1", Json::array({edit_two("e1")}));
   const Json request = next_request();
   EXPECT_EQ(request["action"], "host_turn_file_edit_approval");
@@ -105,7 +105,7 @@ TEST_F(MutationArmHost, AnApprovedEditIsAppliedRecordedAndUndoneByTheWindow) {
   EXPECT_TRUE(latest_mutation("/src/app.ts").is_null());
 }
 
-TEST_F(MutationArmHost, ADeclinedEditWritesNothing) {
+TEST_F(EditArmHost, ADeclinedEditWritesNothing) {
   struct Case {
     const char* name;
     Json answer;
@@ -133,7 +133,7 @@ TEST_F(MutationArmHost, ADeclinedEditWritesNothing) {
   EXPECT_TRUE(latest_mutation("").is_null());
 }
 
-TEST_F(MutationArmHost, AnUnansweredApprovalTimesOut) {
+TEST_F(EditArmHost, AnUnansweredApprovalTimesOut) {
   const Json round = run_round("c1", Json::array({edit_two("t1")}), {{"requestTimeoutMs", 200}});
   EXPECT_EQ(round["results"][0]["error"], "Host turn request timed out after 200ms (host_turn_file_edit_approval).");
   EXPECT_EQ(round["toolEvents"][0]["label"], "Apply failed");
@@ -145,7 +145,7 @@ TEST_F(MutationArmHost, AnUnansweredApprovalTimesOut) {
   EXPECT_EQ(file(), kOriginal);
 }
 
-TEST_F(MutationArmHost, StoppingTheTurnWhileAnApprovalWaitsStopsEveryCallLeft) {
+TEST_F(EditArmHost, StoppingTheTurnWhileAnApprovalWaitsStopsEveryCallLeft) {
   const Json round_id = start_round(
       "c1", Json::array({edit_two("s1"), tool_call("s2", "files_create_new", {{"path", "new.ts"}, {"content", "x"}})}),
       {{"liveTurn", true}});
@@ -166,7 +166,7 @@ TEST_F(MutationArmHost, StoppingTheTurnWhileAnApprovalWaitsStopsEveryCallLeft) {
             "No pending host turn request `" + request["requestId"].get<std::string>() + "`.");
 }
 
-TEST_F(MutationArmHost, ARoduzazedTurnEditsWithoutAsking) {
+TEST_F(EditArmHost, ARoduzazedTurnEditsWithoutAsking) {
   for (const Json& extra : {Json{{"viaRoduzazed", true}}, Json{{"metadata", {{"viaRoduzazed", true}}}}}) {
     SCOPED_TRACE(extra.dump());
     write_bytes(folder_ / "src" / "app.ts", kOriginal);
@@ -180,7 +180,7 @@ TEST_F(MutationArmHost, ARoduzazedTurnEditsWithoutAsking) {
   EXPECT_EQ(requests_sent(), 0u);
 }
 
-TEST_F(MutationArmHost, ACreateIsNeverAskedForAndNeverOverwrites) {
+TEST_F(EditArmHost, ACreateIsNeverAskedForAndNeverOverwrites) {
   const Json round = run_round(
       "c1", Json::array({tool_call("n1", "files_create_new", {{"path", "src/fresh.ts"}, {"content", "fresh"}}),
                          tool_call("n2", "files_create_new", {{"path", "src/app.ts"}, {"content", "gone"}}),
@@ -211,7 +211,7 @@ TEST_F(MutationArmHost, ACreateIsNeverAskedForAndNeverOverwrites) {
   EXPECT_EQ(requests_sent(), 0u);
 }
 
-TEST_F(MutationArmHost, AnEditNamingNoPathStillAsks) {
+TEST_F(EditArmHost, AnEditNamingNoPathStillAsks) {
   const Json round_id = start_round(
       "c1", Json::array({tool_call("p1", "files_make_edits", {{"edits", Json::array({Json{
                                                                    {"exact_text_to_replace", "two"},
@@ -226,4 +226,4 @@ TEST_F(MutationArmHost, AnEditNamingNoPathStillAsks) {
 }
 
 }  // namespace
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools
