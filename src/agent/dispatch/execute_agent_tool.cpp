@@ -15,7 +15,7 @@
 #include "agent/dispatch/arms/glimmerod_arm.h"
 #include "agent/dispatch/arms/house_tool_arms.h"
 #include "agent/dispatch/arms/mcp_arm.h"
-#include "agent/dispatch/arms/mutation_arm.h"
+#include "agent/tools/edit/edit_arm.h"
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
@@ -112,7 +112,7 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
   const ToolCall& call = handled.front();
   switch (kind) {
     case ToolKind::Mutation:
-      co_await apply_mutation_with_approval(round, handled, output);
+      co_await tools::apply_edits_with_approval(round, handled, output);
       break;
     case ToolKind::Query:
       co_await tools::run_workspace_query(round, handled, output);

@@ -1,6 +1,6 @@
 #include "agent/tools/change_summary/text_fragment_lists.h"
 
-#include "agent/tools/lists/turn_list_filters.h"
+#include "agent/tools/shared/lists/turn_list_filters.h"
 #include "agent/tools/change_summary/change_summary.h"
 
 namespace quorvex::tools {

@@ -6,7 +6,7 @@
 #include "agent/tools/codebase_research/workspace_research_side_calls.h"
 #include "records/member_readers.h"
 #include "support/text.h"
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {

@@ -7,7 +7,7 @@
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 #include "workspace/index_file_policy.h"
 
 namespace quorvex::tools::wire {
@@ -112,6 +112,18 @@ Json inspect_seat_object(const InspectSeat& seat) {
 
 Json failed_inspect_seat_object(const std::string& path) {
   return {{"path", paths::rooted_path_form_or_empty(path)}, {"status", "failed"}, {"hasBlocks", false}};
+}
+
+std::vector<Json> inspect_seats_json(const std::vector<InspectSeat>& seats) {
+  std::vector<Json> out;
+  for (const InspectSeat& seat : seats) out.push_back(inspect_seat_object(seat));
+  return out;
+}
+
+std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& paths) {
+  std::vector<Json> out;
+  for (const std::string& path : paths) out.push_back(failed_inspect_seat_object(path));
+  return out;
 }
 
 void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats,
@@ -230,16 +242,12 @@ void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outc
     const std::string path = read_block_source_path(block);
     if (!path.empty() && contains(asked, path) && !contains(changed, path)) deferred.push_back(block);
   }
-  std::vector<Json> seats;
-  for (const InspectSeat& seat : outcome.seats) seats.push_back(inspect_seat_object(seat));
-  annotate_inspect_results(results, seats, deferred);
+  annotate_inspect_results(results, inspect_seats_json(outcome.seats), deferred);
 }
 
 void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<std::string>& inspect_paths) {
   if (inspect_paths.empty()) return;
-  std::vector<Json> seats;
-  for (const std::string& path : inspect_paths) seats.push_back(failed_inspect_seat_object(path));
-  annotate_inspect_results(results, seats, {});
+  annotate_inspect_results(results, failed_inspect_seats_json(inspect_paths), {});
 }
 
 }  // namespace quorvex::tools::wire

@@ -35,6 +35,10 @@ Json inspect_seat_object(const InspectSeat& seat);
 // The seat object of a path whose inspection failed: {path, status "failed", hasBlocks false}.
 Json failed_inspect_seat_object(const std::string& path);
 
+// The seat objects of several seats, and of several failed paths, in order.
+std::vector<Json> inspect_seats_json(const std::vector<InspectSeat>& seats);
+std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& paths);
+
 // Writes into each asking result of a round its own seats ("inspectSeats", always) and its own
 // deferred blocks ("deferredDepositBlocks", when any; style sheets first, largest first).
 void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats,

@@ -21,7 +21,7 @@
 
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 
 namespace quorvex::tools::mutation {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 #include "agent/core/tool_wire_text.h"
 #include "support/text.h"
 

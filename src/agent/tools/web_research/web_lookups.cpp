@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "support/text.h"
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 
 namespace quorvex::tools {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "agent/feed/face_lists.h"
 #include "support/text.h"
-#include "agent/tools/lists/json_list_readers.h"
+#include "agent/tools/shared/lists/json_list_readers.h"
 #include "agent/tools/salvage/json_salvage.h"
-#include "agent/turn/faces/face_paths.h"
+#include "agent/tools/shared/face_paths/face_paths.h"
 #include "agent/turn/faces/tool_call_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 #include "agent/turn/faces/wrapper_expansion.h"
@@ -43,17 +43,17 @@ std::vector<std::string> face_signature_paths(const Json& face) {
   const Json* observation = find_member(face, "observation");
   if (const Json* flight = observation != nullptr ? find_member(*observation, "mutationFlight") : nullptr) {
     std::vector<std::string> gathered;
-    gather_paths_from_value(*flight, gathered);
-    merge_face_paths(paths, gathered);
+    tools::gather_paths_from_value(*flight, gathered);
+    tools::merge_face_paths(paths, gathered);
     if (!paths.empty()) return paths;
   }
   if (const Json* files = find_member(face, "files")) {
     std::vector<std::string> gathered;
-    gather_paths_from_value(Json{{"files", *files}}, gathered);
-    merge_face_paths(paths, gathered);
+    tools::gather_paths_from_value(Json{{"files", *files}}, gathered);
+    tools::merge_face_paths(paths, gathered);
     if (!paths.empty()) return paths;
   }
-  if (const Json* args = find_member(face, "args")) return collect_face_paths(*args);
+  if (const Json* args = find_member(face, "args")) return tools::collect_face_paths(*args);
   return paths;
 }
 

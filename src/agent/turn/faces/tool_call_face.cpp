@@ -8,10 +8,10 @@
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/tools/lists/json_entry_lists.h"
+#include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/tools/job_entries/tool_job_entries.h"
-#include "agent/turn/faces/face_paths.h"
-#include "agent/turn/faces/mutation_flight_face.h"
+#include "agent/tools/shared/face_paths/face_paths.h"
+#include "agent/tools/edit/edit_flight_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 
 namespace quorvex::turn {
@@ -126,11 +126,11 @@ Json paint_tool_call_face(std::string_view call_id, std::string_view transport_n
 
   Json flight;
   if (file_edit) {
-    const std::vector<std::string> paths = collect_face_paths(arguments);
+    const std::vector<std::string> paths = tools::collect_face_paths(arguments);
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
-    flight = paint_mutation_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths, "running",
-                                        0, streamed_bytes);
+    flight = tools::paint_edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths,
+                                          "running", 0, streamed_bytes);
   }
 
   Json metadata = Json::object();

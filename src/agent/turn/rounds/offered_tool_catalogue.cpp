@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "agent/core/agent_tool_registry.h"
-#include "agent/tools/lists/turn_list_filters.h"
+#include "agent/tools/shared/lists/turn_list_filters.h"
 #include "agent/catalogue/tool_offer_filter.h"
 
 namespace quorvex::turn {

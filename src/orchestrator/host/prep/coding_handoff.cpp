@@ -9,7 +9,7 @@
 #include "agent/tools/current_versions/current_versions_reading.h"
 #include "agent/tools/edit/mutation_context.h"
 #include "agent/tools/edit/tool_file_io.h"
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 #include "orchestrator/host/host_reach.h"
 #include "support/text.h"
 #include "workspace/tool_path_resolution.h"

@@ -7,7 +7,7 @@
 
 #include "agent/tools/codebase_research/codebase_research.h"
 #include "agent/tools/current_versions/current_versions_reading.h"
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/coding_handoff.h"
 #include "orchestrator/host/host_reach.h"

@@ -51,6 +51,24 @@ TEST(AskUserOptions, CollectingAndMappingKeepTheOrder) {
   EXPECT_TRUE(map_option_ids_to_labels(Json("a"), items).empty());
 }
 
+TEST(AskUserOptions, LabelsAndChosenIdsOfLooseOptions) {
+  const Json options = Json::array({{{"label", "   "}, {"id", "x"}},
+                                    {{"id", " x "}},
+                                    {{"label", "Yes"}, {"id", "y"}},
+                                    {{"label", nullptr}, {"id", "n"}},
+                                    {{"label", 3}},
+                                    Json::object()});
+  EXPECT_EQ(collect_option_labels(options), (std::vector<std::string>{"x", "Yes"}));
+
+  const std::vector<QuestionOption> records{{"a", "Alpha"}, {"b", "Beta"}, {"b", "Second"}};
+  EXPECT_EQ(map_option_ids_to_labels(Json::array({" b ", "c", "", "A", 4}), records),
+            (std::vector<std::string>{"Beta", "c", "A"}));
+  for (const Json& source : {Json(), Json::object(), Json("[\"a\"]")}) {
+    EXPECT_TRUE(collect_option_labels(source).empty());
+    EXPECT_TRUE(map_option_ids_to_labels(source, {{"a", "A"}}).empty());
+  }
+}
+
 TEST(AskUserOptions, OptionLinesAreIdColonLabel) {
   EXPECT_EQ(option_lines({{"a", "Apples"}, {"b", ""}}), (std::vector<std::string>{"a: Apples", "b: "}));
 }

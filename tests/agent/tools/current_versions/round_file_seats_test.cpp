@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -68,6 +68,46 @@ TEST(InspectSeats, SeatObjects) {
   EXPECT_EQ(inspect_seat_object(seat)["hasBlocks"], false);
   EXPECT_EQ(failed_inspect_seat_object(" b.ts"),
             (Json{{"path", "/b.ts"}, {"status", "failed"}, {"hasBlocks", false}}));
+}
+
+TEST(InspectSeats, SeatListsOfSeveralPaths) {
+  EXPECT_EQ(failed_inspect_seats_json({"\\src\\a.ts"}),
+            (std::vector<Json>{{{"path", "/src/a.ts"}, {"status", "failed"}, {"hasBlocks", false}}}));
+
+  InspectSeat partial;
+  partial.path = "src\\b.ts";
+  partial.status = "partial";
+  partial.appended_start = 1;
+  partial.appended_end = 0;
+  partial.total_lines = 40;
+  partial.blocks = {Json{{"content_fingerprint", "  fp1 "}}};
+  InspectSeat blank_print;
+  blank_print.path = "c.ts";
+  blank_print.status = "complete";
+  blank_print.blocks = {Json{{"contentFingerprint", "  "}}, Json{{"contentFingerprint", "second"}}};
+  InspectSeat wrong_type;
+  wrong_type.path = "d.ts";
+  wrong_type.status = "complete";
+  wrong_type.blocks = {Json{{"contentFingerprint", 5}, {"content_fingerprint", "never"}}};
+  InspectSeat no_blocks;
+  no_blocks.path = "e.ts";
+  no_blocks.status = "empty";
+
+  const std::vector<Json> seats = inspect_seats_json({partial, blank_print, wrong_type, no_blocks});
+  ASSERT_EQ(seats.size(), 4u);
+  EXPECT_EQ(seats[0], (Json{{"path", "/src/b.ts"},
+                            {"status", "partial"},
+                            {"hasBlocks", true},
+                            {"appendedStart", 1},
+                            {"appendedEnd", 0},
+                            {"totalLines", 40},
+                            {"coveredEnd", nullptr},
+                            {"contentFingerprint", "fp1"}}));
+  EXPECT_FALSE(seats[1].contains("contentFingerprint"));
+  EXPECT_FALSE(seats[2].contains("contentFingerprint"));
+  EXPECT_FALSE(seats[3]["hasBlocks"].get<bool>());
+  EXPECT_TRUE(seats[3]["appendedStart"].is_null());
+  EXPECT_TRUE(inspect_seats_json({}).empty());
 }
 
 TEST(InspectSeats, AnnotatesAskingResults) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/lists/json_array_pickers.h"
+#include "agent/tools/shared/lists/json_array_pickers.h"
 
 namespace quorvex::tools {
 namespace {

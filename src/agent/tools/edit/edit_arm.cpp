@@ -1,0 +1,269 @@
+#include "agent/tools/edit/edit_arm.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/core/round/window_request.h"
+#include "support/diag.h"
+#include "paths/path_forms.h"
+#include "support/text.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/tools/edit/mutation_context.h"
+#include "agent/tools/edit/mutation_ledger_entry.h"
+#include "agent/tools/edit/mutation_ledger_writes.h"
+#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/mutation_tools.h"
+#include "agent/tools/edit/standard_mutation_checks.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/edit/edit_flight_face.h"
+
+namespace quorvex::tools {
+
+using mutation::MutationResult;
+
+namespace {
+
+constexpr std::string_view kStoppedLabel = "Stopped";
+
+std::string tool_name_of(const ToolCall& call) {
+  const std::string name = trimmed(call.name);
+  return canonical_tool_wire_name(name).value_or(name);
+}
+
+MutationResult stopped(const ToolCall& call) {
+  return mutation::mutation_stopped_result(call, kStoppedByUser);
+}
+
+Json approval_payload(const ToolCall& call) {
+  const std::vector<std::string> paths = parse_mutation_file_paths(call.arguments);
+  Json payload = Json::object();
+  payload["operationId"] = call.id;
+  payload["toolId"] = call.id;
+  payload["toolName"] = tool_name_of(call);
+  payload["paths"] = paths;
+  payload["targetCount"] = std::max<std::size_t>(paths.size(), 1);
+  return payload;
+}
+
+// None when the user approved; otherwise the call's outcome (stopped, declined, or the request's
+// failure).
+runtime::Task<std::optional<MutationResult>> ask_approval(ToolRound& round, const ToolCall& call) {
+  auto reply = co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
+  if (!reply) co_return stopped(call);
+  if (!reply->ok()) {
+    if (reply->error() == "cancelled" || round.cancel.is_cancelled()) co_return stopped(call);
+    co_return mutation::mutation_write_failed_result(call, "", reply->error());
+  }
+  const Json& answer = reply->value();
+  if (is_true_member(answer, "ok")) {
+    if (is_true_member(answer, "approved")) co_return std::nullopt;
+  } else if (round.cancel.is_cancelled()) {
+    co_return stopped(call);
+  }
+  co_return mutation::mutation_write_failed_result(call, "", kUserDeclinedFileEdit);
+}
+
+// What applying one call needs, held by the blocking job itself: the job runs to its end even when
+// the turn's task stops waiting for it.
+struct ApplyJob {
+  std::shared_ptr<lanes::ChatLaneHost> lanes;
+  std::shared_ptr<registry::AppRegistry> registry;
+  workspace::WorkspaceChangeHooks hooks;
+  std::shared_ptr<ports::EventSink> events;
+  std::shared_ptr<workspace::AiFilePolicyMemory> policies;
+  std::shared_ptr<brain::HistoryStores> brain_stores;
+  const ports::AppPaths* paths = nullptr;
+  std::string search_path;
+  std::string thread_id;
+  std::string turn_id;
+  std::string window_label;
+  ToolCall call;
+  std::vector<std::string> seated;
+};
+
+ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vector<std::string>& seated) {
+  const AgentToolHost& host = round.host;
+  return ApplyJob{host.lanes,          host.registry,     host.change_hooks,  host.events,
+                  host.policies,       host.brain_stores, &host.paths,        host.search_path,
+                  round.turn.thread_id, round.turn.turn_id, round.window_label, call,
+                  seated};
+}
+
+// Applies the call and records its writes in the ledger. Blocking: file work, the checks of the
+// changed files and the brain stores.
+MutationResult apply_and_record(const ApplyJob& job) {
+  const ToolCall& call = job.call;
+  if (!job.lanes || !job.registry) {
+    return mutation::mutation_write_failed_result(call, "", "Chat lane host is not registered.");
+  }
+  const mutation::MutationContext context{
+      *job.lanes,
+      job.thread_id,
+      workspace::ChangingWindow{*job.registry, job.window_label},
+      job.hooks,
+      job.events,
+      mutation::standard_mutation_checks(*job.lanes, job.thread_id, job.search_path),
+      mutation::giant_base64_locator(),
+      job.policies.get(),
+  };
+  MutationResult result = mutation::apply_prepend_or_append(context, call, job.seated);
+  if (result.writes.empty() || !job.brain_stores) return result;
+
+  std::vector<mutation::LedgerRecord> records =
+      mutation::mutation_ledger_records(mutation::new_mutation_id(), call, result.writes, job.thread_id);
+  if (const std::string turn_id = trimmed(job.turn_id); !turn_id.empty()) {
+    for (mutation::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
+  }
+  if (Status recorded = mutation::record_mutation_ledger(*job.brain_stores, *job.paths, records);
+      !recorded.ok()) {
+    diag::line(diag::kDesktop, "mutation ledger record failed: " + recorded.error());
+  }
+  return result;
+}
+
+bool is_stopped(const MutationResult& result) {
+  if (is_true_member(result.outcome.body, "stopped")) return true;
+  return trimmed(result.receipt.status) == "stopped";
+}
+
+// A path in a change object: its `path` text, else "".
+std::string change_path(const Json& change) {
+  const Json* path = find_member(change, "path");
+  return path != nullptr && path->is_string() ? path->get<std::string>() : std::string();
+}
+
+const Json& array_or_empty(const Json& object, const char* key) {
+  static const Json kEmpty = Json::array();
+  const Json* found = find_member(object, key);
+  return found != nullptr && found->is_array() ? *found : kEmpty;
+}
+
+// Paths are told apart in their relative form: the apply step names a file "/src/a.ts" where the
+// model wrote "src/a.ts", and both are one file.
+bool lists_path(const std::vector<std::string>& list, const std::string& path) {
+  const std::string wanted = paths::relative_path_form(path);
+  return std::any_of(list.begin(), list.end(),
+                     [&wanted](const std::string& listed) { return paths::relative_path_form(listed) == wanted; });
+}
+
+// Files the outcome created or edited count as seated for the calls after it.
+void reseat(std::vector<std::string>& seated, const Json& outcome) {
+  for (const Json& change : array_or_empty(outcome, "completedChanges")) {
+    const std::string path = paths::relative_path_form(change_path(change));
+    if (path.empty()) continue;
+    if (!lists_path(seated, path)) seated.push_back(path);
+  }
+}
+
+void add_distinct(std::vector<std::string>& list, const std::string& path) {
+  if (!path.empty() && !lists_path(list, path)) list.push_back(path);
+}
+
+// The receipt as the window shows it: status, label, the flight face and the change lists.
+ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result) {
+  const Json& content = result.outcome.body;
+  const bool create_call = tool_name_of(call) == mutation::kCreateToolName;
+  std::vector<std::string> created;
+  std::vector<std::string> edited;
+  Json completed = Json::array();
+  for (const Json& change : array_or_empty(content, "completedChanges")) {
+    const std::string path = trimmed(change_path(change));
+    const Json* kind = find_member(change, "kind");
+    const bool is_create = kind != nullptr && kind->is_string() ? kind->get_ref<const std::string&>() == "create"
+                                                                : create_call;
+    add_distinct(is_create ? created : edited, path);
+    completed.push_back(change);
+  }
+  const Json& failures = array_or_empty(content, "applyFailures");
+  for (const std::string& path : parse_edit_paths(call.arguments)) {
+    add_distinct(create_call ? created : edited, trimmed(path));
+  }
+  std::vector<std::string> all_paths = created;
+  for (const std::string& path : edited) {
+    if (!lists_path(created, path)) all_paths.push_back(path);
+  }
+
+  const bool was_stopped = is_stopped(result);
+  const std::string status = was_stopped ? "stopped" : !completed.empty() ? "done" : "error";
+  Json face = paint_edit_flight_face(call.id, created.size(), edited.size(), all_paths, status,
+                                               completed.size(), 0);
+  const Json* verb = find_member(face, "verb");
+  const bool creates = verb != nullptr && verb->is_string() && verb->get_ref<const std::string&>() == "create";
+  std::string label;
+  if (was_stopped) {
+    label = kStoppedLabel;
+  } else if (status == "done") {
+    label = creates ? "Created" : "Applied";
+  } else {
+    label = creates ? "Create failed" : "Apply failed";
+  }
+
+  ToolReceipt receipt = result.receipt;
+  set_receipt_wire_kind(receipt, mutation::kMutationWireKind);
+  receipt.id = call.id;
+  receipt.status = status;
+  receipt.label = label;
+  if (Json& observation = receipt.observation; observation.is_object()) {
+    observation.erase("internalOnly");
+    observation.erase("batchedInto");
+    observation["mutationFlight"] = std::move(face);
+    observation["completed_changes"] = std::move(completed);
+    observation["apply_failures"] = failures;
+    observation["createCount"] = created.size();
+    observation["editCount"] = edited.size();
+  }
+  if (Json& metadata = receipt.metadata; metadata.is_object()) {
+    metadata.erase("internalOnly");
+    metadata["mutationFlightId"] = call.id;
+    metadata["microMutation"] = true;
+    metadata["streamedToolStart"] = false;
+    metadata["streamedSemanticToolStart"] = false;
+    metadata["transportProviderToolCallId"] = call.id;
+    metadata["uiInvocationId"] = "mutation-invocation-" + call.id;
+  }
+  return receipt;
+}
+
+}  // namespace
+
+runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const ToolCall> batch,
+                                              ToolRoundOutput& output) {
+  if (batch.empty()) co_return;
+  const std::set<std::string> seated_set = collect_seated_file_paths(round.turn.conversation);
+  std::vector<std::string> seated(seated_set.begin(), seated_set.end());  // byte order
+
+  std::vector<MutationResult> outcomes;
+  outcomes.reserve(batch.size());
+  for (const ToolCall& call : batch) {
+    if (round.cancel.is_cancelled()) {
+      outcomes.push_back(stopped(call));
+      continue;
+    }
+    std::optional<MutationResult> decided;
+    if (round.edit_approvals == records::ApprovalAsker::kWindow && mutation::is_existing_file_edit_call(call.name)) {
+      decided = co_await ask_approval(round, call);
+    }
+    if (!decided) {
+      auto apply = [job = apply_job(round, call, seated)] { return apply_and_record(job); };
+      decided = co_await round.host.runtime.run_blocking(std::move(apply));
+    }
+    if (!is_stopped(*decided)) reseat(seated, decided->outcome.body);
+    outcomes.push_back(std::move(*decided));
+  }
+
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    output.results.push_back(outcomes[i].outcome);
+    output.receipts.push_back(finished_receipt(batch[i], outcomes[i]));
+  }
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,120 @@
+#include "agent/tools/shared/lists/path_lists.h"
+
+#include <algorithm>
+
+#include "paths/path_forms.h"
+#include "support/text.h"
+#include "agent/core/tool_wire_text.h"
+
+namespace quorvex::tools {
+
+namespace {
+
+bool holds(const std::vector<std::string>& list, const std::string& path) {
+  return std::find(list.begin(), list.end(), path) != list.end();
+}
+
+bool holds_normalised(const std::vector<std::string>& list, const std::string& path) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& entry) { return paths::rooted_path_form_or_empty(entry) == path; });
+}
+
+}  // namespace
+
+std::vector<std::string> collect_path_components(const std::filesystem::path& relative) {
+  std::vector<std::string> out;
+  for (const std::filesystem::path& component : relative.relative_path()) {
+    const std::string name = component.string();
+    if (name.empty() || name == "." || name == ".." || name == "/") continue;
+    out.push_back(to_valid_utf8(name));
+  }
+  return out;
+}
+
+std::vector<std::string> collect_inspected_paths(const std::vector<InspectionRecord>& records) {
+  std::vector<std::string> out;
+  for (const InspectionRecord& record : records) {
+    if (record.status == "partial" || record.status == "complete") out.push_back(record.path);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_carried_paths(const std::vector<CarryRecord>& records) {
+  std::vector<std::string> out;
+  for (const CarryRecord& record : records) {
+    if (!record.failure) out.push_back(record.path);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_paths_not_in(const std::vector<std::string>& paths,
+                                              const std::vector<std::string>& others) {
+  std::vector<std::string> out;
+  for (const std::string& path : paths) {
+    if (!holds(others, path)) out.push_back(path);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_unseated_paths(const std::vector<std::string>& paths,
+                                                const std::unordered_set<std::string>& seated) {
+  std::vector<std::string> out;
+  for (const std::string& path : paths) {
+    if (!seated.contains(paths::rooted_path_form_or_empty(path))) out.push_back(path);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_unlisted_dirs(const std::unordered_set<std::string>& dirs,
+                                               const std::unordered_set<std::string>& listed) {
+  std::vector<std::string> out;
+  for (const std::string& dir : dirs) {
+    if (dir != "/" && !listed.contains(dir)) out.push_back(dir);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_retained_version_paths(const std::vector<std::string>& paths,
+                                                        const std::unordered_set<std::string>& dropped) {
+  std::vector<std::string> out;
+  for (const std::string& path : paths) {
+    if (!dropped.contains(path)) out.push_back(path);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_unexcluded_keys(std::unordered_map<std::string, std::string> texts,
+                                                 const std::unordered_set<std::string>& excluded) {
+  std::vector<std::string> out;
+  for (auto& entry : texts) {
+    if (!excluded.contains(entry.first)) out.push_back(entry.first);
+  }
+  return out;
+}
+
+std::vector<Json> collect_values_with_listed_paths(const std::vector<Json>& values,
+                                                   const std::vector<std::string>& listed) {
+  std::vector<Json> out;
+  for (const Json& value : values) {
+    if (!value.is_object()) continue;
+    auto path = value.find("path");
+    if (path == value.end() || !path->is_string()) continue;
+    const std::string normal = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
+    if (!normal.empty() && holds(listed, normal)) out.push_back(value);
+  }
+  return out;
+}
+
+std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks,
+                                          const std::vector<std::string>& wanted,
+                                          const std::vector<std::string>& seated) {
+  std::vector<Json> out;
+  for (const Json& block : blocks) {
+    const std::string normal = read_block_source_path(block);
+    if (normal.empty() || !holds_normalised(wanted, normal) || holds_normalised(seated, normal)) continue;
+    out.push_back(block);
+  }
+  return out;
+}
+
+}  // namespace quorvex::tools

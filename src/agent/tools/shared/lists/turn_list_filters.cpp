@@ -1,0 +1,112 @@
+#include "agent/tools/shared/lists/turn_list_filters.h"
+
+#include <algorithm>
+
+#include "support/text.h"
+
+namespace quorvex::tools {
+
+namespace {
+
+// The offered tools that go first, in this order.
+constexpr std::string_view kLeadingTools[] = {"terminal_run", "files_create_new"};
+
+// Whether `pos` starts a character (or is the end of the text).
+bool on_boundary(std::string_view text, std::size_t pos) {
+  return pos == text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
+
+// The Unicode scalar values of well-formed UTF-8 text.
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    char32_t ignored = 0;
+    pos += std::max<std::size_t>(1, decode_utf8_at(text, pos, ignored));
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<std::string> trimmed_texts(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& text : texts) {
+    if (std::string value = trimmed(text); !value.empty()) out.push_back(std::move(value));
+  }
+  return out;
+}
+
+std::vector<std::string> names_not_in_set(const std::vector<std::string>& names,
+                                          const std::unordered_set<std::string>& set) {
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    if (!set.contains(name)) out.push_back(name);
+  }
+  return out;
+}
+
+std::vector<std::string> join_name_lists(const std::optional<std::vector<std::string>>& first,
+                                         const std::optional<std::vector<std::string>>& second) {
+  std::vector<std::string> out;
+  if (first) out.insert(out.end(), first->begin(), first->end());
+  if (second) out.insert(out.end(), second->begin(), second->end());
+  return out;
+}
+
+std::vector<std::string> order_offered_tool_names(const std::vector<std::string>& offered) {
+  std::vector<std::string> leading;
+  std::unordered_set<std::string> leading_set;
+  for (std::string_view name : kLeadingTools) {
+    leading_set.emplace(name);
+    if (std::find(offered.begin(), offered.end(), name) != offered.end()) leading.emplace_back(name);
+  }
+  return join_name_lists(leading, names_not_in_set(offered, leading_set));
+}
+
+std::vector<std::pair<std::string, std::size_t>> span_lengths(const std::vector<LabelledSpan>& spans,
+                                                              std::string_view text) {
+  std::vector<std::pair<std::string, std::size_t>> out;
+  for (const LabelledSpan& span : spans) {
+    if (span.label.empty()) continue;
+    std::size_t count = 0;
+    if (span.start <= span.end && span.end <= text.size() && on_boundary(text, span.start) &&
+        on_boundary(text, span.end)) {
+      count = scalar_count(text.substr(span.start, span.end - span.start));
+    }
+    out.emplace_back(span.label, count);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> fingerprints_of_paths(
+    const std::vector<std::string>& paths,
+    const std::map<std::string, std::string, std::less<>>& fingerprints) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& path : paths) {
+    auto it = fingerprints.find(path);
+    out.emplace_back(path, it == fingerprints.end() ? std::string() : it->second);
+  }
+  return out;
+}
+
+std::vector<terminal::TerminalSessionSummary> addressable_terminal_sessions(
+    const std::vector<terminal::TerminalSessionSummary>& sessions) {
+  std::vector<terminal::TerminalSessionSummary> out;
+  for (const terminal::TerminalSessionSummary& session : sessions) {
+    const std::string_view command = trim_white_space(session.command);
+    if (command.find("dependency-store-repair") != std::string_view::npos ||
+        command.find(":followup-fix") != std::string_view::npos) {
+      continue;
+    }
+    out.push_back(session);
+  }
+  return out;
+}
+
+bool manifest_path_given(const std::vector<std::string>& arguments) {
+  return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+    return argument == "--manifest-path" || argument.starts_with("--manifest-path=");
+  });
+}
+
+}  // namespace quorvex::tools
