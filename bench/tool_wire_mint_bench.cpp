@@ -14,7 +14,7 @@
 
 #include "support/json.h"
 #include "agent/tools/edit/file_edit_wire.h"
-#include "agent/tools/file_view/giant_base64.h"
+#include "agent/tools/shared/file_view/giant_base64.h"
 
 namespace {
 

@@ -37,7 +37,7 @@ namespace quorvex::tools {
 struct AgentServiceAddresses {
   std::optional<std::string> whiteboard_url;  // the hosted scene service
   std::string duckduckgo_url = "https://html.duckduckgo.com";  // DuckDuckGo's HTML search host
-  std::optional<std::string> glimmerod_url;  // the analysis service
+  std::optional<std::string> analysis_service_url;  // the analysis service
 };
 
 // How long an edit approval or a question to the user waits for the window's answer: 30 minutes.

@@ -28,7 +28,7 @@ constexpr Names kBrowserNavAliases[] = {"browser.read_url", "browser_read_url", 
                                         "browser_go_back",  "browser.go_forward", "browser_go_forward"};
 constexpr Names kBrowserWebMcpAliases[] = {"browser.webmcp"};
 constexpr Names kResearchCodebaseAliases[] = {"research.codebase"};
-constexpr Names kGlimmerodAliases[] = {"glimmerod.analyze"};
+constexpr Names kAnalysisAliases[] = {"glimmerod.analyze"};
 constexpr Names kResearchWebAliases[] = {"research.web", "web.research", "web_research"};
 constexpr Names kCreateAliases[] = {"files.create_new", "newfile.create", "micro_mutation.create_file", "file.create",
                                     "create_file"};
@@ -120,14 +120,14 @@ const std::array<AgentToolSpec, 22> kRegistry{{
     {"research_codebase",
      "Research this codebase. Returns a repo-aware brief for codebase questions, architecture discovery, and "
      "dependency understanding.",
-     kResearchCodebaseAliases, ToolKind::WorkspaceResearch},
+     kResearchCodebaseAliases, ToolKind::CodebaseResearch},
     {"glimmerod_analyze", "Analyze the codebase and return a structured overview (file count, architecture summary).",
-     kGlimmerodAliases, ToolKind::Rerireda},
+     kAnalysisAliases, ToolKind::Analysis},
     {"research_web",
      "Search the public web in one round. Architecture searches DuckDuckGo for your lookups, opens the top pages, "
      "and returns one grounded brief. Use for current facts, docs, package/tooling truth, or source-backed writing. "
      "Deep multi-file workspace questions use research_codebase, not this tool. This tool is research_web.",
-     kResearchWebAliases, ToolKind::Research},
+     kResearchWebAliases, ToolKind::WebResearch},
     {"files_create_new", "Create a new file with full content at an exact workspace-relative path.", kCreateAliases,
      ToolKind::Mutation},
     {"files_make_edits",
@@ -260,7 +260,7 @@ std::string tool_kind_failure_label(ToolKind kind, std::string_view error) {
 
 std::string tool_kind_progress_label(ToolKind kind, std::size_t count) {
   std::string label(labels_of(kind).progress);
-  if ((kind == ToolKind::Research || kind == ToolKind::WorkspaceResearch) && count > 1) {
+  if ((kind == ToolKind::WebResearch || kind == ToolKind::CodebaseResearch) && count > 1) {
     label += " \u00b7 " + std::to_string(count);
   }
   return label;

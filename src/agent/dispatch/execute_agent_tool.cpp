@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "agent/tools/ask/ask_arm.h"
-#include "agent/dispatch/arms/browser_arm.h"
+#include "agent/tools/browser/browser_arm.h"
 #include "agent/dispatch/arms/codebase_research_arm.h"
-#include "agent/dispatch/arms/glimmerod_arm.h"
+#include "agent/tools/analysis/analysis_arm.h"
 #include "agent/dispatch/arms/house_tool_arms.h"
-#include "agent/dispatch/arms/mcp_arm.h"
+#include "agent/tools/mcp/mcp_arm.h"
 #include "agent/tools/edit/edit_arm.h"
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
-#include "agent/dispatch/arms/web_research_arm.h"
+#include "agent/tools/web_research/web_research_arm.h"
 #include "agent/tools/whiteboard/whiteboard_arm.h"
 #include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/core/round/tool_round.h"
@@ -48,8 +48,8 @@ bool is_folder_bound(ToolKind kind) {
     case ToolKind::ReadFiles:
     case ToolKind::Terminal:
     case ToolKind::Query:
-    case ToolKind::WorkspaceResearch:
-    case ToolKind::Rerireda:
+    case ToolKind::CodebaseResearch:
+    case ToolKind::Analysis:
     case ToolKind::Skill:
       return true;
     default:
@@ -126,14 +126,14 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
     case ToolKind::TerminalControl:
       co_await tools::execute_terminal_control(round, call, output);
       break;
-    case ToolKind::Research:
-      co_await run_web_research(round, call, output);
+    case ToolKind::WebResearch:
+      co_await tools::run_web_research(round, call, output);
       break;
-    case ToolKind::WorkspaceResearch:
+    case ToolKind::CodebaseResearch:
       co_await run_codebase_research_call(round, call, output);
       break;
-    case ToolKind::Rerireda:
-      co_await run_glimmerod_analyze(round, call, output);
+    case ToolKind::Analysis:
+      co_await tools::run_analysis(round, call, output);
       break;
     case ToolKind::Whiteboard:
       co_await tools::generate_whiteboard_scenes(round, call, output);
@@ -142,10 +142,10 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
       co_await tools::ask_user_question(round, call, output);
       break;
     case ToolKind::Mcp:
-      co_await execute_mcp_call(round, call, output);
+      co_await tools::execute_mcp_call(round, call, output);
       break;
     case ToolKind::Browser:
-      co_await execute_browser_action(round, call, output);
+      co_await tools::execute_browser_action(round, call, output);
       break;
     case ToolKind::Skill:
       co_await run_skill_use(round, call, output);
@@ -230,7 +230,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
   const std::span<const ToolCall> calls = request.calls;
   if (calls.empty()) co_return output;
   if (!host.lanes) {
-    co_return tools::reject_all_tool_calls(calls, kChatLaneHostNotRegistered);
+    co_return tools::reject_all_tool_calls(calls, tools::kChatLaneHostNotRegistered);
   }
 
   std::optional<lanes::ChatBinding> binding;
@@ -264,15 +264,15 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
     }
     const tools::AgentToolSpec* row = row_of(call);
     if (row == nullptr) {
-      const std::string message = kUnknownDesktopTool + call.name;
+      const std::string message = tools::kUnknownDesktopTool + call.name;
       tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
       ++position;
       continue;
     }
     if (request.offered != nullptr && !request.offered->contains(std::string(row->name))) {
-      std::string message = kToolNotOffered + call.name + ".";
+      std::string message = tools::kToolNotOffered + call.name + ".";
       if (row->kind == ToolKind::Browser && request.offered->contains("browser_inspect_page")) {
-        message += kNoWorkingTabYet;
+        message += tools::kNoWorkingTabYet;
       }
       tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
       ++position;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "agent/core/agent_tool_host.h"
-#include "agent/dispatch/round/refusal_texts.h"
+#include "agent/core/round/refusal_texts.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"

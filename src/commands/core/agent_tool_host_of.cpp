@@ -30,7 +30,7 @@ tools::AgentToolHost agent_tool_host(shell::App& app) {
   provider.referer = std::string(kMakerSiteAddress);
   tools::AgentServiceAddresses services;
   services.whiteboard_url = settings.whiteboard_url;
-  services.glimmerod_url = settings.glimmerod_url;
+  services.analysis_service_url = settings.glimmerod_url;
   if (settings.duckduckgo_url) services.duckduckgo_url = *settings.duckduckgo_url;
   const ports::AppPaths& paths = app_paths(app);
   // With an agent browser the research tools read pages in it, rendered; over HTTP when it cannot

@@ -19,7 +19,7 @@
 #include "shell/app.h"
 #include "support/text.h"
 #include "terminal/run_result.h"
-#include "agent/tools/terminal/terminal_confinement.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
 #include "agent/tools/terminal/terminal_event_emitters.h"
 #include "agent/core/window_terminal_hosts.h"

@@ -14,7 +14,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "agent/tools/terminal/terminal_confinement.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "agent/tools/terminal/terminal_event_emitters.h"
 #include "agent/core/window_terminal_hosts.h"
 #include "lanes/chat_lane_host.h"

@@ -76,12 +76,12 @@ TEST(AgentToolRegistry, LabelsByKind) {
   EXPECT_EQ(tool_kind_failure_label(ToolKind::Mcp, "cancelled."), "MCP Call failed");
   EXPECT_EQ(tool_kind_failure_label(ToolKind::Mcp, "canceled"), "MCP Call failed");
   EXPECT_EQ(tool_kind_failure_label(ToolKind::Mcp, ""), "MCP Call failed");
-  EXPECT_EQ(tool_kind_failure_label(ToolKind::Research, "cancelled"), "Web search stopped");
+  EXPECT_EQ(tool_kind_failure_label(ToolKind::WebResearch, "cancelled"), "Web search stopped");
   EXPECT_EQ(tool_kind_failure_label(ToolKind::Snippet, "boom"), "Snippet failed");
   EXPECT_EQ(tool_kind_failure_label(ToolKind::Reject, "boom"), "Failed");
-  EXPECT_EQ(tool_kind_progress_label(ToolKind::Research, 3), "Web search \u00b7 3");
-  EXPECT_EQ(tool_kind_progress_label(ToolKind::Research, 1), "Web search");
-  EXPECT_EQ(tool_kind_progress_label(ToolKind::WorkspaceResearch, 2), "Workspace research \u00b7 2");
+  EXPECT_EQ(tool_kind_progress_label(ToolKind::WebResearch, 3), "Web search \u00b7 3");
+  EXPECT_EQ(tool_kind_progress_label(ToolKind::WebResearch, 1), "Web search");
+  EXPECT_EQ(tool_kind_progress_label(ToolKind::CodebaseResearch, 2), "Workspace research \u00b7 2");
   EXPECT_EQ(tool_kind_progress_label(ToolKind::Query, 7), "Searching");
 }
 

@@ -111,7 +111,7 @@ void merge_one(Items& items, RoundSummaryItem incoming) {
           if (item.queries.empty()) return;
           const auto queries = item.queries;
           merge_informative(items, std::move(item), [&](const T& held) { return held.queries == queries; });
-        } else if constexpr (std::is_same_v<T, summary::GlimmerodSummary>) {
+        } else if constexpr (std::is_same_v<T, summary::AnalysisSummary>) {
           T* held =
               find_item<T>(items, [&](const T& candidate) { return candidate.summary == item.summary; });
           if (!held) {

@@ -59,12 +59,12 @@ struct Researched {
   std::uint8_t detail_level = 0;
   bool operator==(const Researched&) const = default;
 };
-struct GlimmerodSummary {
+struct AnalysisSummary {
   std::optional<std::uint64_t> file_count;
   std::string summary;
   std::string detail;
   std::uint8_t detail_level = 0;
-  bool operator==(const GlimmerodSummary&) const = default;
+  bool operator==(const AnalysisSummary&) const = default;
 };
 struct McpCall {
   std::string text;
@@ -107,7 +107,7 @@ struct TerminalFailed {
 using RoundSummaryItem = std::variant<
     summary::Created, summary::Edited, summary::ArchitectureFileChecks, summary::ArchitectureToolchains,
     summary::ReadIntoCurrentVersions, summary::TerminalSeatedPaths, summary::QueryPaths, summary::Researched,
-    summary::GlimmerodSummary, summary::McpCall, summary::Ran, summary::BrowserAction, summary::PlainText,
+    summary::AnalysisSummary, summary::McpCall, summary::Ran, summary::BrowserAction, summary::PlainText,
     summary::RepeatWarning, summary::NothingToReport, summary::TerminalFailed>;
 
 // Folds each incoming item, in order, into `accumulated`: path lists of a kind grow one list without

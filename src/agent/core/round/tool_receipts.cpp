@@ -89,7 +89,7 @@ ToolResult build_read_files_failure_result(const ToolCall& call, std::string_vie
   return result;
 }
 
-ToolResult build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
+ToolResult build_analysis_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
                                  std::int64_t file_count, std::string_view content,
                                  std::optional<std::string_view> error) {
   ToolResult result = tool_result_head(call, "rerireda");

@@ -54,7 +54,7 @@ ToolResult build_read_files_failure_result(const ToolCall& call, std::string_vie
 
 // The head with wireKind "rerireda", then "overviewPath" and "indexPath" when not empty, "fileCount" when
 // above 0, "content" when not empty, and "error" whenever one is given (even empty).
-ToolResult build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
+ToolResult build_analysis_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
                                  std::int64_t file_count, std::string_view content,
                                  std::optional<std::string_view> error = std::nullopt);
 

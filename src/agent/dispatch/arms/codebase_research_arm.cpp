@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "agent/tools/codebase_research/codebase_research.h"
-#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
-#include "agent/tools/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/research_result/research_result.h"
 
 namespace quorvex::dispatch {
 namespace {
@@ -63,14 +64,9 @@ runtime::Task<void> run_codebase_research_call(tools::ToolRound& round, const to
     const std::vector<std::string> shown =
         outcome->queries.empty() ? std::vector<std::string>{question} : outcome->queries;
     std::vector<Json> jobs = tools::completed_tool_event(call.id, shown, content);
-    const std::string label = tools::tool_progress_label(tools::ToolKind::WorkspaceResearch, shown, jobs.size());
-    Json observation = Json::object();
-    observation["kind"] = "research.codebase";
-    observation["queries"] = shown;
-    observation["query"] = question;
-    observation["jobs"] = std::move(jobs);
-    observation["waitBudgetSeconds"] = 0;
-    observation["waitHint"] = "";
+    const std::string label = tools::tool_progress_label(tools::ToolKind::CodebaseResearch, shown, jobs.size());
+    Json observation =
+        tools::research_observation_json({"research.codebase", shown, question, std::move(jobs), std::nullopt});
     tools::push_tool_done_receipt(output, call,
                                   tools::codebase_research_tool_result(call, outcome->queries, content, std::nullopt),
                                   content, std::move(observation), label);

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "agent/core/round/arm_receipts.h"
-#include "agent/dispatch/round/refusal_texts.h"
+#include "agent/core/round/refusal_texts.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/snippets/snippets_tool.h"
@@ -26,7 +26,7 @@ void push_job_failure(const tools::ToolCall& call, const std::string& message, t
 
 runtime::Task<void> run_skill_use(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
   if (!round.host.lanes) {
-    push_job_failure(call, kChatLaneHostNotRegistered, output);
+    push_job_failure(call, tools::kChatLaneHostNotRegistered, output);
     co_return;
   }
   auto job = [lanes = round.host.lanes, thread_id = round.turn.thread_id, call]() {

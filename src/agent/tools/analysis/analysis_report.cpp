@@ -6,7 +6,7 @@
 
 #include "support/text.h"
 #include "agent/core/round/tool_receipts.h"
-#include "agent/tools/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
 
 namespace quorvex::tools {
 namespace {
@@ -40,7 +40,7 @@ AnalysisReport read_analysis_report(const OrderedJson& record) {
 }
 
 void push_analysis_failure(const ToolCall& call, const std::string& message, ToolRoundOutput& output) {
-  push_tool_error_receipt(output, call, build_rerireda_result(call, "", "", 0, "", message), message);
+  push_tool_error_receipt(output, call, build_analysis_result(call, "", "", 0, "", message), message);
 }
 
 void push_analysis_report(const ToolCall& call, const AnalysisReport& report, ToolRoundOutput& output) {
@@ -56,9 +56,9 @@ void push_analysis_report(const ToolCall& call, const AnalysisReport& report, To
                      {"waitBudgetSeconds", 0},
                      {"waitHint", ""}};
   const std::vector<std::string> no_queries;
-  const std::string label = tool_progress_label(ToolKind::Rerireda, no_queries, 0);
+  const std::string label = tool_progress_label(ToolKind::Analysis, no_queries, 0);
   push_tool_done_receipt(output, call,
-                         build_rerireda_result(call, report.overview_path, report.index_path, report.file_count,
+                         build_analysis_result(call, report.overview_path, report.index_path, report.file_count,
                                                report.content),
                          report.content, details, label);
   // The receipt's metadata carries the same details beside the runtime marks.

@@ -92,7 +92,7 @@ std::string render_change_summary(const RoundSummaryItem& item, const std::vecto
             quoted.push_back("\"" + truncate_chars(query, kResearchQueryChars) + "\"");
           }
           return with_detail("✓ Researched: " + join_texts(quoted, ", "), held.detail_level, held.detail);
-        } else if constexpr (std::is_same_v<T, summary::GlimmerodSummary>) {
+        } else if constexpr (std::is_same_v<T, summary::AnalysisSummary>) {
           std::string line = "✓ Glimmerod: " + held.summary;
           if (held.file_count) line += " · " + std::to_string(*held.file_count) + " files";
           return with_detail(std::move(line), held.detail_level, held.detail);

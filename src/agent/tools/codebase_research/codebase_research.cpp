@@ -8,6 +8,7 @@
 #include "support/text.h"
 #include "agent/tools/shared/lists/json_array_pickers.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/shared/research_result/research_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -49,12 +50,7 @@ std::string codebase_research_question_text(const Json& arguments) {
 
 ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
                                          std::string_view content, const std::optional<std::string>& error) {
-  ToolResult result = tools::tool_result_head(call, "workspace_research");
-  result.body["queries"] = queries;
-  if (!queries.empty()) result.body["query"] = queries.front();
-  if (!content.empty()) result.body["content"] = std::string(content);
-  if (error) result.body["error"] = *error;
-  return result;
+  return research_tool_result(call, ResearchResult{"workspace_research", queries, std::string(content), error});
 }
 
 Json research_search_arguments(const std::vector<std::string>& queries) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "records/replies/research_replies.h"
 #include "runtime/runtime.h"
 #include "support/json.h"

@@ -62,7 +62,7 @@ ReceiptLine research_receipt_line(const Json& result) {
 }
 
 ReceiptLine rerireda_receipt_line(const Json& result) {
-  receipt::GlimmerodSummary line;
+  receipt::AnalysisSummary line;
   line.summary = string_member(result, "overviewPath");
   if (line.summary.empty()) line.summary = string_member(result, "path");
   if (line.summary.empty()) line.summary = std::string(kDefaultOverviewPath);

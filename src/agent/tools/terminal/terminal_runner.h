@@ -22,7 +22,7 @@
 #include "support/result.h"
 #include "terminal/terminal_host.h"
 #include "agent/core/terminal_target.h"
-#include "agent/tools/terminal/terminal_confinement.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "agent/tools/terminal/terminal_event.h"
 
 namespace quorvex::tools {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"

@@ -2,6 +2,7 @@
 
 #include "support/text.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/shared/research_result/research_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -75,24 +76,13 @@ std::string render_web_research_brief(const std::vector<std::string>& lookups, s
 ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
                                           const std::optional<std::string>& content,
                                           const std::optional<std::string>& error) {
-  ToolResult result = tool_result_head(call, "research");
-  result.body["queries"] = lookups;
-  if (!lookups.empty()) result.body["query"] = lookups.front();
-  if (content && !content->empty()) result.body["content"] = *content;
-  if (error) result.body["error"] = *error;
-  return result;
+  return research_tool_result(call, ResearchResult{"research", lookups, content.value_or(""), error});
 }
 
 Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<Json> jobs) {
-  Json observation = Json::object();
-  observation["kind"] = "research.web";
-  observation["queries"] = lookups;
-  observation["query"] = lookups.empty() ? std::string() : lookups.front();
-  observation["jobs"] = std::move(jobs);
-  observation["progress"] = build_web_research_done_item(lookups);
-  observation["waitBudgetSeconds"] = 0;
-  observation["waitHint"] = "";
-  return observation;
+  return research_observation_json(ResearchObservation{"research.web", lookups,
+                                                       lookups.empty() ? std::string() : lookups.front(),
+                                                       std::move(jobs), build_web_research_done_item(lookups)});
 }
 
 }  // namespace quorvex::tools

@@ -9,7 +9,7 @@
 #include "terminal/command_intent.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
-#include "agent/tools/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
 #include "agent/tools/edit/edit_flight_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
@@ -26,14 +26,14 @@ bool is_file_edit_tool(ToolKind kind, std::string_view name) {
 }
 
 bool is_research_kind(ToolKind kind) {
-  return kind == ToolKind::Research || kind == ToolKind::WorkspaceResearch || kind == ToolKind::Rerireda;
+  return kind == ToolKind::WebResearch || kind == ToolKind::CodebaseResearch || kind == ToolKind::Analysis;
 }
 
 std::string_view research_tool_name(ToolKind kind) {
   switch (kind) {
-    case ToolKind::Research:
+    case ToolKind::WebResearch:
       return "research_web";
-    case ToolKind::WorkspaceResearch:
+    case ToolKind::CodebaseResearch:
       return "research_codebase";
     default:
       return "glimmerod_analyze";
@@ -42,9 +42,9 @@ std::string_view research_tool_name(ToolKind kind) {
 
 std::uint64_t research_wait_budget_seconds(ToolKind kind) {
   switch (kind) {
-    case ToolKind::Research:
+    case ToolKind::WebResearch:
       return 60;
-    case ToolKind::Rerireda:
+    case ToolKind::Analysis:
       return 240;
     default:
       return 0;
@@ -52,8 +52,8 @@ std::uint64_t research_wait_budget_seconds(ToolKind kind) {
 }
 
 std::string research_wait_hint(ToolKind kind, std::uint64_t seconds) {
-  if (kind == ToolKind::Research) return "Waiting up to " + std::to_string(seconds) + "s";
-  if (kind != ToolKind::Rerireda) return {};
+  if (kind == ToolKind::WebResearch) return "Waiting up to " + std::to_string(seconds) + "s";
+  if (kind != ToolKind::Analysis) return {};
   const std::uint64_t rest = seconds % 60;
   return "Waiting up to " + std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") +
          std::to_string(rest);

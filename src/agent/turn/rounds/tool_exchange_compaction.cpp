@@ -103,7 +103,7 @@ void age(std::vector<ReceiptLine>& lines) {
     std::visit(
         [&](auto& entry) {
           using T = std::decay_t<decltype(entry)>;
-          if constexpr (std::is_same_v<T, receipt::Researched> || std::is_same_v<T, receipt::GlimmerodSummary> ||
+          if constexpr (std::is_same_v<T, receipt::Researched> || std::is_same_v<T, receipt::AnalysisSummary> ||
                         std::is_same_v<T, receipt::McpCall> || std::is_same_v<T, receipt::BrowserAction>) {
             count_down(entry.detail_level);
           } else if constexpr (std::is_same_v<T, receipt::Ran>) {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "agent/tools/codebase_research/codebase_research.h"
-#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "agent/tools/web_research/web_research_gathering.h"
 #include "agent/tools/web_research/web_research_summary.h"
 #include "agent/tools/web_research/web_lookups.h"

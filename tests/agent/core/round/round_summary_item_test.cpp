@@ -111,18 +111,18 @@ TEST(RoundSummaryMerge, ResearchKeepsTheMostInformativeVersion) {
 }
 
 TEST(RoundSummaryMerge, AnalysisSummaryTakesCountAndWinningDetail) {
-  Items items = merged({summary::GlimmerodSummary{std::uint64_t{3}, "mapped", "", 0}},
-                       {summary::GlimmerodSummary{std::nullopt, "mapped", "details", 4}});
+  Items items = merged({summary::AnalysisSummary{std::uint64_t{3}, "mapped", "", 0}},
+                       {summary::AnalysisSummary{std::nullopt, "mapped", "details", 4}});
   ASSERT_EQ(items.size(), 1u);
-  const auto& held = at<summary::GlimmerodSummary>(items, 0);
+  const auto& held = at<summary::AnalysisSummary>(items, 0);
   EXPECT_EQ(held.file_count, 3u);  // a missing count leaves the held one
   EXPECT_EQ(held.detail, "details");
   EXPECT_EQ(held.detail_level, 4);
 
-  items = merged(items, {summary::GlimmerodSummary{std::uint64_t{9}, "mapped", "less", 1}});
-  EXPECT_EQ(at<summary::GlimmerodSummary>(items, 0).file_count, 9u);  // the count is taken even when losing
-  EXPECT_EQ(at<summary::GlimmerodSummary>(items, 0).detail, "details");
-  EXPECT_EQ(merged(items, {summary::GlimmerodSummary{std::nullopt, "other", "", 0}}).size(), 2u);
+  items = merged(items, {summary::AnalysisSummary{std::uint64_t{9}, "mapped", "less", 1}});
+  EXPECT_EQ(at<summary::AnalysisSummary>(items, 0).file_count, 9u);  // the count is taken even when losing
+  EXPECT_EQ(at<summary::AnalysisSummary>(items, 0).detail, "details");
+  EXPECT_EQ(merged(items, {summary::AnalysisSummary{std::nullopt, "other", "", 0}}).size(), 2u);
 }
 
 TEST(RoundSummaryMerge, McpCallsAndRunsAreMatchedByText) {

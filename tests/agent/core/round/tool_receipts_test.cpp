@@ -189,16 +189,16 @@ TEST(ToolReceipts, AnalysisResultsWriteOnlyWhatTheyHave) {
     Json expected;
   };
   const Case cases[] = {
-      {tool_result_json(build_rerireda_result(call, "/o.md", "/i.json", 12, "overview", std::nullopt)),
+      {tool_result_json(build_analysis_result(call, "/o.md", "/i.json", 12, "overview", std::nullopt)),
        with({{"overviewPath", "/o.md"},
              {"indexPath", "/i.json"},
              {"fileCount", 12},
              {"content", "overview"}})},
-      {tool_result_json(build_rerireda_result(call, "", "", 0, "", "service not configured")),
+      {tool_result_json(build_analysis_result(call, "", "", 0, "", "service not configured")),
        with({{"error", "service not configured"}})},
-      {tool_result_json(build_rerireda_result(call, "", "/i.json", -4, "", std::nullopt)),
+      {tool_result_json(build_analysis_result(call, "", "/i.json", -4, "", std::nullopt)),
        with({{"indexPath", "/i.json"}})},
-      {tool_result_json(build_rerireda_result(call, "", "", 0, "", "")), with({{"error", ""}})},
+      {tool_result_json(build_analysis_result(call, "", "", 0, "", "")), with({{"error", ""}})},
   };
   for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
 }

@@ -15,7 +15,7 @@
 
 #include "lanes/chat_binding.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/research_side_call/research_side_call_fixture.h"
+#include "agent/tools/shared/research_side_call/research_side_call_fixture.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"

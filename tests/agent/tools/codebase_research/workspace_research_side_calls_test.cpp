@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/research_side_call/research_side_call_fixture.h"
+#include "agent/tools/shared/research_side_call/research_side_call_fixture.h"
 
 namespace quorvex::tools {
 namespace {

@@ -47,7 +47,7 @@ TEST(ReceiptLines, GlimmerodLines) {
   };
   for (const Case& c : cases) {
     const ReceiptLine line = rerireda_receipt_line(c.result);
-    const auto& observed = std::get<receipt::GlimmerodSummary>(line);
+    const auto& observed = std::get<receipt::AnalysisSummary>(line);
     EXPECT_EQ(observed.summary, c.overview) << c.result.dump();
     EXPECT_EQ(observed.file_count, c.count) << c.result.dump();
     EXPECT_EQ(observed.detail, c.detail) << c.result.dump();

@@ -72,7 +72,7 @@ TEST(ReceiptSummary, LinesByKindAndOutcome) {
       {"workspace research",
        {{"wireKind", "workspace_research"}, {"query", "q"}},
        {kind<receipt::Researched>()}},
-      {"rerireda", {{"wireKind", "rerireda"}}, {kind<receipt::GlimmerodSummary>()}},
+      {"rerireda", {{"wireKind", "rerireda"}}, {kind<receipt::AnalysisSummary>()}},
       {"inspect",
        {{"wireKind", "inspect"}, {"inspectSeats", {{{"path", "a"}, {"status", "complete"}}}}},
        {kind<receipt::ReadIntoCurrentVersions>()}},

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/terminal/terminal_confinement.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "ports/app_paths.h"
 #include "records/chat_lane_records.h"
 #include "system/program_launch.h"

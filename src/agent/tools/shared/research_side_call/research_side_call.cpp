@@ -1,4 +1,4 @@
-#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/shared/research_side_call/research_side_call.h"
 
 #include <iterator>
 

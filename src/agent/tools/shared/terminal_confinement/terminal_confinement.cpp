@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/terminal_confinement.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 
 #include <algorithm>
 #include <system_error>

@@ -13,9 +13,8 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
-runtime::Task<void> run_glimmerod_analyze(tools::ToolRound& round, const tools::ToolCall& call,
-                                          tools::ToolRoundOutput& output);
+runtime::Task<void> run_analysis(ToolRound& round, const ToolCall& call, ToolRoundOutput& output);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

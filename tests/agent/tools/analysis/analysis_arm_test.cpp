@@ -24,7 +24,7 @@ using quorvex::testing::RecordedRequest;
 using testing::call;
 using testing::put;
 
-class GlimmerodArmTest : public testing::DispatchRoundTest {
+class AnalysisArmTest : public testing::DispatchRoundTest {
  protected:
   void SetUp() override {
     folder_ = bind_chat("chat-1");
@@ -52,7 +52,7 @@ class GlimmerodArmTest : public testing::DispatchRoundTest {
     });
     turn_.maker.api_base = server_.base_url() + "/";
     turn_.maker.id_token = "id-123";
-    services_.glimmerod_url = server_.base_url();
+    services_.analysis_service_url = server_.base_url();
   }
 
   std::filesystem::path folder_;
@@ -61,7 +61,7 @@ class GlimmerodArmTest : public testing::DispatchRoundTest {
   quorvex::testing::LocalHttpServer server_;
 };
 
-TEST_F(GlimmerodArmTest, AFinishedAnalysisReportsItsBlueprints) {
+TEST_F(AnalysisArmTest, AFinishedAnalysisReportsItsBlueprints) {
   const auto out = run_round({call("g1", "glimmerod.analyze")});
   ASSERT_EQ(out.results.size(), 1u);
   const std::string overview = "# Shop\nAn online shop.\n";
@@ -112,7 +112,7 @@ TEST_F(GlimmerodArmTest, AFinishedAnalysisReportsItsBlueprints) {
 }
 
 // The tool takes no arguments: whatever the model sends is not read, the call runs as without any.
-TEST_F(GlimmerodArmTest, AnyArgumentsAreLeftUnread) {
+TEST_F(AnalysisArmTest, AnyArgumentsAreLeftUnread) {
   serve();
   tracker_ = {};
   const auto plain = run_round({call("g1", "glimmerod_analyze")});
@@ -133,7 +133,7 @@ TEST_F(GlimmerodArmTest, AnyArgumentsAreLeftUnread) {
   }
 }
 
-TEST_F(GlimmerodArmTest, FailuresEndTheCallWithTheirText) {
+TEST_F(AnalysisArmTest, FailuresEndTheCallWithTheirText) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -141,7 +141,7 @@ TEST_F(GlimmerodArmTest, FailuresEndTheCallWithTheirText) {
     bool reaches_service;
   };
   const Case cases[] = {
-      {"no service address", [this] { services_.glimmerod_url.reset(); },
+      {"no service address", [this] { services_.analysis_service_url.reset(); },
        "glimmerod.analyze: the analysis service is not configured (set QUORVEX_GLIMMEROD_URL).", false},
       {"no token service address", [this] { turn_.maker.api_base = " "; },
        "glimmerod.analyze: token client: the token service address is not configured", false},
@@ -181,7 +181,7 @@ TEST_F(GlimmerodArmTest, FailuresEndTheCallWithTheirText) {
   }
 }
 
-TEST_F(GlimmerodArmTest, StoppingTheTurnWhileTheServiceWorksStopsTheRest) {
+TEST_F(AnalysisArmTest, StoppingTheTurnWhileTheServiceWorksStopsTheRest) {
   runtime::CancellationToken turn_token;
   on_token_ = [turn_token](const RecordedRequest&, HttpResponseWriter& out) {
     turn_token.cancel();  // the user stops the turn while the token is minted
@@ -206,7 +206,7 @@ TEST_F(GlimmerodArmTest, StoppingTheTurnWhileTheServiceWorksStopsTheRest) {
   EXPECT_FALSE(tools::cancel_registered_tool_call("chat-1", "g1"));
 }
 
-TEST_F(GlimmerodArmTest, TheWindowStopsTheOneCallAndTheRoundGoesOn) {
+TEST_F(AnalysisArmTest, TheWindowStopsTheOneCallAndTheRoundGoesOn) {
   on_token_ = [](const RecordedRequest&, HttpResponseWriter& out) {
     EXPECT_TRUE(tools::cancel_registered_tool_call(" chat-1 ", "g1"));
     out.pause(20s);

@@ -1,6 +1,6 @@
 // Job entries and progress labels of research and analysis calls.
 
-#include "agent/tools/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +59,12 @@ TEST(ToolJobEntries, FaceProgressLabels) {
     const char* label;
   };
   const Case cases[] = {
-      {ToolKind::Research, 0, "Web search"},
-      {ToolKind::Research, 1, "Web search"},
-      {ToolKind::Research, 4, "Web search · 4"},
-      {ToolKind::WorkspaceResearch, 2, "Workspace research · 2"},
-      {ToolKind::WorkspaceResearch, 1, "Workspace research"},
-      {ToolKind::Rerireda, 5, "Glimmerod"},
+      {ToolKind::WebResearch, 0, "Web search"},
+      {ToolKind::WebResearch, 1, "Web search"},
+      {ToolKind::WebResearch, 4, "Web search · 4"},
+      {ToolKind::CodebaseResearch, 2, "Workspace research · 2"},
+      {ToolKind::CodebaseResearch, 1, "Workspace research"},
+      {ToolKind::Analysis, 5, "Glimmerod"},
       {ToolKind::Mutation, 3, "Applying changes"},
       {ToolKind::Terminal, 0, "Terminal"},
   };
@@ -80,17 +80,17 @@ TEST(ToolJobEntries, FinishedLabels) {
     std::string label;
   };
   const Case cases[] = {
-      {ToolKind::Research, {"a", "b", "c"}, 0, "Web search · 3"},
-      {ToolKind::Research, {"a", "b", "c"}, 3, "Web search · 3"},
-      {ToolKind::Research, {" rust async "}, 0, "Web search: rust async"},
-      {ToolKind::Research, {"a"}, 2, "Web search · 2"},
-      {ToolKind::Research, {long_query}, 1, "Web search: " + std::string(71, 'q') + "…"},
-      {ToolKind::Research, {}, 0, "Web search"},
-      {ToolKind::Research, {"  "}, 0, "Web search"},
-      {ToolKind::WorkspaceResearch, {"where is auth"}, 0, "Workspace research: where is auth"},
-      {ToolKind::WorkspaceResearch, {"x", "y"}, 0, "Workspace research · 2"},
-      {ToolKind::Rerireda, {"x", "y"}, 2, "Glimmerod complete"},
-      {ToolKind::Rerireda, {}, 0, "Glimmerod complete"},
+      {ToolKind::WebResearch, {"a", "b", "c"}, 0, "Web search · 3"},
+      {ToolKind::WebResearch, {"a", "b", "c"}, 3, "Web search · 3"},
+      {ToolKind::WebResearch, {" rust async "}, 0, "Web search: rust async"},
+      {ToolKind::WebResearch, {"a"}, 2, "Web search · 2"},
+      {ToolKind::WebResearch, {long_query}, 1, "Web search: " + std::string(71, 'q') + "…"},
+      {ToolKind::WebResearch, {}, 0, "Web search"},
+      {ToolKind::WebResearch, {"  "}, 0, "Web search"},
+      {ToolKind::CodebaseResearch, {"where is auth"}, 0, "Workspace research: where is auth"},
+      {ToolKind::CodebaseResearch, {"x", "y"}, 0, "Workspace research · 2"},
+      {ToolKind::Analysis, {"x", "y"}, 2, "Glimmerod complete"},
+      {ToolKind::Analysis, {}, 0, "Glimmerod complete"},
       {ToolKind::Snippet, {"x"}, 0, "Snippets"},
   };
   for (const Case& c : cases) EXPECT_EQ(tool_progress_label(c.kind, c.queries, c.jobs), c.label);

@@ -14,9 +14,23 @@
 
 namespace quorvex::tools {
 
-// {id, question, query, status, answer?, summary?, error?}: question and query the trimmed question; answer
-// and summary the trimmed answer when not blank; a non-blank error is kept trimmed and makes the status
-// "failed".
+// One job entry: the trimmed question, the trimmed answer when not blank; a non-blank error is kept
+// trimmed and makes the status "failed".
+struct ToolJobEntry {
+  std::string id;
+  std::string question;
+  std::string status;
+  std::optional<std::string> answer;
+  std::optional<std::string> error;
+  bool operator==(const ToolJobEntry&) const = default;
+};
+ToolJobEntry tool_job_entry(std::string_view id, std::string_view question, std::string_view status,
+                            const std::optional<std::string>& answer, const std::optional<std::string>& error);
+
+// {id, question, query, status, answer?, summary?, error?}: query the question, summary the answer.
+Json tool_job_entry_json(const ToolJobEntry& entry);
+
+// The entry's JSON, made from its parts.
 Json build_tool_event(std::string_view id, std::string_view question, std::string_view status,
                       const std::optional<std::string>& answer, const std::optional<std::string>& error);
 

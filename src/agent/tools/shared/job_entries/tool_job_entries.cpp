@@ -1,4 +1,6 @@
-#include "agent/tools/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
+
+#include <utility>
 
 #include "support/text.h"
 #include "support/text_clip.h"
@@ -10,26 +12,34 @@ constexpr std::size_t kJobQueryInLabelChars = 72;
 
 }  // namespace
 
-Json build_tool_event(std::string_view id, std::string_view question, std::string_view status,
-                      const std::optional<std::string>& answer, const std::optional<std::string>& error) {
-  Json entry = Json::object();
-  entry["id"] = std::string(id);
-  entry["question"] = trimmed(question);
-  entry["query"] = trimmed(question);
-  entry["status"] = std::string(status);
+ToolJobEntry tool_job_entry(std::string_view id, std::string_view question, std::string_view status,
+                            const std::optional<std::string>& answer, const std::optional<std::string>& error) {
+  ToolJobEntry entry{std::string(id), trimmed(question), std::string(status), std::nullopt, std::nullopt};
   if (answer) {
-    if (std::string text = trimmed(*answer); !text.empty()) {
-      entry["answer"] = text;
-      entry["summary"] = text;
-    }
+    if (std::string text = trimmed(*answer); !text.empty()) entry.answer = std::move(text);
   }
   if (error) {
     if (std::string text = trimmed(*error); !text.empty()) {
-      entry["error"] = text;
-      entry["status"] = "failed";
+      entry.error = std::move(text);
+      entry.status = "failed";
     }
   }
   return entry;
+}
+
+Json tool_job_entry_json(const ToolJobEntry& entry) {
+  Json json{{"id", entry.id}, {"question", entry.question}, {"query", entry.question}, {"status", entry.status}};
+  if (entry.answer) {
+    json.emplace("answer", *entry.answer);
+    json.emplace("summary", *entry.answer);
+  }
+  if (entry.error) json.emplace("error", *entry.error);
+  return json;
+}
+
+Json build_tool_event(std::string_view id, std::string_view question, std::string_view status,
+                      const std::optional<std::string>& answer, const std::optional<std::string>& error) {
+  return tool_job_entry_json(tool_job_entry(id, question, status, answer, error));
 }
 
 std::vector<Json> completed_tool_event(std::string_view call_id, std::span<const std::string> queries,
@@ -45,11 +55,11 @@ std::vector<Json> completed_tool_event(std::string_view call_id, std::span<const
 
 std::string tool_face_progress_label(ToolKind kind, std::size_t count) {
   switch (kind) {
-    case ToolKind::Research:
+    case ToolKind::WebResearch:
       return count >= 2 ? "Web search · " + std::to_string(count) : "Web search";
-    case ToolKind::WorkspaceResearch:
+    case ToolKind::CodebaseResearch:
       return count >= 2 ? "Workspace research · " + std::to_string(count) : "Workspace research";
-    case ToolKind::Rerireda:
+    case ToolKind::Analysis:
       return "Glimmerod";
     default:
       return tool_kind_progress_label(kind, count);
@@ -65,11 +75,11 @@ std::string tool_progress_label(ToolKind kind, std::span<const std::string> quer
     return std::string(base);
   };
   switch (kind) {
-    case ToolKind::Research:
+    case ToolKind::WebResearch:
       return label("Web search");
-    case ToolKind::WorkspaceResearch:
+    case ToolKind::CodebaseResearch:
       return label("Workspace research");
-    case ToolKind::Rerireda:
+    case ToolKind::Analysis:
       return "Glimmerod complete";
     default:
       return tool_kind_done_label(kind);

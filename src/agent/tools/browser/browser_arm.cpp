@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/browser_arm.h"
+#include "agent/tools/browser/browser_arm.h"
 
 #include <string>
 #include <utility>
@@ -7,10 +7,10 @@
 #include "browser/agent_browser.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/browser/browser_tool_call.h"
-#include "agent/tools/terminal/terminal_confinement.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 namespace {
 
@@ -19,11 +19,11 @@ constexpr const char* kNoAgentBrowser = "The agent browser is not available.";
 // The files the chat's pages may open: those of its bound folders, less what the AI file policy of
 // each hides, read as the terminal's confinement reads them; a folder whose policy could not be
 // read opens nothing (it hides everything). A chat bound to no folder opens none. Blocking.
-browser::FilePageAccess chat_file_page_access(const tools::ToolRound& round) {
+browser::FilePageAccess chat_file_page_access(const ToolRound& round) {
   browser::FilePageAccess access;
   if (!round.binding) return access;
   workspace::AiFilePolicyMemory* policies = round.host.policies.get();
-  const platform::FileConfinement files = tools::chat_terminal_confinement(*round.binding, round.host.paths, policies);
+  const platform::FileConfinement files = chat_terminal_confinement(*round.binding, round.host.paths, policies);
   access.hidden = files.hidden;
   std::vector<const records::BoundFolder*> bound{&round.binding->main};
   for (const records::BoundFolder& attached : round.binding->attached) bound.push_back(&attached);
@@ -37,9 +37,8 @@ browser::FilePageAccess chat_file_page_access(const tools::ToolRound& round) {
 
 }  // namespace
 
-runtime::Task<void> execute_browser_action(tools::ToolRound& round, const tools::ToolCall& call,
-                                           tools::ToolRoundOutput& output) {
-  browser::BrowserActionRequest request = tools::browser_action_request(call, round.turn.thread_id);
+runtime::Task<void> execute_browser_action(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+  browser::BrowserActionRequest request = browser_action_request(call, round.turn.thread_id);
   const std::string action = request.action;
   browser::BrowserActionOutcome outcome;
   if (round.host.browser) {
@@ -53,13 +52,13 @@ runtime::Task<void> execute_browser_action(tools::ToolRound& round, const tools:
     outcome.summary = kNoAgentBrowser;
     outcome.error = kNoAgentBrowser;
   }
-  tools::BrowserToolAnswer answer = tools::browser_tool_answer(call, action, outcome);
+  BrowserToolAnswer answer = browser_tool_answer(call, action, outcome);
   if (answer.ok) {
-    tools::push_tool_done_receipt(output, call, std::move(answer.result), std::move(answer.content),
-                                  std::move(answer.observation));
+    push_tool_done_receipt(output, call, std::move(answer.result), std::move(answer.content),
+                           std::move(answer.observation));
   } else {
-    tools::push_tool_error_receipt(output, call, std::move(answer.result), answer.error);
+    push_tool_error_receipt(output, call, std::move(answer.result), answer.error);
   }
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/tools/research_side_call/research_side_call.h"
+#include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "http/transfer_loop.h"
 #include "llm/llm_task_runner.h"
 #include "runtime/runtime.h"

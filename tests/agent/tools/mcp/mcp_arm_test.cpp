@@ -117,7 +117,7 @@ class McpArmTest : public testing::DispatchRoundTest {
 };
 
 TEST_F(McpArmTest, CallsThatNameNoUsableServerAreRefusedBeforeAnythingStarts) {
-  services_.glimmerod_url = "https://Analysis.Example.com:8443/";
+  services_.analysis_service_url = "https://Analysis.Example.com:8443/";
   turn_.mcp_servers = {node_server("  spaced  ", {servers_.everything.string(), "stdio"}),
                        node_server("remote", {servers_.everything.string(), "stdio"}, McpServerOrigin::kRemoteGateway)};
   ASSERT_TRUE(mcp_secrets_->store("remote", "TOKEN", "never-read").ok());

@@ -1,7 +1,7 @@
 #pragma once
-// The texts with which the dispatcher and its arms refuse a call before running it.
+// The texts with which the dispatcher and the tool arms refuse a call before running it.
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 inline constexpr const char* kChatLaneHostNotRegistered = "Chat lane host is not registered.";
 inline constexpr const char* kUnknownDesktopTool = "Unknown desktop tool: ";
@@ -9,4 +9,4 @@ inline constexpr const char* kToolNotOffered = "Tool not offered in this request
 inline constexpr const char* kNoWorkingTabYet =
     " There is no working browser tab: open a page with browser_inspect_page first.";
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/glimmerod_arm.h"
+#include "agent/tools/analysis/analysis_arm.h"
 
 #include <cstdint>
 #include <exception>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/core/round/arm_receipts.h"
-#include "agent/dispatch/round/refusal_texts.h"
+#include "agent/core/round/refusal_texts.h"
 #include "glimmerod/glimmerod_analysis.h"
 #include "glimmerod/service_address.h"
 #include "glimmerod/token_mint.h"
@@ -20,13 +20,11 @@
 #include "agent/tools/analysis/analysis_report.h"
 #include "workspace/tool_path_resolution.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 namespace {
 
-using tools::ToolCall;
-
-constexpr const char* kGlimmerodCancelled = "cancelled";
+constexpr const char* kAnalysisCancelled = "cancelled";
 
 // The main folder and the access token, or the failure that ends the call.
 struct Minted {
@@ -36,16 +34,15 @@ struct Minted {
 
 }  // namespace
 
-runtime::Task<void> run_glimmerod_analyze(tools::ToolRound& round, const ToolCall& call, tools::ToolRoundOutput& output) {
+runtime::Task<void> run_analysis(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const runtime::CancellationToken child = round.cancel.child();
-  const tools::ToolCancelGuard guard = tools::register_tool_cancel_token(round.turn.thread_id, call.id, child);
+  const ToolCancelGuard guard = register_tool_cancel_token(round.turn.thread_id, call.id, child);
   if (!round.host.lanes) {
-    tools::push_analysis_failure(call, kChatLaneHostNotRegistered, output);
+    push_analysis_failure(call, kChatLaneHostNotRegistered, output);
     co_return;
   }
-  auto mint = [lanes = round.host.lanes, thread_id = round.turn.thread_id,
-               service = round.host.services.glimmerod_url, maker = round.turn.maker,
-               child]() -> Result<Minted> {
+  auto mint = [lanes = round.host.lanes, thread_id = round.turn.thread_id, service = round.host.services.analysis_service_url,
+               maker = round.turn.maker, child]() -> Result<Minted> {
     auto folder = workspace::bound_main_folder(*lanes, thread_id);
     if (!folder.ok()) return Err(folder.error());
     // Without a service there is nothing to sign in for.
@@ -61,10 +58,10 @@ runtime::Task<void> run_glimmerod_analyze(tools::ToolRound& round, const ToolCal
   try {
     minted = co_await round.host.runtime.run_blocking(std::move(mint));
   } catch (const std::exception& error) {
-    minted = Err(tools::failure_text(error));
+    minted = Err(failure_text(error));
   }
   if (!minted->ok()) {
-    tools::push_analysis_failure(call, child.is_cancelled() ? std::string(kGlimmerodCancelled) : minted->error(), output);
+    push_analysis_failure(call, child.is_cancelled() ? std::string(kAnalysisCancelled) : minted->error(), output);
     co_return;
   }
 
@@ -72,7 +69,7 @@ runtime::Task<void> run_glimmerod_analyze(tools::ToolRound& round, const ToolCal
   request.workspace_root = (*minted)->folder;
   request.token = (*minted)->token.token;
   request.analyze_url = (*minted)->token.analyze_url;
-  request.service_address = round.host.services.glimmerod_url;
+  request.service_address = round.host.services.analysis_service_url;
   request.scratch_parent = round.host.paths.cache / "Glimmerod";
   // The application's own folders never leave this computer, whatever folder holds them.
   request.withheld = paths::own_folders_below(round.host.paths, request.workspace_root);
@@ -81,13 +78,13 @@ runtime::Task<void> run_glimmerod_analyze(tools::ToolRound& round, const ToolCal
   try {
     analysed = co_await glimmerod::run_glimmerod_analysis(round.host.runtime, std::move(request));
   } catch (const std::exception& error) {
-    analysed = Err(tools::failure_text(error));
+    analysed = Err(failure_text(error));
   }
   if (!analysed->ok()) {
-    tools::push_analysis_failure(call, child.is_cancelled() ? std::string(kGlimmerodCancelled) : analysed->error(), output);
+    push_analysis_failure(call, child.is_cancelled() ? std::string(kAnalysisCancelled) : analysed->error(), output);
     co_return;
   }
-  tools::push_analysis_report(call, tools::read_analysis_report((*analysed)->result), output);
+  push_analysis_report(call, read_analysis_report((*analysed)->result), output);
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

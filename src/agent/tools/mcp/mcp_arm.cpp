@@ -1,4 +1,4 @@
-#include "agent/dispatch/arms/mcp_arm.h"
+#include "agent/tools/mcp/mcp_arm.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,14 +19,12 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/mcp/mcp_call_results.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 namespace {
 
 using records::stored::McpServerOrigin;
 using records::stored::McpServerPayload;
-using tools::ToolCall;
-using tools::ToolRoundOutput;
 
 // How long one tool call may take, counted from sending the request.
 constexpr std::chrono::seconds kMcpCallTimeout{45};
@@ -39,33 +37,33 @@ constexpr const char* kMcpCancelled = "cancelled";  // the turn was stopped: the
 
 // What the call is about, as far as it is known when it ends.
 struct McpCallTarget {
-  std::string_view mode = tools::kMcpModeCall;
+  std::string_view mode = kMcpModeCall;
   std::string server;
   std::string server_name;
   std::string tool;
 };
 
 void push_mcp_failure(const ToolCall& call, const McpCallTarget& target, const std::string& error,
-                  ToolRoundOutput& output) {
-  tools::ToolResult result =
-      tools::mcp_call_observation(call, target.mode, target.server, target.server_name, target.tool, "", error);
-  tools::push_tool_error_receipt(output, call, std::move(result), error);
+                      ToolRoundOutput& output) {
+  ToolResult result =
+      mcp_call_observation(call, target.mode, target.server, target.server_name, target.tool, "", error);
+  push_tool_error_receipt(output, call, std::move(result), error);
 }
 
 void push_success(const ToolCall& call, const McpCallTarget& target, const std::string& content,
                   ToolRoundOutput& output) {
-  tools::ToolResult result = tools::mcp_call_observation(call, target.mode, target.server, target.server_name,
-                                                         target.tool, content, std::nullopt);
+  ToolResult result =
+      mcp_call_observation(call, target.mode, target.server, target.server_name, target.tool, content, std::nullopt);
   Json observation{{"kind", "mcp.call"},
                    {"mode", std::string(target.mode)},
                    {"server", target.server},
                    {"serverName", target.server_name},
                    {"tool", target.tool}};
-  tools::push_tool_done_receipt(output, call, std::move(result), content, std::move(observation));
+  push_tool_done_receipt(output, call, std::move(result), content, std::move(observation));
 }
 
 // The analysis service's host name (lower case); empty when no usable address is set.
-std::string glimmerod_domain(const std::optional<std::string>& address) {
+std::string analysis_service_domain(const std::optional<std::string>& address) {
   if (!address) return "";
   auto parts = http::split_url(trimmed(*address));
   return parts ? parts->host : "";
@@ -85,7 +83,7 @@ const McpServerPayload* find_server(const std::vector<McpServerPayload>& servers
 
 // How to reach the server; a program's secrets are read from the store on the blocking pool (and
 // only for a record of this computer's window: a remote one is refused without them).
-runtime::Task<Result<mcp::McpConnection>> server_connection(tools::ToolRound& round, const McpServerPayload& server) {
+runtime::Task<Result<mcp::McpConnection>> server_connection(ToolRound& round, const McpServerPayload& server) {
   mcp::McpServerSecrets secrets;
   const auto& store = round.host.mcp_secrets;
   if (store && mcp::starts_a_program(server) && server.origin == McpServerOrigin::kLocalWindow) {
@@ -103,15 +101,15 @@ bool lists_tool(const std::vector<mcp::McpTool>& tools, const std::string& name)
 
 }  // namespace
 
-runtime::Task<void> execute_mcp_call(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   McpCallTarget target;
-  target.server = tools::json_string_field_or_empty(call.arguments, "server");
-  target.tool = tools::json_string_field_or_empty(call.arguments, "tool");
+  target.server = json_string_field_or_empty(call.arguments, "server");
+  target.tool = json_string_field_or_empty(call.arguments, "tool");
   if (target.server.empty()) {
     push_mcp_failure(call, target, kServerRequired, output);
     co_return;
   }
-  if (names_house_tool(target.server, glimmerod_domain(round.host.services.glimmerod_url))) {
+  if (names_house_tool(target.server, analysis_service_domain(round.host.services.analysis_service_url))) {
     push_mcp_failure(call, target, kHouseTool, output);
     co_return;
   }
@@ -127,11 +125,11 @@ runtime::Task<void> execute_mcp_call(tools::ToolRound& round, const ToolCall& ca
   }
   mcp::Registry& registry = *round.host.mcp;
 
-  const bool discover = target.tool.empty() || ascii_lower(target.tool) == tools::kMcpModeDiscover;
+  const bool discover = target.tool.empty() || ascii_lower(target.tool) == kMcpModeDiscover;
   std::optional<Json> arguments;
   if (discover) {
-    target.mode = tools::kMcpModeDiscover;
-    target.tool = std::string(tools::kMcpModeDiscover);
+    target.mode = kMcpModeDiscover;
+    target.tool = std::string(kMcpModeDiscover);
   } else if (const Json* given = find_member(call.arguments, "arguments"); given && given->is_object()) {
     arguments = *given;
   }
@@ -153,7 +151,7 @@ runtime::Task<void> execute_mcp_call(tools::ToolRound& round, const ToolCall& ca
       co_return;
     }
     if (discover) {
-      push_success(call, target, tools::render_mcp_server_catalog(*server, *listed), output);
+      push_success(call, target, render_mcp_server_catalog(*server, *listed), output);
       co_return;
     }
 
@@ -180,13 +178,13 @@ runtime::Task<void> execute_mcp_call(tools::ToolRound& round, const ToolCall& ca
     if (!text.ok() && text.error_kind() == ErrorKind::kSessionEnded && attempt == 0) continue;
     if (!text.ok()) {
       const bool stopped = round.cancel.is_cancelled();
-      push_mcp_failure(call, target, stopped ? std::string(kMcpCancelled) : tools::bound_mcp_result_text(text.error()),
+      push_mcp_failure(call, target, stopped ? std::string(kMcpCancelled) : bound_mcp_result_text(text.error()),
                        output);
       co_return;
     }
-    push_success(call, target, tools::bound_mcp_result_text(*text), output);
+    push_success(call, target, bound_mcp_result_text(*text), output);
     co_return;
   }
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,0 +1,15 @@
+#pragma once
+// The agent browser tools.
+
+#include <span>
+
+#include "agent/core/round/tool_round.h"
+#include "runtime/runtime.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_call.h"
+
+namespace quorvex::tools {
+
+runtime::Task<void> execute_browser_action(ToolRound& round, const ToolCall& call, ToolRoundOutput& output);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,72 @@
+#include "agent/tools/web_research/web_research_arm.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/tools/shared/research_side_call/research_side_call.h"
+#include "agent/tools/web_research/web_research_gathering.h"
+#include "agent/tools/web_research/web_research_summary.h"
+#include "agent/core/round/tool_cancel_tokens.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/tools/web_research/web_lookups.h"
+#include "agent/tools/web_research/web_research_texts.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::string_view kNeedsQueries = "research.web requires queries.";
+
+// The research's answer, or the error that ends the call.
+runtime::Task<Result<std::string>> research(ToolRound& round, const std::vector<std::string>& lookups,
+                                            const WebDomainRules& rules, const ResearchSideCalls& calls) {
+  if (calls.cancel.is_cancelled()) co_return Err(std::string(kResearchCancelled));
+  auto searching = search_web_lookups(round.host.runtime, round.host.services.duckduckgo_url, lookups);
+  Result<std::vector<WebLookup>> searched = co_await std::move(searching);
+  if (!searched.ok()) co_return Err(searched.error());
+  std::vector<WebLookup> serps = std::move(searched).value();
+  apply_web_domain_rules(serps, rules);
+
+  auto reading = read_web_pages(round.host.page_reader.get(), merge_lookup_results(serps));
+  std::vector<WebResearchPage> pages = co_await std::move(reading);
+
+  auto summarizing = summarize_web_research(lookups, serps, pages, calls);
+  Result<std::string> brief = co_await std::move(summarizing);
+  if (brief.ok()) co_return std::move(brief).value();
+  co_return build_web_research_input(lookups, pages, serps);
+}
+
+}  // namespace
+
+runtime::Task<void> run_web_research(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+  const std::vector<std::string> lookups = parse_web_lookups(call.arguments);
+  if (lookups.empty()) {
+    const std::string message(kNeedsQueries);
+    push_tool_error_receipt(output, call, build_web_research_tool_result(call, lookups, std::nullopt, message),
+                            message);
+    co_return;
+  }
+  const WebDomainRules rules = parse_web_domain_rules(call.arguments);
+
+  SideCallLedger ledger;
+  ResearchSideCalls calls{tool_call_context(round.turn), round.host.provider, round.cancel.child(), &ledger};
+  ToolCancelGuard filed = register_tool_cancel_token(round.turn.thread_id, call.id, calls.cancel);
+
+  auto researching = research(round, lookups, rules, calls);
+  Result<std::string> answer = co_await std::move(researching);
+  if (answer.ok()) {
+    const std::string& content = answer.value();
+    std::vector<Json> jobs = completed_tool_event(call.id, lookups, content);
+    const std::string label = tool_progress_label(ToolKind::WebResearch, lookups, jobs.size());
+    push_tool_done_receipt(output, call, build_web_research_tool_result(call, lookups, content, std::nullopt), content,
+                           build_web_research_observation(lookups, std::move(jobs)), label);
+  } else {
+    push_tool_error_receipt(output, call, build_web_research_tool_result(call, lookups, std::nullopt, answer.error()),
+                            answer.error());
+  }
+  merge_research_ledger(ledger, output);
+}
+
+}  // namespace quorvex::tools
