@@ -4,6 +4,9 @@
 #
 # A literal subscript is a JSON member named by a text written in the code:
 #   x["key"]  x.at("key")  x.value("key", ...)  x.contains("key")  x.erase("key")
+#   x.find("key") (with a key that is a name: a search of a text for a word counts too,
+#   which the code seldom does)  Json::json_pointer("/a/b") (one per pointer)
+# (each also after "->"),
 # and a call of a member reader with the key as its second argument, i.e. a
 # function whose name ends in "member" (find_member, string_member,
 # array_member, non_blank_string_member, member_or_null, string_member_equals,
@@ -26,7 +29,9 @@ for my $path (@ARGV) {
   $text =~ s{("(?:\\.|[^"\\\n])*")|//[^\n]*|/\*.*?\*/}{defined $1 ? $1 : ""}gse;
   my $count = 0;
   $count++ while $text =~ /\[\s*"(?:\\.|[^"\\])*"\s*\]/g;
-  $count++ while $text =~ /\.(?:at|value|contains|erase)\(\s*"/g;
+  $count++ while $text =~ /(?:\.|->)(?:at|value|contains|erase)\(\s*"/g;
+  $count++ while $text =~ /(?:\.|->)find\(\s*"[A-Za-z_][A-Za-z0-9_]*"\s*\)/g;
+  $count++ while $text =~ /json_pointer\s*(?:\(|\{|\w+\s*\()\s*"/g;
   $count++ while $text =~ /\b\w*(?:member(?:_\w+)?|field_or_empty)\(\s*$call_argument,\s*"/g;
   my $json = 0;
   if ($path =~ /\.h$/) {
