@@ -30,8 +30,6 @@ Json batch_context(const HostTurnState& state, const ProviderReply& reply, const
   context["reasoning"] = reply.reasoning;
   context["reasoningDetails"] = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);
   context["usage"] = turn::snake_case_usage_json(reply.usage);
-  // The ask tool poses the turn's questions to the orchestrator's proxy when the orchestrator answers them.
-  if (state.args.launch.policy.questions == records::ApprovalAsker::kOrchestrator) context["viaRoduzazed"] = true;
   return context;
 }
 
