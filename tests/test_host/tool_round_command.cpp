@@ -90,11 +90,13 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   if (const std::string label = round_text_arg(args, "windowLabel"); !label.empty()) {
     registry::bind_thread_window(host.dispatch.routing(), turn.thread_id, label);
   }
-  // A round of the orchestrator's turn: its edits need no approval at the window.
-  const records::ApprovalAsker edit_approvals =
-      args.value("viaRoduzazed", false) ? records::ApprovalAsker::kOrchestrator : records::ApprovalAsker::kWindow;
+  // A round of the orchestrator's turn ("viaRoduzazed" in the metadata): the orchestrator answers its
+  // questions and approved its edits; "viaRoduzazed" beside the calls: its edits need no approval.
+  records::TurnPolicy policy = records::window_turn_policy();
+  if (metadata.value("viaRoduzazed", Json(false)) == true) policy = records::orchestrator_turn_policy("");
+  if (args.value("viaRoduzazed", Json(false)) == true) policy.edit_approvals = records::ApprovalAsker::kOrchestrator;
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, round_text_arg(args, "windowLabel"),
-                                     edit_approvals};
+                                     policy};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
   if (live) lanes::end_lane_generation_if_current(*host.lanes, turn.thread_id, live->generation);
   call.responder.resolve_json_text(tools::tool_round_result_json(std::move(output)).dump());

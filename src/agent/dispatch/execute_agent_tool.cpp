@@ -72,11 +72,11 @@ bool answers_as_repeat(const tools::ToolRepeatTracker& tracker, const ToolCall& 
          *tracker.last_signature == tools::compute_tool_call_signature(call);
 }
 
-// A round whose metadata says the orchestrator started its turn: the orchestrator approved its edits.
-bool metadata_names_orchestrator_turn(const Json& metadata) {
-  if (!metadata.is_object()) return false;
-  auto found = metadata.find("viaRoduzazed");
-  return found != metadata.end() && found->is_boolean() && found->get<bool>();
+// Who approves the round's edits of files: the orchestrator when it answers the turn's questions (it
+// approved the work when it handed it out), else whom the policy names.
+records::ApprovalAsker edit_approver(const records::TurnPolicy& policy) {
+  return policy.questions == records::ApprovalAsker::kOrchestrator ? records::ApprovalAsker::kOrchestrator
+                                                                   : policy.edit_approvals;
 }
 
 void stop_remaining(std::span<const ToolCall> calls, std::size_t from, ToolRoundOutput& output) {
@@ -242,8 +242,8 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
                   request.turn,
                   request.cancel,
                   request.request_metadata,
-                  metadata_names_orchestrator_turn(request.request_metadata) ? records::ApprovalAsker::kOrchestrator
-                                                                    : request.edit_approvals,
+                  edit_approver(request.policy),
+                  request.policy.questions,
                   request.window_label,
                   std::move(binding),
                   terminal_target_for_window(host, request.window_label, request.turn.thread_id),

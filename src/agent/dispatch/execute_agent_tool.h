@@ -29,12 +29,12 @@ namespace quorvex::dispatch {
 // One round's calls and what the turn lends the round.
 struct ToolRoundRequest {
   std::span<const tools::ToolCall> calls;
-  const Json& request_metadata;  // the turn's description for the window (`viaRoduzazed` read)
+  const Json& request_metadata;  // the turn's description for the window (the ask tool's payload)
   const tools::ToolTurnContext& turn;
   runtime::CancellationToken cancel;  // the turn's token
   tools::ToolRepeatTracker& tracker;  // the turn's, lent for the round
   std::string window_label;           // may be empty
-  records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // the turn's policy's
+  records::TurnPolicy policy;         // the turn's: who approves its edits and answers its questions
   // The tool names the request offered; when given, a call to another known tool is refused unrun.
   const std::unordered_set<std::string>* offered = nullptr;
 };

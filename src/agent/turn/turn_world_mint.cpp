@@ -13,6 +13,7 @@
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/prompt/conversation_items.h"
 #include "agent/turn/prompt/turn_opening.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "agent/turn/world/tool_preferences.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/tool_path_resolution.h"
@@ -122,20 +123,9 @@ PreviousTurn read_previous_turn(const Json* thread, const TurnWorldRequest& requ
     if (!id.empty()) chosen = &turn;
   }
   if (chosen == nullptr) return previous;
-  // The store spreads a turn's stored metadata over the turn itself; a nested object counts first.
-  const Json* status = nullptr;
-  if (auto metadata = chosen->find("metadata"); metadata != chosen->end() && metadata->is_object()) {
-    if (auto found = metadata->find("status"); found != metadata->end()) status = &*found;
-  }
-  if (status == nullptr) {
-    if (auto found = chosen->find("status"); found != chosen->end()) status = &*found;
-  }
-  if (status != nullptr && status->is_string()) {
-    const std::string text = trimmed(status->get_ref<const std::string&>());
-    if (text == "failed" || text == "cancelled") {
-      previous.failed = true;
-      return previous;
-    }
+  if (const std::string status = read_stored_turn(*chosen).status; status == "failed" || status == "cancelled") {
+    previous.failed = true;
+    return previous;
   }
   const Json* events = lenient_member(*chosen, "rawEvents", "raw_events");
   if (events == nullptr || !events->is_array()) return previous;

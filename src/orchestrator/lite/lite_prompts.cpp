@@ -72,13 +72,6 @@ constexpr std::string_view kNoBriefing = "(none \u2014 they only tagged in)";
 // The turns both renderings read: finished, not driven by the Roduzazed, all of them.
 std::vector<Json> selected_turns(const Json& thread) { return tools::collect_history_turns(thread, false, 0); }
 
-bool is_true_member(const Json& object, const char* key) {
-  auto found = object.find(key);
-  return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
-std::string user_text_of(const Json& message) { return trimmed(tools::read_model_content_text(message)); }
-
 std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
   std::string text;
   for (const std::string& paragraph : paragraphs) {
@@ -90,44 +83,28 @@ std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
 
 }  // namespace
 
-bool is_proxy_message(const Json& message) {
-  if (!message.is_object()) return false;
-  auto metadata = message.find("metadata");
-  if (metadata == message.end() || !metadata->is_object()) return false;
-  if (is_true_member(*metadata, "viaRoduzazed") || is_true_member(*metadata, "humanProxy")) return true;
-  auto actor = metadata->find("actor");
-  return actor != metadata->end() && actor->is_string() && actor->get<std::string>() == "roduzazed";
-}
-
 std::vector<LiteThreadBeat> lite_thread_beats(const Json& thread) {
   std::vector<LiteThreadBeat> beats;
-  for (const Json& turn : selected_turns(thread)) {
-    if (tools::is_lite_interject_turn(turn)) continue;
-    if (std::optional<Json> message = tools::find_turn_user_message(turn)) {
-      std::string text = user_text_of(*message);
-      if (!text.empty()) {
-        const std::string_view label = is_proxy_message(*message) ? kAssistantLabel : kUserLabel;
-        beats.push_back({std::move(text), std::string(label)});
-      }
+  for (const Json& json : selected_turns(thread)) {
+    tools::StoredTurn turn = tools::read_stored_turn(json);
+    if (turn.lite_interject) continue;
+    if (!turn.user_text.empty()) {
+      const std::string_view label = turn.user_message_by_proxy ? kAssistantLabel : kUserLabel;
+      beats.push_back({std::move(turn.user_text), std::string(label)});
     }
-    std::string reply = trimmed(tools::read_last_turn_text(turn));
-    if (!reply.empty()) beats.push_back({std::move(reply), std::string(kCodingAgentLabel)});
+    if (!turn.last_reply.empty()) beats.push_back({std::move(turn.last_reply), std::string(kCodingAgentLabel)});
   }
   return beats;
 }
 
 std::string lite_conversation_text(const Json& thread) {
   std::vector<std::string> paragraphs;
-  for (const Json& turn : selected_turns(thread)) {
-    const std::optional<Json> message = tools::find_turn_user_message(turn);
-    if (message && is_proxy_message(*message)) continue;
-    if (message) {
-      std::string text = user_text_of(*message);
-      if (!text.empty()) paragraphs.push_back("User:\n" + text);
-    }
-    if (tools::is_lite_interject_turn(turn)) continue;
-    std::string reply = trimmed(tools::read_last_turn_text(turn));
-    if (!reply.empty()) paragraphs.push_back("Coding agent:\n" + reply);
+  for (const Json& json : selected_turns(thread)) {
+    const tools::StoredTurn turn = tools::read_stored_turn(json);
+    if (turn.user_message_by_proxy) continue;
+    if (!turn.user_text.empty()) paragraphs.push_back("User:\n" + turn.user_text);
+    if (turn.lite_interject) continue;
+    if (!turn.last_reply.empty()) paragraphs.push_back("Coding agent:\n" + turn.last_reply);
   }
   return join_paragraphs(paragraphs);
 }

@@ -35,10 +35,6 @@ struct LiteThreadBeat {
 // interjection turns give nothing.
 std::vector<LiteThreadBeat> lite_thread_beats(const Json& thread);
 
-// The stored message's metadata says a proxy wrote it: viaRoduzazed or humanProxy true, or actor
-// exactly "roduzazed".
-bool is_proxy_message(const Json& message);
-
 // The thread as "User:\n..." and "Coding agent:\n..." paragraphs joined by a blank line, without
 // the turns a proxy wrote; an interjection turn gives its user text alone.
 std::string lite_conversation_text(const Json& thread);

@@ -86,7 +86,7 @@ struct RoundSetup {
   std::string thread_id = "chat-1";
   std::string window_label = "main";
   runtime::CancellationToken cancel;
-  records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;
+  records::TurnPolicy policy = records::window_turn_policy();
 };
 
 class DispatchRoundTest : public ::testing::Test {
@@ -132,7 +132,7 @@ class DispatchRoundTest : public ::testing::Test {
     tools::AgentToolHost agent_host = host();
     auto make = [&]() {
       ToolRoundRequest request{calls,        metadata,          turn_, setup.cancel, tracker_,
-                               setup.window_label, setup.edit_approvals};
+                               setup.window_label, setup.policy};
       return execute_agent_tool(agent_host, std::move(request));
     };
     return runtime::testing::run_task<tools::ToolRoundOutput>(runtime_, make, std::chrono::seconds(60));

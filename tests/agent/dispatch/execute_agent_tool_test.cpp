@@ -206,7 +206,7 @@ TEST_F(ExecuteAgentToolTest, ConsecutiveEditsAndCreatesAreOneBatch) {
   // Inside a batch only its first call is checked for repeats, so four identical edits and a create
   // all reach the mutation arm; after a call outside the batch, the same edit is checked again.
   const Json edit{{"edits", {{{"path", "a.txt"}, {"exact_text_to_replace", "zeta"}, {"replacement_text", "eta"}}}}};
-  const RoundSetup roduzazed{.edit_approvals = records::ApprovalAsker::kOrchestrator};  // edits apply without asking the window
+  const RoundSetup roduzazed{.policy = records::orchestrated_window_turn_policy()};  // edits apply without asking the window
   const auto one = run_round({call("e1", "files_make_edits", edit), call("e2", "file.edit", edit),
                               call("e3", "files_make_edits", edit), call("e4", "files_make_edits", edit),
                               call("c1", "files_create_new", {{"path", "new.txt"}, {"content", "new\n"}})},

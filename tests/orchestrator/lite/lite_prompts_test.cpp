@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/turn/prompt/stored_turn_readers.h"
 #include "testing/script_hash.h"
 
 namespace quorvex::orchestrator::lite {
@@ -79,7 +80,10 @@ TEST(LiteThreadRenderings, ProxyMessagesByTheirMetadata) {
       {Json{{"content", "no metadata"}}, false},
       {Json::array(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_proxy_message(c.message), c.proxy) << c.message.dump();
+  for (const Case& c : cases) {
+    EXPECT_EQ(tools::read_stored_turn(Json{{"userMessage", c.message}}).user_message_by_proxy, c.proxy)
+        << c.message.dump();
+  }
 }
 
 LiteStanding fresh_standing() {

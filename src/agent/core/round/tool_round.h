@@ -25,6 +25,7 @@ struct ToolRound {
   const runtime::CancellationToken& cancel;  // the turn's token
   const Json& request_metadata;              // what the turn tells the window about itself
   records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // who approves edits of files
+  records::ApprovalAsker questions = records::ApprovalAsker::kWindow;       // who answers the ask tool
   std::string window_label;                  // the turn's window; may be empty
   std::optional<lanes::ChatBinding> binding;       // none: the chat has no folder
   std::optional<TerminalTarget> terminal;   // none: no window, chat or terminal host

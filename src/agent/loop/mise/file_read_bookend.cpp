@@ -98,7 +98,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
   const tools::ToolTurnContext turn_context = bookend_turn_context(input);
   tools::ToolRepeatTracker tracker;
   dispatch::ToolRoundRequest request{calls,   metadata,           turn_context, input.cancel,
-                                     tracker, input.window_label, input.policy.edit_approvals};
+                                     tracker, input.window_label, input.policy};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
   if (input.cancel.is_cancelled()) co_return InspectBookendResult(std::string(kMiseCancelled));
   // The bodies of the files read, seated in the round's results.

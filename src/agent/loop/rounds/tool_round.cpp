@@ -30,8 +30,6 @@ Json batch_context(const HostTurnState& state, const ProviderReply& reply, const
   context["reasoning"] = reply.reasoning;
   context["reasoningDetails"] = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);
   context["usage"] = turn::snake_case_usage_json(reply.usage);
-  // The ask tool poses the turn's questions to the orchestrator's proxy when the orchestrator answers them.
-  if (state.args.launch.policy.questions == records::ApprovalAsker::kOrchestrator) context["viaRoduzazed"] = true;
   return context;
 }
 
@@ -78,7 +76,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   dispatch::ToolRoundRequest request{calls,         metadata,
                                      turn,          state.args.cancel,
                                      state.repeats, state.args.launch.window_label.value_or(""),
-                                     state.args.launch.policy.edit_approvals, &offered};
+                                     state.args.launch.policy, &offered};
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
   const std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);

@@ -82,7 +82,7 @@ void pose_question_to_proxy(const Json& questions, const Json& metadata, const T
 runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const Json questions = questions_of(call);
   Json payload = round.request_metadata.is_object() ? round.request_metadata : Json::object();
-  if (is_true_member(payload, "viaRoduzazed")) {
+  if (round.questions == records::ApprovalAsker::kOrchestrator) {
     pose_question_to_proxy(questions, payload, call, output);
     co_return;
   }

@@ -2,7 +2,7 @@
 // Asking the user: in a turn from a window the questions go to the turn's window as a host-turn
 // request ("host_turn_ask": the turn's request metadata with questions, toolId and toolName; answered
 // {ok, answers, error}) and the answers come back as the tool result; the receipt keeps them
-// structured. In a turn the Roduzazed runs (`viaRoduzazed` true in the request metadata) nobody is
+// structured. In a turn the Roduzazed runs (its policy has the orchestrator answer its questions) nobody is
 // at the window: the questions are posed to the Roduzazed as text, and the round seals the turn with
 // that text as the answer to the user.
 

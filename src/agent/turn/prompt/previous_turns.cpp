@@ -12,10 +12,6 @@ namespace {
 // Edits show for the turns from the tenth-last completed turn on.
 constexpr std::size_t kRecentCompletedTurns = 10;
 
-bool is_completed(const Json& turn) {
-  return turn.is_object() && turn.contains("completedAt") && turn["completedAt"].is_string();
-}
-
 // The diffs of the turn's completed changes (creates left out).
 std::vector<std::string> turn_edit_diffs(const Json& turn) {
   std::vector<std::string> diffs;
@@ -48,27 +44,23 @@ std::string render_previous_turns(const Json& thread, bool omit, std::size_t ski
   // completed_after[i]: the completed turns listed after position i.
   std::vector<std::size_t> completed_after(turns.size(), 0);
   std::size_t completed = 0;
+  std::vector<StoredTurn> stored;
+  stored.reserve(turns.size());
+  for (const Json& turn : turns) stored.push_back(read_stored_turn(turn));
   for (std::size_t i = turns.size(); i > 0; --i) {
     completed_after[i - 1] = completed;
-    if (is_completed(turns[i - 1])) ++completed;
+    if (stored[i - 1].completed) ++completed;
   }
 
   std::vector<std::string> pieces;
   for (std::size_t i = 0; i < turns.size(); ++i) {
-    const Json& turn = turns[i];
-    if (!excluded.empty() && turn.is_object()) {
-      auto id = turn.find("id");
-      if (id != turn.end() && id->is_string() && id->get_ref<const std::string&>() == excluded) continue;
-    }
-    if (is_lite_interject_turn(turn)) continue;
-    if (std::optional<Json> message = find_turn_user_message(turn)) {
-      const std::string text = read_model_content_text(*message);
-      if (!text.empty()) pieces.push_back("[USER]\n" + text);
-    }
-    const std::string reply = read_last_turn_text(turn);
-    if (!reply.empty()) pieces.push_back("[AssistantToUser]\n" + reply);
+    const StoredTurn& turn = stored[i];
+    if (!excluded.empty() && turn.id == excluded) continue;
+    if (turn.lite_interject) continue;
+    if (!turn.user_text.empty()) pieces.push_back("[USER]\n" + turn.user_text);
+    if (!turn.last_reply.empty()) pieces.push_back("[AssistantToUser]\n" + turn.last_reply);
     if (completed_after[i] < kRecentCompletedTurns) {
-      const std::vector<std::string> diffs = turn_edit_diffs(turn);
+      const std::vector<std::string> diffs = turn_edit_diffs(turns[i]);
       if (!diffs.empty()) pieces.push_back("[Edited]\n" + join_texts(diffs, "\n\n"));
     }
   }

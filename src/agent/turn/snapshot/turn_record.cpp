@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "brain/stored_event_feed.h"
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "support/time.h"
 #include "agent/turn/snapshot/model_call_trace.h"
@@ -18,6 +19,46 @@ std::uint32_t fresh_prompt_tokens(const llm::LlmUsage& usage) {
 }
 
 std::string user_event_id(std::string_view turn_id) { return std::string(turn_id) + ":user"; }
+
+bool is_true_at(const Json& value, const char* pointer) {
+  const Json::json_pointer at(pointer);
+  return value.is_object() && value.contains(at) && value.at(at).is_boolean() && value.at(at).get<bool>();
+}
+
+std::optional<std::string> slot_at(const Json& value, const char* pointer) {
+  const Json::json_pointer at(pointer);
+  if (!value.is_object() || !value.contains(at) || !value.at(at).is_string()) return std::nullopt;
+  std::string slot = trimmed(value.at(at).get_ref<const std::string&>());
+  if (slot.empty()) return std::nullopt;
+  return slot;
+}
+
+std::string status_of(const Json& turn) {
+  const Json* status = nullptr;
+  if (auto metadata = turn.find("metadata"); metadata != turn.end() && metadata->is_object()) {
+    if (auto found = metadata->find("status"); found != metadata->end()) status = &*found;
+  }
+  if (status == nullptr) {
+    if (auto found = turn.find("status"); found != turn.end()) status = &*found;
+  }
+  return status != nullptr && status->is_string() ? trimmed(status->get_ref<const std::string&>()) : std::string();
+}
+
+// The first "message" event of role "user" in "rawEvents", else "userMessage"; null when neither.
+const Json* user_message_of(const Json& turn) {
+  if (const Json* events = array_member(turn, "rawEvents")) {
+    for (const Json& event : *events) {
+      if (records::string_member_equals(event, "type", "message") && records::string_member_equals(event, "role", "user")) return &event;
+    }
+  }
+  return turn.is_object() ? find_member(turn, "userMessage") : nullptr;
+}
+
+bool written_by_proxy(const Json& message) {
+  if (is_true_at(message, "/metadata/viaRoduzazed") || is_true_at(message, "/metadata/humanProxy")) return true;
+  const Json::json_pointer actor("/metadata/actor");
+  return message.is_object() && message.contains(actor) && message.at(actor) == "roduzazed";
+}
 
 }  // namespace
 
@@ -107,6 +148,72 @@ Json snapshot_turn_record(TurnSnapshotState& state) {
   record["rawEvents"] = std::move(raw_events);
   record["modelCallTraces"] = Json(std::exchange(state.model_call_traces, {}));
   return record;
+}
+
+StoredTurn read_stored_turn(const Json& turn) {
+  StoredTurn stored;
+  if (!turn.is_object()) return stored;
+  if (auto id = turn.find("id"); id != turn.end() && id->is_string()) stored.id = id->get<std::string>();
+  if (auto completed = turn.find("completedAt"); completed != turn.end()) stored.completed = completed->is_string();
+  stored.status = status_of(turn);
+  if (is_true_at(turn, "/metadata/roduzazedDriven") || is_true_at(turn, "/userMessage/metadata/roduzazedDriven")) {
+    stored.driver = records::TurnDriver::kOrchestrator;
+  }
+  stored.coding_slot = slot_at(turn, "/metadata/roduzazedSlot");
+  if (!stored.coding_slot) stored.coding_slot = slot_at(turn, "/userMessage/metadata/roduzazedSlot");
+  const Json* message = user_message_of(turn);
+  stored.lite_interject = is_true_at(turn, "/metadata/liteInterject") ||
+                          is_true_at(turn, "/userMessage/metadata/liteInterject") ||
+                          (message && is_true_at(*message, "/metadata/liteInterject"));
+  if (message != nullptr) {
+    stored.user_message_by_proxy = written_by_proxy(*message);
+    stored.user_text = read_model_content_text(*message);
+  }
+  stored.last_reply = read_last_turn_text(turn);
+  return stored;
+}
+
+std::optional<Json> find_turn_user_message(const Json& turn) {
+  const Json* message = user_message_of(turn);
+  if (message == nullptr) return std::nullopt;
+  return *message;
+}
+
+std::string normalize_message_text(const Json& value) {
+  if (!value.is_string()) return "";
+  const std::string& text = value.get_ref<const std::string&>();
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return trimmed(out);
+}
+
+std::string read_model_content_text(const Json& message) {
+  if (!message.is_object()) return "";
+  const Json::json_pointer model_content("/metadata/modelContent");
+  if (message.contains(model_content)) {
+    const Json& text = message.at(model_content);
+    if (text.is_string() && !text.get_ref<const std::string&>().empty()) return normalize_message_text(text);
+  }
+  auto content = message.find("content");
+  return content == message.end() ? "" : normalize_message_text(*content);
+}
+
+std::string read_last_turn_text(const Json& turn) {
+  std::string last;
+  const Json* events = array_member(turn, "rawEvents");
+  if (!events) return last;
+  for (const Json& event : *events) {
+    if (!records::string_member_equals(event, "type", "message") || !records::string_member_equals(event, "role", "assistant")) continue;
+    if (is_true_at(event, "/metadata/reasoning")) continue;
+    auto content = event.find("content");
+    std::string text = content == event.end() ? "" : normalize_message_text(*content);
+    if (!text.empty()) last = std::move(text);
+  }
+  return last;
 }
 
 void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error,

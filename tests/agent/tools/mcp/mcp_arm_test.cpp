@@ -93,7 +93,7 @@ class McpArmTest : public testing::DispatchRoundTest {
     runtime_.spawn([this, calls = std::move(calls), &turn, &tracker, cancel, promise]() -> runtime::Task<void> {
       const Json metadata = Json::object();
       tools::AgentToolHost agent_host = host();
-      ToolRoundRequest request{calls, metadata, turn, cancel, tracker, "main", records::ApprovalAsker::kWindow};
+      ToolRoundRequest request{calls, metadata, turn, cancel, tracker, "main", records::window_turn_policy()};
       auto running = execute_agent_tool(agent_host, std::move(request));
       promise->set_value(co_await std::move(running));
     });

@@ -143,8 +143,8 @@ TEST(StoredTurnReaders, MessagesAndReplies) {
   EXPECT_EQ(read_model_content_text(Json{{"content", " shown "}, {"metadata", {{"modelContent", ""}}}}), "shown");
   EXPECT_EQ(find_turn_user_message(Json::object()), std::nullopt);
   Json marked = turn("m", {Json{{"type", "message"}, {"role", "user"}, {"metadata", {{"liteInterject", true}}}}});
-  EXPECT_TRUE(is_lite_interject_turn(marked));
-  EXPECT_FALSE(is_lite_interject_turn(turn("x", {user_event("hi")})));
+  EXPECT_TRUE(read_stored_turn(marked).lite_interject);
+  EXPECT_FALSE(read_stored_turn(turn("x", {user_event("hi")})).lite_interject);
 }
 
 }  // namespace

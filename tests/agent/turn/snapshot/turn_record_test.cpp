@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace quorvex::turn {
 namespace {
@@ -103,6 +106,71 @@ TEST(TurnRecord, ImagesGoWithTheUserMessage) {
   const Json record = snapshot_turn_record(state);
   EXPECT_EQ(record["userMessage"]["images"], *state.images);
   EXPECT_EQ(record["rawEvents"][0]["images"], *state.images);
+}
+
+TEST(StoredTurn, ReadBackFromTheRecordATurnLeaves) {
+  TurnSnapshotState state = three_round_state();
+  state.model_content = " Fix the bug in a.rs ";
+  state.origin = records::TurnOrigin::kOrchestrator;
+  const StoredTurn stored = read_stored_turn(snapshot_turn_record(state));
+  EXPECT_EQ(stored.id, "turn-1");
+  EXPECT_TRUE(stored.completed);
+  EXPECT_TRUE(stored.user_message_by_proxy);
+  EXPECT_EQ(stored.user_text, "Fix the bug in a.rs");
+  EXPECT_EQ(stored.last_reply, "Done.");
+  EXPECT_EQ(stored.driver, records::TurnDriver::kUser);  // the driver is the seal's, not the snapshot's
+  EXPECT_FALSE(stored.lite_interject);
+  EXPECT_EQ(stored.coding_slot, std::nullopt);
+}
+
+TEST(StoredTurn, DriverSlotAndLiteMarkersWhereverTheStoreKeepsThem) {
+  struct Case {
+    const char* turn;
+    records::TurnDriver driver;
+    std::optional<std::string> slot;
+    bool lite_interject;
+    bool completed;
+  };
+  using records::TurnDriver;
+  const Case cases[] = {
+      {R"({})", TurnDriver::kUser, std::nullopt, false, false},
+      {R"([1])", TurnDriver::kUser, std::nullopt, false, false},
+      {R"({"completedAt":"2026-12-18T10:00:00Z"})", TurnDriver::kUser, std::nullopt, false, true},
+      {R"({"completedAt":5})", TurnDriver::kUser, std::nullopt, false, false},
+      {R"({"metadata":{"roduzazedDriven":true,"roduzazedSlot":" b "}})", TurnDriver::kOrchestrator, "b", false, false},
+      {R"({"userMessage":{"metadata":{"roduzazedDriven":true,"roduzazedSlot":"a"}}})", TurnDriver::kOrchestrator,
+       "a", false, false},
+      {R"({"metadata":{"roduzazedSlot":"a"},"userMessage":{"metadata":{"roduzazedSlot":"b"}}})", TurnDriver::kUser,
+       "a", false, false},
+      {R"({"metadata":{"roduzazedDriven":"true","roduzazedSlot":"  "}})", TurnDriver::kUser, std::nullopt, false,
+       false},
+      {R"({"metadata":{"liteInterject":true}})", TurnDriver::kUser, std::nullopt, true, false},
+      {R"({"userMessage":{"metadata":{"liteInterject":true}}})", TurnDriver::kUser, std::nullopt, true, false},
+      {R"({"rawEvents":[{"type":"message","role":"user","metadata":{"liteInterject":true}}]})", TurnDriver::kUser,
+       std::nullopt, true, false},
+      {R"({"rawEvents":[{"type":"message","role":"assistant","metadata":{"liteInterject":true}}]})",
+       TurnDriver::kUser, std::nullopt, false, false},
+      {R"({"metadata":{"liteInterject":1}})", TurnDriver::kUser, std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    const StoredTurn stored = read_stored_turn(Json::parse(c.turn));
+    EXPECT_EQ(stored.driver, c.driver) << c.turn;
+    EXPECT_EQ(stored.coding_slot, c.slot) << c.turn;
+    EXPECT_EQ(stored.lite_interject, c.lite_interject) << c.turn;
+    EXPECT_EQ(stored.completed, c.completed) << c.turn;
+  }
+}
+
+TEST(StoredTurn, StatusNestedFirstThenSpreadOverTheTurn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"metadata":{"status":" failed "},"status":"completed"})", "failed"},
+      {R"({"metadata":{"status":5},"status":"failed"})", ""},
+      {R"({"metadata":[],"status":" cancelled"})", "cancelled"},
+      {R"({"status":"completed"})", "completed"},
+      {R"({"status":true})", ""},
+      {R"({})", ""},
+  };
+  for (const auto& [turn, status] : cases) EXPECT_EQ(read_stored_turn(Json::parse(turn)).status, status) << turn;
 }
 
 TEST(TurnStatusMetadata, StatusStoppedAndError) {
