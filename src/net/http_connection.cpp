@@ -55,6 +55,7 @@ constexpr std::chrono::milliseconds kLingerTime{1000};
 constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr std::string_view kUnansweredBody = R"({"ok":false,"error":"The request was not answered."})";
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr std::string_view kJsonType = "application/json";
 
 using Clock = std::chrono::steady_clock;
 
@@ -194,9 +195,8 @@ void start_watch(const std::shared_ptr<Connection>& c, std::uint64_t request_num
   asio::co_spawn(c->socket.get_executor(), watch_peer(c), asio::detached);
 }
 
-runtime::Task<void> stop_watch(const std::shared_ptr<Connection>& c) {
-  c->handler_running = false;
-  if (!c->watching) co_return;
+// Awaited only while the watch runs (stop_watch below).
+runtime::Task<void> await_watch_end(const std::shared_ptr<Connection>& c) {
   c->watch_stopping = true;
   c->watch_stop.emit(asio::cancellation_type::terminal);
   while (c->watching) {
@@ -204,6 +204,13 @@ runtime::Task<void> stop_watch(const std::shared_ptr<Connection>& c) {
     auto [error] = co_await c->watch_done.async_wait(kConnectionIo);
     (void)error;
   }
+}
+
+// Ends the handler's time: a watch on the client still reading is stopped, and awaited. False when
+// nothing watched, so there is nothing to await.
+bool stop_watch(Connection& c) {
+  c.handler_running = false;
+  return c.watching;
 }
 
 // Sends what the socket takes at once without waiting (the whole of most answers); `head` and
@@ -226,15 +233,22 @@ bool send_at_once(Connection& c, std::string_view& head, std::string_view& body,
   return true;
 }
 
+// Sends what the socket takes at once, on the connection's executor: a failure, or none when
+// `head` and `body` are sent whole or what is left of them (kept there) must wait for the client.
+std::optional<Status> write_at_once(Connection& c, std::string_view& head, std::string_view& body) {
+  if (c.broken) return Status(Err("The connection is closed."));
+  boost::system::error_code sent_error;
+  if (!send_at_once(c, head, body, sent_error)) {
+    c.broken = true;
+    return Status(Err("The connection is gone: " + sent_error.message()));
+  }
+  if (head.empty() && body.empty()) return Status{};
+  return std::nullopt;
+}
+
 runtime::Task<Status> write_bytes(std::shared_ptr<Connection> c, std::chrono::milliseconds timeout, std::string_view head,
                                   std::string_view body) {
-  if (c->broken) co_return Err("The connection is closed.");
-  boost::system::error_code sent_error;
-  if (!send_at_once(*c, head, body, sent_error)) {
-    c->broken = true;
-    co_return Err("The connection is gone: " + sent_error.message());
-  }
-  if (head.empty() && body.empty()) co_return Status{};
+  if (auto done = write_at_once(*c, head, body)) co_return std::move(*done);
   // The rest goes as the client takes it, within the time-out.
   set_deadline(c, timeout);
   const std::array<asio::const_buffer, 2> pieces{asio::buffer(head.data(), head.size()),
@@ -260,21 +274,11 @@ class ConnectionResponder final : public HttpResponder {
       : c_(std::move(connection)), context_(context), request_(request), request_number_(c_->request_number) {}
 
   runtime::Task<Status> send(HttpResponse response) override {
-    if (answered_) co_return Err("The request was answered already.");
-    answered_ = true;
-    close_ = !request_.keep_alive || asks_to_close(response.headers);
-    HttpHeadFields fields;
-    fields.status = response.status;
-    fields.content_type = response.content_type;
-    fields.headers = &response.headers;
-    fields.content_length = response.body.size();
-    fields.close = close_;
-    fields.keep_alive_header = request_.http10 && !close_;
-    // Only this answer is sent on the connection now, so its head goes in the connection's room.
-    c_->head.clear();
-    append_http_head(c_->head, fields);
-    const std::string_view body = request_.head_only ? std::string_view() : std::string_view(response.body);
-    co_return co_await guarded_write(c_->head, body);
+    co_return co_await send_whole(response.status, response.content_type, &response.headers, response.body);
+  }
+
+  runtime::Task<Status> send_json(unsigned status, std::string_view body) override {
+    return send_whole(status, kJsonType, nullptr, body);
   }
 
   runtime::Task<Status> start_stream(unsigned status, std::string content_type,
@@ -309,12 +313,39 @@ class ConnectionResponder final : public HttpResponder {
   bool closes() const { return close_; }
 
  private:
+  static runtime::Task<Status> refused_send(std::string cause) { co_return Err(std::move(cause)); }
+
+  // `headers` may be none; `body` is kept by the caller until the send returns. No task of its own:
+  // the answer's head is made at once, and only its write is awaited.
+  runtime::Task<Status> send_whole(unsigned status, std::string_view content_type,
+                                   const std::vector<HttpHeader>* headers, std::string_view body) {
+    if (answered_) return refused_send("The request was answered already.");
+    answered_ = true;
+    close_ = !request_.keep_alive || (headers != nullptr && asks_to_close(*headers));
+    HttpHeadFields fields;
+    fields.status = status;
+    fields.content_type = content_type;
+    fields.headers = headers;
+    fields.content_length = body.size();
+    fields.close = close_;
+    fields.keep_alive_header = request_.http10 && !close_;
+    // Only this answer is sent on the connection now, so its head goes in the connection's room.
+    c_->head.clear();
+    append_http_head(c_->head, fields);
+    return guarded_write(c_->head, request_.head_only ? std::string_view() : body);
+  }
+
   runtime::Task<Status> guarded_write(std::string_view head, std::string_view body) {
     if (writing_) co_return Err("Another write of this answer is still going on.");
     writing_ = true;
     Status written;
     if (on_connection_strand(*c_)) {
-      written = co_await write_bytes(c_, context_.limits.write_timeout, head, body);
+      // Most answers go whole at once: no wait, and no task of its own for the write.
+      if (auto done = write_at_once(*c_, head, body)) {
+        written = std::move(*done);
+      } else {
+        written = co_await write_bytes(c_, context_.limits.write_timeout, head, body);
+      }
     } else {
       auto write = write_bytes(c_, context_.limits.write_timeout, head, body);
       written = co_await await_on_connection(c_, std::move(write));
@@ -371,60 +402,57 @@ runtime::Task<void> refuse(std::shared_ptr<Connection> c, const HttpServerLimits
   if (written) co_await close_gently(c);
 }
 
-runtime::Task<void> run_handler(const HttpConnectionContext& context, HttpRequest request, HttpResponder& responder) {
-  std::string failure;
-  try {
-    co_await context.handler(std::move(request), responder);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  } catch (...) {
-    failure = "unknown error";
-  }
-  if (failure.empty()) co_return;
+// A handler that failed by an exception: written as a diagnostic, unless the server is stopping.
+runtime::Task<void> report_handler_failure(const HttpConnectionContext& context, std::string failure) {
   auto cancellation = co_await asio::this_coro::cancellation_state;
   if (cancellation.cancelled() != asio::cancellation_type::none) co_return;  // the server is stopping
   diag::line(context.limits.diag_tag, "request handler failed: " + failure);
 }
 
-// Reads until the request line is in the buffer and serves a higher minor version of HTTP/1 as 1.1;
-// the failure to refuse the request for (kClosed: the connection ended), or none.
-runtime::Task<std::optional<HttpReadFailure>> read_request_line(const std::shared_ptr<Connection>& c,
-                                                                const HttpServerLimits& limits) {
-  for (;;) {
-    auto readable = c->buffer.data();
-    const auto version = serve_request_line_version(static_cast<char*>(readable.data()), readable.size());
-    if (version == RequestLineVersion::kUnsupported) co_return HttpReadFailure::kVersionNotSupported;
-    if (version == RequestLineVersion::kServed || c->buffer.size() > limits.max_header_bytes) co_return std::nullopt;
-    auto [error, size] = co_await c->socket.async_read_some(c->buffer.prepare(kReadBytes), kConnectionIo);
-    // The client went away, timed out or was given up: nothing to answer.
-    if (error) co_return HttpReadFailure::kClosed;
-    c->buffer.commit(size);
+// What the buffer holds of the next request's line: all of it (a higher minor version of HTTP/1
+// rewritten to 1.1), or more than a head may take (the parser refuses it), or not all yet.
+enum class BufferedRequestLine { kWhole, kPartial, kUnsupported };
+
+BufferedRequestLine buffered_request_line(Connection& c, const HttpServerLimits& limits) {
+  auto readable = c.buffer.data();
+  const auto version = serve_request_line_version(static_cast<char*>(readable.data()), readable.size());
+  if (version == RequestLineVersion::kUnsupported) return BufferedRequestLine::kUnsupported;
+  if (version == RequestLineVersion::kServed || c.buffer.size() > limits.max_header_bytes) {
+    return BufferedRequestLine::kWhole;
   }
+  return BufferedRequestLine::kPartial;
 }
 
-// Hands what the buffer holds to the parser, and reads more while it needs it, until it has the
-// head (`whole` false) or the whole request; the parser's error, end_of_stream when the client
-// closed first, or the read's. `head_bytes` counts what the head took.
+// Hands what the buffer holds to the parser until it has the head (`whole` false) or the whole
+// request; true when it has, or failed (`error`: the parser's), false when it needs more bytes.
+// `head_bytes` counts what the head took.
+bool parse_buffered(Connection& c, HttpRequestParser& parser, bool whole, std::size_t& head_bytes,
+                    boost::system::error_code& error) {
+  const auto finished = [&parser, whole] { return whole ? parser.is_done() : parser.is_header_done(); };
+  while (c.buffer.size() > 0 && !finished()) {
+    const bool in_head = !parser.is_header_done();
+    const std::size_t used = parser.put(c.buffer.data(), error);
+    c.buffer.consume(used);
+    if (in_head) head_bytes += used;
+    if (error == http::error::need_more) error = {};
+    if (error) return true;
+    if (used == 0) break;
+  }
+  return finished();
+}
+
+// The same, reading more while the parser needs it (only called when it does): the parser's
+// error, end_of_stream when the client closed first, or the read's.
 runtime::Task<boost::system::error_code> read_request_part(const std::shared_ptr<Connection>& c,
                                                            HttpRequestParser& parser, bool whole,
                                                            std::size_t& head_bytes) {
-  const auto finished = [&parser, whole] { return whole ? parser.is_done() : parser.is_header_done(); };
   for (;;) {
-    while (c->buffer.size() > 0 && !finished()) {
-      boost::system::error_code error;
-      const bool in_head = !parser.is_header_done();
-      const std::size_t used = parser.put(c->buffer.data(), error);
-      c->buffer.consume(used);
-      if (in_head) head_bytes += used;
-      if (error == http::error::need_more) error = {};
-      if (error) co_return error;
-      if (used == 0) break;
-    }
-    if (finished()) co_return boost::system::error_code{};
     auto [error, size] = co_await c->socket.async_read_some(c->buffer.prepare(kReadBytes), kConnectionIo);
     if (error == asio::error::eof) co_return http::error::end_of_stream;
     if (error) co_return error;
     c->buffer.commit(size);
+    boost::system::error_code parsed;
+    if (parse_buffered(*c, parser, whole, head_bytes, parsed)) co_return parsed;
   }
 }
 
@@ -438,7 +466,21 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
     if (c->given_up) co_return;
     seat.set_waiting(true);
     c->awaiting_head = true;
-    const auto line_refused = co_await read_request_line(c, limits);
+    // Most requests arrive whole in one read: the buffer is looked at first, and read into only
+    // while it holds too little.
+    std::optional<HttpReadFailure> line_refused;
+    for (;;) {
+      const BufferedRequestLine line = buffered_request_line(*c, limits);
+      if (line == BufferedRequestLine::kUnsupported) line_refused = HttpReadFailure::kVersionNotSupported;
+      if (line != BufferedRequestLine::kPartial) break;
+      auto [error, size] = co_await c->socket.async_read_some(c->buffer.prepare(kReadBytes), kConnectionIo);
+      // The client went away, timed out or was given up: nothing to answer.
+      if (error) {
+        line_refused = HttpReadFailure::kClosed;
+        break;
+      }
+      c->buffer.commit(size);
+    }
     if (line_refused) {
       c->awaiting_head = false;
       seat.set_waiting(false);
@@ -446,7 +488,10 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       co_return;
     }
     std::size_t head_size = 0;
-    const auto head_error = co_await read_request_part(c, parser, false, head_size);
+    boost::system::error_code head_error;
+    if (!parse_buffered(*c, parser, false, head_size, head_error)) {
+      head_error = co_await read_request_part(c, parser, false, head_size);
+    }
     c->awaiting_head = false;
     seat.set_waiting(false);
     if (head_error) {
@@ -469,7 +514,10 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       set_deadline(c, limits.body_timeout);
       parser.eager(true);
       std::size_t body_head_bytes = 0;
-      const auto body_error = co_await read_request_part(c, parser, true, body_head_bytes);
+      boost::system::error_code body_error;
+      if (!parse_buffered(*c, parser, true, body_head_bytes, body_error)) {
+        body_error = co_await read_request_part(c, parser, true, body_head_bytes);
+      }
       if (body_error) {
         co_await refuse(c, limits, classify_read_error(body_error));
         co_return;
@@ -485,13 +533,22 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
     ++c->request_number;
     c->handler_running = true;
     ConnectionResponder responder(c, context, shape);
-    co_await run_handler(context, to_http_request(message, peer_address), responder);
+    // The handler is awaited here, not in a task of its own: one task fewer for every request.
+    std::string failure;
+    try {
+      co_await context.handler(to_http_request(message, peer_address), responder);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    } catch (...) {
+      failure = "unknown error";
+    }
+    if (!failure.empty()) co_await report_handler_failure(context, std::move(failure));
     if (!responder.answered()) {
       auto unanswered = HttpResponse::json(500, std::string(kUnansweredBody));
       auto sent = co_await responder.send(std::move(unanswered));
       (void)sent;
     }
-    co_await stop_watch(c);
+    if (stop_watch(*c)) co_await await_watch_end(c);
     if (c->broken || c->peer_gone) co_return;
     if (responder.closes()) {
       co_await close_gently(c);
@@ -516,6 +573,9 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
   auto c = std::make_shared<Connection>(tcp::socket(strand, endpoint.protocol(), native));
   // A send that would wait returns at once instead (send_at_once); the waiting sends are Asio's.
   c->socket.non_blocking(true, error);
+  if (error) co_return;
+  // An answer goes out as it is written, not held back for the client's acknowledgement of the last.
+  c->socket.set_option(tcp::no_delay(true), error);
   if (error) co_return;
   // Given up for a newcomer while it waits for a request: its read ends, and so does the connection.
   seat.on_given_up([weak = std::weak_ptr<Connection>(c), strand] {

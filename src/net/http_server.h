@@ -97,6 +97,9 @@ class HttpResponder {
   virtual ~HttpResponder() = default;
   // Sends the whole answer. Fails (the cause as text) when the connection is gone or too slow.
   virtual runtime::Task<Status> send(HttpResponse response) = 0;
+  // The same for an answer of `status` with a JSON body and no extra headers, the body held by the
+  // caller until the send returns (a text made once and sent to many, say).
+  virtual runtime::Task<Status> send_json(unsigned status, std::string_view body) = 0;
   // Writes the head of a streamed answer: `status`, `content_type`, the extra headers, no length;
   // the connection closes when the handler returns.
   virtual runtime::Task<Status> start_stream(unsigned status, std::string content_type,

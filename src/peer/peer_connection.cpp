@@ -29,27 +29,31 @@ namespace {
 // disk or a turn may hold), or handed to the runtime's workers.
 enum class PeerRouteHome { kConnection, kWorkers };
 
+// What serves a path: a route, the event stream, or the ready text (ready_route.h).
+enum class PeerRouteKind { kRoute, kEventStream, kReady };
+
 struct PeerRouteEntry {
   std::string_view method;
   std::string_view path;
-  PeerRoute route;  // none: the event stream
+  PeerRouteKind kind = PeerRouteKind::kRoute;
+  PeerRoute route = nullptr;  // a kRoute's
   PeerRouteHome home = PeerRouteHome::kWorkers;
 };
 
 constexpr std::array<PeerRouteEntry, 13> kPeerRoutes{{
-    {"GET", "/v1/ready", &ready_route, PeerRouteHome::kConnection},
-    {"GET", "/v1/events", nullptr, PeerRouteHome::kConnection},
-    {"POST", "/v1/oneshot", &oneshot_route},
-    {"POST", "/v1/handle", &handle_route},
-    {"POST", "/v1/message", &message_route},
-    {"POST", "/v1/desk", &desk_route},
-    {"POST", "/v1/ensure-thread", &ensure_thread_route},
-    {"POST", "/v1/attach", &attach_route},
-    {"POST", "/v1/prep", &prep_route},
-    {"POST", "/v1/cancel", &cancel_route},
-    {"POST", "/v1/release", &release_route},
-    {"POST", "/v1/roduzazed-tool", &roduzazed_tool_route},
-    {"POST", "/v1/install-framework", &install_framework_route},
+    {"GET", "/v1/ready", PeerRouteKind::kReady, nullptr, PeerRouteHome::kConnection},
+    {"GET", "/v1/events", PeerRouteKind::kEventStream, nullptr, PeerRouteHome::kConnection},
+    {"POST", "/v1/oneshot", PeerRouteKind::kRoute, &oneshot_route},
+    {"POST", "/v1/handle", PeerRouteKind::kRoute, &handle_route},
+    {"POST", "/v1/message", PeerRouteKind::kRoute, &message_route},
+    {"POST", "/v1/desk", PeerRouteKind::kRoute, &desk_route},
+    {"POST", "/v1/ensure-thread", PeerRouteKind::kRoute, &ensure_thread_route},
+    {"POST", "/v1/attach", PeerRouteKind::kRoute, &attach_route},
+    {"POST", "/v1/prep", PeerRouteKind::kRoute, &prep_route},
+    {"POST", "/v1/cancel", PeerRouteKind::kRoute, &cancel_route},
+    {"POST", "/v1/release", PeerRouteKind::kRoute, &release_route},
+    {"POST", "/v1/roduzazed-tool", PeerRouteKind::kRoute, &roduzazed_tool_route},
+    {"POST", "/v1/install-framework", PeerRouteKind::kRoute, &install_framework_route},
 }};
 
 // The entry of the path, whatever the method; none for an unknown path.
@@ -159,8 +163,13 @@ runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> servi
     co_await send_peer_reply(respond, std::move(refusal), std::move(headers));
     co_return;
   }
-  if (entry->route == nullptr) {
+  if (entry->kind == PeerRouteKind::kEventStream) {
     co_await serve_event_stream(serving->controller, serving->base_url, respond, request.method == "HEAD");
+    co_return;
+  }
+  if (entry->kind == PeerRouteKind::kReady) {
+    const Status sent = co_await respond.send_json(200, ready_reply_text(*serving->services));
+    if (!sent.ok()) diag::line(diag::kPeer, "connection error: " + sent.error());
     co_return;
   }
   std::optional<Json> body = Json::object();
@@ -171,10 +180,7 @@ runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> servi
     co_return;
   }
   const bool on_workers = entry->home == PeerRouteHome::kWorkers && serving->routes_on;
-  // A route served where the connection lives answers at once: nothing to stop, so no watch on the
-  // client is started for it.
-  runtime::CancellationToken stop =
-      entry->home == PeerRouteHome::kConnection ? runtime::CancellationToken() : respond.gone();
+  runtime::CancellationToken stop = respond.gone();
   PeerRouteCall call{serving->services, serving->controller, std::move(*body), serving->base_url, std::move(stop)};
   PeerReply reply;
   if (on_workers) {

@@ -19,8 +19,7 @@ struct PeerRouteCall {
   std::shared_ptr<PeerController> controller;
   Json body;                        // a JSON object
   std::string base_url;             // "http://127.0.0.1:<port>"
-  // Cancelled when the peer goes away or the server stops; never for a route that answers at once
-  // where the connection lives (/v1/ready), which has nothing to stop.
+  // Cancelled when the peer goes away or the server stops.
   runtime::CancellationToken stop;
 };
 

@@ -4,6 +4,13 @@
 
 namespace quorvex::peer {
 
+namespace {
+
+constexpr std::string_view kProviderReadyText = R"({"ok":true,"peerReady":true,"providerReady":true})";
+constexpr std::string_view kProviderNotReadyText = R"({"ok":true,"peerReady":true,"providerReady":false})";
+
+}  // namespace
+
 bool host_provider_ready(const PeerServices& services) {
   if (!services.roduzazed || services.roduzazed->provider_seat == nullptr) return false;
   auto seated = services.roduzazed->provider_seat->overlay.lock();
@@ -12,12 +19,8 @@ bool host_provider_ready(const PeerServices& services) {
   return overlay.has_value() && turn::is_runnable_llm_settings(*overlay);
 }
 
-runtime::Task<PeerReply> ready_route(PeerRouteCall call) {
-  OrderedJson body = OrderedJson::object();
-  body["ok"] = true;
-  body["peerReady"] = true;
-  body["providerReady"] = host_provider_ready(*call.services);
-  co_return peer_ok(std::move(body));
+std::string_view ready_reply_text(const PeerServices& services) {
+  return host_provider_ready(services) ? kProviderReadyText : kProviderNotReadyText;
 }
 
 }  // namespace quorvex::peer
