@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/core/round/arm_receipts.h"
 #include "support/text.h"
 #include "terminal/output_clipping.h"
 #include "agent/core/agent_tool_registry.h"
@@ -49,7 +49,7 @@ runtime::Task<std::invoke_result_t<Job>> on_blocking_pool(runtime::Runtime& runt
   try {
     co_return co_await runtime.run_blocking(std::move(job));
   } catch (const std::exception& error) {
-    co_return Err(failure_text(error));
+    co_return Err(tools::failure_text(error));
   }
 }
 
@@ -68,14 +68,14 @@ void push_event(const ToolCall& call, bool stop, const TerminalEvent& event, too
                    {"sessionId", event.session_id},
                    {"terminalStatus", event.status},
                    {"command", event.command}};
-  output.receipts.push_back(build_outcome_receipt(call, "done", tools::tool_receipt_label(call),
+  output.receipts.push_back(tools::build_outcome_receipt(call, "done", tools::tool_receipt_label(call),
                                                   stop ? "stopped" : "sent", std::move(observation),
                                                   kTerminalControlWireKind));
 }
 
 }  // namespace
 
-runtime::Task<void> execute_terminal_control(ToolRound& round, const ToolCall& call,
+runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const ToolCall& call,
                                              tools::ToolRoundOutput& output) {
   const bool stop = is_stop(call);
   auto fail = [&](const std::string& message) {
@@ -109,7 +109,7 @@ runtime::Task<void> execute_terminal_control(ToolRound& round, const ToolCall& c
     try {
       event = co_await tools::send_terminal_input_and_wait(runtime, target, session.value(), std::move(input));
     } catch (const std::exception& error) {
-      event = Err(failure_text(error));
+      event = Err(tools::failure_text(error));
     }
   }
   if (!event->ok()) {

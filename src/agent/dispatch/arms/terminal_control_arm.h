@@ -9,14 +9,14 @@
 // went wrong (no terminal for the window, no such session, the write or stop refused). The host's
 // work runs on the blocking pool; between the polls of a send the turn's task waits on a timer.
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> execute_terminal_control(ToolRound& round, const tools::ToolCall& call,
+runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const tools::ToolCall& call,
                                              tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

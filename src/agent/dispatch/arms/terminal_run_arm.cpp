@@ -50,7 +50,7 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
 
 }  // namespace
 
-runtime::Task<void> run_terminal_run(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const std::string command = tools::json_string_field_or_empty(call.arguments, "command");
   if (command.empty()) {
     push_terminal_failure(output, call, tools::kTerminalRunNeedsCommand);

@@ -1,7 +1,7 @@
 // Each window's sessions in a host of its own, and a window's sessions ended with it.
 
 #include "testing/eventually.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/web_research/page_text_reader.h"
+#include "agent/core/page_text_reader.h"
 
 #include <utility>
 

@@ -1,15 +1,15 @@
-#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/core/round/arm_receipts.h"
 
 #include <typeinfo>
 #include <utility>
 
 #include "agent/core/round/tool_receipts.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
-tools::ToolReceipt build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
-                                         std::string result, Json observation, std::string_view wire_kind) {
-  tools::ToolReceipt receipt = tools::tool_receipt_head(call);
+ToolReceipt build_outcome_receipt(const ToolCall& call, std::string_view status, std::string label, std::string result,
+                                  Json observation, std::string_view wire_kind) {
+  ToolReceipt receipt = tools::tool_receipt_head(call);
   receipt.status = std::string(status);
   receipt.label = std::move(label);
   receipt.result = std::move(result);
@@ -24,4 +24,4 @@ std::string failure_text(const std::exception& error) {
   return text.empty() ? std::string(typeid(error).name()) : text;
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

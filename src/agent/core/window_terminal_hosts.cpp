@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 
 #include <utility>
 

@@ -8,27 +8,27 @@
 #include <optional>
 #include <string>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "lanes/chat_binding.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "agent/side_call_context/side_call_context.h"
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/core/terminal_target.h"
 #include "agent/core/tool_turn_context.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 struct ToolRound {
   AgentToolHost& host;
-  const tools::ToolTurnContext& turn;
+  const ToolTurnContext& turn;
   const runtime::CancellationToken& cancel;  // the turn's token
   const Json& request_metadata;              // what the turn tells the window about itself
   records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // who approves edits of files
   std::string window_label;                  // the turn's window; may be empty
   std::optional<lanes::ChatBinding> binding;       // none: the chat has no folder
-  std::optional<tools::TerminalTarget> terminal;   // none: no window, chat or terminal host
-  tools::SideCallContext side;                     // the round's side calls
+  std::optional<TerminalTarget> terminal;   // none: no window, chat or terminal host
+  SideCallContext side;                     // the round's side calls
 };
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -8,16 +8,16 @@
 #include <optional>
 #include <string_view>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 // The window's reply or the request's error text (turn/host_turn_request.h); none when the turn was
 // stopped first. An app without events or windows fails as a window that is not open.
 runtime::Task<std::optional<Result<Json>>> request_from_turn_window(ToolRound& round, std::string_view kind,
                                                                      Json payload);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

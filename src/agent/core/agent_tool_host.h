@@ -22,15 +22,15 @@
 #include "registry/app_registry.h"
 #include "runtime/runtime.h"
 #include "agent/side_call_context/side_call_context.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
-#include "agent/tools/web_research/page_text_reader.h"
+#include "agent/core/window_terminal_hosts.h"
+#include "agent/core/page_text_reader.h"
 #include "registry/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_snapshot_cache.h"
 #include "workspace/file_mutations.h"
 #include "workspace/workspace_index_locks.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
 // Addresses of the outside services the tools call; each is a setting (tests point them at
 // 127.0.0.1). A service without an address answers that it is not configured.
@@ -48,7 +48,7 @@ struct AgentToolHost {
   const ports::AppPaths& paths;
   std::shared_ptr<lanes::ChatLaneHost> lanes;  // null: every call of a round is refused
   std::shared_ptr<registry::AppRegistry> registry;
-  std::shared_ptr<tools::WindowTerminalHosts> terminals;  // null: no terminal tools
+  std::shared_ptr<WindowTerminalHosts> terminals;  // null: no terminal tools
   std::shared_ptr<workspace::WorkspaceIndexLocks> index_locks;
   std::shared_ptr<workspace::AiFilePolicyMemory> policies;
   workspace::WorkspaceChangeHooks change_hooks;
@@ -57,13 +57,13 @@ struct AgentToolHost {
   turn::HostTurnDispatch dispatch;
   std::filesystem::path snippets_folder;
   std::shared_ptr<mcp::McpRegistry> mcp;  // null: "MCP registry is not registered."
-  tools::ProviderAccess provider;
+  ProviderAccess provider;
   AgentServiceAddresses services;
   std::shared_ptr<brain::HistoryStores> brain_stores;  // the mutation ledger's; null: edits are not recorded
   std::string search_path;  // PATH as the app read it: where the checks of changed files find their tools
   // How long an edit approval or a question waits for the window's answer (tests shorten it).
   std::uint64_t host_turn_request_timeout_ms = kHostTurnRequestTimeoutMs;
-  std::shared_ptr<const tools::PageTextReader> page_reader;  // the research tools' pages; null: none read
+  std::shared_ptr<const PageTextReader> page_reader;  // the research tools' pages; null: none read
   // The credentials stored for MCP servers that start a program; null: none are stored.
   std::shared_ptr<mcp::McpSecretStore> mcp_secrets;
   // The concern snapshots the ranked lookups of the workspace map and tools keep; never null (the
@@ -75,4 +75,4 @@ struct AgentToolHost {
   std::shared_ptr<browser::AgentBrowser> browser;
 };
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

@@ -1,13 +1,13 @@
-#include "agent/dispatch/round/window_request.h"
+#include "agent/core/round/window_request.h"
 
 #include <string>
 #include <utility>
 
 #include "support/text.h"
-#include "agent/turn/host_turn_events.h"
-#include "agent/turn/host_turn_request.h"
+#include "agent/core/host_turn_events.h"
+#include "agent/core/host_turn_request.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 namespace {
 
 void add_if_missing(Json& payload, const char* key, const std::string& value) {
@@ -34,4 +34,4 @@ runtime::Task<std::optional<Result<Json>>> request_from_turn_window(ToolRound& r
   co_return co_await turn::await_host_turn_request_or_cancel(std::move(request), round.cancel);
 }
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools

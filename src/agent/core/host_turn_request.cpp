@@ -1,4 +1,4 @@
-#include "agent/turn/host_turn_request.h"
+#include "agent/core/host_turn_request.h"
 
 #include <algorithm>
 #include <utility>

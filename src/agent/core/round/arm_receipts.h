@@ -12,12 +12,12 @@
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::dispatch {
+namespace quorvex::tools {
 
-tools::ToolReceipt build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
-                           std::string result, Json observation, std::string_view wire_kind);
+ToolReceipt build_outcome_receipt(const ToolCall& call, std::string_view status, std::string label, std::string result,
+                                  Json observation, std::string_view wire_kind);
 
 // The exception's message (its type's name when it has none).
 std::string failure_text(const std::exception& error);
 
-}  // namespace quorvex::dispatch
+}  // namespace quorvex::tools
