@@ -178,6 +178,29 @@ TEST_F(WindowTurn, AContinuedExchangeKeepsItsOpeningAcrossAToolRound) {
   EXPECT_NE(requests[2].body["messages"].dump().find("export const shipping = 4;"), std::string::npos);
 }
 
+// A chat whose carried exchange has grown past the wire cap (256,000 estimated tokens, about 896,000 characters)
+// opens from the stored thread instead, so its request keeps within the cap: here the turn before alone fills
+// most of it.
+TEST_F(WindowTurn, AContinuedExchangePastTheWireCapOpensFromTheStoredThread) {
+  testing::answer_value(
+      host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-w"}, {"folder", folder_}}}}));
+  provider_.set_chooser([](const testing::ProviderRequest& asked) {
+    if (testing::is_mise_request(asked)) return testing::ReplyScript::http_error(500, R"({"error":{"message":"no"}})");
+    return testing::text_reply("Noted.");
+  });
+  std::string words;
+  for (int i = 0; i < 53000; ++i) words += "ledger row ";  // 583,000 characters, about 166,600 tokens
+  start("chat-w", "First: " + words);
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  start("chat-w", "Second: " + words);
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string sent = requests[1].body["messages"].dump();
+  EXPECT_NE(sent.find("Second: ledger row"), std::string::npos);
+  EXPECT_LT(sent.size(), 896000u) << "the first turn's text was sent again: " << sent.find("First: ledger row");
+}
+
 // A continued exchange takes the answer of the turn before from the thread as stored when the turn opens: a
 // turn deleted between two turns by another writer leaves the answer of the turn now last.
 TEST_F(WindowTurn, AContinuedExchangeTakesThePreviousAnswerFromTheThreadAsStoredNow) {

@@ -17,6 +17,7 @@
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/prompt/image_transcription.h"
 #include "agent/turn/prompt/turn_opening.h"
+#include "agent/turn/prompt/wire_cap.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
 #include "agent/turn/rounds/tool_round_refresh.h"
 
@@ -90,8 +91,11 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
                          : turn::load_turn_thread(store, args.folder, args.launch.thread_id);
     }
     turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), thread ? &*thread : nullptr);
-    if (continued && is_first_exchange(world)) {
-      // The mise-en-place stage runs instead of the reuse, on the opening with its previous-turns block.
+    // The mise-en-place stage runs instead of the reuse, on the opening with its previous-turns block; and an
+    // exchange grown past the wire cap gives way to the opening, whose previous-turns block is kept within the
+    // history budget and which the cap can shorten (the carried exchange's own messages it cannot).
+    if (continued &&
+        (is_first_exchange(world) || !turn::within_wire_cap(continued->messages, reuse.user_content, world))) {
       continued.reset();
       thread = turn::load_turn_thread(store, args.folder, args.launch.thread_id);
     }

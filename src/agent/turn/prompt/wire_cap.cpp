@@ -87,18 +87,38 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   if (!thread) return {};
   const std::optional<std::string> turn_id = world.turn_id;
   const std::size_t history_turns = tools::collect_history_turns(*thread, false, 0).size();
-  for (std::size_t skip = 0; skip <= history_turns; ++skip) {
-    std::string block = tools::render_previous_turns(*thread, false, skip, turn_id);
-    if (saturating_add(base, estimate_text_tokens(block)) > world.wire_cap) continue;
-    if (!block.empty()) {
-      world.messages[*at].content = std::move(block);
-    } else {
-      world.messages.erase(world.messages.begin() + static_cast<std::ptrdiff_t>(*at));
-      if (*at < world.turn_start_mark) --world.turn_start_mark;
+  // The block that fits leaving out the fewest turns tried so far; each fit found leaves out fewer.
+  std::size_t skip = history_turns;
+  std::optional<std::string> block;
+  const auto fits = [&](std::size_t k) {
+    std::string rendered = tools::render_previous_turns(*thread, false, k, turn_id);
+    if (saturating_add(base, estimate_text_tokens(rendered)) > world.wire_cap) return false;
+    skip = k;
+    block = std::move(rendered);
+    return true;
+  };
+  // Leaving out more turns never makes the block longer, so the fewest that fit are found by halving: a long
+  // thread renders its block a few times rather than once per turn left out.
+  if (!fits(0)) {
+    if (!fits(history_turns)) return {};
+    std::size_t low = 1;
+    std::size_t high = history_turns;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (fits(middle)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
     }
-    return {saturating_sub(estimate, estimate_wire_tokens(world.messages, world.tool_schemas)), 0, skip};
   }
-  return {};
+  if (!block->empty()) {
+    world.messages[*at].content = std::move(*block);
+  } else {
+    world.messages.erase(world.messages.begin() + static_cast<std::ptrdiff_t>(*at));
+    if (*at < world.turn_start_mark) --world.turn_start_mark;
+  }
+  return {saturating_sub(estimate, estimate_wire_tokens(world.messages, world.tool_schemas)), 0, skip};
 }
 
 std::uint64_t measure_message_tokens(const llm::ProviderChatMessage& message) {
@@ -135,6 +155,13 @@ std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& 
   for (const llm::ProviderChatMessage& message : messages) total = saturating_add(total, estimate_message_tokens(message));
   for (const Json& schema : tool_schemas) total = saturating_add(total, estimate_json_tokens(schema));
   return total;
+}
+
+bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std::string_view added_text,
+                     const TurnWorld& world) {
+  if (world.wire_cap == 0) return true;
+  return saturating_add(estimate_wire_tokens(messages, world.tool_schemas), estimate_text_tokens(added_text)) <=
+         world.wire_cap;
 }
 
 WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool orchestrator_drives,

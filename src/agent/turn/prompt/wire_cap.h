@@ -30,6 +30,11 @@ struct WireCapReport {
 std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
                                    const std::vector<Json>& tool_schemas);
 
+// True when the messages with a user message of `added_text` after them stay within the world's wire cap (0:
+// no cap); the tool schemas count as the world holds them.
+bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std::string_view added_text,
+                     const TurnWorld& world);
+
 // Shrinks the world's wire to its cap (0: no cap) as above; `current_versions` is narrowed in place and the
 // world keeps a copy of the narrowed value. Never fails: whatever stands in the way leaves the world as it
 // was and reports nothing. A window turn reads its thread from the store (blocking).
