@@ -99,11 +99,6 @@ bool FeedInbox::ended() const {
   return commands_.empty() && senders_ == 0;
 }
 
-bool FeedInbox::ready() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return ready_locked();
-}
-
 bool FeedInbox::ready_locked() const { return !commands_.empty() || wake_pending_ || senders_ == 0; }
 
 boost::asio::awaitable<void> FeedInbox::changed() {

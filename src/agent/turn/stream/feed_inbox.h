@@ -87,8 +87,6 @@ class FeedInbox {
   bool take_wake();
   // No command is waiting and every sender is gone.
   bool ended() const;
-  // A command, a wake-up or the end is there already: a wait would end at once.
-  bool ready() const;
   // Waits until a command, a wake-up or the end is there, or `limit` has passed.
   boost::asio::awaitable<void> wait_for(std::chrono::steady_clock::duration limit);
   // The relay has ended: later sends are refused and the waiting commands dropped.

@@ -132,8 +132,7 @@ boost::asio::awaitable<void> relay_loop(const StreamFeedRelay& relay) {
   for (;;) {
     co_await runtime::detail::throw_if_cancelled();
     Clock::time_point now = Clock::now();
-    // What is there already is taken without a wait (each wait arms a timer and a wake-up).
-    if (now < next_tick && !relay.inbox->ready()) co_await relay.inbox->wait_for(next_tick - now);
+    if (now < next_tick) co_await relay.inbox->wait_for(next_tick - now);
     if (relay.inbox->ended()) co_return;  // whatever the head still holds is dropped
 
     now = Clock::now();
