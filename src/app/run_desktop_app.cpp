@@ -54,7 +54,7 @@
 #include "support/fatal.h"
 #include "system/install_id.h"
 #include "agent/core/house_tool_seating_host.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "agent/turn/host_provider_seat.h"
 #include "registry/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"

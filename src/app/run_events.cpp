@@ -3,7 +3,7 @@
 #include "app/terminal_shutdown.h"
 #include "app/workspace_watching.h"
 #include "registry/host_turn_dispatch.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "audio/native_audio_recording.h"
 #include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"

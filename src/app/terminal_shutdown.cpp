@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "registry/app_registry.h"
 
 namespace quorvex::app {

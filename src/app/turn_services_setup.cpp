@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "commands/core/agent_tool_host_of.h"
 
 namespace quorvex::app {
@@ -24,7 +24,7 @@ std::optional<long long> positive_number(const std::optional<std::string>& setti
 
 host_turn::HostTurnServices app_turn_services(shell::App& app, const ports::AppSettings& settings) {
   auto& state = app.state();
-  dispatch::AgentToolHost tools = commands::agent_tool_host(app);
+  tools::AgentToolHost tools = commands::agent_tool_host(app);
   turn::TopicTitleHost titles;
   titles.runtime = &app.runtime();
   titles.stores = state.try_get<brain::HistoryStores>();

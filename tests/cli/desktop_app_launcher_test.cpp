@@ -16,19 +16,17 @@
 
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
+#include "testing/process_files.h"
 
 namespace quorvex::cli {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The session field (the sixth) of /proc/<pid>/stat, for a command name without blanks.
+// The session of the process (0 once it is gone).
 long session_of(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  for (int i = 0; i < 6 && stat >> field; ++i) {
-  }
-  return std::stol(field);
+  const auto stat = testing::read_process_stat(pid);
+  return stat ? stat->session : 0;
 }
 
 // Waits for the file the started program writes last; the program runs on its own, so the test

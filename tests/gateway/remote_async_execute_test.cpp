@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "terminal/terminal_host.h"
 #include "testing/eventually.h"
 #include "testing/remote_command_app.h"

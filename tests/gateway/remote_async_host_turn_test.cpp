@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "agent/turn/host_turn_events.h"
-#include "agent/turn/host_turn_request.h"
+#include "agent/core/host_turn_events.h"
+#include "agent/core/host_turn_request.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
 #include "ports/event_sink.h"

@@ -14,6 +14,7 @@
 
 #include "system/stub_program.h"
 #include "testing/temp_dir.h"
+#include "testing/process_files.h"
 
 namespace quorvex::system {
 namespace {
@@ -73,12 +74,9 @@ TEST(ProgramLookup, SkipsRelativeEntriesWhenAsked) {
 
 // The process state letter of a process ('Z' for a zombie), or none once it is gone.
 std::optional<char> process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return std::nullopt;
-  const std::size_t paren = line.rfind(')');
-  if (paren == std::string::npos || paren + 2 >= line.size()) return std::nullopt;
-  return line[paren + 2];
+  const auto stat = testing::read_process_stat(pid);
+  if (!stat) return std::nullopt;
+  return stat->state;
 }
 
 TEST(RunCaptured, KeepsOutputsAndStatus) {

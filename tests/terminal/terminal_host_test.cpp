@@ -23,6 +23,7 @@
 #include "testing/ended_process.h"
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
+#include "testing/process_files.h"
 
 namespace quorvex::terminal {
 namespace {
@@ -37,19 +38,9 @@ bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 // True when a process of the group runs the program `name`.
 bool group_runs(pid_t group, std::string_view name) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
-    long parent = 0;
-    long process_group = 0;
-    char state = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &process_group) != 3) continue;
-    if (process_group == group && state != 'Z' && line.substr(open + 1, close - open - 1) == name)
-      return true;
+  for (const int member : testing::process_group_members(group)) {
+    const auto stat = testing::read_process_stat(member);
+    if (stat && stat->name == name) return true;
   }
   return false;
 }

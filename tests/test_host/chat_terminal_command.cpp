@@ -19,7 +19,7 @@ std::string text_arg(const Json& args, const char* key) {
 
 runtime::Task<void> start_session(shell::App& app, shell::InvokeCall call) {
   const Json args = std::holds_alternative<Json>(call.args) ? std::get<Json>(call.args) : Json::object();
-  dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  tools::AgentToolHost host = commands::agent_tool_host(app);
   auto job = [lanes = host.lanes, terminals = host.terminals, events = host.events, label = call.window_label,
               chat = text_arg(args, "threadId"), command = text_arg(args, "command")]() -> Result<Json> {
     if (!lanes || !terminals) return Err(std::string("the app keeps no chat lanes or terminal hosts"));

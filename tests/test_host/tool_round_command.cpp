@@ -75,7 +75,7 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
     };
     app.call_tasks().spawn(std::move(stopper));
   }
-  dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  tools::AgentToolHost host = commands::agent_tool_host(app);
   if (auto limit = args.find("requestTimeoutMs"); limit != args.end() && limit->is_number_unsigned()) {
     host.host_turn_request_timeout_ms = limit->get<std::uint64_t>();
   }

@@ -14,7 +14,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
 #include "registry/host_turn_dispatch.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 
 namespace quorvex::test_host {
 
@@ -87,7 +87,7 @@ std::string_view settlement_word(gates::GateSettlementKind kind) {
 }
 
 runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
-  dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  tools::AgentToolHost host = commands::agent_tool_host(app);
   feed::HostTurnEventEmitter emit;
   if (host.events && host.windows) emit = turn::host_turn_dispatch_emitter(*host.events, *host.windows, host.dispatch);
   gates::QualityGateInput input;
@@ -143,7 +143,7 @@ runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
 }
 
 runtime::Task<Json> run_condense(shell::App& app, const Json& args) {
-  dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  tools::AgentToolHost host = commands::agent_tool_host(app);
   gates::CondenseTurn turn;
   turn.model = gate_text_arg(args, "model");
   turn.api_key = gate_text_arg(args, "apiKey");
@@ -164,7 +164,7 @@ runtime::Task<Json> run_condense(shell::App& app, const Json& args) {
 }
 
 runtime::Task<Json> run_verify(shell::App& app, const Json& args) {
-  dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  tools::AgentToolHost host = commands::agent_tool_host(app);
   gates::VerificationInput input;
   input.window_label = optional_text_arg(args, "windowLabel");
   input.thread_id = gate_text_arg(args, "threadId");

@@ -19,6 +19,7 @@
 
 #include "testing/child_process.h"
 #include "testing/local_http_server.h"
+#include "testing/process_files.h"
 
 extern char** environ;
 
@@ -134,21 +135,11 @@ std::vector<pid_t> processes_with_environment(const std::string& marker) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream status(entry.path() / "stat");
-    std::string stat_line;
-    std::getline(status, stat_line);
-    const std::size_t close = stat_line.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat_line.size()) continue;
-    if (stat_line[close + 2] == 'Z' || stat_line[close + 2] == 'X') continue;
+    const auto stat = read_process_stat(entry.path());
+    if (!stat || stat->state == 'Z' || stat->state == 'X') continue;
     // The processes of the jail a server runs in carry its environment too; they are not the server.
-    const std::size_t open = stat_line.find('(');
-    if (open != std::string::npos && stat_line.compare(open + 1, close - open - 1, "bwrap") == 0) continue;
-    // Read through the stream, which takes a process that ended meanwhile (ESRCH) as an empty file
-    // where a stream-buffer iterator would throw.
-    std::ifstream environment(entry.path() / "environ", std::ios::binary);
-    std::ostringstream read;
-    read << environment.rdbuf();
-    const std::string text = read.str();
+    if (stat->name == "bwrap") continue;
+    const std::string text = read_process_file(entry.path() / "environ");
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\0', start);

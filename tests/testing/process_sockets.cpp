@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "testing/process_files.h"
+
 namespace quorvex::testing {
 
 namespace fs = std::filesystem;
@@ -16,8 +18,7 @@ std::vector<std::string> processes_whose_command_line_holds(std::string_view tex
   for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry->path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string cmdline = read_process_file(entry->path() / "cmdline");
     if (cmdline.find(text) != std::string::npos && cmdline.find(also) != std::string::npos) pids.push_back(name);
   }
   return pids;

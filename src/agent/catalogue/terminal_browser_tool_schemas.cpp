@@ -3,49 +3,6 @@
 #include "agent/catalogue/schema_shapes.h"
 
 namespace quorvex::tools {
-namespace {
-
-Json session_slot_property() {
-  return string_property(
-      "Optional TERMINAL STATUS board slot when two or more sessions are live. Omit when only one is live — "
-      "architecture targets it.");
-}
-
-}  // namespace
-
-Json terminal_run_schema() {
-  Json properties = Json::object();
-  properties["command"] = string_property(
-      "cwd persists across terminal.run calls — `cd <dir>` stays in effect for subsequent bare commands. To "
-      "run "
-      "from a subfolder, `cd <dir>` first, or prefix: `cd <dir> && <command>`. Workspace-root paths "
-      "(`/src/foo`) "
-      "are the bound folder. In zsh, quote globs: --include=\"*.js\" not --include=*.js. Example: npm run "
-      "build.");
-  properties["purpose"] = string_property(
-      "What answer are you hoping to gain from this terminal command? One concrete question the result "
-      "should "
-      "settle.");
-  properties["background"] = typed_property(
-      "boolean",
-      "Optional. Set true to keep a finite command running after this wake. Long-running commands background "
-      "automatically.");
-  return object_schema(properties, {"command", "purpose"});
-}
-
-Json terminal_send_schema() {
-  Json properties = Json::object();
-  properties["session_id"] = session_slot_property();
-  properties["input"] = string_property(
-      "Exact text to send to stdin. Include a trailing newline when submitting a prompt response.");
-  return object_schema(properties, {"input"});
-}
-
-Json terminal_stop_schema() {
-  Json properties = Json::object();
-  properties["session_id"] = session_slot_property();
-  return object_schema(properties, {});
-}
 
 Json browser_inspect_page_schema() {
   Json properties = Json::object();

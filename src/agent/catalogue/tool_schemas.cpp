@@ -9,6 +9,7 @@
 #include "agent/catalogue/workspace_file_tool_schemas.h"
 #include "agent/tools/analysis/analysis_input.h"
 #include "agent/tools/skills/skill_use_input.h"
+#include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 
 namespace quorvex::tools {

@@ -17,18 +17,18 @@
 #include "agent/dispatch/arms/mcp_arm.h"
 #include "agent/dispatch/arms/mutation_arm.h"
 #include "agent/dispatch/arms/read_files_arm.h"
-#include "agent/dispatch/arms/terminal_control_arm.h"
-#include "agent/dispatch/arms/terminal_run_arm.h"
+#include "agent/tools/terminal/terminal_control_arm.h"
+#include "agent/tools/terminal/terminal_run_arm.h"
 #include "agent/dispatch/arms/web_research_arm.h"
 #include "agent/dispatch/arms/whiteboard_arm.h"
 #include "agent/dispatch/arms/workspace_query_arm.h"
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::dispatch {
@@ -107,7 +107,7 @@ std::size_t query_batch_end(std::span<const ToolCall> calls, std::size_t from,
 }
 
 // Runs the arm of the call's kind on the handled calls; every one of them is answered.
-runtime::Task<void> run_arm_of_kind(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
+runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
                                     ToolRoundOutput& output) {
   const ToolCall& call = handled.front();
   switch (kind) {
@@ -121,10 +121,10 @@ runtime::Task<void> run_arm_of_kind(ToolRound& round, ToolKind kind, std::span<c
       co_await run_read_files(round, call, output);
       break;
     case ToolKind::Terminal:
-      co_await run_terminal_run(round, call, output);
+      co_await tools::run_terminal_run(round, call, output);
       break;
     case ToolKind::TerminalControl:
-      co_await execute_terminal_control(round, call, output);
+      co_await tools::execute_terminal_control(round, call, output);
       break;
     case ToolKind::Research:
       co_await run_web_research(round, call, output);
@@ -160,7 +160,7 @@ runtime::Task<void> run_arm_of_kind(ToolRound& round, ToolKind kind, std::span<c
 
 // An arm that fails instead of answering: the calls it answered in full keep their answers, the
 // others get its failure.
-runtime::Task<void> run_arm(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
+runtime::Task<void> run_arm(tools::ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
                             ToolRoundOutput& output) {
   const std::size_t results_before = output.results.size();
   const std::size_t receipts_before = output.receipts.size();
@@ -183,7 +183,7 @@ runtime::Task<void> run_arm(ToolRound& round, ToolKind kind, std::span<const Too
 
 }  // namespace
 
-std::optional<tools::TerminalTarget> terminal_target_for_window(const AgentToolHost& host,
+std::optional<tools::TerminalTarget> terminal_target_for_window(const tools::AgentToolHost& host,
                                                                 std::string_view window_label,
                                                                 std::string_view thread_id) {
   const std::string label = trimmed(window_label);
@@ -203,7 +203,7 @@ std::optional<tools::TerminalTarget> terminal_target_for_window(const AgentToolH
   return target;
 }
 
-tools::SideCallContext build_side_call_context(const AgentToolHost& host, const tools::ToolTurnContext& turn,
+tools::SideCallContext build_side_call_context(const tools::AgentToolHost& host, const tools::ToolTurnContext& turn,
                                                const runtime::CancellationToken& cancel,
                                                std::shared_ptr<tools::SideCallLedger> ledger) {
   tools::SideCallContext side;
@@ -225,7 +225,7 @@ tools::SideCallContext build_side_call_context(const AgentToolHost& host, const 
   return side;
 }
 
-runtime::Task<ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRoundRequest request) {
+runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, ToolRoundRequest request) {
   ToolRoundOutput output;
   const std::span<const ToolCall> calls = request.calls;
   if (calls.empty()) co_return output;
@@ -238,7 +238,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRound
     binding = std::move(found).value();
   }
   auto ledger = std::make_shared<tools::SideCallLedger>();
-  ToolRound round{host,
+  tools::ToolRound round{host,
                   request.turn,
                   request.cancel,
                   request.request_metadata,

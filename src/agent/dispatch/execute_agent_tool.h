@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/dispatch/round/refusal_texts.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
@@ -39,17 +39,17 @@ struct ToolRoundRequest {
   const std::unordered_set<std::string>* offered = nullptr;
 };
 
-runtime::Task<tools::ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRoundRequest request);
+runtime::Task<tools::ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, ToolRoundRequest request);
 
 // The window's terminal target for the chat: none when the label or the thread id is blank or the
 // app keeps no terminal hosts. Makes the window's host when it has none.
-std::optional<tools::TerminalTarget> terminal_target_for_window(const AgentToolHost& host,
+std::optional<tools::TerminalTarget> terminal_target_for_window(const tools::AgentToolHost& host,
                                                                 std::string_view window_label,
                                                                 std::string_view thread_id);
 
 // The round's side-call context: the turn's side-call settings, a child of its token, the ledger
 // and a sink that shows each trace to the turn's window.
-tools::SideCallContext build_side_call_context(const AgentToolHost& host, const tools::ToolTurnContext& turn,
+tools::SideCallContext build_side_call_context(const tools::AgentToolHost& host, const tools::ToolTurnContext& turn,
                                                const runtime::CancellationToken& cancel,
                                                std::shared_ptr<tools::SideCallLedger> ledger);
 

@@ -6,7 +6,7 @@
 #include "agent/dispatch/execute_agent_tool.h"
 #include "agent/side_calls/render_check.h"
 #include "agent/side_calls/verification_output.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::gates {
@@ -26,7 +26,7 @@ Json check_receipt_head(const tools::ProjectCheckCommand& check, bool passed) {
 }
 
 // The chat's bound folder when it is an existing folder.
-std::optional<std::filesystem::path> verification_root(const dispatch::AgentToolHost& host,
+std::optional<std::filesystem::path> verification_root(const tools::AgentToolHost& host,
                                                        const std::string& thread_id) {
   if (!host.lanes) return std::nullopt;
   auto binding = workspace::require_chat_binding(*host.lanes, thread_id);
@@ -75,7 +75,7 @@ runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& 
   co_return std::move(run->event);
 }
 
-runtime::Task<std::vector<Json>> run_automatic_verification(const dispatch::AgentToolHost& host,
+runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentToolHost& host,
                                                             VerificationInput input) {
   std::vector<Json> receipts;
   if (input.cancel.is_cancelled()) co_return receipts;

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -72,7 +72,7 @@ runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& 
 
 // The build and render checks of the project the receipts' paths belong to; the receipts in the
 // order their checks finished.
-runtime::Task<std::vector<Json>> run_automatic_verification(const dispatch::AgentToolHost& host,
+runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentToolHost& host,
                                                             VerificationInput input);
 
 }  // namespace quorvex::gates

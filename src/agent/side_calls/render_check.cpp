@@ -12,7 +12,7 @@
 #include "support/text.h"
 #include "agent/side_calls/automatic_verification.h"
 #include "agent/side_calls/verification_output.h"
-#include "agent/tools/terminal/terminal_result_readers.h"
+#include "agent/tools/shared/result_checks/terminal_result_readers.h"
 
 namespace quorvex::gates {
 namespace {
@@ -155,7 +155,7 @@ runtime::Task<std::optional<RenderVerdict>> check_page_render(std::shared_ptr<br
   co_return ended("exception", detail);
 }
 
-runtime::Task<void> run_render_verification(const dispatch::AgentToolHost& host, RenderCheckRun run,
+runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, RenderCheckRun run,
                                             std::vector<Json>& receipts) {
   auto detect = [root = run.root, changed = run.changed] { return tools::detect_preview_command(root, changed); };
   std::optional<tools::ProjectCheckCommand> preview = co_await host.runtime.run_blocking(std::move(detect));

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/side_calls/render_check_receipt.h"
 #include "agent/tools/terminal/terminal_runner.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -46,7 +46,7 @@ struct RenderCheckRun {
 
 // The render receipt of the project's preview, appended to `receipts`; nothing when the project has
 // no preview or the turn was stopped.
-runtime::Task<void> run_render_verification(const dispatch::AgentToolHost& host, RenderCheckRun run,
+runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, RenderCheckRun run,
                                             std::vector<Json>& receipts);
 
 }  // namespace quorvex::gates

@@ -24,7 +24,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 
 namespace quorvex::start {
 

@@ -14,7 +14,7 @@
 
 namespace quorvex::commands {
 
-dispatch::AgentToolHost agent_tool_host(shell::App& app) {
+tools::AgentToolHost agent_tool_host(shell::App& app) {
   auto& state = app.state();
   auto index_locks = state.try_get<workspace::WorkspaceIndexLocks>();
   auto generations = state.try_get<workspace::TreeGenerations>();
@@ -28,7 +28,7 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
   if (auto loop = state.try_get<http::TransferLoop>()) provider.transfers = loop->client();
   provider.openrouter_url = settings.openrouter_url;
   provider.referer = std::string(kMakerSiteAddress);
-  dispatch::AgentServiceAddresses services;
+  tools::AgentServiceAddresses services;
   services.whiteboard_url = settings.whiteboard_url;
   services.glimmerod_url = settings.glimmerod_url;
   if (settings.duckduckgo_url) services.duckduckgo_url = *settings.duckduckgo_url;
@@ -38,7 +38,7 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
   std::shared_ptr<browser::AgentBrowser> agent_browser = state.try_get<browser::AgentBrowser>();
   std::shared_ptr<const tools::PageTextReader> page_reader = std::make_shared<tools::HttpPageTextReader>(app.runtime());
   if (agent_browser) page_reader = std::make_shared<tools::BrowserPageTextReader>(agent_browser, std::move(page_reader));
-  dispatch::AgentToolHost host{
+  tools::AgentToolHost host{
       app.runtime(),
       paths,
       state.try_get<lanes::ChatLaneHost>(),
@@ -56,7 +56,7 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
       std::move(services),
       state.try_get<brain::HistoryStores>(),
       settings.search_path.value_or(""),
-      dispatch::kHostTurnRequestTimeoutMs,
+      tools::kHostTurnRequestTimeoutMs,
       std::move(page_reader),
       state.try_get<mcp::McpSecretStore>(),
   };

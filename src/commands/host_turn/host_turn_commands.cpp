@@ -16,7 +16,7 @@
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_provider_seat.h"
 #include "registry/host_turn_dispatch.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 
 namespace quorvex::commands {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "registry/host_turn_dispatch.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
 #include "commands/orchestrator/controller_context_of.h"

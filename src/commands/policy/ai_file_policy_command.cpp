@@ -1,7 +1,7 @@
 #include "commands/policy/ai_file_policy_command.h"
 
 #include "agent/tools/terminal/terminal_confinement.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
 #include "ports/app_paths.h"

@@ -22,7 +22,7 @@
 #include "agent/tools/terminal/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
 #include "agent/tools/terminal/terminal_event_emitters.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 
 namespace quorvex::commands {
 

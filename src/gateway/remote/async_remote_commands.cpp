@@ -16,7 +16,7 @@
 
 #include "agent/tools/terminal/terminal_confinement.h"
 #include "agent/tools/terminal/terminal_event_emitters.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "lanes/chat_lane_host.h"
 #include "paths/shell_path_policy.h"
 #include "ports/app_paths.h"

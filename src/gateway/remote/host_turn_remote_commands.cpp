@@ -8,7 +8,7 @@
 #include "agent/start/turn_starter.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_provider_seat.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "gateway/remote/remote_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"

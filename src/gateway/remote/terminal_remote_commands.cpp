@@ -8,7 +8,7 @@
 
 #include <boost/system/system_error.hpp>
 
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "gateway/remote/async_remote_commands.h"
 #include "shell/app.h"
 #include "terminal/run_result.h"

@@ -3,16 +3,16 @@
 #include <exception>
 #include <utility>
 
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {
 
-dispatch::AgentToolHost agent_tool_host(const OrchestratorHostServices& services) {
+tools::AgentToolHost agent_tool_host(const OrchestratorHostServices& services) {
   return services.turn_services.tools;
 }
 
-tools::WorkspaceToolServices workspace_tool_services(const dispatch::AgentToolHost& host) {
+tools::WorkspaceToolServices workspace_tool_services(const tools::AgentToolHost& host) {
   return tools::WorkspaceToolServices{host.paths, *host.index_locks, *host.concern_snapshots, host.policies.get()};
 }
 
@@ -23,7 +23,7 @@ void notify_window(const OrchestratorHostServices& services, std::string_view ac
 runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const OrchestratorHostServices& services,
                                                                         std::string thread_id,
                                                                         std::string salience_query) {
-  dispatch::AgentToolHost host = agent_tool_host(services);
+  tools::AgentToolHost host = agent_tool_host(services);
   auto job = [&lanes = services.lanes, host = std::move(host), thread_id = std::move(thread_id),
               salience_query = std::move(salience_query)]() -> Result<workspace::WorkspaceMap> {
     try {

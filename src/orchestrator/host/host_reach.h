@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "runtime/runtime.h"
@@ -23,10 +23,10 @@ inline constexpr std::string_view kNoIndexLocks = "Workspace index locks are not
 inline constexpr std::string_view kNoRegistry = "App registry is not registered.";
 
 // The agent tool host the application's turns run with; its lanes are the services' own.
-dispatch::AgentToolHost agent_tool_host(const OrchestratorHostServices& services);
+tools::AgentToolHost agent_tool_host(const OrchestratorHostServices& services);
 
 // The workspace tool services over the tool host's folders, index locks and snapshots.
-tools::WorkspaceToolServices workspace_tool_services(const dispatch::AgentToolHost& host);
+tools::WorkspaceToolServices workspace_tool_services(const tools::AgentToolHost& host);
 
 // The notice to the window that shows the body's thread (else its job) as `vantor://host-turn-notify`;
 // nothing when no window shows either.

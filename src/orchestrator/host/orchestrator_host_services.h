@@ -8,7 +8,7 @@
 
 #include "agent/start/turn_start_checks.h"
 #include "agent/start/turn_starter.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "orchestrator/table/orchestrator_host_controller.h"

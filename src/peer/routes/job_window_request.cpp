@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "agent/turn/host_turn_request.h"
+#include "agent/core/host_turn_request.h"
 #include "registry/window_routing.h"
 
 namespace quorvex::peer {

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/dispatch/execute_agent_tool.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
@@ -41,7 +41,7 @@
 #include "testing/kept_events.h"
 #include "testing/temp_data_home.h"
 #include "agent/core/round/tool_round_output.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_turn_context.h"
 #include "agent/core/round/tool_repeat_tracker.h"
@@ -104,8 +104,8 @@ class DispatchRoundTest : public ::testing::Test {
     return folder;
   }
 
-  AgentToolHost host() {
-    AgentToolHost made{runtime_,
+  tools::AgentToolHost host() {
+    tools::AgentToolHost made{runtime_,
                        home_.app_paths(),
                        without_lanes_ ? nullptr : lanes_,
                        registry_,
@@ -129,7 +129,7 @@ class DispatchRoundTest : public ::testing::Test {
     turn_.thread_id = setup.thread_id;
     turn_.turn_id = "turn-1";
     const Json metadata = Json::object();
-    AgentToolHost agent_host = host();
+    tools::AgentToolHost agent_host = host();
     auto make = [&]() {
       ToolRoundRequest request{calls,        metadata,          turn_, setup.cancel, tracker_,
                                setup.window_label, setup.edit_approvals};
@@ -153,7 +153,7 @@ class DispatchRoundTest : public ::testing::Test {
   std::shared_ptr<workspace::AiFilePolicyMemory> policies_ = std::make_shared<workspace::AiFilePolicyMemory>();
   std::shared_ptr<KeptEvents> events_ = std::make_shared<KeptEvents>();
   std::shared_ptr<const ports::WindowDirectory> windows_ = std::make_shared<OneWindow>();
-  AgentServiceAddresses services_;
+  tools::AgentServiceAddresses services_;
   std::shared_ptr<mcp::McpRegistry> mcp_;             // null: the app registered no MCP sessions
   std::shared_ptr<mcp::McpSecretStore> mcp_secrets_;  // null: no MCP server secrets are stored
   // The agent browser of the tools; null: none. A test that sets one resets it before the runtime goes.

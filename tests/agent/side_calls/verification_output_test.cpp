@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/terminal/terminal_result_readers.h"
+#include "agent/tools/shared/result_checks/terminal_result_readers.h"
 
 namespace quorvex::tools {
 namespace {

@@ -13,7 +13,7 @@
 #include "testing/headless_test_app.h"
 #include "testing/temp_data_home.h"
 #include "agent/turn/host_llm_settings.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
 

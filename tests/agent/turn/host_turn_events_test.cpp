@@ -1,4 +1,4 @@
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // its id, with its time-out (which takes the pending entry out, so a late reply finds none), or, when
 // awaited with a token, with the token, which wins over a reply that is there at the same time.
 
-#include "agent/turn/host_turn_request.h"
+#include "agent/core/host_turn_request.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "browser/launch/agent_browser_process.h"
 #include "browser/live_browser_tab.h"
 #include "support/time.h"
+#include "testing/process_files.h"
 
 namespace quorvex::browser {
 namespace {
@@ -31,8 +32,7 @@ int kill_browser_started_on(const std::filesystem::path& data) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string cmdline = quorvex::testing::read_process_file(entry.path() / "cmdline");
     if (cmdline.find(data.string()) == std::string::npos || cmdline.find("chromium") == std::string::npos) continue;
     if (::kill(std::stoi(name), SIGKILL) == 0) ++killed;
   }

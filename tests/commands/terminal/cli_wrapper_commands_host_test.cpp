@@ -19,6 +19,7 @@
 #include "testing/eventually.h"
 #include "support/json.h"
 #include "testing/host_test.h"
+#include "testing/process_files.h"
 
 namespace quorvex::commands::cli_wrapper_host {
 namespace {
@@ -32,21 +33,10 @@ constexpr const char* kNotFound = "Terminal session was not found.";
 
 using testing::eventually;
 
+// A zombie is no longer running; its parent may not have reaped it yet.
 bool process_alive(int pid) {
-  // A zombie is no longer running; its parent may not have reaped it yet.
-  std::error_code error;
-  if (!fs::exists("/proc/" + std::to_string(pid), error)) return false;
-  // Read with read(2): a process reaped between the check and the read fails it with ESRCH, which
-  // an ifstream would throw from inside its iterator.
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[1024];
-  const ssize_t got = ::read(fd, buffer, sizeof buffer);
-  ::close(fd);
-  if (got <= 0) return false;
-  const std::string_view text(buffer, static_cast<std::size_t>(got));
-  const std::size_t close = text.rfind(')');
-  return close == std::string_view::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+  const auto stat = testing::read_process_stat(pid);
+  return stat && stat->state != 'Z';
 }
 
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }

@@ -25,6 +25,7 @@
 #include "support/json.h"
 #include "testing/ended_process.h"
 #include "testing/host_test.h"
+#include "testing/process_files.h"
 
 namespace quorvex::commands {
 namespace {
@@ -34,31 +35,6 @@ using testing::answer_error;
 using testing::answer_value;
 
 using testing::eventually;
-
-// The ids of the processes in the process group.
-std::vector<int> group_members(int group) {
-  std::vector<int> members;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // A process that ends while its stat file is read fails the read (ESRCH): it is no member.
-    std::string text;
-    try {
-      std::ifstream stat(entry.path() / "stat");
-      text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-      continue;
-    }
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    int parent = 0, pgrp = 0;
-    fields >> state >> parent >> pgrp;
-    if (pgrp == group && state != "Z") members.push_back(std::stoi(name));
-  }
-  return members;
-}
 
 bool process_alive(int pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
@@ -176,13 +152,13 @@ TEST_F(TerminalCommandsHost, ADevServerIsFoundReadyAndStoppingItFreesItsPortAndE
   ASSERT_TRUE(boundary["boundary"]["pid"].is_number_integer()) << boundary.dump();
   const int pid = boundary["boundary"]["pid"].get<int>();
   EXPECT_TRUE(eventually([&] { return port_accepts(port); }));
-  EXPECT_FALSE(group_members(pid).empty());
+  EXPECT_FALSE(testing::process_group_members(pid).empty());
 
   const Json stopped = packet_of(host().call("vantor_stop_terminal_session", {{"sessionId", session}}));
   EXPECT_EQ(stopped["boundary"]["status"], "stopped");
   EXPECT_TRUE(eventually([&] { return !port_accepts(port); }));
-  EXPECT_TRUE(eventually([&] { return group_members(pid).empty(); }))
-      << "left: " << group_members(pid).size();
+  EXPECT_TRUE(eventually([&] { return testing::process_group_members(pid).empty(); }))
+      << "left: " << testing::process_group_members(pid).size();
   EXPECT_EQ(answer_error(host().call("vantor_stop_terminal_session", {{"sessionId", session}})),
             "Terminal session was not found.");
 }
@@ -212,7 +188,7 @@ TEST_F(TerminalCommandsHost, HidingAFileStopsTheFoldersRunningCommandsWithALineS
   EXPECT_EQ(read["boundary"]["status"], "stopped");
   EXPECT_NE(read["boundary"]["recentOutput"].get<std::string>().find(notice), std::string::npos);
   ASSERT_TRUE(read["boundary"]["pid"].is_number_integer()) << read.dump();
-  EXPECT_TRUE(eventually([&] { return group_members(read["boundary"]["pid"].get<int>()).empty(); }));
+  EXPECT_TRUE(eventually([&] { return testing::process_group_members(read["boundary"]["pid"].get<int>()).empty(); }));
 
   // Under the new policy the file is out of reach; showing it again leaves the command running.
   const std::string next = start("cat secret.txt; sleep 600");
@@ -336,14 +312,14 @@ TEST_F(TerminalCommandsHost, OpeningAnotherFolderEndsTheTerminalsOfTheFirst) {
   const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}));
   ASSERT_TRUE(read["boundary"]["pid"].is_number_integer()) << read.dump();
   const int pid = read["boundary"]["pid"].get<int>();
-  ASSERT_TRUE(eventually([&] { return group_members(pid).size() >= 2; }));
+  ASSERT_TRUE(eventually([&] { return testing::process_group_members(pid).size() >= 2; }));
 
   // The same folder again changes nothing.
   answer_value(host().call("vantor_desk_open_folder", {{"request", {{"folder", project_}}}}));
   EXPECT_EQ(answer_value(host().call("vantor_list_terminal_sessions")).size(), 1u);
 
   answer_value(host().call("vantor_desk_open_folder", {{"request", {{"folder", project_folder("other")}}}}));
-  EXPECT_TRUE(eventually([&] { return group_members(pid).empty(); })) << "left: " << group_members(pid).size();
+  EXPECT_TRUE(eventually([&] { return testing::process_group_members(pid).empty(); })) << "left: " << testing::process_group_members(pid).size();
   EXPECT_EQ(answer_value(host().call("vantor_list_terminal_sessions")), Json::array());
   EXPECT_EQ(answer_error(host().call("vantor_read_terminal_session", {{"sessionId", session}})),
             "Terminal session was not found.");
@@ -354,11 +330,11 @@ TEST_F(TerminalCommandsHost, NoSessionProcessOutlivesTheApplication) {
   const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}));
   ASSERT_TRUE(read["boundary"]["pid"].is_number_integer()) << read.dump();
   const int pid = read["boundary"]["pid"].get<int>();
-  ASSERT_TRUE(eventually([&] { return group_members(pid).size() >= 2; }));
+  ASSERT_TRUE(eventually([&] { return testing::process_group_members(pid).size() >= 2; }));
   EXPECT_EQ(host().close_and_wait().exit_code, 0);
-  EXPECT_TRUE(eventually([&] { return group_members(pid).empty(); }))
-      << "left: " << group_members(pid).size();
-  EXPECT_FALSE(process_alive(pid) && !group_members(pid).empty());
+  EXPECT_TRUE(eventually([&] { return testing::process_group_members(pid).empty(); }))
+      << "left: " << testing::process_group_members(pid).size();
+  EXPECT_FALSE(process_alive(pid) && !testing::process_group_members(pid).empty());
 }
 
 // What a command moved out of its process group (setsid) ends when the application quits, and when it

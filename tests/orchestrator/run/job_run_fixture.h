@@ -21,9 +21,9 @@
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "agent/loop/state/host_turn_services.h"
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "orchestrator/host/host_backend.h"
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "http/transfer_loop.h"
 #include "orchestrator/run/job_run_state.h"
 #include "paths/brain_paths.h"
@@ -113,7 +113,7 @@ inline JobRunFixture::JobRunFixture() {
   controller = orchestrator::table::new_orchestrator_host_controller();
   turn::HostTurnWindows to{*windows, *windows, turn::HostTurnDispatch(turn::new_host_turn_dispatch())};
   // The agent tools over the fixture's folders (no registry, terminals, index or MCP).
-  dispatch::AgentToolHost tools{runtime, paths,   lanes,   nullptr, nullptr,     nullptr,
+  tools::AgentToolHost tools{runtime, paths,   lanes,   nullptr, nullptr,     nullptr,
                                 nullptr, {},      windows, windows, to.dispatch};
   tools.provider.transfers = transfers.client();
   host_turn::HostTurnServices turn_services{std::move(tools), stores, *tasks,

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/round/window_request.h"
+#include "agent/core/round/window_request.h"
 #include "support/text.h"
 #include "agent/tools/ask/ask_user_options.h"
 #include "agent/core/round/tool_receipts.h"
@@ -79,7 +79,7 @@ void pose_question_to_proxy(const Json& questions, const Json& metadata, const T
   output.architecture_owned_response = std::move(proxy_text);
 }
 
-runtime::Task<void> ask_user_question(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const Json questions = questions_of(call);
   Json payload = round.request_metadata.is_object() ? round.request_metadata : Json::object();
   if (is_true_member(payload, "viaRoduzazed")) {
@@ -89,7 +89,7 @@ runtime::Task<void> ask_user_question(ToolRound& round, const ToolCall& call, To
   payload["questions"] = questions;
   payload["toolId"] = call.id;
   payload["toolName"] = call.name;
-  auto reply = co_await request_from_turn_window(round, kAskKind, std::move(payload));
+  auto reply = co_await tools::request_from_turn_window(round, kAskKind, std::move(payload));
   if (!reply) {
     push_ask_failure(output, call, kCancelled);
     co_return;

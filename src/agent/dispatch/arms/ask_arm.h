@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "agent/core/round/tool_round_output.h"
@@ -18,7 +18,7 @@ namespace quorvex::dispatch {
 
 inline constexpr const char* kAskKind = "host_turn_ask";
 
-runtime::Task<void> ask_user_question(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+runtime::Task<void> ask_user_question(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 // The proxy path: the question text as the result, a receipt marked posed to the proxy, and the
 // round's `seal_turn` and `architecture_owned_response` set (the metadata's `assistantContent`,

@@ -19,7 +19,7 @@ constexpr const char* kNoAgentBrowser = "The agent browser is not available.";
 // The files the chat's pages may open: those of its bound folders, less what the AI file policy of
 // each hides, read as the terminal's confinement reads them; a folder whose policy could not be
 // read opens nothing (it hides everything). A chat bound to no folder opens none. Blocking.
-browser::FilePageAccess chat_file_page_access(const ToolRound& round) {
+browser::FilePageAccess chat_file_page_access(const tools::ToolRound& round) {
   browser::FilePageAccess access;
   if (!round.binding) return access;
   workspace::AiFilePolicyMemory* policies = round.host.policies.get();
@@ -37,7 +37,7 @@ browser::FilePageAccess chat_file_page_access(const ToolRound& round) {
 
 }  // namespace
 
-runtime::Task<void> execute_browser_action(ToolRound& round, const tools::ToolCall& call,
+runtime::Task<void> execute_browser_action(tools::ToolRound& round, const tools::ToolCall& call,
                                            tools::ToolRoundOutput& output) {
   browser::BrowserActionRequest request = tools::browser_action_request(call, round.turn.thread_id);
   const std::string action = request.action;

@@ -3,14 +3,14 @@
 
 #include <span>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> execute_browser_action(ToolRound& round, const tools::ToolCall& call,
+runtime::Task<void> execute_browser_action(tools::ToolRound& round, const tools::ToolCall& call,
                                            tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

@@ -20,7 +20,7 @@ constexpr std::string_view kNoIndexLocks = "Workspace index locks are not regist
 constexpr std::string_view kNoBinding = "The chat has no folder bind.";
 
 // The chat's workspace tools, each run on the blocking pool.
-tools::WorkspaceToolRunner workspace_tools_of(const ToolRound& round) {
+tools::WorkspaceToolRunner workspace_tools_of(const tools::ToolRound& round) {
   return [&host = round.host, binding = round.binding](std::string name, Json arguments) {
     auto job = [paths = &host.paths, locks = host.index_locks, policies = host.policies,
                 snapshots = host.concern_snapshots, binding,
@@ -42,7 +42,7 @@ tools::WorkspaceToolRunner workspace_tools_of(const ToolRound& round) {
 
 }  // namespace
 
-runtime::Task<void> run_codebase_research_call(ToolRound& round, const tools::ToolCall& call,
+runtime::Task<void> run_codebase_research_call(tools::ToolRound& round, const tools::ToolCall& call,
                                                tools::ToolRoundOutput& output) {
   const std::string question = tools::codebase_research_question_text(call.arguments);
   if (question.empty()) {

@@ -7,14 +7,14 @@
 
 #include <span>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> run_codebase_research_call(ToolRound& round, const tools::ToolCall& call,
+runtime::Task<void> run_codebase_research_call(tools::ToolRound& round, const tools::ToolCall& call,
                                                tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/core/round/arm_receipts.h"
 #include "agent/dispatch/round/refusal_texts.h"
 #include "glimmerod/glimmerod_analysis.h"
 #include "glimmerod/service_address.h"
@@ -36,7 +36,7 @@ struct Minted {
 
 }  // namespace
 
-runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call, tools::ToolRoundOutput& output) {
+runtime::Task<void> run_glimmerod_analyze(tools::ToolRound& round, const ToolCall& call, tools::ToolRoundOutput& output) {
   const runtime::CancellationToken child = round.cancel.child();
   const tools::ToolCancelGuard guard = tools::register_tool_cancel_token(round.turn.thread_id, call.id, child);
   if (!round.host.lanes) {
@@ -61,7 +61,7 @@ runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call
   try {
     minted = co_await round.host.runtime.run_blocking(std::move(mint));
   } catch (const std::exception& error) {
-    minted = Err(failure_text(error));
+    minted = Err(tools::failure_text(error));
   }
   if (!minted->ok()) {
     tools::push_analysis_failure(call, child.is_cancelled() ? std::string(kGlimmerodCancelled) : minted->error(), output);
@@ -81,7 +81,7 @@ runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call
   try {
     analysed = co_await glimmerod::run_glimmerod_analysis(round.host.runtime, std::move(request));
   } catch (const std::exception& error) {
-    analysed = Err(failure_text(error));
+    analysed = Err(tools::failure_text(error));
   }
   if (!analysed->ok()) {
     tools::push_analysis_failure(call, child.is_cancelled() ? std::string(kGlimmerodCancelled) : analysed->error(), output);

@@ -8,14 +8,14 @@
 // failure (lane host missing, folder missing, service or transport error, stop) is the call's
 // analysis result with `error` and an error receipt with the same text.
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const tools::ToolCall& call,
+runtime::Task<void> run_glimmerod_analyze(tools::ToolRound& round, const tools::ToolCall& call,
                                           tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

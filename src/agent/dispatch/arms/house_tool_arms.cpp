@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/core/round/arm_receipts.h"
 #include "agent/dispatch/round/refusal_texts.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
@@ -24,7 +24,7 @@ void push_job_failure(const tools::ToolCall& call, const std::string& message, t
 
 }  // namespace
 
-runtime::Task<void> run_skill_use(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
+runtime::Task<void> run_skill_use(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
   if (!round.host.lanes) {
     push_job_failure(call, kChatLaneHostNotRegistered, output);
     co_return;
@@ -37,7 +37,7 @@ runtime::Task<void> run_skill_use(ToolRound& round, const tools::ToolCall& call,
   try {
     outcome = co_await round.host.runtime.run_blocking(std::move(job));
   } catch (const std::exception& error) {
-    push_job_failure(call, failure_text(error), output);
+    push_job_failure(call, tools::failure_text(error), output);
     co_return;
   }
   if (!outcome->ok()) {
@@ -48,7 +48,7 @@ runtime::Task<void> run_skill_use(ToolRound& round, const tools::ToolCall& call,
                                 std::move(*outcome->observation));
 }
 
-runtime::Task<void> run_snippets(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
+runtime::Task<void> run_snippets(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
   auto job = [folder = round.host.snippets_folder, thread_id = round.turn.thread_id, call]() {
     return tools::run_snippets_tool(folder, thread_id, call);
   };
@@ -56,7 +56,7 @@ runtime::Task<void> run_snippets(ToolRound& round, const tools::ToolCall& call, 
   try {
     outcome = co_await round.host.runtime.run_blocking(std::move(job));
   } catch (const std::exception& error) {
-    push_job_failure(call, failure_text(error), output);
+    push_job_failure(call, tools::failure_text(error), output);
     co_return;
   }
   if (round.host.events) brain::emit_stores_set_aside(*round.host.events, outcome->set_aside);

@@ -6,14 +6,14 @@
 // waits; each call ends as one result and one receipt (done, or error with the tool's text). A
 // snippet library found damaged and set aside on the way is announced to every window.
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> run_skill_use(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
-runtime::Task<void> run_snippets(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+runtime::Task<void> run_skill_use(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+runtime::Task<void> run_snippets(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

@@ -85,7 +85,7 @@ const McpServerPayload* find_server(const std::vector<McpServerPayload>& servers
 
 // How to reach the server; a program's secrets are read from the store on the blocking pool (and
 // only for a record of this computer's window: a remote one is refused without them).
-runtime::Task<Result<mcp::McpConnection>> server_connection(ToolRound& round, const McpServerPayload& server) {
+runtime::Task<Result<mcp::McpConnection>> server_connection(tools::ToolRound& round, const McpServerPayload& server) {
   mcp::McpServerSecrets secrets;
   const auto& store = round.host.mcp_secrets;
   if (store && mcp::starts_a_program(server) && server.origin == McpServerOrigin::kLocalWindow) {
@@ -103,7 +103,7 @@ bool lists_tool(const std::vector<mcp::McpTool>& tools, const std::string& name)
 
 }  // namespace
 
-runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+runtime::Task<void> execute_mcp_call(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   McpCallTarget target;
   target.server = tools::json_string_field_or_empty(call.arguments, "server");
   target.tool = tools::json_string_field_or_empty(call.arguments, "tool");

@@ -12,13 +12,13 @@
 // its environment); a record that came from the remote gateway is refused. The analysis service is
 // refused too: it has its own tool. Every call leaves one result (wire kind "mcp") and one receipt.
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> execute_mcp_call(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+runtime::Task<void> execute_mcp_call(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

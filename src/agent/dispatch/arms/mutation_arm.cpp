@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/round/window_request.h"
+#include "agent/core/round/window_request.h"
 #include "support/diag.h"
 #include "paths/path_forms.h"
 #include "support/text.h"
@@ -57,8 +57,8 @@ Json approval_payload(const ToolCall& call) {
 
 // None when the user approved; otherwise the call's outcome (stopped, declined, or the request's
 // failure).
-runtime::Task<std::optional<MutationResult>> ask_approval(ToolRound& round, const ToolCall& call) {
-  auto reply = co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
+runtime::Task<std::optional<MutationResult>> ask_approval(tools::ToolRound& round, const ToolCall& call) {
+  auto reply = co_await tools::request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
   if (!reply) co_return stopped(call);
   if (!reply->ok()) {
     if (reply->error() == "cancelled" || round.cancel.is_cancelled()) co_return stopped(call);
@@ -91,8 +91,8 @@ struct ApplyJob {
   std::vector<std::string> seated;
 };
 
-ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vector<std::string>& seated) {
-  const AgentToolHost& host = round.host;
+ApplyJob apply_job(const tools::ToolRound& round, const ToolCall& call, const std::vector<std::string>& seated) {
+  const tools::AgentToolHost& host = round.host;
   return ApplyJob{host.lanes,          host.registry,     host.change_hooks,  host.events,
                   host.policies,       host.brain_stores, &host.paths,        host.search_path,
                   round.turn.thread_id, round.turn.turn_id, round.window_label, call,
@@ -236,7 +236,7 @@ tools::ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& 
 
 }  // namespace
 
-runtime::Task<void> apply_mutation_with_approval(ToolRound& round, std::span<const ToolCall> batch,
+runtime::Task<void> apply_mutation_with_approval(tools::ToolRound& round, std::span<const ToolCall> batch,
                                                  tools::ToolRoundOutput& output) {
   if (batch.empty()) co_return;
   const std::set<std::string> seated_set = tools::collect_seated_file_paths(round.turn.conversation);

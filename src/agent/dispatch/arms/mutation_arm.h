@@ -9,7 +9,7 @@
 
 #include <span>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
@@ -20,7 +20,7 @@ inline constexpr const char* kFileEditApprovalKind = "host_turn_file_edit_approv
 inline constexpr const char* kUserDeclinedFileEdit = "User declined this file edit.";
 
 // Appends exactly one result and one receipt per call of the batch, in batch order.
-runtime::Task<void> apply_mutation_with_approval(ToolRound& round, std::span<const tools::ToolCall> batch,
+runtime::Task<void> apply_mutation_with_approval(tools::ToolRound& round, std::span<const tools::ToolCall> batch,
                                                  tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

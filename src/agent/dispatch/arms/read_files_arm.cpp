@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/core/round/arm_receipts.h"
 #include "agent/dispatch/arms/workspace_tool_job.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_argument_readers.h"
@@ -18,7 +18,7 @@ constexpr const char* kInspectWireKind = "inspect";
 
 }  // namespace
 
-runtime::Task<void> run_read_files(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
+runtime::Task<void> run_read_files(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
   // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
   std::string tool_name = tools::wire_tool_name_or_raw(call.name);
   Json arguments = call.arguments;
@@ -33,7 +33,7 @@ runtime::Task<void> run_read_files(ToolRound& round, const tools::ToolCall& call
   result.body["inspectPaths"] = tools::parse_read_paths(call.arguments, read.value);
   output.results.push_back(std::move(result));
   // The executor's outcome carries no error of its own: a read that got this far is done.
-  output.receipts.push_back(build_outcome_receipt(call, "done", tools::tool_receipt_label(call), std::move(read.text),
+  output.receipts.push_back(tools::build_outcome_receipt(call, "done", tools::tool_receipt_label(call), std::move(read.text),
                                                   std::move(read.value), kInspectWireKind));
 }
 

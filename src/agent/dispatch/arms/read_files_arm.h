@@ -5,13 +5,13 @@
 // observation. A failed read (a path that escapes the folders, an index or read error, a job that
 // ended abnormally) is the call's failure result and error receipt.
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> run_read_files(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+runtime::Task<void> run_read_files(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kNeedsQueries = "research.web requires queries.";
 
 // The research's answer, or the error that ends the call.
-runtime::Task<Result<std::string>> research(ToolRound& round, const std::vector<std::string>& lookups,
+runtime::Task<Result<std::string>> research(tools::ToolRound& round, const std::vector<std::string>& lookups,
                                             const tools::WebDomainRules& rules, const tools::ResearchSideCalls& calls) {
   if (calls.cancel.is_cancelled()) co_return Err(std::string(tools::kResearchCancelled));
   auto searching = tools::search_web_lookups(round.host.runtime, round.host.services.duckduckgo_url, lookups);
@@ -40,7 +40,7 @@ runtime::Task<Result<std::string>> research(ToolRound& round, const std::vector<
 
 }  // namespace
 
-runtime::Task<void> run_web_research(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
+runtime::Task<void> run_web_research(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
   const std::vector<std::string> lookups = tools::parse_web_lookups(call.arguments);
   if (lookups.empty()) {
     const std::string message(kNeedsQueries);

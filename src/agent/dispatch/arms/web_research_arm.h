@@ -7,13 +7,13 @@
 
 #include <span>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> run_web_research(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+runtime::Task<void> run_web_research(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

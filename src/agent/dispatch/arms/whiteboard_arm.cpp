@@ -52,7 +52,7 @@ std::string failure_text(int status, const records::DrawScenesReply& reply) {
 
 }  // namespace
 
-runtime::Task<void> generate_whiteboard_scenes(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const std::string key = trimmed(round.turn.api_key);
   if (key.empty()) {
     push_failure(output, call, {}, std::string(kNoKey));

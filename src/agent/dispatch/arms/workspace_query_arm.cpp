@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/core/round/arm_receipts.h"
 #include "agent/dispatch/arms/workspace_tool_job.h"
 #include "agent/tools/workspace_query/workspace_query.h"
 #include "support/text.h"
@@ -44,7 +44,7 @@ std::vector<std::string> named_queries_of(const Result<WorkspaceQueryInput>& inp
 
 }  // namespace
 
-runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const ToolCall> calls,
+runtime::Task<void> execute_inspect_tool(tools::ToolRound& round, std::span<const ToolCall> calls,
                                          tools::ToolRoundOutput& output) {
   if (calls.empty()) co_return;
   std::vector<Result<WorkspaceQueryInput>> inputs;
@@ -93,7 +93,7 @@ runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const ToolC
       observation["batchedInto"] = calls.front().id;
     }
     // The executor's outcome carries no error text of its own: a lookup that answered is done.
-    output.receipts.push_back(build_outcome_receipt(call, "done", tools::tool_receipt_label(call), outcome.text,
+    output.receipts.push_back(tools::build_outcome_receipt(call, "done", tools::tool_receipt_label(call), outcome.text,
                                                     std::move(observation), wire_kind));
   }
 }

@@ -11,7 +11,7 @@
 
 #include <span>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
@@ -19,7 +19,7 @@
 namespace quorvex::dispatch {
 
 // Appends one result and one receipt per call of the run, in order.
-runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const tools::ToolCall> calls,
+runtime::Task<void> execute_inspect_tool(tools::ToolRound& round, std::span<const tools::ToolCall> calls,
                                          tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

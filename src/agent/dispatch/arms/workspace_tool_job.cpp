@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/core/round/arm_receipts.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "agent/core/round/unrun_tool_calls.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_job(ToolRound& round, WorkspaceJob job) {
+runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_job(tools::ToolRound& round, WorkspaceJob job) {
   // The dispatcher only sends calls of bound chats here.
   if (!round.binding) co_return Err(tools::no_folder_bind_message(round.turn.thread_id));
   if (!round.host.index_locks) co_return Err(std::string(kIndexLocksNotRegistered));
@@ -23,11 +23,11 @@ runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_job(ToolRound& rou
   try {
     co_return co_await round.host.runtime.run_blocking(std::move(blocking));
   } catch (const std::exception& error) {
-    co_return Err(failure_text(error));
+    co_return Err(tools::failure_text(error));
   }
 }
 
-runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_tool(ToolRound& round, std::string tool_name,
+runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_tool(tools::ToolRound& round, std::string tool_name,
                                                                    Json arguments) {
   WorkspaceJob job = [name = std::move(tool_name), arguments = std::move(arguments)](
                          const tools::WorkspaceToolServices& services, const lanes::ChatBinding& binding) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "agent/dispatch/round/tool_round.h"
+#include "agent/core/round/tool_round.h"
 #include "agent/tools/workspace/desktop_tool_output.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
@@ -22,10 +22,10 @@ inline constexpr const char* kIndexLocksNotRegistered = "Workspace index locks a
 using WorkspaceJob =
     std::function<Result<tools::DesktopToolOutput>(const tools::WorkspaceToolServices&, const lanes::ChatBinding&)>;
 
-runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_job(ToolRound& round, WorkspaceJob job);
+runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_job(tools::ToolRound& round, WorkspaceJob job);
 
 // The workspace tool executor's tool of that name, with the arguments as the model gave them.
-runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_tool(ToolRound& round, std::string tool_name,
+runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_tool(tools::ToolRound& round, std::string tool_name,
                                                                    Json arguments);
 
 }  // namespace quorvex::dispatch

@@ -69,7 +69,7 @@ bool seated_any_file(std::span<const tools::ToolResult> results) {
 runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput input) {
   if (input.cancel.is_cancelled()) co_return InspectBookendResult(std::string(kMiseCancelled));
   const std::vector<std::string> paths = distinct_paths(input.paths);
-  dispatch::AgentToolHost& host = input.host;
+  tools::AgentToolHost& host = input.host;
   if (paths.empty() || !host.lanes || !host.index_locks) co_return InspectBookendResult(false);
 
   const llm::StreamedCompletion reply = turn::mint_inspect_tool_call(input.world, paths, "");

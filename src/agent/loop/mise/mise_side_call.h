@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/loop/mise/mise_answer.h"
 #include "llm/llm_usage.h"
 #include "records/host_turn_records.h"
@@ -63,7 +63,7 @@ using MiseSideCallResult = std::variant<std::string, MiseSkipped, MiseFailed, Mi
 
 // What the side call is given.
 struct MiseSideCallInput {
-  dispatch::AgentToolHost& host;       // the window handle and the host-turn dispatch
+  tools::AgentToolHost& host;       // the window handle and the host-turn dispatch
   std::string user_content;            // the user's message as it goes to the model
   std::string window_label;            // may be empty
   records::TurnPolicy policy;          // the turn's
@@ -80,7 +80,7 @@ runtime::Task<MiseSideCallResult> run_mise_side_call(MiseSideCallInput input);
 
 // What the inspect bookend is given.
 struct InspectBookendInput {
-  dispatch::AgentToolHost& host;
+  tools::AgentToolHost& host;
   std::string job_id;
   std::string thread_id;
   records::TurnPolicy policy;  // the turn's

@@ -10,7 +10,7 @@
 
 namespace quorvex::host_turn {
 
-MiseWorkspaceView read_mise_workspace_view(const dispatch::AgentToolHost& host, std::string_view thread_id,
+MiseWorkspaceView read_mise_workspace_view(const tools::AgentToolHost& host, std::string_view thread_id,
                                            std::string_view user_text, std::string_view assistant_text) {
   MiseWorkspaceView view;
   if (!host.lanes) return view;

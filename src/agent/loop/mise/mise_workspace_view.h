@@ -7,12 +7,12 @@
 
 #include <string_view>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/loop/mise/mise_prompt.h"
 
 namespace quorvex::host_turn {
 
-MiseWorkspaceView read_mise_workspace_view(const dispatch::AgentToolHost& host, std::string_view thread_id,
+MiseWorkspaceView read_mise_workspace_view(const tools::AgentToolHost& host, std::string_view thread_id,
                                            std::string_view user_text, std::string_view assistant_text);
 
 }  // namespace quorvex::host_turn

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "brain/history_stores.h"
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/feed/host_turn_context.h"
 #include "platform/host_platform_facts.h"
@@ -26,7 +26,7 @@
 namespace quorvex::host_turn {
 
 struct HostTurnServices {
-  dispatch::AgentToolHost tools;
+  tools::AgentToolHost tools;
   std::shared_ptr<brain::HistoryStores> stores;
   runtime::TaskGroup& tasks;          // the stream relays and the topic-title job
   feed::HostTurnEventEmitter emit;    // host-turn events to the turn's window

@@ -10,7 +10,7 @@
 #include "support/text_clip.h"
 #include "agent/tools/change_summary/text_fragment_lists.h"
 #include "agent/core/round/file_seat.h"
-#include "agent/tools/terminal/terminal_result_readers.h"
+#include "agent/tools/shared/result_checks/terminal_result_readers.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {

@@ -17,17 +17,11 @@
 #include "ports/event_sink.h"
 #include "records/chat_lane_records.h"
 #include "terminal/terminal_host.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/terminal_target.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "workspace/ai_file_policy.h"
 
 namespace quorvex::tools {
-
-// What the confinement of a chat's commands is made from; read when a command starts.
-struct ChatConfinementSource {
-  records::ChatBinding binding;
-  ports::AppPaths app;
-  std::shared_ptr<workspace::AiFilePolicyMemory> policies;  // may be null
-};
 
 // Blocking: reads each bound folder's AI file policy.
 platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& binding, const ports::AppPaths& app,

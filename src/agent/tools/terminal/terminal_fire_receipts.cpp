@@ -41,12 +41,9 @@ std::string ran_line(const std::string& command, const std::string& emitted_comm
   return !emitted.empty() && emitted != ran ? "\nran: " + ran : std::string();
 }
 
-// The folder as text; what cannot be represented becomes the replacement character.
-std::string folder_text(const std::filesystem::path& folder) { return to_valid_utf8(folder.string()); }
-
 TerminalToolResult settled_without_running(const std::string& call_id, const std::filesystem::path& folder) {
   TerminalToolResult record = common_record(call_id);
-  record.cwd = folder_text(folder);
+  record.cwd = terminal_folder_text(folder);
   record.terminal_status = "completed";
   record.terminal_reason = "architecture_settled";
   record.exit_code = 0;
@@ -55,6 +52,8 @@ TerminalToolResult settled_without_running(const std::string& call_id, const std
 }
 
 }  // namespace
+
+std::string terminal_folder_text(const std::filesystem::path& folder) { return to_valid_utf8(folder.string()); }
 
 bool is_live_terminal_status(std::string_view status) {
   return status == "running" || status == "detached" || status == "ready_background" ||

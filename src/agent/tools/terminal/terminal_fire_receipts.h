@@ -43,4 +43,8 @@ TerminalToolResult fire_architecture_settled_receipt(const std::string& call_id,
 // Running, detached, ready_background or blocked_for_input.
 bool is_live_terminal_status(std::string_view status);
 
+// A folder as the records name it: its path, where what cannot be represented becomes the
+// replacement character.
+std::string terminal_folder_text(const std::filesystem::path& folder);
+
 }  // namespace quorvex::tools

@@ -21,20 +21,11 @@
 #include "runtime/runtime.h"
 #include "support/result.h"
 #include "terminal/terminal_host.h"
+#include "agent/core/terminal_target.h"
 #include "agent/tools/terminal/terminal_confinement.h"
 #include "agent/tools/terminal/terminal_event.h"
 
 namespace quorvex::tools {
-
-// What a chat's terminal work is bound to.
-struct TerminalTarget {
-  std::optional<std::string> window_label;  // absent when the chat's window is gone: no events then
-  std::string chat_id;
-  std::shared_ptr<terminal::TerminalHost> host;  // the window's sessions
-  std::shared_ptr<ports::EventSink> events;      // where the boundary and completion events go
-  // What the chat's commands may touch (read as each command starts); absent: contained only.
-  std::optional<ChatConfinementSource> confinement;
-};
 
 // The settled result of a run: the event, and for a run the host stopped because it stayed quiet,
 // the notice saying so.

@@ -10,7 +10,7 @@
 
 #include "support/json.h"
 #include "agent/tools/terminal/terminal_event.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {

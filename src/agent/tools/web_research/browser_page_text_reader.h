@@ -11,7 +11,7 @@
 
 #include "browser/agent_browser.h"
 #include "runtime/runtime.h"
-#include "agent/tools/web_research/page_text_reader.h"
+#include "agent/core/page_text_reader.h"
 
 namespace quorvex::tools {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/runtime.h"
-#include "agent/tools/web_research/page_text_reader.h"
+#include "agent/core/page_text_reader.h"
 
 namespace quorvex::tools {
 

@@ -7,7 +7,7 @@
 
 #include "runtime/runtime.h"
 #include "support/result.h"
-#include "agent/tools/web_research/page_text_reader.h"
+#include "agent/core/page_text_reader.h"
 #include "agent/tools/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_items.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/turn/host_turn_events.h"
+#include "agent/core/host_turn_events.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "ports/app_paths.h"
 #include "runtime/runtime.h"

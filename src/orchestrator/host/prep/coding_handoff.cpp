@@ -33,7 +33,7 @@ bool handoff_holds(const std::vector<std::string>& list, const std::string& path
 }
 
 // Nothing when the file is there or was made; else why it could not be made.
-std::optional<std::string> make_new_file(const OrchestratorHostServices& services, const dispatch::AgentToolHost& host,
+std::optional<std::string> make_new_file(const OrchestratorHostServices& services, const tools::AgentToolHost& host,
                                          std::string_view thread_id, const std::string& path) {
   auto resolved = workspace::resolve_tool_io_path(services.lanes, std::string(thread_id), std::nullopt, path, true);
   if (!resolved.ok()) return resolved.error();
@@ -95,7 +95,7 @@ Result<CurrentVersionsHandoff> carry_current_versions_handoff(const Orchestrator
     return handoff;
   }
 
-  const dispatch::AgentToolHost host = agent_tool_host(services);
+  const tools::AgentToolHost host = agent_tool_host(services);
   std::vector<std::pair<std::string, std::string>> write_failures;
   std::vector<std::string> combined = existing;
   for (const std::string& path : new_files) {

@@ -48,7 +48,7 @@ void file_gate_wake(const OrchestratorHostServices& services, const std::string&
 runtime::Task<Result<JoinArtifact>> run_dispatch_join_body(std::shared_ptr<const OrchestratorHostServices> services,
                                              std::string job_id, std::string thread_id, prep::DispatchJoinTexts texts,
                                              ProviderSettingsArg settings, runtime::CancellationToken token) {
-  const dispatch::AgentToolHost host = host::agent_tool_host(*services);
+  const tools::AgentToolHost host = host::agent_tool_host(*services);
   // The layout audit of the chat's live page; when there is none (no agent browser, no live tab, a
   // failed capture) or the job is stopped first, the gate goes on without that section.
   texts.layout_audit.clear();

@@ -34,7 +34,7 @@ runtime::Task<Result<workspace::WorkspaceMap>> rebuild_salience_map(
     std::shared_ptr<const OrchestratorHostServices> services, std::string project_folder, std::string text,
     runtime::CancellationToken cancel) {
   if (cancel.is_cancelled()) co_return Err(std::string(kPrepCancelled));
-  const dispatch::AgentToolHost host = agent_tool_host(*services);
+  const tools::AgentToolHost host = agent_tool_host(*services);
   auto job = [host, project_folder = std::move(project_folder),
               text = std::move(text)]() -> Result<workspace::WorkspaceMap> {
     try {
@@ -116,7 +116,7 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> 
   input.outcome_intent = call.brief.outcome_intent;
   input.notes_for_coding_agent_supervisor = call.brief.notes_for_coding_agent_supervisor;
   {
-    const dispatch::AgentToolHost host = agent_tool_host(services);
+    const tools::AgentToolHost host = agent_tool_host(services);
     auto job = [host, folder = shared->project_folder]() -> std::string {
       try {
         auto skill = tools::load_roduzazed_design_skill(host.paths, folder, host.policies.get());
@@ -151,7 +151,7 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> 
   if (!outcome.schema_paths.empty()) {
     const std::string thread = trimmed(call.coding_thread.value_or(""));
     if (thread.empty()) co_return Err(std::string(kSchemaWithoutCodingThread));
-    const dispatch::AgentToolHost host = agent_tool_host(services);
+    const tools::AgentToolHost host = agent_tool_host(services);
     auto job = [&services, host, thread, paths = outcome.schema_paths]() -> Result<tools::SealedBodies> {
       try {
         if (!host.index_locks) return Err(std::string(kNoIndexLocks));

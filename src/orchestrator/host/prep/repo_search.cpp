@@ -44,7 +44,7 @@ std::string content_search(const OrchestratorHostServices& services, std::string
   if (!binding.ok() || !resolve_chat_bound_folder(services.lanes, thread_id).ok()) {
     return "Search failed: chat has no folder bind.";
   }
-  const dispatch::AgentToolHost host = agent_tool_host(services);
+  const tools::AgentToolHost host = agent_tool_host(services);
   if (!host.index_locks) return "Search failed: Workspace index locks are not registered.";
   Json arguments = Json::object();
   arguments["query"] = search;

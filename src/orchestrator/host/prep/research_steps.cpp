@@ -26,7 +26,7 @@ namespace quorvex::orchestrator::host::prep {
 namespace {
 
 
-tools::ResearchSideCalls side_calls_of(const dispatch::AgentToolHost& host, const llm::ResearchLlm& llm,
+tools::ResearchSideCalls side_calls_of(const tools::AgentToolHost& host, const llm::ResearchLlm& llm,
                                           const runtime::CancellationToken& token, tools::SideCallLedger& ledger) {
   tools::ToolCallContext context{llm.api_key, llm.model, llm.thread_id, llm.endpoint};
   return tools::ResearchSideCalls{std::move(context), host.provider, token.child(), &ledger, {}};
@@ -34,7 +34,7 @@ tools::ResearchSideCalls side_calls_of(const dispatch::AgentToolHost& host, cons
 
 // The chat's workspace tools over its binding, each run on the blocking pool.
 tools::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const OrchestratorHostServices> services,
-                                                 dispatch::AgentToolHost host, lanes::ChatBinding binding) {
+                                                 tools::AgentToolHost host, lanes::ChatBinding binding) {
   return [services = std::move(services), host = std::move(host),
           binding = std::move(binding)](std::string name, Json arguments) -> runtime::Task<Result<std::string>> {
     auto job = [host, binding, name = std::move(name), arguments = std::move(arguments)]() -> Result<std::string> {
@@ -80,7 +80,7 @@ runtime::Task<Result<std::string>> run_orchestrator_web_research(std::shared_ptr
   if (token.is_cancelled()) co_return Err(std::string(kPrepCancelled));
   auto llm = llm::resolve_research_model(settings, thread_id, "web");
   if (!llm.ok()) co_return Err(llm.error());
-  const dispatch::AgentToolHost host = agent_tool_host(*services);
+  const tools::AgentToolHost host = agent_tool_host(*services);
   tools::SideCallLedger ledger;
   const tools::ResearchSideCalls calls = side_calls_of(host, *llm, token, ledger);
 
@@ -113,7 +113,7 @@ runtime::Task<Result<std::string>> run_orchestrator_codebase_research(
   const std::vector<std::string> asked = distinct_questions(questions);
   if (asked.empty()) co_return Err(std::string(tools::kCodebaseResearchNeedsQuestion));
 
-  const dispatch::AgentToolHost host = agent_tool_host(*services);
+  const tools::AgentToolHost host = agent_tool_host(*services);
   const tools::WorkspaceToolRunner runner = workspace_tools_of(services, host, *binding);
   if (asked.size() == 1) {
     tools::SideCallLedger ledger;

@@ -131,7 +131,7 @@ runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<
   if (!nominated.empty()) {
     auto job = [services, thread = trimmed(inputs.thread_id), nominated = std::move(nominated)]() -> std::vector<Json> {
       try {
-        const dispatch::AgentToolHost host = host::agent_tool_host(*services);
+        const tools::AgentToolHost host = host::agent_tool_host(*services);
         if (!host.index_locks) return {};
         auto sealed = tools::seal_inspected_bodies(host::workspace_tool_services(host), services->lanes, thread,
                                                    nominated, std::nullopt);

@@ -76,7 +76,7 @@ Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services,
   auto files = tools::wire::scaffold_salvage_text(kind, *confined);
   if (!files.ok()) return Err(files.error());
 
-  const dispatch::AgentToolHost host = agent_tool_host(services);
+  const tools::AgentToolHost host = agent_tool_host(services);
   if (!host.registry) return Err(std::string(kNoRegistry));
   tools::mutation::MutationContext context{services.lanes,
                                            std::string(thread_id),
@@ -142,7 +142,7 @@ runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const 
   if (!confined.ok()) co_return Err(confined.error());
   if (auto refused = check_scaffold_target_free(services->lanes, thread, *confined, "next")) co_return Err(*refused);
 
-  const dispatch::AgentToolHost host = agent_tool_host(*services);
+  const tools::AgentToolHost host = agent_tool_host(*services);
   auto terminal = dispatch::terminal_target_for_window(host, window_label.value_or(""), thread);
   if (!terminal) co_return Err(std::string(kNextNeedsTerminal));
 

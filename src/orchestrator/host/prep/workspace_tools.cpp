@@ -67,7 +67,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
   }
   if (name == "inspect_file") {
     auto work = [services, thread_id, paths, coverage]() -> Result<WorkspaceToolOutcome> {
-      const dispatch::AgentToolHost host = host::agent_tool_host(*services);
+      const tools::AgentToolHost host = host::agent_tool_host(*services);
       if (!host.index_locks) return Err(std::string(host::kNoIndexLocks));
       auto sealed = tools::seal_inspected_bodies(host::workspace_tool_services(host), services->lanes,
                                                  trimmed(thread_id), paths, coverage);

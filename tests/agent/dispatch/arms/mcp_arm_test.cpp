@@ -92,7 +92,7 @@ class McpArmTest : public testing::DispatchRoundTest {
     auto future = promise->get_future();
     runtime_.spawn([this, calls = std::move(calls), &turn, &tracker, cancel, promise]() -> runtime::Task<void> {
       const Json metadata = Json::object();
-      AgentToolHost agent_host = host();
+      tools::AgentToolHost agent_host = host();
       ToolRoundRequest request{calls, metadata, turn, cancel, tracker, "main", records::ApprovalAsker::kWindow};
       auto running = execute_agent_tool(agent_host, std::move(request));
       promise->set_value(co_await std::move(running));

@@ -51,8 +51,8 @@ class MiseSideCall : public dispatch::testing::DispatchRoundTest {
                        llm::new_chat_message("user", kLongMessage)};
   }
 
-  dispatch::AgentToolHost tool_host() {
-    dispatch::AgentToolHost made = host();
+  tools::AgentToolHost tool_host() {
+    tools::AgentToolHost made = host();
     made.provider.transfers = loop_.client();
     return made;
   }
@@ -96,7 +96,7 @@ class MiseSideCall : public dispatch::testing::DispatchRoundTest {
 
   quorvex::testing::LocalLlmProvider provider_;
   http::TransferLoop loop_;
-  dispatch::AgentToolHost agent_ = tool_host();
+  tools::AgentToolHost agent_ = tool_host();
   turn::TurnWorld world_;
   // The turn's own messages and wires, which the bookend's round joins.
   std::vector<llm::ProviderChatMessage> turn_messages_;

@@ -1,7 +1,6 @@
 // Each window's sessions in a host of its own, and a window's sessions ended with it.
 
-#include "testing/eventually.h"
-#include "agent/tools/terminal/window_terminal_hosts.h"
+#include "agent/core/window_terminal_hosts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "testing/eventually.h"
+#include "testing/process_files.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::tools {
 namespace {
 namespace fs = std::filesystem;
-
-// The live processes of the process group.
-std::vector<int> group_members(int group) {
-  std::vector<int> members;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // A process that ends while its stat file is read fails the read (ESRCH): getline takes that as
-    // the end of the file (no member), where a stream-buffer iterator would throw.
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    int parent = 0;
-    int pgrp = 0;
-    fields >> state >> parent >> pgrp;
-    if (pgrp == group && state != "Z") members.push_back(std::stoi(name));
-  }
-  return members;
-}
 
 using testing::eventually;
 
@@ -71,13 +49,13 @@ TEST(WindowTerminalHosts, AWindowsSessionsEndWithItsWholeProcessGroups) {
     ASSERT_TRUE(session && session->pid());
     groups.push_back(static_cast<int>(*session->pid()));
   }
-  ASSERT_TRUE(eventually([&] { return group_members(groups[0]).size() >= 2; }));
+  ASSERT_TRUE(eventually([&] { return testing::process_group_members(groups[0]).size() >= 2; }));
 
   auto taken = hosts.take_window("main");
   ASSERT_EQ(taken, host);
   stop_every_session(*taken);
   for (int group : groups) {
-    EXPECT_TRUE(eventually([&] { return group_members(group).empty(); })) << group;
+    EXPECT_TRUE(eventually([&] { return testing::process_group_members(group).empty(); })) << group;
   }
   EXPECT_TRUE(taken->list_chat_terminal_sessions("").empty());
 }

@@ -34,7 +34,7 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
 
   // The agent tools over the round's folders, with the fixture's dispatch and provider client.
   host_turn::HostTurnServices turn_services() {
-    dispatch::AgentToolHost tools = host();
+    tools::AgentToolHost tools = host();
     tools.dispatch = dispatch_;
     tools.provider.transfers = loop_.client();
     tools.provider.referer = "https://quorvex.test";

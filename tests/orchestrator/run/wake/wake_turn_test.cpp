@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "agent/dispatch/round/agent_tool_host.h"
+#include "agent/core/agent_tool_host.h"
 #include "agent/loop/state/host_turn_services.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
@@ -64,7 +64,7 @@ class WakeTurnTest : public ::testing::Test, public wake_testing::WakeProviderFi
   }
 
   host_turn::HostTurnServices turn_services() {
-    dispatch::AgentToolHost tools{.runtime = runtime_,
+    tools::AgentToolHost tools{.runtime = runtime_,
                                   .paths = paths_,
                                   .lanes = lanes_,
                                   .index_locks = index_locks_,

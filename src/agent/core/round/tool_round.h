@@ -1,0 +1,34 @@
+#pragma once
+// The state of one tool round that every arm of the dispatcher reads: the turn's host and tool
+// context, its cancellation and request metadata, and what the dispatcher looked up once at the
+// start of the round (the chat's folder binding, the window's terminal target, the side-call
+// context of the round). Lives from the start of the round to its end; arms take it by reference
+// and never keep it.
+
+#include <optional>
+#include <string>
+
+#include "agent/core/agent_tool_host.h"
+#include "lanes/chat_binding.h"
+#include "records/turn_policy.h"
+#include "runtime/cancellation.h"
+#include "support/json.h"
+#include "agent/side_call_context/side_call_context.h"
+#include "agent/core/terminal_target.h"
+#include "agent/core/tool_turn_context.h"
+
+namespace quorvex::tools {
+
+struct ToolRound {
+  AgentToolHost& host;
+  const ToolTurnContext& turn;
+  const runtime::CancellationToken& cancel;  // the turn's token
+  const Json& request_metadata;              // what the turn tells the window about itself
+  records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // who approves edits of files
+  std::string window_label;                  // the turn's window; may be empty
+  std::optional<lanes::ChatBinding> binding;       // none: the chat has no folder
+  std::optional<TerminalTarget> terminal;   // none: no window, chat or terminal host
+  SideCallContext side;                     // the round's side calls
+};
+
+}  // namespace quorvex::tools

@@ -1,0 +1,31 @@
+#include "agent/tools/terminal/terminal_control_result.h"
+
+#include "records/record_json.h"
+
+namespace quorvex::tools {
+
+const records::RecordDescription<TerminalControlResult>& describe(records::Tag<TerminalControlResult>) {
+  using R = TerminalControlResult;
+  static const auto description = records::RecordDescription<R>("TerminalControlResult")
+                                      .required("terminalVerb", &R::terminal_verb)
+                                      .required("sessionId", &R::session_id)
+                                      .required("terminalStatus", &R::terminal_status)
+                                      .defaulted("command", &R::command)
+                                      .omit_when_empty()
+                                      .defaulted("receiptText", &R::receipt_text)
+                                      .omit_when_empty();
+  return description;
+}
+
+void put_terminal_control_result(ToolResult& result, const TerminalControlResult& record) {
+  for (auto& [key, value] : records::to_json_value(record).items()) result.body[key] = value;
+}
+
+Json terminal_control_observation(std::string_view call_name, const TerminalControlResult& record) {
+  return Json{{"kind", std::string(call_name)},
+              {"sessionId", record.session_id},
+              {"terminalStatus", record.terminal_status},
+              {"command", record.command}};
+}
+
+}  // namespace quorvex::tools

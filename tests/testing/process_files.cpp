@@ -1,0 +1,59 @@
+#include "testing/process_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <system_error>
+
+namespace quorvex::testing {
+
+namespace fs = std::filesystem;
+
+std::string read_process_file(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) text.clear();
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::optional<ProcessStat> read_process_stat(const fs::path& process) {
+  const std::string text = read_process_file(process / "stat");
+  // The name may hold blanks and parentheses: it runs from the first "(" to the last ")".
+  const std::size_t open = text.find('(');
+  const std::size_t close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  ProcessStat stat;
+  stat.name = text.substr(open + 1, close - open - 1);
+  long tty_session = 0;
+  if (std::sscanf(text.c_str() + close + 1, " %c %ld %ld %ld", &stat.state, &stat.parent, &stat.group,
+                  &tty_session) != 4) {
+    return std::nullopt;
+  }
+  stat.session = tty_session;
+  return stat;
+}
+
+std::optional<ProcessStat> read_process_stat(pid_t pid) { return read_process_stat("/proc/" + std::to_string(pid)); }
+
+std::vector<int> process_group_members(long group) {
+  std::vector<int> members;
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto stat = read_process_stat(entry->path());
+    if (stat && stat->group == group && stat->state != 'Z') members.push_back(std::stoi(name));
+  }
+  return members;
+}
+
+}  // namespace quorvex::testing

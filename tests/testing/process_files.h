@@ -1,0 +1,34 @@
+#pragma once
+// What a test reads of another process in /proc. Such a process may end while it is read: the read
+// then fails (ESRCH), which an ifstream's stream-buffer iterator throws from. These read with
+// read(2) and take a process that ended as one that is not there.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex::testing {
+
+// The whole file (a process's cmdline, environ, stat…); empty when it cannot be read.
+std::string read_process_file(const std::filesystem::path& file);
+
+// The fields of /proc/<pid>/stat the tests look at.
+struct ProcessStat {
+  std::string name;  // the command name, without its parentheses
+  char state = 0;    // 'R', 'S', 'Z' for a zombie, …
+  long parent = 0;
+  long group = 0;    // the process group
+  long session = 0;
+};
+
+// The stat of the process whose /proc entry this is (e.g. "/proc/42"); none once it is gone.
+std::optional<ProcessStat> read_process_stat(const std::filesystem::path& process);
+std::optional<ProcessStat> read_process_stat(pid_t pid);
+
+// The ids of the live processes (zombies left out) of the process group.
+std::vector<int> process_group_members(long group);
+
+}  // namespace quorvex::testing
