@@ -77,8 +77,11 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     (void)changed_seats;
   }
   tools::collect_loaded_skills(round.results, run.loaded_skills);
-  if (services.tools.terminals) {
-    // It asks the terminal host for each session's state: off the runtime's workers.
+  const bool ran_terminal = std::any_of(round.results.begin(), round.results.end(),
+                                       [](const tools::ToolResult& result) { return result.wire_kind == "terminal"; });
+  if (services.tools.terminals && ran_terminal) {
+    // It asks the terminal host for each session's state: off the runtime's workers (a round
+    // without a terminal result has nothing to stamp, so it makes no trip there).
     auto stamp = [&services, &state, &round] {
       tools::stamp_native_terminal_state(*services.tools.terminals, state.args.launch.window_label, state.args.launch.thread_id,
                                          round.results);

@@ -112,10 +112,14 @@ runtime::Task<void> reseat_turn_browser_live(HostTurnServices& services, HostTur
   turn::reseat_browser_live(state.world, text);
 }
 
-runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTurnState& state) {
+namespace {
+
+// The workspace map minted for the turn's messages as they stand and seated (blocking: it reads the index
+// and lists the folders, so it runs on the blocking pool).
+void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnState& state) {
   turn::unseat_workspace_map(state.world);
   const std::string root = trimmed(state.args.folder.value_or(""));
-  if (root.empty()) co_return;
+  if (root.empty()) return;
   MapQuery query = map_query(state);
   std::vector<lanes::BoundFolder> attached;
   if (services.tools.lanes) {
@@ -144,13 +148,19 @@ runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTu
     }
     return text;
   };
-  std::optional<std::string> text = co_await services.tools.runtime.run_blocking(std::move(mint));
-  if (!text) co_return;
+  std::optional<std::string> text = mint();
+  if (!text) return;
   const std::size_t head = std::min(state.world.turn_start_mark, state.world.messages.size());
   for (std::size_t i = 0; i < head; ++i) {
-    if (state.world.messages[i].context_slot == llm::kWorkspaceMapSlot) co_return;
+    if (state.world.messages[i].context_slot == llm::kWorkspaceMapSlot) return;
   }
   turn::reseat_workspace_map(state.world, *text);
+}
+
+}  // namespace
+
+runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTurnState& state) {
+  co_await services.tools.runtime.run_blocking([&services, &state] { reseat_turn_workspace_map_blocking(services, state); });
 }
 
 void announce_provider_request(HostTurnServices& services, HostTurnState& state, bool provider_wait) {
@@ -183,10 +193,16 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
                                   args.folder, args.launch.thread_id, driven_by_orchestrator(args), args.launch.text,
                                   state.message_images, state.model_text, services.facts);
   };
-  co_await services.tools.runtime.run_blocking(std::move(rebuild));
-  if (!state.history.empty()) turn::insert_before_last_user_message(world, state.history);
-  prepare_tool_catalog(services, state);
-  if (moment == SeatingMoment::AfterToolRound) co_await reseat_turn_workspace_map(services, state);
+  // After a tool round the map is minted again for the rebuilt messages in the same trip to the
+  // blocking pool, rather than coming back to a worker only to go there once more.
+  const bool remint = moment == SeatingMoment::AfterToolRound;
+  auto rebuild_and_remint = [&] {
+    rebuild();
+    if (!state.history.empty()) turn::insert_before_last_user_message(world, state.history);
+    prepare_tool_catalog(services, state);
+    if (remint) reseat_turn_workspace_map_blocking(services, state);
+  };
+  co_await services.tools.runtime.run_blocking(std::move(rebuild_and_remint));
 
   std::optional<Json> last_seated;
   turn::reseat_current_versions(world.messages, world.turn_start_mark, state.run.current_versions,

@@ -20,10 +20,14 @@ StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEven
 }
 
 void push_stream_feed_delta(const StreamFeedHandle& handle, Json record) {
+  bool wake = false;
   {
     auto head = handle.head->lock_or_fatal();
     ingest_feed_record(*head, std::move(record));
+    wake = feed_head_has_arrival_work(*head);
   }
+  // A piece that only grows a painted face waits for the relay's next tick: no hand-off for it.
+  if (!wake) return;
   if (FeedInbox* inbox = handle.commands.inbox()) inbox->ring();
 }
 

@@ -40,7 +40,8 @@ StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEven
                                    runtime::CancellationToken stop,
                                    const std::optional<std::string>& shown_reasoning);
 
-// Merges the record into the head and wakes the relay, which sends what is ready at once.
+// Merges the record into the head and wakes the relay, which sends what is ready at once; a piece
+// that only grows a face already painted wakes nothing (the relay's next tick repaints it).
 void push_stream_feed_delta(const StreamFeedHandle& handle, Json record);
 
 // Completes once everything pushed so far has been sent in full (or at once when the relay has

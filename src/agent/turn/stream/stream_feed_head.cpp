@@ -122,6 +122,13 @@ bool feed_head_has_pending(const StreamFeedHead& head) {
          reveal_lane_is_dirty(head.reasoning) || reveal_lane_is_dirty(head.assistant);
 }
 
+bool feed_head_has_arrival_work(const StreamFeedHead& head) {
+  return head.pending_abandon.has_value() || head.pending_attempt.has_value() || !head.pass_through.empty() ||
+         reveal_lane_has_backlog(head.reasoning) || reveal_lane_has_backlog(head.assistant) ||
+         reveal_lane_is_dirty(head.reasoning) || reveal_lane_is_dirty(head.assistant) ||
+         has_unpainted_call(head.faces);
+}
+
 void advance_reveal_paced(StreamFeedHead& head, std::chrono::nanoseconds elapsed) {
   advance_both(head, elapsed, 1.0);
 }

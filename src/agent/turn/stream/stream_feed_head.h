@@ -56,6 +56,10 @@ std::vector<Json> take_arrival_frames(StreamFeedHead& head);
 
 // The head holds something to send.
 bool feed_head_has_pending(const StreamFeedHead& head);
+// What the relay does as fresh pieces arrive (the paced reveal of a lane's backlog and
+// take_arrival_frames) has something to act on. A piece of a call whose face is painted already
+// leaves it false: that face waits for the next tick, so such a piece needs no wake-up.
+bool feed_head_has_arrival_work(const StreamFeedHead& head);
 
 // Moves both lanes' revealed counts on by the typing pace over `elapsed`, or by the fast pace
 // (2.2 times) that a closing feed uses.

@@ -186,6 +186,40 @@ TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
   EXPECT_EQ(frames[0]["delta"]["ids"], (Json{"read_1", "edit_1", "read_2"}));
 }
 
+TEST(StreamFeedHead, OnlyPiecesThatAnArrivalWouldSendAskForAWakeUp) {
+  struct Step {
+    const char* what;
+    Json record;
+    bool arrival_work;
+  };
+  const std::vector<Step> steps = {
+      {"text", head_text("assistant", "Checking."), true},
+      {"a new call", call_piece("c1", "workspace_query", R"({"query":"a)"), true},
+      {"a piece of the painted call", call_piece("c1", nullptr, R"(bc)"), false},
+      {"another piece of it", call_piece("c1", nullptr, R"(de)"), false},
+      {"a second call", call_piece("c2", "workspace_query", R"({"q)"), true},
+      {"a piece of the second", call_piece("c2", nullptr, R"(uery")"), false},
+      {"a record of another kind", record(Json{{"kind", "usage"}}), true},
+      {"a new attempt", record(Json{{"kind", "attempt_start"}}), true},
+  };
+  StreamFeedHead head;
+  EXPECT_FALSE(feed_head_has_arrival_work(head));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ingest_feed_record(head, step.record);
+    EXPECT_EQ(feed_head_has_arrival_work(head), step.arrival_work);
+    if (!feed_head_has_arrival_work(head)) {
+      StreamFeedHead copy = head;
+      EXPECT_TRUE(take_arrival_frames(copy).empty()) << "a piece left without a wake-up would have sent nothing";
+      EXPECT_TRUE(feed_head_has_pending(copy)) << "the next tick repaints the face from it";
+    }
+    // What a wake-up would do: reveal what is there and send the arrival frames.
+    advance_reveal_paced(head, milliseconds(1000));
+    take_arrival_frames(head);
+    EXPECT_FALSE(feed_head_has_arrival_work(head));
+  }
+}
+
 TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
   struct Case {
     const char* name;
