@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using quorvex::testing::answer_error;
 using quorvex::testing::answer_value;
-using testing::tool_call;
+using dispatch::testing::tool_call;
 
 constexpr const char* kOriginal = "one\r\ntwo\r\nthree";  // CRLF, no final line break
 
@@ -28,7 +28,7 @@ Json edit_two(const std::string& id) {
                                                 {"replacement_text", "zwei ✓"}}})}});
 }
 
-class EditArmHost : public testing::ToolRoundHostTest {
+class EditArmHost : public dispatch::testing::ToolRoundHostTest {
  protected:
   void SetUp() override {
     folder_ = bind_chat("c1", "shop");

@@ -10,7 +10,7 @@
 #include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_store.h"
-#include "workspace_tool_fixture.h"
+#include "agent/tools/read_files/workspace_tool_fixture.h"
 
 namespace quorvex::tools {
 namespace {
