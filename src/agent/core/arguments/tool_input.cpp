@@ -2,12 +2,20 @@
 
 #include <utility>
 
+#include "support/text.h"
+
 namespace quorvex::tools {
 
 records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string& out) {
   Json value;
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
   out = value.is_string() ? std::move(value.get_ref<std::string&>()) : std::string();
+  return {};
+}
+
+records::ReadStatus read_trimmed_text_or_empty(records::Deserializer& from, std::string& out) {
+  if (records::ReadStatus status = read_text_or_empty(from, out); !status.ok()) return status;
+  out = std::string(trim_white_space(out));
   return {};
 }
 

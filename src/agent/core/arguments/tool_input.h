@@ -21,5 +21,7 @@ Result<T> read_tool_input(const Json& arguments) {
 
 // A field read as its text when it is one and as empty otherwise: it never fails.
 records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string& out);
+// The same, the text trimmed of white space at both ends.
+records::ReadStatus read_trimmed_text_or_empty(records::Deserializer& from, std::string& out);
 
 }  // namespace quorvex::tools

@@ -18,7 +18,9 @@ const records::RecordDescription<TerminalControlResult>& describe(records::Tag<T
 }
 
 void put_terminal_control_result(ToolResult& result, const TerminalControlResult& record) {
-  for (auto& [key, value] : records::to_json_value(record).items()) result.body[key] = value;
+  // Named first: the loop would outlive a temporary whose members it walks.
+  const Json members = records::to_json_value(record);
+  for (const auto& [key, value] : members.items()) result.body[key] = value;
 }
 
 Json terminal_control_observation(std::string_view call_name, const TerminalControlResult& record) {

@@ -51,7 +51,7 @@ const records::RecordDescription<TerminalRunInput>& describe(records::Tag<Termin
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("TerminalRunInput")
-          .field("command", &R::command, Presence::kDefaulted, read_text_or_empty)
+          .field("command", &R::command, Presence::kDefaulted, read_trimmed_text_or_empty)
           .offered_required()
           .explained(
               "cwd persists across terminal.run calls — `cd <dir>` stays in effect for subsequent bare commands. "
@@ -86,7 +86,7 @@ const records::RecordDescription<TerminalSendInput>& describe(records::Tag<Termi
       records::RecordDescription<R>("TerminalSendInput")
           .field("session_id", &R::session_id, Presence::kDefaulted, read_session_name)
           .explained(kSessionSlotText)
-          .field("input", &R::input, Presence::kDefaulted, read_text_or_empty)
+          .field("input", &R::input, Presence::kDefaulted, read_trimmed_text_or_empty)
           .offered_required()
           .explained("Exact text to send to stdin. Include a trailing newline when submitting a prompt response.");
   return description;

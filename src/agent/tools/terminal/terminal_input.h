@@ -15,7 +15,7 @@
 namespace quorvex::tools {
 
 struct TerminalRunInput {
-  std::string command;  // untrimmed
+  std::string command;  // trimmed
   std::string purpose;
   bool background = false;  // only the flag true counts
   bool operator==(const TerminalRunInput&) const = default;
@@ -32,7 +32,7 @@ const records::RecordDescription<TerminalStopInput>& describe(records::Tag<Termi
 
 struct TerminalSendInput {
   std::string session_id;
-  std::string input;  // exactly as given
+  std::string input;  // trimmed: a trailing line break is not sent
   bool operator==(const TerminalSendInput&) const = default;
 };
 const records::RecordDescription<TerminalSendInput>& describe(records::Tag<TerminalSendInput>);

@@ -39,12 +39,12 @@ class TerminalArgumentsTest : public dispatch::testing::DispatchRoundTest {
 };
 
 TEST_F(TerminalArgumentsTest, ARunWithoutACommandTextIsRefused) {
-  // Before any folder is bound: the command is looked at first.
-  const Json unbound[] = {Json::object(),         Json::array(),         Json("ls"),
-                          Json(nullptr),          Json{{"command", 5}},  Json{{"command", nullptr}},
-                          Json{{"command", true}}, Json{{"command", Json::array({"ls"})}},
-                          Json{{"command", ""}},  Json{{"cmd", "ls"}, {"purpose", "p"}}};
-  for (const Json& arguments : unbound) {
+  folder_ = bind_chat("chat-1");
+  const Json no_command[] = {Json::object(),         Json::array(),         Json("ls"),
+                             Json(nullptr),          Json{{"command", 5}},  Json{{"command", nullptr}},
+                             Json{{"command", true}}, Json{{"command", Json::array({"ls"})}},
+                             Json{{"command", ""}},  Json{{"cmd", "ls"}, {"purpose", "p"}}};
+  for (const Json& arguments : no_command) {
     const auto out = one("terminal_run", arguments);
     ASSERT_EQ(out.results.size(), 1u) << arguments.dump();
     EXPECT_EQ(out.results[0].body["error"], kNeedsCommand) << arguments.dump();
@@ -53,8 +53,7 @@ TEST_F(TerminalArgumentsTest, ARunWithoutACommandTextIsRefused) {
     EXPECT_EQ(out.receipts[0].status, "error") << arguments.dump();
     EXPECT_EQ(out.receipts[0].error, kNeedsCommand) << arguments.dump();
   }
-  // A blank command passes the first look and is refused by the run itself.
-  folder_ = bind_chat("chat-1");
+  // A blank command is no command.
   for (const Json& arguments : {Json{{"command", "   "}}, Json{{"command", "\t\n"}, {"background", "yes"}}}) {
     const auto out = one("terminal.run", arguments);
     ASSERT_EQ(out.results.size(), 1u) << arguments.dump();
@@ -63,6 +62,7 @@ TEST_F(TerminalArgumentsTest, ARunWithoutACommandTextIsRefused) {
   }
 }
 
+// Before any folder is bound the folder is looked at first, whatever the command.
 TEST_F(TerminalArgumentsTest, ACommandWithoutABoundFolderIsRefusedWithTheBindText) {
   for (const Json& arguments : {Json{{"command", "ls"}}, Json{{"command", "ls"}, {"background", 3}}}) {
     const auto out = one("terminal_run", arguments);
