@@ -1,5 +1,7 @@
 #include "agent/tools/edit/mutation_ledger_writes.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,12 +14,28 @@
 
 namespace quorvex::tools::mutation {
 
+namespace {
+
+// Microseconds since the epoch, each stamp greater than the one before it in this process: ids made
+// within one microsecond, or after the clock stepped back, still sort in the order they were made.
+long long next_mutation_stamp() {
+  static std::atomic<long long> last{0};
+  const long long now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  long long before = last.load(std::memory_order_relaxed);
+  long long next = 0;
+  do {
+    next = std::max(now, before + 1);
+  } while (!last.compare_exchange_weak(before, next, std::memory_order_relaxed));
+  return next;
+}
+
+}  // namespace
+
 std::string new_mutation_id() {
-  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
   char head[40];
-  std::snprintf(head, sizeof head, "mutation-%016lld-", static_cast<long long>(now));
+  std::snprintf(head, sizeof head, "mutation-%016lld-", next_mutation_stamp());
   return head + new_uuid_v4().substr(0, 8);
 }
 

@@ -16,12 +16,13 @@
 namespace quorvex::tools::mutation {
 namespace {
 
+// Many are made within one microsecond.
 TEST(MutationLedgerWrites, IdsSortInTheOrderTheyWereMade) {
   std::string earlier = new_mutation_id();
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 10'000; ++i) {
     const std::string later = new_mutation_id();
-    EXPECT_LT(earlier, later);
-    EXPECT_EQ(later.size(), std::string("mutation-").size() + 16 + 1 + 8) << later;
+    ASSERT_LT(earlier, later);
+    ASSERT_EQ(later.size(), std::string("mutation-").size() + 16 + 1 + 8) << later;
     earlier = later;
   }
 }
