@@ -5,9 +5,9 @@
 
 #include "agent/catalogue/mcp_call_schema.h"
 #include "agent/catalogue/research_user_tool_schemas.h"
-#include "agent/catalogue/terminal_browser_tool_schemas.h"
 #include "agent/catalogue/workspace_file_tool_schemas.h"
 #include "agent/tools/analysis/analysis_input.h"
+#include "agent/tools/browser/browser_input.h"
 #include "agent/tools/skills/skill_use_input.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"

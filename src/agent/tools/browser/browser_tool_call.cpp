@@ -1,32 +1,21 @@
 #include "agent/tools/browser/browser_tool_call.h"
 
-#include <charconv>
-#include <cmath>
 #include <string_view>
 #include <utility>
 
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/tools/browser/browser_action_delay.h"
+#include "agent/tools/browser/browser_input.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 namespace {
 
-constexpr std::int64_t kDefaultScrollPx = 600;
-constexpr double kDefaultWaitSeconds = 1.0;
-
 std::string canonical_name(const ToolCall& call) {
   std::string name = trimmed(call.name);
   if (auto canonical = canonical_tool_wire_name(name)) return *canonical;
   return name;
-}
-
-// The argument as written when it is a text; empty otherwise.
-std::string raw_text_arg(const Json& arguments, std::string_view key) {
-  const Json* value = find_member(arguments, key);
-  return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 std::optional<std::string> present(std::string text) {
@@ -36,63 +25,44 @@ std::optional<std::string> present(std::string text) {
 
 bool is_action(std::string_view action, std::string_view name) { return ascii_lower(action) == name; }
 
-double wait_seconds(const Json& arguments) {
-  const Json* value = find_member(arguments, "seconds");
-  if (value == nullptr) return kDefaultWaitSeconds;
-  if (value->is_number()) return value->get<double>();
-  if (!value->is_string()) return kDefaultWaitSeconds;
-  std::string_view text = trim_white_space(value->get_ref<const std::string&>());
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double read = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(read))
-    return kDefaultWaitSeconds;
-  return read;
-}
-
-bool is_true(const Json& arguments, std::string_view key) {
-  const Json* value = find_member(arguments, key);
-  return value && value->is_boolean() && value->get<bool>();
-}
-
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 Json count_or_null(const std::optional<std::uint64_t>& count) { return count ? Json(*count) : Json(nullptr); }
 
-}  // namespace
-
-std::string browser_tool_action(const ToolCall& call) {
+// The action the call asks for, its arguments read.
+std::string action_of(const ToolCall& call, const BrowserInput& input) {
   const std::string name = canonical_name(call);
   if (name == "browser_webmcp") return "webmcp";
   if (name == "browser_inspect_page") return "inspect_page";
-  std::string action = raw_text_arg(call.arguments, "action");
-  if (!action.empty()) return action;
+  if (!input.action.empty()) return input.action;
   if (name.size() > 7 && (name.starts_with("browser_") || name.starts_with("browser."))) return name.substr(8);
   return name;
 }
 
+}  // namespace
+
+std::string browser_tool_action(const ToolCall& call) { return action_of(call, read_browser_input(call.arguments)); }
+
 browser::BrowserActionRequest browser_action_request(const ToolCall& call, std::string chat_key) {
-  const Json& arguments = call.arguments;
+  const BrowserInput input = read_browser_input(call.arguments);
   browser::BrowserActionRequest request;
-  request.action = browser_tool_action(call);
+  request.action = action_of(call, input);
   request.chat_key = std::move(chat_key);
-  request.url = present(json_string_field_or_empty(arguments, "url"));
-  request.text = present(json_string_field_or_empty(arguments, "text"));
-  const std::string target = json_string_field_or_empty(arguments, "target");
-  const std::string selector = json_string_field_or_empty(arguments, "selector");
+  request.url = present(input.url);
+  request.text = present(input.text);
   if (is_action(request.action, "webmcp")) {
-    request.target = present(json_string_field_or_empty(arguments, "tool"));
-    if (const Json* given = find_member(arguments, "arguments"); given && given->is_object())
-      request.webmcp_arguments = given->dump();
+    request.target = present(input.tool);
+    if (input.arguments) request.webmcp_arguments = Json(*input.arguments).dump();
   } else {
-    request.target = present(target.empty() ? selector : target);
+    request.target = present(input.target.empty() ? input.selector : input.target);
   }
-  if (is_action(request.action, "scroll")) request.scroll_selector = present(selector.empty() ? target : selector);
-  request.amount = json_number_arg(arguments, "amount_px").value_or(kDefaultScrollPx);
-  request.seconds = wait_seconds(arguments);
-  request.submit = is_true(arguments, "submit");
-  request.full_page = is_true(arguments, "full_page");
-  request.delay_ms = static_cast<std::uint64_t>(browser_action_delay_ms(request.action, arguments));
+  if (is_action(request.action, "scroll"))
+    request.scroll_selector = present(input.selector.empty() ? input.target : input.selector);
+  request.amount = input.amount_px;
+  request.seconds = input.seconds;
+  request.submit = input.submit;
+  request.full_page = input.full_page;
+  request.delay_ms = static_cast<std::uint64_t>(browser_action_delay_ms(request.action, input));
   return request;
 }
 
@@ -103,12 +73,11 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
   answer.ok = outcome.ok && failure.empty();
   answer.content = !is_blank(outcome.summary) ? outcome.summary : failure;
 
-  const Json& arguments = call.arguments;
-  const std::string url_arg = json_string_field_or_empty(arguments, "url");
-  std::string target = is_action(action, "webmcp") ? json_string_field_or_empty(arguments, "tool")
-                                                   : json_string_field_or_empty(arguments, "target");
-  if (target.empty() && !is_action(action, "webmcp")) target = json_string_field_or_empty(arguments, "selector");
-  const std::string text = json_string_field_or_empty(arguments, "text");
+  const BrowserInput input = read_browser_input(call.arguments);
+  const std::string& url_arg = input.url;
+  std::string target = is_action(action, "webmcp") ? input.tool : input.target;
+  if (target.empty() && !is_action(action, "webmcp")) target = input.selector;
+  const std::string& text = input.text;
   const std::string url = outcome.url && !outcome.url->empty() ? *outcome.url : url_arg;
   const std::string screenshot = outcome.screenshot_workspace_path ? *outcome.screenshot_workspace_path
                                                                    : outcome.screenshot_path.value_or("");
