@@ -1,6 +1,6 @@
 #pragma once
 // The argument schemas of the research tools and the tools that act towards the user
-// (whiteboard, questions, snippets).
+// (whiteboard, questions).
 
 #include <cstdint>
 
@@ -16,7 +16,5 @@ Json research_codebase_schema();
 Json research_web_schema();
 Json user_explain_with_whiteboard_schema();
 Json user_ask_question_schema();
-Json user_snippets_stash_schema();
-Json user_snippets_search_schema();
 
 }  // namespace quorvex::tools

@@ -9,6 +9,7 @@
 #include "agent/tools/analysis/analysis_input.h"
 #include "agent/tools/browser/browser_input.h"
 #include "agent/tools/skills/skill_use_input.h"
+#include "agent/tools/snippets/snippets_input.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 

@@ -9,10 +9,10 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/json_whole_number.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/snippets/snippets_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -25,21 +25,17 @@ constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kSnippetQueryInLabelChars = 90;
 constexpr std::size_t kQueryInReceiptChars = 120;
 
-std::string argument_text(const ToolCall& call, std::string_view key) {
-  return string_member(call.arguments, key);
-}
-
 class SnippetCall {
  public:
   SnippetCall(const std::filesystem::path& folder, std::string_view thread_id, const ToolCall& call)
       : folder_(folder), thread_id_(thread_id), call_(call) {}
 
   SnippetToolOutcome stash() {
-    const std::string content = argument_text(call_, "content");
-    if (content.empty()) return fail(kSnippetStash, "", "", "user_snippets_stash requires content.");
+    SnippetStashInput given = read_snippet_stash_input(call_.arguments);
+    if (given.content.empty()) return fail(kSnippetStash, "", "", "user_snippets_stash requires content.");
     records::StashSnippetInput input;
-    input.content = content;
-    input.note = argument_text(call_, "note");
+    input.content = std::move(given.content);
+    input.note = std::move(given.note);
     input.conversation_id = thread_id_;
     input.source_role = "assistant";
     input.agent_visible = true;
@@ -58,13 +54,10 @@ class SnippetCall {
   }
 
   SnippetToolOutcome search_or_load() {
-    const std::string id = argument_text(call_, "id");
-    const std::string query = argument_text(call_, "query");
+    const SnippetSearchInput given = read_snippet_search_input(call_.arguments);
     std::int64_t limit = kDefaultSearchLimit;
-    if (auto given = json_number_arg(call_.arguments, "limit")) {
-      limit = std::clamp<std::int64_t>(*given, 1, kMaxSearchLimit);
-    }
-    return id.empty() ? search(query, static_cast<std::uint32_t>(limit)) : load(id, query);
+    if (given.limit.count) limit = std::clamp<std::int64_t>(*given.limit.count, 1, kMaxSearchLimit);
+    return given.id.empty() ? search(given.query, static_cast<std::uint32_t>(limit)) : load(given.id, given.query);
   }
 
  private:
