@@ -229,5 +229,23 @@ TEST(McpServerIdSchema, ListsUsableIdsTrimmedInOrderWithoutRepeats) {
   }
 }
 
+TEST(McpServerIdSchema, TheWholeSchemaIsExact) {
+  const std::vector<records::stored::McpServerPayload> servers{schema_server(" b "), schema_server("a")};
+  EXPECT_EQ(mcp_server_id_schema(servers).dump(),
+            R"({"additionalProperties":false,"properties":{"arguments":{"additionalProperties":true,)"
+            R"("description":"JSON arguments object for the selected MCP tool. Pass {} when it takes none.",)"
+            R"("type":"object"},"server":{"description":"Configured MCP server id. One of: b, a.","enum":["b","a"],)"
+            R"("type":"string"},"tool":{"description":"Exact tool name from that server's catalog, or \"discover\" )"
+            R"(to list tools on the given server id.","type":"string"}},"required":["server","tool","arguments"],)"
+            R"("type":"object"})");
+  EXPECT_EQ(mcp_server_id_schema({}).dump(),
+            R"({"additionalProperties":false,"properties":{"arguments":{"additionalProperties":true,)"
+            R"("description":"JSON arguments object for the selected MCP tool. Pass {} when it takes none.",)"
+            R"("type":"object"},"server":{"description":"Configured MCP server id.","type":"string"},)"
+            R"("tool":{"description":"Exact tool name from that server's catalog, or \"discover\" )"
+            R"(to list tools on the given server id.","type":"string"}},"required":["server","tool","arguments"],)"
+            R"("type":"object"})");
+}
+
 }  // namespace
 }  // namespace quorvex::tools
