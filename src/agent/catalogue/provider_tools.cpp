@@ -3,7 +3,7 @@
 #include <set>
 
 #include "support/text.h"
-#include "agent/catalogue/mcp_call_schema.h"
+#include "agent/tools/mcp/mcp_call_input.h"
 #include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/catalogue/tool_schemas.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "agent/catalogue/mcp_call_schema.h"
+#include "agent/tools/mcp/mcp_call_input.h"
 #include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/catalogue/workspace_file_tool_schemas.h"
 #include "agent/tools/analysis/analysis_input.h"

@@ -10,7 +10,7 @@
 
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
-#include "agent/catalogue/mcp_call_schema.h"
+#include "agent/tools/mcp/mcp_call_input.h"
 
 namespace quorvex::tools {
 namespace {
