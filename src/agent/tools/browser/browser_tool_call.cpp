@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/browser/browser_action_delay.h"
@@ -25,9 +26,100 @@ std::optional<std::string> present(std::string text) {
 
 bool is_action(std::string_view action, std::string_view name) { return ascii_lower(action) == name; }
 
-Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+// The tool's own members of a browser result; what is empty is left out, except `ok`.
+struct BrowserResultBody {
+  std::string action;
+  bool ok = false;
+  std::string requested_url;
+  std::string url;
+  std::string title;
+  std::string target;
+  std::string text;
+  bool has_loaded_tab = false;
+  bool handed_to_user = false;
+  std::string screenshot_path;
+  std::optional<std::uint64_t> screenshot_expires_at_ms;  // none for 0
+  std::optional<std::uint64_t> screenshot_bytes;          // none for 0
+  std::string content;
+  std::optional<std::string> error;  // failure only, even when empty
+};
 
-Json count_or_null(const std::optional<std::uint64_t>& count) { return count ? Json(*count) : Json(nullptr); }
+const records::RecordDescription<BrowserResultBody>& describe(records::Tag<BrowserResultBody>) {
+  using R = BrowserResultBody;
+  static const auto description = records::RecordDescription<R>("BrowserResultBody")
+                                      .required("action", &R::action)
+                                      .required("ok", &R::ok)
+                                      .defaulted("requestedUrl", &R::requested_url)
+                                      .omit_when_empty()
+                                      .defaulted("url", &R::url)
+                                      .omit_when_empty()
+                                      .defaulted("title", &R::title)
+                                      .omit_when_empty()
+                                      .defaulted("target", &R::target)
+                                      .omit_when_empty()
+                                      .defaulted("text", &R::text)
+                                      .omit_when_empty()
+                                      .defaulted("hasLoadedTab", &R::has_loaded_tab)
+                                      .omit_when_empty()
+                                      .defaulted("handedToUser", &R::handed_to_user)
+                                      .omit_when_empty()
+                                      .defaulted("screenshotPath", &R::screenshot_path)
+                                      .omit_when_empty()
+                                      .optional("screenshotExpiresAtMs", &R::screenshot_expires_at_ms)
+                                      .omit_when_absent()
+                                      .optional("screenshotBytes", &R::screenshot_bytes)
+                                      .omit_when_absent()
+                                      .defaulted("content", &R::content)
+                                      .omit_when_empty()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+// What a done receipt observes of a browser action; every member is written, none as null.
+struct BrowserObservation {
+  std::string kind;
+  std::string action;
+  bool ok = true;
+  std::optional<std::string> url;
+  std::optional<std::string> title;
+  bool has_loaded_tab = false;
+  std::optional<bool> handed_to_user;
+  std::optional<std::string> screenshot_path;
+  std::optional<std::string> screenshot_workspace_path;
+  std::optional<std::uint64_t> screenshot_expires_at_ms;
+  std::optional<std::uint64_t> screenshot_bytes;
+  std::optional<std::string> screenshot_preview;
+  std::optional<std::string> snapshot;
+  std::optional<std::string> page_text;
+  std::string summary;
+};
+
+const records::RecordDescription<BrowserObservation>& describe(records::Tag<BrowserObservation>) {
+  using R = BrowserObservation;
+  static const auto description = records::RecordDescription<R>("BrowserObservation")
+                                      .required("kind", &R::kind)
+                                      .required("action", &R::action)
+                                      .required("ok", &R::ok)
+                                      .optional("url", &R::url)
+                                      .optional("title", &R::title)
+                                      .required("hasLoadedTab", &R::has_loaded_tab)
+                                      .optional("handedToUser", &R::handed_to_user)
+                                      .optional("screenshotPath", &R::screenshot_path)
+                                      .optional("screenshotWorkspacePath", &R::screenshot_workspace_path)
+                                      .optional("screenshotExpiresAtMs", &R::screenshot_expires_at_ms)
+                                      .optional("screenshotBytes", &R::screenshot_bytes)
+                                      .optional("screenshotPreview", &R::screenshot_preview)
+                                      .optional("snapshot", &R::snapshot)
+                                      .optional("pageText", &R::page_text)
+                                      .required("summary", &R::summary);
+  return description;
+}
+
+std::optional<std::uint64_t> unless_zero(const std::optional<std::uint64_t>& count) {
+  if (count.value_or(0) == 0) return std::nullopt;
+  return count;
+}
 
 // The action the call asks for, its arguments read.
 std::string action_of(const ToolCall& call, const BrowserInput& input) {
@@ -82,42 +174,32 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
   const std::string screenshot = outcome.screenshot_workspace_path ? *outcome.screenshot_workspace_path
                                                                    : outcome.screenshot_path.value_or("");
 
-  ToolResult result = tool_result_head(call, "browser");
-  result.body["action"] = action;
-  result.body["ok"] = answer.ok;
-  if (!url_arg.empty()) result.body["requestedUrl"] = url_arg;
-  if (!url.empty()) result.body["url"] = url;
-  if (outcome.title && !outcome.title->empty()) result.body["title"] = *outcome.title;
-  if (!target.empty()) result.body["target"] = target;
-  if (!text.empty()) result.body["text"] = text;
-  if (outcome.has_loaded_tab) result.body["hasLoadedTab"] = true;
-  if (outcome.handed_to_user.value_or(false)) result.body["handedToUser"] = true;
-  if (!screenshot.empty()) result.body["screenshotPath"] = screenshot;
-  if (outcome.screenshot_expires_at_ms.value_or(0) != 0)
-    result.body["screenshotExpiresAtMs"] = *outcome.screenshot_expires_at_ms;
-  if (outcome.screenshot_bytes.value_or(0) != 0) result.body["screenshotBytes"] = *outcome.screenshot_bytes;
-  if (!answer.content.empty()) result.body["content"] = answer.content;
+  BrowserResultBody body;
+  body.action = action;
+  body.ok = answer.ok;
+  body.requested_url = url_arg;
+  body.url = url;
+  body.title = outcome.title.value_or("");
+  body.target = target;
+  body.text = text;
+  body.has_loaded_tab = outcome.has_loaded_tab;
+  body.handed_to_user = outcome.handed_to_user.value_or(false);
+  body.screenshot_path = screenshot;
+  body.screenshot_expires_at_ms = unless_zero(outcome.screenshot_expires_at_ms);
+  body.screenshot_bytes = unless_zero(outcome.screenshot_bytes);
+  body.content = answer.content;
 
   if (answer.ok) {
-    answer.observation = Json{{"kind", call.name},
-                              {"action", action},
-                              {"ok", true},
-                              {"url", text_or_null(outcome.url)},
-                              {"title", text_or_null(outcome.title)},
-                              {"hasLoadedTab", outcome.has_loaded_tab},
-                              {"handedToUser", outcome.handed_to_user ? Json(*outcome.handed_to_user) : Json(nullptr)},
-                              {"screenshotPath", text_or_null(outcome.screenshot_path)},
-                              {"screenshotWorkspacePath", text_or_null(outcome.screenshot_workspace_path)},
-                              {"screenshotExpiresAtMs", count_or_null(outcome.screenshot_expires_at_ms)},
-                              {"screenshotBytes", count_or_null(outcome.screenshot_bytes)},
-                              {"screenshotPreview", text_or_null(outcome.screenshot_preview)},
-                              {"snapshot", text_or_null(outcome.snapshot)},
-                              {"pageText", text_or_null(outcome.page_text)},
-                              {"summary", outcome.summary}};
+    answer.observation = records::to_json_value(BrowserObservation{
+        call.name, action, true, outcome.url, outcome.title, outcome.has_loaded_tab, outcome.handed_to_user,
+        outcome.screenshot_path, outcome.screenshot_workspace_path, outcome.screenshot_expires_at_ms,
+        outcome.screenshot_bytes, outcome.screenshot_preview, outcome.snapshot, outcome.page_text, outcome.summary});
   } else {
     answer.error = failure.empty() ? answer.content : failure;
-    result.body["error"] = answer.error;
+    body.error = answer.error;
   }
+  ToolResult result = tool_result_head(call, "browser");
+  result.body = records::to_json_value(body);
   answer.result = std::move(result);
   return answer;
 }
