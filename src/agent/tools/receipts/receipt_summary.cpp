@@ -14,7 +14,7 @@
 #include "agent/tools/mcp/mcp_call_results.h"
 #include "agent/tools/snippets/snippets_tool.h"
 #include "agent/tools/whiteboard/whiteboard_results.h"
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/edit/file_edit_record.h"

@@ -6,7 +6,7 @@
 #include "support/text.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/ask/ask_user_results.h"
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_edit_wire.h"
 #include "agent/tools/receipts/receipt_status.h"
 #include "agent/tools/receipts/receipt_wire_arguments.h"

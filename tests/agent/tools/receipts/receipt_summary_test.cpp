@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 
 namespace quorvex::tools::wire {
 namespace {

@@ -1,6 +1,6 @@
 // The fragments of joined texts: blank or empty fragments are left out before the join.
 
-#include "agent/tools/change_summary/text_fragment_lists.h"
+#include "agent/tools/shared/change_summary/text_fragment_lists.h"
 
 #include <gtest/gtest.h>
 

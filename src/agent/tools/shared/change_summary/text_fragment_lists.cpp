@@ -1,7 +1,7 @@
-#include "agent/tools/change_summary/text_fragment_lists.h"
+#include "agent/tools/shared/change_summary/text_fragment_lists.h"
 
 #include "agent/tools/shared/lists/turn_list_filters.h"
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 
 namespace quorvex::tools {
 

@@ -1,7 +1,7 @@
 // The one-line change summaries of a tool round, their builders from tool results, the inspect texts and
 // the seat notes.
 
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 
 #include <gtest/gtest.h>
 

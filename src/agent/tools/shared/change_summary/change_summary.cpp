@@ -1,4 +1,4 @@
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -8,7 +8,7 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/tools/change_summary/text_fragment_lists.h"
+#include "agent/tools/shared/change_summary/text_fragment_lists.h"
 #include "agent/core/round/file_seat.h"
 #include "agent/tools/shared/result_checks/terminal_result_readers.h"
 #include "agent/core/tool_wire_text.h"
