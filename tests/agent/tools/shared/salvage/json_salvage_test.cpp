@@ -1,6 +1,6 @@
 // Tool-call arguments salvaged from cut-off or wrapped transport text.
 
-#include "agent/tools/salvage/json_salvage.h"
+#include "agent/tools/shared/salvage/json_salvage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/salvage/json_salvage.h"
+#include "agent/tools/shared/salvage/json_salvage.h"
 
 #include "support/text.h"
 
