@@ -10,7 +10,6 @@
 #include "agent/tools/current_versions/deposit_coverage.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_folding.h"
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "agent/core/tool_wire_text.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -109,7 +108,7 @@ bool is_path_inspection_complete(const std::optional<Json>& inspections, const s
   return complete != nullptr && complete->is_boolean() && complete->get<bool>();
 }
 
-Result<wire::InspectOutcome> inspect_current_versions(const WorkspaceToolServices& services,
+Result<wire::InspectOutcome> inspect_current_versions(const WorkspacePathsRead& read,
                                                       lanes::ChatLaneHost& lanes, const std::string& chat_id,
                                                       const std::vector<std::string>& paths,
                                                       const std::optional<Json>& inspections) {
@@ -130,13 +129,13 @@ Result<wire::InspectOutcome> inspect_current_versions(const WorkspaceToolService
   auto binding = workspace::require_chat_binding(lanes, chat_id);
   if (!binding.ok()) return Err(binding.error());
   // Read as paths below the folder: a leading slash could name a folder of the host.
-  Json relative = Json::array();
+  std::vector<std::string> relative;
   for (const std::string& path : to_read) relative.push_back(path.substr(1));
-  auto read = execute_desktop_tool(services, "workspace_read_files", Json{{"paths", relative}}, {}, *binding);
-  if (!read.ok()) return Err(read.error());
+  auto answer = read(relative, *binding);
+  if (!answer.ok()) return Err(answer.error());
 
-  const std::vector<Json> blocks = collect_inspected_blocks(read->value);
-  const std::map<std::string, Json> indexed = inspections_by_path(read->value);
+  const std::vector<Json> blocks = collect_inspected_blocks(*answer);
+  const std::map<std::string, Json> indexed = inspections_by_path(*answer);
   for (const std::string& path : to_read) {
     const auto found = indexed.find(path);
     wire::InspectSeat seat = update_current_versions(
@@ -147,12 +146,12 @@ Result<wire::InspectOutcome> inspect_current_versions(const WorkspaceToolService
   return outcome;
 }
 
-Result<SealedBodies> seal_inspected_bodies(const WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+Result<SealedBodies> seal_inspected_bodies(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                                            const std::string& chat_id, const std::vector<std::string>& paths,
                                            const std::optional<Json>& inspections) {
   const std::vector<std::string> normal = normalize_unique_paths(paths);
   if (normal.empty()) return SealedBodies{"No valid workspace paths to inspect.", {}};
-  auto inspected = inspect_current_versions(services, lanes, chat_id, normal, inspections);
+  auto inspected = inspect_current_versions(read, lanes, chat_id, normal, inspections);
   if (!inspected.ok()) return Err(inspected.error());
   std::string text;
   for (const wire::InspectSeat& seat : inspected->seats) {
@@ -162,18 +161,18 @@ Result<SealedBodies> seal_inspected_bodies(const WorkspaceToolServices& services
   return SealedBodies{trimmed(text), std::move(inspected->blocks)};
 }
 
-std::string inspect_current_versions_text(const WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+std::string inspect_current_versions_text(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                                           const std::string& chat_id, const std::vector<std::string>& paths,
                                           const std::optional<Json>& inspections) {
-  auto sealed = seal_inspected_bodies(services, lanes, chat_id, paths, inspections);
+  auto sealed = seal_inspected_bodies(read, lanes, chat_id, paths, inspections);
   return sealed.ok() ? sealed->text : sealed.error();
 }
 
-void seal_inspected_paths(const WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+void seal_inspected_paths(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                           const std::string& chat_id, Json& deposit, const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   const Json coverage = merge_current_versions_entries(deposit);
-  auto inspected = inspect_current_versions(services, lanes, chat_id, paths, coverage);
+  auto inspected = inspect_current_versions(read, lanes, chat_id, paths, coverage);
   if (inspected.ok()) upsert_current_versions_entries(deposit, inspected->blocks);
 }
 

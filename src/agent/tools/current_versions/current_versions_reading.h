@@ -11,7 +11,7 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/tools/current_versions/round_file_seats.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
+#include "agent/tools/current_versions/workspace_paths_read.h"
 
 namespace quorvex::tools {
 
@@ -31,7 +31,7 @@ bool is_path_inspection_complete(const std::optional<Json>& inspections, const s
 // One seat per requested path (the already complete ones first, with status "complete" and nothing else)
 // and the blocks of all seats. The chat's binding is required only when some path must be read; its error
 // and the workspace read's error fail the whole call.
-Result<wire::InspectOutcome> inspect_current_versions(const WorkspaceToolServices& services,
+Result<wire::InspectOutcome> inspect_current_versions(const WorkspacePathsRead& read,
                                                       lanes::ChatLaneHost& lanes, const std::string& chat_id,
                                                       const std::vector<std::string>& paths,
                                                       const std::optional<Json>& inspections);
@@ -44,18 +44,18 @@ struct SealedBodies {
 
 // The seats of inspect_current_versions as status lines joined by line feeds; "No valid workspace paths to
 // inspect." when no path is usable.
-Result<SealedBodies> seal_inspected_bodies(const WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+Result<SealedBodies> seal_inspected_bodies(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                                            const std::string& chat_id, const std::vector<std::string>& paths,
                                            const std::optional<Json>& inspections);
 
 // The text of seal_inspected_bodies, or its error text.
-std::string inspect_current_versions_text(const WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+std::string inspect_current_versions_text(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                                           const std::string& chat_id, const std::vector<std::string>& paths,
                                           const std::optional<Json>& inspections);
 
 // Reads the paths into the deposit: the paths its coverage map holds complete are skipped, the others are
 // read and their sealed blocks deposited. An empty list does nothing; a failed read leaves the deposit.
-void seal_inspected_paths(const WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+void seal_inspected_paths(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                           const std::string& chat_id, Json& deposit, const std::vector<std::string>& paths);
 
 }  // namespace quorvex::tools

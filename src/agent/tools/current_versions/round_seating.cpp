@@ -17,7 +17,7 @@ void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& 
   const std::vector<std::string> request = inspect_request_paths(inspect_paths, changed_paths);
   if (request.empty()) return;
 
-  auto inspected = inspect_current_versions(context.services, context.lanes, context.chat_id, request,
+  auto inspected = inspect_current_versions(context.read, context.lanes, context.chat_id, request,
                                             keep_deposit ? std::nullopt : snapshot);
   if (!inspected.ok()) {
     if (!changed_paths.empty() && deposit) {

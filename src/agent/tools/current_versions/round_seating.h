@@ -9,14 +9,14 @@
 
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
+#include "agent/tools/current_versions/workspace_paths_read.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 
 // What the inspection needs to reach the chat's workspace.
 struct InspectContext {
-  const WorkspaceToolServices& services;
+  WorkspacePathsRead read;
   lanes::ChatLaneHost& lanes;
   std::string chat_id;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
 
 namespace quorvex::tools {
@@ -23,11 +24,11 @@ class CurrentVersionsInspection : public WorkspaceToolTest {
 
   Result<wire::InspectOutcome> inspect(const Paths& paths, const std::optional<Json>& inspections = std::nullopt,
                                        const std::string& chat = "chat-1") {
-    return inspect_current_versions(services(), lanes_, chat, paths, inspections);
+    return inspect_current_versions(workspace_paths_read(services()), lanes_, chat, paths, inspections);
   }
   Result<SealedBodies> seal(const Paths& paths, const std::optional<Json>& inspections = std::nullopt,
                             const std::string& chat = "chat-1") {
-    return seal_inspected_bodies(services(), lanes_, chat, paths, inspections);
+    return seal_inspected_bodies(workspace_paths_read(services()), lanes_, chat, paths, inspections);
   }
 
   lanes::ChatLaneHost& lanes() { return lanes_; }
@@ -122,14 +123,14 @@ TEST_F(CurrentVersionsInspection, SealingPathsIntoADeposit) {
   write(workspace() / "b.ts", "b\n");
   Json deposit = empty_current_versions();
   upsert_current_versions_entries(deposit, {Json{{"path", "a.ts"}, {"completeFile", true}, {"content", "held"}}});
-  seal_inspected_paths(services(), lanes(), "chat-1", deposit, {"a.ts", "b.ts"});
+  seal_inspected_paths(workspace_paths_read(services()), lanes(), "chat-1", deposit, {"a.ts", "b.ts"});
   EXPECT_EQ(collect_current_versions_paths(deposit), (Paths{"/a.ts", "/b.ts"}));
   EXPECT_EQ(deposit["entries"][0]["blocks"][0]["content"], "held");  // complete already: not read again
   EXPECT_EQ(deposit["entries"][1]["blocks"][0]["content"], "b");
 
   const Json before = deposit;
-  seal_inspected_paths(services(), lanes(), "nobody", deposit, {"b.ts"});
-  seal_inspected_paths(services(), lanes(), "chat-1", deposit, {});
+  seal_inspected_paths(workspace_paths_read(services()), lanes(), "nobody", deposit, {"b.ts"});
+  seal_inspected_paths(workspace_paths_read(services()), lanes(), "chat-1", deposit, {});
   EXPECT_EQ(deposit, before);
 }
 

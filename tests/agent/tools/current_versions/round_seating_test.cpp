@@ -12,6 +12,7 @@
 #include "agent/core/tool_result.h"
 #include "agent/tools/current_versions/deposit_coverage.h"
 #include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
 
@@ -27,8 +28,7 @@ class EmitInspectSeats : public WorkspaceToolTest {
   void emit(std::vector<ToolResult>& round, std::optional<Json>& deposit,
             const std::optional<Json>& snapshot = std::nullopt, bool keep = false,
             const std::string& chat = "chat-1") {
-    const WorkspaceToolServices tool_services = services();
-    const InspectContext context{tool_services, lanes_, chat};
+    const InspectContext context{workspace_paths_read(services()), lanes_, chat};
     emit_inspect_seats(context, round, deposit, snapshot, keep);
   }
 

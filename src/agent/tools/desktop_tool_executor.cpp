@@ -1,4 +1,4 @@
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 
 #include <array>
 #include <utility>
@@ -54,6 +54,14 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
   // Arguments that are not an object give no keywords.
   auto input = read_workspace_query_input(args);
   return query_bound_workspace(services, input.ok() ? input.value() : WorkspaceQueryInput{}, binding);
+}
+
+WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services) {
+  return [services](const std::vector<std::string>& relative_paths, const lanes::ChatBinding& binding) -> Result<Json> {
+    auto read = execute_desktop_tool(services, "workspace_read_files", Json{{"paths", relative_paths}}, {}, binding);
+    if (!read.ok()) return Err(read.error());
+    return std::move(read->value);
+  };
 }
 
 }  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "lanes/chat_binding.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "agent/tools/current_versions/workspace_paths_read.h"
 #include "agent/tools/shared/workspace/desktop_tool_output.h"
 #include "agent/tools/shared/workspace/workspace_tool_services.h"
 
@@ -41,5 +42,9 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
                                                const Json& args,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
+
+// The workspace read CURRENT VERSIONS reads through: "workspace_read_files" with {"paths": [...]} and no
+// attached paths, answering the read's structured value.
+WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services);
 
 }  // namespace quorvex::tools
