@@ -10,8 +10,8 @@
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/current_versions/seated_file_blocks.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/receipts/receipt_lines.h"
-#include "agent/tools/reseating/reseat_results.h"
+#include "agent/receipts/receipt_lines.h"
+#include "agent/receipts/reseating/reseat_results.h"
 
 namespace quorvex::turn {
 

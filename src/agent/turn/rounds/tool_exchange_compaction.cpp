@@ -8,7 +8,7 @@
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/tools/current_versions/seat_expiry.h"
-#include "agent/tools/receipts/tool_result_checks.h"
+#include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/turn/context/step_budget.h"

@@ -6,7 +6,7 @@
 #include "support/text.h"
 #include "agent/tools/current_versions/seated_file_blocks.h"
 #include "agent/tools/current_versions/seat_expiry.h"
-#include "agent/tools/receipts/tool_result_labels.h"
+#include "agent/receipts/tool_result_labels.h"
 #include "agent/turn/context/stopped_turn_versions.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/file_reseating.h"

@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/tool_result_checks.h"
+#include "agent/receipts/tool_result_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Stored file-edit arguments cut down to the edits of given paths.
 
-#include "agent/tools/reseating/tool_argument_compaction.h"
+#include "agent/receipts/reseating/tool_argument_compaction.h"
 
 #include <gtest/gtest.h>
 

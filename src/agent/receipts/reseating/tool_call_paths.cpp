@@ -1,4 +1,4 @@
-#include "agent/tools/reseating/tool_call_paths.h"
+#include "agent/receipts/reseating/tool_call_paths.h"
 
 #include "support/json.h"
 

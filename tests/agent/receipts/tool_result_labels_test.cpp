@@ -1,6 +1,6 @@
 // Labels of rejected calls, the mutation test of tool results, and trimmed string members.
 
-#include "agent/tools/receipts/tool_result_labels.h"
+#include "agent/receipts/tool_result_labels.h"
 
 #include <gtest/gtest.h>
 

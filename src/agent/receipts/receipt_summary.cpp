@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/receipt_summary.h"
+#include "agent/receipts/receipt_summary.h"
 
 #include <algorithm>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_result_checks.h"
+#include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/mcp/mcp_call_results.h"
 #include "agent/tools/snippets/snippets_tool.h"
@@ -18,9 +18,9 @@
 #include "agent/tools/edit/file_checks.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/edit/file_edit_record.h"
-#include "agent/tools/receipts/receipt_lines.h"
-#include "agent/tools/receipts/receipt_status.h"
-#include "agent/tools/receipts/tool_result_labels.h"
+#include "agent/receipts/receipt_lines.h"
+#include "agent/receipts/receipt_status.h"
+#include "agent/receipts/tool_result_labels.h"
 
 namespace quorvex::tools::wire {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
-#include "agent/tools/receipts/receipt_line.h"
+#include "agent/receipts/receipt_line.h"
 
 namespace quorvex::tools::wire {
 

@@ -1,6 +1,6 @@
 // The receipt lines chosen for tool results by their wire kind and outcome.
 
-#include "agent/tools/receipts/receipt_summary.h"
+#include "agent/receipts/receipt_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/receipt_status.h"
+#include "agent/receipts/receipt_status.h"
 
 #include <array>
 #include <string_view>
@@ -6,8 +6,8 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_result_checks.h"
-#include "agent/tools/receipts/tool_result_labels.h"
+#include "agent/receipts/tool_result_checks.h"
+#include "agent/receipts/tool_result_labels.h"
 
 namespace quorvex::tools::wire {
 namespace {

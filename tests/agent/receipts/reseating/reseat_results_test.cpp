@@ -1,6 +1,6 @@
 // Re-seating earlier read and edit results to the files that stay in the conversation.
 
-#include "agent/tools/reseating/reseat_results.h"
+#include "agent/receipts/reseating/reseat_results.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/receipt_wire_arguments.h"
+#include "agent/receipts/receipt_wire_arguments.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/tool_message_text.h"
+#include "agent/receipts/tool_message_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,8 +8,8 @@
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_edit_wire.h"
-#include "agent/tools/receipts/receipt_status.h"
-#include "agent/tools/receipts/receipt_wire_arguments.h"
+#include "agent/receipts/receipt_status.h"
+#include "agent/receipts/receipt_wire_arguments.h"
 #include "agent/tools/edit/tool_result_texts.h"
 
 namespace quorvex::tools {

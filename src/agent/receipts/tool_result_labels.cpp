@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/tool_result_labels.h"
+#include "agent/receipts/tool_result_labels.h"
 
 #include "support/text.h"
 #include "support/text_clip.h"

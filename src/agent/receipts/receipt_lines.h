@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/json.h"
-#include "agent/tools/receipts/receipt_line.h"
+#include "agent/receipts/receipt_line.h"
 
 namespace quorvex::tools::wire {
 

@@ -1,6 +1,6 @@
 // Receipt argument texts, their merge and compaction, and the failure texts of failed tool results.
 
-#include "agent/tools/receipts/receipt_wire_arguments.h"
+#include "agent/receipts/receipt_wire_arguments.h"
 
 #include <gtest/gtest.h>
 

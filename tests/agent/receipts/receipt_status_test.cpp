@@ -1,6 +1,6 @@
 // Which tool results count as failed for their receipts, and the receipt lines of browser actions.
 
-#include "agent/tools/receipts/receipt_status.h"
+#include "agent/receipts/receipt_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/reseating/reseat_results.h"
+#include "agent/receipts/reseating/reseat_results.h"
 
 #include <algorithm>
 #include <optional>
@@ -8,13 +8,13 @@
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/tools/shared/change_summary/text_fragment_lists.h"
-#include "agent/tools/reseating/tool_argument_compaction.h"
+#include "agent/receipts/reseating/tool_argument_compaction.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"
 #include "agent/tools/current_versions/seated_file_blocks.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/edit/tool_result_texts.h"
-#include "agent/tools/reseating/tool_call_paths.h"
+#include "agent/receipts/reseating/tool_call_paths.h"
 
 namespace quorvex::tools::wire {
 namespace {

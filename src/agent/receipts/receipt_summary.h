@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/json.h"
-#include "agent/tools/receipts/receipt_line.h"
+#include "agent/receipts/receipt_line.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {

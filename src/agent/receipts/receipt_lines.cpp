@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/receipt_lines.h"
+#include "agent/receipts/receipt_lines.h"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 // Receipt lines built and narrowed here: research and Glimmerod lines, seated paths, the truncation note.
 
-#include "agent/tools/receipts/receipt_lines.h"
+#include "agent/receipts/receipt_lines.h"
 
 #include <gtest/gtest.h>
 

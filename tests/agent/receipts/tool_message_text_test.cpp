@@ -1,4 +1,4 @@
-#include "agent/tools/receipts/tool_message_text.h"
+#include "agent/receipts/tool_message_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The paths of earlier tool calls rewritten for re-seating.
 
-#include "agent/tools/reseating/tool_call_paths.h"
+#include "agent/receipts/reseating/tool_call_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/reseating/tool_argument_compaction.h"
+#include "agent/receipts/reseating/tool_argument_compaction.h"
 
 #include <algorithm>
 
