@@ -12,7 +12,7 @@
 #include "lanes/chat_binding.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/current_versions/workspace_paths_read.h"
+#include "agent/tools/shared/current_versions/workspace_paths_read.h"
 #include "agent/tools/shared/workspace/desktop_tool_output.h"
 #include "agent/tools/shared/workspace/workspace_tool_services.h"
 

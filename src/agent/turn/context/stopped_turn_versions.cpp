@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "support/text.h"
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/turn/outcome/stopped_turn_outcome.h"
 

@@ -8,7 +8,7 @@
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/receipts/receipt_lines.h"
 #include "agent/receipts/reseating/reseat_results.h"

@@ -7,7 +7,7 @@
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/current_versions/seat_expiry.h"
+#include "agent/tools/shared/current_versions/seat_expiry.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/core/tool_wire_text.h"

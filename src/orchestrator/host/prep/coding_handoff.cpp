@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/edit/mutation_context.h"
 #include "agent/tools/edit/tool_file_io.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/skills/roduzazed_skills.h"
 #include "orchestrator/host/host_reach.h"

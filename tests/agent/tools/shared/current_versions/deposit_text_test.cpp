@@ -1,7 +1,7 @@
 // CURRENT VERSIONS as text: the deposit under its title, the measure of its entries, the status line of an
 // inspected path and the refresh of a held deposit.
 
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/core/round/file_seat.h"
 
 namespace quorvex::tools {

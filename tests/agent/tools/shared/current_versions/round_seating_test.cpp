@@ -1,7 +1,7 @@
 // The file seats of a tool round, read through the real workspace read of a chat bound to a real temporary
 // workspace: one inspection for every asking result and every changed file, the deposit kept in step.
 
-#include "agent/tools/current_versions/round_seating.h"
+#include "agent/tools/shared/current_versions/round_seating.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"

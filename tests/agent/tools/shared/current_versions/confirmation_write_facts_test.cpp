@@ -1,6 +1,6 @@
 // Line-count proofs attached to a round's mutation results.
 
-#include "agent/tools/current_versions/confirmation_write_facts.h"
+#include "agent/tools/shared/current_versions/confirmation_write_facts.h"
 
 #include <gtest/gtest.h>
 

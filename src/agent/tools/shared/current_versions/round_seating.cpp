@@ -1,12 +1,12 @@
-#include "agent/tools/current_versions/round_seating.h"
+#include "agent/tools/shared/current_versions/round_seating.h"
 
 #include <algorithm>
 
-#include "agent/tools/current_versions/current_versions_reading.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_folding.h"
-#include "agent/tools/current_versions/confirmation_write_facts.h"
-#include "agent/tools/current_versions/round_file_seats.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/confirmation_write_facts.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 
 namespace quorvex::tools::wire {
 

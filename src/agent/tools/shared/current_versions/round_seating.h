@@ -9,7 +9,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
-#include "agent/tools/current_versions/workspace_paths_read.h"
+#include "agent/tools/shared/current_versions/workspace_paths_read.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {

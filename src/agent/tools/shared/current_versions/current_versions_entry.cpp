@@ -1,10 +1,10 @@
-#include "agent/tools/current_versions/current_versions_entry.h"
+#include "agent/tools/shared/current_versions/current_versions_entry.h"
 
 #include <array>
 #include <string_view>
 
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 
 namespace quorvex::tools::wire {
 namespace {

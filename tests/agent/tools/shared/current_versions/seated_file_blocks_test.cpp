@@ -1,6 +1,6 @@
 // Finding, stripping, extracting and hanging seated file blocks, and the seated-file maps of messages.
 
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 
 #include <gtest/gtest.h>
 

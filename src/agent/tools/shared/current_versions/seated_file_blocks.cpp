@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 
 #include <algorithm>
 

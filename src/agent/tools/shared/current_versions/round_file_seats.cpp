@@ -1,11 +1,11 @@
-#include "agent/tools/current_versions/round_file_seats.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "paths/path_forms.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/shared/file_view/giant_base64.h"
 #include "workspace/index_file_policy.h"

@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "agent/tools/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/core/tool_wire_text.h"
 #include "paths/path_forms.h"
 

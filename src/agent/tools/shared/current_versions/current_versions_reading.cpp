@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
 
 #include <map>
 #include <unordered_set>
@@ -7,9 +7,9 @@
 #include "paths/path_forms.h"
 #include "support/json.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_folding.h"
 #include "agent/core/tool_wire_text.h"
 #include "workspace/tool_path_resolution.h"
 

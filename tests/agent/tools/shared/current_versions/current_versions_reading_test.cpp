@@ -1,7 +1,7 @@
 // Reading files of a chat's workspace into CURRENT VERSIONS through the real workspace read, against a
 // real temporary workspace bound to a chat.
 
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
 

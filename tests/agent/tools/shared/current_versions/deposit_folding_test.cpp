@@ -1,7 +1,7 @@
 // Folding tool results into CURRENT VERSIONS: sealing an inspected path, the canonical block, the paths a
 // round's mutations changed, and the deferred blocks of inspect and terminal results.
 
-#include "agent/tools/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/deposit_folding.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 
 namespace quorvex::tools {
 namespace {

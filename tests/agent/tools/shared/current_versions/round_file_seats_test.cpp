@@ -1,7 +1,7 @@
 // The seats and deferred blocks written into a round's asking results, the preparation of seated blocks,
 // and the fingerprint map of a result's blocks.
 
-#include "agent/tools/current_versions/round_file_seats.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 
 #include <gtest/gtest.h>
 

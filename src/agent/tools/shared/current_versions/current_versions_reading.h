@@ -10,8 +10,8 @@
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/current_versions/round_file_seats.h"
-#include "agent/tools/current_versions/workspace_paths_read.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
+#include "agent/tools/shared/current_versions/workspace_paths_read.h"
 
 namespace quorvex::tools {
 

@@ -1,13 +1,13 @@
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 
 #include <limits>
 
 #include "paths/path_forms.h"
 #include "support/text_clip.h"
-#include "agent/tools/current_versions/deposit_block.h"
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/current_versions/current_versions_entry.h"
+#include "agent/tools/shared/current_versions/current_versions_entry.h"
 
 namespace quorvex::tools {
 namespace {

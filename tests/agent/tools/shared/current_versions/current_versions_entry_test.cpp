@@ -1,6 +1,6 @@
 // The seated FILE sections of CURRENT VERSIONS blocks.
 
-#include "agent/tools/current_versions/current_versions_entry.h"
+#include "agent/tools/shared/current_versions/current_versions_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The CURRENT VERSIONS deposit: block members and keys, the orders, aging, keeping by path, depositing
 // bodies by path, the coverage map and the fingerprints by path.
 
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "agent/tools/current_versions/deposit_block.h"
-#include "agent/tools/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
 #include "agent/core/tool_wire_text.h"
 #include "paths/path_forms.h"
 

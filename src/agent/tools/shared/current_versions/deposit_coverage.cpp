@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/core/tool_wire_text.h"
 #include "paths/path_forms.h"
 

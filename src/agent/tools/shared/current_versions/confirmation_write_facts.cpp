@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/confirmation_write_facts.h"
+#include "agent/tools/shared/current_versions/confirmation_write_facts.h"
 
 #include <algorithm>
 #include <cmath>

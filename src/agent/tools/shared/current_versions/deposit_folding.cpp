@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/deposit_folding.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "records/member_readers.h"
 #include "support/line_endings.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_block.h"
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {

@@ -1,6 +1,6 @@
 // The paths a tool round touched and the countdown that unseats file bodies left untouched.
 
-#include "agent/tools/current_versions/seat_expiry.h"
+#include "agent/tools/shared/current_versions/seat_expiry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "agent/tools/current_versions/seat_expiry.h"
+#include "agent/tools/shared/current_versions/seat_expiry.h"
 
 #include <algorithm>
 #include <string_view>
