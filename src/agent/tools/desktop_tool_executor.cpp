@@ -57,10 +57,8 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
 }
 
 WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services) {
-  return [services](const std::vector<std::string>& relative_paths, const lanes::ChatBinding& binding) -> Result<Json> {
-    auto read = execute_desktop_tool(services, "workspace_read_files", Json{{"paths", relative_paths}}, {}, binding);
-    if (!read.ok()) return Err(read.error());
-    return std::move(read->value);
+  return [services](const std::vector<std::string>& relative_paths, const lanes::ChatBinding& binding) {
+    return execute_desktop_tool(services, "workspace_read_files", Json{{"paths", relative_paths}}, {}, binding);
   };
 }
 

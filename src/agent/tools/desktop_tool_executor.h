@@ -44,7 +44,7 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
                                                const lanes::ChatBinding& binding);
 
 // The workspace read CURRENT VERSIONS reads through: "workspace_read_files" with {"paths": [...]} and no
-// attached paths, answering the read's structured value.
+// attached paths.
 WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services);
 
 }  // namespace quorvex::tools

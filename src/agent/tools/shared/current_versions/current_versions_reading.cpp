@@ -134,8 +134,8 @@ Result<wire::InspectOutcome> inspect_current_versions(const WorkspacePathsRead& 
   auto answer = read(relative, *binding);
   if (!answer.ok()) return Err(answer.error());
 
-  const std::vector<Json> blocks = collect_inspected_blocks(*answer);
-  const std::map<std::string, Json> indexed = inspections_by_path(*answer);
+  const std::vector<Json> blocks = collect_inspected_blocks(answer->value);
+  const std::map<std::string, Json> indexed = inspections_by_path(answer->value);
   for (const std::string& path : to_read) {
     const auto found = indexed.find(path);
     wire::InspectSeat seat = update_current_versions(

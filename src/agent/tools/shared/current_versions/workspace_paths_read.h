@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "lanes/chat_binding.h"
-#include "support/json.h"
 #include "support/result.h"
+#include "agent/tools/shared/workspace/desktop_tool_output.h"
 
 namespace quorvex::tools {
 
-// Reads the paths (below the main folder of the chat whose folders `binding` holds) and answers the
-// read's structured value (its "inspections" and "blocks"), or the read's error.
+// Reads the paths (below the main folder of the chat whose folders `binding` holds): the read's answer
+// (its value holds the "inspections" and "blocks"), or the read's error.
 using WorkspacePathsRead =
-    std::function<Result<Json>(const std::vector<std::string>& relative_paths, const lanes::ChatBinding& binding)>;
+    std::function<Result<DesktopToolOutput>(const std::vector<std::string>& relative_paths, const lanes::ChatBinding& binding)>;
 
 }  // namespace quorvex::tools
