@@ -6,6 +6,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/receipts/tool_result_labels.h"
 
@@ -58,16 +59,6 @@ std::string inspected_line(const Json& result, const std::string& url) {
 
 }  // namespace
 
-bool inspect_result_failed(const Json& result) {
-  if (!result.is_object()) return true;
-  const auto seats = result.find("inspectSeats");
-  if (seats == result.end() || !seats->is_array()) return true;
-  for (const Json& seat : *seats) {
-    if (json_string_field_or_empty(seat, "status") == "complete") return false;
-  }
-  return true;
-}
-
 bool tool_receipt_status(const ToolResult& tool_result) {
   const Json& result = tool_result.body;
   if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") return false;
@@ -75,7 +66,7 @@ bool tool_receipt_status(const ToolResult& tool_result) {
   if (kind == "reject") return true;
   if (kind == "repeated_request") return false;
   if (!json_string_field_or_empty(result, "error").empty()) return true;
-  if (kind == "inspect") return inspect_result_failed(result);
+  if (kind == "inspect") return inspect_has_no_complete_seat(result);
   if (kind == "browser") return is_false(result, "ok");
   if (kind == "mutation") {
     const auto changes = result.find("completedChanges");

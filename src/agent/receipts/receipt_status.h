@@ -18,7 +18,4 @@ bool tool_receipt_status(const ToolResult& result);
 // none for an empty action.
 std::optional<std::string> browser_receipt_line(const Json& result);
 
-// No "inspectSeats" element has the trimmed status "complete".
-bool inspect_result_failed(const Json& result);
-
 }  // namespace quorvex::tools::wire
