@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "records/record_json.h"
 #include "records/stash_snippet_input.h"
 #include "snippets/snippet_store.h"
 #include "snippets/snippets_db.h"
@@ -25,6 +26,56 @@ constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kSnippetQueryInLabelChars = 90;
 constexpr std::size_t kQueryInReceiptChars = 120;
 
+// The tool's own members of a snippet result.
+struct SnippetResultBody {
+  std::string snippet_kind;
+  std::string snippet_id;                // left out when empty
+  std::string query;                     // left out when empty
+  std::optional<std::uint64_t> hit_count;  // a search's always, another's only above 0
+  std::string content;                   // left out when empty
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<SnippetResultBody>& describe(records::Tag<SnippetResultBody>) {
+  using R = SnippetResultBody;
+  static const auto description = records::RecordDescription<R>("SnippetResultBody")
+                                      .required("snippetKind", &R::snippet_kind)
+                                      .defaulted("snippetId", &R::snippet_id)
+                                      .omit_when_empty()
+                                      .defaulted("query", &R::query)
+                                      .omit_when_empty()
+                                      .optional("hitCount", &R::hit_count)
+                                      .omit_when_absent()
+                                      .defaulted("content", &R::content)
+                                      .omit_when_empty()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+// What a done receipt observes of a snippet call.
+struct SnippetObservation {
+  std::string kind;
+  std::optional<std::string> snippet_id;
+  std::optional<std::string> query;
+  std::string mode;
+  std::optional<std::uint64_t> hit_count;
+};
+
+const records::RecordDescription<SnippetObservation>& describe(records::Tag<SnippetObservation>) {
+  using R = SnippetObservation;
+  static const auto description = records::RecordDescription<R>("SnippetObservation")
+                                      .required("kind", &R::kind)
+                                      .optional("snippetId", &R::snippet_id)
+                                      .omit_when_absent()
+                                      .optional("query", &R::query)
+                                      .omit_when_absent()
+                                      .required("mode", &R::mode)
+                                      .optional("hitCount", &R::hit_count)
+                                      .omit_when_absent();
+  return description;
+}
+
 class SnippetCall {
  public:
   SnippetCall(const std::filesystem::path& folder, std::string_view thread_id, const ToolCall& call)
@@ -45,10 +96,7 @@ class SnippetCall {
     if (!stored.ok()) return fail(kSnippetStash, "", "", stored.error());
 
     const std::string text = "Stashed snippet `" + stored->id + "`.";
-    Json observation = Json::object();
-    observation["kind"] = call_.name;
-    observation["snippetId"] = stored->id;
-    observation["mode"] = "stash";
+    Json observation = records::to_json_value(SnippetObservation{call_.name, stored->id, std::nullopt, "stash", {}});
     return done(snippet_call_observation(call_, kSnippetStash, stored->id, "", 0, text, std::nullopt), text,
                 std::move(observation));
   }
@@ -72,11 +120,7 @@ class SnippetCall {
     if (!trim_white_space(snippet.note).empty()) lines.push_back("Note: " + snippet.note);
     lines.push_back(snippet.content);
     const std::string text = join_lines(lines);
-    Json observation = Json::object();
-    observation["kind"] = call_.name;
-    observation["snippetId"] = snippet.id;
-    observation["mode"] = "id";
-    observation["hitCount"] = 1;
+    Json observation = records::to_json_value(SnippetObservation{call_.name, snippet.id, std::nullopt, "id", 1});
     return done(snippet_call_observation(call_, kSnippetLoad, snippet.id, "", 1, text, std::nullopt), text,
                 std::move(observation));
   }
@@ -101,11 +145,8 @@ class SnippetCall {
       }
       text = join_lines(lines);
     }
-    Json observation = Json::object();
-    observation["kind"] = call_.name;
-    observation["query"] = query;
-    observation["mode"] = "search";
-    observation["hitCount"] = found->size();
+    Json observation =
+        records::to_json_value(SnippetObservation{call_.name, std::nullopt, query, "search", found->size()});
     return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt),
                 text, std::move(observation));
   }
@@ -152,12 +193,10 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
                                     std::string_view query, std::uint64_t hit_count, std::string_view content,
                                     const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "snippet");
-  result.body["snippetKind"] = std::string(operation);
-  if (!snippet_id.empty()) result.body["snippetId"] = std::string(snippet_id);
-  if (!query.empty()) result.body["query"] = std::string(query);
-  if (operation == kSnippetSearch || hit_count > 0) result.body["hitCount"] = hit_count;
-  if (!content.empty()) result.body["content"] = std::string(content);
-  if (error) result.body["error"] = *error;
+  SnippetResultBody body{std::string(operation), std::string(snippet_id), std::string(query), std::nullopt,
+                         std::string(content), error};
+  if (operation == kSnippetSearch || hit_count > 0) body.hit_count = hit_count;
+  result.body = records::to_json_value(body);
   return result;
 }
 
