@@ -88,5 +88,32 @@ TEST(BrainPromptBudgetTest, ALongThreadIsRenderedAFewTimesNotOncePerTurnLeftOut)
   }
 }
 
+// The fit hands back the block it measured for the skip it chose (rendered no more), and none when the
+// whole block is left out without having been rendered.
+TEST(BrainPromptBudgetTest, TheFitHandsBackTheBlockOfTheSkipItChose) {
+  Json turns = Json::array();
+  for (int i = 0; i < 1000; ++i) turns.push_back({{"text", std::string(33, 'a' + i % 26)}});
+  const Json thread = {{"turns", turns}};
+  int renders = 0;
+  const PreviousTurnsRenderer render = [&](const Json& stored, std::size_t skip) {
+    ++renders;
+    return render_turns(stored, skip);
+  };
+  const std::vector<std::string> none;
+  for (const std::uint64_t budget : {std::uint64_t{1}, std::uint64_t{12}, std::uint64_t{2999}, std::uint64_t{3002},
+                                     std::uint64_t{9'000}, std::uint64_t{10'002}}) {
+    renders = 0;
+    const PreviousTurnsFit fit = fit_previous_turns(thread, "sys", "user", none, budget, 1000, render);
+    const int searched = renders;
+    EXPECT_EQ(fit.skip, previous_turns_to_skip(thread, "sys", "user", none, budget, 1000, render)) << budget;
+    if (fit.skip == 1000 && !fit.block) continue;
+    ASSERT_TRUE(fit.block) << budget;
+    EXPECT_EQ(*fit.block, render_turns(thread, fit.skip)) << budget;
+    EXPECT_LE(searched, 12) << budget;
+  }
+  EXPECT_FALSE(fit_previous_turns(thread, "sys", "user", none, 1, 1000, render).block);
+  EXPECT_FALSE(fit_previous_turns(thread, "sys", "user", none, 0, 1000, render).block);
+}
+
 }  // namespace
 }  // namespace quorvex::brain
