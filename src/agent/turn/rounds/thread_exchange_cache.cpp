@@ -4,7 +4,7 @@
 
 #include "support/text.h"
 #include "agent/turn/prompt/wire_cap.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "workspace/index_lookups.h"
 
 namespace quorvex::turn {
