@@ -3,6 +3,7 @@
 // transport; and the failures of an address where no MCP server answers.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "mcp/mcp_registry.h"
@@ -64,6 +65,13 @@ TEST_F(McpHttpSession, AnAddressWithoutAnMcpServerFails) {
       McpHttpConnection{"http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + "/mcp", {}});
   ASSERT_FALSE(nowhere.ok());
   EXPECT_EQ(nowhere.error().rfind("initialize: HTTP request failed: ", 0), 0u) << nowhere.error();
+}
+
+// Another program listening where the server was to listen is no server: the test server notices it
+// could not listen instead of handing out the other program's address.
+TEST_F(McpHttpSession, ATestServerWhosePortIsTakenIsNotMistakenForTheProgramThere) {
+  quorvex::testing::LocalHttpServer other;
+  EXPECT_THROW(quorvex::testing::EverythingHttpServer(servers_, "sse", other.port()), std::runtime_error);
 }
 
 TEST_F(McpHttpSession, TheRegistryFallsBackToTheOlderTransport) {

@@ -44,22 +44,6 @@ std::optional<fs::path> node_program() {
   return std::nullopt;
 }
 
-namespace {
-
-bool accepts_connections(unsigned short port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
-}  // namespace
-
 std::optional<McpTestServers> mcp_test_servers() {
   auto node = node_program();
   if (!node) return std::nullopt;
@@ -75,12 +59,23 @@ std::optional<McpTestServers> mcp_test_servers() {
 fs::path mcp_fixture(const std::string& name) { return fs::path(QUORVEX_SOURCE_DIR) / "tests/mcp/fixtures" / name; }
 
 EverythingHttpServer::EverythingHttpServer(const McpTestServers& servers, const std::string& transport,
-                                           unsigned short port)
-    : port_(port != 0 ? port : unused_local_port()) {
-  port = port_;
-  const std::string port_text = std::to_string(port);
+                                           unsigned short port) {
+  // A free port is only free when it is chosen: another test's server may take it before this one
+  // listens, and this one then ends unable to listen. A port chosen here is chosen again then.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1; !listen(servers, transport, port != 0 ? port : unused_local_port()); ++attempt) {
+    if (port != 0 || attempt == kAttempts) throw std::runtime_error("server-everything ended before it listened");
+  }
+  url_ = "http://127.0.0.1:" + std::to_string(port_) + (transport == "sse" ? "/sse" : "/mcp");
+}
+
+bool EverythingHttpServer::listen(const McpTestServers& servers, const std::string& transport, unsigned short port) {
+  port_ = port;
+  // A child holds what this process holds until it runs the server, so a listener found here now
+  // would look like the server's own below.
+  if (port_listeners(::getpid(), port) != PortListeners::kNone) return false;
   // Everything the child needs is made before the fork: it only calls what is safe there.
-  std::vector<std::string> environment{"PORT=" + port_text};
+  std::vector<std::string> environment{"PORT=" + std::to_string(port)};
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::string_view(*entry).starts_with("PORT=")) continue;
     environment.emplace_back(*entry);
@@ -104,30 +99,39 @@ EverythingHttpServer::EverythingHttpServer(const McpTestServers& servers, const 
     ::_exit(127);
   }
   ::setpgid(pid_, pid_);
+  // Ready when the server listens and no other program does: one listening on 127.0.0.1 would take
+  // the connections meant for the server, which listens on every address.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!accepts_connections(port)) {
+  for (PortListeners listeners; (listeners = port_listeners(pid_, port)) != PortListeners::kOnlyTheProcess;) {
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (listeners == PortListeners::kOthers) end_server();
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error("server-everything ended before it listened");
+      return false;
     }
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("server-everything did not listen");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  url_ = "http://127.0.0.1:" + port_text + (transport == "sse" ? "/sse" : "/mcp");
+  return true;
 }
 
-EverythingHttpServer::~EverythingHttpServer() {
+EverythingHttpServer::~EverythingHttpServer() { end_server(); }
+
+void EverythingHttpServer::end_server() {
   if (pid_ <= 0) return;
   ::kill(-pid_, SIGTERM);
   for (int attempt = 0; attempt < 200; ++attempt) {
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::kill(-pid_, SIGKILL);
   int status = 0;
   ::waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 std::vector<pid_t> processes_with_environment(const std::string& marker) {

@@ -56,6 +56,11 @@ class EverythingHttpServer {
   unsigned short port() const { return port_; }
 
  private:
+  // Starts the server on `port`; false when it ended before it listened there.
+  bool listen(const McpTestServers& servers, const std::string& transport, unsigned short port);
+  // Ends the server's process group and reaps it.
+  void end_server();
+
   pid_t pid_ = -1;
   unsigned short port_ = 0;
   std::string url_;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
+#include <sstream>
 #include <system_error>
 
 namespace quorvex::testing {
@@ -54,6 +56,42 @@ std::vector<int> process_group_members(long group) {
     if (stat && stat->group == group && stat->state != 'Z') members.push_back(std::stoi(name));
   }
   return members;
+}
+
+namespace {
+
+// The inodes of the sockets listening on `port` in one of /proc/<pid>/net/tcp and tcp6.
+void add_listening_inodes(const std::string& table, unsigned short port, std::set<std::string>& inodes) {
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode)) {
+      continue;
+    }
+    const std::size_t colon = local.rfind(':');
+    if (colon == std::string::npos || state != "0A") continue;
+    if (std::stoul(local.substr(colon + 1), nullptr, 16) == port) inodes.insert(inode);
+  }
+}
+
+}  // namespace
+
+PortListeners port_listeners(pid_t pid, unsigned short port) {
+  const fs::path process = "/proc/" + std::to_string(pid);
+  std::set<std::string> inodes;
+  add_listening_inodes(read_process_file(process / "net/tcp"), port, inodes);
+  add_listening_inodes(read_process_file(process / "net/tcp6"), port, inodes);
+  if (inodes.empty()) return PortListeners::kNone;
+  std::error_code error;
+  for (fs::directory_iterator entry(process / "fd", error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code link_error;
+    const std::string target = fs::read_symlink(entry->path(), link_error).string();
+    if (!link_error && target.starts_with("socket:[") && target.size() > 9) inodes.erase(target.substr(8, target.size() - 9));
+  }
+  return inodes.empty() ? PortListeners::kOnlyTheProcess : PortListeners::kOthers;
 }
 
 }  // namespace quorvex::testing

@@ -31,4 +31,10 @@ std::optional<ProcessStat> read_process_stat(pid_t pid);
 // The ids of the live processes (zombies left out) of the process group.
 std::vector<int> process_group_members(long group);
 
+// Who listens on a TCP port of this machine (IPv4 or IPv6, any address), seen from one process: no
+// one, only that process, or others too. A connection that succeeds proves only that some process
+// listens there, and two programs can listen on one port (one on 127.0.0.1, one on every address).
+enum class PortListeners { kNone, kOnlyTheProcess, kOthers };
+PortListeners port_listeners(pid_t pid, unsigned short port);
+
 }  // namespace quorvex::testing
