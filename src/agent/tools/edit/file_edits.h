@@ -22,12 +22,6 @@ inline constexpr std::string_view kEditNeedsPathMessage =
     "files.make_edits needs a path when more than one seated file could take this edit.";
 inline constexpr std::string_view kNoBytesWrittenMessage = "Write returned no bytesWritten receipt.";
 
-// The first of the members `exact_text_to_replace`, `exact_text`, `find` that is a text with
-// something besides white space, trimmed and with "\r\n" turned into "\n"; empty when none is.
-std::string read_edit_exact_text(const Json& edit);
-// The same over `replacement_text`, `replace`.
-std::string read_edit_replacement_text(const Json& edit);
-
 // The seated paths in their normal form (paths::rooted_path_form_or_empty), empty ones dropped, without
 // repeats, in byte order.
 std::vector<std::string> seated_path_candidates(const std::vector<std::string>& seated_paths);

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "paths/jailed_folder.h"
-#include "records/member_readers.h"
 #include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/tools/edit/edit_input.h"
 #include "agent/tools/edit/file_edits.h"
 #include "agent/tools/edit/tool_file_io.h"
 
@@ -31,23 +31,15 @@ Result<bool> entry_exists(const workspace::ResolvedToolPath& target) {
 
 MutationResult insert_at_exact_text(const MutationContext& context, const ToolCall& call,
                                     const std::vector<std::string>& seated_paths) {
-  const Json& arguments = call.arguments;
-  const std::string path = string_member(arguments, "path");
-  const std::string mode_text = ascii_lower(string_member(arguments, "prepend_or_append"));
-  EditMode mode;
-  if (mode_text == "prepend") {
-    mode = EditMode::Prepend;
-  } else if (mode_text == "append") {
-    mode = EditMode::Append;
-  } else {
-    return mutation_write_failed_result(call, path, kInsertModeMessage);
-  }
-  const Occurrence occurrence = parse_occurrence(find_member(arguments, "occurrence"));
-  const std::string anchor = normalize_crlf(string_member(arguments, "exact_text"));
+  const FileInsertInput input = read_file_insert_input(call.arguments);
+  const std::string& path = input.path;
+  if (!input.place) return mutation_write_failed_result(call, path, kInsertModeMessage);
+  const EditMode mode = *input.place == InsertPlace::kAppend ? EditMode::Append : EditMode::Prepend;
+  const std::string& anchor = input.exact_text;
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
   if (trim_white_space(target_path).empty())
     return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
-  const std::string insert = normalize_crlf(records::exact_string_member(arguments, "text"));
+  const std::string& insert = input.text;
 
   auto target = resolve_mutation_path(context, target_path);
   if (!target.ok()) return mutation_write_failed_result(call, target_path, target.error());
@@ -55,7 +47,7 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
   if (!read.ok()) return mutation_write_failed_result(call, target_path, read.error());
   if (!*read) return mutation_write_failed_result(call, target_path, binary_edit_refusal(target_path));
   std::string next = normalize_crlf(**read);
-  if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, occurrence, mode, target_path,
+  if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, input.occurrence, mode, target_path,
                                                    context.locate_giant_base64)) {
     return build_mutation_result(context.checks, call, {}, {std::move(*failed)});
   }
@@ -73,8 +65,9 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
 }
 
 MutationResult create_file(const MutationContext& context, const ToolCall& call) {
-  const std::string path = string_member(call.arguments, "path");
-  const std::string content = normalize_crlf(records::exact_string_member(call.arguments, "content"));
+  const FileCreateInput input = read_file_create_input(call.arguments);
+  const std::string& path = input.path;
+  const std::string& content = input.content;
   if (path.empty()) return mutation_write_failed_result(call, "", kCreateNeedsPathMessage);
 
   auto target = resolve_mutation_path(context, path);

@@ -157,10 +157,10 @@ DesktopToolOutput fold_inspections(std::vector<Json> records) {
   return DesktopToolOutput{std::move(text), std::move(value)};
 }
 
-Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const Json& args,
+Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const ReadFilesInput& input,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding) {
-  const std::vector<std::string> requested = read_string_list_arg(args, "paths");
+  const std::vector<std::string>& requested = input.paths;
   if (requested.empty()) {
     const std::string text = "workspace.read_files received no paths.";
     return DesktopToolOutput{

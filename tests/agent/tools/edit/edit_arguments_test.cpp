@@ -36,7 +36,7 @@ constexpr const char* kBeforeEdit = "one\ntwo\nthree\n";
 
 struct EditCase {
   Json arguments;
-  std::string error;     // the result's error and the receipt's; "" for a call that wrote
+  std::string error;     // the result's error and the receipt's text; "" for a call that wrote
   std::string failure;   // the message of the one apply failure; "" for none
   std::string file;      // a.txt afterwards
 };
@@ -69,7 +69,7 @@ class EditArgumentsTest : public dispatch::testing::DispatchRoundTest {
     } else {
       EXPECT_EQ(body.value("error", Json()), c.error) << shown;
       EXPECT_EQ(out.receipts[0].status, "error") << shown;
-      EXPECT_EQ(out.receipts[0].error.value_or(""), c.error) << shown;
+      EXPECT_EQ(out.receipts[0].result, c.error) << shown;
     }
     const Json failures = body.value("applyFailures", Json::array());
     if (c.failure.empty()) {
