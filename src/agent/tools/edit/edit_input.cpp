@@ -35,10 +35,10 @@ records::ReadStatus read_trimmed_quote(records::Deserializer& from, std::string&
   return {};
 }
 
-records::ReadStatus read_occurrence(records::Deserializer& from, mutation::Occurrence& out) {
+records::ReadStatus read_occurrence(records::Deserializer& from, edit::Occurrence& out) {
   Json value;
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = mutation::parse_occurrence(&value);
+  out = edit::parse_occurrence(&value);
   return {};
 }
 
@@ -53,14 +53,16 @@ records::ReadStatus read_place(records::Deserializer& from, std::optional<Insert
   return {};
 }
 
-// The texts of a list as given; anything else reads as none.
+// The texts of a list, trimmed, blank ones left out; anything else reads as none.
 records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
   Json value;
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
   out.clear();
   if (!value.is_array()) return {};
   for (const Json& item : value) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
+    if (!item.is_string()) continue;
+    std::string text(trim_white_space(item.get_ref<const std::string&>()));
+    if (!text.empty()) out.push_back(std::move(text));
   }
   return {};
 }
@@ -203,8 +205,8 @@ Json file_edits_schema() { return records::json_schema(describe(records::Tag<Fil
 
 namespace quorvex::records {
 
-Json Codec<tools::mutation::Occurrence>::to_value(const tools::mutation::Occurrence& occurrence) {
-  using Kind = tools::mutation::Occurrence::Kind;
+Json Codec<tools::edit::Occurrence>::to_value(const tools::edit::Occurrence& occurrence) {
+  using Kind = tools::edit::Occurrence::Kind;
   switch (occurrence.kind) {
     case Kind::All:
       return "all";

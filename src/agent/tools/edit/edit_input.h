@@ -38,7 +38,7 @@ struct FileInsertInput {
   std::string exact_text;  // trimmed, line breaks normalised
   std::string text;        // as given, line breaks normalised
   std::optional<InsertPlace> place;  // `prepend_or_append`, trimmed, any letter case; none when neither
-  mutation::Occurrence occurrence;
+  edit::Occurrence occurrence;
   bool operator==(const FileInsertInput&) const = default;
 };
 const records::RecordDescription<FileInsertInput>& describe(records::Tag<FileInsertInput>);
@@ -48,7 +48,7 @@ struct FileEdit {
   std::string path;         // trimmed; "" names none
   std::string exact_text;   // trimmed, line breaks normalised
   std::string replacement;  // trimmed, line breaks normalised
-  mutation::Occurrence occurrence;
+  edit::Occurrence occurrence;
   bool operator==(const FileEdit&) const = default;
 };
 const records::RecordDescription<FileEdit>& describe(records::Tag<FileEdit>);
@@ -57,7 +57,7 @@ struct FileEditsInput {
   // The `edits` list as given (an item that is not an object is an empty edit); none when the call
   // gives no list.
   std::optional<std::vector<FileEdit>> edits;
-  std::vector<std::string> previous_file_reads_no_longer_needed;  // the texts of the list, as given
+  std::vector<std::string> previous_file_reads_no_longer_needed;  // the list's texts, trimmed, not blank
   // Not offered: the call's own members read as one edit.
   FileEdit own;
   bool operator==(const FileEditsInput&) const = default;
@@ -83,14 +83,14 @@ namespace quorvex::records {
 
 // An occurrence is offered as a text ("all", or a 1-based match index) and written as one.
 template <>
-struct Codec<tools::mutation::Occurrence> {
-  static Json to_value(const tools::mutation::Occurrence& occurrence);
-  static void write(JsonWriter& writer, const tools::mutation::Occurrence& occurrence) {
+struct Codec<tools::edit::Occurrence> {
+  static Json to_value(const tools::edit::Occurrence& occurrence);
+  static void write(JsonWriter& writer, const tools::edit::Occurrence& occurrence) {
     writer.json(to_value(occurrence));
   }
 };
 template <>
-struct ValueSchema<tools::mutation::Occurrence> {
+struct ValueSchema<tools::edit::Occurrence> {
   static Json schema() { return Json{{"type", "string"}}; }
 };
 

@@ -11,7 +11,7 @@
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/core/tool_wire_text.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 // The edits of one resolved path, in the order they came.
@@ -25,9 +25,9 @@ ApplyFailure write_failed(std::string_view path, std::string message) {
 }
 
 // The current text of the group's file, or the one failure that ends the group.
-std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& context,
+std::variant<std::string, ApplyFailure> read_group_text(const EditContext& context,
                                                         const std::string& path) {
-  auto target = resolve_mutation_path(context, path);
+  auto target = resolve_edit_target(context, path);
   if (!target.ok()) return write_failed(path, target.error());
   auto text = read_edit_target_text(*target);
   if (!text.ok()) return write_failed(path, text.error());
@@ -36,7 +36,7 @@ std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& c
 }
 
 // Applies one group's edits and writes the file once; adds what came of it to the call's lists.
-void apply_group(const MutationContext& context, const FileGroup& group,
+void apply_group(const EditContext& context, const FileGroup& group,
                  std::vector<CompletedChange>& changes, std::vector<ApplyFailure>& failures,
                  std::vector<FileWrite>& writes) {
   auto read = read_group_text(context, group.path);
@@ -90,7 +90,7 @@ std::vector<std::string> seated_path_candidates(const std::vector<std::string>& 
   return candidates;
 }
 
-std::string resolve_edit_path(const MutationContext& context, std::string_view path,
+std::string resolve_edit_path(const EditContext& context, std::string_view path,
                               const std::vector<std::string>& seated_paths, std::string_view exact_text) {
   std::string own = paths::rooted_path_form_or_empty(path);
   if (!own.empty()) return own;
@@ -99,7 +99,7 @@ std::string resolve_edit_path(const MutationContext& context, std::string_view p
   if (candidates.empty() || exact_text.empty()) return {};
   std::optional<std::string> holder;
   for (const std::string& candidate : candidates) {
-    auto target = resolve_mutation_path(context, candidate);
+    auto target = resolve_edit_target(context, candidate);
     if (!target.ok()) continue;
     auto text = read_edit_target_text(*target);
     if (!text.ok() || !*text) continue;
@@ -110,10 +110,10 @@ std::string resolve_edit_path(const MutationContext& context, std::string_view p
   return holder.value_or(std::string());
 }
 
-MutationResult apply_file_edits(const MutationContext& context, const ToolCall& call,
+EditResult apply_file_edits(const EditContext& context, const ToolCall& call,
                                 const std::vector<std::string>& seated_paths) {
   const std::vector<FileEdit> edits = requested_edits(read_file_edits_input(call.arguments));
-  if (edits.empty()) return mutation_write_failed_result(call, "", kNoEditsMessage);
+  if (edits.empty()) return edit_write_failed_result(call, "", kNoEditsMessage);
 
   std::vector<ApplyFailure> failures;
   std::vector<FileGroup> groups;
@@ -132,9 +132,9 @@ MutationResult apply_file_edits(const MutationContext& context, const ToolCall& 
   std::vector<CompletedChange> changes;
   std::vector<FileWrite> writes;
   for (const FileGroup& group : groups) apply_group(context, group, changes, failures, writes);
-  MutationResult result = build_mutation_result(context.checks, call, changes, failures);
+  EditResult result = build_edit_result(context.checks, call, changes, failures);
   result.writes = std::move(writes);
   return result;
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

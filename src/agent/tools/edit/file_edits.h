@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "support/json.h"
-#include "agent/tools/edit/mutation_context.h"
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_context.h"
+#include "agent/tools/edit/edit_result.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 inline constexpr std::string_view kNoEditsMessage =
     "files.make_edits requires edits[] of {path, exact_text_to_replace, replacement_text} triples.";
@@ -28,10 +28,10 @@ std::vector<std::string> seated_path_candidates(const std::vector<std::string>& 
 
 // The path an edit applies to: its own path in normal form; else the one seated file; else, with
 // a quote, the one seated text file that contains it. Empty when none can be chosen.
-std::string resolve_edit_path(const MutationContext& context, std::string_view path,
+std::string resolve_edit_path(const EditContext& context, std::string_view path,
                               const std::vector<std::string>& seated_paths, std::string_view exact_text);
 
-MutationResult apply_file_edits(const MutationContext& context, const ToolCall& call,
+EditResult apply_file_edits(const EditContext& context, const ToolCall& call,
                                 const std::vector<std::string>& seated_paths);
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -28,7 +28,7 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
 
 // The answer made of the records, in path order: the summary, the joined texts and blocks, the
 // miss paths and counts.
-DesktopToolOutput fold_inspections(std::vector<Json> records);
+DesktopToolOutput fold_file_records(std::vector<Json> records);
 
 // "File not found." when the root's AI file policy hides the path.
 Status check_read_policy(const WorkspaceToolServices& services, const std::filesystem::path& root,

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "agent/tools/current_versions/current_versions_reading.h"
-#include "agent/tools/edit/mutation_context.h"
+#include "agent/tools/edit/edit_context.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/shared/lists/json_array_pickers.h"
 #include "orchestrator/host/host_reach.h"
@@ -40,7 +40,7 @@ std::optional<std::string> make_new_file(const OrchestratorHostServices& service
   std::error_code error;
   if (std::filesystem::is_regular_file(resolved->path, error)) return std::nullopt;
   if (!host.registry) return std::string(kNoRegistry);
-  tools::mutation::MutationContext context{services.lanes,
+  tools::edit::EditContext context{services.lanes,
                                            std::string(thread_id),
                                            workspace::ChangingWindow{*host.registry, ""},
                                            host.change_hooks,
@@ -48,7 +48,7 @@ std::optional<std::string> make_new_file(const OrchestratorHostServices& service
                                            {},
                                            {},
                                            host.policies.get()};
-  auto written = tools::mutation::write_tool_file(context, path, "", "bot");
+  auto written = tools::edit::write_tool_file(context, path, "", "bot");
   if (!written.ok()) return written.error();
   return std::nullopt;
 }
