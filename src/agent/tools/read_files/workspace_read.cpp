@@ -109,32 +109,8 @@ Result<Json> read_attached_file_record(std::string_view path) {
                                          workspace::compute_content_fingerprint(body));
 }
 
-}  // namespace
-
-Status check_read_policy(const WorkspaceToolServices& services, const fs::path& root, std::string_view path) {
-  const std::string text = paths::forward_slashes(trim_white_space(path));
-  const fs::path joined = workspace::looks_like_host_absolute_path(root, text) ? fs::path(text) : root / text;
-  // The application's own folders are out of reach whatever the policy says, and the refusal says so.
-  if (Status outside = paths::check_outside_own_folders(services.app, fs::absolute(joined), text); !outside.ok()) {
-    return outside;
-  }
-  const workspace::AiFilePolicyRead policy = workspace::load_ai_file_policy(services.app, root, services.policies);
-  if (!policy.hides_everything && policy.policy.hidden_paths.empty()) return {};
-  // The path as written, with "." and ".." applied, and where it really leads (links followed):
-  // neither a detour nor a link inside the folder reaches a hidden file.
-  std::vector<std::string> forms{workspace::to_prompt_path(root, text)};
-  if (auto lexical = paths::confine_lexically(root, joined)) forms.push_back(lexical->rooted());
-  const auto real_root = paths::resolve_real_path(root);
-  const auto real_path = paths::resolve_real_path(joined);
-  if (real_root && real_path) {
-    if (auto real = paths::confine_lexically(*real_root, *real_path)) forms.push_back(real->rooted());
-  }
-  for (const std::string& form : forms) {
-    if (policy.hides(form)) return Err(std::string(workspace::kPolicyHiddenText));
-  }
-  return {};
-}
-
+// The answer made of the records, in path order: the summary, the joined texts and blocks, the
+// miss paths and counts.
 DesktopToolOutput fold_file_records(std::vector<Json> records) {
   const std::size_t count = records.size();
   std::size_t misses = 0;
@@ -180,6 +156,33 @@ DesktopToolOutput fold_file_records(std::vector<Json> records) {
                        matches == 0 && count > 0};
   return DesktopToolOutput{std::move(text), records::to_json_value(value)};
 }
+
+}  // namespace
+
+Status check_read_policy(const WorkspaceToolServices& services, const fs::path& root, std::string_view path) {
+  const std::string text = paths::forward_slashes(trim_white_space(path));
+  const fs::path joined = workspace::looks_like_host_absolute_path(root, text) ? fs::path(text) : root / text;
+  // The application's own folders are out of reach whatever the policy says, and the refusal says so.
+  if (Status outside = paths::check_outside_own_folders(services.app, fs::absolute(joined), text); !outside.ok()) {
+    return outside;
+  }
+  const workspace::AiFilePolicyRead policy = workspace::load_ai_file_policy(services.app, root, services.policies);
+  if (!policy.hides_everything && policy.policy.hidden_paths.empty()) return {};
+  // The path as written, with "." and ".." applied, and where it really leads (links followed):
+  // neither a detour nor a link inside the folder reaches a hidden file.
+  std::vector<std::string> forms{workspace::to_prompt_path(root, text)};
+  if (auto lexical = paths::confine_lexically(root, joined)) forms.push_back(lexical->rooted());
+  const auto real_root = paths::resolve_real_path(root);
+  const auto real_path = paths::resolve_real_path(joined);
+  if (real_root && real_path) {
+    if (auto real = paths::confine_lexically(*real_root, *real_path)) forms.push_back(real->rooted());
+  }
+  for (const std::string& form : forms) {
+    if (policy.hides(form)) return Err(std::string(workspace::kPolicyHiddenText));
+  }
+  return {};
+}
+
 
 Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const ReadFilesInput& input,
                                                const std::vector<std::string>& attached_paths,

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "lanes/chat_binding.h"
-#include "support/json.h"
 #include "support/result.h"
 #include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/shared/workspace/desktop_tool_output.h"
@@ -25,10 +24,6 @@ namespace quorvex::tools {
 Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const ReadFilesInput& input,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
-
-// The answer made of the records, in path order: the summary, the joined texts and blocks, the
-// miss paths and counts.
-DesktopToolOutput fold_file_records(std::vector<Json> records);
 
 // "File not found." when the root's AI file policy hides the path.
 Status check_read_policy(const WorkspaceToolServices& services, const std::filesystem::path& root,
