@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace quorvex::tools::mutation;
+using namespace quorvex::tools::edit;
 
 std::string anchor(int i) { return "  return anchor_" + std::to_string(i) + "(value);"; }
 

@@ -19,9 +19,9 @@
 
 namespace {
 
-using quorvex::tools::mutation::ApplyFailure;
-using quorvex::tools::mutation::EditMode;
-using quorvex::tools::mutation::Occurrence;
+using quorvex::tools::edit::ApplyFailure;
+using quorvex::tools::edit::EditMode;
+using quorvex::tools::edit::Occurrence;
 
 // Matches left to right without overlap, compared byte by byte.
 std::vector<std::size_t> plain_matches(std::string_view text, std::string_view exact) {
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       text.substr(offset, std::min<std::size_t>(data[3] % 12, text.size() - offset));
 
   const auto result =
-      quorvex::tools::mutation::apply_exact_text_edit(text, exact, insert, occurrence, mode, "f");
+      quorvex::tools::edit::apply_exact_text_edit(text, exact, insert, occurrence, mode, "f");
   // The edit made in place gives the same text, or the same failure with the text unchanged.
   std::string in_place(text);
-  const auto failed = quorvex::tools::mutation::apply_exact_text_edit_in_place(in_place, exact, insert,
+  const auto failed = quorvex::tools::edit::apply_exact_text_edit_in_place(in_place, exact, insert,
                                                                                occurrence, mode, "f");
   if (const auto* applied = std::get_if<std::string>(&result)) {
     if (failed || in_place != *applied) std::abort();
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  if (mode == EditMode::Replace && quorvex::tools::mutation::is_blank_text(text) &&
-      !quorvex::tools::mutation::is_blank_text(insert)) {
+  if (mode == EditMode::Replace && quorvex::tools::edit::is_blank_text(text) &&
+      !quorvex::tools::edit::is_blank_text(insert)) {
     if (std::get<std::string>(result) != insert) std::abort();
     return 0;
   }

@@ -5,9 +5,10 @@
 
 #include "agent/tools/mcp/mcp_call_input.h"
 #include "agent/catalogue/research_user_tool_schemas.h"
-#include "agent/catalogue/workspace_file_tool_schemas.h"
 #include "agent/tools/analysis/analysis_input.h"
 #include "agent/tools/browser/browser_input.h"
+#include "agent/tools/edit/edit_input.h"
+#include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/skills/skill_use_input.h"
 #include "agent/tools/snippets/snippets_input.h"
 #include "agent/tools/terminal/terminal_input.h"
@@ -21,7 +22,7 @@ Json mcp_call_schema_without_servers() { return mcp_server_id_schema({}); }
 using SchemaBuilder = Json (*)();
 
 constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuilders{{
-    {"workspace_read_files", &workspace_read_files_schema},
+    {"workspace_read_files", &read_files_schema},
     {"workspace_query", &workspace_query_schema},
     {"terminal_run", &terminal_run_schema},
     {"terminal_send", &terminal_send_schema},
@@ -34,9 +35,9 @@ constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuil
     {"research_codebase", &research_codebase_schema},
     {"glimmerod_analyze", &analysis_schema},
     {"research_web", &research_web_schema},
-    {"files_create_new", &files_create_new_schema},
-    {"files_make_edits", &files_make_edits_schema},
-    {"files_prepend_or_append_to_exact_match_text", &files_prepend_or_append_schema},
+    {"files_create_new", &file_create_schema},
+    {"files_make_edits", &file_edits_schema},
+    {"files_prepend_or_append_to_exact_match_text", &file_insert_schema},
     {"skill_use", &skill_use_schema},
     {"user_explain_with_whiteboard", &user_explain_with_whiteboard_schema},
     {"user_ask_question", &user_ask_question_schema},

@@ -129,16 +129,16 @@ const std::array<AgentToolSpec, 22> kRegistry{{
      "Deep multi-file workspace questions use research_codebase, not this tool. This tool is research_web.",
      kResearchWebAliases, ToolKind::WebResearch},
     {"files_create_new", "Create a new file with full content at an exact workspace-relative path.", kCreateAliases,
-     ToolKind::Mutation},
+     ToolKind::Edit},
     {"files_make_edits",
      "Apply exact-text edit triples to workspace files, applied in order. Use the smallest unique span to change. "
      "Use \"\" replacement to delete the matched span. Optional previous_file_reads_no_longer_needed lists prior "
      "read paths this edit makes unnecessary \u2014 those FILE seats drop on the rewake.",
-     kMakeEditsAliases, ToolKind::Mutation},
+     kMakeEditsAliases, ToolKind::Edit},
     {"files_prepend_or_append_to_exact_match_text",
      "Insert text immediately before or after an exact substring already in a workspace file. prepend = before, "
      "append = after.",
-     kPrependAppendAliases, ToolKind::Mutation},
+     kPrependAppendAliases, ToolKind::Edit},
     {"skill_use",
      "Load a skill into this thread only when you need it. Create or edit skills as markdown files in the skills "
      "folder via terminal.",

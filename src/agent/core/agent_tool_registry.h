@@ -17,7 +17,7 @@ namespace quorvex::tools {
 
 // The family of a tool. `Reject` is carried by no row: it stands for a name the registry does not know.
 enum class ToolKind : std::uint8_t {
-  Mutation = 0,
+  Edit = 0,
   ReadFiles = 1,
   Terminal = 2,
   TerminalControl = 3,

@@ -45,7 +45,7 @@ constexpr std::uint32_t kRepeatsBeforeRedirect = 3;
 
 bool is_folder_bound(ToolKind kind) {
   switch (kind) {
-    case ToolKind::Mutation:
+    case ToolKind::Edit:
     case ToolKind::ReadFiles:
     case ToolKind::Terminal:
     case ToolKind::Query:
@@ -112,7 +112,7 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
                                     ToolRoundOutput& output) {
   const ToolCall& call = handled.front();
   switch (kind) {
-    case ToolKind::Mutation:
+    case ToolKind::Edit:
       co_await tools::apply_edits_with_approval(round, handled, output);
       break;
     case ToolKind::Query:
@@ -290,7 +290,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
       continue;
     }
     std::size_t end = position + 1;
-    if (kind == ToolKind::Mutation) end = run_of_kind(calls, position, kind);
+    if (kind == ToolKind::Edit) end = run_of_kind(calls, position, kind);
     if (kind == ToolKind::Query) end = query_batch_end(calls, position, request.tracker);
     const std::span<const ToolCall> handled = calls.subspan(position, end - position);
     co_await run_arm(round, kind, handled, output);

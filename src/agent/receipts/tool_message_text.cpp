@@ -60,7 +60,7 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
     if (kind == "inspect") return inline_inspect_text(result, wire::collect_deposit_blocks(result));
     if (kind == "mutation") {
       const std::string bodies = wire::collect_deposit_blocks(result).value_or(std::string());
-      std::string notes = render_mutation_extras(result);
+      std::string notes = render_edit_extras(result);
       if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(result), notes);
       if (!notes.empty()) return notes;
       return wire::mint_file_edit_wire(result, {}).value_or(std::string());

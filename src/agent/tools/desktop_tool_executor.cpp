@@ -49,7 +49,7 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
   const auto tool = desktop_tool_named(name);
   if (!tool) return Err(unsupported_tool_message(name));
   if (*tool == DesktopTool::WorkspaceReadFiles) {
-    return read_workspace_files(services, args, attached_paths, binding);
+    return read_workspace_files(services, read_read_files_input(args), attached_paths, binding);
   }
   // Arguments that are not an object give no keywords.
   auto input = read_workspace_query_input(args);

@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "agent/core/round/window_request.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/diag.h"
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/tools/edit/mutation_context.h"
-#include "agent/tools/edit/mutation_ledger_entry.h"
-#include "agent/tools/edit/mutation_ledger_writes.h"
-#include "agent/tools/edit/mutation_result.h"
-#include "agent/tools/edit/mutation_tools.h"
-#include "agent/tools/edit/standard_mutation_checks.h"
+#include "agent/tools/edit/edit_context.h"
+#include "agent/tools/edit/edit_ledger_entry.h"
+#include "agent/tools/edit/edit_ledger_writes.h"
+#include "agent/tools/edit/edit_result.h"
+#include "agent/tools/edit/edit_tools.h"
+#include "agent/tools/edit/standard_edit_checks.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
@@ -28,7 +30,7 @@
 
 namespace quorvex::tools {
 
-using mutation::MutationResult;
+using edit::EditResult;
 
 namespace {
 
@@ -39,29 +41,45 @@ std::string tool_name_of(const ToolCall& call) {
   return canonical_tool_wire_name(name).value_or(name);
 }
 
-MutationResult stopped(const ToolCall& call) {
-  return mutation::mutation_stopped_result(call, kStoppedByUser);
+EditResult stopped(const ToolCall& call) {
+  return edit::edit_stopped_result(call, kStoppedByUser);
+}
+
+// What the window is asked to approve: the call, its tool and the files it names (at least one
+// target is counted, as an edit naming no path still changes a file).
+struct EditApprovalAsk {
+  std::string operation_id;
+  std::string tool_id;
+  std::string tool_name;
+  std::vector<std::string> paths;
+  std::uint64_t target_count = 1;
+};
+
+const records::RecordDescription<EditApprovalAsk>& describe(records::Tag<EditApprovalAsk>) {
+  using R = EditApprovalAsk;
+  static const auto description = records::RecordDescription<R>("EditApprovalAsk")
+                                      .required("operationId", &R::operation_id)
+                                      .required("toolId", &R::tool_id)
+                                      .required("toolName", &R::tool_name)
+                                      .required("paths", &R::paths)
+                                      .required("targetCount", &R::target_count);
+  return description;
 }
 
 Json approval_payload(const ToolCall& call) {
-  const std::vector<std::string> paths = parse_mutation_file_paths(call.arguments);
-  Json payload = Json::object();
-  payload["operationId"] = call.id;
-  payload["toolId"] = call.id;
-  payload["toolName"] = tool_name_of(call);
-  payload["paths"] = paths;
-  payload["targetCount"] = std::max<std::size_t>(paths.size(), 1);
-  return payload;
+  std::vector<std::string> paths = parse_mutation_file_paths(call.arguments);
+  const std::uint64_t targets = std::max<std::size_t>(paths.size(), 1);
+  return records::to_json_value(EditApprovalAsk{call.id, call.id, tool_name_of(call), std::move(paths), targets});
 }
 
 // None when the user approved; otherwise the call's outcome (stopped, declined, or the request's
 // failure).
-runtime::Task<std::optional<MutationResult>> ask_approval(ToolRound& round, const ToolCall& call) {
+runtime::Task<std::optional<EditResult>> ask_approval(ToolRound& round, const ToolCall& call) {
   auto reply = co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
   if (!reply) co_return stopped(call);
   if (!reply->ok()) {
     if (reply->error() == "cancelled" || round.cancel.is_cancelled()) co_return stopped(call);
-    co_return mutation::mutation_write_failed_result(call, "", reply->error());
+    co_return edit::edit_write_failed_result(call, "", reply->error());
   }
   const Json& answer = reply->value();
   if (is_true_member(answer, "ok")) {
@@ -69,7 +87,7 @@ runtime::Task<std::optional<MutationResult>> ask_approval(ToolRound& round, cons
   } else if (round.cancel.is_cancelled()) {
     co_return stopped(call);
   }
-  co_return mutation::mutation_write_failed_result(call, "", kUserDeclinedFileEdit);
+  co_return edit::edit_write_failed_result(call, "", kUserDeclinedFileEdit);
 }
 
 // What applying one call needs, held by the blocking job itself: the job runs to its end even when
@@ -100,37 +118,37 @@ ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vect
 
 // Applies the call and records its writes in the ledger. Blocking: file work, the checks of the
 // changed files and the brain stores.
-MutationResult apply_and_record(const ApplyJob& job) {
+EditResult apply_and_record(const ApplyJob& job) {
   const ToolCall& call = job.call;
   if (!job.lanes || !job.registry) {
-    return mutation::mutation_write_failed_result(call, "", "Chat lane host is not registered.");
+    return edit::edit_write_failed_result(call, "", "Chat lane host is not registered.");
   }
-  const mutation::MutationContext context{
+  const edit::EditContext context{
       *job.lanes,
       job.thread_id,
       workspace::ChangingWindow{*job.registry, job.window_label},
       job.hooks,
       job.events,
-      mutation::standard_mutation_checks(*job.lanes, job.thread_id, job.search_path),
-      mutation::giant_base64_locator(),
+      edit::standard_edit_checks(*job.lanes, job.thread_id, job.search_path),
+      edit::giant_base64_locator(),
       job.policies.get(),
   };
-  MutationResult result = mutation::apply_prepend_or_append(context, call, job.seated);
+  EditResult result = edit::apply_prepend_or_append(context, call, job.seated);
   if (result.writes.empty() || !job.brain_stores) return result;
 
-  std::vector<mutation::LedgerRecord> records =
-      mutation::mutation_ledger_records(mutation::new_mutation_id(), call, result.writes, job.thread_id);
+  std::vector<edit::LedgerRecord> records =
+      edit::edit_ledger_records(edit::new_edit_id(), call, result.writes, job.thread_id);
   if (const std::string turn_id = trimmed(job.turn_id); !turn_id.empty()) {
-    for (mutation::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
+    for (edit::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
   }
-  if (Status recorded = mutation::record_mutation_ledger(*job.brain_stores, *job.paths, records);
+  if (Status recorded = edit::record_edit_in_ledger(*job.brain_stores, *job.paths, records);
       !recorded.ok()) {
     diag::line(diag::kDesktop, "mutation ledger record failed: " + recorded.error());
   }
   return result;
 }
 
-bool is_stopped(const MutationResult& result) {
+bool is_stopped(const EditResult& result) {
   if (is_true_member(result.outcome.body, "stopped")) return true;
   return trimmed(result.receipt.status) == "stopped";
 }
@@ -168,10 +186,38 @@ void add_distinct(std::vector<std::string>& list, const std::string& path) {
   if (!path.empty() && !lists_path(list, path)) list.push_back(path);
 }
 
+// The window's marks on an edit receipt: a workspace tool of the edit's wire kind whose flight face
+// is painted from the receipt, not from streamed starts.
+struct EditReceiptMarks {
+  bool workspace_runtime = true;
+  std::string wire_kind;
+  std::string flight_id;
+  bool micro = true;
+  bool streamed_tool_start = false;
+  bool streamed_semantic_tool_start = false;
+  std::string transport_provider_tool_call_id;
+  std::string ui_invocation_id;
+};
+
+const records::RecordDescription<EditReceiptMarks>& describe(records::Tag<EditReceiptMarks>) {
+  using R = EditReceiptMarks;
+  static const auto description =
+      records::RecordDescription<R>("EditReceiptMarks")
+          .required("workspaceRuntime", &R::workspace_runtime)
+          .required("wireKind", &R::wire_kind)
+          .required("mutationFlightId", &R::flight_id)
+          .required("microMutation", &R::micro)
+          .required("streamedToolStart", &R::streamed_tool_start)
+          .required("streamedSemanticToolStart", &R::streamed_semantic_tool_start)
+          .required("transportProviderToolCallId", &R::transport_provider_tool_call_id)
+          .required("uiInvocationId", &R::ui_invocation_id);
+  return description;
+}
+
 // The receipt as the window shows it: status, label, the flight face and the change lists.
-ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result) {
+ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   const Json& content = result.outcome.body;
-  const bool create_call = tool_name_of(call) == mutation::kCreateToolName;
+  const bool create_call = tool_name_of(call) == edit::kCreateToolName;
   std::vector<std::string> created;
   std::vector<std::string> edited;
   Json completed = Json::array();
@@ -194,10 +240,9 @@ ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result)
 
   const bool was_stopped = is_stopped(result);
   const std::string status = was_stopped ? "stopped" : !completed.empty() ? "done" : "error";
-  Json face = paint_edit_flight_face(call.id, created.size(), edited.size(), all_paths, status,
-                                               completed.size(), 0);
-  const Json* verb = find_member(face, "verb");
-  const bool creates = verb != nullptr && verb->is_string() && verb->get_ref<const std::string&>() == "create";
+  const EditFlightFace face =
+      edit_flight_face(call.id, created.size(), edited.size(), all_paths, status, completed.size(), 0);
+  const bool creates = face.verb == "create";
   std::string label;
   if (was_stopped) {
     label = kStoppedLabel;
@@ -208,28 +253,21 @@ ToolReceipt finished_receipt(const ToolCall& call, const MutationResult& result)
   }
 
   ToolReceipt receipt = result.receipt;
-  set_receipt_wire_kind(receipt, mutation::kMutationWireKind);
+  set_receipt_wire_kind(receipt, edit::kEditWireKind);
   receipt.id = call.id;
   receipt.status = status;
   receipt.label = label;
   if (Json& observation = receipt.observation; observation.is_object()) {
-    observation.erase("internalOnly");
-    observation.erase("batchedInto");
-    observation["mutationFlight"] = std::move(face);
+    observation["mutationFlight"] = edit_flight_face_json(face);
     observation["completed_changes"] = std::move(completed);
     observation["apply_failures"] = failures;
     observation["createCount"] = created.size();
     observation["editCount"] = edited.size();
   }
-  if (Json& metadata = receipt.metadata; metadata.is_object()) {
-    metadata.erase("internalOnly");
-    metadata["mutationFlightId"] = call.id;
-    metadata["microMutation"] = true;
-    metadata["streamedToolStart"] = false;
-    metadata["streamedSemanticToolStart"] = false;
-    metadata["transportProviderToolCallId"] = call.id;
-    metadata["uiInvocationId"] = "mutation-invocation-" + call.id;
-  }
+  receipt.metadata = records::to_json_value(EditReceiptMarks{.wire_kind = std::string(edit::kEditWireKind),
+                                                              .flight_id = call.id,
+                                                              .transport_provider_tool_call_id = call.id,
+                                                              .ui_invocation_id = "mutation-invocation-" + call.id});
   return receipt;
 }
 
@@ -241,15 +279,15 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
   const std::set<std::string> seated_set = collect_seated_file_paths(round.turn.conversation);
   std::vector<std::string> seated(seated_set.begin(), seated_set.end());  // byte order
 
-  std::vector<MutationResult> outcomes;
+  std::vector<EditResult> outcomes;
   outcomes.reserve(batch.size());
   for (const ToolCall& call : batch) {
     if (round.cancel.is_cancelled()) {
       outcomes.push_back(stopped(call));
       continue;
     }
-    std::optional<MutationResult> decided;
-    if (round.edit_approvals == records::ApprovalAsker::kWindow && mutation::is_existing_file_edit_call(call.name)) {
+    std::optional<EditResult> decided;
+    if (round.edit_approvals == records::ApprovalAsker::kWindow && edit::is_existing_file_edit_call(call.name)) {
       decided = co_await ask_approval(round, call);
     }
     if (!decided) {

@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "agent/tools/shared/face_paths/face_paths.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 
 namespace {
-
-// {"path": <as given>, "stage": stage} per path.
-std::vector<Json> flight_files_json(const std::vector<std::string>& paths, const std::string& stage) {
-  std::vector<Json> out;
-  for (const std::string& path : paths) out.push_back(Json{{"path", path}, {"stage", stage}});
-  return out;
-}
 
 std::string_view flight_verb(std::uint64_t create_count, std::uint64_t edit_count) {
   if (create_count == 0) return "apply";
@@ -30,33 +24,61 @@ std::string_view flight_file_stage(std::string_view status, std::uint64_t create
   return "applied";
 }
 
+const records::RecordDescription<EditFlightFile>& describe(records::Tag<EditFlightFile>) {
+  using R = EditFlightFile;
+  static const auto description =
+      records::RecordDescription<R>("EditFlightFile").required("path", &R::path).required("stage", &R::stage);
+  return description;
+}
+
+EditFlightFace edit_flight_face(std::string_view flight_id, std::uint64_t create_count, std::uint64_t edit_count,
+                                const std::vector<std::string>& paths, std::string_view status,
+                                std::uint64_t completed_count, std::int64_t streamed_bytes) {
+  EditFlightFace face;
+  merge_face_paths(face.nominated_paths, paths);
+  const std::string stage(flight_file_stage(status, create_count, edit_count));
+  for (const std::string& path : face.nominated_paths) face.files.push_back(EditFlightFile{path, stage});
+  face.file_count = face.files.size();
+  const std::uint64_t change_sum =
+      create_count > UINT64_MAX - edit_count ? UINT64_MAX : create_count + edit_count;
+  face.flight_id = std::string(flight_id);
+  face.status = std::string(status);
+  face.target_count = std::max<std::uint64_t>(std::max(change_sum, face.file_count), 1);
+  face.change_count = face.target_count;
+  face.completed_count = completed_count;
+  face.streamed_bytes = streamed_bytes >= 1 ? streamed_bytes : std::int64_t{0};
+  face.create_count = create_count;
+  face.edit_count = edit_count;
+  face.verb = std::string(flight_verb(create_count, edit_count));
+  return face;
+}
+
+const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlightFace>) {
+  using R = EditFlightFace;
+  static const auto description = records::RecordDescription<R>("EditFlightFace")
+                                      .required("mutationFlightId", &R::flight_id)
+                                      .required("status", &R::status)
+                                      .required("targetCount", &R::target_count)
+                                      .required("changeCount", &R::change_count)
+                                      .required("completedCount", &R::completed_count)
+                                      .required("fileCount", &R::file_count)
+                                      .required("files", &R::files)
+                                      .required("nominatedPaths", &R::nominated_paths)
+                                      .required("streamedBytes", &R::streamed_bytes)
+                                      .required("createCount", &R::create_count)
+                                      .required("editCount", &R::edit_count)
+                                      .required("verb", &R::verb);
+  return description;
+}
+
+Json edit_flight_face_json(const EditFlightFace& face) { return records::to_json_value(face); }
+
 Json paint_edit_flight_face(std::string_view flight_id, std::uint64_t create_count,
                                 std::uint64_t edit_count, const std::vector<std::string>& paths,
                                 std::string_view status, std::uint64_t completed_count,
                                 std::int64_t streamed_bytes) {
-  std::vector<std::string> nominated;
-  merge_face_paths(nominated, paths);
-  const std::string stage(flight_file_stage(status, create_count, edit_count));
-  std::vector<Json> files = flight_files_json(nominated, stage);
-  const std::uint64_t file_count = files.size();
-  const std::uint64_t change_sum =
-      create_count > UINT64_MAX - edit_count ? UINT64_MAX : create_count + edit_count;
-  const std::uint64_t target_count = std::max<std::uint64_t>(std::max(change_sum, file_count), 1);
-
-  Json face = Json::object();
-  face["mutationFlightId"] = std::string(flight_id);
-  face["status"] = std::string(status);
-  face["targetCount"] = target_count;
-  face["changeCount"] = target_count;
-  face["completedCount"] = completed_count;
-  face["fileCount"] = file_count;
-  face["files"] = std::move(files);
-  face["nominatedPaths"] = std::move(nominated);
-  face["streamedBytes"] = streamed_bytes >= 1 ? streamed_bytes : std::int64_t{0};
-  face["createCount"] = create_count;
-  face["editCount"] = edit_count;
-  face["verb"] = std::string(flight_verb(create_count, edit_count));
-  return face;
+  return edit_flight_face_json(
+      edit_flight_face(flight_id, create_count, edit_count, paths, status, completed_count, streamed_bytes));
 }
 
 }  // namespace quorvex::tools

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/description.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -16,10 +17,41 @@ namespace quorvex::tools {
 std::string_view flight_file_stage(std::string_view status, std::uint64_t create_count,
                                    std::uint64_t edit_count);
 
-// {mutationFlightId, status, targetCount, changeCount, completedCount, fileCount, files [{path, stage}],
-//  nominatedPaths, streamedBytes, createCount, editCount, verb}. The paths are merged (merge_face_paths);
-// the target count is the larger of create + edit count and the file count, at least 1; a streamed
-// byte count below 1 shows as 0.
+// One file of a flight: its path as given and its stage.
+struct EditFlightFile {
+  std::string path;
+  std::string stage;
+};
+const records::RecordDescription<EditFlightFile>& describe(records::Tag<EditFlightFile>);
+
+// The face of one edit call, written {mutationFlightId, status, targetCount, changeCount,
+// completedCount, fileCount, files [{path, stage}], nominatedPaths, streamedBytes, createCount,
+// editCount, verb}.
+struct EditFlightFace {
+  std::string flight_id;
+  std::string status;
+  std::uint64_t target_count = 1;
+  std::uint64_t change_count = 1;  // the target count
+  std::uint64_t completed_count = 0;
+  std::uint64_t file_count = 0;  // of `files`
+  std::vector<EditFlightFile> files;
+  std::vector<std::string> nominated_paths;
+  std::int64_t streamed_bytes = 0;
+  std::uint64_t create_count = 0;
+  std::uint64_t edit_count = 0;
+  std::string verb;  // "apply", "create" or "mixed"
+};
+const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlightFace>);
+
+// The paths are merged (merge_face_paths); the target count is the larger of create + edit count
+// and the file count, at least 1; a streamed byte count below 1 shows as 0.
+EditFlightFace edit_flight_face(std::string_view flight_id, std::uint64_t create_count, std::uint64_t edit_count,
+                                const std::vector<std::string>& paths, std::string_view status,
+                                std::uint64_t completed_count, std::int64_t streamed_bytes);
+
+Json edit_flight_face_json(const EditFlightFace& face);
+
+// The face of edit_flight_face, written.
 Json paint_edit_flight_face(std::string_view flight_id, std::uint64_t create_count,
                                 std::uint64_t edit_count, const std::vector<std::string>& paths,
                                 std::string_view status, std::uint64_t completed_count,

@@ -7,7 +7,7 @@
 
 #include "support/text.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 struct Splice {
@@ -243,4 +243,4 @@ GiantBase64Locator giant_base64_locator() {
   };
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

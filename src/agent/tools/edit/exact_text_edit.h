@@ -23,7 +23,7 @@
 #include "support/result.h"
 #include "agent/tools/shared/file_view/giant_base64.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 // What the spliced-in text does to the match.
 enum class EditMode : std::uint8_t {
@@ -116,4 +116,4 @@ std::optional<ApplyFailure> apply_exact_text_edit_in_place(
     std::string& text, std::string_view exact, std::string_view insert, Occurrence occurrence, EditMode mode,
     std::string_view path, const GiantBase64Locator& locate_giant_base64 = {});
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

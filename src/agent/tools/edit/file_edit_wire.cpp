@@ -116,7 +116,7 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
     sections.emplace_back("Added to CURRENT VERSIONS.");
   if (!edited.empty() && all_deposited(edited, deposited_paths))
     sections.emplace_back("Updated in CURRENT VERSIONS.");
-  sections.push_back(render_mutation_extras(result));
+  sections.push_back(render_edit_extras(result));
 
   std::string text;
   for (const std::string& section : sections) {

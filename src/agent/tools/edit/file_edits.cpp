@@ -7,61 +7,27 @@
 #include "paths/path_forms.h"
 #include "support/line_endings.h"
 #include "support/text.h"
+#include "agent/tools/edit/edit_input.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/core/tool_wire_text.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
-
-// One requested edit: its path as given (trimmed, may be empty) and its normalised texts.
-struct MutationEdit {
-  std::string path;
-  std::string exact;
-  std::string replacement;
-  Occurrence occurrence;
-};
 
 // The edits of one resolved path, in the order they came.
 struct FileGroup {
   std::string path;
-  std::vector<MutationEdit> edits;
+  std::vector<FileEdit> edits;
 };
-
-std::string first_text_member(const Json& object, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    std::string text = string_member(object, key);
-    if (!text.empty()) return normalize_crlf(text);
-  }
-  return {};
-}
-
-MutationEdit read_edit(const Json& edit, const std::string& default_path) {
-  std::string path = string_member(edit, "path");
-  return MutationEdit{path.empty() ? default_path : std::move(path), read_edit_exact_text(edit),
-                      read_edit_replacement_text(edit), parse_occurrence(find_member(edit, "occurrence"))};
-}
-
-std::vector<MutationEdit> read_edits(const Json& arguments) {
-  const std::string top_path = string_member(arguments, "path");
-  std::vector<MutationEdit> edits;
-  const Json* list = find_member(arguments, "edits");
-  if (list != nullptr && list->is_array()) {
-    for (const Json& edit : *list) edits.push_back(read_edit(edit, top_path));
-    return edits;
-  }
-  MutationEdit single = read_edit(arguments, top_path);
-  if (!single.path.empty() || !single.exact.empty()) edits.push_back(std::move(single));
-  return edits;
-}
 
 ApplyFailure write_failed(std::string_view path, std::string message) {
   return ApplyFailure{std::string(kWriteFailed), std::string(path), std::move(message)};
 }
 
 // The current text of the group's file, or the one failure that ends the group.
-std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& context,
+std::variant<std::string, ApplyFailure> read_group_text(const EditContext& context,
                                                         const std::string& path) {
-  auto target = resolve_mutation_path(context, path);
+  auto target = resolve_edit_target(context, path);
   if (!target.ok()) return write_failed(path, target.error());
   auto text = read_edit_target_text(*target);
   if (!text.ok()) return write_failed(path, text.error());
@@ -70,7 +36,7 @@ std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& c
 }
 
 // Applies one group's edits and writes the file once; adds what came of it to the call's lists.
-void apply_group(const MutationContext& context, const FileGroup& group,
+void apply_group(const EditContext& context, const FileGroup& group,
                  std::vector<CompletedChange>& changes, std::vector<ApplyFailure>& failures,
                  std::vector<FileWrite>& writes) {
   auto read = read_group_text(context, group.path);
@@ -81,14 +47,14 @@ void apply_group(const MutationContext& context, const FileGroup& group,
   std::string current = std::get<std::string>(std::move(read));
   std::vector<CompletedChange> group_changes;
   std::vector<ApplyFailure> group_failures;
-  for (const MutationEdit& edit : group.edits) {
+  for (const FileEdit& edit : group.edits) {
     if (auto failed =
-            apply_exact_text_edit_in_place(current, edit.exact, edit.replacement, edit.occurrence,
+            apply_exact_text_edit_in_place(current, edit.exact_text, edit.replacement, edit.occurrence,
                                            EditMode::Replace, group.path, context.locate_giant_base64)) {
       group_failures.push_back(std::move(*failed));
       continue;
     }
-    group_changes.push_back(CompletedChange{"edit", group.path, false, edit.exact, edit.replacement, 0});
+    group_changes.push_back(CompletedChange{"edit", group.path, false, edit.exact_text, edit.replacement, 0});
   }
   if (group_changes.empty()) {
     failures.insert(failures.end(), group_failures.begin(), group_failures.end());
@@ -113,14 +79,6 @@ void apply_group(const MutationContext& context, const FileGroup& group,
 
 }  // namespace
 
-std::string read_edit_exact_text(const Json& edit) {
-  return first_text_member(edit, {"exact_text_to_replace", "exact_text", "find"});
-}
-
-std::string read_edit_replacement_text(const Json& edit) {
-  return first_text_member(edit, {"replacement_text", "replace"});
-}
-
 std::vector<std::string> seated_path_candidates(const std::vector<std::string>& seated_paths) {
   std::vector<std::string> candidates;
   for (const std::string& path : seated_paths) {
@@ -132,7 +90,7 @@ std::vector<std::string> seated_path_candidates(const std::vector<std::string>& 
   return candidates;
 }
 
-std::string resolve_edit_path(const MutationContext& context, std::string_view path,
+std::string resolve_edit_path(const EditContext& context, std::string_view path,
                               const std::vector<std::string>& seated_paths, std::string_view exact_text) {
   std::string own = paths::rooted_path_form_or_empty(path);
   if (!own.empty()) return own;
@@ -141,7 +99,7 @@ std::string resolve_edit_path(const MutationContext& context, std::string_view p
   if (candidates.empty() || exact_text.empty()) return {};
   std::optional<std::string> holder;
   for (const std::string& candidate : candidates) {
-    auto target = resolve_mutation_path(context, candidate);
+    auto target = resolve_edit_target(context, candidate);
     if (!target.ok()) continue;
     auto text = read_edit_target_text(*target);
     if (!text.ok() || !*text) continue;
@@ -152,15 +110,15 @@ std::string resolve_edit_path(const MutationContext& context, std::string_view p
   return holder.value_or(std::string());
 }
 
-MutationResult apply_file_edits(const MutationContext& context, const ToolCall& call,
+EditResult apply_file_edits(const EditContext& context, const ToolCall& call,
                                 const std::vector<std::string>& seated_paths) {
-  const std::vector<MutationEdit> edits = read_edits(call.arguments);
-  if (edits.empty()) return mutation_write_failed_result(call, "", kNoEditsMessage);
+  const std::vector<FileEdit> edits = requested_edits(read_file_edits_input(call.arguments));
+  if (edits.empty()) return edit_write_failed_result(call, "", kNoEditsMessage);
 
   std::vector<ApplyFailure> failures;
   std::vector<FileGroup> groups;
-  for (const MutationEdit& edit : edits) {
-    std::string path = resolve_edit_path(context, edit.path, seated_paths, edit.exact);
+  for (const FileEdit& edit : edits) {
+    std::string path = resolve_edit_path(context, edit.path, seated_paths, edit.exact_text);
     if (path.empty()) {
       failures.push_back(ApplyFailure{std::string(kNoMatch), "", std::string(kEditNeedsPathMessage)});
       continue;
@@ -174,9 +132,9 @@ MutationResult apply_file_edits(const MutationContext& context, const ToolCall& 
   std::vector<CompletedChange> changes;
   std::vector<FileWrite> writes;
   for (const FileGroup& group : groups) apply_group(context, group, changes, failures, writes);
-  MutationResult result = build_mutation_result(context.checks, call, changes, failures);
+  EditResult result = build_edit_result(context.checks, call, changes, failures);
   result.writes = std::move(writes);
   return result;
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

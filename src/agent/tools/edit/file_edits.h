@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "support/json.h"
-#include "agent/tools/edit/mutation_context.h"
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_context.h"
+#include "agent/tools/edit/edit_result.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 inline constexpr std::string_view kNoEditsMessage =
     "files.make_edits requires edits[] of {path, exact_text_to_replace, replacement_text} triples.";
@@ -22,22 +22,16 @@ inline constexpr std::string_view kEditNeedsPathMessage =
     "files.make_edits needs a path when more than one seated file could take this edit.";
 inline constexpr std::string_view kNoBytesWrittenMessage = "Write returned no bytesWritten receipt.";
 
-// The first of the members `exact_text_to_replace`, `exact_text`, `find` that is a text with
-// something besides white space, trimmed and with "\r\n" turned into "\n"; empty when none is.
-std::string read_edit_exact_text(const Json& edit);
-// The same over `replacement_text`, `replace`.
-std::string read_edit_replacement_text(const Json& edit);
-
 // The seated paths in their normal form (paths::rooted_path_form_or_empty), empty ones dropped, without
 // repeats, in byte order.
 std::vector<std::string> seated_path_candidates(const std::vector<std::string>& seated_paths);
 
 // The path an edit applies to: its own path in normal form; else the one seated file; else, with
 // a quote, the one seated text file that contains it. Empty when none can be chosen.
-std::string resolve_edit_path(const MutationContext& context, std::string_view path,
+std::string resolve_edit_path(const EditContext& context, std::string_view path,
                               const std::vector<std::string>& seated_paths, std::string_view exact_text);
 
-MutationResult apply_file_edits(const MutationContext& context, const ToolCall& call,
+EditResult apply_file_edits(const EditContext& context, const ToolCall& call,
                                 const std::vector<std::string>& seated_paths);
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

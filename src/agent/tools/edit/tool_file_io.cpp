@@ -13,7 +13,7 @@
 #include "workspace/index_file_policy.h"
 #include "workspace/workspace_change_handler.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 std::string too_large_text(std::string_view path, std::uint64_t size) {
@@ -23,7 +23,7 @@ std::string too_large_text(std::string_view path, std::uint64_t size) {
 
 }  // namespace
 
-Result<workspace::ResolvedToolPath> resolve_mutation_path(const MutationContext& context,
+Result<workspace::ResolvedToolPath> resolve_edit_target(const EditContext& context,
                                                           std::string_view path) {
   auto resolved = workspace::resolve_tool_io_path(context.lanes, context.thread_id, std::nullopt, path, true);
   if (!resolved.ok()) return resolved;
@@ -63,9 +63,9 @@ Result<std::optional<std::string>> read_edit_target_text(const workspace::Resolv
   return std::optional<std::string>{std::move(bytes).value()};
 }
 
-Result<FileWrite> write_tool_file(const MutationContext& context, std::string_view path,
+Result<FileWrite> write_tool_file(const EditContext& context, std::string_view path,
                                   const std::string& text, std::string_view author) {
-  auto target = resolve_mutation_path(context, path);
+  auto target = resolve_edit_target(context, path);
   if (!target.ok()) return Err(target.error());
   const workspace::FolderScope scope{context.thread_id, std::nullopt};
   auto written = workspace::write_file_in_scope(context.lanes, context.window, scope, path, text,
@@ -86,4 +86,4 @@ Result<FileWrite> write_tool_file(const MutationContext& context, std::string_vi
                    written->result.bytes_written};
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -12,11 +12,11 @@
 #include <string_view>
 
 #include "support/result.h"
-#include "agent/tools/edit/mutation_context.h"
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_context.h"
+#include "agent/tools/edit/edit_result.h"
 #include "workspace/tool_path_resolution.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 inline constexpr std::string_view kPolicyRefusal = "File not found.";
 // The largest file whose text an edit loads.
@@ -24,7 +24,7 @@ inline constexpr std::uint64_t kEditReadLimitBytes = 2'097'152;
 
 // The path resolved for writing in the chat's bound folders, refused when the AI file policy
 // hides it or blocks it from edits.
-Result<workspace::ResolvedToolPath> resolve_mutation_path(const MutationContext& context,
+Result<workspace::ResolvedToolPath> resolve_edit_target(const EditContext& context,
                                                           std::string_view path);
 
 // The text of a file an edit works on: none for a path whose extension marks a binary file (the
@@ -38,7 +38,7 @@ std::string binary_edit_refusal(std::string_view path);
 
 // Writes the whole text to the path (parent folders made), with `author` as the writer, and sends
 // the change event of the agent's write. The FileWrite holds the text before and after.
-Result<FileWrite> write_tool_file(const MutationContext& context, std::string_view path,
+Result<FileWrite> write_tool_file(const EditContext& context, std::string_view path,
                                   const std::string& text, std::string_view author);
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

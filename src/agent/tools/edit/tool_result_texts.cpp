@@ -47,7 +47,7 @@ std::string edit_change_kind(const Json& result) {
   return "create";
 }
 
-std::string render_mutation_extras(const Json& result) {
+std::string render_edit_extras(const Json& result) {
   return join_texts(collect_trimmed_texts({failure_lines(result), file_check_section(result),
                                            terminal::render_host_toolchain_block(
                                                terminal::read_architecture_toolchains(result))}),

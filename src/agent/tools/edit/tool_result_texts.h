@@ -20,7 +20,7 @@ std::string edit_change_kind(const Json& result);
 
 // The apply failures (one line each: the message, or the code and path joined by " | "), the file
 // checks and the host toolchains of a mutation result, the non-empty parts joined by a blank line.
-std::string render_mutation_extras(const Json& result);
+std::string render_edit_extras(const Json& result);
 
 // "Created Successfully. Full file represented below." (kind "create") or "Edited Successfully. Full
 // file represented below.", a blank line, the trimmed file text and, when there are any, the trimmed

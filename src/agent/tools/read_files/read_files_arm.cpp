@@ -8,6 +8,7 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/read_files/read_files_result.h"
 #include "agent/tools/read_files/workspace_read.h"
 #include "agent/tools/shared/workspace_tool_job/workspace_tool_job.h"
@@ -22,11 +23,11 @@ constexpr const char* kReadFilesWireKind = "inspect";
 
 runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
-  WorkspaceJob job = [arguments = call.arguments](const WorkspaceToolServices& services,
-                                                  const lanes::ChatBinding& binding) {
+  WorkspaceJob job = [input = read_read_files_input(call.arguments)](const WorkspaceToolServices& services,
+                                                                     const lanes::ChatBinding& binding) {
     // The turn names no attached files of its own: every path lies in the bound folders.
     const std::vector<std::string> attached;
-    return read_workspace_files(services, arguments, attached, binding);
+    return read_workspace_files(services, input, attached, binding);
   };
   auto ran = co_await run_workspace_job(round, std::move(job));
   if (!ran.ok()) {

@@ -8,7 +8,9 @@
 #include "paths/own_folders.h"
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
+#include "records/description.h"
 #include "records/member_readers.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/tools/shared/file_reading/file_reading.h"
 #include "agent/tools/shared/file_reading/reading_records.h"
@@ -53,64 +55,70 @@ void append_array(Json& into, const Json& record, const char* key) {
   for (const Json& item : *found) into.push_back(item);
 }
 
+// What a read answers, as the receipt's value.
+struct ReadFilesValue {
+  std::string kind;
+  std::string source;
+  std::string summary;
+  Json blocks;          // every record's blocks, in order
+  Json context_blocks;  // every record's context blocks, in order
+  std::vector<Json> inspections;
+  std::uint64_t match_count = 0;
+  std::uint64_t miss_count = 0;
+  std::vector<std::string> miss_paths;
+  bool no_progress = false;  // nothing matched
+};
+
+const records::RecordDescription<ReadFilesValue>& describe(records::Tag<ReadFilesValue>) {
+  using R = ReadFilesValue;
+  static const auto description = records::RecordDescription<R>("ReadFilesValue")
+                                      .required("kind", &R::kind)
+                                      .required("source", &R::source)
+                                      .required("summary", &R::summary)
+                                      .required("blocks", &R::blocks)
+                                      .required("contextBlocks", &R::context_blocks)
+                                      .required("inspections", &R::inspections)
+                                      .required("matchCount", &R::match_count)
+                                      .required("missCount", &R::miss_count)
+                                      .required("missPaths", &R::miss_paths)
+                                      .required("noProgress", &R::no_progress);
+  return description;
+}
+
 // The record of a file the user attached, read by its own name.
-Result<Json> inspect_attached_path(std::string_view path) {
+Result<Json> read_attached_file_record(std::string_view path) {
   const std::string shown = trimmed(path);
   if (!fs::path(shown).is_absolute())
     return Err("Attached path is not absolute: `" + std::string(path) + "`");
   std::error_code error;
   const fs::path canonical = fs::canonical(shown, error);
   if (error) return Err("No such file: `" + std::string(path) + "`");
-  if (fs::is_directory(canonical, error)) return missed_inspection(shown, kPathIsDirectory);
-  if (!fs::is_regular_file(canonical, error)) return missed_inspection(shown, kNoSuchFile);
-  auto oversized = inspect_oversized_file(shown, canonical);
+  if (fs::is_directory(canonical, error)) return missed_file_record(shown, kPathIsDirectory);
+  if (!fs::is_regular_file(canonical, error)) return missed_file_record(shown, kNoSuchFile);
+  auto oversized = oversized_file_record(shown, canonical);
   if (!oversized.ok()) return Err(oversized.error());
   if (*oversized) return **oversized;
   auto text = workspace::read_indexable_text(canonical);
   if (!text.ok()) return Err(text.error());
   const std::string body = text->value_or(std::string());
   const auto blocks = workspace::build_whole_file_block(shown, body);
-  if (blocks.empty()) return missed_inspection(shown, kNoSuchFile);
+  if (blocks.empty()) return missed_file_record(shown, kNoSuchFile);
   return render_workspace_query_response(shown, workspace::language_for_path(shown).value_or(""),
                                          trim_white_space(body).empty() ? "empty_file" : "file",
-                                         inspected_line_count(body), blocks.front(),
+                                         read_line_count(body), blocks.front(),
                                          workspace::compute_content_fingerprint(body));
 }
 
-}  // namespace
-
-Status check_read_policy(const WorkspaceToolServices& services, const fs::path& root, std::string_view path) {
-  const std::string text = paths::forward_slashes(trim_white_space(path));
-  const fs::path joined = workspace::looks_like_host_absolute_path(root, text) ? fs::path(text) : root / text;
-  // The application's own folders are out of reach whatever the policy says, and the refusal says so.
-  if (Status outside = paths::check_outside_own_folders(services.app, fs::absolute(joined), text); !outside.ok()) {
-    return outside;
-  }
-  const workspace::AiFilePolicyRead policy = workspace::load_ai_file_policy(services.app, root, services.policies);
-  if (!policy.hides_everything && policy.policy.hidden_paths.empty()) return {};
-  // The path as written, with "." and ".." applied, and where it really leads (links followed):
-  // neither a detour nor a link inside the folder reaches a hidden file.
-  std::vector<std::string> forms{workspace::to_prompt_path(root, text)};
-  if (auto lexical = paths::confine_lexically(root, joined)) forms.push_back(lexical->rooted());
-  const auto real_root = paths::resolve_real_path(root);
-  const auto real_path = paths::resolve_real_path(joined);
-  if (real_root && real_path) {
-    if (auto real = paths::confine_lexically(*real_root, *real_path)) forms.push_back(real->rooted());
-  }
-  for (const std::string& form : forms) {
-    if (policy.hides(form)) return Err(std::string(workspace::kPolicyHiddenText));
-  }
-  return {};
-}
-
-DesktopToolOutput fold_inspections(std::vector<Json> records) {
+// The answer made of the records, in path order: the summary, the joined texts and blocks, the
+// miss paths and counts.
+DesktopToolOutput fold_file_records(std::vector<Json> records) {
   const std::size_t count = records.size();
   std::size_t misses = 0;
   bool all_missing_files = true;
   bool all_directories = true;
   Json blocks = Json::array();
   Json context_blocks = Json::array();
-  Json miss_paths = Json::array();
+  std::vector<std::string> miss_paths;
   std::string text;
   for (const Json& record : records) {
     const std::string reason = records::exact_string_member(record, "reason");
@@ -143,24 +151,43 @@ DesktopToolOutput fold_inspections(std::vector<Json> records) {
   } else {
     summary = "workspace.read_files: " + std::to_string(count) + " path" + plural(count) + " — 0 matches.";
   }
-  Json value = Json::object();
-  value["kind"] = kReadKind;
-  value["source"] = kReadSource;
-  value["summary"] = summary;
-  value["blocks"] = std::move(blocks);
-  value["contextBlocks"] = std::move(context_blocks);
-  value["inspections"] = Json(std::move(records));
-  value["matchCount"] = matches;
-  value["missCount"] = misses;
-  value["missPaths"] = std::move(miss_paths);
-  value["noProgress"] = matches == 0 && count > 0;
-  return DesktopToolOutput{std::move(text), std::move(value)};
+  ReadFilesValue value{std::string(kReadKind), std::string(kReadSource), summary, std::move(blocks),
+                       std::move(context_blocks), std::move(records), matches, misses, std::move(miss_paths),
+                       matches == 0 && count > 0};
+  return DesktopToolOutput{std::move(text), records::to_json_value(value)};
 }
 
-Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const Json& args,
+}  // namespace
+
+Status check_read_policy(const WorkspaceToolServices& services, const fs::path& root, std::string_view path) {
+  const std::string text = paths::forward_slashes(trim_white_space(path));
+  const fs::path joined = workspace::looks_like_host_absolute_path(root, text) ? fs::path(text) : root / text;
+  // The application's own folders are out of reach whatever the policy says, and the refusal says so.
+  if (Status outside = paths::check_outside_own_folders(services.app, fs::absolute(joined), text); !outside.ok()) {
+    return outside;
+  }
+  const workspace::AiFilePolicyRead policy = workspace::load_ai_file_policy(services.app, root, services.policies);
+  if (!policy.hides_everything && policy.policy.hidden_paths.empty()) return {};
+  // The path as written, with "." and ".." applied, and where it really leads (links followed):
+  // neither a detour nor a link inside the folder reaches a hidden file.
+  std::vector<std::string> forms{workspace::to_prompt_path(root, text)};
+  if (auto lexical = paths::confine_lexically(root, joined)) forms.push_back(lexical->rooted());
+  const auto real_root = paths::resolve_real_path(root);
+  const auto real_path = paths::resolve_real_path(joined);
+  if (real_root && real_path) {
+    if (auto real = paths::confine_lexically(*real_root, *real_path)) forms.push_back(real->rooted());
+  }
+  for (const std::string& form : forms) {
+    if (policy.hides(form)) return Err(std::string(workspace::kPolicyHiddenText));
+  }
+  return {};
+}
+
+
+Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const ReadFilesInput& input,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding) {
-  const std::vector<std::string> requested = read_string_list_arg(args, "paths");
+  const std::vector<std::string>& requested = input.paths;
   if (requested.empty()) {
     const std::string text = "workspace.read_files received no paths.";
     return DesktopToolOutput{
@@ -178,17 +205,17 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
       auto allowed = check_read_policy(services, root, path);
       if (!allowed.ok()) return Err(allowed.error());
       auto record =
-          inspect_workspace_file(services.index_locks, index->index_path, path, root, workspace_root);
+          read_workspace_file_record(services.index_locks, index->index_path, path, root, workspace_root);
       if (!record.ok()) return Err(record.error());
       records.push_back(std::move(record).value());
       continue;
     }
     if (!is_attached(path, attached_paths)) return Err("Path cannot escape the workspace: `" + path + "`");
-    auto record = inspect_attached_path(path);
+    auto record = read_attached_file_record(path);
     if (!record.ok()) return Err(record.error());
     records.push_back(std::move(record).value());
   }
-  return fold_inspections(std::move(records));
+  return fold_file_records(std::move(records));
 }
 
 }  // namespace quorvex::tools

@@ -9,25 +9,21 @@
 #include <vector>
 
 #include "lanes/chat_binding.h"
-#include "support/json.h"
 #include "support/result.h"
+#include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/shared/workspace/desktop_tool_output.h"
 #include "agent/tools/shared/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {
 
-// Paths come from `paths` (read_string_list_arg). Any failure fails the whole call (records made
+// Reads the input's paths. Any failure fails the whole call (records made
 // for earlier paths are dropped): a path hidden by the folder's AI file policy ("File not found."),
 // one that escapes its folder, an absolute path outside every folder that was not attached
 // ("Path cannot escape the workspace: `<path>`"), and read, index and database errors. Missing
 // paths and folders are miss records.
-Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const Json& args,
+Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const ReadFilesInput& input,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
-
-// The answer made of the records, in path order: the summary, the joined texts and blocks, the
-// miss paths and counts.
-DesktopToolOutput fold_inspections(std::vector<Json> records);
 
 // "File not found." when the root's AI file policy hides the path.
 Status check_read_policy(const WorkspaceToolServices& services, const std::filesystem::path& root,

@@ -80,7 +80,7 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
 
   const std::string& path = matches.front().path;
   auto record =
-      inspect_workspace_file(services.index_locks, index_path, path, workspace_root, workspace_root);
+      read_workspace_file_record(services.index_locks, index_path, path, workspace_root, workspace_root);
   if (!record.ok()) return Err(record.error());
   const auto blocks = record->find("blocks");
   if (blocks == record->end() || !blocks->is_array() || blocks->empty()) return output;

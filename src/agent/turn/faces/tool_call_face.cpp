@@ -21,7 +21,7 @@ namespace {
 using tools::ToolKind;
 
 bool is_file_edit_tool(ToolKind kind, std::string_view name) {
-  return kind == ToolKind::Mutation || name == "files_create_new" || name == "files_make_edits" ||
+  return kind == ToolKind::Edit || name == "files_create_new" || name == "files_make_edits" ||
          name == "files_prepend_or_append_to_exact_match_text";
 }
 

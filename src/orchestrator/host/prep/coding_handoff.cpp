@@ -8,7 +8,7 @@
 
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/edit/mutation_context.h"
+#include "agent/tools/edit/edit_context.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/shared/lists/json_array_pickers.h"
 #include "orchestrator/host/host_reach.h"
@@ -41,7 +41,7 @@ std::optional<std::string> make_new_file(const OrchestratorHostServices& service
   std::error_code error;
   if (std::filesystem::is_regular_file(resolved->path, error)) return std::nullopt;
   if (!host.registry) return std::string(kNoRegistry);
-  tools::mutation::MutationContext context{services.lanes,
+  tools::edit::EditContext context{services.lanes,
                                            std::string(thread_id),
                                            workspace::ChangingWindow{*host.registry, ""},
                                            host.change_hooks,
@@ -49,7 +49,7 @@ std::optional<std::string> make_new_file(const OrchestratorHostServices& service
                                            {},
                                            {},
                                            host.policies.get()};
-  auto written = tools::mutation::write_tool_file(context, path, "", "bot");
+  auto written = tools::edit::write_tool_file(context, path, "", "bot");
   if (!written.ok()) return written.error();
   return std::nullopt;
 }

@@ -7,7 +7,7 @@
 
 #include "agent/dispatch/execute_agent_tool.h"
 #include "agent/side_calls/verification_output.h"
-#include "agent/tools/edit/mutation_context.h"
+#include "agent/tools/edit/edit_context.h"
 #include "agent/tools/edit/scaffold_templates.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/terminal/terminal_runner.h"
@@ -78,7 +78,7 @@ Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services,
 
   const tools::AgentToolHost host = agent_tool_host(services);
   if (!host.registry) return Err(std::string(kNoRegistry));
-  tools::mutation::MutationContext context{services.lanes,
+  tools::edit::EditContext context{services.lanes,
                                            std::string(thread_id),
                                            workspace::ChangingWindow{*host.registry, ""},
                                            host.change_hooks,
@@ -87,7 +87,7 @@ Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services,
                                            {},
                                            host.policies.get()};
   for (const tools::wire::ScaffoldFile& file : *files) {
-    auto written = tools::mutation::write_tool_file(context, file.path, file.content, "bot");
+    auto written = tools::edit::write_tool_file(context, file.path, file.content, "bot");
     if (!written.ok()) return Err(written.error());
   }
   std::vector<std::string> lines = {"Baked " + kind + " scaffold at " + std::string(trim_white_space(target)) +

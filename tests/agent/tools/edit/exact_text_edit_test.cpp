@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 using Kind = Occurrence::Kind;
@@ -202,4 +202,4 @@ TEST_F(ElidedQuoteTest, WithoutALocatorTheMarkerIsPlainText) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -12,16 +12,16 @@
 
 #include "agent/core/tool_result.h"
 #include "paths/brain_paths.h"
-#include "agent/tools/edit/mutation_workspace.h"
+#include "agent/tools/edit/edit_workspace.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileEditsTest : public testing::MutationWorkspaceTest {
+class FileEditsTest : public testing::EditWorkspaceTest {
  protected:
-  MutationResult edit(const Json& arguments, const std::vector<std::string>& seated = {}) {
+  EditResult edit(const Json& arguments, const std::vector<std::string>& seated = {}) {
     return run("files_make_edits", arguments, seated);
   }
   static Json triple(const std::string& path, const std::string& exact, const std::string& replacement) {
@@ -31,7 +31,7 @@ class FileEditsTest : public testing::MutationWorkspaceTest {
 
 TEST_F(FileEditsTest, EditsOfOneFileApplyInOrderAndWriteItOnce) {
   put("src/a.ts", "const a = 1;\nconst b = 2;\n");
-  const MutationResult result =
+  const EditResult result =
       edit(Json{{"edits", Json::array({triple("src/a.ts", "const a = 1;", "const a = 10;"),
                                        triple("src/a.ts", "const a = 10;", "const a = 100;"),
                                        triple("src/a.ts", "nowhere", "x"),
@@ -94,7 +94,7 @@ TEST_F(FileEditsTest, ReadsEditsInEveryShape) {
   };
   for (const Case& c : cases) {
     put("a.txt", "one two two");
-    const MutationResult result = edit(c.arguments);
+    const EditResult result = edit(c.arguments);
     EXPECT_EQ(bytes_of("a.txt"), c.expected_file) << c.name;
     EXPECT_EQ(result.receipt.status, c.status) << c.name << ": " << tools::tool_receipt_json(result.receipt).dump();
   }
@@ -104,13 +104,13 @@ TEST_F(FileEditsTest, CallsWithoutEdits) {
   for (const Json& arguments :
        {Json::object(), Json{{"edits", Json::array()}}, Json{{"replacement_text", "x"}},
         Json{{"edits", "not a list"}}, Json::array()}) {
-    const MutationResult result = edit(arguments);
+    const EditResult result = edit(arguments);
     EXPECT_EQ(result.outcome.body["error"], std::string(kNoEditsMessage)) << arguments.dump();
     EXPECT_EQ(result.outcome.body["applyFailures"][0]["path"], "") << arguments.dump();
     EXPECT_FALSE(result.outcome.body.contains("inspectPaths"));
   }
   // Elements that are not objects give edits with empty texts: each fails on its own.
-  const MutationResult odd = edit(Json{{"edits", Json::array({7})}});
+  const EditResult odd = edit(Json{{"edits", Json::array({7})}});
   EXPECT_EQ(odd.outcome.body["applyFailures"][0]["message"], std::string(kEditNeedsPathMessage));
 }
 
@@ -132,7 +132,7 @@ TEST_F(FileEditsTest, TheFileIsInferredFromTheSeatedFiles) {
       {"neither holds the quote", {"src/a.ts", "src/b.ts"}, "gamma();", ""},
   };
   for (const Case& c : cases) {
-    const MutationResult result = edit(
+    const EditResult result = edit(
         Json{{"edits", Json::array({{{"exact_text_to_replace", c.exact}, {"replacement_text", "done();"}}})}},
         c.seated);
     if (c.changed.empty()) {
@@ -153,7 +153,7 @@ TEST_F(FileEditsTest, TheFileIsInferredFromTheSeatedFiles) {
 
 TEST_F(FileEditsTest, PathsInTwoSpellingsShareOneGroup) {
   put("src/a.ts", "x;\ny;\n");
-  const MutationResult result =
+  const EditResult result =
       edit(Json{{"edits", Json::array({triple("src\\a.ts", "x;", "x1;"), triple("/src/a.ts", "y;", "y1;"),
                                        triple("/src/a.ts", "z;", "z1;")})}});
   EXPECT_EQ(bytes_of("src/a.ts"), "x1;\ny1;\n");
@@ -179,7 +179,7 @@ TEST_F(FileEditsTest, LineBreaksAndBytes) {
   };
   for (const Case& c : cases) {
     put("f.txt", c.before);
-    const MutationResult result =
+    const EditResult result =
         edit(Json{{"edits", Json::array({triple("f.txt", c.exact, c.replacement)})}});
     EXPECT_EQ(bytes_of("f.txt"), c.after) << c.name << ": " << tool_result_json(result.outcome).dump();
     ASSERT_EQ(result.writes.size(), 1u) << c.name;
@@ -211,7 +211,7 @@ TEST_F(FileEditsTest, FilesThatCannotBeEditedAreLeftAlone) {
       {(ref_ / "r.txt").string(), "Path is read-only in this chat."},
   };
   for (const Case& c : cases) {
-    const MutationResult result = edit(Json{{"edits", Json::array({triple(c.path, "x", "replaced")})}});
+    const EditResult result = edit(Json{{"edits", Json::array({triple(c.path, "x", "replaced")})}});
     ASSERT_EQ(result.outcome.body["applyFailures"].size(), 1u) << c.path;
     const Json& failure = result.outcome.body["applyFailures"][0];
     EXPECT_EQ(failure["code"], "write_failed") << c.path;
@@ -237,7 +237,7 @@ TEST_F(FileEditsTest, ThePolicyHidesAndBlocksFiles) {
   put("ai-file-policy.json", R"({"hiddenPaths": ["src/hidden.ts"], "editBlockedPaths": ["/src/blocked.ts"]})",
       *brain);
   for (const std::string path : {"src/hidden.ts", "src/blocked.ts"}) {
-    const MutationResult result = edit(Json{{"edits", Json::array({triple(path, "();", "(1);")})}});
+    const EditResult result = edit(Json{{"edits", Json::array({triple(path, "();", "(1);")})}});
     EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"], "File not found.") << path;
   }
   EXPECT_EQ(bytes_of("src/hidden.ts"), "h();");
@@ -248,7 +248,7 @@ TEST_F(FileEditsTest, ThePolicyHidesAndBlocksFiles) {
 
 TEST_F(FileEditsTest, AWriteIsAnnouncedAndPutDownToTheAgent) {
   put("a.txt", "old");
-  const MutationResult result = edit(Json{{"edits", Json::array({triple("a.txt", "old", "new")})}});
+  const EditResult result = edit(Json{{"edits", Json::array({triple("a.txt", "old", "new")})}});
   ASSERT_EQ(result.receipt.status, "done");
   ASSERT_EQ(events_->sent.size(), 1u);
   EXPECT_EQ(events_->sent[0].event, "vantor://desktop-fs-change");
@@ -261,9 +261,9 @@ TEST_F(FileEditsTest, AWriteIsAnnouncedAndPutDownToTheAgent) {
 
 TEST_F(FileEditsTest, AChatWithoutABindingCannotEdit) {
   put("a.txt", "old");
-  MutationContext unbound = context();
+  EditContext unbound = context();
   unbound.thread_id = "thread-2";
-  const MutationResult result = apply_file_edits(
+  const EditResult result = apply_file_edits(
       unbound,
       ToolCall{"c", "files_make_edits", "t", Json{{"edits", Json::array({triple("a.txt", "old", "new")})}}},
       {});
@@ -273,4 +273,4 @@ TEST_F(FileEditsTest, AChatWithoutABindingCannotEdit) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -58,11 +58,11 @@ TEST(ToolResultTexts, ExtrasListFailuresChecksAndToolchains) {
       {Json::object(), ""},
   };
   for (const auto& each : cases)
-    EXPECT_EQ(render_mutation_extras(each.result), each.extras) << each.result.dump();
+    EXPECT_EQ(render_edit_extras(each.result), each.extras) << each.result.dump();
 
   const Json toolchains{
       {"architectureToolchains", Json::array({{{"language", "node"}, {"binaries", Json::array()}}})}};
-  EXPECT_NE(render_mutation_extras(toolchains).find("HOST TOOLCHAIN"), std::string::npos);
+  EXPECT_NE(render_edit_extras(toolchains).find("HOST TOOLCHAIN"), std::string::npos);
 }
 
 TEST(ToolResultTexts, EditHeadersWrapTheFileText) {

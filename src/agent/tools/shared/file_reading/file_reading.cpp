@@ -85,7 +85,7 @@ std::optional<workspace::FileLookupRow> find_index_row(sqlite::Connection& db, c
   return std::nullopt;
 }
 
-Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const fs::path& index_path,
+Result<Json> read_workspace_file_record(workspace::WorkspaceIndexLocks& locks, const fs::path& index_path,
                                     std::string_view path, const fs::path& root,
                                     const fs::path& workspace_root) {
   const std::string text = paths::forward_slashes(trim_white_space(path));
@@ -103,21 +103,21 @@ Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const
   if (!confined.ok()) return Err(confined.error());
   auto jail = paths::JailedFolder::open(root, confined->lookup);
   if (!jail.ok()) {
-    if (jail.error_kind() == ErrorKind::kNotFound) return missed_inspection(display, kNoSuchFile);
+    if (jail.error_kind() == ErrorKind::kNotFound) return missed_file_record(display, kNoSuchFile);
     return Err(jail.error());
   }
   OpenedFile opened;
   {
     paths::OpenedBeneath entry = jail->open_entry(confined->relative, paths::kReadWholeFileFlags);
     if (!entry.ok()) {
-      if (entry.error == ENOENT || entry.error == ENOTDIR) return missed_inspection(display, kNoSuchFile);
+      if (entry.error == ENOENT || entry.error == ENOTDIR) return missed_file_record(display, kNoSuchFile);
       return Err(paths::beneath_error_text(entry.error));
     }
     opened.fd = std::move(entry.fd);
   }
   if (::fstat(opened.fd.get(), &opened.info) != 0) return Err(paths::beneath_error_text(errno));
-  if (S_ISDIR(opened.info.st_mode)) return missed_inspection(display, kPathIsDirectory);
-  if (!S_ISREG(opened.info.st_mode)) return missed_inspection(display, kNoSuchFile);
+  if (S_ISDIR(opened.info.st_mode)) return missed_file_record(display, kPathIsDirectory);
+  if (!S_ISREG(opened.info.st_mode)) return missed_file_record(display, kNoSuchFile);
   const auto size = static_cast<std::uintmax_t>(opened.info.st_size);
   if (size > kInspectSizeLimitBytes) return oversized_inspection(display, size);
 
@@ -131,7 +131,7 @@ Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const
   opened.fd = paths::UniqueFd();
 
   const std::string fingerprint = workspace::compute_content_fingerprint(body);
-  const std::uint64_t line_count = inspected_line_count(body);
+  const std::uint64_t line_count = read_line_count(body);
   const std::string status = trim_white_space(body).empty() ? "empty_file" : "file";
 
   std::optional<std::string> open_error;
@@ -144,7 +144,7 @@ Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const
     if (open_error) return Err(*open_error);
   }
   const auto blocks = workspace::build_whole_file_block(row ? row->path : display, body);
-  if (blocks.empty()) return missed_inspection(display, kNoSuchFile);
+  if (blocks.empty()) return missed_file_record(display, kNoSuchFile);
   const std::string language = row ? row->language : std::string();
   const std::string shown_fingerprint =
       row && !row->content_fingerprint.empty() ? row->content_fingerprint : fingerprint;

@@ -24,7 +24,7 @@ namespace quorvex::tools {
 // "Path cannot escape the workspace." for a path that leaves the root (by "..", or by a link that
 // leads outside), and with the read, database or reindex error. A missing path or a folder is a
 // miss record, not an error.
-Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks,
+Result<Json> read_workspace_file_record(workspace::WorkspaceIndexLocks& locks,
                                     const std::filesystem::path& index_path, std::string_view path,
                                     const std::filesystem::path& root,
                                     const std::filesystem::path& workspace_root);

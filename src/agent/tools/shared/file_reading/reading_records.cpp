@@ -47,7 +47,7 @@ std::string naming_text(const workspace::WorkspaceBlock& block) {
 
 }  // namespace
 
-Json missed_inspection(std::string_view display_path, std::string_view reason, std::string_view message) {
+Json missed_file_record(std::string_view display_path, std::string_view reason, std::string_view message) {
   Json record = unread_record(display_path, "miss", "semantic");
   record["reason"] = reason;
   record["found"] = false;
@@ -78,7 +78,7 @@ Json lockfile_inspection(std::string_view display_path) {
   return record;
 }
 
-Result<std::optional<Json>> inspect_oversized_file(std::string_view display_path,
+Result<std::optional<Json>> oversized_file_record(std::string_view display_path,
                                                    const std::filesystem::path& file) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
@@ -178,7 +178,7 @@ Json render_workspace_query_response(std::string_view display_path, std::string_
   return record;
 }
 
-std::uint64_t inspected_line_count(std::string_view text) {
+std::uint64_t read_line_count(std::string_view text) {
   return static_cast<std::uint64_t>(workspace::count_lines(text));
 }
 

@@ -34,9 +34,9 @@ inline constexpr MissReason kNoSuchFile{"no_such_file", "No such file exists."};
 inline constexpr MissReason kPathIsDirectory{"directory", "Path is a directory, not a file."};
 
 // {status "miss", reason, found false, ...} with "FILE INSPECTED: <path>\n\n<message>".
-Json missed_inspection(std::string_view display_path, std::string_view reason, std::string_view message);
-inline Json missed_inspection(std::string_view display_path, const MissReason& miss) {
-  return missed_inspection(display_path, miss.reason, miss.message);
+Json missed_file_record(std::string_view display_path, std::string_view reason, std::string_view message);
+inline Json missed_file_record(std::string_view display_path, const MissReason& miss) {
+  return missed_file_record(display_path, miss.reason, miss.message);
 }
 
 // The record of a file above the size limit: named with its size, not read.
@@ -47,7 +47,7 @@ Json lockfile_inspection(std::string_view display_path);
 
 // The oversized record of the file on disk when it is above the size limit,
 // none when it is not, or the error of reading its size.
-Result<std::optional<Json>> inspect_oversized_file(std::string_view display_path,
+Result<std::optional<Json>> oversized_file_record(std::string_view display_path,
                                                    const std::filesystem::path& file);
 
 // True when the path (backslashes read as "/") ends in "/package-lock.json",
@@ -67,6 +67,6 @@ Json block_json(const workspace::WorkspaceBlock& block);
 std::string block_id(const workspace::WorkspaceBlock& block);
 
 // Line feeds, plus one for a last line without one; 0 for the empty text.
-std::uint64_t inspected_line_count(std::string_view text);
+std::uint64_t read_line_count(std::string_view text);
 
 }  // namespace quorvex::tools

@@ -26,7 +26,7 @@ class FileInspection : public WorkspaceToolTest {
     return index->index_path;
   }
   Result<Json> inspect(const fs::path& index, const std::string& path) {
-    return inspect_workspace_file(locks(), index, path, workspace(), workspace());
+    return read_workspace_file_record(locks(), index, path, workspace(), workspace());
   }
   std::string error_of(const fs::path& index, const std::string& path) {
     auto record = inspect(index, path);

@@ -65,7 +65,7 @@ TEST(InspectionRecords, ABlockThatIsNotAWholeFileIsNotUsed) {
 }
 
 TEST(InspectionRecords, RecordsOfPathsThatWereNotReadShareTheirMembers) {
-  const Json miss = missed_inspection("src", kPathIsDirectory);
+  const Json miss = missed_file_record("src", kPathIsDirectory);
   EXPECT_EQ(miss["status"], "miss");
   EXPECT_EQ(miss["reason"], "directory");
   EXPECT_EQ(miss["found"], false);

@@ -65,7 +65,7 @@ TEST(ToolJobEntries, FaceProgressLabels) {
       {ToolKind::CodebaseResearch, 2, "Workspace research · 2"},
       {ToolKind::CodebaseResearch, 1, "Workspace research"},
       {ToolKind::Analysis, 5, "Glimmerod"},
-      {ToolKind::Mutation, 3, "Applying changes"},
+      {ToolKind::Edit, 3, "Applying changes"},
       {ToolKind::Terminal, 0, "Terminal"},
   };
   for (const Case& c : cases) EXPECT_EQ(tool_face_progress_label(c.kind, c.count), c.label);

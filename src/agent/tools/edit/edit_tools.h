@@ -3,7 +3,7 @@
 // approval is needed: the call's canonical tool name picks the body. Inserting text before or
 // after a piece of exact text (files_prepend_or_append_to_exact_match_text) and writing a new file
 // (files_create_new) have their bodies here; every other name runs files_make_edits
-// (file_edits.h). Whatever happens, one MutationResult comes back, and a call changes at most one
+// (file_edits.h). Whatever happens, one EditResult comes back, and a call changes at most one
 // file unless it is an edits call.
 //
 // A create never replaces a file that exists: it fails and tells the model to edit the file
@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/tools/edit/mutation_context.h"
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_context.h"
+#include "agent/tools/edit/edit_result.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 inline constexpr std::string_view kInsertToolName = "files_prepend_or_append_to_exact_match_text";
 inline constexpr std::string_view kCreateToolName = "files_create_new";
@@ -41,7 +41,7 @@ bool is_existing_file_edit_call(std::string_view name);
 // "files.create_new: <path> already exists. ..." telling the model to edit the file instead.
 std::string create_over_existing_message(std::string_view path);
 
-MutationResult apply_prepend_or_append(const MutationContext& context, const ToolCall& call,
+EditResult apply_prepend_or_append(const EditContext& context, const ToolCall& call,
                                        const std::vector<std::string>& seated_paths);
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

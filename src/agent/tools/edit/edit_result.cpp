@@ -1,11 +1,12 @@
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_result.h"
 
 #include <utility>
 
 #include "support/text.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/edit/edit_input.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 ToolReceipt receipt_head(const ToolCall& call) {
@@ -13,8 +14,8 @@ ToolReceipt receipt_head(const ToolCall& call) {
   receipt.id = call.id;
   receipt.name = call.name;
   receipt.args = call.arguments;
-  receipt.wire_kind = std::string(kMutationWireKind);
-  receipt.metadata = Json{{"workspaceRuntime", true}, {"wireKind", kMutationWireKind}};
+  receipt.wire_kind = std::string(kEditWireKind);
+  receipt.metadata = Json{{"workspaceRuntime", true}, {"wireKind", kEditWireKind}};
   return receipt;
 }
 
@@ -45,18 +46,9 @@ Json inspect_paths_of(const std::vector<ApplyFailure>& failures) {
   return paths;
 }
 
-// The texts of the call's `previous_file_reads_no_longer_needed` array, trimmed, blanks left out.
+// The texts of the call's `previous_file_reads_no_longer_needed` list, trimmed, blanks left out.
 Json previous_reads_of(const Json& arguments) {
-  Json reads = Json::array();
-  if (!arguments.is_object()) return reads;
-  auto list = arguments.find("previous_file_reads_no_longer_needed");
-  if (list == arguments.end() || !list->is_array()) return reads;
-  for (const Json& item : *list) {
-    if (!item.is_string()) continue;
-    const std::string path = trimmed(item.get_ref<const std::string&>());
-    if (!path.empty()) reads.push_back(path);
-  }
-  return reads;
+  return Json(read_file_edits_input(arguments).previous_file_reads_no_longer_needed);
 }
 
 }  // namespace
@@ -72,7 +64,7 @@ Json to_json(const CompletedChange& change) {
               {"bytes_written", change.bytes_written}};
 }
 
-MutationResult build_mutation_result(const MutationChecks& checks, const ToolCall& call,
+EditResult build_edit_result(const EditChecks& checks, const ToolCall& call,
                                      const std::vector<CompletedChange>& changes,
                                      const std::vector<ApplyFailure>& failures) {
   const std::string error = error_text_of(changes, failures);
@@ -80,9 +72,9 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
   change_objects.reserve(changes.size());
   for (const CompletedChange& change : changes) change_objects.push_back(to_json(change));
 
-  MutationResult result;
+  EditResult result;
   ToolResult& outcome = result.outcome;
-  outcome = tool_result_head(call, std::string(kMutationWireKind));
+  outcome = tool_result_head(call, std::string(kEditWireKind));
   outcome.body["completedChanges"] = Json(change_objects);
   if (!failures.empty()) outcome.body["applyFailures"] = failures_json(failures);
   if (Json inspect = inspect_paths_of(failures); !inspect.empty()) outcome.body["inspectPaths"] = std::move(inspect);
@@ -111,12 +103,12 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
   return result;
 }
 
-MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path,
+EditResult edit_write_failed_result(const ToolCall& call, std::string_view path,
                                             std::string_view message) {
   const ApplyFailure failure{std::string(kWriteFailed), std::string(path), std::string(message)};
-  MutationResult result;
+  EditResult result;
   ToolResult& outcome = result.outcome;
-  outcome = tool_result_head(call, std::string(kMutationWireKind));
+  outcome = tool_result_head(call, std::string(kEditWireKind));
   outcome.body["completedChanges"] = Json::array();
   outcome.body["applyFailures"] = Json::array({to_json(failure)});
   if (const std::string trimmed_path = trimmed(path); !trimmed_path.empty()) {
@@ -134,10 +126,10 @@ MutationResult mutation_write_failed_result(const ToolCall& call, std::string_vi
   return result;
 }
 
-MutationResult mutation_stopped_result(const ToolCall& call, std::string_view message) {
-  MutationResult result;
+EditResult edit_stopped_result(const ToolCall& call, std::string_view message) {
+  EditResult result;
   ToolResult& outcome = result.outcome;
-  outcome = tool_result_head(call, std::string(kMutationWireKind));
+  outcome = tool_result_head(call, std::string(kEditWireKind));
   outcome.body["completedChanges"] = Json::array();
   outcome.body["applyFailures"] = Json::array();
   outcome.body["error"] = message;
@@ -153,4 +145,4 @@ MutationResult mutation_stopped_result(const ToolCall& call, std::string_view me
   return result;
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

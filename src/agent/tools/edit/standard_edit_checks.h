@@ -6,13 +6,13 @@
 #include <string>
 
 #include "lanes/chat_lane_host.h"
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_result.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 // Checks that run the real checkers against the chat's bound folders; `search_path` is the process's PATH
 // as the app read it. Both block: the mutation tools run on the blocking pool.
-MutationChecks standard_mutation_checks(lanes::ChatLaneHost& host, std::optional<std::string> thread_id,
+EditChecks standard_edit_checks(lanes::ChatLaneHost& host, std::optional<std::string> thread_id,
                                         std::string search_path);
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

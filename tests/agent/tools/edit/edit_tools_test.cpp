@@ -2,7 +2,7 @@
 // included), text inserted before or after a piece of exact text, and new files, which never
 // replace a file that exists.
 
-#include "agent/tools/edit/mutation_tools.h"
+#include "agent/tools/edit/edit_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +12,22 @@
 
 #include "agent/core/tool_result.h"
 #include "agent/tools/edit/file_edits.h"
-#include "agent/tools/edit/mutation_workspace.h"
+#include "agent/tools/edit/edit_workspace.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MutationToolsTest : public testing::MutationWorkspaceTest {
+class EditToolsTest : public testing::EditWorkspaceTest {
  protected:
-  MutationResult insert(const Json& arguments, const std::vector<std::string>& seated = {}) {
+  EditResult insert(const Json& arguments, const std::vector<std::string>& seated = {}) {
     return run("files_prepend_or_append_to_exact_match_text", arguments, seated);
   }
-  MutationResult create(const Json& arguments) { return run("files_create_new", arguments); }
+  EditResult create(const Json& arguments) { return run("files_create_new", arguments); }
 };
 
-TEST_F(MutationToolsTest, InsertsBeforeOrAfterTheAnchor) {
+TEST_F(EditToolsTest, InsertsBeforeOrAfterTheAnchor) {
   struct Case {
     std::string name;
     std::string before;
@@ -71,7 +71,7 @@ TEST_F(MutationToolsTest, InsertsBeforeOrAfterTheAnchor) {
     put("a.ts", c.before);
     Json arguments = c.arguments;
     arguments["path"] = "a.ts";
-    const MutationResult result = insert(arguments);
+    const EditResult result = insert(arguments);
     EXPECT_EQ(bytes_of("a.ts"), c.after) << c.name;
     ASSERT_EQ(result.outcome.body["completedChanges"].size(), 1u)
         << c.name << ": " << tool_result_json(result.outcome).dump();
@@ -86,7 +86,7 @@ TEST_F(MutationToolsTest, InsertsBeforeOrAfterTheAnchor) {
   }
 }
 
-TEST_F(MutationToolsTest, InsertsThatFailChangeNothing) {
+TEST_F(EditToolsTest, InsertsThatFailChangeNothing) {
   put("a.ts", "dup();\ndup();\n");
   put("b.ts", "dup();\n");
   struct Case {
@@ -136,7 +136,7 @@ TEST_F(MutationToolsTest, InsertsThatFailChangeNothing) {
        Json::array({"/pic.gif"})},
   };
   for (const Case& c : cases) {
-    const MutationResult result = insert(c.arguments, c.seated);
+    const EditResult result = insert(c.arguments, c.seated);
     EXPECT_EQ(result.receipt.status, "error") << c.name;
     ASSERT_EQ(result.outcome.body["applyFailures"].size(), 1u) << c.name;
     EXPECT_EQ(result.outcome.body["applyFailures"][0]["code"], c.code) << c.name;
@@ -150,7 +150,7 @@ TEST_F(MutationToolsTest, InsertsThatFailChangeNothing) {
   EXPECT_TRUE(events_->sent.empty());
 }
 
-TEST_F(MutationToolsTest, CreatesNewFiles) {
+TEST_F(EditToolsTest, CreatesNewFiles) {
   struct Case {
     std::string name;
     std::string path, content;
@@ -166,7 +166,7 @@ TEST_F(MutationToolsTest, CreatesNewFiles) {
       {"multi-byte", "ü.txt", "grüße", "ü.txt", "grüße"},
   };
   for (const Case& c : cases) {
-    const MutationResult result = create(Json{{"path", c.path}, {"content", c.content}});
+    const EditResult result = create(Json{{"path", c.path}, {"content", c.content}});
     ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
     EXPECT_EQ(bytes_of(c.file), c.bytes) << c.name;
     const Json& change = result.outcome.body["completedChanges"][0];
@@ -184,12 +184,12 @@ TEST_F(MutationToolsTest, CreatesNewFiles) {
   }
 }
 
-TEST_F(MutationToolsTest, ACreateNeverReplacesWhatExists) {
+TEST_F(EditToolsTest, ACreateNeverReplacesWhatExists) {
   put("keep.ts", "precious();\r\n");
   fs::create_directories(ws_ / "folder");
   fs::create_symlink(ws_ / "nowhere.txt", ws_ / "dangling.txt");
   for (const std::string path : {"keep.ts", "/keep.ts", "folder", "dangling.txt"}) {
-    const MutationResult result = create(Json{{"path", path}, {"content", "replaced"}});
+    const EditResult result = create(Json{{"path", path}, {"content", "replaced"}});
     EXPECT_EQ(result.receipt.status, "error") << path;
     EXPECT_EQ(
         result.outcome.body["applyFailures"],
@@ -208,7 +208,7 @@ TEST_F(MutationToolsTest, ACreateNeverReplacesWhatExists) {
   EXPECT_TRUE(events_->sent.empty());
 }
 
-TEST_F(MutationToolsTest, CreatesThatFail) {
+TEST_F(EditToolsTest, CreatesThatFail) {
   put("r.txt", "ro", ref_);
   struct Case {
     std::string path;
@@ -220,7 +220,7 @@ TEST_F(MutationToolsTest, CreatesThatFail) {
       {(ref_ / "new.txt").string(), "Path is read-only in this chat."},
   };
   for (const Case& c : cases) {
-    const MutationResult result = create(Json{{"path", c.path}, {"content", "x"}});
+    const EditResult result = create(Json{{"path", c.path}, {"content", "x"}});
     EXPECT_EQ(result.outcome.body["error"], c.message) << c.path;
   }
   EXPECT_FALSE(fs::exists(base_ / "escape.txt"));
@@ -228,7 +228,7 @@ TEST_F(MutationToolsTest, CreatesThatFail) {
   EXPECT_EQ(create(Json{{"content", "x"}}).outcome.body["applyFailures"][0]["path"], "");
 }
 
-TEST_F(MutationToolsTest, TheNamePicksTheBody) {
+TEST_F(EditToolsTest, TheNamePicksTheBody) {
   struct Case {
     std::string name;
     Json arguments;
@@ -257,7 +257,7 @@ TEST_F(MutationToolsTest, TheNamePicksTheBody) {
   };
   for (const Case& c : cases) {
     put("n.txt", "a");
-    const MutationResult result = run(c.name, c.arguments);
+    const EditResult result = run(c.name, c.arguments);
     EXPECT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
     EXPECT_EQ(bytes_of(c.file), c.bytes) << c.name;
     EXPECT_EQ(result.receipt.name, c.name) << c.name;  // the name as the model sent it
@@ -265,4 +265,4 @@ TEST_F(MutationToolsTest, TheNamePicksTheBody) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

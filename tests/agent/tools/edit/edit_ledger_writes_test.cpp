@@ -1,7 +1,7 @@
 // A mutation call's writes recorded in the brain store of the folder written: the window's latest-
 // mutation read finds them, the newest first even within one second.
 
-#include "agent/tools/edit/mutation_ledger_writes.h"
+#include "agent/tools/edit/edit_ledger_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include "paths/brain_paths.h"
 #include "testing/temp_data_home.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 // Many are made within one microsecond.
 TEST(MutationLedgerWrites, IdsSortInTheOrderTheyWereMade) {
-  std::string earlier = new_mutation_id();
+  std::string earlier = new_edit_id();
   for (int i = 0; i < 10'000; ++i) {
-    const std::string later = new_mutation_id();
+    const std::string later = new_edit_id();
     ASSERT_LT(earlier, later);
     ASSERT_EQ(later.size(), std::string("mutation-").size() + 16 + 1 + 8) << later;
     earlier = later;
@@ -34,10 +34,10 @@ TEST(MutationLedgerWrites, TheNewestChangeOfAFileIsFoundFirst) {
   const ToolCall call{"c1", "files_make_edits", "t", Json::object()};
   std::vector<std::string> ids;
   for (const char* after : {"b", "c", "d"}) {
-    ids.push_back(new_mutation_id());
+    ids.push_back(new_edit_id());
     const FileWrite write{root, "/a.ts", true, "before", after, 1};
-    const std::vector<LedgerRecord> records = mutation_ledger_records(ids.back(), call, {write}, "thread-1");
-    ASSERT_TRUE(record_mutation_ledger(stores, home.app_paths(), records).ok());
+    const std::vector<LedgerRecord> records = edit_ledger_records(ids.back(), call, {write}, "thread-1");
+    ASSERT_TRUE(record_edit_in_ledger(stores, home.app_paths(), records).ok());
   }
   auto file = paths::workspace_history_db_path_for_root(home.app_paths(), root);
   ASSERT_TRUE(file.ok());
@@ -50,4 +50,4 @@ TEST(MutationLedgerWrites, TheNewestChangeOfAFileIsFoundFirst) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -1,13 +1,13 @@
-#include "agent/tools/edit/mutation_ledger_entry.h"
+#include "agent/tools/edit/edit_ledger_entry.h"
 
 #include <algorithm>
 
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
-std::vector<LedgerRecord> mutation_ledger_records(std::string_view mutation_id, const ToolCall& call,
+std::vector<LedgerRecord> edit_ledger_records(std::string_view mutation_id, const ToolCall& call,
                                                   const std::vector<FileWrite>& writes,
                                                   const std::optional<std::string>& thread_id) {
   std::vector<LedgerRecord> records;
@@ -31,4 +31,4 @@ std::vector<LedgerRecord> mutation_ledger_records(std::string_view mutation_id, 
   return records;
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

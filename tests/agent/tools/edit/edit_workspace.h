@@ -17,8 +17,8 @@
 #include "ports/event_sink.h"
 #include "registry/app_registry.h"
 #include "testing/temp_data_home.h"
-#include "agent/tools/edit/mutation_context.h"
-#include "agent/tools/edit/mutation_tools.h"
+#include "agent/tools/edit/edit_context.h"
+#include "agent/tools/edit/edit_tools.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/workspace_change_hooks.h"
 
@@ -26,7 +26,7 @@ namespace quorvex::testing {}
 
 // The shared helpers of quorvex::testing are reachable through this namespace too, so that
 // `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
-namespace quorvex::tools::mutation::testing {
+namespace quorvex::tools::edit::testing {
 using namespace quorvex::testing;
 
 class KeptEvents : public ports::EventSink {
@@ -45,9 +45,9 @@ class KeptEvents : public ports::EventSink {
   std::vector<Sent> sent;
 };
 
-class MutationWorkspaceTest : public ::testing::Test {
+class EditWorkspaceTest : public ::testing::Test {
  protected:
-  MutationWorkspaceTest() {
+  EditWorkspaceTest() {
     base_ = std::filesystem::canonical(home_.path());
     ws_ = base_ / "ws";
     ref_ = base_ / "ref";
@@ -67,13 +67,13 @@ class MutationWorkspaceTest : public ::testing::Test {
                                                std::make_shared<workspace::TreeGenerations>(), attribution_);
   }
 
-  MutationContext context() {
-    return MutationContext{
+  EditContext context() {
+    return EditContext{
         *lanes_, std::string("thread-1"), workspace::ChangingWindow{*registry_, "main"}, hooks_, events_, {},
         {}};
   }
 
-  MutationResult run(const std::string& name, const Json& arguments,
+  EditResult run(const std::string& name, const Json& arguments,
                      const std::vector<std::string>& seated = {}) {
     return apply_prepend_or_append(context(), ToolCall{"call-1", name, "transport-1", arguments}, seated);
   }
@@ -105,4 +105,4 @@ class MutationWorkspaceTest : public ::testing::Test {
   std::shared_ptr<KeptEvents> events_ = std::make_shared<KeptEvents>();
 };
 
-}  // namespace quorvex::tools::mutation::testing
+}  // namespace quorvex::tools::edit::testing

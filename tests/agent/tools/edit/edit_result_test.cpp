@@ -1,7 +1,7 @@
 // The outcome and receipt pairs of file mutation calls: a call that ran (changes, failures or
 // both), one that failed as a whole and one that was stopped.
 
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_result.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "agent/core/tool_result.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 ToolCall call_with(Json arguments) {
@@ -19,7 +19,7 @@ ToolCall call_with(Json arguments) {
 
 const CompletedChange kChange{"edit", "/src/a.ts", false, "old();", "new();", 120};
 
-TEST(MutationResult, ACallThatRan) {
+TEST(EditResult, ACallThatRan) {
   struct Case {
     std::string name;
     std::vector<CompletedChange> changes;
@@ -52,7 +52,7 @@ TEST(MutationResult, ACallThatRan) {
        true},
   };
   for (const Case& c : cases) {
-    const MutationResult result = build_mutation_result({}, call_with(Json::object()), c.changes, c.failures);
+    const EditResult result = build_edit_result({}, call_with(Json::object()), c.changes, c.failures);
     const Json& outcome = result.outcome.body;
     const Json receipt = tools::tool_receipt_json(result.receipt);
     EXPECT_EQ(receipt["status"], c.status) << c.name;
@@ -69,10 +69,10 @@ TEST(MutationResult, ACallThatRan) {
   }
 }
 
-TEST(MutationResult, TheWholePairOfADoneCall) {
+TEST(EditResult, TheWholePairOfADoneCall) {
   const Json arguments = {{"edits", Json::array()},
                           {"previous_file_reads_no_longer_needed", Json::array({" /src/a.ts ", " ", 3})}};
-  const MutationResult result = build_mutation_result({}, call_with(arguments), {kChange}, {});
+  const EditResult result = build_edit_result({}, call_with(arguments), {kChange}, {});
   const Json change = {{"kind", "edit"},         {"path", "/src/a.ts"},     {"editable_block_id", ""},
                        {"complete_file", false}, {"old_content", "old();"}, {"new_content", "new();"},
                        {"content_bytes", 120},   {"bytes_written", 120}};
@@ -99,33 +99,33 @@ TEST(MutationResult, TheWholePairOfADoneCall) {
   EXPECT_EQ(tool_result_json(result.outcome).dump().rfind("{\"completedChanges\"", 0), 0u);
 
   // Without a change the previous reads are left out.
-  const MutationResult failed =
-      build_mutation_result({}, call_with(arguments), {}, {ApplyFailure{"no_match", "/a", "gone"}});
+  const EditResult failed =
+      build_edit_result({}, call_with(arguments), {}, {ApplyFailure{"no_match", "/a", "gone"}});
   EXPECT_FALSE(failed.outcome.body.contains("previous_file_reads_no_longer_needed"));
 }
 
-TEST(MutationResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
+TEST(EditResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
   int runs = 0;
-  MutationChecks checks;
+  EditChecks checks;
   checks.check_changed_files = [&runs](Json& outcome, const std::vector<Json>& changes) {
     ++runs;
     outcome["architectureFileChecks"] =
         Json::array({Json{{"path", changes.at(0)["path"]}, {"status", "passed"}}});
   };
   checks.find_toolchains = [](Json&, const std::vector<Json>&) {};  // nothing to report
-  const MutationResult done = build_mutation_result(checks, call_with(Json::object()), {kChange}, {});
+  const EditResult done = build_edit_result(checks, call_with(Json::object()), {kChange}, {});
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome.body["architectureFileChecks"]);
   EXPECT_FALSE(done.outcome.body.contains("architectureToolchains"));
   EXPECT_FALSE(done.receipt.observation.contains("architectureToolchains"));
 
-  build_mutation_result(checks, call_with(Json::object()), {}, {ApplyFailure{"no_match", "/a", "gone"}});
+  build_edit_result(checks, call_with(Json::object()), {}, {ApplyFailure{"no_match", "/a", "gone"}});
   EXPECT_EQ(runs, 1);
 }
 
-TEST(MutationResult, WriteFailedAndStopped) {
+TEST(EditResult, WriteFailedAndStopped) {
   const ToolCall call = call_with(Json{{"path", "a"}});
-  const MutationResult with_path = mutation_write_failed_result(call, " /src/a.ts ", "disk full");
+  const EditResult with_path = edit_write_failed_result(call, " /src/a.ts ", "disk full");
   EXPECT_EQ(with_path.outcome.body["applyFailures"],
             Json::array({Json{{"code", "write_failed"}, {"path", " /src/a.ts "}, {"message", "disk full"}}}));
   EXPECT_EQ(with_path.outcome.body["inspectPaths"], Json::array({"/src/a.ts"}));
@@ -138,11 +138,11 @@ TEST(MutationResult, WriteFailedAndStopped) {
                                                     {"summary", "disk full"},
                                                     {"apply_failures", with_path.outcome.body["applyFailures"]}}));
 
-  const MutationResult no_path = mutation_write_failed_result(call, "", "User declined this file edit.");
+  const EditResult no_path = edit_write_failed_result(call, "", "User declined this file edit.");
   EXPECT_EQ(no_path.outcome.body["applyFailures"][0]["path"], "");
   EXPECT_FALSE(no_path.outcome.body.contains("inspectPaths"));
 
-  const MutationResult stopped = mutation_stopped_result(call, "Stopped by user.");
+  const EditResult stopped = edit_stopped_result(call, "Stopped by user.");
   EXPECT_EQ(stopped.outcome.body["stopped"], true);
   EXPECT_EQ(stopped.outcome.body["completedChanges"], Json::array());
   EXPECT_EQ(stopped.outcome.body["applyFailures"], Json::array());
@@ -160,4 +160,4 @@ TEST(MutationResult, WriteFailedAndStopped) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -1,4 +1,4 @@
-#include "agent/tools/edit/mutation_tools.h"
+#include "agent/tools/edit/edit_tools.h"
 
 #include <fcntl.h>
 
@@ -7,14 +7,14 @@
 #include <utility>
 
 #include "paths/jailed_folder.h"
-#include "records/member_readers.h"
 #include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/tools/edit/edit_input.h"
 #include "agent/tools/edit/file_edits.h"
 #include "agent/tools/edit/tool_file_io.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
 // True when something (a file, a folder, a link) is at the resolved path; looked up beneath the
@@ -29,66 +29,59 @@ Result<bool> entry_exists(const workspace::ResolvedToolPath& target) {
   return Err(paths::beneath_error_text(opened.error));
 }
 
-MutationResult insert_at_exact_text(const MutationContext& context, const ToolCall& call,
+EditResult insert_at_exact_text(const EditContext& context, const ToolCall& call,
                                     const std::vector<std::string>& seated_paths) {
-  const Json& arguments = call.arguments;
-  const std::string path = string_member(arguments, "path");
-  const std::string mode_text = ascii_lower(string_member(arguments, "prepend_or_append"));
-  EditMode mode;
-  if (mode_text == "prepend") {
-    mode = EditMode::Prepend;
-  } else if (mode_text == "append") {
-    mode = EditMode::Append;
-  } else {
-    return mutation_write_failed_result(call, path, kInsertModeMessage);
-  }
-  const Occurrence occurrence = parse_occurrence(find_member(arguments, "occurrence"));
-  const std::string anchor = normalize_crlf(string_member(arguments, "exact_text"));
+  const FileInsertInput input = read_file_insert_input(call.arguments);
+  const std::string& path = input.path;
+  if (!input.place) return edit_write_failed_result(call, path, kInsertModeMessage);
+  const EditMode mode = *input.place == InsertPlace::kAppend ? EditMode::Append : EditMode::Prepend;
+  const std::string& anchor = input.exact_text;
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
   if (trim_white_space(target_path).empty())
-    return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
-  const std::string insert = normalize_crlf(records::exact_string_member(arguments, "text"));
+    return edit_write_failed_result(call, "", kInsertNeedsPathMessage);
+  const std::string& insert = input.text;
 
-  auto target = resolve_mutation_path(context, target_path);
-  if (!target.ok()) return mutation_write_failed_result(call, target_path, target.error());
+  auto target = resolve_edit_target(context, target_path);
+  if (!target.ok()) return edit_write_failed_result(call, target_path, target.error());
   auto read = read_edit_target_text(*target);
-  if (!read.ok()) return mutation_write_failed_result(call, target_path, read.error());
-  if (!*read) return mutation_write_failed_result(call, target_path, binary_edit_refusal(target_path));
+  if (!read.ok()) return edit_write_failed_result(call, target_path, read.error());
+  if (!*read) return edit_write_failed_result(call, target_path, binary_edit_refusal(target_path));
   std::string next = normalize_crlf(**read);
-  if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, occurrence, mode, target_path,
+  if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, input.occurrence, mode, target_path,
                                                    context.locate_giant_base64)) {
-    return build_mutation_result(context.checks, call, {}, {std::move(*failed)});
+    return build_edit_result(context.checks, call, {}, {std::move(*failed)});
   }
   auto written = write_tool_file(context, target_path, next, "bot");
-  if (!written.ok()) return mutation_write_failed_result(call, target_path, written.error());
+  if (!written.ok()) return edit_write_failed_result(call, target_path, written.error());
   if (written->bytes_written == 0 && !next.empty()) {
-    return mutation_write_failed_result(call, target_path, kNoBytesWrittenMessage);
+    return edit_write_failed_result(call, target_path, kNoBytesWrittenMessage);
   }
   const std::string new_content = mode == EditMode::Append ? anchor + insert : insert + anchor;
-  MutationResult result = build_mutation_result(
+  EditResult result = build_edit_result(
       context.checks, call,
       {CompletedChange{"edit", target_path, false, anchor, new_content, written->bytes_written}}, {});
   result.writes.push_back(std::move(written).value());
   return result;
 }
 
-MutationResult create_file(const MutationContext& context, const ToolCall& call) {
-  const std::string path = string_member(call.arguments, "path");
-  const std::string content = normalize_crlf(records::exact_string_member(call.arguments, "content"));
-  if (path.empty()) return mutation_write_failed_result(call, "", kCreateNeedsPathMessage);
+EditResult create_file(const EditContext& context, const ToolCall& call) {
+  const FileCreateInput input = read_file_create_input(call.arguments);
+  const std::string& path = input.path;
+  const std::string& content = input.content;
+  if (path.empty()) return edit_write_failed_result(call, "", kCreateNeedsPathMessage);
 
-  auto target = resolve_mutation_path(context, path);
-  if (!target.ok()) return mutation_write_failed_result(call, path, target.error());
+  auto target = resolve_edit_target(context, path);
+  if (!target.ok()) return edit_write_failed_result(call, path, target.error());
   auto exists = entry_exists(*target);
-  if (!exists.ok()) return mutation_write_failed_result(call, path, exists.error());
-  if (*exists) return mutation_write_failed_result(call, path, create_over_existing_message(path));
+  if (!exists.ok()) return edit_write_failed_result(call, path, exists.error());
+  if (*exists) return edit_write_failed_result(call, path, create_over_existing_message(path));
 
   auto written = write_tool_file(context, path, content, "bot");
-  if (!written.ok()) return mutation_write_failed_result(call, path, written.error());
+  if (!written.ok()) return edit_write_failed_result(call, path, written.error());
   if (written->bytes_written == 0 && !content.empty()) {
-    return mutation_write_failed_result(call, path, kCreateNoBytesMessage);
+    return edit_write_failed_result(call, path, kCreateNoBytesMessage);
   }
-  MutationResult result = build_mutation_result(
+  EditResult result = build_edit_result(
       context.checks, call, {CompletedChange{"create", path, true, "", content, written->bytes_written}}, {});
   result.writes.push_back(std::move(written).value());
   return result;
@@ -108,7 +101,7 @@ std::string create_over_existing_message(std::string_view path) {
          "it with files_make_edits or files_prepend_or_append_to_exact_match_text.";
 }
 
-MutationResult apply_prepend_or_append(const MutationContext& context, const ToolCall& call,
+EditResult apply_prepend_or_append(const EditContext& context, const ToolCall& call,
                                        const std::vector<std::string>& seated_paths) {
   const std::string name = trimmed(call.name);
   const std::string tool = name.empty() ? name : canonical_tool_wire_name(name).value_or(name);
@@ -117,4 +110,4 @@ MutationResult apply_prepend_or_append(const MutationContext& context, const Too
   return apply_file_edits(context, call, seated_paths);
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

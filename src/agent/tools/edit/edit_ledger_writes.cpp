@@ -1,4 +1,4 @@
-#include "agent/tools/edit/mutation_ledger_writes.h"
+#include "agent/tools/edit/edit_ledger_writes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,13 +12,13 @@
 #include "paths/brain_paths.h"
 #include "support/uuid.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 namespace {
 
 // Microseconds since the epoch, each stamp greater than the one before it in this process: ids made
 // within one microsecond, or after the clock stepped back, still sort in the order they were made.
-long long next_mutation_stamp() {
+long long next_edit_stamp() {
   static std::atomic<long long> last{0};
   const long long now = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
@@ -33,13 +33,13 @@ long long next_mutation_stamp() {
 
 }  // namespace
 
-std::string new_mutation_id() {
+std::string new_edit_id() {
   char head[40];
-  std::snprintf(head, sizeof head, "mutation-%016lld-", next_mutation_stamp());
+  std::snprintf(head, sizeof head, "mutation-%016lld-", next_edit_stamp());
   return head + new_uuid_v4().substr(0, 8);
 }
 
-Status record_mutation_ledger(brain::HistoryStores& stores, const ports::AppPaths& app,
+Status record_edit_in_ledger(brain::HistoryStores& stores, const ports::AppPaths& app,
                               const std::vector<LedgerRecord>& records) {
   std::string failures;
   auto note = [&failures](const std::string& text) {
@@ -62,4 +62,4 @@ Status record_mutation_ledger(brain::HistoryStores& stores, const ports::AppPath
   return {};
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

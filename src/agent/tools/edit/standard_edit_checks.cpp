@@ -1,15 +1,15 @@
-#include "agent/tools/edit/standard_mutation_checks.h"
+#include "agent/tools/edit/standard_edit_checks.h"
 
 #include <utility>
 
 #include "agent/tools/edit/file_checks.h"
 #include "agent/tools/edit/toolchain_report.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
-MutationChecks standard_mutation_checks(lanes::ChatLaneHost& host, std::optional<std::string> thread_id,
+EditChecks standard_edit_checks(lanes::ChatLaneHost& host, std::optional<std::string> thread_id,
                                         std::string search_path) {
-  MutationChecks checks;
+  EditChecks checks;
   checks.check_changed_files = [&host, thread_id](Json& outcome, const std::vector<Json>& changes) {
     run_file_checks(host, thread_id, outcome, changes);
   };
@@ -20,4 +20,4 @@ MutationChecks standard_mutation_checks(lanes::ChatLaneHost& host, std::optional
   return checks;
 }
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

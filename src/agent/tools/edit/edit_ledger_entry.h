@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "support/json.h"
-#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/edit_result.h"
 #include "agent/core/tool_call.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
 struct LedgerRecord {
   std::filesystem::path root;  // the bound folder whose brain store keeps it
@@ -24,8 +24,8 @@ struct LedgerRecord {
 // The records of the writes, one per bound folder in the order first written, each with the
 // given id; "threadId" only when the thread id is not blank. A file entry has "path", "operation"
 // ("create" for a file that did not exist, else "modify"), "beforeContent" and "afterContent".
-std::vector<LedgerRecord> mutation_ledger_records(std::string_view mutation_id, const ToolCall& call,
+std::vector<LedgerRecord> edit_ledger_records(std::string_view mutation_id, const ToolCall& call,
                                                   const std::vector<FileWrite>& writes,
                                                   const std::optional<std::string>& thread_id);
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -13,13 +13,13 @@
 #include "brain/mutation_ledger.h"
 #include "paths/brain_paths.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/edit/mutation_ledger_entry.h"
-#include "agent/tools/edit/mutation_workspace.h"
+#include "agent/tools/edit/edit_ledger_entry.h"
+#include "agent/tools/edit/edit_workspace.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 namespace {
 
-class MutationLedgerRollbackTest : public testing::MutationWorkspaceTest {
+class EditLedgerRollbackTest : public testing::EditWorkspaceTest {
  protected:
   brain::HistoryStore& store() {
     if (!store_) {
@@ -36,7 +36,7 @@ class MutationLedgerRollbackTest : public testing::MutationWorkspaceTest {
   std::shared_ptr<brain::HistoryStore> store_;
 };
 
-TEST_F(MutationLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
+TEST_F(EditLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
   struct Case {
     std::string name;
     std::string before;  // empty with `create`: the file does not exist yet
@@ -81,13 +81,13 @@ TEST_F(MutationLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     Json arguments = c.arguments;
     arguments["path"] = name;
     const ToolCall call{"call-" + std::to_string(serial), c.tool, "t", arguments};
-    const MutationResult result = apply_prepend_or_append(context(), call, {});
+    const EditResult result = apply_prepend_or_append(context(), call, {});
     ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
     ASSERT_EQ(bytes_of(name), c.after) << c.name;
 
     // Recorded as the window records it.
     const std::string id = "mutation-" + std::to_string(serial++);
-    const std::vector<LedgerRecord> records = mutation_ledger_records(id, call, result.writes, "thread-1");
+    const std::vector<LedgerRecord> records = edit_ledger_records(id, call, result.writes, "thread-1");
     ASSERT_EQ(records.size(), 1u) << c.name;
     EXPECT_EQ(records[0].root, ws_) << c.name;
     ASSERT_TRUE(brain::record_workspace_mutation(store(), records[0].mutation)) << c.name;
@@ -133,7 +133,7 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
   const std::vector<FileWrite> writes = {{"/ws", "/a.ts", true, "a", "b", 1},
                                          {"/ref", "/r.ts", false, "", "r", 1},
                                          {"/ws", "/c.ts", true, "c", "d", 1}};
-  const std::vector<LedgerRecord> records = mutation_ledger_records("m1", call, writes, std::string(" "));
+  const std::vector<LedgerRecord> records = edit_ledger_records("m1", call, writes, std::string(" "));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].root, "/ws");
   EXPECT_EQ(records[0].mutation, (Json{{"id", "m1"},
@@ -148,8 +148,8 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
                                                                    {"beforeContent", "c"},
                                                                    {"afterContent", "d"}}})}}));
   EXPECT_EQ(records[1].mutation["files"][0]["operation"], "create");
-  EXPECT_TRUE(mutation_ledger_records("m2", call, {}, std::nullopt).empty());
+  EXPECT_TRUE(edit_ledger_records("m2", call, {}, std::nullopt).empty());
 }
 
 }  // namespace
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit

@@ -1,11 +1,11 @@
 #pragma once
-// How every call of a file mutation tool ends: one MutationResult, a tool result and a receipt. The
+// How every call of a file mutation tool ends: one EditResult, a tool result and a receipt. The
 // outcome is what the rest of the turn works from (the tool-wire text the model reads, the
 // changed paths); the receipt is the call's tool receipt that the turn keeps and shows.
 //
-// build_mutation_result makes the pair for a call that ran (its completed changes and its
-// failures), mutation_write_failed_result for a call that failed as a whole with one message, and
-// mutation_stopped_result for a call stopped before it ran (the approval was cancelled, the turn
+// build_edit_result makes the pair for a call that ran (its completed changes and its
+// failures), edit_write_failed_result for a call that failed as a whole with one message, and
+// edit_stopped_result for a call stopped before it ran (the approval was cancelled, the turn
 // stopped).
 
 #include <cstdint>
@@ -21,9 +21,9 @@
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
 
-namespace quorvex::tools::mutation {
+namespace quorvex::tools::edit {
 
-inline constexpr std::string_view kMutationWireKind = "mutation";
+inline constexpr std::string_view kEditWireKind = "mutation";
 inline constexpr std::string_view kNoWriteProvenChanges =
     "Mutation returned no write-proven completedChanges.";
 
@@ -57,12 +57,12 @@ struct FileWrite {
 // The checks a finished mutation runs on the files it changed; each sets its member of the
 // outcome ("architectureFileChecks", "architectureToolchains") when it has something to report.
 // Left empty, a check does not run.
-struct MutationChecks {
+struct EditChecks {
   std::function<void(Json& outcome, const std::vector<Json>& changes)> check_changed_files;
   std::function<void(Json& outcome, const std::vector<Json>& changes)> find_toolchains;
 };
 
-struct MutationResult {
+struct EditResult {
   ToolResult outcome;
   ToolReceipt receipt;  // labelled when the arm finishes the call
   std::vector<FileWrite> writes;  // in the order written
@@ -72,15 +72,15 @@ struct MutationResult {
 // "ok") even when some edits failed; otherwise the failures' messages joined by a blank line (or
 // kNoWriteProvenChanges) are its error. The failures' paths become `inspectPaths`, so the next
 // request sees those files as they are now.
-MutationResult build_mutation_result(const MutationChecks& checks, const ToolCall& call,
+EditResult build_edit_result(const EditChecks& checks, const ToolCall& call,
                                      const std::vector<CompletedChange>& changes,
                                      const std::vector<ApplyFailure>& failures);
 
 // The pair for a call that failed as a whole: one "write_failed" failure for `path`.
-MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path,
+EditResult edit_write_failed_result(const ToolCall& call, std::string_view path,
                                             std::string_view message);
 
 // The pair for a call that was stopped before it ran (receipt status "stopped").
-MutationResult mutation_stopped_result(const ToolCall& call, std::string_view message);
+EditResult edit_stopped_result(const ToolCall& call, std::string_view message);
 
-}  // namespace quorvex::tools::mutation
+}  // namespace quorvex::tools::edit
