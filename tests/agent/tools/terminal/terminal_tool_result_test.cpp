@@ -168,5 +168,25 @@ TEST(TerminalToolResults, BlockedDecisionInputNamesTheAttempt) {
   }
 }
 
+
+// The whole text of a finished run's observation, byte for byte.
+TEST(TerminalToolResults, WholeObservationsKeepTheirText) {
+  TerminalToolResult bare = run_record();
+  TerminalToolResult full = run_record();
+  full.terminal_intent = "verify";
+  full.result_classification = "condensed";
+  full.followup_fix_command = "npm ci";
+  full.purpose_settlement = "settled";
+  full.summary = " all green ";
+  full.detected_urls = {"http://127.0.0.1:3000/", "http://127.0.0.1:3001/"};
+  full.stdin_policy = "closed";
+  full.spawn_modality = "pty";
+  full.stdout_text = "ok\n";
+  full.stderr_text = "warn\n";
+  const TerminalToolResult* records[] = {&bare, &full};
+  const char* texts[] = {"{\"command\":\"npm test\",\"detectedUrls\":[],\"followupFixCommand\":\"\",\"kind\":\"terminal.run\",\"purposeAnswer\":\"\",\"purposeSettlement\":\"\",\"resultClassification\":\"\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"\",\"stdinPolicy\":\"\",\"terminalIntent\":\"\",\"terminalStatus\":\"completed\"}", "{\"command\":\"npm test\",\"detectedUrls\":[\"http://127.0.0.1:3000/\",\"http://127.0.0.1:3001/\"],\"followupFixCommand\":\"npm ci\",\"kind\":\"terminal.run\",\"purposeAnswer\":\" all green \",\"purposeSettlement\":\"settled\",\"resultClassification\":\"condensed\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"pty\",\"stderr\":\"warn\\n\",\"stdinPolicy\":\"closed\",\"stdout\":\"ok\\n\",\"summary\":\" all green \",\"terminalIntent\":\"verify\",\"terminalStatus\":\"completed\"}"};
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(*to_json_text(build_terminal_receipt_fields(*records[i])), texts[i]) << i;
+}
+
 }  // namespace
 }  // namespace quorvex::tools
