@@ -6,7 +6,7 @@
 #include "registry/window_routing.h"
 #include "support/text.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 namespace {
 
 void emit_if_open(const HostTurnWindows& to, const std::string& label, const std::string& event,
@@ -95,7 +95,7 @@ Status settle_host_turn_reply(const HostTurnWindows& to, std::string_view reques
   if (!taken.ok()) return Err(taken.error());
   const std::string id = trimmed(request_id);
   if (!taken->has_value()) return Err("No pending host turn request `" + id + "`.");
-  PendingHostTurnRequest pending = std::move(**taken);
+  turn::PendingHostTurnRequest pending = std::move(**taken);
   if (pending.reply) {
     bool delivered = pending.reply->send(std::move(reply));
     (void)delivered;  // a turn that stopped waiting drops the answer; the settlement stands
@@ -117,7 +117,7 @@ Status settle_host_turn_reply(const HostTurnWindows& to, std::string_view reques
 
 feed::HostTurnEventEmitter host_turn_dispatch_emitter(ports::EventSink& events,
                                                       const ports::WindowDirectory& windows,
-                                                      HostTurnDispatch dispatch) {
+                                                      turn::HostTurnDispatch dispatch) {
   return [&events, &windows, dispatch = std::move(dispatch)](const std::optional<std::string>& window_label,
                                                              const std::string& event, const Json& payload) {
     const HostTurnWindows to{events, windows, dispatch};
@@ -138,4 +138,4 @@ feed::HostTurnEventEmitter host_turn_dispatch_emitter(ports::EventSink& events,
   };
 }
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

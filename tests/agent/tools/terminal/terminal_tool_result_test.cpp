@@ -188,5 +188,33 @@ TEST(TerminalToolResults, WholeObservationsKeepTheirText) {
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(*to_json_text(build_terminal_receipt_fields(*records[i])), texts[i]) << i;
 }
 
+
+// The whole text of a run's result with every member set, byte for byte.
+TEST(TerminalToolResultJson, AFullResultKeepsItsText) {
+  TerminalToolResult record = run_record();
+  record.terminal_reason = "exited";
+  record.cwd = "/w";
+  record.detected_urls = {"http://127.0.0.1:5173/"};
+  record.inspect_seats = {"src/a.ts"};
+  record.stdin_policy = "closed";
+  record.spawn_modality = "pty";
+  record.run_app_build_status = "built";
+  record.terminal_intent = "verify";
+  record.stderr_text = "warn";
+  record.live = true;
+  record.emitted_command = "npm  test";
+  record.pid = 42u;
+  record.exit_code = 0;
+  record.receipt_text = "ran";
+  record.result_classification = "condensed";
+  record.followup_fix_command = "npm ci";
+  record.purpose_settlement = "Sought: tests";
+  record.summary = "green";
+  record.stdout_text = "ok";
+  record.error = "late";
+  record.architecture_settled = true;
+  EXPECT_EQ(*to_json_text(run_result_json(record)), "{\"architectureSettled\":true,\"command\":\"npm test\",\"cwd\":\"/w\",\"detectedUrls\":[\"http://127.0.0.1:5173/\"],\"emittedArguments\":{\"command\":\"npm test\"},\"emittedCommand\":\"npm  test\",\"error\":\"late\",\"exitCode\":0,\"followupFixCommand\":\"npm ci\",\"id\":\"call_1\",\"inspectSeats\":[\"src/a.ts\"],\"live\":true,\"name\":\"terminal.run\",\"pid\":42,\"purposeSettlement\":\"Sought: tests\",\"receiptText\":\"ran\",\"resultClassification\":\"condensed\",\"runAppBuildStatus\":\"built\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"pty\",\"stderr\":\"warn\",\"stdinPolicy\":\"closed\",\"stdout\":\"ok\",\"summary\":\"green\",\"terminalIntent\":\"verify\",\"terminalReason\":\"exited\",\"terminalStatus\":\"completed\",\"transportToolCallId\":\"call_1\",\"wireKind\":\"terminal\"}");
+}
+
 }  // namespace
 }  // namespace quorvex::tools
