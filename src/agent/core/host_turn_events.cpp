@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "agent/core/arguments/tool_input.h"
 #include "records/description.h"
 #include "records/record_json.h"
 #include "registry/window_routing.h"
@@ -30,13 +31,6 @@ struct SentNotify {
   std::string action;
   Json body;
 };
-
-records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = value.is_string() ? std::move(value.get_ref<std::string&>()) : std::string();
-  return {};
-}
 
 const records::RecordDescription<SentNotify>& describe(records::Tag<SentNotify>) {
   using R = SentNotify;

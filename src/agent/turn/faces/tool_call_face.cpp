@@ -34,14 +34,6 @@ struct ResearchFaceArguments {
   std::vector<std::string> codebase_understanding_queries;
 };
 
-// A text as given; none for any other value.
-records::ReadStatus read_text_or_none(records::Deserializer& from, std::optional<std::string>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = value.is_string() ? std::optional<std::string>(value.get_ref<const std::string&>()) : std::nullopt;
-  return {};
-}
-
 // The texts of a list, as given; nothing for any other value.
 records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
   Json value;
@@ -58,8 +50,8 @@ const records::RecordDescription<ResearchFaceArguments>& describe(records::Tag<R
   using R = ResearchFaceArguments;
   static const auto description =
       records::RecordDescription<R>("ResearchFaceArguments")
-          .field("question", &R::question, Presence::kDefaulted, read_text_or_none)
-          .field("query", &R::query, Presence::kDefaulted, read_text_or_none)
+          .field("question", &R::question, Presence::kDefaulted, tools::read_text_or_none)
+          .field("query", &R::query, Presence::kDefaulted, tools::read_text_or_none)
           .field("queries", &R::queries, Presence::kDefaulted, read_texts_of_list)
           .field("codebase_understanding_queries", &R::codebase_understanding_queries, Presence::kDefaulted,
                  read_texts_of_list);
