@@ -8,7 +8,7 @@
 
 #include "agent/tools/codebase_research/codebase_research.h"
 #include "agent/tools/shared/research_side_call/research_side_call.h"
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
