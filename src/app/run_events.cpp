@@ -37,9 +37,9 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
   // The jobs' live host turns stop in their windows while the jobs wind down.
   auto kill = [&app](const std::vector<std::string>& job_ids, const Json& targets) {
     auto& state = app.state();
-    const turn::HostTurnWindows windows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
+    const tools::HostTurnWindows windows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
                                         state.get<turn::HostTurnDispatch>()};
-    turn::emit_host_turn_kill_for_jobs(windows, job_ids, targets);
+    tools::emit_host_turn_kill_for_jobs(windows, job_ids, targets);
   };
   app.state().get<orchestrator::table::OrchestratorHostController>().pause_running_jobs_at_exit(kill);
   app.state().get<gateway::GatewayController>().reset();

@@ -35,7 +35,7 @@ host_turn::HostTurnServices app_turn_services(shell::App& app, const ports::AppS
   titles.openrouter_url = tools.provider.openrouter_url;
   feed::HostTurnEventEmitter emit;
   if (tools.events && tools.windows)
-    emit = turn::host_turn_dispatch_emitter(*tools.events, *tools.windows, tools.dispatch);
+    emit = tools::host_turn_dispatch_emitter(*tools.events, *tools.windows, tools.dispatch);
   else
     emit = [](const std::optional<std::string>&, const std::string&, const Json&) {};
   host_turn::HostTurnServices services{std::move(tools), state.try_get<brain::HistoryStores>(), app.call_tasks(),

@@ -48,9 +48,9 @@ class RemoteHostTurn : public ::testing::Test {
     }
     return false;
   }
-  turn::HostTurnWindows windows() {
+  tools::HostTurnWindows windows() {
     auto& state = remote_.app().state();
-    return turn::HostTurnWindows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
+    return tools::HostTurnWindows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
                                  state.get<turn::HostTurnDispatch>()};
   }
   std::vector<std::string> generating() {
@@ -143,7 +143,7 @@ class RemoteHostTurnReply : public RemoteHostTurn {
     auto asked = promise->get_future();
     auto run = [promise, to = windows(), chat = std::string(kChat), label = remote_.window(),
                 action]() -> runtime::Task<void> {
-      auto request = turn::emit_host_turn_request(to, Json{{"threadId", chat}, {"windowLabel", label}}, action, 60'000);
+      auto request = tools::emit_host_turn_request(to, Json{{"threadId", chat}, {"windowLabel", label}}, action, 60'000);
       promise->set_value(co_await std::move(request));
     };
     remote_.app().runtime().spawn(std::move(run));
@@ -152,7 +152,7 @@ class RemoteHostTurnReply : public RemoteHostTurn {
   std::string request_id(std::size_t index) {
     std::vector<Json> requests;
     EXPECT_TRUE(eventually([&] {
-      requests = remote_.events(turn::kHostTurnRequestEvent);
+      requests = remote_.events(tools::kHostTurnRequestEvent);
       return requests.size() > index;
     }));
     return requests.size() > index ? requests[index].value("requestId", std::string()) : std::string();

@@ -89,7 +89,7 @@ std::string_view settlement_word(gates::GateSettlementKind kind) {
 runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
   tools::AgentToolHost host = commands::agent_tool_host(app);
   feed::HostTurnEventEmitter emit;
-  if (host.events && host.windows) emit = turn::host_turn_dispatch_emitter(*host.events, *host.windows, host.dispatch);
+  if (host.events && host.windows) emit = tools::host_turn_dispatch_emitter(*host.events, *host.windows, host.dispatch);
   gates::QualityGateInput input;
   input.emit = emit;
   input.feed_owner = &app.call_tasks();

@@ -3,10 +3,13 @@
 #include <set>
 #include <utility>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 namespace {
 
 void emit_if_open(const HostTurnWindows& to, const std::string& label, const std::string& event,
@@ -14,6 +17,78 @@ void emit_if_open(const HostTurnWindows& to, const std::string& label, const std
   if (!to.windows.has_window(label)) return;
   Status sent = to.events.emit_to(label, event, payload);
   (void)sent;  // a failed delivery is not the turn's concern
+}
+
+// A notification as a window gets it: {action, body (unchanged), windowLabel}. Written by hand, not by the
+// records engine, so that the body (a sealed turn's, say) is copied once.
+Json host_turn_notify(std::string_view action, const Json& body, const std::string& window_label) {
+  return Json{{"action", std::string(action)}, {"body", body}, {"windowLabel", window_label}};
+}
+
+// A notification as a turn sends it through the emitter: its action (no text reads as empty) and its body
+// (absent reads as null).
+struct SentNotify {
+  std::string action;
+  Json body;
+};
+
+const records::RecordDescription<SentNotify>& describe(records::Tag<SentNotify>) {
+  using R = SentNotify;
+  static const auto description =
+      records::RecordDescription<R>("SentNotify")
+          .field("action", &R::action, records::Presence::kDefaulted, read_text_or_empty)
+          .defaulted("body", &R::body);
+  return description;
+}
+
+// Stops a chat's live turn: the chat under both names, and the turn under both spellings when one is named.
+struct ChatKill {
+  std::vector<std::string> chat_ids;
+  std::vector<std::string> thread_ids;
+  std::optional<std::string> turn_id;
+  std::optional<std::string> turn_id_snake;
+};
+
+const records::RecordDescription<ChatKill>& describe(records::Tag<ChatKill>) {
+  using R = ChatKill;
+  static const auto description = records::RecordDescription<R>("ChatKill")
+                                      .required("chatIds", &R::chat_ids)
+                                      .required("threadIds", &R::thread_ids)
+                                      .optional("turnId", &R::turn_id)
+                                      .omit_when_absent()
+                                      .optional("turn_id", &R::turn_id_snake)
+                                      .omit_when_absent();
+  return description;
+}
+
+// Stops the turns of jobs.
+struct JobsKill {
+  std::vector<std::string> job_ids;
+  Json targets;
+};
+
+const records::RecordDescription<JobsKill>& describe(records::Tag<JobsKill>) {
+  using R = JobsKill;
+  static const auto description = records::RecordDescription<R>("JobsKill")
+                                      .required("jobIds", &R::job_ids)
+                                      .required("targets", &R::targets);
+  return description;
+}
+
+// What a window and the mirror are told when a gate's reply is settled.
+struct GateSettled {
+  std::string request_id;
+  std::string thread_id;
+  std::string turn_id;
+};
+
+const records::RecordDescription<GateSettled>& describe(records::Tag<GateSettled>) {
+  using R = GateSettled;
+  static const auto description = records::RecordDescription<R>("GateSettled")
+                                      .required("requestId", &R::request_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("turnId", &R::turn_id);
+  return description;
 }
 
 }  // namespace
@@ -30,10 +105,7 @@ void emit_host_turn_feed(const HostTurnWindows& to, const Json& record) {
 void emit_host_turn_notify(const HostTurnWindows& to, std::string_view action, const Json& body) {
   auto label = registry::resolve_payload_window(to.dispatch.routing(), body);
   if (!label.ok()) return;
-  Json notify = Json::object();
-  notify["action"] = std::string(action);
-  notify["body"] = body;
-  notify["windowLabel"] = *label;
+  const Json notify = host_turn_notify(action, body, *label);
   emit_if_open(to, *label, std::string(feed::kHostTurnNotifyEvent), notify);
   post_host_turn_bus_message(to.dispatch, action, body);
 }
@@ -48,13 +120,12 @@ void emit_host_turn_kill(const HostTurnWindows& to, std::string_view chat_id,
   if (chat.empty()) return;
   auto label = registry::lookup_thread_window(to.dispatch.routing(), chat);
   if (!label) return;
-  Json payload = Json::object();
-  payload["chatIds"] = Json::array({chat});
-  payload["threadIds"] = Json::array({chat});
-  if (const std::string turn = turn_id ? trimmed(*turn_id) : ""; !turn.empty()) {
-    payload["turnId"] = turn;
-    payload["turn_id"] = turn;
+  ChatKill kill{{chat}, {chat}, std::nullopt, std::nullopt};
+  if (std::string turn = turn_id ? trimmed(*turn_id) : ""; !turn.empty()) {
+    kill.turn_id = turn;
+    kill.turn_id_snake = std::move(turn);
   }
+  const Json payload = records::to_json_value(kill);
   emit_if_open(to, *label, kHostTurnKillEvent, payload);
   post_host_turn_bus_message(to.dispatch, kHostTurnKillAction, payload);
 }
@@ -70,9 +141,7 @@ std::set<std::string> job_kill_windows(const HostTurnWindows& to, const std::vec
 void emit_host_turn_kill_to_windows(const HostTurnWindows& to, const std::set<std::string>& windows,
                                     const std::vector<std::string>& job_ids, const Json& targets) {
   if (windows.empty()) return;
-  Json payload = Json::object();
-  payload["jobIds"] = job_ids;
-  payload["targets"] = targets;
+  const Json payload = records::to_json_value(JobsKill{job_ids, targets});
   for (const auto& label : windows) emit_if_open(to, label, kHostTurnKillEvent, payload);
 }
 
@@ -95,20 +164,14 @@ Status settle_host_turn_reply(const HostTurnWindows& to, std::string_view reques
   if (!taken.ok()) return Err(taken.error());
   const std::string id = trimmed(request_id);
   if (!taken->has_value()) return Err("No pending host turn request `" + id + "`.");
-  PendingHostTurnRequest pending = std::move(**taken);
+  turn::PendingHostTurnRequest pending = std::move(**taken);
   if (pending.reply) {
     bool delivered = pending.reply->send(std::move(reply));
     (void)delivered;  // a turn that stopped waiting drops the answer; the settlement stands
   }
-  Json body = Json::object();
-  body["requestId"] = id;
-  body["threadId"] = pending.thread_id;
-  body["turnId"] = pending.turn_id;
+  const Json body = records::to_json_value(GateSettled{id, pending.thread_id, pending.turn_id});
   if (auto label = registry::lookup_thread_window(to.dispatch.routing(), pending.thread_id)) {
-    Json notify = Json::object();
-    notify["action"] = kHostTurnGateSettledAction;
-    notify["body"] = body;
-    notify["windowLabel"] = *label;
+    const Json notify = host_turn_notify(kHostTurnGateSettledAction, body, *label);
     emit_if_open(to, *label, std::string(feed::kHostTurnNotifyEvent), notify);
   }
   post_host_turn_bus_message(to.dispatch, kHostTurnGateSettledAction, body);
@@ -117,7 +180,7 @@ Status settle_host_turn_reply(const HostTurnWindows& to, std::string_view reques
 
 feed::HostTurnEventEmitter host_turn_dispatch_emitter(ports::EventSink& events,
                                                       const ports::WindowDirectory& windows,
-                                                      HostTurnDispatch dispatch) {
+                                                      turn::HostTurnDispatch dispatch) {
   return [&events, &windows, dispatch = std::move(dispatch)](const std::optional<std::string>& window_label,
                                                              const std::string& event, const Json& payload) {
     const HostTurnWindows to{events, windows, dispatch};
@@ -126,11 +189,8 @@ feed::HostTurnEventEmitter host_turn_dispatch_emitter(ports::EventSink& events,
       return;
     }
     if (event == feed::kHostTurnNotifyEvent && payload.is_object()) {
-      auto action = payload.find("action");
-      auto body = payload.find("body");
-      emit_host_turn_notify(to,
-                            action != payload.end() && action->is_string() ? action->get<std::string>() : "",
-                            body == payload.end() ? Json() : *body);
+      const SentNotify notify = records::read_from_value<SentNotify>(payload).value_or(SentNotify{});
+      emit_host_turn_notify(to, notify.action, notify.body);
       return;
     }
     Status sent = window_label ? events.emit_to(*window_label, event, payload) : events.emit(event, payload);
@@ -138,4 +198,4 @@ feed::HostTurnEventEmitter host_turn_dispatch_emitter(ports::EventSink& events,
   };
 }
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

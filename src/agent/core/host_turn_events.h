@@ -18,7 +18,7 @@
 #include "support/result.h"
 #include "registry/host_turn_dispatch.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 
 inline constexpr const char* kHostTurnKillEvent = "vantor://host-turn-kill";
 inline constexpr const char* kHostTurnGateSettledAction = "host_turn_gate_settled";
@@ -28,7 +28,7 @@ inline constexpr const char* kHostTurnKillAction = "host_turn_kill";
 struct HostTurnWindows {
   ports::EventSink& events;
   const ports::WindowDirectory& windows;
-  HostTurnDispatch dispatch;
+  turn::HostTurnDispatch dispatch;
 };
 
 // The record with `windowLabel` set to its window (registry::resolve_payload_window), as
@@ -66,6 +66,6 @@ Status settle_host_turn_reply(const HostTurnWindows& to, std::string_view reques
 // to its window (or every window). The emitter keeps references to `events` and `windows`.
 feed::HostTurnEventEmitter host_turn_dispatch_emitter(ports::EventSink& events,
                                                       const ports::WindowDirectory& windows,
-                                                      HostTurnDispatch dispatch);
+                                                      turn::HostTurnDispatch dispatch);
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

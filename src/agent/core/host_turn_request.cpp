@@ -6,7 +6,7 @@
 #include "runtime/timer.h"
 #include "registry/host_turn_dispatch.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 namespace {
 
 // Beyond this the wait's clock would overflow; no caller asks for decades.
@@ -16,7 +16,7 @@ constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
 // having settled it, whichever way it ends (a failure, a time-out, its task dropped).
 class PendingEntry {
  public:
-  PendingEntry(HostTurnDispatch dispatch, std::string request_id)
+  PendingEntry(turn::HostTurnDispatch dispatch, std::string request_id)
       : dispatch_(std::move(dispatch)), request_id_(std::move(request_id)) {}
   PendingEntry(const PendingEntry&) = delete;
   PendingEntry& operator=(const PendingEntry&) = delete;
@@ -33,7 +33,7 @@ class PendingEntry {
   }
 
  private:
-  HostTurnDispatch dispatch_;
+  turn::HostTurnDispatch dispatch_;
   std::string request_id_;
   bool removed_ = false;
 };
@@ -43,7 +43,7 @@ std::string window_text(std::string_view label, std::string_view what) {
 }
 
 // Suspends until the window is ready; false once the deadline has passed first.
-runtime::Task<bool> wait_until_ready(const HostTurnDispatch& dispatch, const std::string& label,
+runtime::Task<bool> wait_until_ready(const turn::HostTurnDispatch& dispatch, const std::string& label,
                                      HostTurnReadyWait ready) {
   const auto deadline = std::chrono::steady_clock::now() + ready.deadline;
   for (;;) {
@@ -73,7 +73,7 @@ runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payl
   auto opened = open_pending_host_turn_request(to.dispatch, thread_id, turn_id);
   if (!opened.ok()) co_return Err(opened);
   const std::string request_id = opened->first;
-  HostTurnReplyReceiver receiver = std::move(opened->second);
+  turn::HostTurnReplyReceiver receiver = std::move(opened->second);
   PendingEntry pending(to.dispatch, request_id);
 
   Json event = Json::object();
@@ -114,4 +114,4 @@ runtime::Task<std::optional<Result<Json>>> await_host_turn_request_or_cancel(run
   co_return outcome;
 }
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

@@ -26,7 +26,7 @@
 #include "support/result.h"
 #include "agent/core/host_turn_events.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 
 inline constexpr const char* kHostTurnRequestEvent = "vantor://host-turn-request";
 inline constexpr const char* kHostTurnRequestAction = "host_turn_request";
@@ -55,4 +55,4 @@ runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payl
 runtime::Task<std::optional<Result<Json>>> await_host_turn_request_or_cancel(runtime::Task<Result<Json>> request,
                                                                              runtime::CancellationToken token);
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

@@ -219,8 +219,8 @@ tools::SideCallContext build_side_call_context(const tools::AgentToolHost& host,
   if (side.live() && host.events && host.windows) {
     side.trace_sink = [events = host.events, windows = host.windows, dispatch = host.dispatch,
                        thread_id = turn.thread_id, turn_id = turn.turn_id](const Json& trace) {
-      const turn::HostTurnWindows to{*events, *windows, dispatch};
-      turn::emit_host_turn_feed(to, tools::side_call_feed_record(thread_id, turn_id, trace));
+      const tools::HostTurnWindows to{*events, *windows, dispatch};
+      tools::emit_host_turn_feed(to, tools::side_call_feed_record(thread_id, turn_id, trace));
     };
   }
   return side;

@@ -87,25 +87,25 @@ runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentTo
       dispatch::terminal_target_for_window(host, input.window_label.value_or(""), input.thread_id);
   if (!target) co_return receipts;
 
-  std::optional<turn::HostTurnWindows> windows;
-  if (host.events && host.windows) windows.emplace(turn::HostTurnWindows{*host.events, *host.windows, host.dispatch});
-  const turn::HostTurnWindows* notes = windows ? &*windows : nullptr;
+  std::optional<tools::HostTurnWindows> windows;
+  if (host.events && host.windows) windows.emplace(tools::HostTurnWindows{*host.events, *host.windows, host.dispatch});
+  const tools::HostTurnWindows* notes = windows ? &*windows : nullptr;
 
   // The build check.
   auto detect = [folder = *root, changed] { return tools::detect_build_command(folder, changed); };
   std::optional<tools::ProjectCheckCommand> check = co_await host.runtime.run_blocking(std::move(detect));
   if (check && !input.cancel.is_cancelled()) {
-    turn::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "running"));
+    tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "running"));
     Result<tools::TerminalEvent> run = co_await run_check_command(host.runtime, *target, check->command,
                                                                   check->folder, kBuildCheckTimeoutMs,
                                                                   /*long_running=*/false, input.cancel);
     if (run.ok()) {
       const bool passed = tools::terminal_receipt_succeeded(*run);
-      turn::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, passed ? "done" : "error"));
+      tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, passed ? "done" : "error"));
       receipts.push_back(build_check_receipt(*check, *run));
     } else {
       // A stopped check only closes its note: the verification ends with it.
-      turn::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "error"));
+      tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "error"));
       if (run.error() == tools::kTerminalRunStopped || input.cancel.is_cancelled()) co_return receipts;
       receipts.push_back(unrun_build_check_receipt(*check, run.error()));
     }

@@ -160,7 +160,7 @@ runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, Re
   auto detect = [root = run.root, changed = run.changed] { return tools::detect_preview_command(root, changed); };
   std::optional<tools::ProjectCheckCommand> preview = co_await host.runtime.run_blocking(std::move(detect));
   if (!preview || run.cancel.is_cancelled()) co_return;
-  turn::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "running"));
+  tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "running"));
 
   std::optional<std::string> started_session;
   std::string address = tools::running_terminal_url(run.round_results);
@@ -169,7 +169,7 @@ runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, Re
                                      kPreviewRunTimeoutMs, /*long_running=*/true, run.cancel);
     Result<tools::TerminalEvent> served = co_await std::move(running);
     if (!served.ok()) {
-      turn::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
+      tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
       if (served.error() == tools::kTerminalRunStopped || run.cancel.is_cancelled()) co_return;
       receipts.push_back(short_render_check_receipt(*preview, "spawn_failed", tools::output_tail(served.error())));
       co_return;
@@ -178,7 +178,7 @@ runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, Re
     const auto published = std::find_if(served->detected_urls.begin(), served->detected_urls.end(),
                                         [](const std::string& url) { return starts_http(url); });
     if (published == served->detected_urls.end()) {
-      turn::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
+      tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
       co_await stop_started_preview(host.runtime, run.terminal, started_session, run.thread_id);
       if (run.cancel.is_cancelled()) co_return;
       receipts.push_back(short_render_check_receipt(*preview, served->status,
@@ -193,7 +193,7 @@ runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, Re
   auto checking = check_page_render(host.browser, address, home, run.cancel);
   std::optional<RenderVerdict> verdict = co_await std::move(checking);
   const bool passed = verdict && verdict->passed;
-  turn::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, passed ? "done" : "error"));
+  tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, passed ? "done" : "error"));
   if (verdict) receipts.push_back(render_check_receipt(*preview, *verdict));
   co_await stop_started_preview(host.runtime, run.terminal, started_session, run.thread_id);
 }

@@ -40,7 +40,7 @@ struct RenderCheckRun {
   std::vector<std::string> changed;   // the turn's changed paths
   std::vector<tools::ToolResult> round_results;  // every tool result of the turn
   tools::TerminalTarget terminal;     // where the preview command runs
-  const turn::HostTurnWindows* notes = nullptr;
+  const tools::HostTurnWindows* notes = nullptr;
   runtime::CancellationToken cancel;
 };
 

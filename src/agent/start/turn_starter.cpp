@@ -51,7 +51,7 @@ runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(host_turn::HostTu
   co_return co_await host_turn::run_host_turn_task(services, std::move(launch));
 }
 
-Result<bool> TurnStarter::stop(lanes::ChatLaneHost& lanes, const turn::HostTurnWindows& to,
+Result<bool> TurnStarter::stop(lanes::ChatLaneHost& lanes, const tools::HostTurnWindows& to,
                                const records::HostChatTurnStopRequest& request) {
   const std::string chat_id = trimmed(request.thread_id);
   if (chat_id.empty()) return Err(kThreadIdRequired);
@@ -62,12 +62,12 @@ Result<bool> TurnStarter::stop(lanes::ChatLaneHost& lanes, const turn::HostTurnW
     std::string given = trimmed(*request.turn_id);
     if (!given.empty()) turn_id = std::move(given);
   }
-  turn::emit_host_turn_kill(to, chat_id, turn_id);
+  tools::emit_host_turn_kill(to, chat_id, turn_id);
   return true;
 }
 
-Status TurnStarter::reply(const turn::HostTurnWindows& to, std::string_view request_id, Json payload) {
-  return turn::settle_host_turn_reply(to, request_id, std::move(payload));
+Status TurnStarter::reply(const tools::HostTurnWindows& to, std::string_view request_id, Json payload) {
+  return tools::settle_host_turn_reply(to, request_id, std::move(payload));
 }
 
 bool TurnStarter::cancel_tool(std::string_view thread_id, std::string_view call_id) {

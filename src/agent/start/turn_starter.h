@@ -55,11 +55,11 @@ class TurnStarter {
   // Stops the chat's running turn: true when one was running (the lanes hear that it stopped
   // generating and the chat's window gets the kill, with the trimmed turn id when one is given),
   // false when none was.
-  static Result<bool> stop(lanes::ChatLaneHost& lanes, const turn::HostTurnWindows& to,
+  static Result<bool> stop(lanes::ChatLaneHost& lanes, const tools::HostTurnWindows& to,
                            const records::HostChatTurnStopRequest& request);
 
   // Hands the user's reply to the turn waiting under the request id (a question, an approval).
-  static Status reply(const turn::HostTurnWindows& to, std::string_view request_id, Json payload);
+  static Status reply(const tools::HostTurnWindows& to, std::string_view request_id, Json payload);
 
   // Cancels one running tool call of the chat's turn: true when one was running under the id.
   static bool cancel_tool(std::string_view thread_id, std::string_view call_id);

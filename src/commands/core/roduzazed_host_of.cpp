@@ -9,7 +9,7 @@ namespace quorvex::commands {
 
 std::shared_ptr<const orchestrator::host::OrchestratorHostServices> roduzazed_host_services(shell::App& app) {
   auto& state = app.state();
-  turn::HostTurnWindows windows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
+  tools::HostTurnWindows windows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
                                 state.get<turn::HostTurnDispatch>()};
   return std::make_shared<const orchestrator::host::OrchestratorHostServices>(orchestrator::host::OrchestratorHostServices{
       app.runtime(), app.call_tasks(), std::move(windows), lane_host(app), state.try_get<brain::HistoryStores>(),

@@ -21,9 +21,9 @@
 namespace quorvex::commands {
 namespace {
 
-turn::HostTurnWindows host_turn_windows(shell::App& app) {
+tools::HostTurnWindows host_turn_windows(shell::App& app) {
   auto& state = app.state();
-  return turn::HostTurnWindows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
+  return tools::HostTurnWindows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
                                state.get<turn::HostTurnDispatch>()};
 }
 

@@ -41,7 +41,7 @@ orchestrator::host::JobsControl jobs_control_of(shell::App& app, OrchestratorHos
   }
   return orchestrator::host::JobsControl{
       controller_context_of(app, controller),
-      turn::HostTurnWindows{events, windows, state.get<turn::HostTurnDispatch>()}, app_paths(app),
+      tools::HostTurnWindows{events, windows, state.get<turn::HostTurnDispatch>()}, app_paths(app),
       app.runtime(), std::move(peer_cancelled), std::chrono::milliseconds(45000)};
 }
 

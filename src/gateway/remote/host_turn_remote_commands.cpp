@@ -40,13 +40,13 @@ bool masked(const records::HostTurnLlmOverlay& llm) {
   return holds_mask(llm.api_key) || holds_mask(llm.byok_key) || holds_mask(llm.endpoint);
 }
 
-std::optional<turn::HostTurnWindows> host_turn_windows(shell::App& app) {
+std::optional<tools::HostTurnWindows> host_turn_windows(shell::App& app) {
   auto& state = app.state();
   auto dispatch = state.try_get<turn::HostTurnDispatch>();
   auto events = state.try_get<ports::EventSink>();
   auto windows = state.try_get<ports::WindowDirectory>();
   if (!dispatch || !events || !windows) return std::nullopt;
-  return turn::HostTurnWindows{*events, *windows, *dispatch};
+  return tools::HostTurnWindows{*events, *windows, *dispatch};
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ runtime::Task<Result<std::string>> begin_prep_body(Services services, std::strin
   body["threadId"] = thread;
   body["salienceQuery"] = query;
   body["hostOwnsWorkspaceMap"] = true;
-  turn::emit_host_turn_notify(services->windows, "begin_prep", body);
+  tools::emit_host_turn_notify(services->windows, "begin_prep", body);
   co_return Result<std::string>(std::move(map->workspace_file_tree));
 }
 
@@ -38,7 +38,7 @@ runtime::Task<Status> release_body(Services services, std::string job_id, JobCom
   Json body = Json::object();
   body["jobId"] = job_id;
   body["completion"] = job_completion_json(completion);
-  turn::emit_host_turn_notify(services->windows, "release", body);
+  tools::emit_host_turn_notify(services->windows, "release", body);
   co_return Status();
 }
 
@@ -71,7 +71,7 @@ void HostBackend::emit_feed_item(const std::string& job_id, const std::string& t
     payload["jobId"] = job_id;
     payload["threadId"] = thread_id;
   }
-  turn::emit_job_window_event(services_->windows, job_id, kFeedEvent, payload);
+  tools::emit_job_window_event(services_->windows, job_id, kFeedEvent, payload);
 }
 
 }  // namespace quorvex::orchestrator::host

@@ -17,7 +17,7 @@ tools::WorkspaceToolServices workspace_tool_services(const tools::AgentToolHost&
 }
 
 void notify_window(const OrchestratorHostServices& services, std::string_view action, const Json& body) {
-  turn::emit_host_turn_notify(services.windows, action, body);
+  tools::emit_host_turn_notify(services.windows, action, body);
 }
 
 runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const OrchestratorHostServices& services,

@@ -22,7 +22,7 @@ namespace quorvex::orchestrator::host {
 struct OrchestratorHostServices {
   runtime::Runtime& runtime;
   runtime::TaskGroup& tasks;  // the jobs' run tasks and the coding turns' relays
-  turn::HostTurnWindows windows;
+  tools::HostTurnWindows windows;
   lanes::ChatLaneHost& lanes;
   std::shared_ptr<brain::HistoryStores> stores;
   const ports::AppPaths& paths;

@@ -107,7 +107,7 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Orche
   notice["runOwner"] = "vantor_host";
   notice["workspaceFileTree"] = map->workspace_file_tree;
   notice["workspaceHasSourceFiles"] = ground->has_visible_files;
-  turn::emit_host_turn_notify(services->windows, "roduzazed_seated", notice);
+  tools::emit_host_turn_notify(services->windows, "roduzazed_seated", notice);
 
   SeatedCodingThreads seated;
   if (opening_message && !is_blank(*opening_message)) {

@@ -30,9 +30,9 @@ bool window_agreed(const Json& answer) {
 
 runtime::Task<std::optional<Result<Json>>> ask_job_window(const PeerRouteCall& call, std::string action, Json payload,
                                                           std::uint64_t timeout_ms) {
-  auto request = turn::emit_host_turn_request(call.services->roduzazed->windows, std::move(payload), std::move(action),
+  auto request = tools::emit_host_turn_request(call.services->roduzazed->windows, std::move(payload), std::move(action),
                                               timeout_ms);
-  return turn::await_host_turn_request_or_cancel(std::move(request), call.stop);
+  return tools::await_host_turn_request_or_cancel(std::move(request), call.stop);
 }
 
 std::string body_text(const Json& body, std::initializer_list<const char*> keys) {

@@ -64,6 +64,9 @@ TEST_F(TurnFlow, ToolCallsWrittenInTheTextRunAndLeaveTheText) {
   EXPECT_EQ(summaries[0]["delta"]["branch"], "execute") << summaries[0].dump();
   EXPECT_EQ(summaries[0]["delta"]["assistantContent"], "I will read it.");
   EXPECT_EQ(summaries[0]["delta"]["expandedActions"][0]["name"], "workspace_read_files");
+  // The whole summary of each wake, byte for byte.
+  const char* texts[] = {"{\"actor\":\"coding\",\"assistantContent\":\"I will read it.\",\"availableActionNameCount\":9,\"branch\":\"execute\",\"expandFailures\":[],\"expandedActions\":[{\"id\":\"dsml-recovered-1\",\"name\":\"workspace_read_files\",\"transportToolCallId\":\"dsml-recovered-1\"}],\"finishReason\":\"stop\",\"kind\":\"wake_return\",\"model\":\"local/coder\",\"rawFinishReason\":\"stop\",\"reasoning\":\"\",\"reasoningDetails\":null,\"transportToolCalls\":[{\"function\":{\"arguments\":\"{\\\"paths\\\":[\\\"src/app.ts\\\"]}\",\"name\":\"workspace_read_files\"},\"id\":\"dsml-recovered-1\",\"type\":\"function\"}],\"usage\":{\"cached_tokens\":0,\"completion_tokens\":20,\"cost\":0.0,\"prompt_tokens\":100,\"total_tokens\":120}}", "{\"actor\":\"coding\",\"assistantContent\":\"It exports a.\",\"availableActionNameCount\":0,\"branch\":\"text_only\",\"expandFailures\":[],\"expandedActions\":[],\"finishReason\":\"stop\",\"kind\":\"wake_return\",\"model\":\"local/coder\",\"rawFinishReason\":\"stop\",\"reasoning\":\"\",\"reasoningDetails\":null,\"transportToolCalls\":[],\"usage\":{\"cached_tokens\":0,\"completion_tokens\":20,\"cost\":0.0,\"prompt_tokens\":100,\"total_tokens\":120}}"};
+  for (std::size_t i = 0; i < summaries.size(); ++i) EXPECT_EQ(*to_json_text(summaries[i]["delta"]), texts[i]) << i;
   const auto requests = provider_.chat_requests();
   ASSERT_EQ(requests.size(), 2u);
   const std::string sent = requests[1].body["messages"].dump();

@@ -229,7 +229,7 @@ TEST_F(TurnStartChecksTest, StoppingARunningTurnKillsItInItsWindow) {
     mirrored.push_back(Json{{"action", action}, {"body", body}});
   });
   registry::bind_thread_window(dispatch_.routing(), "chat-1", "main");
-  const turn::HostTurnWindows to{app.ports(), app.ports(), dispatch_};
+  const tools::HostTurnWindows to{app.ports(), app.ports(), dispatch_};
   records::HostChatTurnStopRequest stop{" chat-1 ", std::string(" t-1 ")};
   EXPECT_EQ(*TurnStarter::stop(lanes_, to, stop), false);
   EXPECT_TRUE(mirrored.empty()) << "nothing running: no kill";

@@ -12,21 +12,21 @@
 #include "testing/kept_windows.h"
 #include "agent/turn/handback_tidy.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 namespace {
 
 class HostTurnEventsTest : public ::testing::Test {
  protected:
   HostTurnEventsTest() {
     kept.open = {"main", "w2"};
-    set_host_turn_bus_mirror(dispatch, [this](const std::string& action, const Json& body) {
+    turn::set_host_turn_bus_mirror(dispatch, [this](const std::string& action, const Json& body) {
       mirrored.push_back(Json{{"action", action}, {"body", body}});
     });
   }
   HostTurnWindows to() { return HostTurnWindows{kept, kept, dispatch}; }
 
   testing::KeptWindows kept;
-  HostTurnDispatch dispatch{new_host_turn_dispatch()};
+  turn::HostTurnDispatch dispatch{turn::new_host_turn_dispatch()};
   std::vector<Json> mirrored;
 };
 
@@ -146,7 +146,7 @@ TEST_F(HostTurnEventsTest, KillsOfOneChatAndOfJobs) {
 
 TEST_F(HostTurnEventsTest, SettlingHandsTheReplyOverOnce) {
   registry::bind_thread_window(dispatch.routing(), "chat-1", "main");
-  auto opened = open_pending_host_turn_request(dispatch, " chat-1 ", " turn-1 ");
+  auto opened = turn::open_pending_host_turn_request(dispatch, " chat-1 ", " turn-1 ");
   ASSERT_TRUE(opened.ok());
   auto& [request_id, receiver] = *opened;
 
@@ -174,7 +174,7 @@ TEST_F(HostTurnEventsTest, SettlingHandsTheReplyOverOnce) {
 TEST_F(HostTurnEventsTest, SettlingAfterTheTurnStoppedWaitingStillSucceeds) {
   std::string request_id;
   {
-    auto opened = open_pending_host_turn_request(dispatch, "unbound-chat", "t");
+    auto opened = turn::open_pending_host_turn_request(dispatch, "unbound-chat", "t");
     ASSERT_TRUE(opened.ok());
     request_id = opened->first;
   }  // the receiver is gone
@@ -183,9 +183,9 @@ TEST_F(HostTurnEventsTest, SettlingAfterTheTurnStoppedWaitingStillSucceeds) {
   EXPECT_EQ(mirrored.size(), 1u);
 
   // A request dropped unanswered closes the channel for its waiter.
-  auto opened = open_pending_host_turn_request(dispatch, "c", "t");
+  auto opened = turn::open_pending_host_turn_request(dispatch, "c", "t");
   ASSERT_TRUE(opened.ok());
-  ASSERT_TRUE(take_pending_host_turn_request(dispatch, opened->first).ok());
+  ASSERT_TRUE(turn::take_pending_host_turn_request(dispatch, opened->first).ok());
   runtime::Runtime runtime;
   auto closed = runtime::testing::run_task<Result<Json>>(runtime, [&opened] { return opened->second.receive(); });
   ASSERT_FALSE(closed.ok());
@@ -203,10 +203,16 @@ TEST_F(HostTurnEventsTest, TheFeedEmitterRoutesThroughTheDispatch) {
   EXPECT_EQ(kept.sent()[1].event, "vantor://host-turn-notify");
   EXPECT_EQ(kept.sent()[1].payload,
             (Json{{"action", "seal_host_turn"}, {"body", {{"threadId", "chat-1"}}}, {"windowLabel", "w2"}}));
+
+  // A notify whose action is no text goes with an empty action; its body goes as it is.
+  emit(std::nullopt, "vantor://host-turn-notify", Json{{"action", 3}, {"body", {{"threadId", "chat-1"}, {"n", 1}}}});
+  ASSERT_EQ(kept.sent_count(), 3u);
+  EXPECT_EQ(*to_json_text(kept.sent()[2].payload),
+            R"({"action":"","body":{"n":1,"threadId":"chat-1"},"windowLabel":"w2"})");
 }
 
 }  // namespace
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools
 
 namespace quorvex::turn {
 namespace {

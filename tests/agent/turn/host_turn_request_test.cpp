@@ -21,7 +21,7 @@
 #include "testing/kept_windows.h"
 #include "registry/host_turn_dispatch.h"
 
-namespace quorvex::turn {
+namespace quorvex::tools {
 namespace {
 
 using namespace std::chrono_literals;
@@ -30,7 +30,7 @@ class HostTurnRequestTest : public ::testing::Test {
  protected:
   HostTurnRequestTest() {
     kept_.open = {"main", "w2"};
-    set_host_turn_bus_mirror(dispatch_, [this](const std::string& action, const Json& body) {
+    turn::set_host_turn_bus_mirror(dispatch_, [this](const std::string& action, const Json& body) {
       std::lock_guard<std::mutex> lock(mirror_mutex_);
       mirrored_.push_back(Json{{"action", action}, {"body", body}});
     });
@@ -76,7 +76,7 @@ class HostTurnRequestTest : public ::testing::Test {
   }
 
   testing::KeptWindows kept_;
-  HostTurnDispatch dispatch_{new_host_turn_dispatch()};
+  turn::HostTurnDispatch dispatch_{turn::new_host_turn_dispatch()};
   std::mutex mirror_mutex_;
   std::vector<Json> mirrored_;
   runtime::Runtime runtime_{runtime::RuntimeOptions{2, 2}};  // last: its tasks end before the rest goes
@@ -202,7 +202,7 @@ TEST_F(HostTurnRequestTest, TheChatKeyIsTheFirstPresentOneAndOnlyATextCounts) {
     EXPECT_EQ((*map)->at(id).turn_id, "t2");
   }
   // The entry dropped without a reply closes the channel.
-  ASSERT_TRUE(take_pending_host_turn_request(dispatch_, id).ok());
+  ASSERT_TRUE(turn::take_pending_host_turn_request(dispatch_, id).ok());
   Result<Json> got = outcome_of(pending);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error(), "Host turn reply channel closed before reply.");
@@ -242,4 +242,4 @@ TEST_F(HostTurnRequestTest, TheTokenWinsAndTheDroppedRequestLeavesNothingPending
 }
 
 }  // namespace
-}  // namespace quorvex::turn
+}  // namespace quorvex::tools

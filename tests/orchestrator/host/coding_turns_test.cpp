@@ -387,7 +387,7 @@ TEST_F(PeerTurns, APeerTurnWithoutTheRoduzazedModeAsksTheWindowBeforeItEdits) {
   ASSERT_TRUE(asked) << "the edit was made without the user's approval";
   EXPECT_EQ((*asked)["action"], "host_turn_file_edit_approval");
   EXPECT_EQ((*asked)["windowLabel"], "w1") << "the thread's window comes before the job's";
-  ASSERT_TRUE(turn::settle_host_turn_reply(services_->windows, (*asked)["requestId"].get<std::string>(),
+  ASSERT_TRUE(tools::settle_host_turn_reply(services_->windows, (*asked)["requestId"].get<std::string>(),
                                            Json{{"ok", true}, {"approved", false}, {"reason", "user"}})
                   .ok());
   ASSERT_EQ(turn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
@@ -413,7 +413,7 @@ TEST_F(PeerTurns, AnApprovalLeftOpenWhenItsTurnIsStoppedLeavesNothingPending) {
   EXPECT_EQ(outcome->status, host_turn::TurnStatus::Stopped);
   EXPECT_TRUE(dispatch_->inner().pending.lock_or_fatal()->empty()) << "the stopped turn's request stays pending";
   // The window's late answer finds nothing to settle.
-  Status late = turn::settle_host_turn_reply(services_->windows, (*asked)["requestId"].get<std::string>(),
+  Status late = tools::settle_host_turn_reply(services_->windows, (*asked)["requestId"].get<std::string>(),
                                              Json{{"ok", true}, {"approved", true}});
   EXPECT_FALSE(late.ok());
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 1;\n");

@@ -111,13 +111,13 @@ inline JobRunFixture::JobRunFixture() {
   lanes = std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, paths);
   stores = std::make_shared<brain::HistoryStores>();
   controller = orchestrator::table::new_orchestrator_host_controller();
-  turn::HostTurnWindows to{*windows, *windows, turn::HostTurnDispatch(turn::new_host_turn_dispatch())};
+  tools::HostTurnWindows to{*windows, *windows, turn::HostTurnDispatch(turn::new_host_turn_dispatch())};
   // The agent tools over the fixture's folders (no registry, terminals, index or MCP).
   tools::AgentToolHost tools{runtime, paths,   lanes,   nullptr, nullptr,     nullptr,
                                 nullptr, {},      windows, windows, to.dispatch};
   tools.provider.transfers = transfers.client();
   host_turn::HostTurnServices turn_services{std::move(tools), stores, *tasks,
-                                            turn::host_turn_dispatch_emitter(*windows, *windows, to.dispatch)};
+                                            tools::host_turn_dispatch_emitter(*windows, *windows, to.dispatch)};
   services = std::make_shared<const host::OrchestratorHostServices>(host::OrchestratorHostServices{
       runtime, *tasks, to, *lanes, stores, paths, settings, controller, starter, std::move(turn_services), nullptr});
 }

@@ -2,6 +2,7 @@
 // Reading a tool's arguments as its input record (a record with the record engine's description),
 // and the loose field readers tools use where their arguments were always taken as they came.
 
+#include <optional>
 #include <string>
 
 #include "records/deserializer.h"
@@ -23,5 +24,7 @@ Result<T> read_tool_input(const Json& arguments) {
 records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string& out);
 // The same, the text trimmed of white space at both ends.
 records::ReadStatus read_trimmed_text_or_empty(records::Deserializer& from, std::string& out);
+// A field read as its text when it is one and as none otherwise: it never fails.
+records::ReadStatus read_text_or_none(records::Deserializer& from, std::optional<std::string>& out);
 
 }  // namespace quorvex::tools

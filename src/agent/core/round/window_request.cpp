@@ -28,10 +28,10 @@ runtime::Task<std::optional<Result<Json>>> request_from_turn_window(ToolRound& r
   if (!round.host.events || !round.host.windows) {
     co_return Result<Json>(Err("Vantor window `" + label + "` is not available for host turn."));
   }
-  const turn::HostTurnWindows to{*round.host.events, *round.host.windows, round.host.dispatch};
-  auto request = turn::emit_host_turn_request(to, std::move(payload), std::string(kind),
+  const tools::HostTurnWindows to{*round.host.events, *round.host.windows, round.host.dispatch};
+  auto request = tools::emit_host_turn_request(to, std::move(payload), std::string(kind),
                                               round.host.host_turn_request_timeout_ms);
-  co_return co_await turn::await_host_turn_request_or_cancel(std::move(request), round.cancel);
+  co_return co_await tools::await_host_turn_request_or_cancel(std::move(request), round.cancel);
 }
 
 }  // namespace quorvex::tools

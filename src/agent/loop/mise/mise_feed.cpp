@@ -6,7 +6,7 @@ namespace quorvex::host_turn {
 
 feed::HostTurnEventEmitter mise_event_emitter(const tools::AgentToolHost& host) {
   if (!host.events || !host.windows) return {};
-  return turn::host_turn_dispatch_emitter(*host.events, *host.windows, host.dispatch);
+  return tools::host_turn_dispatch_emitter(*host.events, *host.windows, host.dispatch);
 }
 
 }  // namespace quorvex::host_turn

@@ -1,26 +1,138 @@
 #include "agent/loop/mise/mise_trace.h"
 
+#include <optional>
+#include <utility>
+
 #include "agent/loop/mise/mise_prompt.h"
 #include "llm/provider_message_list.h"
 #include "llm/side_call_trace.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/time.h"
 
 namespace quorvex::host_turn {
 namespace {
 
-Json trace_head(const MiseCallRecord& call) {
-  Json trace = Json::object();
-  trace["actor"] = "mise";
-  trace["sideCall"] = true;
-  trace["sideCallTitle"] = "MISE EN PLACE";
-  trace["sideCallSchemaName"] = std::string(kMiseToolName);
-  trace["mode"] = "STRUCTURED_SIDE_CALL";
-  trace["iteration"] = 0;
-  trace["messageCount"] = call.messages.size();
-  trace["startedAt"] = call.started_at;
-  trace["createdAt"] = call.started_at;
-  trace["endedAt"] = now_rfc3339();
-  trace["requestBody"] = build_mise_request_body(call.model, call.messages, call.tools);
+// What a mise call sends.
+struct MiseRequestBody {
+  std::string model;
+  Json messages;
+  Json tools;
+  Json tool_choice;
+};
+
+const records::RecordDescription<MiseRequestBody>& describe(records::Tag<MiseRequestBody>) {
+  using R = MiseRequestBody;
+  static const auto description = records::RecordDescription<R>("MiseRequestBody")
+                                      .required("model", &R::model)
+                                      .required("messages", &R::messages)
+                                      .required("tools", &R::tools)
+                                      .required("tool_choice", &R::tool_choice);
+  return description;
+}
+
+// The one tool call a finished mise call answered with.
+struct MiseToolCallFunction {
+  std::string name;
+  std::string arguments;
+};
+
+const records::RecordDescription<MiseToolCallFunction>& describe(records::Tag<MiseToolCallFunction>) {
+  using R = MiseToolCallFunction;
+  static const auto description = records::RecordDescription<R>("MiseToolCallFunction")
+                                      .required("name", &R::name)
+                                      .required("arguments", &R::arguments);
+  return description;
+}
+
+struct MiseToolCall {
+  std::string type = "function";
+  MiseToolCallFunction function;
+};
+
+const records::RecordDescription<MiseToolCall>& describe(records::Tag<MiseToolCall>) {
+  using R = MiseToolCall;
+  static const auto description = records::RecordDescription<R>("MiseToolCall")
+                                      .required("type", &R::type)
+                                      .required("function", &R::function);
+  return description;
+}
+
+// The response a trace keeps: the tool call and usage of a finished call, or the error of a failed one.
+struct MiseTraceResponse {
+  std::string model;
+  std::string content;
+  std::optional<std::vector<MiseToolCall>> tool_calls;
+  std::optional<Json> usage;
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<MiseTraceResponse>& describe(records::Tag<MiseTraceResponse>) {
+  using R = MiseTraceResponse;
+  static const auto description = records::RecordDescription<R>("MiseTraceResponse")
+                                      .required("model", &R::model)
+                                      .required("content", &R::content)
+                                      .optional("tool_calls", &R::tool_calls)
+                                      .omit_when_absent()
+                                      .optional("usage", &R::usage)
+                                      .omit_when_absent()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+struct MiseTrace {
+  std::string actor = "mise";
+  bool side_call = true;
+  std::string side_call_title = "MISE EN PLACE";
+  std::string side_call_schema_name = std::string(kMiseToolName);
+  std::string mode = "STRUCTURED_SIDE_CALL";
+  std::uint32_t iteration = 0;
+  std::uint64_t message_count = 0;
+  std::string started_at;
+  std::string created_at;
+  std::string ended_at;
+  MiseRequestBody request_body;
+  MiseTraceResponse response;
+  std::string content;
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<MiseTrace>& describe(records::Tag<MiseTrace>) {
+  using R = MiseTrace;
+  static const auto description = records::RecordDescription<R>("MiseTrace")
+                                      .required("actor", &R::actor)
+                                      .required("sideCall", &R::side_call)
+                                      .required("sideCallTitle", &R::side_call_title)
+                                      .required("sideCallSchemaName", &R::side_call_schema_name)
+                                      .required("mode", &R::mode)
+                                      .required("iteration", &R::iteration)
+                                      .required("messageCount", &R::message_count)
+                                      .required("startedAt", &R::started_at)
+                                      .required("createdAt", &R::created_at)
+                                      .required("endedAt", &R::ended_at)
+                                      .required("requestBody", &R::request_body)
+                                      .required("response", &R::response)
+                                      .required("content", &R::content)
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+MiseRequestBody mise_request_body(std::string_view model, const std::vector<llm::ProviderChatMessage>& messages,
+                                  const Json& tools) {
+  return MiseRequestBody{std::string(model), llm::provider_messages_with_cache_control(messages, model), tools,
+                         build_mise_tool_choice()};
+}
+
+MiseTrace trace_head(const MiseCallRecord& call) {
+  MiseTrace trace;
+  trace.message_count = call.messages.size();
+  trace.started_at = call.started_at;
+  trace.created_at = call.started_at;
+  trace.ended_at = now_rfc3339();
+  trace.request_body = mise_request_body(call.model, call.messages, call.tools);
+  trace.response.model = call.model;
   return trace;
 }
 
@@ -28,34 +140,23 @@ Json trace_head(const MiseCallRecord& call) {
 
 Json build_mise_request_body(std::string_view model, const std::vector<llm::ProviderChatMessage>& messages,
                              const Json& tools) {
-  Json body = Json::object();
-  body["model"] = std::string(model);
-  body["messages"] = llm::provider_messages_with_cache_control(messages, model);
-  body["tools"] = tools;
-  body["tool_choice"] = build_mise_tool_choice();
-  return body;
+  return records::to_json_value(mise_request_body(model, messages, tools));
 }
 
 Json build_mise_trace_finished(const MiseCallRecord& call, std::string_view arguments, const llm::LlmUsage& usage) {
-  Json trace = trace_head(call);
-  const std::string text(arguments);
-  Json tool_call = Json{{"type", "function"},
-                        {"function", Json{{"name", std::string(kMiseToolName)}, {"arguments", text}}}};
-  trace["response"] = Json{{"model", call.model},
-                           {"content", ""},
-                           {"tool_calls", Json::array({std::move(tool_call)})},
-                           {"usage", llm::usage_to_json(usage)}};
-  trace["content"] = text;
-  return trace;
+  MiseTrace trace = trace_head(call);
+  trace.content = std::string(arguments);
+  trace.response.tool_calls = std::vector<MiseToolCall>{
+      MiseToolCall{"function", MiseToolCallFunction{std::string(kMiseToolName), trace.content}}};
+  trace.response.usage = llm::usage_to_json(usage);
+  return records::to_json_value(trace);
 }
 
 Json build_mise_trace_failed(const MiseCallRecord& call, std::string_view error) {
-  Json trace = trace_head(call);
-  const std::string text(error);
-  trace["response"] = Json{{"model", call.model}, {"error", text}, {"content", ""}};
-  trace["content"] = "";
-  trace["error"] = text;
-  return trace;
+  MiseTrace trace = trace_head(call);
+  trace.response.error = std::string(error);
+  trace.error = std::string(error);
+  return records::to_json_value(trace);
 }
 
 }  // namespace quorvex::host_turn

@@ -1,13 +1,18 @@
 #include "agent/tools/terminal/terminal_stamp.h"
 
-#include "records/member_readers.h"
+#include <optional>
+#include <utility>
+
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
+#include "agent/core/arguments/tool_input.h"
 
 namespace quorvex::tools {
 
 namespace {
 
-bool is_text(const Json* value) { return value != nullptr && value->is_string(); }
+using records::Presence;
 
 Json build_errors_value(const std::vector<RunAppBuildError>& errors) {
   Json list = Json::array();
@@ -17,21 +22,77 @@ Json build_errors_value(const std::vector<RunAppBuildError>& errors) {
   return list;
 }
 
+// The terminal members a session's run result writes over a result's members; the pid and the exit
+// code only when the session knows them.
+struct TerminalStamp {
+  std::string terminal_status;
+  std::string terminal_reason;
+  std::string cwd;
+  std::string session_id;
+  std::optional<std::uint32_t> pid;
+  std::vector<std::string> detected_urls;
+  std::optional<std::int32_t> exit_code;
+  Json run_app_build_errors = Json::array();
+  std::string stdin_policy;
+  std::string spawn_modality;
+  std::string run_app_build_status;
+  std::string terminal_intent;
+};
+
+const records::RecordDescription<TerminalStamp>& describe(records::Tag<TerminalStamp>) {
+  using R = TerminalStamp;
+  static const auto description = records::RecordDescription<R>("TerminalStamp")
+                                      .required("terminalStatus", &R::terminal_status)
+                                      .required("terminalReason", &R::terminal_reason)
+                                      .required("cwd", &R::cwd)
+                                      .required("sessionId", &R::session_id)
+                                      .optional("pid", &R::pid)
+                                      .omit_when_absent()
+                                      .required("detectedUrls", &R::detected_urls)
+                                      .optional("exitCode", &R::exit_code)
+                                      .omit_when_absent()
+                                      .required("runAppBuildErrors", &R::run_app_build_errors)
+                                      .required("stdinPolicy", &R::stdin_policy)
+                                      .required("spawnModality", &R::spawn_modality)
+                                      .required("runAppBuildStatus", &R::run_app_build_status)
+                                      .required("terminalIntent", &R::terminal_intent);
+  return description;
+}
+
+// What finds a result's session: its id, else its command (the sanitized one when it is a text).
+struct StampedEntry {
+  std::string session_id;
+  std::optional<std::string> sanitized_command;
+  std::string command;
+};
+
+const records::RecordDescription<StampedEntry>& describe(records::Tag<StampedEntry>) {
+  using R = StampedEntry;
+  static const auto description =
+      records::RecordDescription<R>("StampedEntry")
+          .field("sessionId", &R::session_id, Presence::kDefaulted, read_text_or_empty)
+          .field("sanitizedCommand", &R::sanitized_command, Presence::kDefaulted, read_text_or_none)
+          .field("command", &R::command, Presence::kDefaulted, read_text_or_empty);
+  return description;
+}
+
 }  // namespace
 
 void stamp_terminal_entry(Json& entry, const TerminalEvent& event) {
-  entry["terminalStatus"] = event.status;
-  entry["terminalReason"] = event.reason;
-  entry["cwd"] = event.cwd;
-  entry["sessionId"] = event.session_id;
-  if (event.pid) entry["pid"] = *event.pid;
-  entry["detectedUrls"] = event.detected_urls;
-  if (event.exit_code) entry["exitCode"] = *event.exit_code;
-  entry["runAppBuildErrors"] = build_errors_value(event.run_app_build_errors);
-  entry["stdinPolicy"] = event.stdin_policy;
-  entry["spawnModality"] = event.spawn_modality;
-  entry["runAppBuildStatus"] = event.run_app_build_status;
-  entry["terminalIntent"] = event.intent;
+  TerminalStamp stamp;
+  stamp.terminal_status = event.status;
+  stamp.terminal_reason = event.reason;
+  stamp.cwd = event.cwd;
+  stamp.session_id = event.session_id;
+  stamp.pid = event.pid;
+  stamp.detected_urls = event.detected_urls;
+  stamp.exit_code = event.exit_code;
+  stamp.run_app_build_errors = build_errors_value(event.run_app_build_errors);
+  stamp.stdin_policy = event.stdin_policy;
+  stamp.spawn_modality = event.spawn_modality;
+  stamp.run_app_build_status = event.run_app_build_status;
+  stamp.terminal_intent = event.intent;
+  entry.update(records::to_json_value(stamp));
 }
 
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
@@ -44,11 +105,10 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
   for (ToolResult& result : results) {
     Json& entry = result.body;
     if (!entry.is_object() || result.wire_kind != "terminal") continue;
-    std::string session_id = trimmed(records::exact_string_member(entry, "sessionId"));
+    const StampedEntry stamped = records::read_from_value<StampedEntry>(entry).value_or(StampedEntry{});
+    std::string session_id = trimmed(stamped.session_id);
     if (session_id.empty()) {
-      const std::string command = is_text(find_member(entry, "sanitizedCommand"))
-                                      ? records::exact_string_member(entry, "sanitizedCommand")
-                                      : records::exact_string_member(entry, "command");
+      const std::string& command = stamped.sanitized_command ? *stamped.sanitized_command : stamped.command;
       auto found = host->find_chat_session_by_command(trimmed(command), chat);
       if (!found || found->empty()) continue;
       session_id = *found;

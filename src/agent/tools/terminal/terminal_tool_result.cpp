@@ -1,5 +1,10 @@
 #include "agent/tools/terminal/terminal_tool_result.h"
 
+#include <optional>
+#include <utility>
+
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -8,42 +13,116 @@ namespace {
 
 bool is_blank(const std::string& text) { return trim_white_space(text).empty(); }
 
+std::optional<std::string> unless_blank(const std::string& text) {
+  if (is_blank(text)) return std::nullopt;
+  return text;
+}
+
+// The members a terminal_run result adds to its head.
+struct TerminalRunMembers {
+  std::string command;
+  std::string terminal_status;
+  std::string terminal_reason;
+  std::string cwd;
+  std::string session_id;
+  std::vector<std::string> detected_urls;
+  std::vector<std::string> inspect_seats;
+  std::string stdin_policy;
+  std::string spawn_modality;
+  std::string run_app_build_status;
+  std::string terminal_intent;
+  std::string stderr_text;
+  bool live = false;
+  std::optional<std::string> emitted_command;
+  std::optional<std::uint32_t> pid;
+  std::optional<std::int64_t> exit_code;
+  std::optional<std::string> receipt_text;
+  std::optional<std::string> result_classification;
+  std::optional<std::string> followup_fix_command;
+  std::optional<std::string> purpose_settlement;
+  std::optional<std::string> summary;
+  std::string stdout_text;
+  std::string error;
+  bool architecture_settled = false;
+};
+
+const records::RecordDescription<TerminalRunMembers>& describe(records::Tag<TerminalRunMembers>) {
+  using R = TerminalRunMembers;
+  static const auto description = records::RecordDescription<R>("TerminalRunMembers")
+                                      .required("command", &R::command)
+                                      .required("terminalStatus", &R::terminal_status)
+                                      .required("terminalReason", &R::terminal_reason)
+                                      .required("cwd", &R::cwd)
+                                      .required("sessionId", &R::session_id)
+                                      .required("detectedUrls", &R::detected_urls)
+                                      .required("inspectSeats", &R::inspect_seats)
+                                      .required("stdinPolicy", &R::stdin_policy)
+                                      .required("spawnModality", &R::spawn_modality)
+                                      .required("runAppBuildStatus", &R::run_app_build_status)
+                                      .required("terminalIntent", &R::terminal_intent)
+                                      .required("stderr", &R::stderr_text)
+                                      .required("live", &R::live)
+                                      .optional("emittedCommand", &R::emitted_command)
+                                      .omit_when_absent()
+                                      .optional("pid", &R::pid)
+                                      .omit_when_absent()
+                                      .optional("exitCode", &R::exit_code)
+                                      .omit_when_absent()
+                                      .optional("receiptText", &R::receipt_text)
+                                      .omit_when_absent()
+                                      .optional("resultClassification", &R::result_classification)
+                                      .omit_when_absent()
+                                      .optional("followupFixCommand", &R::followup_fix_command)
+                                      .omit_when_absent()
+                                      .optional("purposeSettlement", &R::purpose_settlement)
+                                      .omit_when_absent()
+                                      .optional("summary", &R::summary)
+                                      .omit_when_absent()
+                                      .defaulted("stdout", &R::stdout_text)
+                                      .omit_when_empty()
+                                      .defaulted("error", &R::error)
+                                      .omit_when_empty()
+                                      .defaulted("architectureSettled", &R::architecture_settled)
+                                      .omit_when_empty();
+  return description;
+}
+
+TerminalRunMembers run_members(const TerminalToolResult& record) {
+  TerminalRunMembers members;
+  members.command = record.command;
+  members.terminal_status = record.terminal_status;
+  members.terminal_reason = record.terminal_reason;
+  members.cwd = record.cwd;
+  members.session_id = record.session_id;
+  members.detected_urls = record.detected_urls;
+  members.inspect_seats = record.inspect_seats;
+  members.stdin_policy = record.stdin_policy;
+  members.spawn_modality = record.spawn_modality;
+  members.run_app_build_status = record.run_app_build_status;
+  members.terminal_intent = record.terminal_intent;
+  members.stderr_text = record.stderr_text;
+  members.live = record.live;
+  if (!is_blank(record.emitted_command) && record.emitted_command != record.command) {
+    members.emitted_command = record.emitted_command;
+  }
+  members.pid = record.pid;
+  members.exit_code = record.exit_code;
+  members.receipt_text = unless_blank(record.receipt_text);
+  members.result_classification = unless_blank(record.result_classification);
+  members.followup_fix_command = unless_blank(record.followup_fix_command);
+  members.purpose_settlement = unless_blank(record.purpose_settlement);
+  members.summary = unless_blank(record.summary);
+  members.stdout_text = record.stdout_text;
+  members.error = record.error;
+  members.architecture_settled = record.architecture_settled;
+  return members;
+}
+
 }  // namespace
 
 ToolResult terminal_run_result(const ToolCall& call, const TerminalToolResult& record) {
   ToolResult result = tool_result_head(call, record.wire_kind);
-  Json& out = result.body;
-  out["command"] = record.command;
-  out["terminalStatus"] = record.terminal_status;
-  out["terminalReason"] = record.terminal_reason;
-  out["cwd"] = record.cwd;
-  out["sessionId"] = record.session_id;
-  out["detectedUrls"] = record.detected_urls;
-  out["inspectSeats"] = record.inspect_seats;
-  out["stdinPolicy"] = record.stdin_policy;
-  out["spawnModality"] = record.spawn_modality;
-  out["runAppBuildStatus"] = record.run_app_build_status;
-  out["terminalIntent"] = record.terminal_intent;
-  out["stderr"] = record.stderr_text;
-  out["live"] = record.live;
-  if (!is_blank(record.emitted_command) && record.emitted_command != record.command) {
-    out["emittedCommand"] = record.emitted_command;
-  }
-  if (record.pid) out["pid"] = *record.pid;
-  if (record.exit_code) out["exitCode"] = *record.exit_code;
-  const std::pair<const char*, const std::string*> when_not_blank[] = {
-      {"receiptText", &record.receipt_text},
-      {"resultClassification", &record.result_classification},
-      {"followupFixCommand", &record.followup_fix_command},
-      {"purposeSettlement", &record.purpose_settlement},
-      {"summary", &record.summary},
-  };
-  for (const auto& [key, text] : when_not_blank) {
-    if (!is_blank(*text)) out[key] = *text;
-  }
-  if (!record.stdout_text.empty()) out["stdout"] = record.stdout_text;
-  if (!record.error.empty()) out["error"] = record.error;
-  if (record.architecture_settled) out["architectureSettled"] = true;
+  result.body.update(records::to_json_value(run_members(record)));
   return result;
 }
 

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "support/text.h"
 #include "terminal/command_intent.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
@@ -18,7 +22,231 @@ namespace quorvex::turn {
 
 namespace {
 
+using records::Presence;
 using tools::ToolKind;
+
+// What a research face shows of the call's arguments: its question and query texts as given, then the
+// texts of its lists of queries.
+struct ResearchFaceArguments {
+  std::optional<std::string> question;
+  std::optional<std::string> query;
+  std::vector<std::string> queries;
+  std::vector<std::string> codebase_understanding_queries;
+};
+
+// The texts of a list, as given; nothing for any other value.
+records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.clear();
+  if (!value.is_array()) return {};
+  for (const Json& element : value) {
+    if (element.is_string()) out.push_back(element.get_ref<const std::string&>());
+  }
+  return {};
+}
+
+const records::RecordDescription<ResearchFaceArguments>& describe(records::Tag<ResearchFaceArguments>) {
+  using R = ResearchFaceArguments;
+  static const auto description =
+      records::RecordDescription<R>("ResearchFaceArguments")
+          .field("question", &R::question, Presence::kDefaulted, tools::read_text_or_none)
+          .field("query", &R::query, Presence::kDefaulted, tools::read_text_or_none)
+          .field("queries", &R::queries, Presence::kDefaulted, read_texts_of_list)
+          .field("codebase_understanding_queries", &R::codebase_understanding_queries, Presence::kDefaulted,
+                 read_texts_of_list);
+  return description;
+}
+
+// What a terminal face shows of the call's arguments.
+struct TerminalFaceArguments {
+  std::string command;
+};
+
+const records::RecordDescription<TerminalFaceArguments>& describe(records::Tag<TerminalFaceArguments>) {
+  using R = TerminalFaceArguments;
+  static const auto description = records::RecordDescription<R>("TerminalFaceArguments")
+                                      .field("command", &R::command, Presence::kDefaulted,
+                                             tools::read_trimmed_text_or_empty);
+  return description;
+}
+
+// What an MCP face shows of the call's arguments.
+struct McpFaceArguments {
+  std::string server;
+  std::string server_name;
+  std::string tool;
+};
+
+const records::RecordDescription<McpFaceArguments>& describe(records::Tag<McpFaceArguments>) {
+  using R = McpFaceArguments;
+  static const auto description =
+      records::RecordDescription<R>("McpFaceArguments")
+          .field("server", &R::server, Presence::kDefaulted, tools::read_trimmed_text_or_empty)
+          .field("serverName", &R::server_name, Presence::kDefaulted, tools::read_trimmed_text_or_empty)
+          .field("tool", &R::tool, Presence::kDefaulted, tools::read_trimmed_text_or_empty);
+  return description;
+}
+
+// The call's arguments as `T`; arguments that are not an object give an empty `T`.
+template <class T>
+T face_arguments(const Json& arguments) {
+  return tools::read_tool_input<T>(arguments).value_or(T{});
+}
+
+struct ResearchObservation {
+  std::string kind;
+  Json progress;
+  std::vector<Json> jobs;
+  std::uint64_t wait_budget_seconds = 0;
+  std::string wait_hint;
+};
+
+const records::RecordDescription<ResearchObservation>& describe(records::Tag<ResearchObservation>) {
+  using R = ResearchObservation;
+  static const auto description = records::RecordDescription<R>("ResearchObservation")
+                                      .required("kind", &R::kind)
+                                      .required("progress", &R::progress)
+                                      .required("jobs", &R::jobs)
+                                      .required("waitBudgetSeconds", &R::wait_budget_seconds)
+                                      .required("waitHint", &R::wait_hint);
+  return description;
+}
+
+struct TerminalObservation {
+  std::string terminal_intent;
+  std::string command;
+  std::string terminal_status;
+};
+
+const records::RecordDescription<TerminalObservation>& describe(records::Tag<TerminalObservation>) {
+  using R = TerminalObservation;
+  static const auto description = records::RecordDescription<R>("TerminalObservation")
+                                      .required("terminalIntent", &R::terminal_intent)
+                                      .required("command", &R::command)
+                                      .required("terminalStatus", &R::terminal_status);
+  return description;
+}
+
+struct McpObservation {
+  std::string server;
+  std::string server_name;
+  std::string mcp_mode;
+  std::string tool;
+};
+
+const records::RecordDescription<McpObservation>& describe(records::Tag<McpObservation>) {
+  using R = McpObservation;
+  static const auto description = records::RecordDescription<R>("McpObservation")
+                                      .required("server", &R::server)
+                                      .required("serverName", &R::server_name)
+                                      .required("mcpMode", &R::mcp_mode)
+                                      .required("tool", &R::tool);
+  return description;
+}
+
+struct EditFlightObservation {
+  Json mutation_flight;
+};
+
+const records::RecordDescription<EditFlightObservation>& describe(records::Tag<EditFlightObservation>) {
+  using R = EditFlightObservation;
+  static const auto description =
+      records::RecordDescription<R>("EditFlightObservation").required("mutationFlight", &R::mutation_flight);
+  return description;
+}
+
+// The files of an edit flight face.
+struct EditFlightFiles {
+  Json files = Json::array();
+};
+
+const records::RecordDescription<EditFlightFiles>& describe(records::Tag<EditFlightFiles>) {
+  using R = EditFlightFiles;
+  static const auto description =
+      records::RecordDescription<R>("EditFlightFiles").defaulted("files", &R::files, Json::array());
+  return description;
+}
+
+// The face's metadata: the call's ids and wire kind, which start flag the stream set, the stream index
+// and, for a file-edit call, the ids of its edit flight.
+struct ToolCallFaceMetadata {
+  std::string transport_provider_tool_call_id;
+  std::string provider_tool_call_id;
+  std::string wire_kind;
+  std::optional<std::string> transport_tool_name;
+  bool streamed_semantic_tool_start = false;
+  bool streamed_tool_start = false;
+  std::optional<Json> stream_index;
+  std::optional<bool> micro_mutation;
+  std::optional<bool> workspace_runtime;
+  std::optional<bool> planned_mutation_flow;
+  std::optional<std::string> ui_invocation_id;
+  std::optional<std::string> mutation_flight_id;
+};
+
+const records::RecordDescription<ToolCallFaceMetadata>& describe(records::Tag<ToolCallFaceMetadata>) {
+  using R = ToolCallFaceMetadata;
+  static const auto description = records::RecordDescription<R>("ToolCallFaceMetadata")
+                                      .required("transportProviderToolCallId", &R::transport_provider_tool_call_id)
+                                      .required("providerToolCallId", &R::provider_tool_call_id)
+                                      .required("wireKind", &R::wire_kind)
+                                      .optional("transportToolName", &R::transport_tool_name)
+                                      .omit_when_absent()
+                                      .defaulted("streamedSemanticToolStart", &R::streamed_semantic_tool_start)
+                                      .omit_when_empty()
+                                      .defaulted("streamedToolStart", &R::streamed_tool_start)
+                                      .omit_when_empty()
+                                      .optional("streamIndex", &R::stream_index)
+                                      .omit_when_absent()
+                                      .optional("microMutation", &R::micro_mutation)
+                                      .omit_when_absent()
+                                      .optional("workspaceRuntime", &R::workspace_runtime)
+                                      .omit_when_absent()
+                                      .optional("plannedMutationFlow", &R::planned_mutation_flow)
+                                      .omit_when_absent()
+                                      .optional("uiInvocationId", &R::ui_invocation_id)
+                                      .omit_when_absent()
+                                      .optional("mutationFlightId", &R::mutation_flight_id)
+                                      .omit_when_absent();
+  return description;
+}
+
+struct ToolCallFace {
+  std::string id;
+  std::string type = "tool";
+  std::string kind = "tool";
+  std::string wire_kind;
+  std::string role = "assistant";
+  std::string name;
+  std::string status = "running";
+  Json args;
+  std::string label;
+  Json files = Json::array();
+  bool announce = true;
+  ToolCallFaceMetadata metadata;
+  std::optional<Json> observation;
+};
+
+const records::RecordDescription<ToolCallFace>& describe(records::Tag<ToolCallFace>) {
+  using R = ToolCallFace;
+  static const auto description = records::RecordDescription<R>("ToolCallFace")
+                                      .required("id", &R::id)
+                                      .required("type", &R::type)
+                                      .required("kind", &R::kind)
+                                      .required("wireKind", &R::wire_kind)
+                                      .required("role", &R::role)
+                                      .required("name", &R::name)
+                                      .required("status", &R::status)
+                                      .required("args", &R::args)
+                                      .required("label", &R::label)
+                                      .required("files", &R::files)
+                                      .required("announce", &R::announce)
+                                      .required("metadata", &R::metadata)
+                                      .optional("observation", &R::observation)
+                                      .omit_when_absent();
+  return description;
+}
 
 bool is_file_edit_tool(ToolKind kind, std::string_view name) {
   return kind == ToolKind::Edit || name == "files_create_new" || name == "files_make_edits" ||
@@ -59,59 +287,74 @@ std::string research_wait_hint(ToolKind kind, std::uint64_t seconds) {
          std::to_string(rest);
 }
 
-void push_query(std::vector<std::string>& queries, std::unordered_set<std::string>& seen, const Json* value) {
-  if (value != nullptr && value->is_string()) {
-    push_unique_ignoring_case(queries, seen, value->get_ref<const std::string&>());
-  }
-}
-
-// "question", "query", then the texts of "queries" and of "codebase_understanding_queries".
-std::vector<std::string> research_queries(const Json& arguments) {
+// The question, the query, then the texts of the queries and of the codebase understanding queries,
+// each once whatever its case.
+std::vector<std::string> research_queries(const ResearchFaceArguments& arguments) {
   std::vector<std::string> queries;
-  if (!arguments.is_object()) return queries;
   std::unordered_set<std::string> seen;
-  for (std::string_view key : {"question", "query"}) {
-    if (const auto it = arguments.find(key); it != arguments.end()) push_query(queries, seen, &*it);
+  for (const std::optional<std::string>* text : {&arguments.question, &arguments.query}) {
+    if (*text) push_unique_ignoring_case(queries, seen, **text);
   }
-  for (std::string_view key : {"queries", "codebase_understanding_queries"}) {
-    const auto it = arguments.find(key);
-    if (it == arguments.end() || !it->is_array()) continue;
-    for (const Json& element : *it) push_query(queries, seen, &element);
+  for (const std::vector<std::string>* list : {&arguments.queries, &arguments.codebase_understanding_queries}) {
+    for (const std::string& text : *list) push_unique_ignoring_case(queries, seen, text);
   }
   return queries;
 }
 
-Json research_observation(ToolKind kind, std::string_view call_id, const std::vector<std::string>& queries) {
-  std::vector<Json> jobs = tools::face_query_jobs_json(queries, std::string(call_id));
-  const std::uint64_t budget = research_wait_budget_seconds(kind);
-  Json observation = Json::object();
-  observation["kind"] = std::string(research_tool_name(kind));
-  observation["progress"] = tools::face_question_progress_json(jobs);
-  observation["jobs"] = std::move(jobs);
-  observation["waitBudgetSeconds"] = budget;
-  observation["waitHint"] = research_wait_hint(kind, budget);
+ResearchObservation research_observation(ToolKind kind, std::string_view call_id,
+                                         const std::vector<std::string>& queries) {
+  ResearchObservation observation;
+  observation.kind = std::string(research_tool_name(kind));
+  observation.jobs = tools::face_query_jobs_json(queries, std::string(call_id));
+  observation.progress = tools::face_question_progress_json(observation.jobs);
+  observation.wait_budget_seconds = research_wait_budget_seconds(kind);
+  observation.wait_hint = research_wait_hint(kind, observation.wait_budget_seconds);
   return observation;
 }
 
-Json terminal_observation(const Json& arguments) {
-  std::string command = string_member(arguments, "command");
-  Json observation = Json::object();
-  observation["terminalIntent"] =
-      command.empty() ? std::string()
-                      : std::string(terminal::intent_text(terminal::classify_terminal_intent(command)));
-  observation["command"] = std::move(command);
-  observation["terminalStatus"] = "running";
+TerminalObservation terminal_observation(const TerminalFaceArguments& arguments) {
+  TerminalObservation observation;
+  observation.terminal_intent =
+      arguments.command.empty()
+          ? std::string()
+          : std::string(terminal::intent_text(terminal::classify_terminal_intent(arguments.command)));
+  observation.command = arguments.command;
+  observation.terminal_status = "running";
   return observation;
 }
 
-Json mcp_observation(const Json& arguments) {
-  std::string tool = string_member(arguments, "tool");
-  Json observation = Json::object();
-  observation["server"] = string_member(arguments, "server");
-  observation["serverName"] = string_member(arguments, "serverName");
-  observation["mcpMode"] = tool.empty() || ascii_lower(tool) == "discover" ? "discover" : "call";
-  observation["tool"] = std::move(tool);
+McpObservation mcp_observation(const McpFaceArguments& arguments) {
+  McpObservation observation;
+  observation.server = arguments.server;
+  observation.server_name = arguments.server_name;
+  observation.mcp_mode =
+      arguments.tool.empty() || ascii_lower(arguments.tool) == "discover" ? "discover" : "call";
+  observation.tool = arguments.tool;
   return observation;
+}
+
+ToolCallFaceMetadata face_metadata(std::string_view call_id, std::string_view transport_name,
+                                   std::string_view tool_name, std::string_view wire_kind,
+                                   const std::optional<Json>& stream_index, bool file_edit) {
+  ToolCallFaceMetadata metadata;
+  metadata.transport_provider_tool_call_id = std::string(call_id);
+  metadata.provider_tool_call_id = std::string(call_id);
+  metadata.wire_kind = std::string(wire_kind);
+  if (transport_name != tool_name) {
+    metadata.transport_tool_name = std::string(transport_name);
+    metadata.streamed_semantic_tool_start = true;
+  } else {
+    metadata.streamed_tool_start = true;
+  }
+  metadata.stream_index = stream_index;
+  if (file_edit) {
+    metadata.micro_mutation = true;
+    metadata.workspace_runtime = true;
+    metadata.planned_mutation_flow = tool_name == "files_make_edits";
+    metadata.ui_invocation_id = "mutation-invocation-" + std::string(call_id);
+    metadata.mutation_flight_id = std::string(call_id);
+  }
+  return metadata;
 }
 
 }  // namespace
@@ -124,65 +367,35 @@ Json paint_tool_call_face(std::string_view call_id, std::string_view transport_n
   const std::string_view wire_kind = tools::wire_kind(kind);
   const bool file_edit = is_file_edit_tool(kind, tool_name);
 
-  Json flight;
+  ToolCallFace face;
+  face.id = std::string(call_id);
+  face.wire_kind = std::string(wire_kind);
+  face.name = std::string(tool_name);
+  face.args = summarize_face_args(arguments);
+  face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit);
   if (file_edit) {
     const std::vector<std::string> paths = tools::collect_face_paths(arguments);
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
-    flight = tools::paint_edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths,
-                                          "running", 0, streamed_bytes);
-  }
-
-  Json metadata = Json::object();
-  metadata["transportProviderToolCallId"] = std::string(call_id);
-  metadata["providerToolCallId"] = std::string(call_id);
-  metadata["wireKind"] = std::string(wire_kind);
-  if (transport_name != tool_name) {
-    metadata["transportToolName"] = std::string(transport_name);
-    metadata["streamedSemanticToolStart"] = true;
-  } else {
-    metadata["streamedToolStart"] = true;
-  }
-  if (stream_index) metadata["streamIndex"] = *stream_index;
-  if (file_edit) {
-    metadata["microMutation"] = true;
-    metadata["workspaceRuntime"] = true;
-    metadata["plannedMutationFlow"] = tool_name == "files_make_edits";
-    metadata["uiInvocationId"] = "mutation-invocation-" + std::string(call_id);
-    metadata["mutationFlightId"] = std::string(call_id);
-  }
-
-  std::string label;
-  std::optional<Json> observation;
-  if (file_edit) {
-    const bool pure_create = flight["createCount"].get<std::uint64_t>() > 0 && flight["editCount"] == 0;
-    label = pure_create ? "Creating" : "Applying changes";
-    observation = Json{{"mutationFlight", flight}};
+    Json flight = tools::paint_edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths,
+                                                "running", 0, streamed_bytes);
+    face.label = creates ? "Creating" : "Applying changes";
+    face.files = records::read_from_value<EditFlightFiles>(flight).value_or(EditFlightFiles{}).files;
+    face.observation = records::to_json_value(EditFlightObservation{std::move(flight)});
   } else if (is_research_kind(kind)) {
-    const std::vector<std::string> queries = research_queries(arguments);
-    label = tools::tool_face_progress_label(kind, queries.size());
-    observation = research_observation(kind, call_id, queries);
+    const std::vector<std::string> queries = research_queries(face_arguments<ResearchFaceArguments>(arguments));
+    face.label = tools::tool_face_progress_label(kind, queries.size());
+    face.observation = records::to_json_value(research_observation(kind, call_id, queries));
   } else {
-    label = tools::tool_face_progress_label(kind, 0);
-    if (kind == ToolKind::Terminal) observation = terminal_observation(arguments);
-    if (kind == ToolKind::Mcp) observation = mcp_observation(arguments);
+    face.label = tools::tool_face_progress_label(kind, 0);
+    if (kind == ToolKind::Terminal) {
+      face.observation = records::to_json_value(terminal_observation(face_arguments<TerminalFaceArguments>(arguments)));
+    }
+    if (kind == ToolKind::Mcp) {
+      face.observation = records::to_json_value(mcp_observation(face_arguments<McpFaceArguments>(arguments)));
+    }
   }
-
-  Json face = Json::object();
-  face["id"] = std::string(call_id);
-  face["type"] = "tool";
-  face["kind"] = "tool";
-  face["wireKind"] = std::string(wire_kind);
-  face["role"] = "assistant";
-  face["name"] = std::string(tool_name);
-  face["status"] = "running";
-  face["args"] = summarize_face_args(arguments);
-  face["label"] = std::move(label);
-  face["files"] = file_edit ? flight["files"] : Json::array();
-  face["announce"] = true;
-  face["metadata"] = std::move(metadata);
-  if (observation) face["observation"] = std::move(*observation);
-  return face;
+  return records::to_json_value(face);
 }
 
 }  // namespace quorvex::turn

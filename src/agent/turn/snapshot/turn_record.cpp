@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "brain/stored_event_feed.h"
+#include "records/description.h"
 #include "records/member_readers.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "support/time.h"
-#include "agent/turn/snapshot/model_call_trace.h"
+#include "agent/turn/snapshot/snake_case_usage.h"
 #include "agent/turn/world/turn_ids.h"
 
 namespace quorvex::turn {
@@ -60,94 +62,244 @@ bool written_by_proxy(const Json& message) {
   return message.is_object() && message.contains(actor) && message.at(actor) == "roduzazed";
 }
 
-}  // namespace
+// The metadata of the user message of a stored turn: what the model got instead of the user's text,
+// and the marks of a message the Roduzazed wrote for the user.
+struct UserMessageMetadata {
+  std::optional<std::string> model_content;
+  std::optional<bool> via_roduzazed;
+  std::optional<bool> human_proxy;
+  std::optional<std::string> actor;
 
-Json snapshot_user_metadata(const TurnSnapshotState& state) {
-  Json metadata = Json::object();
+  bool empty() const { return !model_content && !via_roduzazed && !human_proxy && !actor; }
+};
+
+const records::RecordDescription<UserMessageMetadata>& describe(records::Tag<UserMessageMetadata>) {
+  using R = UserMessageMetadata;
+  static const auto description = records::RecordDescription<R>("UserMessageMetadata")
+                                      .optional("modelContent", &R::model_content)
+                                      .omit_when_absent()
+                                      .optional("viaRoduzazed", &R::via_roduzazed)
+                                      .omit_when_absent()
+                                      .optional("humanProxy", &R::human_proxy)
+                                      .omit_when_absent()
+                                      .optional("actor", &R::actor)
+                                      .omit_when_absent();
+  return description;
+}
+
+// What the last assistant message of a turn says of the finished turn.
+struct ClosingMessageMetadata {
+  std::string feed_lane = "durable";
+  bool streaming = false;
+  bool pending = false;
+  std::string model;
+  std::string turn_completed_at;
+  SnakeCaseUsage usage;
+};
+
+const records::RecordDescription<ClosingMessageMetadata>& describe(records::Tag<ClosingMessageMetadata>) {
+  using R = ClosingMessageMetadata;
+  static const auto description = records::RecordDescription<R>("ClosingMessageMetadata")
+                                      .required("feedLane", &R::feed_lane)
+                                      .required("streaming", &R::streaming)
+                                      .required("pending", &R::pending)
+                                      .required("model", &R::model)
+                                      .required("turnCompletedAt", &R::turn_completed_at)
+                                      .required("usage", &R::usage);
+  return description;
+}
+
+// The user's "message" event of a stored turn.
+struct UserMessageEvent {
+  std::string id;
+  std::string type = "message";
+  std::string role = "user";
+  std::string content;
+  std::string created_at;
+  std::optional<Json> images;
+  std::optional<UserMessageMetadata> metadata;
+};
+
+const records::RecordDescription<UserMessageEvent>& describe(records::Tag<UserMessageEvent>) {
+  using R = UserMessageEvent;
+  static const auto description = records::RecordDescription<R>("UserMessageEvent")
+                                      .required("id", &R::id)
+                                      .required("type", &R::type)
+                                      .required("role", &R::role)
+                                      .required("content", &R::content)
+                                      .required("createdAt", &R::created_at)
+                                      .optional("images", &R::images)
+                                      .omit_when_absent()
+                                      .optional("metadata", &R::metadata)
+                                      .omit_when_absent();
+  return description;
+}
+
+// The "message" event of an assistant round that spoke: its reasoning, and for the last round that spoke,
+// the closing metadata.
+struct AssistantMessageEvent {
+  std::string id;
+  std::string type = "message";
+  std::string role = "assistant";
+  std::string content;
+  std::string created_at;
+  std::optional<std::string> reasoning;
+  std::optional<ClosingMessageMetadata> metadata;
+};
+
+const records::RecordDescription<AssistantMessageEvent>& describe(records::Tag<AssistantMessageEvent>) {
+  using R = AssistantMessageEvent;
+  static const auto description = records::RecordDescription<R>("AssistantMessageEvent")
+                                      .required("id", &R::id)
+                                      .required("type", &R::type)
+                                      .required("role", &R::role)
+                                      .required("content", &R::content)
+                                      .required("createdAt", &R::created_at)
+                                      .optional("reasoning", &R::reasoning)
+                                      .omit_when_absent()
+                                      .optional("metadata", &R::metadata)
+                                      .omit_when_absent();
+  return description;
+}
+
+// The usage of a stored turn under its camel-case names.
+struct TurnTokenUsage {
+  std::uint32_t prompt = 0;
+  std::uint32_t completion = 0;
+  std::uint32_t total = 0;
+  std::uint32_t cached = 0;
+  std::uint32_t fresh_prompt = 0;
+  double cost = 0.0;  // null when not finite
+};
+
+const records::RecordDescription<TurnTokenUsage>& describe(records::Tag<TurnTokenUsage>) {
+  using R = TurnTokenUsage;
+  static const auto description = records::RecordDescription<R>("TurnTokenUsage")
+                                      .required("prompt", &R::prompt)
+                                      .required("completion", &R::completion)
+                                      .required("total", &R::total)
+                                      .required("cached", &R::cached)
+                                      .required("freshPrompt", &R::fresh_prompt)
+                                      .required("cost", &R::cost);
+  return description;
+}
+
+// The user message of a stored turn; its metadata is null when it has none.
+struct StoredUserMessage {
+  std::string id;
+  std::string content;
+  std::optional<UserMessageMetadata> metadata;
+  std::string created_at;
+  std::optional<Json> images;
+};
+
+const records::RecordDescription<StoredUserMessage>& describe(records::Tag<StoredUserMessage>) {
+  using R = StoredUserMessage;
+  static const auto description = records::RecordDescription<R>("StoredUserMessage")
+                                      .required("id", &R::id)
+                                      .required("content", &R::content)
+                                      .optional("metadata", &R::metadata)
+                                      .required("createdAt", &R::created_at)
+                                      .optional("images", &R::images)
+                                      .omit_when_absent();
+  return description;
+}
+
+// The stored turn a finished turn leaves. Its writer is written by hand, not by the records engine, so
+// that the events and the model-call traces (which hold every request body) move into the stored turn
+// rather than being copied.
+struct TurnRecord {
+  std::string id;
+  StoredUserMessage user_message;
+  std::string started_at;
+  std::string completed_at;
+  std::string model;
+  std::uint32_t tool_count = 0;
+  TurnTokenUsage token_usage;
+  std::vector<Json> raw_events;
+  std::vector<Json> model_call_traces;
+};
+
+Json write_turn_record(TurnRecord&& record) {
+  return Json{{"id", std::move(record.id)},
+              {"userMessage", records::to_json_value(record.user_message)},
+              {"startedAt", std::move(record.started_at)},
+              {"completedAt", std::move(record.completed_at)},
+              {"model", std::move(record.model)},
+              {"toolCount", record.tool_count},
+              {"tokenUsage", records::to_json_value(record.token_usage)},
+              {"rawEvents", Json(std::move(record.raw_events))},
+              {"modelCallTraces", Json(std::move(record.model_call_traces))}};
+}
+
+UserMessageMetadata user_message_metadata(const TurnSnapshotState& state) {
+  UserMessageMetadata metadata;
   if (state.model_content) {
-    const std::string content = trimmed(*state.model_content);
-    if (!content.empty() && content != trim_white_space(state.user_text)) metadata["modelContent"] = content;
+    std::string content = trimmed(*state.model_content);
+    if (!content.empty() && content != trim_white_space(state.user_text)) metadata.model_content = std::move(content);
   }
   if (state.origin == records::TurnOrigin::kOrchestrator) {
-    metadata["viaRoduzazed"] = true;
-    metadata["humanProxy"] = true;
-    metadata["actor"] = "roduzazed";
+    metadata.via_roduzazed = true;
+    metadata.human_proxy = true;
+    metadata.actor = "roduzazed";
   }
   return metadata;
 }
+}  // namespace
+
+Json snapshot_user_metadata(const TurnSnapshotState& state) {
+  return records::to_json_value(user_message_metadata(state));
+}
 
 Json snapshot_turn_record(TurnSnapshotState& state) {
-  const Json user_metadata = snapshot_user_metadata(state);
-  Json raw_events = Json::array();
+  UserMessageMetadata user_metadata = user_message_metadata(state);
+  std::optional<UserMessageMetadata> metadata;
+  if (!user_metadata.empty()) metadata = std::move(user_metadata);
 
-  Json user_event = Json{{"id", user_event_id(state.turn_id)},
-                         {"type", "message"},
-                         {"role", "user"},
-                         {"content", state.user_text},
-                         {"createdAt", state.started_at}};
-  if (state.images) user_event["images"] = *state.images;
-  if (!user_metadata.empty()) user_event["metadata"] = user_metadata;
-  raw_events.push_back(std::move(user_event));
+  TurnRecord record;
+  record.id = state.turn_id;
+  record.started_at = state.started_at;
+  record.completed_at = now_rfc3339();
+  record.model = state.model;
+  record.tool_count = state.tool_count;
+  record.raw_events.push_back(records::to_json_value(UserMessageEvent{
+      user_event_id(state.turn_id), "message", "user", state.user_text, state.started_at, state.images, metadata}));
 
   std::size_t last_spoken = state.segments.size();
   for (std::size_t i = 0; i < state.segments.size(); ++i) {
     if (!state.segments[i].content.empty()) last_spoken = i;
   }
-  const std::string completed_at = now_rfc3339();
   const llm::LlmUsage& usage = state.usage;
-  Json snake_usage = snake_case_usage_json(usage);
-  snake_usage["fresh_prompt_tokens"] = fresh_prompt_tokens(usage);
+  SnakeCaseUsage snake_usage = snake_case_usage(usage);
+  snake_usage.fresh_prompt_tokens = fresh_prompt_tokens(usage);
 
   std::uint32_t round = 1;
   for (std::size_t i = 0; i < state.segments.size(); ++i) {
     const AssistantSegment& segment = state.segments[i];
     if (!segment.content.empty()) {
-      Json event = Json{{"id", mint_assistant_live_id("", state.turn_id, round)},
-                        {"type", "message"},
-                        {"role", "assistant"},
-                        {"content", segment.content},
-                        {"createdAt", state.started_at}};
-      if (!segment.reasoning.empty()) event["reasoning"] = segment.reasoning;
+      AssistantMessageEvent event;
+      event.id = mint_assistant_live_id("", state.turn_id, round);
+      event.content = segment.content;
+      event.created_at = state.started_at;
+      if (!segment.reasoning.empty()) event.reasoning = segment.reasoning;
       if (i == last_spoken) {
-        event["metadata"] = Json{{"feedLane", "durable"},
-                                 {"streaming", false},
-                                 {"pending", false},
-                                 {"model", state.model},
-                                 {"turnCompletedAt", completed_at},
-                                 {"usage", snake_usage}};
+        event.metadata = ClosingMessageMetadata{"durable", false, false, state.model, record.completed_at, snake_usage};
       }
-      raw_events.push_back(std::move(event));
+      record.raw_events.push_back(records::to_json_value(event));
     }
     for (const Json& tool_event : segment.tool_events) {
       for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at))
-        raw_events.push_back(std::move(item));
+        record.raw_events.push_back(std::move(item));
     }
     if (round < std::numeric_limits<std::uint32_t>::max()) ++round;
   }
 
-  Json token_usage = Json{{"prompt", usage.prompt_tokens},
-                          {"completion", usage.completion_tokens},
-                          {"total", usage.total_tokens},
-                          {"cached", usage.cached_tokens},
-                          {"freshPrompt", fresh_prompt_tokens(usage)},
-                          {"cost", finite_number(usage.cost)}};
-  Json user_message = Json{{"id", user_event_id(state.turn_id)},
-                           {"content", state.user_text},
-                           {"metadata", user_metadata.empty() ? Json(nullptr) : user_metadata},
-                           {"createdAt", state.started_at}};
-  if (state.images) user_message["images"] = *state.images;
-
-  Json record = Json::object();
-  record["id"] = state.turn_id;
-  record["userMessage"] = std::move(user_message);
-  record["startedAt"] = state.started_at;
-  record["completedAt"] = completed_at;
-  record["model"] = state.model;
-  record["toolCount"] = state.tool_count;
-  record["tokenUsage"] = std::move(token_usage);
-  record["rawEvents"] = std::move(raw_events);
-  record["modelCallTraces"] = Json(std::exchange(state.model_call_traces, {}));
-  return record;
+  record.token_usage = TurnTokenUsage{usage.prompt_tokens, usage.completion_tokens, usage.total_tokens,
+                                      usage.cached_tokens,  fresh_prompt_tokens(usage), usage.cost};
+  record.user_message =
+      StoredUserMessage{user_event_id(state.turn_id), state.user_text, std::move(metadata), state.started_at, state.images};
+  record.model_call_traces = std::exchange(state.model_call_traces, {});
+  return write_turn_record(std::move(record));
 }
 
 StoredTurn read_stored_turn(const Json& turn) {

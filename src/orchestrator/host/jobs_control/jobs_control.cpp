@@ -57,7 +57,7 @@ void kill_job_host_turns(const JobsControl& control, const std::set<std::string>
                          Json target) {
   Json targets = Json::array();
   targets.push_back(std::move(target));
-  turn::emit_host_turn_kill_to_windows(control.windows, windows, std::vector<std::string>(1, job_id), targets);
+  tools::emit_host_turn_kill_to_windows(control.windows, windows, std::vector<std::string>(1, job_id), targets);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ runtime::Task<std::uint32_t> cancel_orchestrator_jobs(const JobsControl& control
   std::vector<std::string> ids;
   for (const JobCancelTarget& target : targets) ids.push_back(target.job_id);
   // A job whose gate is cancelled can end at once and unbind its window: the kill's windows are named first.
-  const std::set<std::string> windows = turn::job_kill_windows(control.windows, ids);
+  const std::set<std::string> windows = tools::job_kill_windows(control.windows, ids);
   for (const JobCancelTarget& target : targets) orchestrator::table::cancel_job_gate(controller.gates, target.job_id);
   if (control.peer_cancelled) {
     for (const JobCancelTarget& target : targets) {
@@ -84,7 +84,7 @@ runtime::Task<std::uint32_t> cancel_orchestrator_jobs(const JobsControl& control
   for (const JobCancelTarget& target : targets) {
     kill_targets.push_back(kill_target_json(target.job_id, target.thread_id, target.run_owner, kCancelReason));
   }
-  turn::emit_host_turn_kill_to_windows(control.windows, windows, ids, kill_targets);
+  tools::emit_host_turn_kill_to_windows(control.windows, windows, ids, kill_targets);
 
   std::uint32_t processed = 0;
   for (const JobCancelTarget& target : targets) {
@@ -169,7 +169,7 @@ runtime::Task<Result<std::uint32_t>> pause_orchestrator_job(const JobsControl& c
     run_owner = job.run_owner;
   }
   // A job that pauses ends its run and unbinds its window: the kill's window is named first.
-  const std::set<std::string> windows = turn::job_kill_windows(control.windows, std::vector<std::string>(1, id));
+  const std::set<std::string> windows = tools::job_kill_windows(control.windows, std::vector<std::string>(1, id));
   switch (orchestrator::table::pause_job_gate(controller.gates, id)) {
     case 3:
       co_return Err("Roduzazed job is already stopping.");

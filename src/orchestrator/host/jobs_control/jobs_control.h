@@ -26,7 +26,7 @@ inline constexpr const char* kPausedByYouSummary = "Paused by you.";
 
 struct JobsControl {
   orchestrator::table::ControllerContext context;
-  turn::HostTurnWindows windows;  // the host-turn kill and the jobs' window bindings
+  tools::HostTurnWindows windows;  // the host-turn kill and the jobs' window bindings
   const ports::AppPaths& paths;   // where the jobs' pause seals lie
   runtime::Runtime& runtime;
   // Told of each cancelled job that a peer runs ("tolvaris_peer"): job id and thread; none: nobody.

@@ -61,5 +61,24 @@ TEST(MiseTrace, BothFormsShareTheHead) {
   EXPECT_EQ(failed["response"], (Json{{"model", "local/mise"}, {"error", "mise proof-of-life timeout"}, {"content", ""}}));
 }
 
+
+// The whole text of both forms, byte for byte but for the end time (now) and the prompt's messages.
+TEST(MiseTrace, WholeTracesKeepTheirText) {
+  MiseCallRecord call = plain_call();
+  call.tools = Json::array({Json{{"type", "function"}}});
+  llm::LlmUsage usage;
+  usage.prompt_tokens = 3;
+  Json finished = build_mise_trace_finished(call, "{}", usage);
+  Json failed = build_mise_trace_failed(call, "boom");
+  const char* texts[] = {"{\"actor\":\"mise\",\"content\":\"{}\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"model\":\"local/mise\",\"tool_calls\":[{\"function\":{\"arguments\":\"{}\",\"name\":\"agent_mise_en_place\"},\"type\":\"function\"}],\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"prompt_tokens\":3,\"total_tokens\":0}},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}", "{\"actor\":\"mise\",\"content\":\"\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"error\":\"boom\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"error\":\"boom\",\"model\":\"local/mise\"},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}"};
+  int i = 0;
+  for (Json* trace : {&finished, &failed}) {
+    trace->erase("endedAt");
+    (*trace)["requestBody"].erase("messages");
+    EXPECT_EQ(*to_json_text(*trace), texts[i]) << i;
+    ++i;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn

@@ -168,5 +168,53 @@ TEST(TerminalToolResults, BlockedDecisionInputNamesTheAttempt) {
   }
 }
 
+
+// The whole text of a finished run's observation, byte for byte.
+TEST(TerminalToolResults, WholeObservationsKeepTheirText) {
+  TerminalToolResult bare = run_record();
+  TerminalToolResult full = run_record();
+  full.terminal_intent = "verify";
+  full.result_classification = "condensed";
+  full.followup_fix_command = "npm ci";
+  full.purpose_settlement = "settled";
+  full.summary = " all green ";
+  full.detected_urls = {"http://127.0.0.1:3000/", "http://127.0.0.1:3001/"};
+  full.stdin_policy = "closed";
+  full.spawn_modality = "pty";
+  full.stdout_text = "ok\n";
+  full.stderr_text = "warn\n";
+  const TerminalToolResult* records[] = {&bare, &full};
+  const char* texts[] = {"{\"command\":\"npm test\",\"detectedUrls\":[],\"followupFixCommand\":\"\",\"kind\":\"terminal.run\",\"purposeAnswer\":\"\",\"purposeSettlement\":\"\",\"resultClassification\":\"\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"\",\"stdinPolicy\":\"\",\"terminalIntent\":\"\",\"terminalStatus\":\"completed\"}", "{\"command\":\"npm test\",\"detectedUrls\":[\"http://127.0.0.1:3000/\",\"http://127.0.0.1:3001/\"],\"followupFixCommand\":\"npm ci\",\"kind\":\"terminal.run\",\"purposeAnswer\":\" all green \",\"purposeSettlement\":\"settled\",\"resultClassification\":\"condensed\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"pty\",\"stderr\":\"warn\\n\",\"stdinPolicy\":\"closed\",\"stdout\":\"ok\\n\",\"summary\":\" all green \",\"terminalIntent\":\"verify\",\"terminalStatus\":\"completed\"}"};
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(*to_json_text(build_terminal_receipt_fields(*records[i])), texts[i]) << i;
+}
+
+
+// The whole text of a run's result with every member set, byte for byte.
+TEST(TerminalToolResultJson, AFullResultKeepsItsText) {
+  TerminalToolResult record = run_record();
+  record.terminal_reason = "exited";
+  record.cwd = "/w";
+  record.detected_urls = {"http://127.0.0.1:5173/"};
+  record.inspect_seats = {"src/a.ts"};
+  record.stdin_policy = "closed";
+  record.spawn_modality = "pty";
+  record.run_app_build_status = "built";
+  record.terminal_intent = "verify";
+  record.stderr_text = "warn";
+  record.live = true;
+  record.emitted_command = "npm  test";
+  record.pid = 42u;
+  record.exit_code = 0;
+  record.receipt_text = "ran";
+  record.result_classification = "condensed";
+  record.followup_fix_command = "npm ci";
+  record.purpose_settlement = "Sought: tests";
+  record.summary = "green";
+  record.stdout_text = "ok";
+  record.error = "late";
+  record.architecture_settled = true;
+  EXPECT_EQ(*to_json_text(run_result_json(record)), "{\"architectureSettled\":true,\"command\":\"npm test\",\"cwd\":\"/w\",\"detectedUrls\":[\"http://127.0.0.1:5173/\"],\"emittedArguments\":{\"command\":\"npm test\"},\"emittedCommand\":\"npm  test\",\"error\":\"late\",\"exitCode\":0,\"followupFixCommand\":\"npm ci\",\"id\":\"call_1\",\"inspectSeats\":[\"src/a.ts\"],\"live\":true,\"name\":\"terminal.run\",\"pid\":42,\"purposeSettlement\":\"Sought: tests\",\"receiptText\":\"ran\",\"resultClassification\":\"condensed\",\"runAppBuildStatus\":\"built\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"pty\",\"stderr\":\"warn\",\"stdinPolicy\":\"closed\",\"stdout\":\"ok\",\"summary\":\"green\",\"terminalIntent\":\"verify\",\"terminalReason\":\"exited\",\"terminalStatus\":\"completed\",\"transportToolCallId\":\"call_1\",\"wireKind\":\"terminal\"}");
+}
+
 }  // namespace
 }  // namespace quorvex::tools

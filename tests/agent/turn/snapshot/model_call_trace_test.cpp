@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quorvex::turn {
 namespace {
 
@@ -107,6 +109,23 @@ TEST(TracesHaveError, OnlyNonBlankErrorTextsCount) {
     const Json traces = Json::parse(c.traces);
     EXPECT_EQ(traces_have_error(std::vector<Json>(traces.begin(), traces.end())), c.has_error) << c.traces;
   }
+}
+
+
+// The whole text of both traces, byte for byte but for the end time, which is now.
+TEST(ReplyTrace, WholeTracesKeepTheirText) {
+  llm::StreamedCompletion reply;
+  reply.content = "done";
+  reply.finish_reason = "stop";
+  reply.request_body = Json{{"model", "m"}};
+  reply.usage = llm::LlmUsage{1, 2, 3, 0, std::numeric_limits<double>::infinity()};
+  Json run = snapshot_turn_run(reply, 1, 3, {"workspace_query"}, "m", "not a time");
+  run.erase("endedAt");
+  EXPECT_EQ(*to_json_text(run), "{\"actor\":\"coding\",\"availableTools\":[\"workspace_query\"],\"content\":\"done\",\"durationMs\":0,\"finishReason\":\"stop\",\"iteration\":1,\"messageCount\":3,\"rawFinishReason\":\"\",\"rawRequestBody\":{\"model\":\"m\"},\"reasoning\":\"\",\"response\":{\"assistantChars\":4,\"content\":\"done\",\"finishReason\":\"stop\",\"hadToolCalls\":false,\"messageToUserForChat\":\"done\",\"model\":\"m\",\"reasoning\":\"\",\"toolCalls\":[],\"usage\":{\"cached_tokens\":0,\"completion_tokens\":2,\"cost\":null,\"prompt_tokens\":1,\"total_tokens\":3}},\"startedAt\":\"not a time\"}");
+
+  Json failed = snapshot_turn_outcome(2, 5, {}, "m", "not a time", " stopped ", Json());
+  failed.erase("endedAt");
+  EXPECT_EQ(*to_json_text(failed), "{\"actor\":\"coding\",\"availableTools\":[],\"content\":\"\",\"durationMs\":0,\"error\":\" stopped \",\"finishReason\":null,\"iteration\":2,\"messageCount\":5,\"requestBody\":null,\"response\":{\"content\":\"\",\"error\":\" stopped \",\"hadToolCalls\":false,\"model\":\"m\",\"toolCalls\":[]},\"startedAt\":\"not a time\",\"wakeDiagnostic\":{\"leftMachine\":false,\"phase\":\"failed\",\"reason\":\"stopped\",\"stopKind\":\"user_stop\"}}");
 }
 
 }  // namespace

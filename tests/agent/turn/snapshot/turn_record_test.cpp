@@ -182,5 +182,27 @@ TEST(TurnStatusMetadata, StatusStoppedAndError) {
   EXPECT_EQ(done, Json::parse(R"({"status":"turn_complete"})"));
 }
 
+
+// The whole text of stored turns, byte for byte but for the completion time, which is now.
+TEST(TurnRecord, WholeRecordsKeepTheirText) {
+  TurnSnapshotState plain = three_round_state();
+  TurnSnapshotState driven = three_round_state();
+  driven.origin = records::TurnOrigin::kOrchestrator;
+  driven.model_content = " Fix the bug in a.rs ";
+  driven.images = Json::array({"data:image/png;base64,AAAA"});
+  driven.usage.cost = std::numeric_limits<double>::quiet_NaN();
+  driven.segments[2].content = "Also.";
+  TurnSnapshotState* states[] = {&plain, &driven};
+  const char* texts[] = {"{\"id\":\"turn-1\",\"model\":\"model-x\",\"modelCallTraces\":[{\"actor\":\"coding\"},{\"actor\":\"side\"}],\"rawEvents\":[{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"role\":\"user\",\"type\":\"message\"},{\"content\":\"Looking.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"assistant_turn-1\",\"reasoning\":\"plan\",\"role\":\"assistant\",\"type\":\"message\"},{\"content\":\"Done.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:2:assistant\",\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":120,\"completion_tokens\":20,\"cost\":0.5,\"fresh_prompt_tokens\":0,\"prompt_tokens\":100,\"total_tokens\":120}},\"role\":\"assistant\",\"type\":\"message\"},{\"id\":\"call-1\",\"name\":\"workspace_query\",\"type\":\"tool_call\"}],\"startedAt\":\"2026-12-18T10:00:00Z\",\"tokenUsage\":{\"cached\":120,\"completion\":20,\"cost\":0.5,\"freshPrompt\":0,\"prompt\":100,\"total\":120},\"toolCount\":1,\"userMessage\":{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"metadata\":null}}", "{\"id\":\"turn-1\",\"model\":\"model-x\",\"modelCallTraces\":[{\"actor\":\"coding\"},{\"actor\":\"side\"}],\"rawEvents\":[{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"images\":[\"data:image/png;base64,AAAA\"],\"metadata\":{\"actor\":\"roduzazed\",\"humanProxy\":true,\"modelContent\":\"Fix the bug in a.rs\",\"viaRoduzazed\":true},\"role\":\"user\",\"type\":\"message\"},{\"content\":\"Looking.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"assistant_turn-1\",\"reasoning\":\"plan\",\"role\":\"assistant\",\"type\":\"message\"},{\"content\":\"Done.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:2:assistant\",\"role\":\"assistant\",\"type\":\"message\"},{\"id\":\"call-1\",\"name\":\"workspace_query\",\"type\":\"tool_call\"},{\"content\":\"Also.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:3:assistant\",\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":120,\"completion_tokens\":20,\"cost\":null,\"fresh_prompt_tokens\":0,\"prompt_tokens\":100,\"total_tokens\":120}},\"role\":\"assistant\",\"type\":\"message\"}],\"startedAt\":\"2026-12-18T10:00:00Z\",\"tokenUsage\":{\"cached\":120,\"completion\":20,\"cost\":null,\"freshPrompt\":0,\"prompt\":100,\"total\":120},\"toolCount\":1,\"userMessage\":{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"images\":[\"data:image/png;base64,AAAA\"],\"metadata\":{\"actor\":\"roduzazed\",\"humanProxy\":true,\"modelContent\":\"Fix the bug in a.rs\",\"viaRoduzazed\":true}}}"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    Json record = snapshot_turn_record(*states[i]);
+    record.erase("completedAt");
+    for (Json& event : record["rawEvents"]) {
+      if (event.contains("metadata") && event["metadata"].is_object()) event["metadata"].erase("turnCompletedAt");
+    }
+    EXPECT_EQ(*to_json_text(record), texts[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::turn

@@ -52,7 +52,7 @@ class JobsControlTest : public ::testing::Test {
 
   JobsControl control(std::chrono::milliseconds pause_deadline = std::chrono::milliseconds(45000)) {
     orchestrator::table::ControllerContext context{controller, windows, nullptr, nullptr, &windows, nullptr};
-    return JobsControl{context, turn::HostTurnWindows{windows, windows, dispatch}, home.app_paths(), runtime, {},
+    return JobsControl{context, tools::HostTurnWindows{windows, windows, dispatch}, home.app_paths(), runtime, {},
                        pause_deadline};
   }
   orchestrator::table::ControllerContext context() { return {controller, windows, nullptr, nullptr, &windows, nullptr}; }

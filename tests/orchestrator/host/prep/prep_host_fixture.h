@@ -27,7 +27,7 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
       : tasks_(runtime_, "prep-test"),
         dispatch_(turn::new_host_turn_dispatch()),
         services_(std::make_shared<OrchestratorHostServices>(OrchestratorHostServices{
-            runtime_, tasks_, turn::HostTurnWindows{*events_, *windows_, dispatch_}, *lanes_, nullptr,
+            runtime_, tasks_, tools::HostTurnWindows{*events_, *windows_, dispatch_}, *lanes_, nullptr,
             home_.app_paths(), settings_, nullptr, starter_,
             turn_services(), nullptr})),
         backend_(services_) {}

@@ -56,7 +56,7 @@ class WakeTurnTest : public ::testing::Test, public wake_testing::WakeProviderFi
     windows_->open = {"main"};
     registry::bind_job_window(dispatch_.routing(), "job-1", "main");
     services_ = std::shared_ptr<const host::OrchestratorHostServices>(new host::OrchestratorHostServices{
-        runtime_, tasks_, turn::HostTurnWindows{*windows_, *windows_, dispatch_}, *lanes_, stores_, paths_,
+        runtime_, tasks_, tools::HostTurnWindows{*windows_, *windows_, dispatch_}, *lanes_, stores_, paths_,
         settings_, controller_, starter_, turn_services()});
     session_.coding_thread_id = "thread-1";
     settings_for_job_ = settings();
