@@ -24,13 +24,6 @@ inline constexpr std::string_view kCodebaseResearchNeedsQuestion = "research.cod
 inline constexpr std::size_t kMaxResearchQueries = 6;
 inline constexpr std::size_t kMaxResearchPaths = 8;
 
-// The questions of a call: the trimmed "question", the texts of "codebase_understanding_queries"
-// and of "queries", and the trimmed "query", blank ones dropped, later repeats in ASCII lower case
-// dropped.
-std::vector<std::string> parse_codebase_research_args(const Json& arguments);
-// Those questions joined with a blank line.
-std::string codebase_research_question_text(const Json& arguments);
-
 // The head with wireKind "workspace_research", "queries", then "query" (the first) when there is
 // one, "content" when not empty, "error" when given.
 ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
