@@ -3,6 +3,7 @@
 #include "brain/tool_result_summaries.h"
 #include "support/text.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/whiteboard/whiteboard_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -16,23 +17,22 @@ Result<Json> parse_whiteboard_scenes(const Json& arguments) {
 }
 
 ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outcome) {
-  ToolResult result = tool_result_head(call, "whiteboard");
-  if (outcome.title) {
-    std::string title = trimmed(*outcome.title);
-    if (!title.empty()) result.body["title"] = std::move(title);
-  }
-  if (outcome.scene_count > 0) result.body["sceneCount"] = outcome.scene_count;
+  WhiteboardResultBody body;
+  if (outcome.title) body.title = trimmed(*outcome.title);
+  if (outcome.scene_count > 0) body.scene_count = static_cast<std::int64_t>(outcome.scene_count);
   if (outcome.scenes && outcome.scenes->is_array()) {
-    Json summaries = Json::array();
+    std::vector<Json> summaries;
     std::size_t position = 0;
     for (const Json& scene : *outcome.scenes) {
       if (auto summary = brain::summarize_whiteboard_scene(position, scene)) summaries.push_back(std::move(*summary));
       ++position;
     }
-    if (!summaries.empty()) result.body["scenes"] = std::move(summaries);
+    if (!summaries.empty()) body.scenes = std::move(summaries);
   }
-  if (!outcome.content.empty()) result.body["content"] = outcome.content;
-  if (outcome.error) result.body["error"] = *outcome.error;
+  body.content = outcome.content;
+  body.error = outcome.error;
+  ToolResult result = tool_result_head(call, "whiteboard");
+  result.body = whiteboard_result_body_json(body);
   return result;
 }
 
