@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/tools/codebase_research/workspace_research_side_calls.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/research_result/research_result.h"
@@ -27,11 +28,21 @@ ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std:
   return research_tool_result(call, ResearchResult{"workspace_research", queries, std::string(content), error});
 }
 
+const records::RecordDescription<ResearchSearchArguments>& describe(records::Tag<ResearchSearchArguments>) {
+  using R = ResearchSearchArguments;
+  static const auto description = records::RecordDescription<R>("ResearchSearchArguments")
+                                      .optional("query", &R::query)
+                                      .omit_when_absent()
+                                      .optional("queries", &R::queries)
+                                      .omit_when_absent();
+  return description;
+}
+
 Json research_search_arguments(const std::vector<std::string>& queries) {
-  Json arguments = Json::object();
-  if (!queries.empty()) arguments["query"] = queries.front();
-  if (queries.size() >= 2) arguments["queries"] = queries;
-  return arguments;
+  ResearchSearchArguments arguments;
+  if (!queries.empty()) arguments.query = queries.front();
+  if (queries.size() >= 2) arguments.queries = queries;
+  return records::to_json_value(arguments);
 }
 
 runtime::Task<Result<CodebaseResearchOutcome>> run_codebase_research(std::string question, std::string folder_tree,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "agent/tools/shared/research_side_call/research_side_call.h"
+#include "records/description.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -31,6 +32,11 @@ ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std:
 
 // The arguments of the research's workspace search: {"query": the first}, and "queries" (all of
 // them) when there are two or more.
+struct ResearchSearchArguments {
+  std::optional<std::string> query;
+  std::optional<std::vector<std::string>> queries;
+};
+const records::RecordDescription<ResearchSearchArguments>& describe(records::Tag<ResearchSearchArguments>);
 Json research_search_arguments(const std::vector<std::string>& queries);
 
 // Runs one workspace tool ("workspace_query" or "workspace_read_files") with the arguments and
