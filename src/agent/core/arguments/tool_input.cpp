@@ -13,6 +13,14 @@ records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string&
   return {};
 }
 
+records::ReadStatus read_text_or_none(records::Deserializer& from, std::optional<std::string>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.reset();
+  if (value.is_string()) out = std::move(value.get_ref<std::string&>());
+  return {};
+}
+
 records::ReadStatus read_trimmed_text_or_empty(records::Deserializer& from, std::string& out) {
   if (records::ReadStatus status = read_text_or_empty(from, out); !status.ok()) return status;
   out = std::string(trim_white_space(out));

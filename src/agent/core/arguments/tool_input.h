@@ -2,7 +2,9 @@
 // Reading a tool's arguments as its input record (a record with the record engine's description),
 // and the loose field readers tools use where their arguments were always taken as they came.
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "records/deserializer.h"
 #include "records/record_json.h"
@@ -19,9 +21,19 @@ Result<T> read_tool_input(const Json& arguments) {
   return records::read_from_value<T>(arguments);
 }
 
+// The same for a tool whose arguments are never refused: arguments that are not an object (or, never
+// with fields read loosely, fail to read) give the empty record.
+template <class T>
+T read_tool_input_or_empty(const Json& arguments) {
+  Result<T> read = read_tool_input<T>(arguments);
+  return read.ok() ? std::move(read).value() : T{};
+}
+
 // A field read as its text when it is one and as empty otherwise: it never fails.
 records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string& out);
 // The same, the text trimmed of white space at both ends.
 records::ReadStatus read_trimmed_text_or_empty(records::Deserializer& from, std::string& out);
+// A field read as its text when it is one and as none otherwise: it never fails.
+records::ReadStatus read_text_or_none(records::Deserializer& from, std::optional<std::string>& out);
 
 }  // namespace quorvex::tools

@@ -9,17 +9,6 @@
 #include "support/text.h"
 
 namespace quorvex::tools {
-namespace {
-
-// The record read from the arguments; arguments that are not an object give the empty record.
-template <class T>
-T read_loosely(const Json& arguments) {
-  Result<T> read = read_tool_input<T>(arguments);
-  return read.ok() ? std::move(read).value() : T{};
-}
-
-}  // namespace
-
 const records::RecordDescription<CodebaseResearchInput>& describe(records::Tag<CodebaseResearchInput>) {
   using R = CodebaseResearchInput;
   using records::Presence;
@@ -44,8 +33,8 @@ const records::RecordDescription<CodebaseResearchSpellings>& describe(records::T
 }
 
 CodebaseResearchInput read_codebase_research_input(const Json& arguments) {
-  CodebaseResearchInput input = read_loosely<CodebaseResearchInput>(arguments);
-  input.spellings = read_loosely<CodebaseResearchSpellings>(arguments);
+  CodebaseResearchInput input = read_tool_input_or_empty<CodebaseResearchInput>(arguments);
+  input.spellings = read_tool_input_or_empty<CodebaseResearchSpellings>(arguments);
   return input;
 }
 

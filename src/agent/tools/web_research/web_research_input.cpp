@@ -9,17 +9,6 @@
 #include "records/json_schema.h"
 
 namespace quorvex::tools {
-namespace {
-
-// The record read from the arguments; arguments that are not an object give the empty record.
-template <class T>
-T read_loosely(const Json& arguments) {
-  Result<T> read = read_tool_input<T>(arguments);
-  return read.ok() ? std::move(read).value() : T{};
-}
-
-}  // namespace
-
 const records::RecordDescription<WebResearchInput>& describe(records::Tag<WebResearchInput>) {
   using R = WebResearchInput;
   using records::Presence;
@@ -46,8 +35,8 @@ const records::RecordDescription<LoneWebLookup>& describe(records::Tag<LoneWebLo
 }
 
 WebResearchInput read_web_research_input(const Json& arguments) {
-  WebResearchInput input = read_loosely<WebResearchInput>(arguments);
-  input.query = read_loosely<LoneWebLookup>(arguments).query;
+  WebResearchInput input = read_tool_input_or_empty<WebResearchInput>(arguments);
+  input.query = read_tool_input_or_empty<LoneWebLookup>(arguments).query;
   return input;
 }
 

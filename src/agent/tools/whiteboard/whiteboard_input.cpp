@@ -19,13 +19,6 @@ std::string scene_error(std::size_t number, std::string_view what) {
   return "user.explain_with_whiteboard scene " + std::to_string(number) + std::string(what);
 }
 
-// The record read from the arguments; arguments that are not an object give the empty record.
-template <class T>
-T read_loosely(const Json& arguments) {
-  Result<T> read = read_tool_input<T>(arguments);
-  return read.ok() ? std::move(read).value() : T{};
-}
-
 records::ReadStatus read_order(records::Deserializer& from, std::optional<SceneOrder>& out) {
   Json value;
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
@@ -142,8 +135,8 @@ const records::RecordDescription<WhiteboardTitle>& describe(records::Tag<Whitebo
 }
 
 WhiteboardInput read_whiteboard_input(const Json& arguments) {
-  WhiteboardInput input = read_loosely<WhiteboardInput>(arguments);
-  input.title = read_loosely<WhiteboardTitle>(arguments).title;
+  WhiteboardInput input = read_tool_input_or_empty<WhiteboardInput>(arguments);
+  input.title = read_tool_input_or_empty<WhiteboardTitle>(arguments).title;
   return input;
 }
 

@@ -25,14 +25,6 @@ records::ReadStatus read_any_list(records::Deserializer& from, std::optional<std
   return {};
 }
 
-records::ReadStatus read_text_or_none(records::Deserializer& from, std::optional<std::string>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.reset();
-  if (value.is_string()) out = std::move(value.get_ref<std::string&>());
-  return {};
-}
-
 }  // namespace
 
 const records::RecordDescription<WhiteboardResultBody>& describe(records::Tag<WhiteboardResultBody>) {
@@ -54,8 +46,7 @@ const records::RecordDescription<WhiteboardResultBody>& describe(records::Tag<Wh
 }
 
 WhiteboardResultBody read_whiteboard_result_body(const Json& result) {
-  Result<WhiteboardResultBody> read = read_tool_input<WhiteboardResultBody>(result);
-  return read.ok() ? std::move(read).value() : WhiteboardResultBody{};
+  return read_tool_input_or_empty<WhiteboardResultBody>(result);
 }
 
 Json whiteboard_result_body_json(const WhiteboardResultBody& body) { return records::to_json_value(body); }
