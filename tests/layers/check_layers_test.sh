@@ -151,8 +151,7 @@ src/CMakeLists.txt: base is declared twice
 src/base/low.cpp:1: base may not include top (#include "top/door.h")
 EOF
 
-# A tool's folder includes only agent/tools/shared/ and the layers below, besides
-# the pairs listed as still doing so.
+# A tool's folder includes only agent/tools/shared/ and the layers below.
 tree tool_folders <<'EOF'
 quorvex_library(agent/core)
 quorvex_library(agent/tools/shared DEPS agent/core)
@@ -165,10 +164,10 @@ file agent/tools/shared/seat.h agent/core/call.h
 file agent/tools/lists/list.h agent/tools/shared/seat.h
 file agent/tools/edit/edit.cpp agent/tools/edit/edit.h agent/tools/lists/list.h agent/core/call.h
 file agent/tools/ask/ask.cpp agent/tools/lists/list.h agent/tools/edit/edit.h agent/tools/shared/seat.h
-printf '# listed\nedit -> lists\n' >"$root/src/agent/tools/cross_tool_includes.txt"
 expect 1 <<'EOF'
 src/agent/tools/ask/ask.cpp:1: the tool agent/tools/ask may not include the tool agent/tools/lists (#include "agent/tools/lists/list.h")
 src/agent/tools/ask/ask.cpp:2: the tool agent/tools/ask may not include the tool agent/tools/edit (#include "agent/tools/edit/edit.h")
+src/agent/tools/edit/edit.cpp:2: the tool agent/tools/edit may not include the tool agent/tools/lists (#include "agent/tools/lists/list.h")
 EOF
 
 if [ "$failures" -gt 0 ]; then

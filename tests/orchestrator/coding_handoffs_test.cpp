@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 namespace {

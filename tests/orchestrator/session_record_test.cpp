@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 #include "orchestrator/read_error.h"
 
 namespace quorvex::orchestrator {

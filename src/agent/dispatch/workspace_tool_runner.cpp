@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 
 namespace quorvex::dispatch {
 namespace {

@@ -8,7 +8,7 @@
 #include "commands/core/service_context.h"
 #include "lanes/chat_lane_host.h"
 #include "shell/app.h"
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_snapshot_cache.h"
 #include "workspace/tool_path_resolution.h"

@@ -5,7 +5,7 @@
 
 #include "orchestrator/driver/coding_turn_readers.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 

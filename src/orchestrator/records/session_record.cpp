@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 #include "records/record_json.h"
 #include "support/text.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "agent/dispatch/dispatch_round_fixture.h"
-#include "agent/tools/receipts/tool_message_text.h"
+#include "agent/receipts/tool_message_text.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_result.h"
 #include "agent/core/tool_wire_text.h"

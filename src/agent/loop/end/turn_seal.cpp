@@ -7,7 +7,7 @@
 #include "lanes/live_generations.h"
 #include "support/text.h"
 #include "support/time.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/tools/edit/written_paths.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/outcome/stopped_turn_outcome.h"

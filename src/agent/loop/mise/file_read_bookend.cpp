@@ -13,8 +13,9 @@
 #include "llm/provider_settings.h"
 #include "support/text.h"
 #include "agent/core/round/tool_round_output.h"
-#include "agent/tools/current_versions/round_seating.h"
-#include "agent/tools/current_versions/round_file_seats.h"
+#include "agent/tools/shared/current_versions/round_seating.h"
+#include "agent/tools/desktop_tool_executor.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/core/round/tool_repeat_tracker.h"
 #include "agent/turn/rounds/tool_call_json_forms.h"
 #include "agent/turn/rounds/tool_round_messages.h"
@@ -106,7 +107,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
     const tools::WorkspaceToolServices services{host.paths, *host.index_locks, *host.concern_snapshots,
                                                 host.policies.get()};
     std::optional<Json> deposit;
-    tools::wire::emit_inspect_seats(tools::wire::InspectContext{services, *host.lanes, chat_id}, results, deposit,
+    tools::wire::emit_inspect_seats(tools::wire::InspectContext{tools::workspace_paths_read(services), *host.lanes, chat_id}, results, deposit,
                                     std::nullopt, false);
     return std::move(results);
   };

@@ -6,7 +6,7 @@
 #include "agent/loop/mise/mise_side_call.h"
 #include "agent/loop/wake/context_seating.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/prompt/design_stance.h"
 #include "workspace/index_lookups.h"

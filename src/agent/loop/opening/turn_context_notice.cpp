@@ -2,7 +2,7 @@
 // the turn has begun.
 #include "agent/loop/opening/turn_opening.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 
 namespace quorvex::host_turn {
 

@@ -6,12 +6,13 @@
 
 #include "agent/loop/mise/mise_side_call.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_folding.h"
 #include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/terminal/terminal_stamp.h"
-#include "agent/tools/current_versions/round_seating.h"
-#include "agent/tools/current_versions/seat_expiry.h"
+#include "agent/tools/shared/current_versions/round_seating.h"
+#include "agent/tools/desktop_tool_executor.h"
+#include "agent/tools/shared/current_versions/seat_expiry.h"
 #include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "agent/turn/context/stopped_turn_versions.h"
 #include "agent/turn/rounds/file_reseating.h"
@@ -43,7 +44,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
       const tools::WorkspaceToolServices workspace{services.tools.paths, *services.tools.index_locks,
                                                    *services.tools.concern_snapshots, services.tools.policies.get()};
       tools::wire::emit_inspect_seats(
-          tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.launch.thread_id}, round.results,
+          tools::wire::InspectContext{tools::workspace_paths_read(workspace), *services.tools.lanes, state.args.launch.thread_id}, round.results,
           state.run.current_versions, merged, window_mode);
     };
     co_await services.tools.runtime.run_blocking(std::move(seat));

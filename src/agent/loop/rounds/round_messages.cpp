@@ -4,9 +4,9 @@
 
 #include "agent/loop/rounds/after_round.h"
 #include "agent/side_calls/reasoning_condense.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/round_file_seats.h"
-#include "agent/tools/receipts/receipt_lines.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
+#include "agent/receipts/receipt_lines.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 

@@ -12,7 +12,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/turn/outcome/host_turn_llm_overlay.h"
-#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/terminal/terminal_board.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/context/current_versions_seat.h"

@@ -23,7 +23,7 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/tools/edit/edit_flight_face.h"
 
 namespace quorvex::tools {

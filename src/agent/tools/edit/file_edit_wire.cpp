@@ -8,7 +8,7 @@
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/current_versions/current_versions_entry.h"
+#include "agent/tools/shared/current_versions/current_versions_entry.h"
 #include "agent/tools/edit/file_edit_record.h"
 #include "agent/tools/edit/tool_result_texts.h"
 

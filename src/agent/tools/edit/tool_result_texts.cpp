@@ -7,8 +7,8 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
-#include "agent/tools/change_summary/text_fragment_lists.h"
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/text_fragment_lists.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"
 
 namespace quorvex::tools {

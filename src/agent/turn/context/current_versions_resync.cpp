@@ -6,8 +6,8 @@
 #include "paths/path_forms.h"
 #include "support/json.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "workspace/index_lookups.h"
 #include "workspace/tool_path_resolution.h"
 

@@ -4,10 +4,11 @@
 
 #include "support/json.h"
 #include "support/text.h"
-#include "agent/tools/current_versions/current_versions_reading.h"
-#include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/desktop_tool_executor.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_folding.h"
 
 namespace quorvex::turn {
 void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
@@ -16,7 +17,7 @@ void fold_round_into_current_versions(const tools::WorkspaceToolServices& servic
   const std::vector<std::string> changed = tools::mutation_changed_paths(results);
   if (state.deposit && tools::round_created_or_edited(results)) tools::age_current_versions_entries(*state.deposit);
   if (state.deposit) {
-    tools::seal_inspected_paths(services, lanes, chat_id, *state.deposit, state.touched_paths);
+    tools::seal_inspected_paths(tools::workspace_paths_read(services), lanes, chat_id, *state.deposit, state.touched_paths);
     tools::deposit_deferred_blocks(*state.deposit, results);
   }
   if (state.deposit) {
@@ -34,7 +35,7 @@ void fold_round_into_current_versions(const tools::WorkspaceToolServices& servic
 void finish_turn_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
                                   const std::string& chat_id, TurnCurrentVersions& state) {
   if (!state.deposit) return;
-  tools::seal_inspected_paths(services, lanes, chat_id, *state.deposit, state.touched_paths);
+  tools::seal_inspected_paths(tools::workspace_paths_read(services), lanes, chat_id, *state.deposit, state.touched_paths);
   tools::keep_current_versions_paths(*state.deposit, state.touched_paths);
 }
 

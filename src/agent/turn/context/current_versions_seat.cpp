@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "support/text.h"
-#include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/turn/context/turn_tail.h"
 
 namespace quorvex::turn {

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "support/text.h"
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/turn/outcome/stopped_turn_outcome.h"
 
 namespace quorvex::turn {
@@ -26,7 +27,7 @@ void seal_versions_on_stop(const tools::WorkspaceToolServices& services, lanes::
                            const std::string& chat_id, std::optional<Json>& deposit,
                            const std::vector<std::string>& paths_to_seal, std::vector<tools::PathNote>& notes,
                            std::vector<tools::PathNote>& later_notes) {
-  if (deposit) tools::seal_inspected_paths(services, lanes, chat_id, *deposit, paths_to_seal);
+  if (deposit) tools::seal_inspected_paths(tools::workspace_paths_read(services), lanes, chat_id, *deposit, paths_to_seal);
   append_unique_path_notes(notes, std::exchange(later_notes, {}));
 }
 

@@ -6,7 +6,7 @@
 #include "agent/feed/face_lists.h"
 #include "support/text.h"
 #include "agent/tools/shared/lists/json_list_readers.h"
-#include "agent/tools/salvage/json_salvage.h"
+#include "agent/tools/shared/salvage/json_salvage.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
 #include "agent/turn/faces/tool_call_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "brain/prompt_budget.h"
-#include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/turn/prompt/previous_turns.h"
 #include "agent/turn/prompt/stored_turn_readers.h"
 #include "agent/turn/context/current_versions_seat.h"

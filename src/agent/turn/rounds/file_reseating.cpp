@@ -7,11 +7,11 @@
 
 #include "paths/path_forms.h"
 #include "support/text.h"
-#include "agent/tools/change_summary/change_summary.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/receipts/receipt_lines.h"
-#include "agent/tools/reseating/reseat_results.h"
+#include "agent/receipts/receipt_lines.h"
+#include "agent/receipts/reseating/reseat_results.h"
 
 namespace quorvex::turn {
 

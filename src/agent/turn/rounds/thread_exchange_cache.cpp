@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "support/text.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "workspace/index_lookups.h"
 
 namespace quorvex::turn {

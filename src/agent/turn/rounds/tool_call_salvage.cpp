@@ -5,7 +5,7 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/tools/salvage/json_salvage.h"
+#include "agent/tools/shared/salvage/json_salvage.h"
 
 namespace quorvex::turn {
 

@@ -10,8 +10,8 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/skills/loaded_skills.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/receipts/receipt_summary.h"
-#include "agent/tools/receipts/tool_result_labels.h"
+#include "agent/receipts/receipt_summary.h"
+#include "agent/receipts/tool_result_labels.h"
 
 namespace quorvex::turn {
 

@@ -14,8 +14,8 @@
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/receipts/tool_message_text.h"
-#include "agent/tools/receipts/receipt_line.h"
+#include "agent/receipts/tool_message_text.h"
+#include "agent/receipts/receipt_line.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 
 namespace quorvex::turn {

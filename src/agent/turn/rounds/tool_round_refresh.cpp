@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "support/text.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
-#include "agent/tools/current_versions/seat_expiry.h"
-#include "agent/tools/receipts/tool_result_labels.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seat_expiry.h"
+#include "agent/receipts/tool_result_labels.h"
 #include "agent/turn/context/stopped_turn_versions.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/file_reseating.h"

@@ -8,7 +8,7 @@
 #include "lanes/lane_reads.h"
 #include "support/text.h"
 #include "agent/core/house_tool_seating_host.h"
-#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/catalogue/provider_tools.h"
 #include "agent/core/window_terminal_hosts.h"
 #include "agent/turn/outcome/host_turn_llm_overlay.h"

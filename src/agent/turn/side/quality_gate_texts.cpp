@@ -5,7 +5,7 @@
 
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
-#include "agent/tools/salvage/json_salvage.h"
+#include "agent/tools/shared/salvage/json_salvage.h"
 #include "agent/turn/context/context_seats.h"
 
 namespace quorvex::turn {

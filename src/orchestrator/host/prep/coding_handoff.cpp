@@ -6,7 +6,8 @@
 #include <system_error>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/edit/mutation_context.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/shared/lists/json_array_pickers.h"
@@ -108,7 +109,7 @@ Result<CurrentVersionsHandoff> carry_current_versions_handoff(const Orchestrator
 
   if (!combined.empty()) {
     if (!host.index_locks) return Err(std::string(kNoIndexLocks));
-    auto inspected = tools::inspect_current_versions(workspace_tool_services(host), services.lanes,
+    auto inspected = tools::inspect_current_versions(tools::workspace_paths_read(workspace_tool_services(host)), services.lanes,
                                                      trimmed(thread_id), combined, coverage);
     if (!inspected.ok()) return Err(inspected.error());
     handoff.inspections = std::move(inspected->blocks);

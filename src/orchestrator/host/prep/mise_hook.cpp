@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/skills/roduzazed_skills.h"
 #include "orchestrator/host/host_reach.h"
 #include "paths/brain_paths.h"
@@ -155,7 +156,7 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> 
     auto job = [&services, host, thread, paths = outcome.schema_paths]() -> Result<tools::SealedBodies> {
       try {
         if (!host.index_locks) return Err(std::string(kNoIndexLocks));
-        return tools::seal_inspected_bodies(workspace_tool_services(host), services.lanes, thread, paths,
+        return tools::seal_inspected_bodies(tools::workspace_paths_read(workspace_tool_services(host)), services.lanes, thread, paths,
                                             std::nullopt);
       } catch (const std::exception& failure) {
         return Err(std::string(failure.what()));

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/scaffold_preparation.h"
 #include "support/text.h"

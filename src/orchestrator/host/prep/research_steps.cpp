@@ -16,7 +16,7 @@
 #include "agent/tools/web_research/web_research_summary.h"
 #include "agent/tools/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_texts.h"
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "llm/research_llm_settings.h"
 #include "orchestrator/host/host_reach.h"
 #include "support/text.h"

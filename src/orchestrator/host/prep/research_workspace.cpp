@@ -10,7 +10,8 @@
 #include <exception>
 #include <utility>
 
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/repo_search.h"
@@ -133,7 +134,7 @@ runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<
       try {
         const tools::AgentToolHost host = host::agent_tool_host(*services);
         if (!host.index_locks) return {};
-        auto sealed = tools::seal_inspected_bodies(host::workspace_tool_services(host), services->lanes, thread,
+        auto sealed = tools::seal_inspected_bodies(tools::workspace_paths_read(host::workspace_tool_services(host)), services->lanes, thread,
                                                    nominated, std::nullopt);
         if (!sealed.ok()) return {};
         return std::move(sealed->blocks);

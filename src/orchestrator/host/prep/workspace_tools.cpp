@@ -7,7 +7,8 @@
 
 #include "agent/tools/codebase_research/codebase_research.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
-#include "agent/tools/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/shared/lists/json_array_pickers.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/coding_handoff.h"
@@ -70,7 +71,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
     auto work = [services, thread_id, paths, coverage]() -> Result<WorkspaceToolOutcome> {
       const tools::AgentToolHost host = host::agent_tool_host(*services);
       if (!host.index_locks) return Err(std::string(host::kNoIndexLocks));
-      auto sealed = tools::seal_inspected_bodies(host::workspace_tool_services(host), services->lanes,
+      auto sealed = tools::seal_inspected_bodies(tools::workspace_paths_read(host::workspace_tool_services(host)), services->lanes,
                                                  trimmed(thread_id), paths, coverage);
       if (!sealed.ok()) return Err(sealed.error());
       WorkspaceToolOutcome outcome;

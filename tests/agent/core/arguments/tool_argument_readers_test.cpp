@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/receipts/tool_result_checks.h"
+#include "agent/receipts/tool_result_checks.h"
 
 namespace quorvex::tools {
 namespace {

@@ -19,7 +19,7 @@
 #include "agent/tools/shared/research_side_call/research_side_call_fixture.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "workspace/workspace_index_locks.h"
 
 namespace quorvex::tools {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/receipts/receipt_wire_arguments.h"
+#include "agent/receipts/receipt_wire_arguments.h"
 
 namespace quorvex::tools {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "paths/brain_paths.h"
-#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/shared/file_reading/reading_records.h"
 #include "workspace_tool_fixture.h"
 

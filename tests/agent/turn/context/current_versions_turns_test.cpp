@@ -12,9 +12,10 @@
 #include "agent/core/tool_result.h"
 #include "brain/thread_create.h"
 #include "paths/brain_paths.h"
-#include "agent/tools/current_versions/current_versions_reading.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
 #include "agent/turn/context/current_versions_rounds.h"
 #include "agent/turn/context/current_versions_seat.h"
@@ -34,7 +35,7 @@ class CurrentVersionsTurns : public tools::WorkspaceToolTest {
   // A deposit holding the files as the workspace read seals them now.
   Json sealed(const Paths& paths) {
     Json deposit = tools::empty_current_versions();
-    tools::seal_inspected_paths(services(), lanes_, "chat-1", deposit, paths);
+    tools::seal_inspected_paths(tools::workspace_paths_read(services()), lanes_, "chat-1", deposit, paths);
     return deposit;
   }
   lanes::ChatLaneHost& lanes() { return lanes_; }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 
 namespace quorvex::turn {
 namespace {

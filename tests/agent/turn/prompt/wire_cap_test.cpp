@@ -14,9 +14,9 @@
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
 #include "brain/prompt_budget.h"
-#include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/turn/prompt/token_estimate.h"
 #include "llm/message_wire_text.h"
 

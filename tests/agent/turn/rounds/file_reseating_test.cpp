@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 
 namespace quorvex::turn {
 namespace {

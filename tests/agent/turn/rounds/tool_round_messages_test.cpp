@@ -4,7 +4,7 @@
 
 #include "support/text.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 
 namespace quorvex::turn {
 namespace {

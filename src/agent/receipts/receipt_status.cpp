@@ -1,0 +1,96 @@
+#include "agent/receipts/receipt_status.h"
+
+#include <array>
+#include <string_view>
+
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/receipts/tool_result_checks.h"
+#include "agent/receipts/tool_result_labels.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+constexpr std::size_t kBrowserTargetChars = 40;
+constexpr std::size_t kInspectedPairChars = 48;
+constexpr std::size_t kInspectedUrlChars = 80;
+
+struct FixedBrowserLine {
+  std::string_view action;
+  std::string_view line;
+};
+constexpr std::array<FixedBrowserLine, 10> kFixedBrowserLines = {{
+    {"scroll", "\u2713 Browser scroll"},
+    {"wait", "\u2713 Browser wait"},
+    {"go_back", "\u2713 Browser back"},
+    {"go_forward", "\u2713 Browser forward"},
+    {"screenshot", "\u2713 Browser screenshot"},
+    {"snapshot", "\u2713 Browser controls reminted."},
+    {"read_url", "\u2713 Read browser page"},
+    {"page_text", "\u2713 Read browser page"},
+    {"read_page_text", "\u2713 Read browser page"},
+    {"release_working_tab", "\u2713 Released browser tab"},
+}};
+
+bool is_false(const Json& result, std::string_view key) {
+  if (!result.is_object()) return false;
+  const auto found = result.find(key);
+  return found != result.end() && found->is_boolean() && !found->get<bool>();
+}
+
+std::string targeted(std::string_view verb, const std::string& target, std::string_view bare) {
+  if (target.empty()) return std::string(bare);
+  return std::string(verb) + truncate_chars(target, kBrowserTargetChars);
+}
+
+std::string inspected_line(const Json& result, const std::string& url) {
+  const std::string requested = json_string_field_or_empty(result, "requestedUrl");
+  if (!requested.empty() && !url.empty() && requested != url) {
+    return "\u2713 Inspected " + truncate_chars(requested, kInspectedPairChars) + " \u2192 " +
+           truncate_chars(url, kInspectedPairChars);
+  }
+  if (!requested.empty())
+    return "\u2713 Inspected " + truncate_chars(url.empty() ? requested : url, kInspectedUrlChars);
+  if (!url.empty()) return "\u2713 Inspected " + truncate_chars(url, kInspectedUrlChars);
+  return "\u2713 Inspected page";
+}
+
+}  // namespace
+
+bool tool_receipt_status(const ToolResult& tool_result) {
+  const Json& result = tool_result.body;
+  if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") return false;
+  const std::string kind = trimmed(tool_result.wire_kind);
+  if (kind == "reject") return true;
+  if (kind == "repeated_request") return false;
+  if (!json_string_field_or_empty(result, "error").empty()) return true;
+  if (kind == "inspect") return inspect_has_no_complete_seat(result);
+  if (kind == "browser") return is_false(result, "ok");
+  if (kind == "mutation") {
+    const auto changes = result.find("completedChanges");
+    return changes == result.end() || !changes->is_array() || changes->empty();
+  }
+  if (kind == "terminal") return tool_result_rejected(tool_result);
+  return false;
+}
+
+std::optional<std::string> browser_receipt_line(const Json& result) {
+  const std::string action = json_string_field_or_empty(result, "action");
+  if (action.empty()) return std::nullopt;
+  const std::string url = json_string_field_or_empty(result, "url");
+  const std::string target = json_string_field_or_empty(result, "target");
+  if (action == "type") return targeted("\u2713 Typed into ", target, "\u2713 Browser typed");
+  if (action == "click") return targeted("\u2713 Clicked ", target, "\u2713 Browser click");
+  if (action == "webmcp") return targeted("\u2713 WebMCP ", target, "\u2713 WebMCP");
+  for (const FixedBrowserLine& fixed : kFixedBrowserLines) {
+    if (fixed.action == action) return std::string(fixed.line);
+  }
+  if (action == "inspect" || action == "navigate" || action == "browse_page" || action == "inspect_page") {
+    return inspected_line(result, url);
+  }
+  return "\u2713 Browser " + action;
+}
+
+}  // namespace quorvex::tools::wire

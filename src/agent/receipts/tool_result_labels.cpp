@@ -1,0 +1,43 @@
+#include "agent/receipts/tool_result_labels.h"
+
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/tools/edit/file_edit_record.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+constexpr std::size_t kRejectedDetailChars = 90;
+
+}  // namespace
+
+std::string rejected_tool_label(std::string_view name, std::string_view detail) {
+  const std::string_view tool = trim_white_space(name);
+  const std::string_view why = trim_white_space(detail);
+  if (!tool.empty() && !why.empty()) {
+    return "\u2713 Rejected " + std::string(tool) + ": " + truncate_chars(why, kRejectedDetailChars);
+  }
+  if (!tool.empty()) return "\u2713 Rejected " + std::string(tool);
+  if (!why.empty()) return "\u2713 Rejected: " + std::string(why);
+  return "\u2713 Rejected tool";
+}
+
+bool results_mutated_files(std::span<const ToolResult> results, const std::vector<std::string>& kinds) {
+  for (const ToolResult& result : results) {
+    const Json& entry = result.body;
+    if (!entry.is_object() || trimmed(result.wire_kind) != "mutation" || result.has_error()) continue;
+    const auto changes = entry.find("completedChanges");
+    if (changes == entry.end() || !changes->is_array()) continue;
+    for (const Json& change : *changes) {
+      const auto record = file_edit_record_json(change);
+      if (!record) continue;
+      for (const std::string& kind : kinds) {
+        if (record->kind == kind) return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace quorvex::tools::wire

@@ -1,0 +1,205 @@
+#include "agent/tools/shared/current_versions/deposit_folding.h"
+
+#include <algorithm>
+
+#include "paths/path_forms.h"
+#include "records/member_readers.h"
+#include "support/line_endings.h"
+#include "support/text.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/core/tool_wire_text.h"
+
+namespace quorvex::tools {
+namespace {
+
+std::string lower_trimmed_member(const std::optional<Json>& object, const char* key) {
+  if (!object) return {};
+  const Json* value = first_present_member(*object, {key});
+  return value != nullptr && value->is_string() ? ascii_lower(trim_white_space(value->get_ref<const std::string&>()))
+                                                : std::string();
+}
+
+std::int64_t piece_count(std::string_view text) {
+  return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+bool whole_file_material(const Json& block) {
+  if (deposit_block_complete(block)) return true;
+  if (records::string_member_equals(block, "lane", "full_file_chunks") ||
+      records::string_member_equals(block, "kind", "full_file_chunk")) {
+    return true;
+  }
+  const Json* start = first_present_member(block, {"start"});
+  const Json* end = first_present_member(block, {"end"});
+  return start != nullptr && end != nullptr && start->is_number() && end->is_number();
+}
+
+// The coverage record of the path: under the key itself, else under the first key whose normal form is it.
+bool covered_complete(const std::optional<Json>& coverage, const std::string& key) {
+  if (!coverage || !coverage->is_object()) return false;
+  const Json* record = nullptr;
+  if (const auto found = coverage->find(key); found != coverage->end() && found->is_object()) {
+    record = &*found;
+  } else {
+    for (const auto& [other, value] : coverage->items()) {
+      if (paths::rooted_path_form_or_empty(other) == key && value.is_object()) {
+        record = &value;
+        break;
+      }
+    }
+  }
+  if (record == nullptr) return false;
+  const Json* complete = first_present_member(*record, {"complete"});
+  return complete != nullptr && complete->is_boolean() && complete->get<bool>();
+}
+
+std::optional<Json> sealed_block(const std::string& key, std::vector<Json> usable) {
+  sort_blocks_by_start(usable);
+  for (const Json& block : usable) {
+    if (!deposit_block_complete(block)) continue;
+    Json copy = block;
+    if (copy.is_object()) {
+      copy["id"] = key;
+      copy["path"] = key;
+      copy["completeFile"] = true;
+    }
+    return canonical_current_versions_block(copy);
+  }
+  std::string joined;
+  bool any = false;
+  for (const Json& block : usable) {
+    const Json* body = first_present_member(block, {"content", "text"});
+    if (body == nullptr || !body->is_string()) continue;
+    const std::string text = normalize_crlf(body->get_ref<const std::string&>());
+    if (text.empty()) continue;
+    if (any) joined += '\n';
+    joined += text;
+    any = true;
+  }
+  if (joined.empty()) return std::nullopt;
+  const auto last_total = deposit_block_total_lines(usable.back());
+  const std::int64_t total = last_total && *last_total > 0 ? *last_total : piece_count(joined);
+  Json block = {{"id", key},         {"path", key},   {"content", std::move(joined)},
+                {"start", 1},        {"end", total},  {"totalLines", total},
+                {"completeFile", true}};
+  std::string fingerprint = deposit_block_fingerprint(usable.front());
+  if (!fingerprint.empty()) block["contentFingerprint"] = std::move(fingerprint);
+  return canonical_current_versions_block(block);
+}
+
+std::string change_kind(const Json& change) {
+  const Json* kind = find_member(change, "kind");
+  if (kind != nullptr && kind->is_string()) return trimmed(kind->get_ref<const std::string&>());
+  return find_member(change, "old_content") != nullptr ? "edit" : "create";
+}
+
+}  // namespace
+
+std::optional<Json> canonical_current_versions_block(const Json& block) {
+  std::string id = current_versions_block_key(block);
+  std::string path = deposit_block_path(block);
+  if (id.empty() || path.empty()) return std::nullopt;
+  Json out = {{"id", std::move(id)},
+              {"path", std::move(path)},
+              {"content", deposit_block_body(block).value_or("")},
+              {"completeFile", deposit_block_complete(block)}};
+  if (const auto start = deposit_block_start(block)) out["start"] = *start;
+  if (const auto end = deposit_block_end(block)) out["end"] = *end;
+  if (const auto total = deposit_block_total_lines(block)) out["totalLines"] = *total;
+  std::string fingerprint = deposit_block_fingerprint(block);
+  if (!fingerprint.empty()) out["contentFingerprint"] = std::move(fingerprint);
+  return out;
+}
+
+wire::InspectSeat update_current_versions(std::string_view path, const std::vector<Json>& blocks,
+                                          const std::optional<Json>& coverage,
+                                          const std::optional<Json>& inspection) {
+  wire::InspectSeat seat;
+  seat.path = paths::rooted_path_form_or_empty(path);
+  if (covered_complete(coverage, seat.path)) {
+    seat.status = "complete";
+    return seat;
+  }
+  std::vector<Json> for_path;
+  std::vector<Json> usable;
+  for (const Json& block : blocks) {
+    if (deposit_block_path(block) != seat.path) continue;
+    for_path.push_back(block);
+    if (!current_versions_block_key(block).empty() && whole_file_material(block)) usable.push_back(block);
+  }
+  std::optional<Json> sealed = usable.empty() ? std::nullopt : sealed_block(seat.path, std::move(usable));
+  if (sealed) {
+    const Json* total_value = first_present_member(*sealed, {"totalLines"});
+    const std::int64_t lines = total_value != nullptr && total_value->is_number_integer()
+                                   ? *deposit_integer(total_value)
+                                   : piece_count(sealed->at("content").get_ref<const std::string&>());
+    seat.status = "complete";
+    seat.appended_start = 1;
+    seat.appended_end = lines;
+    seat.total_lines = lines;
+    seat.covered_end = lines;
+    seat.blocks.push_back(std::move(*sealed));
+    return seat;
+  }
+  const std::string status = lower_trimmed_member(inspection, "status");
+  const std::string reason = lower_trimmed_member(inspection, "reason");
+  if (reason == "directory" || reason == "is_directory") {
+    seat.status = "directory";
+  } else if (reason == "zero_matches") {
+    seat.status = "empty";
+  } else if (reason == "no_such_file" || status == "miss") {
+    seat.status = "missing";
+  } else {
+    seat.status = for_path.empty() ? "missing" : "complete";
+  }
+  return seat;
+}
+
+std::vector<std::string> mutation_changed_paths(std::span<const ToolResult> results) {
+  std::vector<std::string> paths;
+  const auto add = [&paths](const Json* value) {
+    if (value == nullptr || !value->is_string()) return;
+    std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
+    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+  };
+  for (const ToolResult& result : results) {
+    if (trimmed(result.wire_kind) != "mutation") continue;
+    const Json* changes = first_present_member(result.body, {"completedChanges", "completed_changes"});
+    if (changes == nullptr || !changes->is_array()) continue;
+    for (const Json& change : *changes) {
+      add(first_present_member(change, {"path"}));
+      add(first_present_member(change, {"file_path"}));
+    }
+  }
+  return paths;
+}
+
+bool round_created_or_edited(std::span<const ToolResult> results) {
+  for (const ToolResult& result : results) {
+    if (trimmed(result.wire_kind) != "mutation") continue;
+    if (result.has_error()) continue;
+    const Json* changes = result.member("completedChanges");
+    if (changes == nullptr) changes = result.member("completed_changes");
+    if (changes == nullptr || !changes->is_array()) continue;
+    for (const Json& change : *changes) {
+      const std::string kind = change_kind(change);
+      if (kind == "create" || kind == "edit") return true;
+    }
+  }
+  return false;
+}
+
+void deposit_deferred_blocks(Json& deposit, std::span<const ToolResult> results) {
+  std::vector<Json> deferred;
+  for (const ToolResult& result : results) {
+    const std::string kind = trimmed(result.wire_kind);
+    if (kind != "terminal" && kind != "inspect") continue;
+    if (const Json* blocks = array_member(result.body, "deferredDepositBlocks")) {
+      deferred.insert(deferred.end(), blocks->begin(), blocks->end());
+    }
+  }
+  if (!deferred.empty()) upsert_current_versions_entries(deposit, deferred);
+}
+
+}  // namespace quorvex::tools

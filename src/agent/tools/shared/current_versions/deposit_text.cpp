@@ -1,0 +1,96 @@
+#include "agent/tools/shared/current_versions/deposit_text.h"
+
+#include <limits>
+
+#include "paths/path_forms.h"
+#include "support/text_clip.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/shared/current_versions/current_versions_entry.h"
+
+namespace quorvex::tools {
+namespace {
+
+std::vector<std::string> entry_sections(const Json& entry) {
+  std::vector<std::string> sections;
+  for (const Json* block : sorted_entry_blocks(entry)) {
+    if (auto section = wire::render_current_versions_entry(*block)) sections.push_back(std::move(*section));
+  }
+  return sections;
+}
+
+std::int64_t measured_retain_wakes(const Json& entry) {
+  const Json* value = first_present_member(entry, {"retainWakes"});
+  if (value == nullptr || !value->is_number_integer()) return kRetainWakes;
+  if (value->is_number_unsigned()) {
+    const auto number = value->get<std::uint64_t>();
+    return number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? kRetainWakes
+               : static_cast<std::int64_t>(number);
+  }
+  return value->get<std::int64_t>();
+}
+
+}  // namespace
+
+std::optional<std::string> render_current_versions_text(const Json& deposit) {
+  std::vector<std::string> sections;
+  if (const Json* entries = array_member(deposit, "entries")) {
+    for (const Json& entry : *entries) {
+      for (std::string& section : entry_sections(entry)) sections.push_back(std::move(section));
+    }
+  }
+  if (sections.empty()) {
+    if (const Json* blocks = array_member(deposit, "blocks")) {
+      for (const Json& block : *blocks) {
+        if (auto section = wire::render_current_versions_entry(block)) sections.push_back(std::move(*section));
+      }
+    }
+  }
+  if (sections.empty()) return std::nullopt;
+  std::string text(kCurrentVersionsTitle);
+  text += '\n';
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) text += "\n\n";
+    text += sections[i];
+  }
+  return text;
+}
+
+std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const Json& deposit) {
+  std::vector<CurrentVersionsEntryMeasure> measures;
+  const Json* entries = array_member(deposit, "entries");
+  if (entries == nullptr) return measures;
+  for (const Json& entry : *entries) {
+    const Json* path = first_present_member(entry, {"path"});
+    if (path == nullptr || !path->is_string()) continue;
+    CurrentVersionsEntryMeasure measure;
+    measure.path = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
+    if (measure.path.empty()) continue;
+    for (const std::string& section : entry_sections(entry)) measure.rendered_chars += character_count(section);
+    measure.retain_wakes = measured_retain_wakes(entry);
+    measures.push_back(std::move(measure));
+  }
+  return measures;
+}
+
+bool refresh_current_versions(std::optional<Json>& deposit, std::string& text, const std::vector<Json>& blocks,
+                              const std::optional<std::vector<std::string>>& paths, bool reset) {
+  if (reset) {
+    deposit = empty_current_versions();
+    text.clear();
+    return true;
+  }
+  if (blocks.empty() && !paths) return false;
+  if (!deposit) deposit = empty_current_versions();
+  if (!blocks.empty()) upsert_current_versions_entries(*deposit, blocks);
+  // An empty path list handed with blocks names nothing to keep beside them; it must not throw away
+  // the blocks just deposited.
+  const bool narrows = paths && !(paths->empty() && !blocks.empty());
+  if (narrows) order_current_versions_paths(*deposit, *paths);
+  text = render_current_versions_text(*deposit).value_or("");
+  return true;
+}
+
+}  // namespace quorvex::tools

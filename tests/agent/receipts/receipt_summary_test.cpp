@@ -1,0 +1,196 @@
+// The receipt lines chosen for tool results by their wire kind and outcome.
+
+#include "agent/receipts/receipt_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/core/tool_result.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+// The alternative index of each line, to compare kinds at a glance.
+std::vector<std::size_t> kinds_of(const std::vector<ReceiptLine>& lines) {
+  std::vector<std::size_t> kinds;
+  for (const ReceiptLine& line : lines) kinds.push_back(line.index());
+  return kinds;
+}
+
+template <class T>
+std::size_t kind() {
+  return ReceiptLine(std::in_place_type<T>).index();
+}
+
+TEST(ReceiptSummary, LinesByKindAndOutcome) {
+  const Json created = {{"kind", "create"}, {"path", "a.ts"}, {"content_bytes", 3}};
+  const Json edited = {{"kind", "edit"}, {"path", "b.ts"}, {"old_content", "x"}};
+  struct Case {
+    std::string name;
+    Json result;
+    std::vector<std::size_t> kinds;
+  };
+  const Case cases[] = {
+      {"redirect",
+       {{"code", " duplicate_tool_call_redirect "}, {"executedCount", 3}, {"wireKind", "mutation"}},
+       {kind<receipt::RepeatWarning>()}},
+      {"settled without receipt text",
+       {{"architectureSettled", true}, {"wireKind", "query"}},
+       {kind<receipt::NothingToReport>()}},
+      {"settled with receipt text",
+       {{"architectureSettled", true}, {"receiptText", "r"}, {"wireKind", "query"}},
+       {kind<receipt::QueryPaths>()}},
+      {"failed mutation", {{"wireKind", "mutation"}}, {kind<receipt::NothingToReport>()}},
+      {"mutation",
+       {{"wireKind", "mutation"}, {"completedChanges", {created, edited}}},
+       {kind<receipt::Created>(), kind<receipt::Edited>()}},
+      {"mutation with checks and toolchains",
+       {{"wireKind", "mutation"},
+        {"completedChanges", {edited}},
+        {"architectureFileChecks", {{{"path", "b.ts"}, {"kind", "node_check"}, {"status", "passed"}}}},
+        {"architectureToolchains", {{{"language", "node"}}}}},
+       {kind<receipt::Edited>(), kind<receipt::ArchitectureFileChecks>(),
+        kind<receipt::ArchitectureToolchains>()}},
+      {"failed browser",
+       {{"wireKind", "browser"}, {"ok", false}, {"action", "scroll"}},
+       {kind<receipt::NothingToReport>()}},
+      {"browser", {{"wireKind", "browser"}, {"action", "scroll"}}, {kind<receipt::BrowserAction>()}},
+      {"browser without action", {{"wireKind", "browser"}}, {}},
+      {"failed terminal", {{"wireKind", " terminal "}, {"exitCode", 1}}, {kind<receipt::TerminalFailed>()}},
+      {"terminal without a command", {{"wireKind", "terminal"}}, {}},
+      {"failed mcp", {{"wireKind", "mcp"}, {"error", "x"}}, {kind<receipt::McpCall>()}},
+      {"ask without questions", {{"wireKind", "ask"}}, {}},
+      {"snippet without an operation", {{"wireKind", "snippet"}}, {}},
+      {"terminal control without a verb", {{"wireKind", "terminal_control"}}, {}},
+      {"failed snippet", {{"wireKind", "snippet"}, {"error", "x"}}, {kind<receipt::NothingToReport>()}},
+      {"research without queries",
+       {{"wireKind", "research"}, {"queries", {" ", 2}}, {"query", ""}},
+       {kind<receipt::NothingToReport>()}},
+      {"workspace research",
+       {{"wireKind", "workspace_research"}, {"query", "q"}},
+       {kind<receipt::Researched>()}},
+      {"rerireda", {{"wireKind", "rerireda"}}, {kind<receipt::AnalysisSummary>()}},
+      {"inspect",
+       {{"wireKind", "inspect"}, {"inspectSeats", {{{"path", "a"}, {"status", "complete"}}}}},
+       {kind<receipt::ReadIntoCurrentVersions>()}},
+      {"skill", {{"wireKind", "skill"}}, {kind<receipt::NothingToReport>()}},
+      {"reject", {{"wireKind", "reject"}}, {kind<receipt::NothingToReport>()}},
+      {"repeated request",
+       {{"wireKind", "repeated_request"}, {"executedCount", 2}},
+       {kind<receipt::RepeatWarning>()}},
+      {"unknown", {{"wireKind", "other"}}, {}},
+      {"no kind", Json::object(), {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kinds_of(build_tool_receipt_summary(tool_result_from_json(c.result))), c.kinds) << c.name;
+}
+
+// The lines of the tools that word their own are those tools' texts.
+TEST(ReceiptSummary, ToolsOwnLinesCarryTheirTexts) {
+  struct Case {
+    std::string name;
+    Json result;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ask",
+       {{"wireKind", "ask"}, {"questions", {{{"prompt", " Which port? "}, {"answer", "8080"}}}}},
+       "✓ Asked: Which port?\nAnswer: 8080"},
+      {"mcp call",
+       {{"wireKind", "mcp"}, {"server", "docs"}, {"tool", "search"}, {"content", "hits"}},
+       "✓ Called MCP: docs.search\n\nhits"},
+      {"failed mcp call",
+       {{"wireKind", "mcp"}, {"server", "docs"}, {"tool", "search"}, {"error", "offline"}},
+       "MCP failed: docs.search\n\noffline"},
+      {"snippet", {{"wireKind", "snippet"}, {"snippetKind", "load"}, {"snippetId", "s1"}}, "✓ Loaded snippet: s1"},
+      {"whiteboard", {{"wireKind", "whiteboard"}}, "✓ Whiteboard delivered"},
+      {"terminal control", {{"wireKind", "terminal_control"}, {"terminalVerb", "read"}}, "✓ Read terminal"},
+      {"terminal",
+       {{"wireKind", "terminal"}, {"command", "npm test"}, {"status", "completed"}},
+       "✓ Ran: `npm test`"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render_change_summary_lines(build_tool_receipt_summary(tool_result_from_json(c.result)), {}), c.text)
+        << c.name;
+  }
+}
+
+TEST(ReceiptSummary, RepeatCounts) {
+  struct Case {
+    Json count;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {{3, 3}, {-1, 0}, {2.5, 0}, {"3", 0}, {4294967297ull, 1}};
+  for (const Case& c : cases) {
+    const auto lines = build_tool_receipt_summary(
+        tool_result_from_json({{"code", "duplicate_tool_call_redirect"}, {"executedCount", c.count}}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::get<receipt::RepeatWarning>(lines[0]).count, c.expected) << c.count.dump();
+  }
+}
+
+TEST(ReceiptSummary, ChangeAndInspectLines) {
+  const Json changes = Json::array({{{"kind", "create"}, {"path", "a.ts"}, {"content_bytes", 3}},
+                                    {{"kind", "edit"}, {"path", "b.ts"}},
+                                    {{"kind", "create"}, {"path", "a.ts"}, {"content_bytes", 5}},
+                                    {{"kind", "edit"}, {"new_content", "no path"}},
+                                    {{"kind", "rename"}, {"path", "c.ts"}}});
+  const auto lines = change_receipt_lines(changes);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(std::get<receipt::Created>(lines[0]).paths, std::vector<std::string>{"a.ts"});
+  EXPECT_EQ(std::get<receipt::Edited>(lines[1]).paths, (std::vector<std::string>{"b.ts", "c.ts"}));
+  EXPECT_TRUE(change_receipt_lines(Json()).empty());
+
+  const Json inspect = {{"inspectSeats", Json::array({{{"path", "z.ts"}, {"status", " complete "}},
+                                                      {{"path", "\\a.ts"}, {"status", "complete"}},
+                                                      {{"path", "/z.ts"}, {"status", "complete"}},
+                                                      {{"path", "p.ts"}, {"status", "partial"}}})}};
+  const auto read = inspect_receipt_lines(inspect);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(std::get<receipt::ReadIntoCurrentVersions>(read[0]).paths,
+            (std::vector<std::string>{"/a.ts", "/z.ts"}));
+}
+
+TEST(ReceiptSummary, ChangeLinesOfStoredChanges) {
+  struct Case {
+    std::string name;
+    std::vector<Json> changes;
+    std::vector<ReceiptLine> items;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}},
+      {"a create then an edit of the same path",
+       {Json{{"path", "src/new.ts"}, {"kind", "create"}, {"content_bytes", 4}, {"new_content", "abcd"}},
+        Json{{"path", "src/new.ts"}, {"kind", "edit"}, {"old_content", "a"}, {"new_content", "b"}}},
+       {receipt::Created{{"src/new.ts"}}}},
+      {"edits and creates keep their order",
+       {Json{{"path", " b.ts "}, {"old_content", "x"}, {"new_content", "y"}},
+        Json{{"path", "a.ts"}, {"kind", "create"}, {"bytes_written", 3}},
+        Json{{"path", "c.ts"}, {"kind", "replace"}, {"new_content", "z"}}},
+       {receipt::Created{{"a.ts"}}, receipt::Edited{{"b.ts", "c.ts"}}}},
+      {"unreadable entries and entries without a path",
+       {Json("a.ts"), Json{{"path", "  "}, {"kind", "edit"}, {"new_content", "x"}},
+        Json{{"path", "z.ts"}, {"kind", "create"}}},
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(change_receipt_lines(Json(c.changes)), c.items) << c.name;
+}
+
+TEST(ReceiptSummary, InspectLinesOfCompleteSeats) {
+  const Json result = {{"inspectSeats",
+                        {Json{{"path", "src/z.ts"}, {"status", " complete "}},
+                         Json{{"path", "\\src\\a.ts"}, {"status", "complete"}},
+                         Json{{"path", "src/a.ts"}, {"status", "complete"}}, Json{{"path", " "}, {"status", "complete"}},
+                         Json{{"path", "src/p.ts"}, {"status", "partial"}}}}};
+  EXPECT_EQ(inspect_receipt_lines(result),
+            (std::vector<ReceiptLine>{receipt::ReadIntoCurrentVersions{{"/src/a.ts", "/src/z.ts"}}}));
+  const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
+  EXPECT_EQ(inspect_receipt_lines(partial_only), std::vector<ReceiptLine>{receipt::NothingToReport{}});
+  EXPECT_EQ(inspect_receipt_lines(Json::object()), std::vector<ReceiptLine>{receipt::NothingToReport{}});
+}
+
+}  // namespace
+}  // namespace quorvex::tools::wire

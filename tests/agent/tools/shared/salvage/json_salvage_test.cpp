@@ -1,0 +1,149 @@
+// Tool-call arguments salvaged from cut-off or wrapped transport text.
+
+#include "agent/tools/shared/salvage/json_salvage.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace quorvex::tools::wire {
+namespace {
+
+struct Expected {
+  Json object;
+  bool string_closed = false;
+};
+
+void expect_salvage(const std::string& text, const std::optional<Expected>& expected) {
+  const auto salvaged = extract_json_objects(text);
+  if (!expected) {
+    EXPECT_FALSE(salvaged.has_value()) << text << " gave " << salvaged->object.dump();
+    return;
+  }
+  ASSERT_TRUE(salvaged.has_value()) << text;
+  EXPECT_EQ(salvaged->object, expected->object) << text;
+  EXPECT_EQ(salvaged->string_closed, expected->string_closed) << text;
+}
+
+TEST(JsonSalvage, CutOffObjects) {
+  expect_salvage(R"({"path": "src/a.ts", "content": "line one\nline tw)",
+                 Expected{{{"path", "src/a.ts"}, {"content", "line one\nline tw"}}, true});
+  expect_salvage(R"({"path": "a", "content": "done")", Expected{{{"path", "a"}, {"content", "done"}}, false});
+  expect_salvage(R"({"path": "a", "force":)", Expected{{{"path", "a"}}, false});
+  expect_salvage(R"({"path": "a", "force": tr)", Expected{{{"path", "a"}}, false});
+  expect_salvage(R"({"path": "a", "n": 12)", Expected{{{"path", "a"}, {"n", 12}}, false});
+  expect_salvage(R"({"path": "a", "n": 12.)", Expected{{{"path", "a"}}, false});
+  expect_salvage(R"({"path": "a", "ke)", Expected{{{"path", "a"}}, false});
+  expect_salvage(R"({"path": "a", ")", Expected{{{"path", "a"}}, false});
+  expect_salvage(R"({"path": "a" "b": 1})", Expected{{{"path", "a"}, {"b", 1}}, false});
+  expect_salvage(R"({"a": 1, "a": 2, "b": "x)", Expected{{{"a", 2}, {"b", "x"}}, true});
+  expect_salvage(
+      R"({"edits": [{"path": "a.ts", "exact_text_to_replace": "old te)",
+      Expected{{{"edits", Json::array({{{"path", "a.ts"}, {"exact_text_to_replace", "old te"}}})}}, true});
+  // A complete inner object is found before the cut-off outer one is salvaged.
+  expect_salvage(R"({"edits": [{"path": "a.ts"}, "par)", Expected{{{"path", "a.ts"}}, false});
+  expect_salvage(R"({"edits": ["a.ts", "par)", Expected{{{"edits", Json::array({"a.ts", "par"})}}, true});
+  expect_salvage(R"({"paths": ["a", "b",)", Expected{{{"paths", Json::array({"a", "b"})}}, false});
+  expect_salvage(R"({"paths": [)", std::nullopt);
+  expect_salvage(R"({"x": [], "y": [[1, "z)",
+                 Expected{{{"x", Json::array()}, {"y", Json::array({Json::array({1, "z"})})}}, true});
+  expect_salvage(R"({"outer": {"inner": "cu)", Expected{{{"outer", {{"inner", "cu"}}}}, true});
+  expect_salvage(R"({"outer": {)", std::nullopt);
+}
+
+TEST(JsonSalvage, FindsWholeObjectsInProse) {
+  expect_salvage(R"(Here you go: {"path": "a", "n": [1, {"b": "}"}]} thanks)",
+                 Expected{{{"path", "a"}, {"n", Json::array({1, {{"b", "}"}}})}}, false});
+  expect_salvage(R"(Sure: {"path": "a", "content": "cut)", std::nullopt);
+  expect_salvage("{}", std::nullopt);
+  expect_salvage("no braces at all", std::nullopt);
+  expect_salvage("", std::nullopt);
+  expect_salvage(R"({} then {"a": 1})", Expected{{{"a", 1}}, false});
+  expect_salvage("  \u00a0{\"a\": true}\u00a0 ", Expected{{{"a", true}}, false});
+  expect_salvage("\f{\"a\": \"b", Expected{{{"a", "b"}}, true});
+}
+
+TEST(JsonSalvage, SalvagedStringEscapes) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> decoded;
+  };
+  const Case cases[] = {
+      {R"("plain")", "plain"},
+      {R"("cut off)", "cut off"},
+      {R"("a\"b\\c\/d\ne\rf\tg")", "a\"b\\c/d\ne\rf\tg"},
+      {R"("keep \u00e9 and \u20AC")", "keep \u00e9 and \u20ac"},
+      {R"("cut \u00)", "cut "},
+      {R"("bad \u00zz tail")", "bad "},
+      {R"("lone \ud83d surrogate")", "lone \ufffd surrogate"},
+      {R"("\b\f letters")", "bf letters"},
+      {"\"ends in a backslash\\", "ends in a backslash"},
+      {"\"\\\u00e9scaped wide\"", "\u00e9scaped wide"},
+      {"\"\\u00e\u00e9 split\"", std::nullopt},
+      {"no quote", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(salvage_json_string(c.text, 0), c.decoded) << c.text;
+  EXPECT_FALSE(salvage_json_string("\"x\"", 7).has_value());
+
+  const auto salvaged = extract_json_objects("{\"a\": \"tail\\");
+  ASSERT_TRUE(salvaged.has_value());
+  EXPECT_EQ(salvaged->object, (Json{{"a", "tail"}}));
+  EXPECT_TRUE(salvaged->string_closed);
+}
+
+TEST(JsonSalvage, StrictValuesAtAnOffset) {
+  struct Case {
+    std::string text;
+    std::optional<Json> value;
+    std::size_t end = 0;
+  };
+  const Case cases[] = {
+      {"12.5e+3,", Json(12500.0), 7},
+      {"-0 ", Json(0), 2},
+      {"01", std::nullopt},
+      {"1.", std::nullopt},
+      {"1e", std::nullopt},
+      {"-x", std::nullopt},
+      {"true,", Json(true), 4},
+      {"nul", std::nullopt},
+      {"\"a\\\"b\" tail", Json("a\"b"), 6},
+      {"\"raw\tcontrol\"", std::nullopt},
+      {"[1, \"]\", [2]] x", Json::array({1, "]", Json::array({2})}), 13},
+      {"{\"a\": [}]}", std::nullopt},
+      {"{\"a\": \"}", std::nullopt},
+      {"x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_json_value_at(c.text, 0);
+    if (!c.value) {
+      EXPECT_FALSE(parsed.has_value()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parsed.has_value()) << c.text;
+    EXPECT_EQ(parsed->first, *c.value) << c.text;
+    EXPECT_EQ(parsed->second, c.end) << c.text;
+  }
+  EXPECT_FALSE(parse_json_value_at("1", 1).has_value());
+  EXPECT_FALSE(parse_json_value_at("1", 99).has_value());
+}
+
+TEST(JsonSalvage, NoInputFailsHard) {
+  // Every prefix of a nested, escaped arguments text salvages without failing.
+  const std::string full =
+      R"({"edits": [{"path": "s\\a.ts", "exact_text_to_replace": "\u00e9\"x\n", "replacement_text": "\ud83d\ude00"}],)"
+      R"( "n": -1.5e3, "ok": false, "none": null})";
+  for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+    const auto salvaged = extract_json_objects(full.substr(0, cut));
+    if (salvaged) {
+      EXPECT_FALSE(salvaged->object.empty());
+    }
+  }
+  const auto whole = extract_json_objects(full);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_FALSE(whole->string_closed);
+  EXPECT_EQ(whole->object["n"], -1500.0);
+}
+
+}  // namespace
+}  // namespace quorvex::tools::wire
