@@ -24,29 +24,44 @@ std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::
   return (characters * 2 + 6) / 7;
 }
 
-std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt,
-                                   std::string_view user_message,
-                                   const std::vector<std::string>& further_texts, std::uint64_t token_budget,
-                                   std::size_t history_turn_count,
-                                   const PreviousTurnsRenderer& render_previous_turns) {
-  if (token_budget == 0) return 0;
-  if (history_turn_count == 0) return 0;
-  const PromptEstimateContext context{thread, render_previous_turns, system_prompt, user_message,
-                                      further_texts};
-  if (estimate_prompt_tokens(context, 0) <= token_budget) return 0;
+PreviousTurnsFit fit_previous_turns(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,
+                                    std::size_t history_turn_count, const PreviousTurnsRenderer& render_previous_turns) {
+  PreviousTurnsFit fit;
+  if (token_budget == 0 || history_turn_count == 0) return fit;
+  std::uint64_t fixed = count_scalar_values(system_prompt) + count_scalar_values(user_message);
+  for (const std::string& item : further_texts) fixed += count_scalar_values(item);
+  // True when the block with `skip` left out fits; the block is kept only then, in place of a longer one.
+  const auto fits = [&](std::size_t skip) {
+    std::string block = render_previous_turns ? render_previous_turns(thread, skip) : std::string();
+    if (((fixed + count_scalar_values(block)) * 2 + 6) / 7 > token_budget) return false;
+    fit.block = std::move(block);
+    return true;
+  };
+  if (fits(0)) return fit;
   // Leaving out more turns never makes the estimate grow, so the fewest that fit are found by halving
   // the range: a long thread renders its block a few times rather than once per turn left out.
   std::size_t low = 1;                    // the fewest that may fit
   std::size_t high = history_turn_count;  // fits, or is the count (the block left out whole)
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (estimate_prompt_tokens(context, middle) <= token_budget) {
+    if (fits(middle)) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  return low;
+  fit.skip = low;  // the block kept, when there is one, is the one rendered with `high`, which is `low` now
+  return fit;
+}
+
+std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+                                   const std::vector<std::string>& further_texts, std::uint64_t token_budget,
+                                   std::size_t history_turn_count,
+                                   const PreviousTurnsRenderer& render_previous_turns) {
+  return fit_previous_turns(thread, system_prompt, user_message, further_texts, token_budget, history_turn_count,
+                            render_previous_turns)
+      .skip;
 }
 
 }  // namespace quorvex::brain

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,20 @@ std::uint64_t count_scalar_values(std::string_view text);
 // the trailing text and every item text: C / 3.5 rounded up.
 std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::size_t skip);
 
+// The turns to leave out and the block rendered with them, when the search rendered it.
+struct PreviousTurnsFit {
+  std::size_t skip = 0;
+  std::optional<std::string> block;
+};
+
 // 0 for a budget of 0; else the smallest k in 0..history_turn_count whose estimate fits the
 // budget, history_turn_count when none fits. The renderer must not give a longer block for a larger
-// skip; it is called about log2(history_turn_count) times.
+// skip; it is called about log2(history_turn_count) times, and only the best block that fits so far
+// is kept between calls.
+PreviousTurnsFit fit_previous_turns(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,
+                                    std::size_t history_turn_count, const PreviousTurnsRenderer& render_previous_turns);
+// fit_previous_turns's skip.
 std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt,
                                    std::string_view user_message,
                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,

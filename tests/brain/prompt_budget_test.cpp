@@ -16,6 +16,21 @@ std::string render_turns(const Json& thread, std::size_t skip) {
   return block;
 }
 
+// A thread of `count` turns of 35 characters each (with the line feed), each of its own letter.
+Json thread_of_turns(int count) {
+  Json turns = Json::array();
+  for (int i = 0; i < count; ++i) turns.push_back({{"text", std::string(34, static_cast<char>('a' + i % 26))}});
+  return {{"turns", turns}};
+}
+
+// render_turns, counting its calls.
+PreviousTurnsRenderer counted(int& renders) {
+  return [&renders](const Json& stored, std::size_t skip) {
+    ++renders;
+    return render_turns(stored, skip);
+  };
+}
+
 TEST(BrainPromptBudgetTest, EstimateIsCharactersOverThreeAndAHalfRoundedUp) {
   const Json thread = {{"turns", Json::array()}};
   const PreviousTurnsRenderer render = render_turns;
@@ -67,14 +82,9 @@ TEST(BrainPromptBudgetTest, SkipsTheFewestOldestTurnsThatMakeThePromptFit) {
 
 // A long thread far over the budget is not rendered once for every turn it leaves out.
 TEST(BrainPromptBudgetTest, ALongThreadIsRenderedAFewTimesNotOncePerTurnLeftOut) {
-  Json turns = Json::array();
-  for (int i = 0; i < 1000; ++i) turns.push_back({{"text", std::string(34, 'x')}});  // 35 characters a turn
-  const Json thread = {{"turns", turns}};
+  const Json thread = thread_of_turns(1000);
   int renders = 0;
-  const PreviousTurnsRenderer render = [&](const Json& stored, std::size_t skip) {
-    ++renders;
-    return render_turns(stored, skip);
-  };
+  const PreviousTurnsRenderer render = counted(renders);
   const std::vector<std::string> none;
   struct Case {
     std::uint64_t budget;
@@ -86,6 +96,28 @@ TEST(BrainPromptBudgetTest, ALongThreadIsRenderedAFewTimesNotOncePerTurnLeftOut)
     EXPECT_EQ(previous_turns_to_skip(thread, "sys", "user", none, c.budget, 1000, render), c.skip) << c.budget;
     EXPECT_LE(renders, 12) << c.budget;
   }
+}
+
+// The fit hands back the block it measured for the skip it chose (rendered no more), and none when the
+// whole block is left out without having been rendered.
+TEST(BrainPromptBudgetTest, TheFitHandsBackTheBlockOfTheSkipItChose) {
+  const Json thread = thread_of_turns(1000);
+  int renders = 0;
+  const PreviousTurnsRenderer render = counted(renders);
+  const std::vector<std::string> none;
+  for (const std::uint64_t budget : {std::uint64_t{1}, std::uint64_t{12}, std::uint64_t{2999}, std::uint64_t{3002},
+                                     std::uint64_t{9'000}, std::uint64_t{10'002}}) {
+    renders = 0;
+    const PreviousTurnsFit fit = fit_previous_turns(thread, "sys", "user", none, budget, 1000, render);
+    const int searched = renders;
+    EXPECT_EQ(fit.skip, previous_turns_to_skip(thread, "sys", "user", none, budget, 1000, render)) << budget;
+    if (fit.skip == 1000 && !fit.block) continue;
+    ASSERT_TRUE(fit.block) << budget;
+    EXPECT_EQ(*fit.block, render_turns(thread, fit.skip)) << budget;
+    EXPECT_LE(searched, 12) << budget;
+  }
+  EXPECT_FALSE(fit_previous_turns(thread, "sys", "user", none, 1, 1000, render).block);
+  EXPECT_FALSE(fit_previous_turns(thread, "sys", "user", none, 0, 1000, render).block);
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ constexpr std::string_view kMintedWithRun = "(minted with the run)";
 constexpr std::string_view kNoBriefing = "(none \u2014 they only tagged in)";
 
 // The turns both renderings read: finished, not driven by the Roduzazed, all of them.
-std::vector<Json> selected_turns(const Json& thread) { return tools::collect_history_turns(thread, false, 0); }
+std::vector<const Json*> selected_turns(const Json& thread) {
+  return tools::collect_history_turns(thread, false, 0);
+}
 
 std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
   std::string text;
@@ -85,8 +87,8 @@ std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
 
 std::vector<LiteThreadBeat> lite_thread_beats(const Json& thread) {
   std::vector<LiteThreadBeat> beats;
-  for (const Json& json : selected_turns(thread)) {
-    tools::StoredTurn turn = tools::read_stored_turn(json);
+  for (const Json* json : selected_turns(thread)) {
+    tools::StoredTurn turn = tools::read_stored_turn(*json);
     if (turn.lite_interject) continue;
     if (!turn.user_text.empty()) {
       const std::string_view label = turn.user_message_by_proxy ? kAssistantLabel : kUserLabel;
@@ -99,8 +101,8 @@ std::vector<LiteThreadBeat> lite_thread_beats(const Json& thread) {
 
 std::string lite_conversation_text(const Json& thread) {
   std::vector<std::string> paragraphs;
-  for (const Json& json : selected_turns(thread)) {
-    const tools::StoredTurn turn = tools::read_stored_turn(json);
+  for (const Json* json : selected_turns(thread)) {
+    const tools::StoredTurn turn = tools::read_stored_turn(*json);
     if (turn.user_message_by_proxy) continue;
     if (!turn.user_text.empty()) paragraphs.push_back("User:\n" + turn.user_text);
     if (turn.lite_interject) continue;

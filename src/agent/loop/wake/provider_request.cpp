@@ -75,7 +75,9 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   state.request_tool_names = world.offered_tool_names;
   state.request_model = world.model;
   state.request_message_count = world.messages.size() + (state.pending_nudge ? 1 : 0);
-  if (!driven_by_orchestrator(state.args)) turn::cache_thread_exchange(state.args.launch.thread_id, world.messages);
+  if (!driven_by_orchestrator(state.args)) {
+    turn::cache_thread_exchange(state.args.launch.thread_id, world.messages, world.wire_cap);
+  }
   // The turn's earlier traces give up their copies of what this request repeats.
   brain::share_turn_request_messages(state.run.record.model_call_traces);
   state.request_started_at = now_rfc3339();

@@ -39,14 +39,14 @@ std::string render_previous_turns(const Json& thread, bool omit, std::size_t ski
                                   const std::optional<std::string>& exclude_id) {
   if (omit) return "";
   const std::string excluded = exclude_id ? trimmed(*exclude_id) : "";
-  const std::vector<Json> turns = collect_history_turns(thread, false, skip);
+  const std::vector<const Json*> turns = collect_history_turns(thread, false, skip);
 
   // completed_after[i]: the completed turns listed after position i.
   std::vector<std::size_t> completed_after(turns.size(), 0);
   std::size_t completed = 0;
   std::vector<StoredTurn> stored;
   stored.reserve(turns.size());
-  for (const Json& turn : turns) stored.push_back(read_stored_turn(turn));
+  for (const Json* turn : turns) stored.push_back(read_stored_turn(*turn));
   for (std::size_t i = turns.size(); i > 0; --i) {
     completed_after[i - 1] = completed;
     if (stored[i - 1].completed) ++completed;
@@ -60,7 +60,7 @@ std::string render_previous_turns(const Json& thread, bool omit, std::size_t ski
     if (!turn.user_text.empty()) pieces.push_back("[USER]\n" + turn.user_text);
     if (!turn.last_reply.empty()) pieces.push_back("[AssistantToUser]\n" + turn.last_reply);
     if (completed_after[i] < kRecentCompletedTurns) {
-      const std::vector<std::string> diffs = turn_edit_diffs(turns[i]);
+      const std::vector<std::string> diffs = turn_edit_diffs(*turns[i]);
       if (!diffs.empty()) pieces.push_back("[Edited]\n" + join_texts(diffs, "\n\n"));
     }
   }

@@ -19,7 +19,8 @@ using turn::read_stored_turn;
 using turn::StoredTurn;
 
 // The thread's turns in order, without an unfinished last turn (no "completedAt" text); none with
-// `drop_all`; otherwise without the turns the Roduzazed drove, and then without the first `skip` turns.
-std::vector<Json> collect_history_turns(const Json& thread, bool drop_all, std::size_t skip);
+// `drop_all`; otherwise without the turns the Roduzazed drove, and then without the first `skip` turns. The
+// turns are the thread's own (no copy of a turn and its events is made), valid while the thread lives.
+std::vector<const Json*> collect_history_turns(const Json& thread, bool drop_all, std::size_t skip);
 
 }  // namespace quorvex::tools

@@ -1,6 +1,5 @@
 #include "agent/turn/prompt/turn_opening.h"
 
-#include <map>
 #include <utility>
 
 #include "brain/prompt_budget.h"
@@ -93,24 +92,20 @@ void build_turn_conversation(TurnWorld& world, const Json* thread, bool orchestr
   std::string history;
   if (thread != nullptr) {
     const std::optional<std::string> turn_id = world.turn_id;
-    std::size_t skip = 0;
-    std::map<std::size_t, std::string> rendered;  // the blocks the budget measured, by skip
+    brain::PreviousTurnsFit fit;
     if (!orchestrator_drives && input.history_token_budget != 0) {
       std::vector<std::string> context_texts;
       for (const llm::ProviderChatMessage& message : input.context_messages)
         context_texts.push_back(message.content);
       const brain::PreviousTurnsRenderer render = [&](const Json& stored, std::size_t k) {
-        std::string block = tools::render_previous_turns(stored, false, k, turn_id);
-        rendered[k] = block;
-        return block;
+        return tools::render_previous_turns(stored, false, k, turn_id);
       };
       const std::size_t history_turns = tools::collect_history_turns(*thread, false, 0).size();
-      skip = brain::previous_turns_to_skip(*thread, system_prompt, user_content, context_texts,
-                                           input.history_token_budget, history_turns, render);
+      fit = brain::fit_previous_turns(*thread, system_prompt, user_content, context_texts, input.history_token_budget,
+                                      history_turns, render);
     }
-    const auto measured = rendered.find(skip);
-    history = measured != rendered.end() ? std::move(measured->second)
-                                         : tools::render_previous_turns(*thread, orchestrator_drives, skip, turn_id);
+    history = fit.block ? std::move(*fit.block)
+                        : tools::render_previous_turns(*thread, orchestrator_drives, fit.skip, turn_id);
   }
 
   std::vector<llm::ProviderChatMessage> messages;

@@ -134,9 +134,9 @@ std::uint64_t measure_message_tokens(const llm::ProviderChatMessage& message) {
   return total;
 }
 
-// A message's estimate, kept with its wire text while that text still holds: a resent conversation is
-// measured once per new or changed message.
-std::uint64_t estimate_message_tokens(const llm::ProviderChatMessage& message) {
+}  // namespace
+
+std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message) {
   const llm::KeptWireText* kept = message.kept_wire.get();
   if (kept == nullptr || !llm::same_wire_fields(kept->source, message)) return measure_message_tokens(message);
   std::uint64_t estimate = kept->size_estimate.load(std::memory_order_relaxed);
@@ -147,12 +147,12 @@ std::uint64_t estimate_message_tokens(const llm::ProviderChatMessage& message) {
   return estimate;
 }
 
-}  // namespace
-
 std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
                                    const std::vector<Json>& tool_schemas) {
   std::uint64_t total = 0;
-  for (const llm::ProviderChatMessage& message : messages) total = saturating_add(total, estimate_message_tokens(message));
+  for (const llm::ProviderChatMessage& message : messages) {
+    total = saturating_add(total, estimate_message_wire_tokens(message));
+  }
   for (const Json& schema : tool_schemas) total = saturating_add(total, estimate_json_tokens(schema));
   return total;
 }

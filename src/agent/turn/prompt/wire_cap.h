@@ -25,6 +25,10 @@ struct WireCapReport {
   bool operator==(const WireCapReport&) const = default;
 };
 
+// One message's share of estimate_wire_tokens, kept with its wire text while that text still holds: a resent
+// conversation is measured once per new or changed message.
+std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message);
+
 // The estimate of the messages (content, tool calls as compact JSON, 1600 per image) and the tool schemas
 // (as compact JSON). Roles, call ids and reasoning do not count.
 std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/text.h"
+#include "agent/turn/prompt/wire_cap.h"
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "workspace/index_lookups.h"
 
@@ -81,6 +82,16 @@ void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<ll
   }
 }
 
+void ThreadExchangeCache::forget(std::string_view thread_id) {
+  Kept dropped;
+  auto entries = entries_.lock();
+  if (!entries.ok()) return;
+  const auto found = (*entries)->find(trimmed(thread_id));
+  if (found == (*entries)->end()) return;
+  std::swap(dropped, found->second);
+  (*entries)->erase(found);
+}
+
 std::size_t ThreadExchangeCache::size() {
   auto entries = entries_.lock();
   return entries.ok() ? (*entries)->size() : 0;
@@ -104,13 +115,24 @@ ThreadExchangeCache& thread_exchange_cache() {
 }
 
 void cache_thread_exchange(ThreadExchangeCache& cache, std::string_view thread_id,
-                           const std::vector<llm::ProviderChatMessage>& messages,
+                           const std::vector<llm::ProviderChatMessage>& messages, std::uint64_t wire_cap,
                            std::chrono::steady_clock::time_point now) {
+  if (wire_cap != 0) {
+    std::uint64_t kept_tokens = 0;
+    for (const llm::ProviderChatMessage& message : messages) {
+      if (!has_context_slot(message)) kept_tokens = saturating_add(kept_tokens, estimate_message_wire_tokens(message));
+    }
+    if (kept_tokens > wire_cap) {
+      cache.forget(thread_id);
+      return;
+    }
+  }
   cache.store(thread_id, messages, now);
 }
 
-void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages) {
-  cache_thread_exchange(thread_exchange_cache(), thread_id, messages, std::chrono::steady_clock::now());
+void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
+                           std::uint64_t wire_cap) {
+  cache_thread_exchange(thread_exchange_cache(), thread_id, messages, wire_cap, std::chrono::steady_clock::now());
 }
 
 std::optional<ThreadExchangeEntry> reusable_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,

@@ -15,6 +15,7 @@
 // The carried seating exchanges keep a turn's file-reading exchanges across the rebuilds of its opening.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ class ThreadExchangeCache {
   // and, beyond kThreadExchangeCacheEntries, the least recently stored; a blank thread id stores nothing.
   void store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
              std::chrono::steady_clock::time_point now);
+  // Drops the thread's entry (what it held goes after the lock is released).
+  void forget(std::string_view thread_id);
   // A copy of the thread's entry; none when there is none or the lock is poisoned.
   std::optional<ThreadExchangeEntry> copy(std::string_view thread_id);
   // How many threads have an entry (0 when the lock is poisoned).
@@ -76,11 +79,14 @@ struct ExchangeReuseRequest {
 };
 
 // Stores the turn's final message list (messages of context slot 1 and above left out) with the versions of
-// the files its tool messages seat.
+// the files its tool messages seat. A list whose kept messages alone are estimated past `wire_cap` tokens
+// (0: no cap) is one the next turn cannot carry (its opening gives way to the stored thread), so the
+// thread's entry is dropped instead of kept.
 void cache_thread_exchange(ThreadExchangeCache& cache, std::string_view thread_id,
-                           const std::vector<llm::ProviderChatMessage>& messages,
+                           const std::vector<llm::ProviderChatMessage>& messages, std::uint64_t wire_cap,
                            std::chrono::steady_clock::time_point now);
-void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages);
+void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
+                           std::uint64_t wire_cap);
 
 // Installs the cached list (then the previous answer and the user message) as the world's messages and
 // points the turn start mark at the first added message, when the entry is at most 300 seconds old and every

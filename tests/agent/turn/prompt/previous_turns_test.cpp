@@ -120,9 +120,9 @@ TEST(StoredTurnReaders, HistoryTurnsDropUnfinishedAndRoduzazedTurns) {
   Json not_driven = turn("n", {});
   not_driven["metadata"] = {{"roduzazedDriven", "true"}};
   const Json t = thread({turn("a", {}, false), driven, not_driven, turn("b", {}), turn("c", {}, false)});
-  auto ids = [](const std::vector<Json>& turns) {
+  auto ids = [](const std::vector<const Json*>& turns) {
     std::vector<std::string> out;
-    for (const Json& x : turns) out.push_back(x["id"]);
+    for (const Json* x : turns) out.push_back((*x)["id"]);
     return out;
   };
   EXPECT_EQ(ids(collect_history_turns(t, false, 0)), (std::vector<std::string>{"a", "n", "b"}));

@@ -82,7 +82,7 @@ TEST_F(ThreadExchangeCacheTest, ReusesWithinTheWindowWhileSeatedFilesAreUnchange
       cached_slotted("system", "history", 0), llm::new_user_message("first"), calls({"c1"}),
       seating("c1", cached_block("a.ts"), {{"a.ts", fingerprint_a}}), cached_slotted("system", "current versions", 8),
       llm::new_chat_message("assistant", "done")};
-  cache_thread_exchange(cache, " thread-1 ", ended, t0);
+  cache_thread_exchange(cache, " thread-1 ", ended, 0, t0);
 
   struct Case {
     const char* what;
@@ -116,11 +116,11 @@ TEST_F(ThreadExchangeCacheTest, ReusesWithinTheWindowWhileSeatedFilesAreUnchange
 }
 
 TEST_F(ThreadExchangeCacheTest, MissesOnUnknownEmptyOrUnprovableEntries) {
-  cache_thread_exchange(cache, "empty", {cached_slotted("system", "slot only", 3)}, t0);
-  cache_thread_exchange(cache, "no version", {seating("c1", cached_block("a.ts"), Json::object())}, t0);
-  cache_thread_exchange(cache, "unindexed", {seating("c1", cached_block("zz.ts"), {{"zz.ts", "c_1:2"}})}, t0);
-  cache_thread_exchange(cache, "seated", {seating("c1", cached_block("a.ts"), {{"a.ts", fingerprint_a}})}, t0);
-  cache_thread_exchange(cache, "   ", {llm::new_user_message("x")}, t0);
+  cache_thread_exchange(cache, "empty", {cached_slotted("system", "slot only", 3)}, 0, t0);
+  cache_thread_exchange(cache, "no version", {seating("c1", cached_block("a.ts"), Json::object())}, 0, t0);
+  cache_thread_exchange(cache, "unindexed", {seating("c1", cached_block("zz.ts"), {{"zz.ts", "c_1:2"}})}, 0, t0);
+  cache_thread_exchange(cache, "seated", {seating("c1", cached_block("a.ts"), {{"a.ts", fingerprint_a}})}, 0, t0);
+  cache_thread_exchange(cache, "   ", {llm::new_user_message("x")}, 0, t0);
   for (const char* thread : {"unknown", "empty", "no version", "unindexed", "   "}) {
     TurnWorld world;
     EXPECT_FALSE(reuse_cached_thread_exchange(cache, home.app_paths(), request(thread), world, t0)) << thread;
@@ -133,7 +133,7 @@ TEST_F(ThreadExchangeCacheTest, MissesOnUnknownEmptyOrUnprovableEntries) {
 }
 
 TEST_F(ThreadExchangeCacheTest, AnEntryWithoutFilesNeedsNoRoot) {
-  cache_thread_exchange(cache, "t", {llm::new_user_message("first"), llm::new_chat_message("assistant", "a")}, t0);
+  cache_thread_exchange(cache, "t", {llm::new_user_message("first"), llm::new_chat_message("assistant", "a")}, 0, t0);
   ExchangeReuseRequest r = request("t");
   r.workspace_root.reset();
   r.previous_answer_text = "   ";
@@ -145,6 +145,35 @@ TEST_F(ThreadExchangeCacheTest, AnEntryWithoutFilesNeedsNoRoot) {
   EXPECT_EQ(world.messages.back().images, (std::optional<Texts>{{"data:image/png;base64,AAAA"}}));
   // The entry stays for the next reuse.
   EXPECT_TRUE(reuse_cached_thread_exchange(cache, home.app_paths(), r, world, t0));
+}
+
+// A list the next turn could not carry under its wire cap is not kept: the thread's entry goes, and what the
+// seats of context slot 1 and above add (never carried) does not count against the cap.
+TEST_F(ThreadExchangeCacheTest, AListPastTheWireCapDropsTheThreadsEntry) {
+  // 35 characters are 10 tokens; 36 are 11.
+  const std::string ten(35, 'x');
+  const std::string eleven(36, 'x');
+  struct Case {
+    const char* what;
+    std::vector<llm::ProviderChatMessage> messages;
+    std::uint64_t cap;
+    bool kept;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"at the cap", {llm::new_user_message(ten)}, 10, true},
+           {"past the cap", {llm::new_user_message(eleven)}, 10, false},
+           {"two messages past it", {llm::new_user_message(ten), llm::new_chat_message("assistant", "a")}, 10, false},
+           {"seats past it", {llm::new_user_message(ten), cached_slotted("system", eleven, 8)}, 10, true},
+           {"no cap", {llm::new_user_message(eleven)}, 0, true}}) {
+    cache_thread_exchange(cache, "t", {llm::new_user_message("before")}, 0, t0);
+    cache_thread_exchange(cache, "t", c.messages, c.cap, t0);
+    ExchangeReuseRequest r = request("t");
+    r.previous_answer_text.clear();
+    TurnWorld world;
+    EXPECT_EQ(reuse_cached_thread_exchange(cache, home.app_paths(), r, world, t0), c.kept) << c.what;
+    EXPECT_EQ(cache.size(), c.kept ? 1u : 0u) << c.what;
+    if (c.kept) EXPECT_EQ(world.messages.front().content, c.messages.front().content) << c.what;
+  }
 }
 
 // An entry holds a whole conversation: the cache keeps the entries it can still reuse, for at most
