@@ -2,8 +2,9 @@
 
 #include <set>
 
+#include "records/record_json.h"
 #include "support/text.h"
-#include "agent/catalogue/mcp_call_schema.h"
+#include "agent/tools/mcp/mcp_call_input.h"
 #include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/catalogue/tool_schemas.h"
 
@@ -11,6 +12,34 @@ namespace quorvex::tools {
 namespace {
 
 constexpr std::size_t kListedServerLabels = 3;
+
+// One offered tool as the provider takes it.
+struct ProviderFunction {
+  std::string name;
+  std::string description;
+  Json parameters;
+};
+
+struct ProviderTool {
+  std::string type = "function";
+  ProviderFunction function;
+};
+
+const records::RecordDescription<ProviderFunction>& describe(records::Tag<ProviderFunction>) {
+  using R = ProviderFunction;
+  static const auto description = records::RecordDescription<R>("ProviderFunction")
+                                      .required("name", &R::name)
+                                      .required("description", &R::description)
+                                      .required("parameters", &R::parameters);
+  return description;
+}
+
+const records::RecordDescription<ProviderTool>& describe(records::Tag<ProviderTool>) {
+  using R = ProviderTool;
+  static const auto description =
+      records::RecordDescription<R>("ProviderTool").required("type", &R::type).required("function", &R::function);
+  return description;
+}
 
 std::string research_web_description() {
   return "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to " +
@@ -57,14 +86,9 @@ std::optional<Json> build_provider_tool(const AgentToolSpec& row,
     description = std::string(row.description);
   }
 
-  Json function = Json::object();
-  function["name"] = std::string(row.name);
-  function["description"] = std::move(description);
-  function["parameters"] = std::move(*parameters);
-  Json tool = Json::object();
-  tool["type"] = "function";
-  tool["function"] = std::move(function);
-  return tool;
+  ProviderTool tool;
+  tool.function = ProviderFunction{std::string(row.name), std::move(description), std::move(*parameters)};
+  return records::to_json_value(tool);
 }
 
 namespace {

@@ -28,19 +28,4 @@ Json user_ask_question_schema() {
   return object_schema(properties, {"questions"});
 }
 
-Json user_snippets_stash_schema() {
-  Json properties = Json::object();
-  properties["content"] = string_property("Exact text to keep.");
-  properties["note"] = string_property("Optional short note for later search.");
-  return object_schema(properties, {"content"});
-}
-
-Json user_snippets_search_schema() {
-  Json properties = Json::object();
-  properties["id"] = string_property("Exact snippet id — returns full content.");
-  properties["query"] = string_property("Search content and note. Ignored when id is set.");
-  properties["limit"] = typed_property("number", "Max text-search results (1–50). Default 20.");
-  return object_schema(properties, {});
-}
-
 }  // namespace quorvex::tools

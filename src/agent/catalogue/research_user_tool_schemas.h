@@ -1,6 +1,6 @@
 #pragma once
 // The argument schemas of the research tools and the tools that act towards the user
-// (whiteboard, questions, snippets).
+// (whiteboard, questions).
 
 #include <cstdint>
 
@@ -12,7 +12,5 @@ namespace quorvex::tools {
 inline constexpr std::uint64_t kMaxWebLookupsPerRound = 4;
 
 Json user_ask_question_schema();
-Json user_snippets_stash_schema();
-Json user_snippets_search_schema();
 
 }  // namespace quorvex::tools

@@ -3,13 +3,14 @@
 #include <array>
 #include <utility>
 
-#include "agent/catalogue/mcp_call_schema.h"
+#include "agent/tools/mcp/mcp_call_input.h"
 #include "agent/catalogue/research_user_tool_schemas.h"
-#include "agent/catalogue/terminal_browser_tool_schemas.h"
 #include "agent/catalogue/workspace_file_tool_schemas.h"
 #include "agent/tools/analysis/analysis_input.h"
+#include "agent/tools/browser/browser_input.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/skills/skill_use_input.h"
+#include "agent/tools/snippets/snippets_input.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/web_research/web_research_input.h"
 #include "agent/tools/whiteboard/whiteboard_input.h"

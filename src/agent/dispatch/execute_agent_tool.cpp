@@ -14,7 +14,8 @@
 #include "agent/dispatch/workspace_tool_runner.h"
 #include "agent/tools/codebase_research/codebase_research_arm.h"
 #include "agent/tools/analysis/analysis_arm.h"
-#include "agent/dispatch/arms/house_tool_arms.h"
+#include "agent/tools/skills/skill_use_arm.h"
+#include "agent/tools/snippets/snippets_arm.h"
 #include "agent/tools/mcp/mcp_arm.h"
 #include "agent/tools/edit/edit_arm.h"
 #include "agent/tools/read_files/read_files_arm.h"
@@ -149,10 +150,10 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
       co_await tools::execute_browser_action(round, call, output);
       break;
     case ToolKind::Skill:
-      co_await run_skill_use(round, call, output);
+      co_await tools::run_skill_use(round, call, output);
       break;
     case ToolKind::Snippet:
-      co_await run_snippets(round, call, output);
+      co_await tools::run_snippets(round, call, output);
       break;
     case ToolKind::Reject:
       break;

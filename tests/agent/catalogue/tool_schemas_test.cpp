@@ -10,7 +10,7 @@
 
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
-#include "agent/catalogue/mcp_call_schema.h"
+#include "agent/tools/mcp/mcp_call_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -227,6 +227,24 @@ TEST(McpServerIdSchema, ListsUsableIdsTrimmedInOrderWithoutRepeats) {
     EXPECT_EQ(built["required"], Json({"server", "tool", "arguments"}));
     EXPECT_EQ(built["properties"]["arguments"]["additionalProperties"], true);
   }
+}
+
+TEST(McpServerIdSchema, TheWholeSchemaIsExact) {
+  const std::vector<records::stored::McpServerPayload> servers{schema_server(" b "), schema_server("a")};
+  EXPECT_EQ(mcp_server_id_schema(servers).dump(),
+            R"({"additionalProperties":false,"properties":{"arguments":{"additionalProperties":true,)"
+            R"("description":"JSON arguments object for the selected MCP tool. Pass {} when it takes none.",)"
+            R"("type":"object"},"server":{"description":"Configured MCP server id. One of: b, a.","enum":["b","a"],)"
+            R"("type":"string"},"tool":{"description":"Exact tool name from that server's catalog, or \"discover\" )"
+            R"(to list tools on the given server id.","type":"string"}},"required":["server","tool","arguments"],)"
+            R"("type":"object"})");
+  EXPECT_EQ(mcp_server_id_schema({}).dump(),
+            R"({"additionalProperties":false,"properties":{"arguments":{"additionalProperties":true,)"
+            R"("description":"JSON arguments object for the selected MCP tool. Pass {} when it takes none.",)"
+            R"("type":"object"},"server":{"description":"Configured MCP server id.","type":"string"},)"
+            R"("tool":{"description":"Exact tool name from that server's catalog, or \"discover\" )"
+            R"(to list tools on the given server id.","type":"string"}},"required":["server","tool","arguments"],)"
+            R"("type":"object"})");
 }
 
 }  // namespace

@@ -1,13 +1,7 @@
 #include "agent/tools/browser/browser_action_delay.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <optional>
-#include <string>
-
-#include "support/text.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 
 namespace quorvex::tools {
 namespace {
@@ -15,29 +9,11 @@ namespace {
 constexpr std::int64_t kMaxDelayMs = 10'000;
 constexpr double kMaxDelaySeconds = 10.0;
 
-std::optional<double> decimal_text(std::string_view text) {
-  text = trim_white_space(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
-std::int64_t browser_action_delay_ms(std::string_view action, const Json& arguments) {
-  if (auto delay = json_number_arg(arguments, "delay_ms")) return std::clamp<std::int64_t>(*delay, 0, kMaxDelayMs);
-  std::optional<double> seconds;
-  if (arguments.is_object()) {
-    auto found = arguments.find("delay_seconds");
-    if (found != arguments.end()) {
-      if (found->is_number()) seconds = found->get<double>();
-      else if (found->is_string()) seconds = decimal_text(found->get_ref<const std::string&>());
-    }
-  }
-  if (seconds) {
+std::int64_t browser_action_delay_ms(std::string_view action, const BrowserInput& input) {
+  if (input.delay_ms) return std::clamp<std::int64_t>(*input.delay_ms, 0, kMaxDelayMs);
+  if (const std::optional<double>& seconds = input.delay_seconds) {
     if (std::isnan(*seconds)) return 0;
     return static_cast<std::int64_t>(std::clamp(*seconds, 0.0, kMaxDelaySeconds) * 1000.0);
   }

@@ -15,8 +15,8 @@
 #include "mcp/mcp_session.h"
 #include "records/stored/mcp_records.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/tools/mcp/mcp_call_input.h"
 #include "agent/tools/mcp/mcp_call_results.h"
 
 namespace quorvex::tools {
@@ -102,9 +102,10 @@ bool lists_tool(const std::vector<mcp::McpTool>& tools, const std::string& name)
 }  // namespace
 
 runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
+  McpCallInput input = read_mcp_call_input(call.arguments);
   McpCallTarget target;
-  target.server = json_string_field_or_empty(call.arguments, "server");
-  target.tool = json_string_field_or_empty(call.arguments, "tool");
+  target.server = std::move(input.server);
+  target.tool = std::move(input.tool);
   if (target.server.empty()) {
     push_mcp_failure(call, target, kServerRequired, output);
     co_return;
@@ -130,8 +131,8 @@ runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, Too
   if (discover) {
     target.mode = kMcpModeDiscover;
     target.tool = std::string(kMcpModeDiscover);
-  } else if (const Json* given = find_member(call.arguments, "arguments"); given && given->is_object()) {
-    arguments = *given;
+  } else if (input.arguments) {
+    arguments = Json(std::move(*input.arguments));
   }
 
   // Each step is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.

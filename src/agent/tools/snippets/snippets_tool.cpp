@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "records/record_json.h"
 #include "records/stash_snippet_input.h"
 #include "snippets/snippet_store.h"
 #include "snippets/snippets_db.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/json_whole_number.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/snippets/snippets_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -25,8 +26,54 @@ constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kSnippetQueryInLabelChars = 90;
 constexpr std::size_t kQueryInReceiptChars = 120;
 
-std::string argument_text(const ToolCall& call, std::string_view key) {
-  return string_member(call.arguments, key);
+// The tool's own members of a snippet result.
+struct SnippetResultBody {
+  std::string snippet_kind;
+  std::string snippet_id;                // left out when empty
+  std::string query;                     // left out when empty
+  std::optional<std::uint64_t> hit_count;  // a search's always, another's only above 0
+  std::string content;                   // left out when empty
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<SnippetResultBody>& describe(records::Tag<SnippetResultBody>) {
+  using R = SnippetResultBody;
+  static const auto description = records::RecordDescription<R>("SnippetResultBody")
+                                      .required("snippetKind", &R::snippet_kind)
+                                      .defaulted("snippetId", &R::snippet_id)
+                                      .omit_when_empty()
+                                      .defaulted("query", &R::query)
+                                      .omit_when_empty()
+                                      .optional("hitCount", &R::hit_count)
+                                      .omit_when_absent()
+                                      .defaulted("content", &R::content)
+                                      .omit_when_empty()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+// What a done receipt observes of a snippet call.
+struct SnippetObservation {
+  std::string kind;
+  std::optional<std::string> snippet_id;
+  std::optional<std::string> query;
+  std::string mode;
+  std::optional<std::uint64_t> hit_count;
+};
+
+const records::RecordDescription<SnippetObservation>& describe(records::Tag<SnippetObservation>) {
+  using R = SnippetObservation;
+  static const auto description = records::RecordDescription<R>("SnippetObservation")
+                                      .required("kind", &R::kind)
+                                      .optional("snippetId", &R::snippet_id)
+                                      .omit_when_absent()
+                                      .optional("query", &R::query)
+                                      .omit_when_absent()
+                                      .required("mode", &R::mode)
+                                      .optional("hitCount", &R::hit_count)
+                                      .omit_when_absent();
+  return description;
 }
 
 class SnippetCall {
@@ -35,11 +82,11 @@ class SnippetCall {
       : folder_(folder), thread_id_(thread_id), call_(call) {}
 
   SnippetToolOutcome stash() {
-    const std::string content = argument_text(call_, "content");
-    if (content.empty()) return fail(kSnippetStash, "", "", "user_snippets_stash requires content.");
+    SnippetStashInput given = read_snippet_stash_input(call_.arguments);
+    if (given.content.empty()) return fail(kSnippetStash, "", "", "user_snippets_stash requires content.");
     records::StashSnippetInput input;
-    input.content = content;
-    input.note = argument_text(call_, "note");
+    input.content = std::move(given.content);
+    input.note = std::move(given.note);
     input.conversation_id = thread_id_;
     input.source_role = "assistant";
     input.agent_visible = true;
@@ -49,22 +96,16 @@ class SnippetCall {
     if (!stored.ok()) return fail(kSnippetStash, "", "", stored.error());
 
     const std::string text = "Stashed snippet `" + stored->id + "`.";
-    Json observation = Json::object();
-    observation["kind"] = call_.name;
-    observation["snippetId"] = stored->id;
-    observation["mode"] = "stash";
+    Json observation = records::to_json_value(SnippetObservation{call_.name, stored->id, std::nullopt, "stash", {}});
     return done(snippet_call_observation(call_, kSnippetStash, stored->id, "", 0, text, std::nullopt), text,
                 std::move(observation));
   }
 
   SnippetToolOutcome search_or_load() {
-    const std::string id = argument_text(call_, "id");
-    const std::string query = argument_text(call_, "query");
+    const SnippetSearchInput given = read_snippet_search_input(call_.arguments);
     std::int64_t limit = kDefaultSearchLimit;
-    if (auto given = json_number_arg(call_.arguments, "limit")) {
-      limit = std::clamp<std::int64_t>(*given, 1, kMaxSearchLimit);
-    }
-    return id.empty() ? search(query, static_cast<std::uint32_t>(limit)) : load(id, query);
+    if (given.limit.count) limit = std::clamp<std::int64_t>(*given.limit.count, 1, kMaxSearchLimit);
+    return given.id.empty() ? search(given.query, static_cast<std::uint32_t>(limit)) : load(given.id, given.query);
   }
 
  private:
@@ -79,11 +120,7 @@ class SnippetCall {
     if (!trim_white_space(snippet.note).empty()) lines.push_back("Note: " + snippet.note);
     lines.push_back(snippet.content);
     const std::string text = join_lines(lines);
-    Json observation = Json::object();
-    observation["kind"] = call_.name;
-    observation["snippetId"] = snippet.id;
-    observation["mode"] = "id";
-    observation["hitCount"] = 1;
+    Json observation = records::to_json_value(SnippetObservation{call_.name, snippet.id, std::nullopt, "id", 1});
     return done(snippet_call_observation(call_, kSnippetLoad, snippet.id, "", 1, text, std::nullopt), text,
                 std::move(observation));
   }
@@ -108,11 +145,8 @@ class SnippetCall {
       }
       text = join_lines(lines);
     }
-    Json observation = Json::object();
-    observation["kind"] = call_.name;
-    observation["query"] = query;
-    observation["mode"] = "search";
-    observation["hitCount"] = found->size();
+    Json observation =
+        records::to_json_value(SnippetObservation{call_.name, std::nullopt, query, "search", found->size()});
     return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt),
                 text, std::move(observation));
   }
@@ -159,12 +193,10 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
                                     std::string_view query, std::uint64_t hit_count, std::string_view content,
                                     const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "snippet");
-  result.body["snippetKind"] = std::string(operation);
-  if (!snippet_id.empty()) result.body["snippetId"] = std::string(snippet_id);
-  if (!query.empty()) result.body["query"] = std::string(query);
-  if (operation == kSnippetSearch || hit_count > 0) result.body["hitCount"] = hit_count;
-  if (!content.empty()) result.body["content"] = std::string(content);
-  if (error) result.body["error"] = *error;
+  SnippetResultBody body{std::string(operation), std::string(snippet_id), std::string(query), std::nullopt,
+                         std::string(content), error};
+  if (operation == kSnippetSearch || hit_count > 0) body.hit_count = hit_count;
+  result.body = records::to_json_value(body);
   return result;
 }
 

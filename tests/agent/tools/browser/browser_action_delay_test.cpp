@@ -41,7 +41,7 @@ TEST(BrowserActionDelay, ArgumentsWinOverTheActionsDefault) {
       {"navigate", Json{{"delay_seconds", "1.5s"}}, 2000},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(browser_action_delay_ms(c.action, c.arguments), c.delay) << c.action << " " << c.arguments.dump();
+    EXPECT_EQ(browser_action_delay_ms(c.action, read_browser_input(c.arguments)), c.delay) << c.action << " " << c.arguments.dump();
   }
 }
 

@@ -122,6 +122,94 @@ TEST(BrowserToolCall, ChoosesTheTargetScrollSelectorAndWebMcpArguments) {
   EXPECT_TRUE(other.full_page);
 }
 
+// Arguments of the wrong shape are read as far as they go and never refused.
+TEST(BrowserToolCall, ArgumentsOfTheWrongShapeReadAsFarAsTheyGo) {
+  struct Case {
+    std::string name;
+    Json arguments;
+    std::string action;
+    std::optional<std::string> url;
+    std::optional<std::string> target;
+    std::optional<std::string> scroll_selector;
+    std::optional<std::string> webmcp_arguments;
+    std::int64_t amount;
+    double seconds;
+    std::uint64_t delay;
+    bool full_page;
+  };
+  const std::vector<Case> cases = {
+      {"browser_view", Json::array({1, 2}), "view", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 600, 1.0,
+       0, false},
+      {"browser_nav", "go_back", "nav", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 600, 1.0, 0, false},
+      {"browser_inspect_page", {{"url", 7}, {"full_page", 1}, {"delay_seconds", true}}, "inspect_page", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, 600, 1.0, 2000, false},
+      {"browser_inspect_page", {{"url", "  http://127.0.0.1:1/a  "}, {"delay_seconds", 3.25}}, "inspect_page",
+       "http://127.0.0.1:1/a", std::nullopt, std::nullopt, std::nullopt, 600, 1.0, 3250, false},
+      {"browser_inspect_page", {{"delay_seconds", " +0.5 "}, {"delay_ms", nullptr}}, "inspect_page", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, 600, 1.0, 500, false},
+      {"browser_inspect_page", {{"delay_seconds", 99}, {"delay_ms", 3.9}}, "inspect_page", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, 600, 1.0, 3, false},
+      {"browser_inspect_page", {{"delay_seconds", "nan"}}, "inspect_page", std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, 600, 1.0, 0, false},
+      {"browser_inspect_page", {{"delay_seconds", -4}}, "inspect_page", std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, 600, 1.0, 0, false},
+      {"browser_interact", {{"action", " click "}, {"target", Json::array({"e1"})}, {"selector", " #b "}}, " click ", std::nullopt,
+       "#b", std::nullopt, std::nullopt, 600, 1.0, 0, false},
+      {"browser_interact", {{"action", ""}, {"target", "  "}}, "interact", std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, 600, 1.0, 0, false},
+      {"browser_view", {{"action", "scroll"}, {"target", " e9 "}, {"amount_px", 18446744073709551615ull}}, "scroll",
+       std::nullopt, "e9", "e9", std::nullopt, 9223372036854775807, 1.0, 0, false},
+      {"browser_view", {{"action", "scroll"}, {"amount_px", true}, {"seconds", "1e400"}}, "scroll", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, 600, 1.0, 0, false},
+      {"browser_view", {{"action", "wait"}, {"seconds", -2.5}, {"full_page", "true"}}, "wait", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, 600, -2.5, 0, false},
+      {"browser_view", {{"action", "wait"}, {"seconds", "+"}, {"full_page", true}}, "wait", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, 600, 1.0, 0, true},
+      {"browser_webmcp", {{"tool", " add "}, {"arguments", Json::object()}}, "webmcp", std::nullopt, "add",
+       std::nullopt, "{}", 600, 1.0, 0, false},
+      {"browser_webmcp", {{"tool", 3}, {"arguments", Json::array()}, {"selector", "#x"}}, "webmcp", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, 600, 1.0, 0, false},
+      {"browser_webmcp", {{"arguments", {{"b", {{"d", 1}, {"c", nullptr}}}, {"a", "x"}}}}, "webmcp", std::nullopt,
+       std::nullopt, std::nullopt, R"({"a":"x","b":{"c":null,"d":1}})", 600, 1.0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.arguments.dump());
+    const auto request = browser_action_request(browser_call(c.name, c.arguments), "chat-1");
+    EXPECT_EQ(request.action, c.action);
+    EXPECT_EQ(request.chat_key, "chat-1");
+    EXPECT_EQ(request.url, c.url);
+    EXPECT_EQ(request.target, c.target);
+    EXPECT_EQ(request.scroll_selector, c.scroll_selector);
+    EXPECT_EQ(request.webmcp_arguments, c.webmcp_arguments);
+    EXPECT_EQ(request.amount, c.amount);
+    EXPECT_DOUBLE_EQ(request.seconds, c.seconds);
+    EXPECT_EQ(request.delay_ms, c.delay);
+    EXPECT_EQ(request.full_page, c.full_page);
+    EXPECT_FALSE(request.text);
+    EXPECT_FALSE(request.submit);
+  }
+}
+
+// The result names what the arguments asked for, read as the request reads them.
+TEST(BrowserToolCall, TheResultNamesTheArgumentsAsRead) {
+  browser::BrowserActionOutcome outcome;
+  outcome.ok = true;
+  outcome.summary = "Done.";
+  const auto typed = browser_tool_answer(
+      browser_call("browser_interact", {{"url", " http://127.0.0.1:1/b "}, {"target", 4}, {"selector", " #s "},
+                                        {"text", "  hi  "}}),
+      "type", outcome);
+  EXPECT_EQ(typed.result.body.dump(),
+            R"({"action":"type","content":"Done.","ok":true,"requestedUrl":"http://127.0.0.1:1/b","target":"#s",)"
+            R"("text":"hi","url":"http://127.0.0.1:1/b"})");
+  const auto webmcp =
+      browser_tool_answer(browser_call("browser_webmcp", {{"tool", 1}, {"selector", "#s"}}), "webmcp", outcome);
+  EXPECT_FALSE(webmcp.result.body.contains("target"));
+  const auto odd = browser_tool_answer(browser_call("browser_view", Json::array({"x"})), "view", outcome);
+  EXPECT_EQ(odd.result.body.dump(),
+            R"({"action":"view","content":"Done.","ok":true})");
+}
+
 TEST(BrowserToolCall, ASuccessfulOutcomeGivesTheResultAndTheObservation) {
   browser::BrowserActionOutcome outcome;
   outcome.ok = true;

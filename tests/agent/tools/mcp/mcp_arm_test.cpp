@@ -131,6 +131,10 @@ TEST_F(McpArmTest, CallsThatNameNoUsableServerAreRefusedBeforeAnythingStarts) {
   const std::vector<Case> cases{
       {mcp_call("   ", "echo"), "mcp.call requires server.", nullptr, "echo"},
       {Json{{"tool", "echo"}}, "mcp.call requires server.", nullptr, "echo"},
+      {Json{{"server", 42}, {"tool", "echo"}}, "mcp.call requires server.", nullptr, "echo"},
+      {Json::array({"everything", "echo"}), "mcp.call requires server.", nullptr, nullptr},
+      {Json{{"server", " GlimmerOD "}, {"tool", 5}}, "Glimmerod is a Vantor house tool. Use glimmerod.analyze \u2014 not mcp.call.",
+       "GlimmerOD", nullptr},
       {mcp_call("GlimmerOD", ""), "Glimmerod is a Vantor house tool. Use glimmerod.analyze \u2014 not mcp.call.",
        "GlimmerOD", nullptr},
       {mcp_call("my-ANALYSIS.example.com-proxy", "scan"),
@@ -163,10 +167,10 @@ TEST_F(McpArmTest, CallsThatNameNoUsableServerAreRefusedBeforeAnythingStarts) {
     EXPECT_EQ(out.receipts[i].error, cases[i].error);
   }
   // Only a refusal after the server was found knows its name.
-  EXPECT_FALSE(out.results[3].body.contains("serverName"));
-  EXPECT_EQ(out.results[5].body["serverName"], "Server remote");
-  EXPECT_EQ(out.results[5].body["mcpMode"], "discover");
-  EXPECT_EQ(out.results[6].body["mcpMode"], "call");
+  EXPECT_FALSE(out.results[6].body.contains("serverName"));
+  EXPECT_EQ(out.results[8].body["serverName"], "Server remote");
+  EXPECT_EQ(out.results[8].body["mcpMode"], "discover");
+  EXPECT_EQ(out.results[9].body["mcpMode"], "call");
   EXPECT_EQ(marked_processes(), 0u);
 }
 

@@ -160,6 +160,34 @@ TEST_F(SnippetsTool, SearchTextsForNoneOneAndSeveralHits) {
   EXPECT_EQ(snippet_summary_label(all.result.body), std::nullopt);  // a search without a query has no label
 }
 
+TEST_F(SnippetsTool, ArgumentsOfTheWrongShapeReadAsNone) {
+  const snippets::SnippetRecord kept = stash_directly("alpha kept");
+  for (const Json& arguments : {Json::array({"content"}), Json("alpha"), Json{{"content", Json::array({"x"})}}}) {
+    const SnippetToolOutcome outcome = run("user_snippets_stash", arguments);
+    ASSERT_TRUE(outcome.error.has_value()) << arguments.dump();
+    EXPECT_EQ(*outcome.error, "user_snippets_stash requires content.");
+  }
+  struct Case {
+    Json arguments;
+    std::string result;  // the result body
+  };
+  const std::vector<Case> cases = {
+      {Json::array({kept.id}), "search"},
+      {Json{{"id", 5}, {"query", true}, {"limit", Json::array()}}, "search"},
+      {Json{{"id", "  " + kept.id + "  "}, {"query", " alpha "}, {"limit", "x"}}, "load"},
+      {Json{{"query", " alpha "}, {"limit", nullptr}}, "search alpha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.dump());
+    const SnippetToolOutcome outcome = run("user_snippets_search", c.arguments);
+    ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
+    const std::string kind = outcome.result.body["snippetKind"];
+    EXPECT_EQ(kind + (outcome.result.body.contains("query") ? " " + std::string(outcome.result.body["query"]) : ""),
+              c.result);
+    EXPECT_EQ(outcome.result.body["hitCount"], 1);
+  }
+}
+
 TEST_F(SnippetsTool, AliasesChooseTheirOperation) {
   stash_directly("existing");
   struct Case {
