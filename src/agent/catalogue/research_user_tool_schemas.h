@@ -5,16 +5,12 @@
 #include <cstdint>
 
 #include "support/json.h"
-#include "agent/tools/whiteboard/whiteboard_limits.h"
 
 namespace quorvex::tools {
 
 // The most web lookups one research_web call runs; the schema and the tool's description both state it.
 inline constexpr std::uint64_t kMaxWebLookupsPerRound = 4;
 
-Json research_codebase_schema();
-Json research_web_schema();
-Json user_explain_with_whiteboard_schema();
 Json user_ask_question_schema();
 
 }  // namespace quorvex::tools

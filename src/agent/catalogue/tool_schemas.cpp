@@ -7,11 +7,14 @@
 #include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/tools/analysis/analysis_input.h"
 #include "agent/tools/browser/browser_input.h"
+#include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/edit/edit_input.h"
 #include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/skills/skill_use_input.h"
 #include "agent/tools/snippets/snippets_input.h"
 #include "agent/tools/terminal/terminal_input.h"
+#include "agent/tools/web_research/web_research_input.h"
+#include "agent/tools/whiteboard/whiteboard_input.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 
 namespace quorvex::tools {
@@ -32,14 +35,14 @@ constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuil
     {"browser_view", &browser_view_schema},
     {"browser_nav", &browser_nav_schema},
     {"browser_webmcp", &browser_webmcp_schema},
-    {"research_codebase", &research_codebase_schema},
+    {"research_codebase", &codebase_research_schema},
     {"glimmerod_analyze", &analysis_schema},
-    {"research_web", &research_web_schema},
+    {"research_web", &web_research_schema},
     {"files_create_new", &file_create_schema},
     {"files_make_edits", &file_edits_schema},
     {"files_prepend_or_append_to_exact_match_text", &file_insert_schema},
     {"skill_use", &skill_use_schema},
-    {"user_explain_with_whiteboard", &user_explain_with_whiteboard_schema},
+    {"user_explain_with_whiteboard", &whiteboard_schema},
     {"user_ask_question", &user_ask_question_schema},
     {"mcp_call", &mcp_call_schema_without_servers},
     {"user_snippets_stash", &user_snippets_stash_schema},

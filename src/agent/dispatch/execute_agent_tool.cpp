@@ -11,7 +11,8 @@
 
 #include "agent/tools/ask/ask_arm.h"
 #include "agent/tools/browser/browser_arm.h"
-#include "agent/dispatch/arms/codebase_research_arm.h"
+#include "agent/dispatch/workspace_tool_runner.h"
+#include "agent/tools/codebase_research/codebase_research_arm.h"
 #include "agent/tools/analysis/analysis_arm.h"
 #include "agent/tools/skills/skill_use_arm.h"
 #include "agent/tools/snippets/snippets_arm.h"
@@ -131,7 +132,7 @@ runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std:
       co_await tools::run_web_research(round, call, output);
       break;
     case ToolKind::CodebaseResearch:
-      co_await run_codebase_research_call(round, call, output);
+      co_await tools::run_codebase_research_call(round, call, output, workspace_tools_of(round));
       break;
     case ToolKind::Analysis:
       co_await tools::run_analysis(round, call, output);

@@ -100,6 +100,48 @@ TEST_F(AskArmHost, ADismissedOrRefusedQuestionAndOneNobodyAnswers) {
   }
 }
 
+TEST_F(AskArmHost, QuestionsGoOnAsWrittenAndAnyReplyIsReadLoosely) {
+  struct Case {
+    const char* name;
+    Json arguments;
+    Json questions;  // as the window is asked them
+    Json answer;
+    Json answers;    // the observation's structured answers; null: the call failed
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"questions as a text", {{"questions", "Which one?"}}, "Which one?", Json{{"ok", true}}, Json::object(), ""},
+      {"null questions and null answers", {{"questions", nullptr}}, nullptr, Json{{"ok", true}, {"answers", nullptr}},
+       nullptr, ""},
+      {"answers that are a list", {{"questions", Json::array({1})}}, Json::array({1}),
+       Json{{"ok", true}, {"answers", Json::array({"x"})}}, Json::array({"x"}), ""},
+      {"ok that is no flag", {{"why", "no flag"}}, Json::array(), Json{{"ok", "true"}, {"error", "said no"}}, nullptr,
+       "said no"},
+      {"a reply that is no object", {{"why", "no object"}}, Json::array(), Json::array({true}), nullptr, "Ask failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json round_id = start_round("c1", Json::array({tool_call("a3", "user_ask_question", c.arguments)}));
+    const Json request = next_request();
+    EXPECT_EQ(request["body"]["questions"], c.questions);
+    answer_value(reply(request, c.answer));
+    const Json round = round_answer(round_id);
+    const Json& receipt = round["toolEvents"][0];
+    if (!c.error.empty()) {
+      EXPECT_EQ(receipt["status"], "error");
+      EXPECT_EQ(receipt["error"], c.error);
+      continue;
+    }
+    EXPECT_EQ(receipt["status"], "done");
+    if (c.answers.is_null()) {
+      EXPECT_TRUE(receipt["observation"]["structuredAnswers"].is_null()) << receipt.dump();
+    } else {
+      EXPECT_EQ(receipt["observation"]["structuredAnswers"], c.answers);
+    }
+    EXPECT_EQ(receipt["observation"]["questions"], c.questions);
+  }
+}
+
 TEST_F(AskArmHost, StoppingTheTurnWhileTheQuestionWaitsCancelsIt) {
   const Json round_id = start_round("c1", Json::array({ask_call()}), {{"liveTurn", true}});
   const Json request = next_request();

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "records/deserializer.h"
 #include "records/record_json.h"
@@ -18,6 +19,14 @@ template <class T>
 Result<T> read_tool_input(const Json& arguments) {
   if (!arguments.is_object()) return Err(std::string("The tool's arguments are not an object."));
   return records::read_from_value<T>(arguments);
+}
+
+// The same for a tool whose arguments are never refused: arguments that are not an object (or, never
+// with fields read loosely, fail to read) give the empty record.
+template <class T>
+T read_tool_input_or_empty(const Json& arguments) {
+  Result<T> read = read_tool_input<T>(arguments);
+  return read.ok() ? std::move(read).value() : T{};
 }
 
 // A field read as its text when it is one and as empty otherwise: it never fails.

@@ -9,6 +9,7 @@
 #include "agent/tools/ask/ask_user_options.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/ask/ask_answers.h"
+#include "agent/tools/ask/ask_input.h"
 #include "agent/tools/ask/ask_user_results.h"
 
 namespace quorvex::tools {
@@ -21,11 +22,6 @@ namespace {
 constexpr std::string_view kCancelled = "cancelled";
 constexpr std::string_view kAskFailed = "Ask failed.";
 constexpr const char* kObservationKind = "user_ask_question";
-
-Json questions_of(const ToolCall& call) {
-  const Json* questions = find_member(call.arguments, "questions");
-  return questions != nullptr ? *questions : Json::array();
-}
 
 void push_ask_failure(ToolRoundOutput& output, const ToolCall& call, std::string_view text) {
   tools::push_tool_error_receipt(output, call, tools::build_ask_result(call, Json::array(), std::nullopt, text),
@@ -80,7 +76,7 @@ void pose_question_to_proxy(const Json& questions, const Json& metadata, const T
 }
 
 runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const Json questions = questions_of(call);
+  const Json questions = read_ask_input(call.arguments).questions;
   Json payload = round.request_metadata.is_object() ? round.request_metadata : Json::object();
   if (round.questions == records::ApprovalAsker::kOrchestrator) {
     pose_question_to_proxy(questions, payload, call, output);
@@ -98,15 +94,12 @@ runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& c
     push_ask_failure(output, call, reply->error());
     co_return;
   }
-  const Json& answer = reply->value();
-  if (!is_true_member(answer, "ok")) {
-    const Json* error = find_member(answer, "error");
-    push_ask_failure(output, call,
-                 error != nullptr && error->is_string() ? error->get_ref<const std::string&>() : kAskFailed);
+  const AskWindowReply answer = read_ask_window_reply(reply->value());
+  if (!answer.ok) {
+    push_ask_failure(output, call, answer.error ? std::string_view(*answer.error) : kAskFailed);
     co_return;
   }
-  const Json* given = find_member(answer, "answers");
-  const Json answers = given != nullptr ? *given : Json::object();
+  const Json& answers = answer.answers;
   tools::AskAnswers read = tools::parse_ask_question(questions, answers);
   const std::string answer_text = read.summary.empty() ? std::string(kNoAnswer) : read.summary;
   tools::ToolResult result = tools::build_ask_result(call, std::move(read.records), answer_text, std::nullopt);

@@ -1,12 +1,10 @@
 #include "agent/tools/codebase_research/codebase_research.h"
 
-#include <unordered_set>
 #include <utility>
 
 #include "agent/tools/codebase_research/workspace_research_side_calls.h"
-#include "records/member_readers.h"
+#include "records/record_json.h"
 #include "support/text.h"
-#include "agent/tools/shared/lists/json_array_pickers.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/research_result/research_result.h"
 
@@ -25,39 +23,26 @@ std::vector<std::string> non_blank(std::vector<std::string> entries, std::size_t
 
 }  // namespace
 
-std::vector<std::string> parse_codebase_research_args(const Json& arguments) {
-  if (!arguments.is_object()) return {};
-  std::vector<std::string> candidates;
-  if (auto question = records::non_blank_string_member(arguments, "question")) candidates.push_back(std::move(*question));
-  for (const char* key : {"codebase_understanding_queries", "queries"}) {
-    if (auto found = arguments.find(key); found != arguments.end()) {
-      for (std::string& text : tools::collect_trimmed_json_strings(*found)) candidates.push_back(std::move(text));
-    }
-  }
-  if (auto query = records::non_blank_string_member(arguments, "query")) candidates.push_back(std::move(*query));
-
-  std::vector<std::string> questions;
-  std::unordered_set<std::string> seen;
-  for (std::string& text : candidates) {
-    if (seen.insert(ascii_lower(text)).second) questions.push_back(std::move(text));
-  }
-  return questions;
-}
-
-std::string codebase_research_question_text(const Json& arguments) {
-  return join_texts(parse_codebase_research_args(arguments), "\n\n");
-}
-
 ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
                                          std::string_view content, const std::optional<std::string>& error) {
   return research_tool_result(call, ResearchResult{"workspace_research", queries, std::string(content), error});
 }
 
+const records::RecordDescription<ResearchSearchArguments>& describe(records::Tag<ResearchSearchArguments>) {
+  using R = ResearchSearchArguments;
+  static const auto description = records::RecordDescription<R>("ResearchSearchArguments")
+                                      .optional("query", &R::query)
+                                      .omit_when_absent()
+                                      .optional("queries", &R::queries)
+                                      .omit_when_absent();
+  return description;
+}
+
 Json research_search_arguments(const std::vector<std::string>& queries) {
-  Json arguments = Json::object();
-  if (!queries.empty()) arguments["query"] = queries.front();
-  if (queries.size() >= 2) arguments["queries"] = queries;
-  return arguments;
+  ResearchSearchArguments arguments;
+  if (!queries.empty()) arguments.query = queries.front();
+  if (queries.size() >= 2) arguments.queries = queries;
+  return records::to_json_value(arguments);
 }
 
 runtime::Task<Result<CodebaseResearchOutcome>> run_codebase_research(std::string question, std::string folder_tree,

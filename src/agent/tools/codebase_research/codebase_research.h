@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "agent/tools/shared/research_side_call/research_side_call.h"
+#include "records/description.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -24,13 +25,6 @@ inline constexpr std::string_view kCodebaseResearchNeedsQuestion = "research.cod
 inline constexpr std::size_t kMaxResearchQueries = 6;
 inline constexpr std::size_t kMaxResearchPaths = 8;
 
-// The questions of a call: the trimmed "question", the texts of "codebase_understanding_queries"
-// and of "queries", and the trimmed "query", blank ones dropped, later repeats in ASCII lower case
-// dropped.
-std::vector<std::string> parse_codebase_research_args(const Json& arguments);
-// Those questions joined with a blank line.
-std::string codebase_research_question_text(const Json& arguments);
-
 // The head with wireKind "workspace_research", "queries", then "query" (the first) when there is
 // one, "content" when not empty, "error" when given.
 ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
@@ -38,6 +32,11 @@ ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std:
 
 // The arguments of the research's workspace search: {"query": the first}, and "queries" (all of
 // them) when there are two or more.
+struct ResearchSearchArguments {
+  std::optional<std::string> query;
+  std::optional<std::vector<std::string>> queries;
+};
+const records::RecordDescription<ResearchSearchArguments>& describe(records::Tag<ResearchSearchArguments>);
 Json research_search_arguments(const std::vector<std::string>& queries);
 
 // Runs one workspace tool ("workspace_query" or "workspace_read_files") with the arguments and

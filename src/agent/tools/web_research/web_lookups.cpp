@@ -3,18 +3,11 @@
 #include <unordered_set>
 
 #include "support/text.h"
-#include "agent/tools/shared/lists/json_array_pickers.h"
 
 namespace quorvex::tools {
 namespace {
 
 constexpr std::string_view kWww = "www.";
-
-std::vector<std::string> text_list(const Json& arguments, const char* key) {
-  if (!arguments.is_object()) return {};
-  auto found = arguments.find(key);
-  return found == arguments.end() ? std::vector<std::string>{} : collect_trimmed_json_strings(*found);
-}
 
 // Trimmed, lower-cased, without leading "www." labels and a closing dot.
 std::string plain_domain(std::string_view text) {
@@ -27,14 +20,10 @@ std::string plain_domain(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> parse_web_lookups(const Json& arguments) {
+std::vector<std::string> web_lookups_of(const WebResearchInput& input) {
   std::vector<std::string> candidates;
-  if (arguments.is_object()) {
-    if (auto query = arguments.find("query"); query != arguments.end() && query->is_string()) {
-      if (std::string text = trimmed(query->get<std::string>()); !text.empty()) candidates.push_back(text);
-    }
-  }
-  for (std::string& text : text_list(arguments, "queries")) candidates.push_back(std::move(text));
+  if (!input.query.empty()) candidates.push_back(input.query);
+  candidates.insert(candidates.end(), input.queries.begin(), input.queries.end());
 
   std::vector<std::string> lookups;
   std::unordered_set<std::string> seen;
@@ -45,8 +34,8 @@ std::vector<std::string> parse_web_lookups(const Json& arguments) {
   return lookups;
 }
 
-WebDomainRules parse_web_domain_rules(const Json& arguments) {
-  return WebDomainRules{text_list(arguments, "allowed_domains"), text_list(arguments, "excluded_domains")};
+WebDomainRules web_domain_rules_of(const WebResearchInput& input) {
+  return WebDomainRules{input.allowed_domains, input.excluded_domains};
 }
 
 std::string web_url_host(std::string_view url) {

@@ -1,13 +1,13 @@
 #pragma once
-// What a web research call searches and which pages it reads: the lookups of the call's
-// arguments, its domain rules on result addresses, and the breadth-first pick of result pages.
+// What a web research call searches and which pages it reads: the lookups of the call's input,
+// its domain rules on result addresses, and the breadth-first pick of result pages.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/json.h"
+#include "agent/tools/web_research/web_research_input.h"
 #include "agent/tools/web_research/web_research_items.h"
 
 namespace quorvex::tools {
@@ -16,17 +16,17 @@ inline constexpr std::size_t kMaxWebLookups = 4;
 inline constexpr std::size_t kMaxWebPageTargets = 4;
 inline constexpr std::size_t kWebResultPositionsWalked = 6;
 
-// The trimmed "query" text first (when not blank), then the texts of the "queries" array (trimmed,
-// blank and non-text items dropped); later repeats in ASCII lower case dropped; the first four.
-std::vector<std::string> parse_web_lookups(const Json& arguments);
+// The query first (when not blank), then the queries; later repeats in ASCII lower case dropped;
+// the first four.
+std::vector<std::string> web_lookups_of(const WebResearchInput& input);
 
-// The call's "allowed_domains" and "excluded_domains": their texts trimmed, blank ones dropped.
+// The call's allowed and excluded domains.
 struct WebDomainRules {
   std::vector<std::string> allowed;
   std::vector<std::string> excluded;
   bool empty() const { return allowed.empty() && excluded.empty(); }
 };
-WebDomainRules parse_web_domain_rules(const Json& arguments);
+WebDomainRules web_domain_rules_of(const WebResearchInput& input);
 
 // The host name of an address: after its scheme's "://" (the whole text without one), up to the
 // first "/", "?", "#" or "\"; without user part and port (the brackets of an IPv6 address

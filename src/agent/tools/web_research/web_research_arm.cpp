@@ -41,14 +41,15 @@ runtime::Task<Result<std::string>> research(ToolRound& round, const std::vector<
 }  // namespace
 
 runtime::Task<void> run_web_research(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const std::vector<std::string> lookups = parse_web_lookups(call.arguments);
+  const WebResearchInput input = read_web_research_input(call.arguments);
+  const std::vector<std::string> lookups = web_lookups_of(input);
   if (lookups.empty()) {
     const std::string message(kNeedsQueries);
     push_tool_error_receipt(output, call, build_web_research_tool_result(call, lookups, std::nullopt, message),
                             message);
     co_return;
   }
-  const WebDomainRules rules = parse_web_domain_rules(call.arguments);
+  const WebDomainRules rules = web_domain_rules_of(input);
 
   SideCallLedger ledger;
   ResearchSideCalls calls{tool_call_context(round.turn), round.host.provider, round.cancel.child(), &ledger};

@@ -1,6 +1,21 @@
 #include "agent/tools/web_research/web_research_items.h"
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
+
+const records::RecordDescription<WebResearchPageCard>& describe(records::Tag<WebResearchPageCard>) {
+  using R = WebResearchPageCard;
+  static const auto description = records::RecordDescription<R>("WebResearchPageCard")
+                                      .required("index", &R::index)
+                                      .required("ok", &R::ok)
+                                      .optional("query", &R::query)
+                                      .required("title", &R::title)
+                                      .required("url", &R::url)
+                                      .optional("error", &R::error)
+                                      .optional("text", &R::text);
+  return description;
+}
 
 std::vector<Json> build_web_research_results_item(const std::vector<WebLookup>& lookups) {
   std::vector<Json> items;
@@ -27,15 +42,9 @@ std::vector<Json> build_web_research_page_items(const std::vector<WebResearchPag
   items.reserve(pages.size());
   std::size_t index = already_listed;
   for (const WebResearchPage& page : pages) {
-    Json item = Json::object();
-    item["index"] = ++index;
-    item["ok"] = page.ok;
-    item["query"] = nullptr;
-    item["title"] = page.title;
-    item["url"] = page.url;
-    item["error"] = page.error ? Json(*page.error) : Json(nullptr);
-    item["text"] = page.ok ? Json(page.text) : Json(nullptr);
-    items.push_back(std::move(item));
+    const WebResearchPageCard card{++index,  page.ok,  std::nullopt, page.title,
+                                   page.url, page.error, page.ok ? std::optional<std::string>(page.text) : std::nullopt};
+    items.push_back(records::to_json_value(card));
   }
   return items;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/description.h"
 #include "support/json.h"
 #include "agent/tools/web_research/duckduckgo_results.h"
 
@@ -30,6 +31,18 @@ struct WebResearchPage {
 // Per lookup {"query", "results": [{"index" (from 1 in each lookup), "title", "url", "displayUrl",
 // "date", "snippet"}]}.
 std::vector<Json> build_web_research_results_item(const std::vector<WebLookup>& lookups);
+
+// The entry of one page the summary side call reads; every member is written, none as null.
+struct WebResearchPageCard {
+  std::size_t index = 0;
+  bool ok = false;
+  std::optional<std::string> query;  // never given: pages are not told apart by lookup
+  std::string title;
+  std::string url;
+  std::optional<std::string> error;
+  std::optional<std::string> text;
+};
+const records::RecordDescription<WebResearchPageCard>& describe(records::Tag<WebResearchPageCard>);
 
 // Per page {"index" (already_listed + position from 1), "ok", "query": null, "title", "url", "error"
 // (or null), "text" (null unless ok)}.

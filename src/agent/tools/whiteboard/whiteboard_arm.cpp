@@ -7,8 +7,8 @@
 #include "http/http_status.h"
 #include "records/replies/scene_script_reply.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/tools/whiteboard/whiteboard_input.h"
 #include "agent/tools/whiteboard/whiteboard_scene_service.h"
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
 
@@ -58,14 +58,16 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
     push_failure(output, call, {}, std::string(kNoKey));
     co_return;
   }
-  Result<Json> request = tools::parse_whiteboard_scenes(call.arguments);
-  if (!request.ok()) {
-    push_failure(output, call, {}, request.error());
+  const WhiteboardInput input = read_whiteboard_input(call.arguments);
+  Result<std::vector<WhiteboardScene>> checked = checked_whiteboard_scenes(input);
+  if (!checked.ok()) {
+    push_failure(output, call, {}, checked.error());
     co_return;
   }
-  const Json scenes = (*request)["scenes"];
-  const std::string title = tools::json_string_field_or_empty(call.arguments, "title");
-  const std::size_t requested = scenes.size();
+  const Json request = whiteboard_scenes_json(*checked);
+  const Json scenes = whiteboard_scene_list_json(*checked);
+  const std::string& title = input.title;
+  const std::size_t requested = checked->size();
   WhiteboardOutcome outcome{title, scenes, requested, "", std::nullopt};
 
   Result<std::string> address = tools::whiteboard_service_address(round.host.services.whiteboard_url);
@@ -75,10 +77,7 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
   }
   tools::WhiteboardServiceRequest post;
   post.service_url = std::move(address).value();
-  post.scene_body = Json{{"openRouterKey", key}};
-  for (auto member = request->begin(); member != request->end(); ++member) {
-    post.scene_body[member.key()] = member.value();
-  }
+  post.scene_body = Json{{"openRouterKey", key}, {"scenes", scenes}};
   auto send = [post = std::move(post)] { return tools::post_whiteboard_scenes(post); };
   Result<tools::WhiteboardServiceAnswer> answer = co_await round.host.runtime.run_blocking(std::move(send));
   if (!answer.ok()) {
@@ -106,7 +105,7 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
         {"panel", {{"target", "side_panel"}, {"state", "scene_ready"}, {"player", "whiteboard"}}},
         {"sceneCount", count},
         {"sceneScript", *script},
-        {"drawPlan", reply.draw_plan ? *reply.draw_plan : *request},
+        {"drawPlan", reply.draw_plan ? *reply.draw_plan : request},
         {"assets", reply.assets ? *reply.assets : Json::array()},
     };
     outcome.scene_count = count;
@@ -124,7 +123,7 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
                      {"whiteboardRenderUnavailable", true},
                      {"retryable", true},
                      {"summary", "Whiteboard scene generation did not produce a drawable scene."},
-                     {"drawPlan", *request},
+                     {"drawPlan", request},
                      {"sceneCount", requested},
                      {"title", title}};
     tools::push_tool_done_receipt(output, call, tools::whiteboard_tool_result(call, outcome),

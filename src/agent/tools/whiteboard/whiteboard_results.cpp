@@ -5,8 +5,8 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/core/arguments/json_whole_number.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/whiteboard/whiteboard_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -15,21 +15,17 @@ constexpr std::size_t kTitleBesideScenesChars = 70;
 constexpr std::size_t kTitleAloneChars = 90;
 
 // `sceneCount` when it is a whole number of at least 1, else the length of `scenes`, else none.
-std::optional<std::int64_t> scene_count(const Json& result) {
-  if (!result.is_object()) return std::nullopt;
-  if (auto count = result.find("sceneCount"); count != result.end()) {
-    if (auto whole = json_whole_number(*count); whole && *whole >= 1) return whole;
-  }
-  if (auto scenes = result.find("scenes"); scenes != result.end() && scenes->is_array()) {
-    return static_cast<std::int64_t>(scenes->size());
-  }
+std::optional<std::int64_t> scene_count(const WhiteboardResultBody& result) {
+  if (result.scene_count) return result.scene_count;
+  if (result.scenes) return static_cast<std::int64_t>(result.scenes->size());
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string whiteboard_summary_label(const Json& result) {
-  const std::string title = string_member(result, "title");
+std::string whiteboard_summary_label(const Json& stored) {
+  const WhiteboardResultBody result = read_whiteboard_result_body(stored);
+  const std::string& title = result.title;
   const std::optional<std::int64_t> count = scene_count(result);
   std::string scenes;
   if (count && *count == 1) scenes = "1 scene";
@@ -42,10 +38,11 @@ std::string whiteboard_summary_label(const Json& result) {
   return "✓ Whiteboard: " + truncate_chars(title, kTitleAloneChars);
 }
 
-ToolReceiptDetails whiteboard_receipt_details(const Json& result, std::string_view tool_name) {
-  Json arguments = Json::object();
-  if (std::string title = string_member(result, "title"); !title.empty()) arguments["title"] = title;
-  if (auto count = scene_count(result); count && *count > 0) arguments["sceneCount"] = *count;
+ToolReceiptDetails whiteboard_receipt_details(const Json& stored, std::string_view tool_name) {
+  const WhiteboardResultBody result = read_whiteboard_result_body(stored);
+  std::optional<std::int64_t> count = scene_count(result);
+  if (count && *count <= 0) count.reset();
+  const Json arguments = whiteboard_receipt_arguments_json({result.title, count});
   return {receipt_tool_name(tool_name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments),
           false};
 }

@@ -11,15 +11,16 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/core/tool_call.h"
+#include "agent/tools/whiteboard/whiteboard_input.h"
 #include "agent/tools/whiteboard/whiteboard_limits.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
-// {"scenes": [...]} from the call's arguments: 1 to 8 objects, each with a non-blank "scene" (sent trimmed),
-// and "order" (an integer 1..8), "heroCaption" (non-blank), "heroCaptionPlacement" ("left", "below",
-// "above", "right") and "mode" ("diagram", "object") kept only when valid; every other key dropped. The
-// first bad scene decides the error text.
+// {"scenes": [...]} from the call's arguments as whiteboard_input.h reads and checks them: 1 to 8
+// objects, each with a non-blank "scene" (sent trimmed), and "order" (an integer 1..8), "heroCaption"
+// (non-blank), "heroCaptionPlacement" ("left", "below", "above", "right") and "mode" ("diagram",
+// "object") kept only when valid; every other key dropped. The first bad scene decides the error text.
 Result<Json> parse_whiteboard_scenes(const Json& arguments);
 
 // What the whiteboard call came to, as reported back to the model.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/shared/lists/json_array_pickers.h"

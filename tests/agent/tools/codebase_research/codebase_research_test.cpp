@@ -3,6 +3,7 @@
 // fallback when a stage fails.
 
 #include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/codebase_research/codebase_research_input.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,11 @@ TEST(CodebaseResearchArgs, QuestionsComeFromEveryKeyOnceInAnyCase) {
                        {"queries", "not a list"},
                        {"query", " session store "}};
   EXPECT_EQ(parse_codebase_research_args(arguments), (Texts{"Auth flow", "session store"}));
-  EXPECT_EQ(codebase_research_question_text(arguments), "Auth flow\n\nsession store");
+  EXPECT_EQ(codebase_research_question_text(read_codebase_research_input(arguments)), "Auth flow\n\nsession store");
   EXPECT_EQ(parse_codebase_research_args(Json{{"question", "Q"}, {"queries", {"a", "q"}}, {"query", "A"}}),
             (Texts{"Q", "a"}));
-  EXPECT_EQ(codebase_research_question_text(Json::object()), "");
-  EXPECT_EQ(codebase_research_question_text(Json::array({"x"})), "");
+  EXPECT_EQ(codebase_research_question_text(read_codebase_research_input(Json::object())), "");
+  EXPECT_EQ(codebase_research_question_text(read_codebase_research_input(Json::array({"x"}))), "");
 }
 
 TEST(CodebaseResearchArgs, TheToolResultAndTheSearchArguments) {

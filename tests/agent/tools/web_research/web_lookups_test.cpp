@@ -26,15 +26,16 @@ TEST(WebLookups, QueryFirstThenQueriesTrimmedDistinctInAnyCaseAndAtMostFour) {
       {{{"query", 7}, {"queries", Json::array()}}, {}},
       {Json::array({"x"}), {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_web_lookups(c.arguments), c.lookups) << c.arguments.dump();
+  for (const auto& c : cases) EXPECT_EQ(web_lookups_of(read_web_research_input(c.arguments)), c.lookups) << c.arguments.dump();
 }
 
 TEST(WebLookups, DomainRulesAreTheTrimmedTextsOfBothLists) {
   const WebDomainRules rules =
-      parse_web_domain_rules({{"allowed_domains", {" Docs.rs ", "", 3}}, {"excluded_domains", {"www.spam.com"}}});
+      web_domain_rules_of(read_web_research_input(
+          {{"allowed_domains", {" Docs.rs ", "", 3}}, {"excluded_domains", {"www.spam.com"}}}));
   EXPECT_EQ(rules.allowed, Texts{"Docs.rs"});
   EXPECT_EQ(rules.excluded, Texts{"www.spam.com"});
-  EXPECT_TRUE(parse_web_domain_rules(Json::object()).empty());
+  EXPECT_TRUE(web_domain_rules_of(read_web_research_input(Json::object())).empty());
 }
 
 TEST(WebLookups, TheHostOfAnAddressIsItsNameAlone) {

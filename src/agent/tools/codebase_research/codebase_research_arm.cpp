@@ -1,0 +1,48 @@
+#include "agent/tools/codebase_research/codebase_research_arm.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/core/round/tool_cancel_tokens.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/codebase_research/codebase_research_input.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/research_result/research_result.h"
+#include "agent/tools/shared/research_side_call/research_side_call.h"
+
+namespace quorvex::tools {
+
+runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output,
+                                               WorkspaceToolRunner run_tool) {
+  const std::string question = codebase_research_question_text(read_codebase_research_input(call.arguments));
+  if (question.empty()) {
+    const std::string message(kCodebaseResearchNeedsQuestion);
+    push_tool_error_receipt(output, call, codebase_research_tool_result(call, {}, "", message), message);
+    co_return;
+  }
+
+  SideCallLedger ledger;
+  ResearchSideCalls calls{tool_call_context(round.turn), round.host.provider, round.cancel.child(), &ledger};
+  ToolCancelGuard filed = register_tool_cancel_token(round.turn.thread_id, call.id, calls.cancel);
+
+  auto researching = run_codebase_research(question, round.turn.folder_tree, calls, std::move(run_tool));
+  Result<CodebaseResearchOutcome> outcome = co_await std::move(researching);
+  if (outcome.ok()) {
+    const std::string& content = outcome->content;
+    const std::vector<std::string> shown =
+        outcome->queries.empty() ? std::vector<std::string>{question} : outcome->queries;
+    std::vector<Json> jobs = completed_tool_event(call.id, shown, content);
+    const std::string label = tool_progress_label(ToolKind::CodebaseResearch, shown, jobs.size());
+    Json observation = research_observation_json({"research.codebase", shown, question, std::move(jobs), std::nullopt});
+    push_tool_done_receipt(output, call, codebase_research_tool_result(call, outcome->queries, content, std::nullopt),
+                           content, std::move(observation), label);
+  } else {
+    push_tool_error_receipt(output, call, codebase_research_tool_result(call, {}, "", outcome.error()),
+                            outcome.error());
+  }
+  merge_research_ledger(ledger, output);
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,20 @@
+#pragma once
+// The codebase research tool: a question about the chat's workspace answered by research side calls over the index and
+// the files. The hunt side call picks search keywords and paths, the workspace query and read run through the
+// dispatcher's workspace tools, and the brief side call answers from what they found (else the raw evidence is the
+// answer). The call runs under a token of its own, filed so the window can stop it alone; the side calls' traces and
+// usage join the round when the call ends.
+
+#include "agent/core/round/tool_round.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_call.h"
+#include "agent/tools/codebase_research/codebase_research.h"
+#include "runtime/runtime.h"
+
+namespace quorvex::tools {
+
+// `run_tool` runs the chat's workspace query and read (on the blocking pool).
+runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output,
+                                               WorkspaceToolRunner run_tool);
+
+}  // namespace quorvex::tools

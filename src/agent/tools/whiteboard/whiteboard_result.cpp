@@ -1,0 +1,68 @@
+#include "agent/tools/whiteboard/whiteboard_result.h"
+
+#include <utility>
+
+#include "agent/core/arguments/json_whole_number.h"
+#include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
+
+namespace quorvex::tools {
+namespace {
+
+records::ReadStatus read_scene_count(records::Deserializer& from, std::optional<std::int64_t>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = json_whole_number(value);
+  if (out && *out < 1) out.reset();
+  return {};
+}
+
+records::ReadStatus read_any_list(records::Deserializer& from, std::optional<std::vector<Json>>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.reset();
+  if (value.is_array()) out = std::vector<Json>(value.begin(), value.end());
+  return {};
+}
+
+}  // namespace
+
+const records::RecordDescription<WhiteboardResultBody>& describe(records::Tag<WhiteboardResultBody>) {
+  using R = WhiteboardResultBody;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("WhiteboardResultBody")
+          .field("title", &R::title, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .omit_when_empty()
+          .field("sceneCount", &R::scene_count, Presence::kDefaulted, read_scene_count)
+          .omit_when_absent()
+          .field("scenes", &R::scenes, Presence::kDefaulted, read_any_list)
+          .omit_when_absent()
+          .field("content", &R::content, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("error", &R::error, Presence::kDefaulted, read_text_or_none)
+          .omit_when_absent();
+  return description;
+}
+
+WhiteboardResultBody read_whiteboard_result_body(const Json& result) {
+  return read_tool_input_or_empty<WhiteboardResultBody>(result);
+}
+
+Json whiteboard_result_body_json(const WhiteboardResultBody& body) { return records::to_json_value(body); }
+
+const records::RecordDescription<WhiteboardReceiptArguments>& describe(records::Tag<WhiteboardReceiptArguments>) {
+  using R = WhiteboardReceiptArguments;
+  static const auto description = records::RecordDescription<R>("WhiteboardReceiptArguments")
+                                      .defaulted("title", &R::title)
+                                      .omit_when_empty()
+                                      .defaulted("sceneCount", &R::scene_count)
+                                      .omit_when_absent();
+  return description;
+}
+
+Json whiteboard_receipt_arguments_json(const WhiteboardReceiptArguments& arguments) {
+  return records::to_json_value(arguments);
+}
+
+}  // namespace quorvex::tools
