@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "support/text.h"
-#include "agent/core/agent_tool_registry.h"
 
 namespace quorvex::tools {
 
@@ -140,13 +139,6 @@ std::optional<std::int64_t> json_number_arg(const Json& object, std::string_view
   if (value->is_number_float()) return cut_toward_zero(value->get<double>());
   if (value->is_string()) return read_decimal_integer(value->get_ref<const std::string&>());
   return std::nullopt;
-}
-
-bool is_exact_text_edit_call(std::string_view name) {
-  const std::string_view trimmed_name = trim_white_space(name);
-  if (trimmed_name.empty()) return false;
-  const std::string canonical = canonical_tool_wire_name(trimmed_name).value_or(std::string(trimmed_name));
-  return canonical == "files_make_edits" || canonical == "files_prepend_or_append_to_exact_match_text";
 }
 
 std::vector<std::string> collect_distinct_paths(std::span<const PathNote> notes) {

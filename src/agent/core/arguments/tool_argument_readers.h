@@ -46,9 +46,6 @@ std::string parse_session_id_arg(const Json& arguments);
 // none.
 std::optional<std::int64_t> json_number_arg(const Json& object, std::string_view key);
 
-// True when the name (in any accepted spelling) means files_make_edits or
-// files_prepend_or_append_to_exact_match_text.
-bool is_exact_text_edit_call(std::string_view name);
 
 // A note on some paths (its text says what about them).
 struct PathNote {

@@ -170,27 +170,6 @@ TEST(ToolArgumentReaders, NumberArgumentsAsTheBrowserDelayReadsThem) {
   EXPECT_EQ(json_number_arg(Json::array({1}), "n"), std::nullopt);
 }
 
-TEST(ToolArgumentReaders, ExactTextEditCallsAreKnownByAnySpelling) {
-  struct Case {
-    const char* name;
-    bool exact_text;
-  };
-  const Case cases[] = {
-      {"files_make_edits", true},
-      {" files.make_edits ", true},
-      {"micro_mutation.apply", true},
-      {"file.edit", true},
-      {"append_block", true},
-      {"files_prepend_or_append_to_exact_match_text", true},
-      {"files_create_new", false},
-      {"create_file", false},
-      {"FILES_MAKE_EDITS", false},
-      {"", false},
-      {"   ", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_exact_text_edit_call(c.name), c.exact_text) << c.name;
-}
-
 TEST(ToolArgumentReaders, DistinctPathsOfNotes) {
   struct Case {
     std::vector<PathNote> notes;
