@@ -26,4 +26,19 @@ records::ReadStatus read_trimmed_text_or_empty(records::Deserializer& from, std:
   return {};
 }
 
+records::ReadStatus read_flag_or_false(records::Deserializer& from, bool& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = value.is_boolean() && value.get<bool>();
+  return {};
+}
+
+records::ReadStatus read_object_or_none(records::Deserializer& from, std::optional<std::map<std::string, Json>>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = std::nullopt;
+  if (value.is_object()) out = value.get<std::map<std::string, Json>>();
+  return {};
+}
+
 }  // namespace quorvex::tools

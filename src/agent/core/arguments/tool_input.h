@@ -2,6 +2,7 @@
 // Reading a tool's arguments as its input record (a record with the record engine's description),
 // and the loose field readers tools use where their arguments were always taken as they came.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,5 +36,9 @@ records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string&
 records::ReadStatus read_trimmed_text_or_empty(records::Deserializer& from, std::string& out);
 // A field read as its text when it is one and as none otherwise: it never fails.
 records::ReadStatus read_text_or_none(records::Deserializer& from, std::optional<std::string>& out);
+// A field read as true only when it is the flag true: it never fails.
+records::ReadStatus read_flag_or_false(records::Deserializer& from, bool& out);
+// A field read as its members when it is an object and as none otherwise: it never fails.
+records::ReadStatus read_object_or_none(records::Deserializer& from, std::optional<std::map<std::string, Json>>& out);
 
 }  // namespace quorvex::tools

@@ -5,16 +5,6 @@
 #include "agent/core/arguments/tool_input.h"
 
 namespace quorvex::tools {
-namespace {
-
-records::ReadStatus read_flag_or_false(records::Deserializer& from, bool& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = value.is_boolean() && value.get<bool>();
-  return {};
-}
-
-}  // namespace
 
 const records::RecordDescription<AskInput>& describe(records::Tag<AskInput>) {
   static const auto description =

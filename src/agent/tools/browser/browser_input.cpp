@@ -69,21 +69,6 @@ ReadStatus read_wait_seconds(Deserializer& from, double& out) {
   return {};
 }
 
-ReadStatus read_true(Deserializer& from, bool& out) {
-  Json value;
-  if (ReadStatus status = from.any(value); !status.ok()) return status;
-  out = value.is_boolean() && value.get<bool>();
-  return {};
-}
-
-ReadStatus read_object(Deserializer& from, std::optional<std::map<std::string, Json>>& out) {
-  Json value;
-  if (ReadStatus status = from.any(value); !status.ok()) return status;
-  out = std::nullopt;
-  if (value.is_object()) out = value.get<std::map<std::string, Json>>();
-  return {};
-}
-
 // What each tool is offered. The records are only described: the calls are read as `BrowserInput`.
 enum class InteractAction { kClick, kType };
 enum class ViewAction { kScroll, kScreenshot, kWait };
@@ -225,11 +210,11 @@ const records::RecordDescription<BrowserInput>& describe(records::Tag<BrowserInp
           .field("target", &R::target, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("selector", &R::selector, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("tool", &R::tool, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("arguments", &R::arguments, Presence::kDefaulted, read_object)
+          .field("arguments", &R::arguments, Presence::kDefaulted, read_object_or_none)
           .field("amount_px", &R::amount_px, Presence::kDefaulted, read_scroll_amount, kDefaultScrollPx)
           .field("seconds", &R::seconds, Presence::kDefaulted, read_wait_seconds, kDefaultWaitSeconds)
-          .field("submit", &R::submit, Presence::kDefaulted, read_true)
-          .field("full_page", &R::full_page, Presence::kDefaulted, read_true)
+          .field("submit", &R::submit, Presence::kDefaulted, read_flag_or_false)
+          .field("full_page", &R::full_page, Presence::kDefaulted, read_flag_or_false)
           .field("delay_ms", &R::delay_ms, Presence::kDefaulted, read_whole_number)
           .field("delay_seconds", &R::delay_seconds, Presence::kDefaulted, read_decimal);
   return description;

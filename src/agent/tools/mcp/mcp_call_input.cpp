@@ -13,14 +13,6 @@ namespace {
 
 constexpr const char* kServerText = "Configured MCP server id.";
 
-records::ReadStatus read_object(records::Deserializer& from, std::optional<std::map<std::string, Json>>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = std::nullopt;
-  if (value.is_object()) out = value.get<std::map<std::string, Json>>();
-  return {};
-}
-
 // The input's description; `server_text` explains the server.
 records::RecordDescription<McpCallInput> call_description(std::string server_text) {
   using R = McpCallInput;
@@ -32,7 +24,7 @@ records::RecordDescription<McpCallInput> call_description(std::string server_tex
       .field("tool", &R::tool, Presence::kDefaulted, read_trimmed_text_or_empty)
       .offered_required()
       .explained("Exact tool name from that server's catalog, or \"discover\" to list tools on the given server id.")
-      .field("arguments", &R::arguments, Presence::kDefaulted, read_object)
+      .field("arguments", &R::arguments, Presence::kDefaulted, read_object_or_none)
       .offered_required()
       .explained("JSON arguments object for the selected MCP tool. Pass {} when it takes none.");
 }

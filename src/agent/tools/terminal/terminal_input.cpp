@@ -14,13 +14,6 @@ constexpr const char* kSessionSlotText =
     "Optional TERMINAL STATUS board slot when two or more sessions are live. Omit when only one is live — "
     "architecture targets it.";
 
-records::ReadStatus read_flag_or_false(records::Deserializer& from, bool& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = value.is_boolean() && value.get<bool>();
-  return {};
-}
-
 // The session a value names, read as the `session_id` argument is.
 records::ReadStatus read_session_name(records::Deserializer& from, std::string& out) {
   Json value;
