@@ -26,7 +26,7 @@ std::vector<std::string> offered_tool_names(const ToolPreferences& preferences, 
   const tools::ToolOfferSettings settings{preferences.whiteboard,      preferences.snippets,
                                           preferences.browser,         preferences.surface,
                                           gates.mcp_servers_available, gates.web_research_available,
-                                          gates.glimmerod_available,   gates.browser_available,
+                                          gates.analysis_available,   gates.browser_available,
                                           gates.workspace_bound};
   const tools::ToolOfferFlags offer_flags{orchestrator_drives,
                                           flags.is_set(TurnFlag::kSeatedVersions),

@@ -35,7 +35,7 @@ struct TurnFlagWord {
 struct TurnToolGates {
   bool mcp_servers_available = false;
   bool web_research_available = false;
-  bool glimmerod_available = false;
+  bool analysis_available = false;
   bool browser_available = false;
   bool workspace_bound = false;
 };

@@ -50,9 +50,9 @@ std::string lower_text(const std::optional<std::string>& text) { return ascii_lo
 
 }  // namespace
 
-bool is_glimmerod_mcp_server(const records::stored::McpServerPayload& server, std::string_view glimmerod_host) {
+bool is_analysis_mcp_server(const records::stored::McpServerPayload& server, std::string_view analysis_host) {
   if (ascii_lower(server.id) == "glimmerod" || lower_text(server.name) == "glimmerod") return true;
-  const std::string host = ascii_lower(trim_white_space(glimmerod_host));
+  const std::string host = ascii_lower(trim_white_space(analysis_host));
   return !host.empty() && lower_text(server.url).find(host) != std::string::npos;
 }
 
@@ -69,8 +69,8 @@ void prepare_turn_workspace(TurnWorld& world, TurnToolGates& gates, const TurnPr
 
   auto& servers = world.mcp_servers;
   const std::size_t before = servers.size();
-  std::erase_if(servers, [&](const auto& server) { return is_glimmerod_mcp_server(server, host.glimmerod_mcp_host); });
-  gates.glimmerod_available = servers.size() != before;
+  std::erase_if(servers, [&](const auto& server) { return is_analysis_mcp_server(server, host.analysis_mcp_host); });
+  gates.analysis_available = servers.size() != before;
   gates.mcp_servers_available = !servers.empty();
 
   if (!world.opening_input) return;

@@ -40,12 +40,12 @@ struct TurnPreparationHost {
   // The agent browser: the chat's working tab, and whether the chat's browser entry carries its flag.
   std::function<std::optional<std::string>(std::string_view chat_id)> browser_working_tab;
   std::function<bool(std::string_view chat_id)> browser_tab_flag;
-  // The host name of the Glimmerod MCP endpoint (a setting); blank matches no address.
-  std::string glimmerod_mcp_host;
+  // The host name of the analysis service's MCP endpoint (a setting); blank matches no address.
+  std::string analysis_mcp_host;
 };
 
 // Lays the request's LLM settings over the world's, then settles the bound folder, the surface "desktop",
-// the house-tool seating, the browser, research, MCP and Glimmerod gates (Glimmerod servers leave the MCP
+// the house-tool seating, the browser, research, MCP and analysis gates (the analysis service's servers leave the MCP
 // list for good), and the opening input's folder facts.
 void prepare_turn_workspace(TurnWorld& world, TurnToolGates& gates, const TurnPreparationHost& host,
                             bool orchestrator_drives, const std::optional<records::HostTurnLlmOverlay>& overlay);
@@ -81,7 +81,8 @@ std::vector<std::string> collect_turn_seated_versions(bool orchestrator_drives,
 // Sets `workspaceRoot` to the trimmed root unless it is absent or blank.
 void put_workspace_root(Json& object, const std::optional<std::string>& root);
 
-// The server's id or name is "glimmerod", or its address holds the Glimmerod host (all lower-cased).
-bool is_glimmerod_mcp_server(const records::stored::McpServerPayload& server, std::string_view glimmerod_host);
+// The analysis service's MCP server: its id or name is "glimmerod", or its address holds the service's host
+// (all lower-cased).
+bool is_analysis_mcp_server(const records::stored::McpServerPayload& server, std::string_view analysis_host);
 
 }  // namespace quorvex::turn

@@ -43,7 +43,7 @@ ToolPreferences house_preferences(std::string surface, bool house_tools) {
 
 TurnToolGates every_gate() {
   TurnToolGates gates;
-  gates.mcp_servers_available = gates.web_research_available = gates.glimmerod_available =
+  gates.mcp_servers_available = gates.web_research_available = gates.analysis_available =
       gates.browser_available = gates.workspace_bound = true;
   return gates;
 }

@@ -29,7 +29,7 @@ TEST(OfferedToolCatalogue, OffersByTheTurnsGatesAndFlags) {
   TurnToolGates bound;
   bound.workspace_bound = true;
   TurnToolGates everything = bound;
-  everything.mcp_servers_available = everything.web_research_available = everything.glimmerod_available =
+  everything.mcp_servers_available = everything.web_research_available = everything.analysis_available =
       everything.browser_available = true;
   struct Case {
     const char* name;
@@ -103,7 +103,7 @@ class TurnPreparation : public ::testing::Test {
     TurnPreparationHost host;
     host.lanes = &lanes;
     host.seating = &seating;
-    host.glimmerod_mcp_host = "mcp.glimmerod.example";
+    host.analysis_mcp_host = "mcp.glimmerod.example";
     return host;
   }
   lanes::ChatLaneState lanes;
@@ -182,14 +182,14 @@ TEST_F(TurnPreparation, GlimmerodServersLeaveTheMcpList) {
   TurnToolGates gates;
   prepare_turn_workspace(world, gates, host(), false, std::nullopt);
   EXPECT_TRUE(world.mcp_servers.empty());
-  EXPECT_TRUE(gates.glimmerod_available);
+  EXPECT_TRUE(gates.analysis_available);
   EXPECT_FALSE(gates.mcp_servers_available);
 
   world.mcp_servers = {server("docs", "Docs", "https://docs.example/mcp")};
   prepare_turn_workspace(world, gates, host(), false, std::nullopt);
-  EXPECT_FALSE(gates.glimmerod_available);  // nothing left to remove
+  EXPECT_FALSE(gates.analysis_available);  // nothing left to remove
   EXPECT_TRUE(gates.mcp_servers_available);
-  EXPECT_FALSE(is_glimmerod_mcp_server(server("docs", std::nullopt, "https://docs.example"), "  "));
+  EXPECT_FALSE(is_analysis_mcp_server(server("docs", std::nullopt, "https://docs.example"), "  "));
 }
 
 TEST_F(TurnPreparation, TheCatalogueFollowsTheBindingAndTheBudget) {
