@@ -484,10 +484,13 @@ struct Broker : std::enable_shared_from_this<Broker> {
           json_answer(options.desktop_upgrade_status, Json{{"ok", false}, {"error", "unavailable"}});
       refusal.keep_alive(false);
       refusal.prepare_payload();
+      // Counted before the answer goes out: a desktop that has read it may be asked about it at once.
+      {
+        std::lock_guard lock(mutex);
+        ++refused_upgrades;
+      }
       beast::error_code ignored;
       co_await http::async_write(stream, refusal, asio::redirect_error(asio::use_awaitable, ignored));
-      std::lock_guard lock(mutex);
-      ++refused_upgrades;
       co_return;
     }
     if (path == "/v1/tunnel/cli") {
