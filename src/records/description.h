@@ -174,8 +174,9 @@ class RecordDescription {
     return *this;
   }
 
-  // The last field added (a list) holds `min` to `max` items in the record's JSON schema.
-  RecordDescription& items_between(std::uint64_t min, std::uint64_t max) {
+  // The last field added (a list) holds `min` to `max` items in the record's JSON schema (no most
+  // when `max` is none).
+  RecordDescription& items_between(std::uint64_t min, std::optional<std::uint64_t> max) {
     fields_.back().min_items = min;
     fields_.back().max_items = max;
     return *this;

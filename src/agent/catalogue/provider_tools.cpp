@@ -5,8 +5,8 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "agent/tools/mcp/mcp_call_input.h"
-#include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/catalogue/tool_schemas.h"
+#include "agent/tools/web_research/web_lookups.h"
 
 namespace quorvex::tools {
 namespace {
@@ -43,7 +43,7 @@ const records::RecordDescription<ProviderTool>& describe(records::Tag<ProviderTo
 
 std::string research_web_description() {
   return "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to " +
-         std::to_string(kMaxWebLookupsPerRound) +
+         std::to_string(kMaxWebLookups) +
          "), opens the top pages, and returns one grounded brief. Use for current facts, docs, "
          "package/tooling "
          "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not "

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "agent/tools/mcp/mcp_call_input.h"
-#include "agent/catalogue/research_user_tool_schemas.h"
 #include "agent/tools/analysis/analysis_input.h"
+#include "agent/tools/ask/ask_input.h"
 #include "agent/tools/browser/browser_input.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/edit/edit_input.h"
@@ -43,7 +43,7 @@ constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuil
     {"files_prepend_or_append_to_exact_match_text", &file_insert_schema},
     {"skill_use", &skill_use_schema},
     {"user_explain_with_whiteboard", &whiteboard_schema},
-    {"user_ask_question", &user_ask_question_schema},
+    {"user_ask_question", &ask_schema},
     {"mcp_call", &mcp_call_schema_without_servers},
     {"user_snippets_stash", &user_snippets_stash_schema},
     {"user_snippets_search", &user_snippets_search_schema},

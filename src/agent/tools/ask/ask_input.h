@@ -30,4 +30,8 @@ const records::RecordDescription<AskWindowReply>& describe(records::Tag<AskWindo
 // A reply that is not an object is one that failed without a text.
 AskWindowReply read_ask_window_reply(const Json& reply);
 
+// The schema the model is offered: questions, each with an id, a prompt, two or more options and
+// whether several may be chosen.
+Json ask_schema();
+
 }  // namespace quorvex::tools
