@@ -289,9 +289,9 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
 void set_allocator_limits() {
   // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
   // reads on the blocking pool the process held many arenas of free memory. One arena keeps it reused
-  // across the pool: with two, a long chat's turns left the freed pages of each arena pinned by the
-  // small blocks that outlive a turn (its kept conversation) in both, and the heap stayed resident
-  // at the sum of both arenas' widest turns.
+  // across the pool: with two, each arena widened to its own largest turn and kept the pages that the
+  // blocks outliving a turn (a long chat's kept conversation) pin in it, and a long chat's host peaked a
+  // quarter higher. Measured in bench/README.md ("One malloc arena from the start").
   mallopt(M_ARENA_MAX, 1);
   // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
   // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
