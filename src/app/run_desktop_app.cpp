@@ -288,11 +288,10 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
 // is built.
 void set_allocator_limits() {
   // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
-  // reads on the blocking pool the process held many arenas of free memory. One arena keeps it reused
-  // across the pool: with two, each arena widened to its own largest turn and kept the pages that the
-  // blocks outliving a turn (a long chat's kept conversation) pin in it, and a long chat's host peaked a
-  // quarter higher. Measured in bench/README.md ("One malloc arena from the start").
-  mallopt(M_ARENA_MAX, 1);
+  // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
+  // reused across the pool. One would keep a long chat's host lower still, but every thread of a
+  // parallel walk then waits on its lock: measured in bench/README.md ("One malloc arena…").
+  mallopt(M_ARENA_MAX, 2);
   // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
   // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
   // the largest block freed so far, and every later answer was cut out of the arenas, which kept its
