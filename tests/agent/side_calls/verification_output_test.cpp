@@ -108,6 +108,9 @@ TEST(TerminalResultReaders, FirstUrlAndLiveness) {
   EXPECT_EQ(first_detected_url(Json{{"detectedUrls", {" ", "x "}}, {"detected_urls", {"y"}}}), "x");
   EXPECT_EQ(first_detected_url(Json{{"detectedUrls", "http://a/"}, {"detected_urls", {"y"}}}), "y");
   EXPECT_EQ(first_detected_url(Json::array()), "");
+  EXPECT_EQ(first_detected_url(Json{{"detectedUrls", {3, nullptr, " ", " http://z/ "}}}), "http://z/");
+  EXPECT_EQ(first_detected_url(Json{{"detectedUrls", nullptr}, {"detected_urls", {" y"}}}), "y");
+  EXPECT_EQ(first_detected_url(Json{{"detectedUrls", {"  "}}, {"detected_urls", {false}}}), "");
   struct Case {
     Json result;
     bool live;
@@ -119,6 +122,10 @@ TEST(TerminalResultReaders, FirstUrlAndLiveness) {
       {Json{{"status", "ready_background"}}, true},
       {Json{{"status", "Running"}}, false},
       {Json::object(), false},
+      {Json{{"terminalStatus", 3}, {"status", "running"}}, true},
+      {Json{{"terminalStatus", nullptr}, {"status", " detached "}}, true},
+      {Json{{"terminalStatus", " detached "}, {"status", "completed"}}, true},
+      {Json{{"status", Json::array({"running"})}}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_terminal_still_live(c.result), c.live) << c.result.dump();
 }
