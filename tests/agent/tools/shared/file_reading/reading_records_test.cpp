@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
+
+// A record as the inspection's JSON carries it.
+template <class Record>
+Json written(const Record& record) {
+  return records::to_json_value(record);
+}
 
 TEST(InspectionRecords, GeneratedLockfilesAreKnownByTheirNameAfterASlash) {
   const struct {
@@ -21,7 +29,7 @@ TEST(InspectionRecords, AFileOfThreeLinesIsOneCompleteBlock) {
   const auto blocks = workspace::build_whole_file_block("/src/a.ts", "one\ntwo\nthree\n");
   ASSERT_EQ(blocks.size(), 1u);
   const Json record =
-      render_workspace_query_response("src/a.ts", "typescript", "file", 3, blocks.front(), "c_1:14");
+      written(render_workspace_query_response("src/a.ts", "typescript", "file", 3, blocks.front(), "c_1:14"));
   EXPECT_EQ(record["line_count"], 3);
   EXPECT_EQ(record["text"], "FILE INSPECTED: src/a.ts\nLine count: 3");
   EXPECT_EQ(record["byte_count"], 0);
@@ -46,7 +54,8 @@ TEST(InspectionRecords, AFileOfThreeLinesIsOneCompleteBlock) {
 
 TEST(InspectionRecords, AnEmptyFileHasABlockWithoutContentAndNoLineCountLine) {
   const auto blocks = workspace::build_whole_file_block("/empty.ts", "");
-  const Json record = render_workspace_query_response("empty.ts", "", "empty_file", 0, blocks.front(), "");
+  const Json record =
+      written(render_workspace_query_response("empty.ts", "", "empty_file", 0, blocks.front(), ""));
   EXPECT_EQ(record["status"], "empty_file");
   EXPECT_EQ(record["text"], "FILE INSPECTED: empty.ts");
   ASSERT_EQ(record["blocks"].size(), 1u);
@@ -58,20 +67,20 @@ TEST(InspectionRecords, AnEmptyFileHasABlockWithoutContentAndNoLineCountLine) {
 TEST(InspectionRecords, ABlockThatIsNotAWholeFileIsNotUsed) {
   auto blocks = workspace::build_whole_file_block("/a.ts", "x\n");
   blocks.front().complete_file = false;
-  const Json record = render_workspace_query_response("a.ts", "", "file", 1, blocks.front(), "f");
+  const Json record = written(render_workspace_query_response("a.ts", "", "file", 1, blocks.front(), "f"));
   EXPECT_EQ(record["blocks"], Json::array());
   EXPECT_EQ(record["full_file_chunks"], Json::array());
   EXPECT_EQ(record["supporting_blocks"], Json::array());
 }
 
 TEST(InspectionRecords, RecordsOfPathsThatWereNotReadShareTheirMembers) {
-  const Json miss = missed_file_record("src", kPathIsDirectory);
+  const Json miss = written(missed_file_record("src", kPathIsDirectory));
   EXPECT_EQ(miss["status"], "miss");
   EXPECT_EQ(miss["reason"], "directory");
   EXPECT_EQ(miss["found"], false);
   EXPECT_EQ(miss["matchCount"], 0);
   EXPECT_EQ(miss["text"], "FILE INSPECTED: src\n\nPath is a directory, not a file.");
-  const Json big = oversized_inspection("big.txt", 2'097'153);
+  const Json big = written(oversized_inspection("big.txt", 2'097'153));
   EXPECT_EQ(big["status"], "ok");
   EXPECT_EQ(big["content_fingerprint"], "name:2097153");
   EXPECT_EQ(big["byte_count"], 2'097'153);
@@ -80,7 +89,7 @@ TEST(InspectionRecords, RecordsOfPathsThatWereNotReadShareTheirMembers) {
       big["text"],
       "FILE PRESENT: big.txt\n2097153 bytes. The name is in the catalog. The body is not indexed and was not "
       "loaded. Use the terminal to read it.");
-  const Json lock = lockfile_inspection("package-lock.json");
+  const Json lock = written(lockfile_inspection("package-lock.json"));
   EXPECT_FALSE(lock.contains("found"));
   EXPECT_FALSE(lock.contains("reason"));
   for (const Json* record : {&miss, &big, &lock}) {
@@ -118,7 +127,8 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
     Json record;
     const char* dump;
   } cases[] = {
-      {"a file", render_workspace_query_response("src/a.ts", "typescript", "file", 2, whole, "c_1:2"),
+      {"a file",
+       written(render_workspace_query_response("src/a.ts", "typescript", "file", 2, whole, "c_1:2")),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[{\"completeFile\":true,\"content\":\"one\\"
@@ -141,7 +151,7 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "\",\"name\":\"full file\",\"next_start_line\":null,\"path\":\"/src/a.ts\",\"start_line\":1,\"tot"
        "al_lines\":2}],\"text\":\"FILE INSPECTED: src/a.ts\\nLine count: 2\",\"unsupported_or_ambiguous_"
        "ranges\":[]}"},
-      {"an empty file", render_workspace_query_response("e.md", "", "empty_file", 0, empty, ""),
+      {"an empty file", written(render_workspace_query_response("e.md", "", "empty_file", 0, empty, "")),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[{\"completeFile\":true,\"content\":\"\",\""
@@ -163,7 +173,8 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "_file_chunks\",\"name\":\"empty file\",\"next_start_line\":null,\"path\":\"/e.md\",\"start_line"
        "\":1,\"total_lines\":0}],\"text\":\"FILE INSPECTED: e.md\",\"unsupported_or_ambiguous_ranges\":["
        "]}"},
-      {"a block with its range", render_workspace_query_response("src/b.rs", "rust", "file", 9, ranged, "f"),
+      {"a block with its range",
+       written(render_workspace_query_response("src/b.rs", "rust", "file", 9, ranged, "f")),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[{\"completeFile\":true,\"content\":\"fn b("
@@ -185,7 +196,8 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "\":\"fn b\",\"lane\":\"full_file_chunks\",\"name\":\" \",\"next_start_line\":7,\"path\":\"/src/b"
        ".rs\",\"start_line\":4,\"total_lines\":9}],\"text\":\"FILE INSPECTED: src/b.rs\\nLine count: 9\""
        ",\"unsupported_or_ambiguous_ranges\":[]}"},
-      {"a block without a path", render_workspace_query_response("b.rs", "", "file", 9, no_path, ""),
+      {"a block without a path",
+       written(render_workspace_query_response("b.rs", "", "file", 9, no_path, "")),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[],\"byte_count\":0,\"classes_or_type_block"
@@ -204,7 +216,8 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "b\",\"lane\":\"full_file_chunks\",\"name\":\" \",\"next_start_line\":7,\"path\":\" \",\"start_li"
        "ne\":4,\"total_lines\":9}],\"text\":\"FILE INSPECTED: b.rs\\nLine count: 9\",\"unsupported_or_am"
        "biguous_ranges\":[]}"},
-      {"a block of another lane", render_workspace_query_response("b.rs", "", "file", 1, other_lane, "g"),
+      {"a block of another lane",
+       written(render_workspace_query_response("b.rs", "", "file", 1, other_lane, "g")),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[],\"byte_count\":0,\"classes_or_type_block"
@@ -213,7 +226,7 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "\":[],\"indexed_at\":\"\",\"kind\":\"vantor_workspace.inspect_file\",\"language\":\"\",\"line_co"
        "unt\":1,\"path\":\"b.rs\",\"status\":\"file\",\"style_blocks\":[],\"supporting_blocks\":[],\"tex"
        "t\":\"FILE INSPECTED: b.rs\\nLine count: 1\",\"unsupported_or_ambiguous_ranges\":[]}"},
-      {"a missing file", missed_file_record("x/y.ts", kNoSuchFile),
+      {"a missing file", written(missed_file_record("x/y.ts", kNoSuchFile)),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[],\"byte_count\":0,\"classes_or_type_block"
@@ -223,7 +236,7 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "s\",\"reason\":\"no_such_file\",\"status\":\"miss\",\"style_blocks\":[],\"supporting_blocks\":[]"
        ",\"text\":\"FILE INSPECTED: x/y.ts\\n\\nNo such file exists.\",\"unsupported_or_ambiguous_ranges"
        "\":[]}"},
-      {"a folder", missed_file_record("src", kPathIsDirectory),
+      {"a folder", written(missed_file_record("src", kPathIsDirectory)),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[],\"byte_count\":0,\"classes_or_type_block"
@@ -233,7 +246,7 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        ",\"reason\":\"directory\",\"status\":\"miss\",\"style_blocks\":[],\"supporting_blocks\":[],\"tex"
        "t\":\"FILE INSPECTED: src\\n\\nPath is a directory, not a file.\",\"unsupported_or_ambiguous_ran"
        "ges\":[]}"},
-      {"a large file", oversized_inspection("big.bin", 3'000'000),
+      {"a large file", written(oversized_inspection("big.bin", 3'000'000)),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[],\"byte_count\":3000000,\"classes_or_type"
@@ -243,7 +256,7 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "\":0,\"path\":\"big.bin\",\"status\":\"ok\",\"style_blocks\":[],\"supporting_blocks\":[],\"text"
        "\":\"FILE PRESENT: big.bin\\n3000000 bytes. The name is in the catalog. The body is not indexed "
        "and was not loaded. Use the terminal to read it.\",\"unsupported_or_ambiguous_ranges\":[]}"},
-      {"a lockfile", lockfile_inspection("yarn.lock"),
+      {"a lockfile", written(lockfile_inspection("yarn.lock")),
        "{\"agent_instruction\":\"workspace.query returns file matches by path. workspace.read_files seat"
        "s CURRENT VERSIONS. Mutate with files.make_edits or files.prepend_or_append_to_exact_match_text "
        "using path + exact text from that file.\",\"blocks\":[],\"byte_count\":0,\"classes_or_type_block"
@@ -254,7 +267,7 @@ TEST(InspectionRecords, AreWrittenByteForByte) {
        "nerated artifact and is not surfaced as a chat-editable source file.\\nRegenerate it with the ap"
        "propriate package manager or build command instead of spending chat tokens inspecting it.\",\"un"
        "supported_or_ambiguous_ranges\":[]}"},
-      {"a block", block_json(ranged),
+      {"a block", written(reading_block(ranged)),
        "{\"block_role\":\"supporting_block\",\"complete_file\":true,\"content\":\"fn b() {}\",\"edit_con"
        "tract\":{\"end_line\":6,\"instruction\":\"Use files.make_edits or files.prepend_or_append_to_exa"
        "ct_match_text.\",\"path\":\"/src/b.rs\",\"start_line\":4,\"strategy\":\"replace_in_block\"},\"en"
