@@ -1,6 +1,9 @@
 #include "agent/tools/shared/result_checks/terminal_result_readers.h"
 
 #include "agent/core/arguments/tool_input.h"
+#include <cstdint>
+#include <limits>
+
 #include "support/json.h"
 #include "support/text.h"
 
@@ -27,6 +30,22 @@ records::ReadStatus read_given_text(records::Deserializer& from, std::optional<s
   return {};
 }
 
+bool is_non_zero_exit_code(const Json& code) {
+  if (code.is_number_unsigned()) {
+    const auto value = code.get<std::uint64_t>();
+    return value != 0 && value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  }
+  if (code.is_number_integer()) return code.get<std::int64_t>() != 0;
+  return false;  // fractions (1.0 included), texts, null and the rest do not count
+}
+
+records::ReadStatus read_exit_code(records::Deserializer& from, std::optional<bool>& out) {
+  Json code;
+  if (records::ReadStatus status = from.any(code); !status.ok()) return status;
+  out = is_non_zero_exit_code(code);
+  return {};
+}
+
 }  // namespace
 
 const records::RecordDescription<TerminalResultFacts>& describe(records::Tag<TerminalResultFacts>) {
@@ -37,7 +56,18 @@ const records::RecordDescription<TerminalResultFacts>& describe(records::Tag<Ter
           .field("detected_urls", &TerminalResultFacts::detected_urls_snake, Presence::kDefaulted,
                  read_non_blank_texts)
           .field("terminalStatus", &TerminalResultFacts::terminal_status, Presence::kDefaulted, read_given_text)
-          .field("status", &TerminalResultFacts::status, Presence::kDefaulted, read_given_text);
+          .field("status", &TerminalResultFacts::status, Presence::kDefaulted, read_given_text)
+          .field("rejected", &TerminalResultFacts::rejected, Presence::kDefaulted, read_flag_or_false)
+          .field("terminalReason", &TerminalResultFacts::terminal_reason, Presence::kDefaulted,
+                 read_trimmed_text_or_empty)
+          .field("reason", &TerminalResultFacts::reason, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("runAppBuildStatus", &TerminalResultFacts::run_app_build_status, Presence::kDefaulted,
+                 read_trimmed_text_or_empty)
+          .field("run_app_build_status", &TerminalResultFacts::run_app_build_status_snake, Presence::kDefaulted,
+                 read_trimmed_text_or_empty)
+          .field("exitCode", &TerminalResultFacts::exit_code_non_zero, Presence::kDefaulted, read_exit_code)
+          .field("exit_code", &TerminalResultFacts::exit_code_snake_non_zero, Presence::kDefaulted,
+                 read_exit_code);
   return description;
 }
 

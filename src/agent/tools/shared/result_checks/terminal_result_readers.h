@@ -1,6 +1,7 @@
 #pragma once
 // Readers of terminal tool results (their members as the terminal tool writes them): the server address a
-// run published and whether its session still runs, from the result's status and addresses read once.
+// run published and whether its session still runs, from the result's statuses and addresses read once;
+// the members that tell of a refused or failed run (result_checks.h) are read with them.
 
 #include <optional>
 #include <span>
@@ -21,6 +22,16 @@ struct TerminalResultFacts {
   // "terminalStatus" and "status" as written; a member that holds no text is the empty text.
   std::optional<std::string> terminal_status;
   std::optional<std::string> status;
+  bool rejected = false;  // "rejected" is the flag true
+  // "terminalReason", "reason", "runAppBuildStatus" and "run_app_build_status" trimmed ("" for no text).
+  std::string terminal_reason;
+  std::string reason;
+  std::string run_app_build_status;
+  std::string run_app_build_status_snake;
+  // Whether "exitCode" (and "exit_code") is a non-zero integer within the signed 64-bit range; none when
+  // the member is absent.
+  std::optional<bool> exit_code_non_zero;
+  std::optional<bool> exit_code_snake_non_zero;
   bool operator==(const TerminalResultFacts&) const = default;
 };
 const records::RecordDescription<TerminalResultFacts>& describe(records::Tag<TerminalResultFacts>);
