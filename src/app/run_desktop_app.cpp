@@ -290,7 +290,8 @@ void set_allocator_limits() {
   // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
   // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
   // reused across the pool. One would keep a long chat's host lower still, but every thread of a
-  // parallel walk then waits on its lock: measured in bench/README.md ("One malloc arena…").
+  // parallel walk then waits on its lock: measured in bench/README.md ("A kept message a few
+  // pointers wide; the arenas limited from the start").
   mallopt(M_ARENA_MAX, 2);
   // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
   // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
