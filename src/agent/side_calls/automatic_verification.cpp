@@ -133,7 +133,8 @@ runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentTo
   // The render check of the project's preview, its receipt after the build's.
   if (input.cancel.is_cancelled()) co_return receipts;
   RenderCheckRun render{input.thread_id, *root, changed, input.round_results, *target, notes, input.cancel};
-  co_await run_render_verification(host, std::move(render), receipts);
+  std::optional<RenderCheckReceipt> rendered = co_await run_render_verification(host, std::move(render));
+  if (rendered) receipts.push_back(records::to_json_value(*rendered));
   co_return receipts;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ TEST(RenderCheckReceipt, ReceiptsAreWrittenByteForByte) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"failed with console entries", render_check_receipt(vite_preview(), thrown),
+      {"failed with console entries", records::to_json_value(render_check_receipt(vite_preview(), thrown)),
        R"({"cwd":"app","detail":"[runtime.exceptionThrown] boom","durationMs":42,"ecosystem":"vite",)"
        R"("kind":"automatic_render_check","label":"vite preview","loadPhase":"exception",)"
        R"("previewCommand":"npm run preview","provider":null,"status":"failed",)"
@@ -45,12 +47,12 @@ TEST(RenderCheckReceipt, ReceiptsAreWrittenByteForByte) {
        R"("url":"http://127.0.0.1:5173/a.js"},{"source":"runtime.consoleAPICalled.error","text":"e"},)"
        R"({"lineNumber":-1,"source":"runtime.consoleAPICalled.assert","text":"a","url":"u"}],)"
        R"("url":"http://127.0.0.1:5173/"})"},
-      {"passed", render_check_receipt(vite_preview(), passed),
+      {"passed", records::to_json_value(render_check_receipt(vite_preview(), passed)),
        R"({"cwd":"app","detail":"","durationMs":0,"ecosystem":"vite","kind":"automatic_render_check",)"
        R"("label":"vite preview","loadPhase":"ready","previewCommand":"npm run preview",)"
        R"("provider":"chrome-beta","status":"passed","summary":"Automatic render check passed.","title":"",)"
        R"("uncaughtExceptions":[],"url":"http://127.0.0.1:4173/"})"},
-      {"short", short_render_check_receipt(vite_preview(), "spawn_failed", "no npm"),
+      {"short", records::to_json_value(short_render_check_receipt(vite_preview(), "spawn_failed", "no npm")),
        R"({"cwd":"app","detail":"no npm","ecosystem":"vite","kind":"automatic_render_check",)"
        R"("label":"vite preview","loadPhase":"spawn_failed","previewCommand":"npm run preview",)"
        R"("status":"failed","summary":"Automatic render check failed.","url":""})"},
