@@ -41,6 +41,15 @@ std::optional<std::filesystem::path> verification_root(const tools::AgentToolHos
 
 }  // namespace
 
+std::vector<std::string> verification_changed_paths(const std::vector<Json>& mutation_receipts) {
+  std::vector<tools::ChangedFileEntry> entries;
+  entries.reserve(mutation_receipts.size());
+  for (const Json& receipt : mutation_receipts) {
+    entries.push_back(records::read_from_value<tools::ChangedFileEntry>(receipt).value_or(tools::ChangedFileEntry{}));
+  }
+  return tools::collect_entry_paths(entries);
+}
+
 Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase) {
   return Json{{"threadId", std::string(thread_id)}, {"kind", std::string(kind)}, {"phase", std::string(phase)}};
 }
@@ -99,7 +108,7 @@ runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentTo
                                                             VerificationInput input) {
   std::vector<Json> receipts;
   if (input.cancel.is_cancelled()) co_return receipts;
-  const std::vector<std::string> changed = tools::collect_entry_paths(input.mutation_receipts);
+  const std::vector<std::string> changed = verification_changed_paths(input.mutation_receipts);
   if (changed.empty()) co_return receipts;
   const std::optional<std::filesystem::path> root = verification_root(host, input.thread_id);
   if (!root) co_return receipts;

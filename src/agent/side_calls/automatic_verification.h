@@ -50,6 +50,10 @@ struct VerificationInput {
   runtime::CancellationToken cancel;    // the turn's token: a stop ends the verification
 };
 
+// The changed paths of the turn's mutation receipts (collect_entry_paths); an entry that is no object
+// or whose "path" is no text has none.
+std::vector<std::string> verification_changed_paths(const std::vector<Json>& mutation_receipts);
+
 // A progress note: {threadId, kind ("build_check" or "render_check"), phase ("running", "done"
 // or "error")}.
 Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase);
