@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/credential_mask.h"
 #include "support/text.h"
 
@@ -16,19 +18,63 @@ std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& t
   return std::string(core);
 }
 
+// The head every host-turn event payload starts from.
+struct HostTurnContextHead {
+  std::string job_id;
+  std::string thread_id;
+  std::string chat_id;
+  std::string mode;
+  bool roduzazed_driven = false;
+  std::optional<std::string> window_label;
+  std::optional<std::string> roduzazed_slot;
+};
+
+const records::RecordDescription<HostTurnContextHead>& describe(records::Tag<HostTurnContextHead>) {
+  using R = HostTurnContextHead;
+  static const auto description = records::RecordDescription<R>("HostTurnContextHead")
+                                      .required("jobId", &R::job_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("chatId", &R::chat_id)
+                                      .required("mode", &R::mode)
+                                      .required("roduzazedDriven", &R::roduzazed_driven)
+                                      .optional("windowLabel", &R::window_label)
+                                      .omit_when_absent()
+                                      .optional("roduzazedSlot", &R::roduzazed_slot)
+                                      .omit_when_absent();
+  return description;
+}
+
+// The turn's settings as an event carries them (never the API key).
+struct EventLlmSettings {
+  std::optional<std::string> provider;
+  std::optional<std::string> model;
+  std::optional<std::string> endpoint;
+  std::optional<Json> open_router_provider;
+};
+
+const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventLlmSettings>) {
+  using R = EventLlmSettings;
+  static const auto description = records::RecordDescription<R>("EventLlmSettings")
+                                      .optional("provider", &R::provider)
+                                      .omit_when_absent()
+                                      .optional("model", &R::model)
+                                      .omit_when_absent()
+                                      .optional("endpoint", &R::endpoint)
+                                      .omit_when_absent()
+                                      .optional("openRouterProvider", &R::open_router_provider)
+                                      .omit_when_absent();
+  return description;
+}
+
 }  // namespace
 
 Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, const records::TurnPolicy& policy,
                              const std::optional<std::string>& window_label) {
-  Json context = Json::object();
-  context["jobId"] = std::string(job_id);
-  context["threadId"] = std::string(thread_id);
-  context["chatId"] = std::string(thread_id);
-  context["mode"] = records::turn_mode_name(policy);
-  context["roduzazedDriven"] = policy.driver == records::TurnDriver::kOrchestrator;
-  if (auto label = non_blank_trimmed(window_label)) context["windowLabel"] = *label;
-  if (auto slot = non_blank_trimmed(policy.coding_slot)) context["roduzazedSlot"] = ascii_lower(*slot);
-  return context;
+  HostTurnContextHead head{std::string(job_id), std::string(thread_id), std::string(thread_id),
+                           records::turn_mode_name(policy), policy.driver == records::TurnDriver::kOrchestrator,
+                           non_blank_trimmed(window_label), non_blank_trimmed(policy.coding_slot)};
+  if (head.roduzazed_slot) head.roduzazed_slot = ascii_lower(*head.roduzazed_slot);
+  return records::to_json_value(head);
 }
 
 HostTurnEventEmitter event_sink_emitter(ports::EventSink& events) {
@@ -39,12 +85,9 @@ HostTurnEventEmitter event_sink_emitter(ports::EventSink& events) {
 }
 
 Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm) {
-  Json out = Json::object();
-  if (llm.provider) out["provider"] = *llm.provider;
-  if (llm.model) out["model"] = *llm.model;
-  if (auto endpoint = non_blank_trimmed(llm.endpoint)) out["endpoint"] = mask_url_userinfo(*endpoint);
-  if (llm.open_router_provider) out["openRouterProvider"] = *llm.open_router_provider;
-  return out;
+  EventLlmSettings settings{llm.provider, llm.model, non_blank_trimmed(llm.endpoint), llm.open_router_provider};
+  if (settings.endpoint) settings.endpoint = mask_url_userinfo(*settings.endpoint);
+  return records::to_json_value(settings);
 }
 
 void emit_host_turn_event(const HostTurnEventEmitter& emit, std::string_view action, Json payload,

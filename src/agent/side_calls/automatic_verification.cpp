@@ -7,6 +7,7 @@
 #include "agent/side_calls/render_check.h"
 #include "agent/side_calls/verification_output.h"
 #include "agent/core/host_turn_events.h"
+#include "records/record_json.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::gates {
@@ -15,14 +16,15 @@ namespace {
 
 constexpr std::string_view kBuildCheckNote = "build_check";
 
-Json check_receipt_head(const tools::ProjectCheckCommand& check, bool passed) {
-  return Json{{"kind", std::string(kBuildCheckKind)},
-              {"status", passed ? "passed" : "failed"},
-              {"command", check.command},
-              {"label", check.label},
-              {"ecosystem", check.kind},
-              {"cwd", check.cwd},
-              {"summary", std::string(passed ? kBuildCheckPassed : kBuildCheckFailed)}};
+BuildCheckReceipt check_receipt_head(const tools::ProjectCheckCommand& check, bool passed) {
+  BuildCheckReceipt receipt;
+  receipt.status = passed ? "passed" : "failed";
+  receipt.command = check.command;
+  receipt.label = check.label;
+  receipt.ecosystem = check.kind;
+  receipt.cwd = check.cwd;
+  receipt.summary = std::string(passed ? kBuildCheckPassed : kBuildCheckFailed);
+  return receipt;
 }
 
 // The chat's bound folder when it is an existing folder.
@@ -39,23 +41,50 @@ std::optional<std::filesystem::path> verification_root(const tools::AgentToolHos
 
 }  // namespace
 
+std::vector<std::string> verification_changed_paths(const std::vector<Json>& mutation_receipts) {
+  std::vector<tools::ChangedFileEntry> entries;
+  entries.reserve(mutation_receipts.size());
+  for (const Json& receipt : mutation_receipts) {
+    entries.push_back(records::read_from_value<tools::ChangedFileEntry>(receipt).value_or(tools::ChangedFileEntry{}));
+  }
+  return tools::collect_entry_paths(entries);
+}
+
 Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase) {
   return Json{{"threadId", std::string(thread_id)}, {"kind", std::string(kind)}, {"phase", std::string(phase)}};
 }
 
-Json build_check_receipt(const tools::ProjectCheckCommand& check, const tools::TerminalEvent& event) {
+const records::RecordDescription<BuildCheckReceipt>& describe(records::Tag<BuildCheckReceipt>) {
+  using R = BuildCheckReceipt;
+  static const auto description = records::RecordDescription<R>("BuildCheckReceipt")
+                                      .required("kind", &R::kind)
+                                      .required("status", &R::status)
+                                      .required("command", &R::command)
+                                      .required("label", &R::label)
+                                      .required("ecosystem", &R::ecosystem)
+                                      .required("cwd", &R::cwd)
+                                      .optional("exitCode", &R::exit_code)
+                                      .omit_when_absent()
+                                      .required("summary", &R::summary)
+                                      .required("detail", &R::detail)
+                                      .optional("text", &R::text)
+                                      .omit_when_absent();
+  return description;
+}
+
+BuildCheckReceipt build_check_receipt(const tools::ProjectCheckCommand& check, const tools::TerminalEvent& event) {
   const bool passed = tools::terminal_receipt_succeeded(event);
   const std::string tail = tools::output_tail(event.recent_output);
-  Json receipt = check_receipt_head(check, passed);
-  receipt["exitCode"] = event.exit_code ? Json(*event.exit_code) : Json(nullptr);
-  receipt["detail"] = passed ? std::string() : tail;
-  receipt["text"] = tail;
+  BuildCheckReceipt receipt = check_receipt_head(check, passed);
+  receipt.exit_code.emplace(event.exit_code);
+  receipt.detail = passed ? std::string() : tail;
+  receipt.text = tail;
   return receipt;
 }
 
-Json unrun_build_check_receipt(const tools::ProjectCheckCommand& check, std::string_view error) {
-  Json receipt = check_receipt_head(check, false);
-  receipt["detail"] = tools::output_tail(error);
+BuildCheckReceipt unrun_build_check_receipt(const tools::ProjectCheckCommand& check, std::string_view error) {
+  BuildCheckReceipt receipt = check_receipt_head(check, false);
+  receipt.detail = tools::output_tail(error);
   return receipt;
 }
 
@@ -79,7 +108,7 @@ runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentTo
                                                             VerificationInput input) {
   std::vector<Json> receipts;
   if (input.cancel.is_cancelled()) co_return receipts;
-  const std::vector<std::string> changed = tools::collect_entry_paths(input.mutation_receipts);
+  const std::vector<std::string> changed = verification_changed_paths(input.mutation_receipts);
   if (changed.empty()) co_return receipts;
   const std::optional<std::filesystem::path> root = verification_root(host, input.thread_id);
   if (!root) co_return receipts;
@@ -102,18 +131,19 @@ runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentTo
     if (run.ok()) {
       const bool passed = tools::terminal_receipt_succeeded(*run);
       tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, passed ? "done" : "error"));
-      receipts.push_back(build_check_receipt(*check, *run));
+      receipts.push_back(records::to_json_value(build_check_receipt(*check, *run)));
     } else {
       // A stopped check only closes its note: the verification ends with it.
       tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "error"));
       if (run.error() == tools::kTerminalRunStopped || input.cancel.is_cancelled()) co_return receipts;
-      receipts.push_back(unrun_build_check_receipt(*check, run.error()));
+      receipts.push_back(records::to_json_value(unrun_build_check_receipt(*check, run.error())));
     }
   }
   // The render check of the project's preview, its receipt after the build's.
   if (input.cancel.is_cancelled()) co_return receipts;
   RenderCheckRun render{input.thread_id, *root, changed, input.round_results, *target, notes, input.cancel};
-  co_await run_render_verification(host, std::move(render), receipts);
+  std::optional<RenderCheckReceipt> rendered = co_await run_render_verification(host, std::move(render));
+  if (rendered) receipts.push_back(records::to_json_value(*rendered));
   co_return receipts;
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "agent/core/agent_tool_host.h"
+#include "records/description.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -49,17 +50,37 @@ struct VerificationInput {
   runtime::CancellationToken cancel;    // the turn's token: a stop ends the verification
 };
 
+// The changed paths of the turn's mutation receipts (collect_entry_paths); an entry that is no object
+// or whose "path" is no text has none.
+std::vector<std::string> verification_changed_paths(const std::vector<Json>& mutation_receipts);
+
 // A progress note: {threadId, kind ("build_check" or "render_check"), phase ("running", "done"
 // or "error")}.
 Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase);
 
-// The receipt of a build check that ran: {kind, status "passed"/"failed", command, label,
-// ecosystem, cwd (the relative folder), exitCode (null when none), summary, detail (the output
-// tail when failed, else ""), text (the output tail)}.
-Json build_check_receipt(const tools::ProjectCheckCommand& check, const tools::TerminalEvent& event);
+// A build check's receipt: {kind, status "passed"/"failed", command, label, ecosystem, cwd (the
+// relative folder), exitCode, summary, detail, text}; exitCode and text only for a check that ran.
+struct BuildCheckReceipt {
+  std::string kind{kBuildCheckKind};
+  std::string status;
+  std::string command;
+  std::string label;
+  std::string ecosystem;
+  std::string cwd;
+  std::optional<std::optional<std::int32_t>> exit_code;  // a check that ran: null when none
+  std::string summary;
+  std::string detail;
+  std::optional<std::string> text;
+};
+
+const records::RecordDescription<BuildCheckReceipt>& describe(records::Tag<BuildCheckReceipt>);
+
+// The receipt of a build check that ran: its exit code (null when none), detail the output tail
+// when failed (else ""), text the output tail.
+BuildCheckReceipt build_check_receipt(const tools::ProjectCheckCommand& check, const tools::TerminalEvent& event);
 // The receipt of a build check that could not be run: status "failed", the failed summary and the
 // tail of the error as detail; no exitCode, no text.
-Json unrun_build_check_receipt(const tools::ProjectCheckCommand& check, std::string_view error);
+BuildCheckReceipt unrun_build_check_receipt(const tools::ProjectCheckCommand& check, std::string_view error);
 
 // Runs the command in `folder` in a new session of the target's terminal and returns the settled
 // run's record. Options: the time-out, input closed, long-running and pseudo-terminal both as

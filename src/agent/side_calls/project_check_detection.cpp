@@ -142,11 +142,17 @@ bool path_is_within(std::string_view path, std::string_view folder) {
          normal_path[normal_folder.size()] == '/';
 }
 
-std::vector<std::string> collect_entry_paths(const std::vector<Json>& entries) {
+const records::RecordDescription<ChangedFileEntry>& describe(records::Tag<ChangedFileEntry>) {
+  static const auto description =
+      records::RecordDescription<ChangedFileEntry>("ChangedFileEntry").defaulted("path", &ChangedFileEntry::path);
+  return description;
+}
+
+std::vector<std::string> collect_entry_paths(const std::vector<ChangedFileEntry>& entries) {
   std::vector<std::string> paths;
   std::set<std::string> seen;
-  for (const Json& entry : entries) {
-    std::string path = string_member(entry, "path");
+  for (const ChangedFileEntry& entry : entries) {
+    std::string path = trimmed(entry.path);
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.empty() || !seen.insert(ascii_lower(path)).second) continue;
     paths.push_back(std::move(path));

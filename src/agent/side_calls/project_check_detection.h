@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/json.h"
+#include "records/description.h"
 
 namespace quorvex::tools {
 
@@ -32,9 +32,16 @@ struct ProjectCheckCommand {
   bool operator==(const ProjectCheckCommand&) const = default;
 };
 
-// Each entry's trimmed "path" with backslashes made slashes; empty ones and repeats (ASCII letters
+// One of the files a turn changed, as the checks look at it: its "path".
+struct ChangedFileEntry {
+  std::string path;
+};
+
+const records::RecordDescription<ChangedFileEntry>& describe(records::Tag<ChangedFileEntry>);
+
+// Each entry's trimmed path with backslashes made slashes; empty ones and repeats (ASCII letters
 // compared without case) dropped; first-seen order and letter case kept.
-std::vector<std::string> collect_entry_paths(const std::vector<Json>& entries);
+std::vector<std::string> collect_entry_paths(const std::vector<ChangedFileEntry>& entries);
 
 std::optional<ProjectCheckCommand> detect_build_command(const std::filesystem::path& root,
                                                         const std::vector<std::string>& entry_paths);

@@ -155,11 +155,11 @@ runtime::Task<std::optional<RenderVerdict>> check_page_render(std::shared_ptr<br
   co_return ended("exception", detail);
 }
 
-runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, RenderCheckRun run,
-                                            std::vector<Json>& receipts) {
+runtime::Task<std::optional<RenderCheckReceipt>> run_render_verification(const tools::AgentToolHost& host,
+                                                                         RenderCheckRun run) {
   auto detect = [root = run.root, changed = run.changed] { return tools::detect_preview_command(root, changed); };
   std::optional<tools::ProjectCheckCommand> preview = co_await host.runtime.run_blocking(std::move(detect));
-  if (!preview || run.cancel.is_cancelled()) co_return;
+  if (!preview || run.cancel.is_cancelled()) co_return std::nullopt;
   tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "running"));
 
   std::optional<std::string> started_session;
@@ -170,9 +170,8 @@ runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, Re
     Result<tools::TerminalEvent> served = co_await std::move(running);
     if (!served.ok()) {
       tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
-      if (served.error() == tools::kTerminalRunStopped || run.cancel.is_cancelled()) co_return;
-      receipts.push_back(short_render_check_receipt(*preview, "spawn_failed", tools::output_tail(served.error())));
-      co_return;
+      if (served.error() == tools::kTerminalRunStopped || run.cancel.is_cancelled()) co_return std::nullopt;
+      co_return short_render_check_receipt(*preview, "spawn_failed", tools::output_tail(served.error()));
     }
     if (!served->session_id.empty()) started_session = served->session_id;
     const auto published = std::find_if(served->detected_urls.begin(), served->detected_urls.end(),
@@ -180,10 +179,9 @@ runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, Re
     if (published == served->detected_urls.end()) {
       tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
       co_await stop_started_preview(host.runtime, run.terminal, started_session, run.thread_id);
-      if (run.cancel.is_cancelled()) co_return;
-      receipts.push_back(short_render_check_receipt(*preview, served->status,
-                                                    unpublished_preview_detail(served->status, served->reason)));
-      co_return;
+      if (run.cancel.is_cancelled()) co_return std::nullopt;
+      co_return short_render_check_receipt(*preview, served->status,
+                                           unpublished_preview_detail(served->status, served->reason));
     }
     address = *published;
   }
@@ -194,8 +192,9 @@ runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, Re
   std::optional<RenderVerdict> verdict = co_await std::move(checking);
   const bool passed = verdict && verdict->passed;
   tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, passed ? "done" : "error"));
-  if (verdict) receipts.push_back(render_check_receipt(*preview, *verdict));
   co_await stop_started_preview(host.runtime, run.terminal, started_session, run.thread_id);
+  if (!verdict) co_return std::nullopt;
+  co_return render_check_receipt(*preview, *verdict);
 }
 
 }  // namespace quorvex::gates

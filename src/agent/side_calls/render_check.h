@@ -19,7 +19,6 @@
 #include "agent/core/host_turn_events.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
-#include "support/json.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::gates {
@@ -44,9 +43,9 @@ struct RenderCheckRun {
   runtime::CancellationToken cancel;
 };
 
-// The render receipt of the project's preview, appended to `receipts`; nothing when the project has
-// no preview or the turn was stopped.
-runtime::Task<void> run_render_verification(const tools::AgentToolHost& host, RenderCheckRun run,
-                                            std::vector<Json>& receipts);
+// The render receipt of the project's preview; none when the project has no preview or the turn was
+// stopped.
+runtime::Task<std::optional<RenderCheckReceipt>> run_render_verification(const tools::AgentToolHost& host,
+                                                                         RenderCheckRun run);
 
 }  // namespace quorvex::gates

@@ -9,26 +9,57 @@
 namespace quorvex::gates {
 namespace {
 
-Json preview_fields(const tools::ProjectCheckCommand& preview, bool passed, std::string url) {
-  return Json{{"kind", std::string(kRenderCheckKind)},
-              {"status", passed ? "passed" : "failed"},
-              {"url", std::move(url)},
-              {"label", preview.label},
-              {"ecosystem", preview.kind},
-              {"cwd", preview.cwd},
-              {"previewCommand", preview.command},
-              {"summary", std::string(passed ? kRenderCheckPassed : kRenderCheckFailed)}};
-}
-
-Json console_entry_json(const browser::ConsoleEntry& entry) {
-  Json made{{"source", entry.source}, {"text", entry.text}};
-  if (entry.url) made["url"] = *entry.url;
-  if (entry.line_number) made["lineNumber"] = *entry.line_number;
-  if (entry.column_number) made["columnNumber"] = *entry.column_number;
-  return made;
+RenderCheckReceipt preview_fields(const tools::ProjectCheckCommand& preview, bool passed, std::string url) {
+  RenderCheckReceipt receipt;
+  receipt.status = passed ? "passed" : "failed";
+  receipt.url = std::move(url);
+  receipt.label = preview.label;
+  receipt.ecosystem = preview.kind;
+  receipt.cwd = preview.cwd;
+  receipt.preview_command = preview.command;
+  receipt.summary = std::string(passed ? kRenderCheckPassed : kRenderCheckFailed);
+  return receipt;
 }
 
 }  // namespace
+
+const records::RecordDescription<ReceiptConsoleEntry>& describe(records::Tag<ReceiptConsoleEntry>) {
+  using R = ReceiptConsoleEntry;
+  static const auto description = records::RecordDescription<R>("ReceiptConsoleEntry")
+                                      .required("source", &R::source)
+                                      .required("text", &R::text)
+                                      .optional("url", &R::url)
+                                      .omit_when_absent()
+                                      .optional("lineNumber", &R::line_number)
+                                      .omit_when_absent()
+                                      .optional("columnNumber", &R::column_number)
+                                      .omit_when_absent();
+  return description;
+}
+
+const records::RecordDescription<RenderCheckReceipt>& describe(records::Tag<RenderCheckReceipt>) {
+  using R = RenderCheckReceipt;
+  static const auto description = records::RecordDescription<R>("RenderCheckReceipt")
+                                      .required("kind", &R::kind)
+                                      .required("status", &R::status)
+                                      .required("url", &R::url)
+                                      .optional("title", &R::title)
+                                      .omit_when_absent()
+                                      .required("label", &R::label)
+                                      .required("ecosystem", &R::ecosystem)
+                                      .required("cwd", &R::cwd)
+                                      .required("previewCommand", &R::preview_command)
+                                      .optional("uncaughtExceptions", &R::uncaught_exceptions)
+                                      .omit_when_absent()
+                                      .optional("durationMs", &R::duration_ms)
+                                      .omit_when_absent()
+                                      .required("loadPhase", &R::load_phase)
+                                      .optional("provider", &R::provider)
+                                      .omit_when_absent()
+                                      .required("summary", &R::summary)
+                                      .required("detail", &R::detail);
+  return description;
+}
 
 std::string render_console_detail(const std::vector<browser::ConsoleEntry>& entries) {
   std::vector<turn::BuildDiagnostic> diagnostics;
@@ -50,24 +81,26 @@ std::string render_console_detail(const std::vector<browser::ConsoleEntry>& entr
   return detail;
 }
 
-Json render_check_receipt(const tools::ProjectCheckCommand& preview, const RenderVerdict& verdict) {
-  Json receipt = preview_fields(preview, verdict.passed, verdict.url);
-  receipt["title"] = verdict.title;
-  Json exceptions = Json::array();
-  for (const browser::ConsoleEntry& entry : verdict.console) exceptions.push_back(console_entry_json(entry));
-  receipt["uncaughtExceptions"] = std::move(exceptions);
-  receipt["durationMs"] = verdict.duration_ms;
-  receipt["loadPhase"] = verdict.load_phase;
-  receipt["provider"] = verdict.provider ? Json(*verdict.provider) : Json(nullptr);
-  receipt["detail"] = verdict.detail;
+RenderCheckReceipt render_check_receipt(const tools::ProjectCheckCommand& preview, const RenderVerdict& verdict) {
+  RenderCheckReceipt receipt = preview_fields(preview, verdict.passed, verdict.url);
+  receipt.title = verdict.title;
+  receipt.uncaught_exceptions.emplace();
+  for (const browser::ConsoleEntry& entry : verdict.console) {
+    receipt.uncaught_exceptions->push_back(
+        ReceiptConsoleEntry{entry.source, entry.text, entry.url, entry.line_number, entry.column_number});
+  }
+  receipt.duration_ms = verdict.duration_ms;
+  receipt.load_phase = verdict.load_phase;
+  receipt.provider = verdict.provider;
+  receipt.detail = verdict.detail;
   return receipt;
 }
 
-Json short_render_check_receipt(const tools::ProjectCheckCommand& preview, std::string_view load_phase,
-                                std::string_view detail) {
-  Json receipt = preview_fields(preview, false, "");
-  receipt["loadPhase"] = std::string(load_phase);
-  receipt["detail"] = std::string(detail);
+RenderCheckReceipt short_render_check_receipt(const tools::ProjectCheckCommand& preview,
+                                              std::string_view load_phase, std::string_view detail) {
+  RenderCheckReceipt receipt = preview_fields(preview, false, "");
+  receipt.load_phase = std::string(load_phase);
+  receipt.detail = std::string(detail);
   return receipt;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "browser/cdp/console_entry.h"
-#include "support/json.h"
+#include "records/description.h"
 #include "agent/side_calls/project_check_detection.h"
 
 namespace quorvex::gates {
@@ -42,9 +42,41 @@ struct RenderVerdict {
 // joined with line feeds.
 std::string render_console_detail(const std::vector<browser::ConsoleEntry>& entries);
 
-Json render_check_receipt(const tools::ProjectCheckCommand& preview, const RenderVerdict& verdict);
-Json short_render_check_receipt(const tools::ProjectCheckCommand& preview, std::string_view load_phase,
-                                std::string_view detail);
+// One console entry as a receipt lists it: {source, text, url, lineNumber, columnNumber}, the last
+// three only when known.
+struct ReceiptConsoleEntry {
+  std::string source;
+  std::string text;
+  std::optional<std::string> url;
+  std::optional<std::int64_t> line_number;
+  std::optional<std::int64_t> column_number;
+};
+
+// A render check's receipt; the members only the full receipt has are absent in the short one (the
+// full one's provider is null when none was chosen).
+struct RenderCheckReceipt {
+  std::string kind{kRenderCheckKind};
+  std::string status;
+  std::string url;
+  std::optional<std::string> title;
+  std::string label;
+  std::string ecosystem;
+  std::string cwd;
+  std::string preview_command;
+  std::optional<std::vector<ReceiptConsoleEntry>> uncaught_exceptions;
+  std::optional<std::uint64_t> duration_ms;
+  std::string load_phase;
+  std::optional<std::optional<std::string>> provider;
+  std::string summary;
+  std::string detail;
+};
+
+const records::RecordDescription<ReceiptConsoleEntry>& describe(records::Tag<ReceiptConsoleEntry>);
+const records::RecordDescription<RenderCheckReceipt>& describe(records::Tag<RenderCheckReceipt>);
+
+RenderCheckReceipt render_check_receipt(const tools::ProjectCheckCommand& preview, const RenderVerdict& verdict);
+RenderCheckReceipt short_render_check_receipt(const tools::ProjectCheckCommand& preview,
+                                              std::string_view load_phase, std::string_view detail);
 
 // The detail of a preview run that published no http(s) address: the output tail of its reason, or
 // of "Preview did not publish a typed ready URL (status=<status>)" when the reason is blank.

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "brain/model_call_traces.h"
+#include "paths/brain_paths.h"
+#include "sqlite/sqlite.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/side_call_fixture.h"
 
@@ -133,7 +136,7 @@ TEST_F(TurnFlow, RunawayReasoningIsBailedOutAndTheNextWakeGetsTheNudge) {
   provider_.enqueue(ReplyScript::json_reply(testing::forced_tool_reply(
       "vantor_reasoning_bailout", R"({"decisions":"Use the cache.","next_move":"Edit cache.ts."})")));
   provider_.enqueue(testing::text_reply("I will use the cache."));
-  start("chat-1", "Think about caching.");
+  const std::string turn_id = start("chat-1", "Think about caching.")["turnId"];
   TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
   EXPECT_EQ(events.seal["assistantText"], "I will use the cache.");
@@ -146,6 +149,20 @@ TEST_F(TurnFlow, RunawayReasoningIsBailedOutAndTheNextWakeGetsTheNudge) {
   EXPECT_TRUE(nudge.starts_with("Your reasoning was halted at the bailout threshold.")) << nudge;
   EXPECT_NE(nudge.find("DECISIONS:\nUse the cache."), std::string::npos);
   EXPECT_NE(nudge.find("NEXT MOVE:\nEdit cache.ts."), std::string::npos);
+  // The cut-off wake's trace keeps the reasoning and why it ended, in itself and in its response.
+  auto store_file = paths::workspace_history_db_path(host().app_paths(), folder_);
+  ASSERT_TRUE(store_file.ok()) << store_file.error();
+  auto db = sqlite::Connection::open(*store_file, {.create = false});
+  ASSERT_TRUE(db.ok()) << db.error();
+  std::vector<Json> cut_off;
+  for (const Json& trace : brain::load_turn_model_call_traces(*db, turn_id)) {
+    if (trace.value("finishReason", Json()) == "reasoning_bailout") cut_off.push_back(trace);
+  }
+  ASSERT_EQ(cut_off.size(), 1u);
+  EXPECT_EQ(cut_off[0]["reasoning"], std::string(34000, 'r'));
+  EXPECT_EQ(cut_off[0]["error"], "reasoning_bailout");
+  EXPECT_EQ(cut_off[0]["response"]["reasoning"], std::string(34000, 'r'));
+  EXPECT_EQ(cut_off[0]["response"]["finishReason"], "reasoning_bailout");
   // The next wake is wake 2.
   EXPECT_EQ(events.feed("wake_return").back()["wakeIndex"], 2);
   // The bail-out's usage counts into the turn's.
@@ -167,7 +184,7 @@ TEST_F(TurnFlow, EveryRunawayReasoningIsBailedOut) {
     provider_.enqueue(condensed_reasoning());
   }
   provider_.enqueue(testing::text_reply("I will use the cache."));
-  start("chat-1", "Think about caching.");
+  const std::string turn_id = start("chat-1", "Think about caching.")["turnId"];
   TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
   EXPECT_EQ(events.seal["assistantText"], "I will use the cache.");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
 #include "runtime/run_task.h"
 #include "testing/temp_dir.h"
 #include "agent/side_calls/verification_output.h"
@@ -48,7 +49,7 @@ TEST(BuildCheckReceipt, PassAndFailByStatusAndExitCode) {
       {"still in the background", event("ready_background", std::nullopt, output), false, nullptr},
   };
   for (const Case& c : cases) {
-    const Json receipt = build_check_receipt(npm_check(), c.event);
+    const Json receipt = records::to_json_value(build_check_receipt(npm_check(), c.event));
     const std::string tail = "> build\nbuilt in 1s";
     EXPECT_EQ(receipt, (Json{{"kind", "automatic_build_check"},
                              {"status", c.passed ? "passed" : "failed"},
@@ -62,7 +63,7 @@ TEST(BuildCheckReceipt, PassAndFailByStatusAndExitCode) {
                              {"text", tail}}))
         << c.name;
   }
-  EXPECT_EQ(unrun_build_check_receipt(npm_check(), "Terminal session was not found."),
+  EXPECT_EQ(records::to_json_value(unrun_build_check_receipt(npm_check(), "Terminal session was not found.")),
             (Json{{"kind", "automatic_build_check"},
                   {"status", "failed"},
                   {"command", "npm run build"},

@@ -2,6 +2,7 @@
 // trees.
 
 #include "agent/side_calls/project_check_detection.h"
+#include "agent/side_calls/automatic_verification.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +237,8 @@ TEST(ProjectCandidates, EntryPathsAreCollectedOncePerPathIgnoringCase) {
       Json{{"path", " src\\App.tsx "}}, Json{{"path", "SRC/app.tsx"}}, Json{{"path", 4}}, Json{{"path", "  "}},
       Json("lib/x.ts"),                 Json{{"path", "lib/y.ts"}},    Json::object(),
   };
-  EXPECT_EQ(collect_entry_paths(entries), (std::vector<std::string>{"src/App.tsx", "lib/y.ts"}));
+  EXPECT_EQ(gates::verification_changed_paths(entries), (std::vector<std::string>{"src/App.tsx", "lib/y.ts"}));
+  EXPECT_EQ(collect_entry_paths({{" a\\b "}, {"A/B"}, {""}, {"c"}}), (std::vector<std::string>{"a/b", "c"}));
 }
 
 TEST(ProjectCandidates, RelativePathHelpers) {

@@ -98,17 +98,17 @@ std::vector<std::string> parse_edit_paths(const Json& arguments) {
   return paths;
 }
 
-void push_distinct_mutation_path(std::vector<std::string>& paths, std::string_view path) {
+void push_distinct_edit_path(std::vector<std::string>& paths, std::string_view path) {
   const std::string_view entry = trim_white_space(path);
   if (entry.empty() || entry == "/" || entry.starts_with("editable_block_id_")) return;
   push_distinct(paths, entry);
 }
 
-std::vector<std::string> parse_mutation_file_paths(const Json& arguments) {
+std::vector<std::string> parse_edit_file_paths(const Json& arguments) {
   std::vector<std::string> paths;
   auto push_text = [&paths](const Json* value) {
     if (value != nullptr && value->is_string())
-      push_distinct_mutation_path(paths, value->get_ref<const std::string&>());
+      push_distinct_edit_path(paths, value->get_ref<const std::string&>());
   };
   push_text(find_member(arguments, "path"));
   if (const Json* edits = array_member(arguments, "edits")) {

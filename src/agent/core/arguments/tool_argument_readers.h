@@ -31,11 +31,11 @@ std::vector<std::string> parse_edit_paths(const Json& arguments);
 
 // Appends the trimmed text unless it is empty, exactly "/", begins with "editable_block_id_" (an editable
 // block, not a file) or is already listed.
-void push_distinct_mutation_path(std::vector<std::string>& paths, std::string_view path);
+void push_distinct_edit_path(std::vector<std::string>& paths, std::string_view path);
 
 // `path`, then `edits[].path`, then each element of `files` (a text, or an object's `path`), by the rules of
-// push_distinct_mutation_path.
-std::vector<std::string> parse_mutation_file_paths(const Json& arguments);
+// push_distinct_edit_path.
+std::vector<std::string> parse_edit_file_paths(const Json& arguments);
 
 // `session_id`, else `sessionId`: a non-blank text trimmed, an integer in decimal, a fraction cut toward
 // zero; empty when neither gives one.

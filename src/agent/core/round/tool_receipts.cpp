@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/tool_result.h"
@@ -11,6 +13,63 @@ namespace quorvex::tools {
 namespace {
 
 Json runtime_metadata() { return Json{{"workspaceRuntime", true}}; }
+
+// The body of a workspace query that failed before it ran.
+struct QueryFailureBody {
+  std::vector<std::string> queries;
+  std::string error;
+};
+
+const records::RecordDescription<QueryFailureBody>& describe(records::Tag<QueryFailureBody>) {
+  using R = QueryFailureBody;
+  static const auto description = records::RecordDescription<R>("QueryFailureBody")
+                                      .required("queries", &R::queries)
+                                      .required("error", &R::error);
+  return description;
+}
+
+// The body of a file read that failed before it ran.
+struct ReadFilesFailureBody {
+  std::vector<std::string> inspect_paths;
+  std::string error;
+};
+
+const records::RecordDescription<ReadFilesFailureBody>& describe(records::Tag<ReadFilesFailureBody>) {
+  using R = ReadFilesFailureBody;
+  static const auto description = records::RecordDescription<R>("ReadFilesFailureBody")
+                                      .required("inspectPaths", &R::inspect_paths)
+                                      .required("error", &R::error);
+  return description;
+}
+
+// The body of an analysis call; each member only when it says something.
+struct AnalysisBody {
+  std::optional<std::string> overview_path;
+  std::optional<std::string> index_path;
+  std::optional<std::int64_t> file_count;
+  std::optional<std::string> content;
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<AnalysisBody>& describe(records::Tag<AnalysisBody>) {
+  using R = AnalysisBody;
+  static const auto description = records::RecordDescription<R>("AnalysisBody")
+                                      .optional("overviewPath", &R::overview_path)
+                                      .omit_when_absent()
+                                      .optional("indexPath", &R::index_path)
+                                      .omit_when_absent()
+                                      .optional("fileCount", &R::file_count)
+                                      .omit_when_absent()
+                                      .optional("content", &R::content)
+                                      .omit_when_absent()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+std::optional<std::string> text_unless_empty(std::string_view text) {
+  return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
 
 }  // namespace
 
@@ -77,15 +136,14 @@ void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolR
 
 ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::string> queries, std::string_view error) {
   ToolResult result = tool_result_head(call, "query");
-  result.body["queries"] = std::move(queries);
-  result.body["error"] = std::string(error);
+  result.body = records::to_json_value(QueryFailureBody{std::move(queries), std::string(error)});
   return result;
 }
 
 ToolResult build_read_files_failure_result(const ToolCall& call, std::string_view error) {
   ToolResult result = tool_result_head(call, "inspect");
-  result.body["inspectPaths"] = parse_read_paths(call.arguments, Json::object());
-  result.body["error"] = std::string(error);
+  result.body = records::to_json_value(
+      ReadFilesFailureBody{parse_read_paths(call.arguments, Json::object()), std::string(error)});
   return result;
 }
 
@@ -93,11 +151,13 @@ ToolResult build_analysis_result(const ToolCall& call, std::string_view overview
                                  std::int64_t file_count, std::string_view content,
                                  std::optional<std::string_view> error) {
   ToolResult result = tool_result_head(call, "rerireda");
-  if (!overview_path.empty()) result.body["overviewPath"] = std::string(overview_path);
-  if (!index_path.empty()) result.body["indexPath"] = std::string(index_path);
-  if (file_count > 0) result.body["fileCount"] = file_count;
-  if (!content.empty()) result.body["content"] = std::string(content);
-  if (error) result.body["error"] = std::string(*error);
+  AnalysisBody body;
+  body.overview_path = text_unless_empty(overview_path);
+  body.index_path = text_unless_empty(index_path);
+  if (file_count > 0) body.file_count = file_count;
+  body.content = text_unless_empty(content);
+  if (error) body.error = std::string(*error);
+  result.body = records::to_json_value(body);
   return result;
 }
 

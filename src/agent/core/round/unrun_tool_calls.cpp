@@ -1,10 +1,59 @@
 #include "agent/core/round/unrun_tool_calls.h"
 
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
+namespace {
+
+// The body of a call refused before it ran.
+struct RejectedBody {
+  std::string error;
+};
+
+const records::RecordDescription<RejectedBody>& describe(records::Tag<RejectedBody>) {
+  static const auto description =
+      records::RecordDescription<RejectedBody>("RejectedBody").required("error", &RejectedBody::error);
+  return description;
+}
+
+// The body of a call the turn's stop ended.
+struct StoppedBody {
+  bool stopped = true;
+  std::string error;
+};
+
+const records::RecordDescription<StoppedBody>& describe(records::Tag<StoppedBody>) {
+  using R = StoppedBody;
+  static const auto description =
+      records::RecordDescription<R>("StoppedBody").required("stopped", &R::stopped).required("error", &R::error);
+  return description;
+}
+
+// The body of a call answered as a repeat of an earlier one; lastCommand is null when none is known.
+struct RepeatedRequestBody {
+  std::string code;
+  std::uint32_t executed_count = 0;
+  std::optional<std::string> last_command;
+  std::string content;
+  std::string error;
+};
+
+const records::RecordDescription<RepeatedRequestBody>& describe(records::Tag<RepeatedRequestBody>) {
+  using R = RepeatedRequestBody;
+  static const auto description = records::RecordDescription<R>("RepeatedRequestBody")
+                                      .required("code", &R::code)
+                                      .required("executedCount", &R::executed_count)
+                                      .optional("lastCommand", &R::last_command)
+                                      .required("content", &R::content)
+                                      .required("error", &R::error);
+  return description;
+}
+
+}  // namespace
 
 std::string repeated_call_message(std::uint64_t executed_count, std::string_view last_command) {
   const std::string_view command = trim_white_space(last_command);
@@ -28,7 +77,7 @@ std::string no_folder_bind_message(std::string_view chat_id) {
 
 ToolResult build_rejected_tool_result(const ToolCall& call, std::string_view message) {
   ToolResult result = tool_result_head(call, "reject");
-  result.body["error"] = std::string(message);
+  result.body = records::to_json_value(RejectedBody{std::string(message)});
   return result;
 }
 
@@ -40,8 +89,7 @@ void reject_tool_call_without_folder(const ToolCall& call, std::string_view chat
 
 ToolResult build_stopped_tool_result(const ToolCall& call, std::string_view message) {
   ToolResult result = tool_result_head(call, call_wire_kind(call));
-  result.body["stopped"] = true;
-  result.body["error"] = std::string(message);
+  result.body = records::to_json_value(StoppedBody{true, std::string(message)});
   return result;
 }
 
@@ -63,11 +111,8 @@ void answer_repeated_tool_call(const ToolCall& call, const RepeatedCallState& st
   const std::string code(kDuplicateToolCallRedirect);
 
   ToolResult result = tool_result_head(call, "repeated_request");
-  result.body["code"] = code;
-  result.body["executedCount"] = state.executed_count;
-  result.body["lastCommand"] = state.last_command ? Json(*state.last_command) : Json(nullptr);
-  result.body["content"] = message;
-  result.body["error"] = message;
+  result.body = records::to_json_value(
+      RepeatedRequestBody{code, state.executed_count, state.last_command, message, message});
   output.results.push_back(std::move(result));
 
   ToolReceipt receipt = tool_receipt_head(call);

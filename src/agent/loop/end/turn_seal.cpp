@@ -5,6 +5,8 @@
 #include "agent/side_calls/automatic_verification.h"
 #include "agent/loop/rounds/browser_idle_release.h"
 #include "lanes/live_generations.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "support/time.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
@@ -18,6 +20,65 @@
 namespace quorvex::host_turn {
 namespace {
 
+// What the seal adds to its base: the turn, its thread, how it ended and what it used.
+struct SealFields {
+  std::optional<std::string> turn_id;
+  std::optional<std::string> assistant_live_id;
+  std::optional<std::string> thread_id;
+  std::optional<std::string> chat_id;
+  std::string status;
+  std::optional<std::string> error;
+  Json aggregate_usage;
+};
+
+const records::RecordDescription<SealFields>& describe(records::Tag<SealFields>) {
+  using R = SealFields;
+  static const auto description = records::RecordDescription<R>("SealFields")
+                                      .optional("turnId", &R::turn_id)
+                                      .omit_when_absent()
+                                      .optional("assistantLiveId", &R::assistant_live_id)
+                                      .omit_when_absent()
+                                      .optional("threadId", &R::thread_id)
+                                      .omit_when_absent()
+                                      .optional("chatId", &R::chat_id)
+                                      .omit_when_absent()
+                                      .required("status", &R::status)
+                                      .optional("error", &R::error)
+                                      .omit_when_absent()
+                                      .required("aggregateUsage", &R::aggregate_usage);
+  return description;
+}
+
+// What a sealed turn's base adds to the turn's head: its session and live id, and for an ended
+// turn how it ended (the error of a failed one, even blank; the reply and receipt of a completed one).
+struct SealBaseFields {
+  std::string session_id;
+  std::string assistant_live_id;
+  std::optional<std::string> error;
+  std::optional<std::string> assistant_text;
+  std::optional<std::string> reasoning;
+  std::optional<Json> usage;
+  std::optional<Json> turn_receipt;
+};
+
+const records::RecordDescription<SealBaseFields>& describe(records::Tag<SealBaseFields>) {
+  using R = SealBaseFields;
+  static const auto description = records::RecordDescription<R>("SealBaseFields")
+                                      .required("sessionId", &R::session_id)
+                                      .required("assistantLiveId", &R::assistant_live_id)
+                                      .optional("error", &R::error)
+                                      .omit_when_absent()
+                                      .optional("assistantText", &R::assistant_text)
+                                      .omit_when_absent()
+                                      .optional("reasoning", &R::reasoning)
+                                      .omit_when_absent()
+                                      .optional("usage", &R::usage)
+                                      .omit_when_absent()
+                                      .optional("turnReceipt", &R::turn_receipt)
+                                      .omit_when_absent();
+  return description;
+}
+
 // The request body of the latest trace that sent messages, else {model}.
 Json failure_request_body(const turn::TurnSnapshotState& state) {
   for (auto trace = state.model_call_traces.rbegin(); trace != state.model_call_traces.rend(); ++trace) {
@@ -30,10 +91,16 @@ Json failure_request_body(const turn::TurnSnapshotState& state) {
   return Json{{"model", state.model}};
 }
 
-Json seal_base(const HostTurnState& state) {
+SealBaseFields seal_base_fields(const HostTurnState& state) {
+  SealBaseFields fields;
+  fields.session_id = state.session_id;
+  fields.assistant_live_id = turn::mint_assistant_live_id(state.assistant_live_id, state.turn_id, state.wake_index);
+  return fields;
+}
+
+Json seal_base(const HostTurnState& state, const SealBaseFields& fields) {
   Json base = host_turn_context(state);
-  base["sessionId"] = state.session_id;
-  base["assistantLiveId"] = turn::mint_assistant_live_id(state.assistant_live_id, state.turn_id, state.wake_index);
+  base.update(records::to_json_value(fields));
   return base;
 }
 
@@ -71,26 +138,28 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
                          const std::optional<std::string>& error, Json base_payload,
                          const std::optional<records::HostTurnLlmOverlay>& llm) {
   Json payload = base_payload.is_object() ? std::move(base_payload) : Json::object();
+  SealFields fields;
   if (const std::string id = trimmed(turn_id); !id.empty()) {
-    payload["turnId"] = id;
+    fields.turn_id = id;
     if (string_member(payload, "assistantLiveId").empty()) {
-      payload["assistantLiveId"] = turn::mint_assistant_live_id("", id, state.first_round);
+      fields.assistant_live_id = turn::mint_assistant_live_id("", id, state.first_round);
     }
   }
   if (!trim_white_space(state.thread_id).empty()) {
-    payload["threadId"] = state.thread_id;
-    payload["chatId"] = state.thread_id;
+    fields.thread_id = state.thread_id;
+    fields.chat_id = state.thread_id;
   }
-  payload["status"] = std::string(status);
+  fields.status = std::string(status);
   if (error) {
-    if (!trim_white_space(*error).empty()) payload["error"] = *error;
+    if (!trim_white_space(*error).empty()) fields.error = *error;
     if (!turn::traces_have_error(state.model_call_traces)) {
       const std::string started_at = state.started_at.empty() ? now_rfc3339() : state.started_at;
       state.model_call_traces.push_back(turn::snapshot_turn_outcome(
           state.first_round, 0, {}, state.model, started_at, *error, failure_request_body(state)));
     }
   }
-  payload["aggregateUsage"] = turn::snake_case_usage_json(state.usage);
+  fields.aggregate_usage = turn::snake_case_usage_json(state.usage);
+  payload.update(records::to_json_value(fields));
 
   if (!state.running_paint_ids.empty()) {
     Json abandon = payload;
@@ -113,7 +182,7 @@ TurnOutcome early_stopped_outcome(const HostTurnState& state) {
 }
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
-  Json base = seal_base(state);
+  Json base = seal_base(state, seal_base_fields(state));
   co_await store_and_emit(services, state, "cancelled", std::nullopt, std::move(base));
   TurnOutcome outcome = early_stopped_outcome(state);
   outcome.turn_id = id_or_none(state.turn_id);
@@ -122,8 +191,9 @@ runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTur
 }
 
 runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurnState& state, std::string error) {
-  Json base = seal_base(state);
-  base["error"] = error;  // kept even when blank, where the seal leaves a blank error out
+  SealBaseFields fields = seal_base_fields(state);
+  fields.error = error;  // kept even when blank, where the seal leaves a blank error out
+  Json base = seal_base(state, fields);
   co_await store_and_emit(services, state, "failed", error, std::move(base));
   TurnOutcome outcome;
   outcome.status = TurnStatus::Failed;
@@ -136,10 +206,10 @@ runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurn
 runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostTurnState& state) {
   // A chat's working tab is closed at the end of its second completed turn in a row without browser use.
   co_await count_idle_browser_turn(services, state.args.launch.thread_id, state.run.browser_used);
-  Json base = seal_base(state);
-  base["assistantText"] = state.final_text;
-  base["reasoning"] = state.final_reasoning;
-  base["usage"] = turn::snake_case_usage_json(state.final_usage);
+  SealBaseFields fields = seal_base_fields(state);
+  fields.assistant_text = state.final_text;
+  fields.reasoning = state.final_reasoning;
+  fields.usage = turn::snake_case_usage_json(state.final_usage);
   const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
 
   // The files the turn wrote, from its receipts' observations.
@@ -153,17 +223,17 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
     // A stop during the check ends the check and with it the turn.
     if (is_stopped(state)) co_return co_await seal_stopped_turn(services, state);
   }
-  Json receipt = Json{{"mutationReceipts", written},
-                      {"verificationReceipts", verification},
-                      {"usage", aggregate},
-                      {"stepBudgetExhausted", state.step_budget_exhausted}};
-  base["turnReceipt"] = receipt;
+  fields.turn_receipt = Json{{"mutationReceipts", std::move(written)},
+                             {"verificationReceipts", std::move(verification)},
+                             {"usage", aggregate},
+                             {"stepBudgetExhausted", state.step_budget_exhausted}};
+  Json base = seal_base(state, fields);
   release_generation(services, state);
   co_await store_and_emit(services, state, "turn_complete", std::nullopt, std::move(base));
 
   TurnOutcome outcome;
   outcome.status = TurnStatus::Completed;
-  outcome.turn_receipt = std::move(receipt);
+  outcome.turn_receipt = std::move(*fields.turn_receipt);
   outcome.assistant_text = std::move(state.final_text);
   outcome.thread_id = state.args.launch.thread_id;
   outcome.turn_id = id_or_none(state.turn_id);

@@ -27,7 +27,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
                                       const Intake& intake, tools::ToolRoundOutput& round) {
   TurnRun& run = state.run;
   const bool window_mode = !driven_by_orchestrator(state.args);
-  const std::vector<std::string> changed = tools::mutation_changed_paths(round.results);
+  const std::vector<std::string> changed = tools::edit_changed_paths(round.results);
   turn::append_unique_path_notes(run.path_notes, std::exchange(run.pending_path_notes, {}));
   if (tools::round_created_or_edited(round.results)) {
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;

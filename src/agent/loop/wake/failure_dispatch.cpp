@@ -22,14 +22,31 @@ bool prefer_own_key(turn::TurnWorld& world) {
   return true;
 }
 
-}  // namespace
-
+// The request body of the current wake for a trace.
 Json request_trace_body(const HostTurnState& state) {
   std::vector<llm::ProviderChatMessage> wire = state.world.messages;
   if (state.pending_nudge) wire.push_back(*state.pending_nudge);
   return Json{{"model", state.request_model},
               {"messages", llm::provider_messages_with_cache_control(wire, state.request_model)},
               {"tools", state.world.tool_schemas}};
+}
+
+}  // namespace
+
+void record_failed_wake_trace(HostTurnState& state, std::string_view error,
+                              const std::optional<std::string>& bailout_reasoning) {
+  Json snapshot = turn::snapshot_turn_outcome(state.wake_index, state.request_message_count,
+                                              state.request_tool_names, state.request_model,
+                                              state.request_started_at, error, request_trace_body(state));
+  if (bailout_reasoning && snapshot.is_object()) {
+    snapshot["reasoning"] = *bailout_reasoning;
+    snapshot["finishReason"] = "reasoning_bailout";
+    if (auto response = snapshot.find("response"); response != snapshot.end() && response->is_object()) {
+      (*response)["reasoning"] = *bailout_reasoning;
+      (*response)["finishReason"] = "reasoning_bailout";
+    }
+  }
+  state.run.record.model_call_traces.push_back(std::move(snapshot));
 }
 
 FailureAction dispatch_provider_failure(HostTurnState& state, const RequestOutcome& outcome) {
@@ -43,9 +60,7 @@ FailureAction dispatch_provider_failure(HostTurnState& state, const RequestOutco
     }
     return FailureAction::Resend;
   }
-  state.run.record.model_call_traces.push_back(turn::snapshot_turn_outcome(
-      state.wake_index, state.request_message_count, state.request_tool_names, state.request_model,
-      state.request_started_at, outcome.error, request_trace_body(state)));
+  record_failed_wake_trace(state, outcome.error);
   return FailureAction::Failed;
 }
 

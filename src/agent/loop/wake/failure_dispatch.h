@@ -3,7 +3,9 @@
 // off (the bail-out), a stop, a house-credits failure the user's own OpenRouter key gets around
 // (the same wake is sent again), or the failed end of the turn.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "agent/loop/state/host_turn_state.h"
 #include "agent/loop/wake/provider_request.h"
@@ -20,7 +22,10 @@ enum class FailureAction {
 
 FailureAction dispatch_provider_failure(HostTurnState& state, const RequestOutcome& outcome);
 
-// The request body of the current wake for a trace: model, the wire in the provider's form, tools.
-Json request_trace_body(const HostTurnState& state);
+// Adds the trace of the current wake's failed request to the turn's record: its request body (model,
+// the wire in the provider's form, tools) and the error. A bail-out's trace also carries the reasoning
+// and finishReason "reasoning_bailout", in itself and in its response.
+void record_failed_wake_trace(HostTurnState& state, std::string_view error,
+                              const std::optional<std::string>& bailout_reasoning = std::nullopt);
 
 }  // namespace quorvex::host_turn

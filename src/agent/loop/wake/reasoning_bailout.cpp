@@ -138,18 +138,7 @@ bool may_bail_out(HostTurnState& state) {
 }
 
 runtime::Task<void> bail_out_of_reasoning(HostTurnServices& services, HostTurnState& state, std::string reasoning) {
-  Json snapshot = turn::snapshot_turn_outcome(state.wake_index, state.request_message_count,
-                                              state.request_tool_names, state.request_model,
-                                              state.request_started_at, "reasoning_bailout", request_trace_body(state));
-  if (snapshot.is_object()) {
-    snapshot["reasoning"] = reasoning;
-    snapshot["finishReason"] = "reasoning_bailout";
-    if (auto response = snapshot.find("response"); response != snapshot.end() && response->is_object()) {
-      (*response)["reasoning"] = reasoning;
-      (*response)["finishReason"] = "reasoning_bailout";
-    }
-  }
-  state.run.record.model_call_traces.push_back(std::move(snapshot));
+  record_failed_wake_trace(state, "reasoning_bailout", reasoning);
 
   std::optional<Condensed> condensed = co_await condense(services, state, reasoning);
   std::string nudge;

@@ -67,7 +67,7 @@ const records::RecordDescription<EditApprovalAsk>& describe(records::Tag<EditApp
 }
 
 Json approval_payload(const ToolCall& call) {
-  std::vector<std::string> paths = parse_mutation_file_paths(call.arguments);
+  std::vector<std::string> paths = parse_edit_file_paths(call.arguments);
   const std::uint64_t targets = std::max<std::size_t>(paths.size(), 1);
   return records::to_json_value(EditApprovalAsk{call.id, call.id, tool_name_of(call), std::move(paths), targets});
 }
@@ -139,7 +139,7 @@ EditResult apply_and_record(const ApplyJob& job) {
   std::vector<edit::LedgerRecord> records =
       edit::edit_ledger_records(edit::new_edit_id(), call, result.writes, job.thread_id);
   if (const std::string turn_id = trimmed(job.turn_id); !turn_id.empty()) {
-    for (edit::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
+    for (edit::LedgerRecord& record : records) record.edit["turnId"] = turn_id;
   }
   if (Status recorded = edit::record_edit_in_ledger(*job.brain_stores, *job.paths, records);
       !recorded.ok()) {

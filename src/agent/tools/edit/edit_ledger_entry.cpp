@@ -16,17 +16,17 @@ std::vector<LedgerRecord> edit_ledger_records(std::string_view mutation_id, cons
     auto record = std::find_if(records.begin(), records.end(),
                                [&write](const LedgerRecord& r) { return r.root == write.root; });
     if (record == records.end()) {
-      Json mutation = {{"id", mutation_id},
-                       {"toolCallId", call.id},
-                       {"toolName", canonical_tool_wire_name(name).value_or(name)},
-                       {"files", Json::array()}};
-      if (thread_id && !trim_white_space(*thread_id).empty()) mutation["threadId"] = trimmed(*thread_id);
-      record = records.insert(records.end(), LedgerRecord{write.root, std::move(mutation)});
+      Json edit = {{"id", mutation_id},
+                   {"toolCallId", call.id},
+                   {"toolName", canonical_tool_wire_name(name).value_or(name)},
+                   {"files", Json::array()}};
+      if (thread_id && !trim_white_space(*thread_id).empty()) edit["threadId"] = trimmed(*thread_id);
+      record = records.insert(records.end(), LedgerRecord{write.root, std::move(edit)});
     }
-    record->mutation["files"].push_back(Json{{"path", write.path},
-                                             {"operation", write.existed ? "modify" : "create"},
-                                             {"beforeContent", write.before_content},
-                                             {"afterContent", write.after_content}});
+    record->edit["files"].push_back(Json{{"path", write.path},
+                                         {"operation", write.existed ? "modify" : "create"},
+                                         {"beforeContent", write.before_content},
+                                         {"afterContent", write.after_content}});
   }
   return records;
 }

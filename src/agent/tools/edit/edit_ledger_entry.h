@@ -1,5 +1,5 @@
 #pragma once
-// The record of a mutation call's writes for the workspace mutation ledger (brain/mutation_ledger.h),
+// The record of an edit call's writes for the workspace mutation ledger (brain/mutation_ledger.h),
 // in the form the ledger takes: per file the path, whether it was created or changed, and its whole
 // text before and after, byte for byte, so an undo writes the very bytes back. Each bound folder
 // has its own brain store, so a call's writes give one record per folder.
@@ -18,7 +18,7 @@ namespace quorvex::tools::edit {
 
 struct LedgerRecord {
   std::filesystem::path root;  // the bound folder whose brain store keeps it
-  Json mutation;               // {"id", "threadId", "toolCallId", "toolName", "files": [...]}
+  Json edit;                   // {"id", "threadId", "toolCallId", "toolName", "files": [...]}
 };
 
 // The records of the writes, one per bound folder in the order first written, each with the

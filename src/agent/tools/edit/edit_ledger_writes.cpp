@@ -54,7 +54,7 @@ Status record_edit_in_ledger(brain::HistoryStores& stores, const ports::AppPaths
     }
     std::vector<sqlite::SetAsideStore> set_aside;
     Status recorded = brain::run_on_sound_brain(stores, *store, set_aside, [&record](brain::HistoryStore& open) {
-      return brain::record_workspace_mutation(open, record.mutation);
+      return brain::record_workspace_mutation(open, record.edit);
     });
     if (!recorded.ok()) note(recorded.error());
   }

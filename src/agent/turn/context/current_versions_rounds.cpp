@@ -14,7 +14,7 @@ namespace quorvex::turn {
 void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
                                       const std::string& chat_id, TurnCurrentVersions& state,
                                       std::span<const tools::ToolResult> results) {
-  const std::vector<std::string> changed = tools::mutation_changed_paths(results);
+  const std::vector<std::string> changed = tools::edit_changed_paths(results);
   if (state.deposit && tools::round_created_or_edited(results)) tools::age_current_versions_entries(*state.deposit);
   if (state.deposit) {
     tools::seal_inspected_paths(tools::workspace_paths_read(services), lanes, chat_id, *state.deposit, state.touched_paths);

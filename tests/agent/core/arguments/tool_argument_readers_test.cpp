@@ -68,12 +68,12 @@ TEST(ToolArgumentReaders, MutationPathsDropRootsAndEditableBlockIds) {
         {{"path", 9}}}},
       {"files", {"src/b.ts", {{"path", "src/c.ts"}}, {{"path", "src/a.ts"}}, {{"name", "d"}}, 5, " "}},
   };
-  EXPECT_EQ(parse_mutation_file_paths(arguments),
+  EXPECT_EQ(parse_edit_file_paths(arguments),
             (Paths{"editable_block.ts", "src/a.ts", "src/b.ts", "src/c.ts"}));
 
   Paths paths;
   for (const char* path : {" x ", "x", "/", "", "editable_block_id_", "editable_block_i", " /a "}) {
-    push_distinct_mutation_path(paths, path);
+    push_distinct_edit_path(paths, path);
   }
   EXPECT_EQ(paths, (Paths{"x", "editable_block_i", "/a"}));
 }

@@ -90,7 +90,7 @@ TEST_F(EditLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     const std::vector<LedgerRecord> records = edit_ledger_records(id, call, result.writes, "thread-1");
     ASSERT_EQ(records.size(), 1u) << c.name;
     EXPECT_EQ(records[0].root, ws_) << c.name;
-    ASSERT_TRUE(brain::record_workspace_mutation(store(), records[0].mutation)) << c.name;
+    ASSERT_TRUE(brain::record_workspace_mutation(store(), records[0].edit)) << c.name;
 
     // Rolled back as the window rolls it back.
     auto latest = brain::latest_applied_mutation(store(), std::string_view(rooted));
@@ -136,7 +136,7 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
   const std::vector<LedgerRecord> records = edit_ledger_records("m1", call, writes, std::string(" "));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].root, "/ws");
-  EXPECT_EQ(records[0].mutation, (Json{{"id", "m1"},
+  EXPECT_EQ(records[0].edit, (Json{{"id", "m1"},
                                        {"toolCallId", "c1"},
                                        {"toolName", "files_make_edits"},
                                        {"files", Json::array({Json{{"path", "/a.ts"},
@@ -147,7 +147,7 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
                                                                    {"operation", "modify"},
                                                                    {"beforeContent", "c"},
                                                                    {"afterContent", "d"}}})}}));
-  EXPECT_EQ(records[1].mutation["files"][0]["operation"], "create");
+  EXPECT_EQ(records[1].edit["files"][0]["operation"], "create");
   EXPECT_TRUE(edit_ledger_records("m2", call, {}, std::nullopt).empty());
 }
 

@@ -156,7 +156,7 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
   return seat;
 }
 
-std::vector<std::string> mutation_changed_paths(std::span<const ToolResult> results) {
+std::vector<std::string> edit_changed_paths(std::span<const ToolResult> results) {
   std::vector<std::string> paths;
   const auto add = [&paths](const Json* value) {
     if (value == nullptr || !value->is_string()) return;

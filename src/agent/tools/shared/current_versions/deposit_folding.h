@@ -31,7 +31,7 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
 
 // The normalised "path" then "file_path" of every completed change of a round's "mutation" results, each
 // once, in order of first sight (whether the mutation succeeded is not looked at).
-std::vector<std::string> mutation_changed_paths(std::span<const ToolResult> results);
+std::vector<std::string> edit_changed_paths(std::span<const ToolResult> results);
 
 // True when one of a round's "mutation" results has no error text and completed a create or an edit
 // (a change without "kind" is an edit when it carries "old_content", else a create).

@@ -13,7 +13,7 @@ namespace quorvex::tools::wire {
 void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& results, std::optional<Json>& deposit,
                         const std::optional<Json>& snapshot, bool keep_deposit) {
   const std::vector<std::string> inspect_paths = collect_round_inspect_paths(results);
-  const std::vector<std::string> changed_paths = mutation_changed_paths(results);
+  const std::vector<std::string> changed_paths = edit_changed_paths(results);
   const std::vector<std::string> request = inspect_request_paths(inspect_paths, changed_paths);
   if (request.empty()) return;
 

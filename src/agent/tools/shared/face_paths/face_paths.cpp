@@ -11,7 +11,7 @@ namespace {
 
 void push_text(std::vector<std::string>& paths, const Json* value) {
   if (value != nullptr && value->is_string()) {
-    tools::push_distinct_mutation_path(paths, value->get_ref<const std::string&>());
+    tools::push_distinct_edit_path(paths, value->get_ref<const std::string&>());
   }
 }
 

@@ -134,8 +134,8 @@ TEST(CurrentVersionsFolding, ChangedPathsOfMutations) {
       {{"wireKind", "mutation"}, {"error", "failed"}, {"completed_changes", {{{"path", "/c.ts"}}}}},
       {{"wireKind", "mutation"}, {"completedChanges", "x"}, {"completed_changes", {{{"path", "skipped"}}}}},
       {{"wireKind", "inspect"}, {"completedChanges", {{{"path", "d.ts"}}}}}});
-  EXPECT_EQ(mutation_changed_paths(round), (std::vector<std::string>{"/src/a.ts", "/b.ts", "/c.ts"}));
-  EXPECT_TRUE(mutation_changed_paths({}).empty());
+  EXPECT_EQ(edit_changed_paths(round), (std::vector<std::string>{"/src/a.ts", "/b.ts", "/c.ts"}));
+  EXPECT_TRUE(edit_changed_paths({}).empty());
 }
 
 TEST(CurrentVersionsFolding, DepositsDeferredBlocks) {
