@@ -5,6 +5,7 @@
 #include "support/text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/edit/edit_input.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools::edit {
 namespace {
@@ -21,7 +22,7 @@ ToolReceipt receipt_head(const ToolCall& call) {
 
 Json failures_json(const std::vector<ApplyFailure>& failures) {
   Json out = Json::array();
-  for (const ApplyFailure& failure : failures) out.push_back(to_json(failure));
+  for (const ApplyFailure& failure : failures) out.push_back(records::to_json_value(failure));
   return out;
 }
 
@@ -110,7 +111,7 @@ EditResult edit_write_failed_result(const ToolCall& call, std::string_view path,
   ToolResult& outcome = result.outcome;
   outcome = tool_result_head(call, std::string(kEditWireKind));
   outcome.body["completedChanges"] = Json::array();
-  outcome.body["applyFailures"] = Json::array({to_json(failure)});
+  outcome.body["applyFailures"] = Json::array({records::to_json_value(failure)});
   if (const std::string trimmed_path = trimmed(path); !trimmed_path.empty()) {
     outcome.body["inspectPaths"] = Json::array({trimmed_path});
   }
@@ -122,7 +123,7 @@ EditResult edit_write_failed_result(const ToolCall& call, std::string_view path,
   receipt.result = std::string(message);
   receipt.error = std::string(message);
   receipt.observation =
-      Json{{"kind", call.name}, {"summary", message}, {"apply_failures", Json::array({to_json(failure)})}};
+      Json{{"kind", call.name}, {"summary", message}, {"apply_failures", Json::array({records::to_json_value(failure)})}};
   return result;
 }
 
