@@ -52,9 +52,9 @@ Json previous_reads_of(const Json& arguments) {
   return Json(read_file_edits_input(arguments).previous_file_reads_no_longer_needed);
 }
 
-}  // namespace
-
-Json to_json(const CompletedChange& change) {
+// A change as the outcome and the receipt carry it: {"bytes_written", "complete_file", "content_bytes"
+// (= bytes_written), "editable_block_id" (""), "kind", "new_content", "old_content", "path"}.
+Json change_json(const CompletedChange& change) {
   return Json{{"kind", change.kind},
               {"path", change.path},
               {"editable_block_id", ""},
@@ -65,13 +65,21 @@ Json to_json(const CompletedChange& change) {
               {"bytes_written", change.bytes_written}};
 }
 
+Json toolchains_json(const std::vector<terminal::ToolchainRecord>& records) {
+  Json out = Json::array();
+  for (const terminal::ToolchainRecord& record : records) out.push_back(terminal::toolchain_record_to_json(record));
+  return out;
+}
+
+}  // namespace
+
 EditResult build_edit_result(const EditChecks& checks, const ToolCall& call,
                                      const std::vector<CompletedChange>& changes,
                                      const std::vector<ApplyFailure>& failures) {
   const std::string error = error_text_of(changes, failures);
   std::vector<Json> change_objects;
   change_objects.reserve(changes.size());
-  for (const CompletedChange& change : changes) change_objects.push_back(to_json(change));
+  for (const CompletedChange& change : changes) change_objects.push_back(change_json(change));
 
   EditResult result;
   ToolResult& outcome = result.outcome;
@@ -95,10 +103,22 @@ EditResult build_edit_result(const EditChecks& checks, const ToolCall& call,
                              {"apply_failures", failures_json(failures)}};
 
   if (!changes.empty()) {
-    if (checks.check_changed_files) checks.check_changed_files(outcome.body, change_objects);
-    if (checks.find_toolchains) checks.find_toolchains(outcome.body, change_objects);
-    for (const char* member : {"architectureFileChecks", "architectureToolchains"}) {
-      if (auto found = outcome.body.find(member); found != outcome.body.end()) receipt.observation[member] = *found;
+    std::vector<std::string> changed_paths;
+    changed_paths.reserve(changes.size());
+    for (const CompletedChange& change : changes) changed_paths.push_back(change.path);
+    if (checks.check_changed_files) {
+      if (const std::vector<FileCheckRecord> found = checks.check_changed_files(changed_paths); !found.empty()) {
+        Json records = brain::file_check_entries_json(found);
+        receipt.observation[std::string(kArchitectureFileChecksKey)] = records;
+        outcome.body[std::string(kArchitectureFileChecksKey)] = std::move(records);
+      }
+    }
+    if (checks.find_toolchains) {
+      if (const auto found = checks.find_toolchains(changed_paths); !found.empty()) {
+        Json records = toolchains_json(found);
+        receipt.observation["architectureToolchains"] = records;
+        outcome.body["architectureToolchains"] = std::move(records);
+      }
     }
   }
   return result;

@@ -107,14 +107,17 @@ TEST(EditResult, TheWholePairOfADoneCall) {
 TEST(EditResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
   int runs = 0;
   EditChecks checks;
-  checks.check_changed_files = [&runs](Json& outcome, const std::vector<Json>& changes) {
+  checks.check_changed_files = [&runs](const std::vector<std::string>& changed_paths) {
     ++runs;
-    outcome["architectureFileChecks"] =
-        Json::array({Json{{"path", changes.at(0)["path"]}, {"status", "passed"}}});
+    return std::vector<FileCheckRecord>{{changed_paths.at(0), "json_parse", "json parse", true, ""}};
   };
-  checks.find_toolchains = [](Json&, const std::vector<Json>&) {};  // nothing to report
+  checks.find_toolchains = [](const std::vector<std::string>&) {  // nothing to report
+    return std::vector<terminal::ToolchainRecord>();
+  };
   const EditResult done = build_edit_result(checks, call_with(Json::object()), {kChange}, {});
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(done.outcome.body["architectureFileChecks"],
+            brain::file_check_entries_json({{"/src/a.ts", "json_parse", "json parse", true, ""}}));
   EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome.body["architectureFileChecks"]);
   EXPECT_FALSE(done.outcome.body.contains("architectureToolchains"));
   EXPECT_FALSE(done.receipt.observation.contains("architectureToolchains"));
