@@ -139,7 +139,7 @@ EditResult apply_and_record(const ApplyJob& job) {
   std::vector<edit::LedgerRecord> records =
       edit::edit_ledger_records(edit::new_edit_id(), call, result.writes, job.thread_id);
   if (const std::string turn_id = trimmed(job.turn_id); !turn_id.empty()) {
-    for (edit::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
+    for (edit::LedgerRecord& record : records) record.mutation.turn_id = turn_id;
   }
   if (Status recorded = edit::record_edit_in_ledger(*job.brain_stores, *job.paths, records);
       !recorded.ok()) {

@@ -7,6 +7,30 @@
 
 namespace quorvex::tools::edit {
 
+const records::RecordDescription<LedgerFile>& describe(records::Tag<LedgerFile>) {
+  using R = LedgerFile;
+  static const auto description = records::RecordDescription<R>("LedgerFile")
+                                      .required("path", &R::path)
+                                      .required("operation", &R::operation)
+                                      .required("beforeContent", &R::before_content)
+                                      .required("afterContent", &R::after_content);
+  return description;
+}
+
+const records::RecordDescription<LedgerMutation>& describe(records::Tag<LedgerMutation>) {
+  using R = LedgerMutation;
+  static const auto description = records::RecordDescription<R>("LedgerMutation")
+                                      .required("id", &R::id)
+                                      .optional("threadId", &R::thread_id)
+                                      .omit_when_absent()
+                                      .required("toolCallId", &R::tool_call_id)
+                                      .required("toolName", &R::tool_name)
+                                      .optional("turnId", &R::turn_id)
+                                      .omit_when_absent()
+                                      .required("files", &R::files);
+  return description;
+}
+
 std::vector<LedgerRecord> edit_ledger_records(std::string_view mutation_id, const ToolCall& call,
                                                   const std::vector<FileWrite>& writes,
                                                   const std::optional<std::string>& thread_id) {
@@ -16,17 +40,15 @@ std::vector<LedgerRecord> edit_ledger_records(std::string_view mutation_id, cons
     auto record = std::find_if(records.begin(), records.end(),
                                [&write](const LedgerRecord& r) { return r.root == write.root; });
     if (record == records.end()) {
-      Json mutation = {{"id", mutation_id},
-                       {"toolCallId", call.id},
-                       {"toolName", canonical_tool_wire_name(name).value_or(name)},
-                       {"files", Json::array()}};
-      if (thread_id && !trim_white_space(*thread_id).empty()) mutation["threadId"] = trimmed(*thread_id);
+      LedgerMutation mutation;
+      mutation.id = std::string(mutation_id);
+      mutation.tool_call_id = call.id;
+      mutation.tool_name = canonical_tool_wire_name(name).value_or(name);
+      if (thread_id && !trim_white_space(*thread_id).empty()) mutation.thread_id = trimmed(*thread_id);
       record = records.insert(records.end(), LedgerRecord{write.root, std::move(mutation)});
     }
-    record->mutation["files"].push_back(Json{{"path", write.path},
-                                             {"operation", write.existed ? "modify" : "create"},
-                                             {"beforeContent", write.before_content},
-                                             {"afterContent", write.after_content}});
+    record->mutation.files.push_back(LedgerFile{write.path, write.existed ? "modify" : "create",
+                                                write.before_content, write.after_content});
   }
   return records;
 }

@@ -10,20 +10,40 @@
 #include <string_view>
 #include <vector>
 
-#include "support/json.h"
-#include "agent/tools/edit/edit_result.h"
 #include "agent/core/tool_call.h"
+#include "agent/tools/edit/edit_result.h"
+#include "records/description.h"
 
 namespace quorvex::tools::edit {
 
+// One file a mutation wrote: {"afterContent", "beforeContent", "operation", "path"}.
+struct LedgerFile {
+  std::string path;
+  std::string operation;  // "create" for a file that did not exist, else "modify"
+  std::string before_content;
+  std::string after_content;
+};
+const records::RecordDescription<LedgerFile>& describe(records::Tag<LedgerFile>);
+
+// The mutation the ledger stores: {"files", "id", "threadId", "toolCallId", "toolName", "turnId"},
+// the thread and turn ids only when there are any.
+struct LedgerMutation {
+  std::string id;
+  std::optional<std::string> thread_id;
+  std::string tool_call_id;
+  std::string tool_name;
+  std::optional<std::string> turn_id;
+  std::vector<LedgerFile> files;
+};
+const records::RecordDescription<LedgerMutation>& describe(records::Tag<LedgerMutation>);
+
 struct LedgerRecord {
   std::filesystem::path root;  // the bound folder whose brain store keeps it
-  Json mutation;               // {"id", "threadId", "toolCallId", "toolName", "files": [...]}
+  LedgerMutation mutation;
 };
 
 // The records of the writes, one per bound folder in the order first written, each with the
-// given id; "threadId" only when the thread id is not blank. A file entry has "path", "operation"
-// ("create" for a file that did not exist, else "modify"), "beforeContent" and "afterContent".
+// given id; the thread id (trimmed) only when it is not blank, and no turn id.
 std::vector<LedgerRecord> edit_ledger_records(std::string_view mutation_id, const ToolCall& call,
                                                   const std::vector<FileWrite>& writes,
                                                   const std::optional<std::string>& thread_id);
