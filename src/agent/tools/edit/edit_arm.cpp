@@ -258,7 +258,7 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   receipt.status = status;
   receipt.label = label;
   if (Json& observation = receipt.observation; observation.is_object()) {
-    observation["mutationFlight"] = edit_flight_face_json(face);
+    observation["mutationFlight"] = records::to_json_value(face);
     observation["completed_changes"] = std::move(completed);
     observation["apply_failures"] = failures;
     observation["createCount"] = created.size();
