@@ -11,6 +11,7 @@
 #include "terminal/host_toolchain_report.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/loose_items.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/mcp/mcp_call_results.h"
@@ -36,17 +37,6 @@ std::vector<ReceiptLine> note_line(std::optional<std::string> text) {
 void add_unique_path(std::vector<std::string>& paths, std::string path) {
   if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
   paths.push_back(std::move(path));
-}
-
-// The items of a list, each read loosely as `T`; anything but a list reads as no items.
-template <class T>
-records::ReadStatus read_loose_list(records::Deserializer& from, std::vector<T>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.clear();
-  if (!value.is_array()) return {};
-  for (const Json& item : value) out.push_back(read_tool_input_or_empty<T>(item));
-  return {};
 }
 
 // An integer that is not negative, as its low 32 bits; anything else reads as 0.
@@ -115,7 +105,7 @@ const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<In
   using R = InspectReceiptResult;
   static const auto description = records::RecordDescription<R>("InspectReceiptResult")
                                       .field("inspectSeats", &R::seats, records::Presence::kDefaulted,
-                                             read_loose_list<InspectReceiptSeat>);
+                                             read_loose_items<InspectReceiptSeat>);
   return description;
 }
 

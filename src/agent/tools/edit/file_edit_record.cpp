@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/loose_items.h"
 #include "support/line_diff.h"
 #include "support/text.h"
 
@@ -91,14 +92,11 @@ std::optional<FileEditRecord> file_edit_record(const FileChangeEntry& entry) {
 }
 
 records::ReadStatus read_file_edit_records(records::Deserializer& from, std::vector<FileEditRecord>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  std::vector<FileChangeEntry> entries;
+  if (records::ReadStatus status = read_loose_items(from, entries); !status.ok()) return status;
   out.clear();
-  if (!value.is_array()) return {};
-  for (const Json& item : value) {
-    if (auto record = file_edit_record(read_tool_input_or_empty<FileChangeEntry>(item))) {
-      out.push_back(std::move(*record));
-    }
+  for (const FileChangeEntry& entry : entries) {
+    if (auto record = file_edit_record(entry)) out.push_back(std::move(*record));
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/loose_items.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -33,18 +34,6 @@ struct WriteReport {
   std::optional<std::string> kind;
 };
 
-// The items of a list, each read loosely as `T` (an item that is not an object is the empty `T`);
-// anything but a list reads as no items.
-template <class T>
-records::ReadStatus read_reported_changes(records::Deserializer& from, std::vector<T>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.clear();
-  if (!value.is_array()) return {};
-  for (const Json& item : value) out.push_back(read_tool_input_or_empty<T>(item));
-  return {};
-}
-
 // The texts of a list as given; anything but a list reads as none.
 records::ReadStatus read_written_path_texts(records::Deserializer& from, std::vector<std::string>& out) {
   Json value;
@@ -62,7 +51,7 @@ const records::RecordDescription<WriteReport>& describe(records::Tag<WriteReport
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("WriteReport")
-          .field("completed_changes", &R::completed_changes, Presence::kDefaulted, read_reported_changes<ReportedChange>)
+          .field("completed_changes", &R::completed_changes, Presence::kDefaulted, read_loose_items<ReportedChange>)
           .field("writtenPaths", &R::written_paths, Presence::kDefaulted, read_written_path_texts)
           .field("path", &R::path, Presence::kDefaulted, read_text_or_none)
           .field("kind", &R::kind, Presence::kDefaulted, read_text_or_none);
