@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/edit/loose_items.h"
@@ -77,14 +78,14 @@ const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileCha
   return description;
 }
 
-std::optional<FileEditRecord> file_edit_record(const FileChangeEntry& entry) {
+std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry) {
   FileEditRecord record;
-  record.path = entry.path;
-  record.old_content = entry.old_content;
-  record.new_content = entry.new_content;
+  record.path = std::move(entry.path);
+  record.old_content = std::move(entry.old_content);
+  record.new_content = std::move(entry.new_content);
   record.content_bytes = entry.content_bytes ? *entry.content_bytes : entry.bytes_written.value_or(0);
   if (record.path.empty() && record.content_bytes <= 0 && record.new_content.empty()) return std::nullopt;
-  record.kind = entry.kind;
+  record.kind = std::move(entry.kind);
   if (record.kind.empty()) record.kind = record.old_content.empty() ? "create" : "edit";
   if (record.kind == "create" && (record.path.empty() || record.content_bytes <= 0)) return std::nullopt;
   record.complete_file = entry.complete_file;
@@ -95,8 +96,8 @@ records::ReadStatus read_file_edit_records(records::Deserializer& from, std::vec
   std::vector<FileChangeEntry> entries;
   if (records::ReadStatus status = read_loose_items(from, entries); !status.ok()) return status;
   out.clear();
-  for (const FileChangeEntry& entry : entries) {
-    if (auto record = file_edit_record(entry)) out.push_back(std::move(*record));
+  for (FileChangeEntry& entry : entries) {
+    if (auto record = file_edit_record(std::move(entry))) out.push_back(std::move(*record));
   }
   return {};
 }

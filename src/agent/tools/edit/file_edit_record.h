@@ -41,7 +41,7 @@ const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileCha
 // None for an entry that names no path, no bytes and no new content, and for a "create" without a path or
 // without a positive byte count. The bytes are "content_bytes", else "bytes_written". A missing kind is
 // "edit" when there was old content, else "create".
-std::optional<FileEditRecord> file_edit_record(const FileChangeEntry& entry);
+std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry);
 
 // A field read as the records of a list of change entries, in order, the entries that give none left out;
 // anything but a list reads as no records. It never fails.
