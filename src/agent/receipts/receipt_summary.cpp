@@ -11,7 +11,7 @@
 #include "terminal/host_toolchain_report.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
-#include "agent/tools/edit/loose_items.h"
+#include "records/loose_readers.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/mcp/mcp_call_results.h"
@@ -105,7 +105,7 @@ const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<In
   using R = InspectReceiptResult;
   static const auto description = records::RecordDescription<R>("InspectReceiptResult")
                                       .field("inspectSeats", &R::seats, records::Presence::kDefaulted,
-                                             read_loose_items<InspectReceiptSeat>);
+                                             records::read_records_of_list<InspectReceiptSeat>);
   return description;
 }
 

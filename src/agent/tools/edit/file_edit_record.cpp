@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
-#include "agent/tools/edit/loose_items.h"
+#include "records/loose_readers.h"
 #include "support/line_diff.h"
 #include "support/text.h"
 
@@ -94,7 +94,7 @@ std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry) {
 
 records::ReadStatus read_file_edit_records(records::Deserializer& from, std::vector<FileEditRecord>& out) {
   std::vector<FileChangeEntry> entries;
-  if (records::ReadStatus status = read_loose_items(from, entries); !status.ok()) return status;
+  if (records::ReadStatus status = records::read_records_of_list(from, entries); !status.ok()) return status;
   out.clear();
   for (FileChangeEntry& entry : entries) {
     if (auto record = file_edit_record(std::move(entry))) out.push_back(std::move(*record));

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
-#include "agent/tools/edit/loose_items.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -51,7 +51,7 @@ const records::RecordDescription<WriteReport>& describe(records::Tag<WriteReport
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("WriteReport")
-          .field("completed_changes", &R::completed_changes, Presence::kDefaulted, read_loose_items<ReportedChange>)
+          .field("completed_changes", &R::completed_changes, Presence::kDefaulted, records::read_records_of_list<ReportedChange>)
           .field("writtenPaths", &R::written_paths, Presence::kDefaulted, read_written_path_texts)
           .field("path", &R::path, Presence::kDefaulted, read_text_or_none)
           .field("kind", &R::kind, Presence::kDefaulted, read_text_or_none);
