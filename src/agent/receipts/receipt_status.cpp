@@ -6,6 +6,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/receipts/tool_result_labels.h"
@@ -45,8 +46,7 @@ std::string targeted(std::string_view verb, const std::string& target, std::stri
   return std::string(verb) + truncate_chars(target, kBrowserTargetChars);
 }
 
-std::string inspected_line(const Json& result, const std::string& url) {
-  const std::string requested = json_string_field_or_empty(result, "requestedUrl");
+std::string inspected_line(const std::string& requested, const std::string& url) {
   if (!requested.empty() && !url.empty() && requested != url) {
     return "\u2713 Inspected " + truncate_chars(requested, kInspectedPairChars) + " \u2192 " +
            truncate_chars(url, kInspectedPairChars);
@@ -76,11 +76,23 @@ bool tool_receipt_status(const ToolResult& tool_result) {
   return false;
 }
 
-std::optional<std::string> browser_receipt_line(const Json& result) {
-  const std::string action = json_string_field_or_empty(result, "action");
+const records::RecordDescription<BrowserReceiptResult>& describe(records::Tag<BrowserReceiptResult>) {
+  using R = BrowserReceiptResult;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("BrowserReceiptResult")
+          .field("action", &R::action, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("url", &R::url, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("target", &R::target, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("requestedUrl", &R::requested_url, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
+}
+
+std::optional<std::string> browser_receipt_line(const BrowserReceiptResult& result) {
+  const std::string& action = result.action;
   if (action.empty()) return std::nullopt;
-  const std::string url = json_string_field_or_empty(result, "url");
-  const std::string target = json_string_field_or_empty(result, "target");
+  const std::string& url = result.url;
+  const std::string& target = result.target;
   if (action == "type") return targeted("\u2713 Typed into ", target, "\u2713 Browser typed");
   if (action == "click") return targeted("\u2713 Clicked ", target, "\u2713 Browser click");
   if (action == "webmcp") return targeted("\u2713 WebMCP ", target, "\u2713 WebMCP");
@@ -88,7 +100,7 @@ std::optional<std::string> browser_receipt_line(const Json& result) {
     if (fixed.action == action) return std::string(fixed.line);
   }
   if (action == "inspect" || action == "navigate" || action == "browse_page" || action == "inspect_page") {
-    return inspected_line(result, url);
+    return inspected_line(result.requested_url, url);
   }
   return "\u2713 Browser " + action;
 }

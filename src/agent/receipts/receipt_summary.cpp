@@ -1,6 +1,7 @@
 #include "agent/receipts/receipt_summary.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/mcp/mcp_call_results.h"
@@ -36,9 +39,42 @@ void add_unique_path(std::vector<std::string>& paths, std::string path) {
   paths.push_back(std::move(path));
 }
 
+// An integer that is not negative, as its low 32 bits; anything else reads as 0.
+records::ReadStatus read_count_or_zero(records::Deserializer& from, std::uint32_t& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = 0;
+  if (value.is_number_unsigned()) {
+    out = static_cast<std::uint32_t>(value.get<std::uint64_t>());
+  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    out = static_cast<std::uint32_t>(value.get<std::int64_t>());
+  }
+  return {};
+}
+
+// What of a result the choice of its lines reads before its kind's own members.
+struct ResultHead {
+  std::string code;                // trimmed
+  bool architecture_settled = false;
+  std::string receipt_text;        // "receiptText", trimmed
+  std::uint32_t executed_count = 0;  // "executedCount"
+};
+
+const records::RecordDescription<ResultHead>& describe(records::Tag<ResultHead>) {
+  using R = ResultHead;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("ResultHead")
+          .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("architectureSettled", &R::architecture_settled, Presence::kDefaulted, read_flag_or_false)
+          .field("receiptText", &R::receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("executedCount", &R::executed_count, Presence::kDefaulted, read_count_or_zero);
+  return description;
+}
+
 std::vector<ReceiptLine> mutation_lines(const Json& result) {
-  const Json* changes = array_member(result, "completedChanges");
-  std::vector<ReceiptLine> lines = changes ? change_receipt_lines(*changes) : std::vector<ReceiptLine>();
+  std::vector<ReceiptLine> lines =
+      change_receipt_lines(read_tool_input_or_empty<EditReceiptResult>(result).completed_changes);
   std::vector<brain::FileCheckEntry> checks = read_file_checks(result);
   if (!checks.empty()) lines.emplace_back(receipt::ArchitectureFileChecks{std::move(checks)});
   std::vector<terminal::ToolchainRecord> toolchains = terminal::read_architecture_toolchains(result);
@@ -48,18 +84,39 @@ std::vector<ReceiptLine> mutation_lines(const Json& result) {
 
 }  // namespace
 
-std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
+const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>) {
+  using R = EditReceiptResult;
+  static const auto description = records::RecordDescription<R>("EditReceiptResult")
+                                      .field("completedChanges", &R::completed_changes,
+                                             records::Presence::kDefaulted, read_file_edit_records);
+  return description;
+}
+
+const records::RecordDescription<InspectReceiptSeat>& describe(records::Tag<InspectReceiptSeat>) {
+  using R = InspectReceiptSeat;
+  using records::Presence;
+  static const auto description = records::RecordDescription<R>("InspectReceiptSeat")
+                                      .field("status", &R::status, Presence::kDefaulted, read_trimmed_text_or_empty)
+                                      .field("path", &R::path, Presence::kDefaulted, read_text_or_none);
+  return description;
+}
+
+const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<InspectReceiptResult>) {
+  using R = InspectReceiptResult;
+  static const auto description = records::RecordDescription<R>("InspectReceiptResult")
+                                      .field("inspectSeats", &R::seats, records::Presence::kDefaulted,
+                                             records::read_records_of_list<InspectReceiptSeat>);
+  return description;
+}
+
+std::vector<ReceiptLine> change_receipt_lines(const std::vector<FileEditRecord>& completed_changes) {
   std::vector<std::string> created;
   std::vector<std::string> edited;
-  if (completed_changes.is_array()) {
-    for (const Json& entry : completed_changes) {
-      const auto record = file_edit_record_json(entry);
-      if (!record) continue;
-      // A path is listed once, under the kind of its first change.
-      if (std::find(created.begin(), created.end(), record->path) != created.end()) continue;
-      if (std::find(edited.begin(), edited.end(), record->path) != edited.end()) continue;
-      add_unique_path(record->kind == "create" ? created : edited, record->path);
-    }
+  for (const FileEditRecord& record : completed_changes) {
+    // A path is listed once, under the kind of its first change.
+    if (std::find(created.begin(), created.end(), record.path) != created.end()) continue;
+    if (std::find(edited.begin(), edited.end(), record.path) != edited.end()) continue;
+    add_unique_path(record.kind == "create" ? created : edited, record.path);
   }
   std::vector<ReceiptLine> lines;
   if (!created.empty()) lines.emplace_back(receipt::Created{std::move(created)});
@@ -67,40 +124,22 @@ std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
   return lines;
 }
 
-std::vector<ReceiptLine> inspect_receipt_lines(const Json& result) {
+std::vector<ReceiptLine> inspect_receipt_lines(const InspectReceiptResult& result) {
   std::vector<std::string> paths;
-  if (const Json* seats = array_member(result, "inspectSeats")) {
-    for (const Json& seat : *seats) {
-      if (json_string_field_or_empty(seat, "status") != "complete") continue;
-      const Json* path = find_member(seat, "path");
-      if (path != nullptr && path->is_string()) {
-        add_unique_path(paths, paths::rooted_path_form_or_empty(path->get_ref<const std::string&>()));
-      }
-    }
+  for (const InspectReceiptSeat& seat : result.seats) {
+    if (seat.status != "complete" || !seat.path) continue;
+    add_unique_path(paths, paths::rooted_path_form_or_empty(*seat.path));
   }
   if (paths.empty()) return {receipt::NothingToReport{}};
   std::sort(paths.begin(), paths.end());
   return {receipt::ReadIntoCurrentVersions{std::move(paths)}};
 }
 
-std::uint32_t read_executed_count(const Json& result) {
-  const Json* count = find_member(result, "executedCount");
-  if (count == nullptr) return 0;
-  if (count->is_number_unsigned()) return static_cast<std::uint32_t>(count->get<std::uint64_t>());
-  if (count->is_number_integer() && count->get<std::int64_t>() >= 0) {
-    return static_cast<std::uint32_t>(count->get<std::int64_t>());
-  }
-  return 0;
-}
-
 std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_result) {
   const Json& result = tool_result.body;
-  if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") {
-    return {receipt::RepeatWarning{read_executed_count(result)}};
-  }
-  if (is_true_member(result, "architectureSettled") && json_string_field_or_empty(result, "receiptText").empty()) {
-    return {receipt::NothingToReport{}};
-  }
+  const ResultHead head = read_tool_input_or_empty<ResultHead>(result);
+  if (head.code == "duplicate_tool_call_redirect") return {receipt::RepeatWarning{head.executed_count}};
+  if (head.architecture_settled && head.receipt_text.empty()) return {receipt::NothingToReport{}};
   const std::string kind = trimmed(tool_result.wire_kind);
   if (tool_receipt_status(tool_result)) {
     if (kind == "terminal") return {receipt::TerminalFailed{}};
@@ -111,20 +150,20 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   if (kind == "mcp") return {mcp_summary_line(result)};
   if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
-  if (kind == "inspect") return inspect_receipt_lines(result);
+  if (kind == "inspect") return inspect_receipt_lines(read_tool_input_or_empty<InspectReceiptResult>(result));
   if (kind == "snippet") return note_line(snippet_summary_label(result));
   if (kind == "browser") {
-    std::optional<std::string> line = browser_receipt_line(result);
+    std::optional<std::string> line = browser_receipt_line(read_tool_input_or_empty<BrowserReceiptResult>(result));
     if (!line) return {};
     return {receipt::BrowserAction{std::move(*line), kBrowserActionLevel}};
   }
   if (kind == "mutation") return mutation_lines(result);
   if (kind == "terminal") return summarize_terminal_result(result);
-  if (kind == "research" || kind == "workspace_research") return {research_receipt_line(result)};
-  if (kind == "rerireda") return {rerireda_receipt_line(result)};
+  if (kind == "research" || kind == "workspace_research") return {research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result))};
+  if (kind == "rerireda") return {rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result))};
   if (kind == "whiteboard") return note_line(whiteboard_summary_label(result));
   if (kind == "terminal_control") return note_line(terminal_control_verb_line(result));
-  if (kind == "repeated_request") return {receipt::RepeatWarning{read_executed_count(result)}};
+  if (kind == "repeated_request") return {receipt::RepeatWarning{head.executed_count}};
   return {};
 }
 

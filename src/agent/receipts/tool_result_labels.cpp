@@ -3,7 +3,8 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/edit/file_edit_record.h"
+#include "agent/core/arguments/tool_input.h"
+#include "agent/receipts/receipt_summary.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -25,15 +26,10 @@ std::string rejected_tool_label(std::string_view name, std::string_view detail) 
 
 bool results_mutated_files(std::span<const ToolResult> results, const std::vector<std::string>& kinds) {
   for (const ToolResult& result : results) {
-    const Json& entry = result.body;
-    if (!entry.is_object() || trimmed(result.wire_kind) != "mutation" || result.has_error()) continue;
-    const auto changes = entry.find("completedChanges");
-    if (changes == entry.end() || !changes->is_array()) continue;
-    for (const Json& change : *changes) {
-      const auto record = file_edit_record_json(change);
-      if (!record) continue;
+    if (!result.body.is_object() || trimmed(result.wire_kind) != "mutation" || result.has_error()) continue;
+    for (const FileEditRecord& record : read_tool_input_or_empty<EditReceiptResult>(result.body).completed_changes) {
       for (const std::string& kind : kinds) {
-        if (record->kind == kind) return true;
+        if (record.kind == kind) return true;
       }
     }
   }

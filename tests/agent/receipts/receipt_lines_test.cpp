@@ -7,11 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+
 namespace quorvex::tools::wire {
 namespace {
 
+// The lines of results given as JSON, read as the receipt summary reads them.
+ReceiptLine research_line_of(const Json& result) {
+  return research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result));
+}
+ReceiptLine analysis_line_of(const Json& result) {
+  return rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result));
+}
+
 TEST(ReceiptLines, ResearchLines) {
-  const ReceiptLine line = research_receipt_line({{"queries", Json::array({" a ", " ", 3, "b"})},
+  const ReceiptLine line = research_line_of({{"queries", Json::array({" a ", " ", 3, "b"})},
                                                   {"query", "q"},
                                                   {"content", " "},
                                                   {"displayResult", " shown "}});
@@ -21,12 +31,12 @@ TEST(ReceiptLines, ResearchLines) {
   EXPECT_EQ(researched->detail, "shown");
   EXPECT_EQ(researched->detail_level, kShownContentLevel);
 
-  const ReceiptLine single = research_receipt_line({{"queries", Json::array({" "})}, {"query", " q "}});
+  const ReceiptLine single = research_line_of({{"queries", Json::array({" "})}, {"query", " q "}});
   ASSERT_TRUE(std::holds_alternative<receipt::Researched>(single));
   EXPECT_EQ(std::get<receipt::Researched>(single).queries, std::vector<std::string>{"q"});
 
   EXPECT_TRUE(std::holds_alternative<receipt::NothingToReport>(
-      research_receipt_line({{"queries", Json::array({" ", 4})}, {"query", ""}})));
+      research_line_of({{"queries", Json::array({" ", 4})}, {"query", ""}})));
 }
 
 TEST(ReceiptLines, GlimmerodLines) {
@@ -46,7 +56,7 @@ TEST(ReceiptLines, GlimmerodLines) {
       {{{"fileCount", 2.5}}, "_glimmerod_blueprints/OVERVIEW.md", std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    const ReceiptLine line = rerireda_receipt_line(c.result);
+    const ReceiptLine line = analysis_line_of(c.result);
     const auto& observed = std::get<receipt::AnalysisSummary>(line);
     EXPECT_EQ(observed.summary, c.overview) << c.result.dump();
     EXPECT_EQ(observed.file_count, c.count) << c.result.dump();

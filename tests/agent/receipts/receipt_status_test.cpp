@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
@@ -86,7 +87,7 @@ TEST(ReceiptStatus, BrowserLines) {
       {{{"action", " "}}, std::nullopt},
       {Json::object(), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(browser_receipt_line(c.result), c.line) << c.result.dump();
+  for (const Case& c : cases) EXPECT_EQ(browser_receipt_line(read_tool_input_or_empty<BrowserReceiptResult>(c.result)), c.line) << c.result.dump();
 }
 
 }  // namespace

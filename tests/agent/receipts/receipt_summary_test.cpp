@@ -7,11 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 
 namespace quorvex::tools::wire {
 namespace {
+
+// The lines of a result's members given as JSON, read as the receipt summary reads them.
+std::vector<ReceiptLine> change_lines_of(const Json& completed_changes) {
+  return change_receipt_lines(
+      read_tool_input_or_empty<EditReceiptResult>(Json{{"completedChanges", completed_changes}}).completed_changes);
+}
+std::vector<ReceiptLine> inspect_lines_of(const Json& result) {
+  return inspect_receipt_lines(read_tool_input_or_empty<InspectReceiptResult>(result));
+}
 
 // The alternative index of each line, to compare kinds at a glance.
 std::vector<std::size_t> kinds_of(const std::vector<ReceiptLine>& lines) {
@@ -138,17 +148,17 @@ TEST(ReceiptSummary, ChangeAndInspectLines) {
                                     {{"kind", "create"}, {"path", "a.ts"}, {"content_bytes", 5}},
                                     {{"kind", "edit"}, {"new_content", "no path"}},
                                     {{"kind", "rename"}, {"path", "c.ts"}}});
-  const auto lines = change_receipt_lines(changes);
+  const auto lines = change_lines_of(changes);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(std::get<receipt::Created>(lines[0]).paths, std::vector<std::string>{"a.ts"});
   EXPECT_EQ(std::get<receipt::Edited>(lines[1]).paths, (std::vector<std::string>{"b.ts", "c.ts"}));
-  EXPECT_TRUE(change_receipt_lines(Json()).empty());
+  EXPECT_TRUE(change_lines_of(Json()).empty());
 
   const Json inspect = {{"inspectSeats", Json::array({{{"path", "z.ts"}, {"status", " complete "}},
                                                       {{"path", "\\a.ts"}, {"status", "complete"}},
                                                       {{"path", "/z.ts"}, {"status", "complete"}},
                                                       {{"path", "p.ts"}, {"status", "partial"}}})}};
-  const auto read = inspect_receipt_lines(inspect);
+  const auto read = inspect_lines_of(inspect);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(std::get<receipt::ReadIntoCurrentVersions>(read[0]).paths,
             (std::vector<std::string>{"/a.ts", "/z.ts"}));
@@ -176,7 +186,7 @@ TEST(ReceiptSummary, ChangeLinesOfStoredChanges) {
         Json{{"path", "z.ts"}, {"kind", "create"}}},
        {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(change_receipt_lines(Json(c.changes)), c.items) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(change_lines_of(Json(c.changes)), c.items) << c.name;
 }
 
 TEST(ReceiptSummary, InspectLinesOfCompleteSeats) {
@@ -185,11 +195,11 @@ TEST(ReceiptSummary, InspectLinesOfCompleteSeats) {
                          Json{{"path", "\\src\\a.ts"}, {"status", "complete"}},
                          Json{{"path", "src/a.ts"}, {"status", "complete"}}, Json{{"path", " "}, {"status", "complete"}},
                          Json{{"path", "src/p.ts"}, {"status", "partial"}}}}};
-  EXPECT_EQ(inspect_receipt_lines(result),
+  EXPECT_EQ(inspect_lines_of(result),
             (std::vector<ReceiptLine>{receipt::ReadIntoCurrentVersions{{"/src/a.ts", "/src/z.ts"}}}));
   const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
-  EXPECT_EQ(inspect_receipt_lines(partial_only), std::vector<ReceiptLine>{receipt::NothingToReport{}});
-  EXPECT_EQ(inspect_receipt_lines(Json::object()), std::vector<ReceiptLine>{receipt::NothingToReport{}});
+  EXPECT_EQ(inspect_lines_of(partial_only), std::vector<ReceiptLine>{receipt::NothingToReport{}});
+  EXPECT_EQ(inspect_lines_of(Json::object()), std::vector<ReceiptLine>{receipt::NothingToReport{}});
 }
 
 }  // namespace

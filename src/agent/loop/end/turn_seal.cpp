@@ -11,6 +11,7 @@
 #include "support/time.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/tools/edit/written_paths.h"
+#include "records/record_json.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/outcome/stopped_turn_outcome.h"
 #include "agent/turn/snapshot/model_call_trace.h"
@@ -213,7 +214,7 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
 
   // The files the turn wrote, from its receipts' observations.
-  Json written = tools::collect_written_paths(state.run.receipts);
+  Json written = records::to_json_value(tools::collect_written_paths(state.run.receipts));
   std::vector<Json> verification;
   if (state.args.launch.policy.build_check && !written.empty()) {
     gates::VerificationInput input{state.args.launch.window_label, state.args.launch.thread_id,

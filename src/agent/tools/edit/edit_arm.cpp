@@ -139,7 +139,7 @@ EditResult apply_and_record(const ApplyJob& job) {
   std::vector<edit::LedgerRecord> records =
       edit::edit_ledger_records(edit::new_edit_id(), call, result.writes, job.thread_id);
   if (const std::string turn_id = trimmed(job.turn_id); !turn_id.empty()) {
-    for (edit::LedgerRecord& record : records) record.edit["turnId"] = turn_id;
+    for (edit::LedgerRecord& record : records) record.edit.turn_id = turn_id;
   }
   if (Status recorded = edit::record_edit_in_ledger(*job.brain_stores, *job.paths, records);
       !recorded.ok()) {
@@ -258,7 +258,7 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   receipt.status = status;
   receipt.label = label;
   if (Json& observation = receipt.observation; observation.is_object()) {
-    observation["mutationFlight"] = edit_flight_face_json(face);
+    observation["mutationFlight"] = records::to_json_value(face);
     observation["completed_changes"] = std::move(completed);
     observation["apply_failures"] = failures;
     observation["createCount"] = created.size();

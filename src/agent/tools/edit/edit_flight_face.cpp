@@ -71,14 +71,4 @@ const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlig
   return description;
 }
 
-Json edit_flight_face_json(const EditFlightFace& face) { return records::to_json_value(face); }
-
-Json paint_edit_flight_face(std::string_view flight_id, std::uint64_t create_count,
-                                std::uint64_t edit_count, const std::vector<std::string>& paths,
-                                std::string_view status, std::uint64_t completed_count,
-                                std::int64_t streamed_bytes) {
-  return edit_flight_face_json(
-      edit_flight_face(flight_id, create_count, edit_count, paths, status, completed_count, streamed_bytes));
-}
-
 }  // namespace quorvex::tools

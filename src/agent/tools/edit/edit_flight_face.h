@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "records/description.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -48,13 +47,5 @@ const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlig
 EditFlightFace edit_flight_face(std::string_view flight_id, std::uint64_t create_count, std::uint64_t edit_count,
                                 const std::vector<std::string>& paths, std::string_view status,
                                 std::uint64_t completed_count, std::int64_t streamed_bytes);
-
-Json edit_flight_face_json(const EditFlightFace& face);
-
-// The face of edit_flight_face, written.
-Json paint_edit_flight_face(std::string_view flight_id, std::uint64_t create_count,
-                                std::uint64_t edit_count, const std::vector<std::string>& paths,
-                                std::string_view status, std::uint64_t completed_count,
-                                std::int64_t streamed_bytes);
 
 }  // namespace quorvex::tools

@@ -35,13 +35,6 @@ records::ReadStatus read_trimmed_quote(records::Deserializer& from, std::string&
   return {};
 }
 
-records::ReadStatus read_occurrence(records::Deserializer& from, edit::Occurrence& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = edit::parse_occurrence(&value);
-  return {};
-}
-
 records::ReadStatus read_place(records::Deserializer& from, std::optional<InsertPlace>& out) {
   Json value;
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
@@ -135,7 +128,7 @@ const records::RecordDescription<FileInsertInput>& describe(records::Tag<FileIns
           .field("prepend_or_append", &R::place, Presence::kDefaulted, read_place)
           .offered_required()
           .explained("prepend = insert before exact_text. append = insert after exact_text.")
-          .field("occurrence", &R::occurrence, Presence::kDefaulted, read_occurrence)
+          .field("occurrence", &R::occurrence, Presence::kDefaulted, edit::read_occurrence)
           .explained("Omit when the span is unique. 1-based match index when several matches exist.");
   return description;
 }
@@ -153,7 +146,7 @@ const records::RecordDescription<FileEdit>& describe(records::Tag<FileEdit>) {
           .field("replacement_text", &R::replacement, Presence::kDefaulted, read_trimmed_quote)
           .offered_required()
           .explained("Replacement text. Use \"\" to delete the matched span.")
-          .field("occurrence", &R::occurrence, Presence::kDefaulted, read_occurrence)
+          .field("occurrence", &R::occurrence, Presence::kDefaulted, edit::read_occurrence)
           .explained(
               "Omit when the span is unique. 1-based match index when several matches exist. all = every match.");
   return description;

@@ -10,6 +10,7 @@
 #include "brain/mutation_ledger.h"
 #include "brain/sound_brain_stores.h"
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "support/uuid.h"
 
 namespace quorvex::tools::edit {
@@ -54,7 +55,7 @@ Status record_edit_in_ledger(brain::HistoryStores& stores, const ports::AppPaths
     }
     std::vector<sqlite::SetAsideStore> set_aside;
     Status recorded = brain::run_on_sound_brain(stores, *store, set_aside, [&record](brain::HistoryStore& open) {
-      return brain::record_workspace_mutation(open, record.edit);
+      return brain::record_workspace_mutation(open, records::to_json_value(record.edit));
     });
     if (!recorded.ok()) note(recorded.error());
   }

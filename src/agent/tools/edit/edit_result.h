@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/json.h"
 #include "agent/tools/edit/exact_text_edit.h"
+#include "agent/tools/edit/file_checks.h"
+#include "terminal/toolchain_detection.h"
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
@@ -39,9 +40,6 @@ struct CompletedChange {
   std::uint64_t bytes_written = 0;
   bool operator==(const CompletedChange&) const = default;
 };
-// {"bytes_written", "complete_file", "content_bytes" (= bytes_written), "editable_block_id" (""),
-//  "kind", "new_content", "old_content", "path"}.
-Json to_json(const CompletedChange& change);
 
 // A file a call wrote, with its text before and after, for the mutation ledger (an undo gets the
 // very bytes back) and for the turn's record of the round. Not part of the JSON the model reads.
@@ -54,12 +52,13 @@ struct FileWrite {
   std::uint64_t bytes_written = 0;
 };
 
-// The checks a finished mutation runs on the files it changed; each sets its member of the
-// outcome ("architectureFileChecks", "architectureToolchains") when it has something to report.
-// Left empty, a check does not run.
+// The checks a finished mutation runs on the files it changed, given the changes' paths in order;
+// what each finds becomes its member of the outcome ("architectureFileChecks",
+// "architectureToolchains") when it finds anything. Left empty, a check does not run.
 struct EditChecks {
-  std::function<void(Json& outcome, const std::vector<Json>& changes)> check_changed_files;
-  std::function<void(Json& outcome, const std::vector<Json>& changes)> find_toolchains;
+  std::function<std::vector<FileCheckRecord>(const std::vector<std::string>& changed_paths)> check_changed_files;
+  std::function<std::vector<terminal::ToolchainRecord>(const std::vector<std::string>& changed_paths)>
+      find_toolchains;
 };
 
 struct EditResult {

@@ -82,12 +82,13 @@ FileCheckRecord run_json_check(std::string_view path, const paths::ConfinedPath&
   return make_record(path, "json_parse", "json parse", false, clip_check_output(parsed.error()));
 }
 
-void run_file_checks(lanes::ChatLaneHost& host, const std::optional<std::string>& chat_id, Json& result,
-                     const std::vector<Json>& change_entries, const FileCheckPrograms& programs) {
+std::vector<FileCheckRecord> run_file_checks(lanes::ChatLaneHost& host, const std::optional<std::string>& chat_id,
+                                             const std::vector<std::string>& changed_paths,
+                                             const FileCheckPrograms& programs) {
   std::vector<FileCheckRecord> records;
   std::set<std::string> seen;
-  for (const Json& entry : change_entries) {
-    const std::string path = string_member(entry, "path");
+  for (const std::string& changed_path : changed_paths) {
+    const std::string path = trimmed(changed_path);
     if (path.empty() || !seen.insert(path).second) continue;
     Result<workspace::ResolvedToolPath> resolved =
         workspace::resolve_tool_io_path(host, chat_id, std::nullopt, path, false);
@@ -105,9 +106,7 @@ void run_file_checks(lanes::ChatLaneHost& host, const std::optional<std::string>
       records.push_back(run_json_check(path, resolved->confined));
     }
   }
-  if (records.empty()) return;
-  if (!result.is_object()) result = Json::object();
-  result[std::string(kArchitectureFileChecksKey)] = brain::file_check_entries_json(records);
+  return records;
 }
 
 std::vector<FileCheckRecord> read_file_checks(const Json& result) {

@@ -34,12 +34,13 @@ struct FileCheckPrograms {
 // The result key the records are stored under.
 inline constexpr std::string_view kArchitectureFileChecksKey = "architectureFileChecks";
 
-// Checks each changed file once (entries' trimmed "path", first occurrence), resolved against the chat's
-// bound folders; paths that do not resolve, are not regular files, or have no check are passed over.
-// With at least one record, sets result["architectureFileChecks"] to them in order. Blocks until every
+// Checks each changed file once (the paths trimmed, first occurrence), resolved against the chat's bound
+// folders; paths that do not resolve, are not regular files, or have no check are passed over. The records
+// come in the order of the paths; the result carries them under "architectureFileChecks". Blocks until every
 // checker has ended: run it on the blocking pool.
-void run_file_checks(lanes::ChatLaneHost& host, const std::optional<std::string>& chat_id, Json& result,
-                     const std::vector<Json>& change_entries, const FileCheckPrograms& programs = {});
+std::vector<FileCheckRecord> run_file_checks(lanes::ChatLaneHost& host, const std::optional<std::string>& chat_id,
+                                             const std::vector<std::string>& changed_paths,
+                                             const FileCheckPrograms& programs = {});
 
 // Runs `program` with `fixed_args` and the resolved file last, in the file's folder, with empty input:
 // exit 0 passes; another exit fails with the clipped standard error (else standard output); a program that

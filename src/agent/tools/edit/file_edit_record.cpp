@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "support/line_diff.h"
 #include "support/text.h"
 
 namespace quorvex::tools::wire {
 namespace {
-
-std::string_view string_or_empty(const Json& object, std::string_view key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return found->get_ref<const std::string&>();
-}
 
 // The text with every "\r\n" made "\n", copied in runs between the line ends.
 std::string without_carriage_returns(std::string_view text) {
@@ -30,39 +27,79 @@ std::string without_carriage_returns(std::string_view text) {
   return out;
 }
 
-// A member that is an integer within the signed 64-bit range; floats never count.
-std::optional<std::int64_t> signed_integer_member(const Json& object, std::string_view key) {
-  const auto found = object.find(key);
-  if (found == object.end()) return std::nullopt;
-  if (found->is_number_unsigned()) {
-    const auto value = found->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(value);
+records::ReadStatus read_content(records::Deserializer& from, std::string& out) {
+  if (records::ReadStatus status = read_text_or_empty(from, out); !status.ok()) return status;
+  if (out.find('\r') != std::string::npos) out = without_carriage_returns(out);
+  return {};
+}
+
+// An integer within the signed 64-bit range; floats and anything else read as none.
+records::ReadStatus read_signed_integer_or_none(records::Deserializer& from, std::optional<std::int64_t>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.reset();
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      out = static_cast<std::int64_t>(number);
+    }
+  } else if (value.is_number_integer()) {
+    out = value.get<std::int64_t>();
   }
-  if (found->is_number_integer()) return found->get<std::int64_t>();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<FileEditRecord> file_edit_record_json(const Json& entry) {
-  if (!entry.is_object()) return std::nullopt;
+const records::RecordDescription<FileEditRecord>& describe(records::Tag<FileEditRecord>) {
+  using R = FileEditRecord;
+  static const auto description = records::RecordDescription<R>("FileEditRecord")
+                                      .required("kind", &R::kind)
+                                      .required("path", &R::path)
+                                      .required("old_content", &R::old_content)
+                                      .required("new_content", &R::new_content)
+                                      .required("complete_file", &R::complete_file)
+                                      .required("content_bytes", &R::content_bytes);
+  return description;
+}
+
+const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileChangeEntry>) {
+  using R = FileChangeEntry;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("FileChangeEntry")
+          .field("kind", &R::kind, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("path", &R::path, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("old_content", &R::old_content, Presence::kDefaulted, read_content)
+          .field("new_content", &R::new_content, Presence::kDefaulted, read_content)
+          .field("complete_file", &R::complete_file, Presence::kDefaulted, read_flag_or_false)
+          .field("content_bytes", &R::content_bytes, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("bytes_written", &R::bytes_written, Presence::kDefaulted, read_signed_integer_or_none);
+  return description;
+}
+
+std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry) {
   FileEditRecord record;
-  record.path = trimmed(string_or_empty(entry, "path"));
-  record.old_content = without_carriage_returns(string_or_empty(entry, "old_content"));
-  record.new_content = without_carriage_returns(string_or_empty(entry, "new_content"));
-  if (const auto bytes = signed_integer_member(entry, "content_bytes")) {
-    record.content_bytes = *bytes;
-  } else {
-    record.content_bytes = signed_integer_member(entry, "bytes_written").value_or(0);
-  }
+  record.path = std::move(entry.path);
+  record.old_content = std::move(entry.old_content);
+  record.new_content = std::move(entry.new_content);
+  record.content_bytes = entry.content_bytes ? *entry.content_bytes : entry.bytes_written.value_or(0);
   if (record.path.empty() && record.content_bytes <= 0 && record.new_content.empty()) return std::nullopt;
-  record.kind = trimmed(string_or_empty(entry, "kind"));
+  record.kind = std::move(entry.kind);
   if (record.kind.empty()) record.kind = record.old_content.empty() ? "create" : "edit";
   if (record.kind == "create" && (record.path.empty() || record.content_bytes <= 0)) return std::nullopt;
-  const auto complete = entry.find("complete_file");
-  record.complete_file = complete != entry.end() && complete->is_boolean() && complete->get<bool>();
+  record.complete_file = entry.complete_file;
   return record;
+}
+
+records::ReadStatus read_file_edit_records(records::Deserializer& from, std::vector<FileEditRecord>& out) {
+  std::vector<FileChangeEntry> entries;
+  if (records::ReadStatus status = records::read_records_of_list(from, entries); !status.ok()) return status;
+  out.clear();
+  for (FileChangeEntry& entry : entries) {
+    if (auto record = file_edit_record(std::move(entry))) out.push_back(std::move(*record));
+  }
+  return {};
 }
 
 std::optional<std::string> render_unified_diff(std::string_view old_text, std::string_view new_text,

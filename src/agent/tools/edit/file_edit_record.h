@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "support/json.h"
+#include "records/description.h"
 
 namespace quorvex::tools::wire {
 
@@ -20,10 +21,31 @@ struct FileEditRecord {
   std::int64_t content_bytes = 0;
   bool operator==(const FileEditRecord&) const = default;
 };
+// Written as the change entry it stands for: {"complete_file", "content_bytes", "kind", "new_content",
+// "old_content", "path"}.
+const records::RecordDescription<FileEditRecord>& describe(records::Tag<FileEditRecord>);
+
+// One change entry as it is stored, read loosely: a member that is missing or of another JSON type reads as
+// empty (an entry that is not an object as the empty entry).
+struct FileChangeEntry {
+  std::string kind;                          // trimmed
+  std::string path;                          // trimmed
+  std::string old_content;                   // "\r\n" made "\n"
+  std::string new_content;                   // the same
+  bool complete_file = false;                // only the flag true
+  std::optional<std::int64_t> content_bytes;  // an integer within the signed 64-bit range; floats never count
+  std::optional<std::int64_t> bytes_written;  // the same
+};
+const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileChangeEntry>);
 
 // None for an entry that names no path, no bytes and no new content, and for a "create" without a path or
-// without a positive byte count. A missing kind is "edit" when there was old content, else "create".
-std::optional<FileEditRecord> file_edit_record_json(const Json& entry);
+// without a positive byte count. The bytes are "content_bytes", else "bytes_written". A missing kind is
+// "edit" when there was old content, else "create".
+std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry);
+
+// A field read as the records of a list of change entries, in order, the entries that give none left out;
+// anything but a list reads as no records. It never fails.
+records::ReadStatus read_file_edit_records(records::Deserializer& from, std::vector<FileEditRecord>& out);
 
 // "```diff" fenced "--- path", "+++ path", one "@@ -a,b +c,d @@" hunk of the removed and added lines
 // between the common head and tail (no context lines); none when the texts are equal.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "agent/core/arguments/tool_input.h"
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
@@ -92,7 +93,7 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
   const Json* changes = array_member(result, "completedChanges");
   if (changes == nullptr) return std::nullopt;
   for (const Json& entry : *changes) {
-    const auto record = file_edit_record_json(entry);
+    const auto record = file_edit_record(read_tool_input_or_empty<FileChangeEntry>(entry));
     if (!record || record->path.empty()) continue;
     if (record->kind == "create") {
       add_unique(created, record->path);

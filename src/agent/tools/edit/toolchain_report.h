@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "support/json.h"
 #include "terminal/toolchain_detection.h"
 
 namespace quorvex::lanes {
@@ -18,13 +18,13 @@ class ChatLaneHost;
 
 namespace quorvex::tools {
 
-// `changes` is the mutation's list of completed changes (each with a "path"). The project folder is the
-// bound folder of the first changed path that resolves under a writable folder of the chat; without a thread
-// id, or without such a path, nothing is added. The records, in ascending language order, replace any
-// "architectureToolchains" the result held; with none detected the result is left as it was. `search_path`
-// is the process's PATH as the app read it.
-void find_toolchains_on_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
-                             Json& result, const Json& changes, std::string_view search_path,
-                             std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
+// `changed_paths` are the paths of the mutation's completed changes, in order (each trimmed; blank ones are
+// passed over). The project folder is the bound folder of the first changed path that resolves under a
+// writable folder of the chat; without a thread id, or without such a path, none is detected. The records
+// come in ascending language order. `search_path` is the process's PATH as the app read it.
+std::vector<terminal::ToolchainRecord> find_toolchains_on_path(
+    lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
+    const std::vector<std::string>& changed_paths, std::string_view search_path,
+    std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
 
 }  // namespace quorvex::tools

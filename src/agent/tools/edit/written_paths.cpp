@@ -1,53 +1,95 @@
 #include "agent/tools/edit/written_paths.h"
 
 #include <map>
-#include <string>
+#include <optional>
+#include <utility>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
 
-using WrittenByPath = std::map<std::string, Json>;
+// One entry of an observation's `completed_changes`: what of it names a written file.
+struct ReportedChange {
+  std::string path;                 // the text, or "" when none
+  std::optional<std::string> kind;  // the text, or none
+};
 
-std::string text_or(const Json* value, std::string_view fallback) {
-  return value && value->is_string() ? value->get<std::string>() : std::string(fallback);
+const records::RecordDescription<ReportedChange>& describe(records::Tag<ReportedChange>) {
+  using R = ReportedChange;
+  using records::Presence;
+  static const auto description = records::RecordDescription<R>("ReportedChange")
+                                      .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
+                                      .field("kind", &R::kind, Presence::kDefaulted, read_text_or_none);
+  return description;
 }
+
+// What of a receipt's observation reports written files.
+struct WriteReport {
+  std::vector<ReportedChange> completed_changes;  // a list's entries (each read loosely), else none
+  std::vector<std::string> written_paths;         // a list's texts, else none
+  std::optional<std::string> path;
+  std::optional<std::string> kind;
+};
+
+// The texts of a list as given; anything but a list reads as none.
+records::ReadStatus read_written_path_texts(records::Deserializer& from, std::vector<std::string>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.clear();
+  if (!value.is_array()) return {};
+  for (const Json& item : value) {
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  }
+  return {};
+}
+
+const records::RecordDescription<WriteReport>& describe(records::Tag<WriteReport>) {
+  using R = WriteReport;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("WriteReport")
+          .field("completed_changes", &R::completed_changes, Presence::kDefaulted, records::read_records_of_list<ReportedChange>)
+          .field("writtenPaths", &R::written_paths, Presence::kDefaulted, read_written_path_texts)
+          .field("path", &R::path, Presence::kDefaulted, read_text_or_none)
+          .field("kind", &R::kind, Presence::kDefaulted, read_text_or_none);
+  return description;
+}
+
+using WrittenByPath = std::map<std::string, WrittenPath>;
 
 void note(WrittenByPath& written, std::string_view path, std::string_view kind) {
   std::string clean_path = trimmed(path);
   if (clean_path.empty()) return;
   std::string clean_kind = trimmed(kind);
   if (clean_kind.empty()) clean_kind = "edit";
-  written[clean_path] = Json{{"path", clean_path}, {"kind", clean_kind}};
+  written[clean_path] = WrittenPath{clean_path, std::move(clean_kind)};
 }
 
 }  // namespace
 
-Json collect_written_paths(std::span<const ToolReceipt> receipts) {
+const records::RecordDescription<WrittenPath>& describe(records::Tag<WrittenPath>) {
+  static const auto description = records::RecordDescription<WrittenPath>("WrittenPath")
+                                      .required("path", &WrittenPath::path)
+                                      .required("kind", &WrittenPath::kind);
+  return description;
+}
+
+std::vector<WrittenPath> collect_written_paths(std::span<const ToolReceipt> receipts) {
   WrittenByPath written;
   for (const ToolReceipt& receipt : receipts) {
-    const Json* observation = &receipt.observation;
-    if (!observation->is_object()) continue;
-
-    if (const Json* changes = find_member(*observation, "completed_changes"); changes && changes->is_array()) {
-      for (const Json& change : *changes) {
-        note(written, text_or(find_member(change, "path"), ""), text_or(find_member(change, "kind"), "edit"));
-      }
+    if (!receipt.observation.is_object()) continue;
+    const WriteReport report = read_tool_input_or_empty<WriteReport>(receipt.observation);
+    for (const ReportedChange& change : report.completed_changes) {
+      note(written, change.path, change.kind.value_or("edit"));
     }
-    if (const Json* paths = find_member(*observation, "writtenPaths"); paths && paths->is_array()) {
-      for (const Json& path : *paths) {
-        if (path.is_string()) note(written, path.get<std::string>(), "edit");
-      }
-    }
-    const Json* path = find_member(*observation, "path");
-    const Json* kind = find_member(*observation, "kind");
-    if (path && path->is_string() && kind && kind->is_string() &&
-        kind->get_ref<const std::string&>().starts_with("kestrevo")) {
-      note(written, path->get<std::string>(), "edit");
-    }
+    for (const std::string& path : report.written_paths) note(written, path, "edit");
+    if (report.path && report.kind && report.kind->starts_with("kestrevo")) note(written, *report.path, "edit");
   }
-  Json entries = Json::array();
+  std::vector<WrittenPath> entries;
+  entries.reserve(written.size());
   for (auto& [path, entry] : written) entries.push_back(std::move(entry));
   return entries;
 }

@@ -12,6 +12,7 @@
 #include "agent/tools/read_files/read_files_result.h"
 #include "agent/tools/read_files/workspace_read.h"
 #include "agent/tools/shared/workspace_tool_job/workspace_tool_job.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 
@@ -36,7 +37,7 @@ runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolR
   }
   DesktopToolOutput read = std::move(ran).value();
   ToolResult result = tool_result_head(call, kReadFilesWireKind);
-  result.body = read_files_result_body(ReadFilesResult{parse_read_paths(call.arguments, read.value)});
+  result.body = records::to_json_value(ReadFilesResult{parse_read_paths(call.arguments, read.value)});
   output.results.push_back(std::move(result));
   // The read's outcome carries no error of its own: a read that got this far is done.
   output.receipts.push_back(build_outcome_receipt(call, "done", tool_receipt_label(call), std::move(read.text),

@@ -2,6 +2,10 @@
 
 namespace quorvex::tools {
 
-Json read_files_result_body(const ReadFilesResult& result) { return Json::object({{"inspectPaths", result.paths}}); }
+const records::RecordDescription<ReadFilesResult>& describe(records::Tag<ReadFilesResult>) {
+  static const auto description =
+      records::RecordDescription<ReadFilesResult>("ReadFilesResult").required("inspectPaths", &ReadFilesResult::paths);
+  return description;
+}
 
 }  // namespace quorvex::tools

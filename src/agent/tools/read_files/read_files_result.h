@@ -1,18 +1,17 @@
 #pragma once
-// What a read-files call answers on its tool result, and its one writer to the result's members.
+// What a read-files call answers on its tool result; its description writes the result's members
+// ({"inspectPaths": [...]}).
 
 #include <string>
 #include <vector>
 
-#include "support/json.h"
+#include "records/description.h"
 
 namespace quorvex::tools {
 
 struct ReadFilesResult {
   std::vector<std::string> paths;  // the paths read: those the arguments name, else those the read found
 };
-
-// {"inspectPaths": [...]}.
-Json read_files_result_body(const ReadFilesResult& result);
+const records::RecordDescription<ReadFilesResult>& describe(records::Tag<ReadFilesResult>);
 
 }  // namespace quorvex::tools

@@ -5,12 +5,12 @@
 #include <span>
 #include <vector>
 
-#include "support/json.h"
 #include "workspace/index_lookups.h"
 
 namespace quorvex::tools {
 
-// The blocks whose lane is exactly "full_file_chunks", each as the inspection records write it (reading_block).
-std::vector<Json> collect_full_file_chunk_blocks(std::span<const workspace::WorkspaceBlock> blocks);
+// The blocks whose lane is exactly "full_file_chunks" (block_json writes each).
+std::vector<workspace::WorkspaceBlock> collect_full_file_chunk_blocks(
+    std::span<const workspace::WorkspaceBlock> blocks);
 
 }  // namespace quorvex::tools

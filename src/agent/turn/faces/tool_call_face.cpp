@@ -378,8 +378,8 @@ Json paint_tool_call_face(std::string_view call_id, std::string_view transport_n
     const std::vector<std::string> paths = tools::collect_face_paths(arguments);
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
-    Json flight = tools::paint_edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths,
-                                                "running", 0, streamed_bytes);
+    Json flight = records::to_json_value(tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count,
+                                                                 paths, "running", 0, streamed_bytes));
     face.label = creates ? "Creating" : "Applying changes";
     face.files = records::read_from_value<EditFlightFiles>(flight).value_or(EditFlightFiles{}).files;
     face.observation = records::to_json_value(EditFlightObservation{std::move(flight)});

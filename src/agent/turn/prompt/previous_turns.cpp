@@ -6,6 +6,7 @@
 #include "support/text.h"
 #include "agent/turn/prompt/stored_turn_readers.h"
 #include "agent/tools/edit/file_edit_record.h"
+#include "agent/core/arguments/tool_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -24,7 +25,7 @@ std::vector<std::string> turn_edit_diffs(const Json& turn) {
     const Json& changes = event.at(changes_at);
     if (!changes.is_array()) continue;
     for (const Json& entry : changes) {
-      std::optional<wire::FileEditRecord> change = wire::file_edit_record_json(entry);
+      std::optional<wire::FileEditRecord> change = wire::file_edit_record(read_tool_input_or_empty<wire::FileChangeEntry>(entry));
       if (!change || change->kind == "create") continue;
       if (auto diff = wire::render_unified_diff(change->old_content, change->new_content, change->path)) {
         diffs.push_back(std::move(*diff));

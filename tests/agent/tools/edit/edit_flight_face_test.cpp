@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
+
+// The face of edit_flight_face as the window gets it.
+Json paint_edit_flight_face(std::string_view flight_id, std::uint64_t create_count, std::uint64_t edit_count,
+                            const std::vector<std::string>& paths, std::string_view status,
+                            std::uint64_t completed_count, std::int64_t streamed_bytes) {
+  return records::to_json_value(
+      edit_flight_face(flight_id, create_count, edit_count, paths, status, completed_count, streamed_bytes));
+}
 
 TEST(EditFlightFace, CountsVerbAndMembers) {
   const Json face = paint_edit_flight_face("call-1", 2, 1, {"src/ma", "src/main.rs"}, "running", 0, 120);

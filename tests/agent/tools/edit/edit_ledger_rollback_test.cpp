@@ -15,9 +15,14 @@
 #include "agent/core/tool_result.h"
 #include "agent/tools/edit/edit_ledger_entry.h"
 #include "agent/tools/edit/edit_workspace.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools::edit {
 namespace {
+
+// The JSON the ledger stores for a record.
+Json ledger_json(const LedgerRecord& record) { return records::to_json_value(record.edit); }
+
 
 class EditLedgerRollbackTest : public testing::EditWorkspaceTest {
  protected:
@@ -90,7 +95,7 @@ TEST_F(EditLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     const std::vector<LedgerRecord> records = edit_ledger_records(id, call, result.writes, "thread-1");
     ASSERT_EQ(records.size(), 1u) << c.name;
     EXPECT_EQ(records[0].root, ws_) << c.name;
-    ASSERT_TRUE(brain::record_workspace_mutation(store(), records[0].edit)) << c.name;
+    ASSERT_TRUE(brain::record_workspace_mutation(store(), ledger_json(records[0]))) << c.name;
 
     // Rolled back as the window rolls it back.
     auto latest = brain::latest_applied_mutation(store(), std::string_view(rooted));
@@ -136,7 +141,7 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
   const std::vector<LedgerRecord> records = edit_ledger_records("m1", call, writes, std::string(" "));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].root, "/ws");
-  EXPECT_EQ(records[0].edit, (Json{{"id", "m1"},
+  EXPECT_EQ(ledger_json(records[0]), (Json{{"id", "m1"},
                                        {"toolCallId", "c1"},
                                        {"toolName", "files_make_edits"},
                                        {"files", Json::array({Json{{"path", "/a.ts"},
@@ -147,8 +152,23 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
                                                                    {"operation", "modify"},
                                                                    {"beforeContent", "c"},
                                                                    {"afterContent", "d"}}})}}));
-  EXPECT_EQ(records[1].edit["files"][0]["operation"], "create");
+  EXPECT_EQ(ledger_json(records[1])["files"][0]["operation"], "create");
   EXPECT_TRUE(edit_ledger_records("m2", call, {}, std::nullopt).empty());
+}
+
+TEST(MutationLedgerRecords, WrittenByteForByte) {
+  const ToolCall call{"c1", "files_create_new", "t", Json::object()};
+  const std::vector<FileWrite> writes = {{"/ws", "/n.ts", false, "", "x\r\n\u00e9", 4}};
+  const std::vector<LedgerRecord> with_thread = edit_ledger_records("m1", call, writes, std::string(" t-9 "));
+  ASSERT_EQ(with_thread.size(), 1u);
+  EXPECT_EQ(ledger_json(with_thread[0]).dump(),
+            R"({"files":[{"afterContent":"x\r\né","beforeContent":"","operation":"create","path":"/n.ts"}],)"
+            R"("id":"m1","threadId":"t-9","toolCallId":"c1","toolName":"files_create_new"})");
+  const std::vector<LedgerRecord> without_thread = edit_ledger_records("m2", call, writes, std::nullopt);
+  ASSERT_EQ(without_thread.size(), 1u);
+  EXPECT_EQ(ledger_json(without_thread[0]).dump(),
+            R"({"files":[{"afterContent":"x\r\né","beforeContent":"","operation":"create","path":"/n.ts"}],)"
+            R"("id":"m2","toolCallId":"c1","toolName":"files_create_new"})");
 }
 
 }  // namespace

@@ -107,14 +107,17 @@ TEST(EditResult, TheWholePairOfADoneCall) {
 TEST(EditResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
   int runs = 0;
   EditChecks checks;
-  checks.check_changed_files = [&runs](Json& outcome, const std::vector<Json>& changes) {
+  checks.check_changed_files = [&runs](const std::vector<std::string>& changed_paths) {
     ++runs;
-    outcome["architectureFileChecks"] =
-        Json::array({Json{{"path", changes.at(0)["path"]}, {"status", "passed"}}});
+    return std::vector<FileCheckRecord>{{changed_paths.at(0), "json_parse", "json parse", true, ""}};
   };
-  checks.find_toolchains = [](Json&, const std::vector<Json>&) {};  // nothing to report
+  checks.find_toolchains = [](const std::vector<std::string>&) {  // nothing to report
+    return std::vector<terminal::ToolchainRecord>();
+  };
   const EditResult done = build_edit_result(checks, call_with(Json::object()), {kChange}, {});
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(done.outcome.body["architectureFileChecks"],
+            brain::file_check_entries_json({{"/src/a.ts", "json_parse", "json parse", true, ""}}));
   EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome.body["architectureFileChecks"]);
   EXPECT_FALSE(done.outcome.body.contains("architectureToolchains"));
   EXPECT_FALSE(done.receipt.observation.contains("architectureToolchains"));
@@ -157,6 +160,57 @@ TEST(EditResult, WriteFailedAndStopped) {
                                                {"wireKind", "mutation"},
                                                {"streamedToolStart", false},
                                                {"streamedSemanticToolStart", false}}));
+}
+
+// The outcome's members and the receipt's observation of each way a call ends, byte for byte.
+TEST(EditResult, TheMembersOfEachEndingByteForByte) {
+  EditChecks checks;
+  checks.check_changed_files = [](const std::vector<std::string>& changed_paths) {
+    return std::vector<FileCheckRecord>{{changed_paths.at(0), "json_parse", "json parse", false, "bad"}};
+  };
+  checks.find_toolchains = [](const std::vector<std::string>&) {
+    terminal::ToolchainRecord node;
+    node.language = "node";
+    return std::vector<terminal::ToolchainRecord>{node};
+  };
+  const Json arguments = {{"previous_file_reads_no_longer_needed", Json::array({"/src/z.ts"})}};
+  const CompletedChange create{"create", "/src/n.ts", true, "", "x\n", 2};
+  struct Case {
+    std::string name;
+    EditResult result;
+    std::string body;
+    std::string observation;
+    std::string metadata;
+  };
+  const std::vector<Case> cases = {
+      {"done with a failure and checks",
+       build_edit_result(checks, call_with(arguments), {kChange, create},
+                         {ApplyFailure{"no_match", " /src/b.ts ", "gone"}}),
+       R"({"applyFailures":[{"code":"no_match","message":"gone","path":" /src/b.ts "}],"architectureFileChecks":[{"detail":"bad","kind":"json_parse","label":"json parse","path":"/src/a.ts","status":"failed"}],"architectureToolchains":[{"binaries":[],"declared":"","declaredSource":"","language":"node","verify":""}],"completedChanges":[{"bytes_written":120,"complete_file":false,"content_bytes":120,"editable_block_id":"","kind":"edit","new_content":"new();","old_content":"old();","path":"/src/a.ts"},{"bytes_written":2,"complete_file":true,"content_bytes":2,"editable_block_id":"","kind":"create","new_content":"x\n","old_content":"","path":"/src/n.ts"}],"inspectPaths":["/src/b.ts"],"previous_file_reads_no_longer_needed":["/src/z.ts"]})",
+       R"({"apply_failures":[{"code":"no_match","message":"gone","path":" /src/b.ts "}],"architectureFileChecks":[{"detail":"bad","kind":"json_parse","label":"json parse","path":"/src/a.ts","status":"failed"}],"architectureToolchains":[{"binaries":[],"declared":"","declaredSource":"","language":"node","verify":""}],"completed_changes":[{"bytes_written":120,"complete_file":false,"content_bytes":120,"editable_block_id":"","kind":"edit","new_content":"new();","old_content":"old();","path":"/src/a.ts"},{"bytes_written":2,"complete_file":true,"content_bytes":2,"editable_block_id":"","kind":"create","new_content":"x\n","old_content":"","path":"/src/n.ts"}],"kind":"files_make_edits"})",
+       R"({"wireKind":"mutation","workspaceRuntime":true})"},
+      {"done without checks", build_edit_result({}, call_with(Json::object()), {create}, {}), R"({"completedChanges":[{"bytes_written":2,"complete_file":true,"content_bytes":2,"editable_block_id":"","kind":"create","new_content":"x\n","old_content":"","path":"/src/n.ts"}]})",
+       R"({"apply_failures":[],"completed_changes":[{"bytes_written":2,"complete_file":true,"content_bytes":2,"editable_block_id":"","kind":"create","new_content":"x\n","old_content":"","path":"/src/n.ts"}],"kind":"files_make_edits"})",
+       R"({"wireKind":"mutation","workspaceRuntime":true})"},
+      {"failed", build_edit_result(checks, call_with(arguments), {}, {ApplyFailure{"no_match", "/src/b.ts", "gone"}}),
+       R"({"applyFailures":[{"code":"no_match","message":"gone","path":"/src/b.ts"}],"completedChanges":[],"error":"gone","inspectPaths":["/src/b.ts"]})",
+       R"({"apply_failures":[{"code":"no_match","message":"gone","path":"/src/b.ts"}],"completed_changes":[],"kind":"files_make_edits"})",
+       R"({"wireKind":"mutation","workspaceRuntime":true})"},
+      {"write failed", edit_write_failed_result(call_with(arguments), " /src/a.ts ", "disk full"), R"({"applyFailures":[{"code":"write_failed","message":"disk full","path":" /src/a.ts "}],"completedChanges":[],"error":"disk full","inspectPaths":["/src/a.ts"]})",
+       R"({"apply_failures":[{"code":"write_failed","message":"disk full","path":" /src/a.ts "}],"kind":"files_make_edits","summary":"disk full"})",
+       R"({"wireKind":"mutation","workspaceRuntime":true})"},
+      {"write failed without a path", edit_write_failed_result(call_with(arguments), " ", "disk full"), R"({"applyFailures":[{"code":"write_failed","message":"disk full","path":" "}],"completedChanges":[],"error":"disk full"})",
+       R"({"apply_failures":[{"code":"write_failed","message":"disk full","path":" "}],"kind":"files_make_edits","summary":"disk full"})",
+       R"({"wireKind":"mutation","workspaceRuntime":true})"},
+      {"stopped", edit_stopped_result(call_with(arguments), "Stopped."), R"({"applyFailures":[],"completedChanges":[],"error":"Stopped.","stopped":true})",
+       R"({"kind":"files_make_edits","summary":"Stopped."})",
+       R"({"streamedSemanticToolStart":false,"streamedToolStart":false,"wireKind":"mutation","workspaceRuntime":true})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result.outcome.body.dump(), c.body) << c.name;
+    EXPECT_EQ(c.result.receipt.observation.dump(), c.observation) << c.name;
+    EXPECT_EQ(c.result.receipt.metadata.dump(), c.metadata) << c.name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/edit_input.h"
+
 namespace quorvex::tools::edit {
 namespace {
 
@@ -16,6 +19,21 @@ using Kind = Occurrence::Kind;
 std::string text_of(const ExactEditResult& result) {
   if (const auto* text = std::get_if<std::string>(&result)) return *text;
   return "failure: " + std::get<ApplyFailure>(result).message;
+}
+
+// An occurrence as a call's `occurrence` member gives it (none for no member).
+struct OccurrenceMember {
+  Occurrence occurrence;
+};
+const records::RecordDescription<OccurrenceMember>& describe(records::Tag<OccurrenceMember>) {
+  static const auto description = records::RecordDescription<OccurrenceMember>("OccurrenceMember")
+                                      .field("occurrence", &OccurrenceMember::occurrence,
+                                             records::Presence::kDefaulted, read_occurrence);
+  return description;
+}
+Occurrence parse_occurrence(const Json* value) {
+  const Json arguments = value == nullptr ? Json::object() : Json{{"occurrence", *value}};
+  return read_tool_input_or_empty<OccurrenceMember>(arguments).occurrence;
 }
 
 TEST(ParseOccurrence, ReadsNumbersAndTexts) {

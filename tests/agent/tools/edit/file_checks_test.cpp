@@ -34,10 +34,10 @@ class FileChecks : public ::testing::Test {
 
   // The records made for these change entry paths, read back from the result.
   std::vector<FileCheckRecord> check(const std::vector<std::string>& paths, const FileCheckPrograms& programs = {}) {
-    std::vector<Json> entries;
-    for (const std::string& path : paths) entries.push_back(Json{{"path", path}, {"kind", "edit"}});
     result_ = Json{{"wireKind", "mutation"}};
-    run_file_checks(*host_, std::string("chat"), result_, entries, programs);
+    const std::vector<FileCheckRecord> records = run_file_checks(*host_, std::string("chat"), paths, programs);
+    // As an edit's result carries them.
+    if (!records.empty()) result_[std::string(kArchitectureFileChecksKey)] = brain::file_check_entries_json(records);
     return read_file_checks(result_);
   }
 
@@ -124,20 +124,16 @@ TEST_F(FileChecks, APathIsCheckedOnceAndKeepsTheTextTheAgentWrote) {
   EXPECT_EQ(records[1].path, "/src/a.json");
 }
 
-TEST_F(FileChecks, ARecordListReplacesAnEarlierValue) {
+TEST_F(FileChecks, APathIsCheckedOnceAndBlankPathsNotAtAll) {
   write("a.json", "1");
-  std::vector<Json> entries = {Json{{"path", "a.json"}}, Json{{"path", 7}}, Json("a.json")};
-  Json result = {{"architectureFileChecks", "stale"}};
-  run_file_checks(*host_, std::string("chat"), result, entries);
-  EXPECT_EQ(result["architectureFileChecks"], brain::file_check_entries_json({{"a.json", "json_parse", "json parse", true, ""}}));
+  EXPECT_EQ(run_file_checks(*host_, std::string("chat"), {"a.json", "  ", "", " a.json"}),
+            (std::vector<FileCheckRecord>{{"a.json", "json_parse", "json parse", true, ""}}));
 }
 
 TEST_F(FileChecks, AnUnboundChatChecksNothing) {
   write("a.json", "{");
-  Json result = Json::object();
-  run_file_checks(*host_, std::string("someone-else"), result, {Json{{"path", "a.json"}}});
-  run_file_checks(*host_, std::nullopt, result, {Json{{"path", "a.json"}}});
-  EXPECT_EQ(result, Json::object());
+  EXPECT_TRUE(run_file_checks(*host_, std::string("someone-else"), {"a.json"}).empty());
+  EXPECT_TRUE(run_file_checks(*host_, std::nullopt, {"a.json"}).empty());
 }
 
 TEST_F(FileChecks, AMissingCheckerIsReportedAsNotAvailable) {

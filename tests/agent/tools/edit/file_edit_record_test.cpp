@@ -8,8 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+
 namespace quorvex::tools::wire {
 namespace {
+
+// The record of a change entry given as JSON, read as the stored entries are.
+std::optional<FileEditRecord> file_edit_record_json(const Json& entry) {
+  return file_edit_record(read_tool_input_or_empty<FileChangeEntry>(entry));
+}
 
 TEST(FileEditRecord, ReadsChangeEntries) {
   struct Case {

@@ -44,9 +44,23 @@ class ToolchainReport : public ::testing::Test {
     host_ = std::make_unique<lanes::ChatLaneHost>(persisted, dir_.app_paths());
   }
 
+  // The result an edit with these change entries carries: the records found replace an earlier value; with
+  // none found the result is left as it was.
   Json report(const std::optional<std::string>& thread, const Json& changes, const std::string& search_path) {
+    std::vector<std::string> changed_paths;
+    for (const Json& change : changes) {
+      if (change.is_object() && change.contains("path") && change["path"].is_string()) {
+        changed_paths.push_back(change["path"].get<std::string>());
+      }
+    }
     Json result = {{"ok", true}, {"architectureToolchains", "stale"}};
-    find_toolchains_on_path(*host_, thread, result, changes, search_path);
+    const std::vector<terminal::ToolchainRecord> records =
+        find_toolchains_on_path(*host_, thread, changed_paths, search_path);
+    if (!records.empty()) {
+      Json list = Json::array();
+      for (const terminal::ToolchainRecord& record : records) list.push_back(terminal::toolchain_record_to_json(record));
+      result["architectureToolchains"] = std::move(list);
+    }
     return result;
   }
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -32,7 +34,7 @@ TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
       observed(R"(null)"),
       observed(R"({"completed_changes":{"path":"not a list"}})"),
   };
-  EXPECT_EQ(collect_written_paths(receipts), parsed_paths(R"([
+  EXPECT_EQ(records::to_json_value(collect_written_paths(receipts)), parsed_paths(R"([
       {"kind":"edit","path":"gen/out.rs"},
       {"kind":"edit","path":"src/a.ts"},
       {"kind":"edit","path":"src/b.ts"},
@@ -42,9 +44,9 @@ TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
 TEST(WrittenPaths, KindsArePassedOnTrimmed) {
   const std::vector<ToolReceipt> receipts{
       observed(R"({"completed_changes":[{"path":"new.txt","kind":" create "},{"path":"B.txt"}]})")};
-  EXPECT_EQ(collect_written_paths(receipts),
+  EXPECT_EQ(records::to_json_value(collect_written_paths(receipts)),
             parsed_paths(R"([{"kind":"edit","path":"B.txt"},{"kind":"create","path":"new.txt"}])"));
-  EXPECT_EQ(collect_written_paths({}), Json::array());
+  EXPECT_EQ(records::to_json_value(collect_written_paths({})), Json::array());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The read-files result's writer: the members of a read-files call's tool result, byte for byte as
+// The read-files result's description: the members of a read-files call's tool result, byte for byte as
 // the read-files arm has always written them.
 
 #include "agent/tools/read_files/read_files_result.h"
@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -20,7 +22,10 @@ TEST(ReadFilesResult, BodyIsWrittenByteForByte) {
       {{{}}, R"({"inspectPaths":[]})"},
       {{{"src/a.cpp", "src/a.cpp"}}, R"({"inspectPaths":["src/a.cpp","src/a.cpp"]})"},
   };
-  for (const Case& each : cases) EXPECT_EQ(read_files_result_body(each.result).dump(), each.body);
+  for (const Case& each : cases) {
+    EXPECT_EQ(records::to_json_value(each.result).dump(), each.body);
+    EXPECT_EQ(records::write_json_text(each.result).value(), each.body);
+  }
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ TEST(RecordLists, FullFileChunkBlocksKeepOnlyThatLaneWrittenByTheBlockWriter) {
       block_in_lane("a.ts", "full_file_chunks"), block_in_lane("b.ts", "functions"),
       block_in_lane("c.ts", "full_file_chunks "), block_in_lane("d.ts", "FULL_FILE_CHUNKS"),
       block_in_lane("e.ts", "full_file_chunks")};
-  const std::vector<Json> chunks = collect_full_file_chunk_blocks(blocks);
+  const std::vector<workspace::WorkspaceBlock> chunks = collect_full_file_chunk_blocks(blocks);
   ASSERT_EQ(chunks.size(), 2u);
-  EXPECT_EQ(chunks[0], records::to_json_value(reading_block(blocks[0])));
-  EXPECT_EQ(chunks[1], records::to_json_value(reading_block(blocks[4])));
-  EXPECT_EQ(chunks[1]["edit_contract"]["path"], "e.ts");
+  EXPECT_EQ(records::to_json_value(reading_block(chunks[0])), records::to_json_value(reading_block(blocks[0])));
+  EXPECT_EQ(records::to_json_value(reading_block(chunks[1])), records::to_json_value(reading_block(blocks[4])));
+  EXPECT_EQ(records::to_json_value(reading_block(chunks[1]))["edit_contract"]["path"], "e.ts");
   EXPECT_TRUE(collect_full_file_chunk_blocks({}).empty());
 }
 
