@@ -11,6 +11,7 @@
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/json_whole_number.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/snippets/snippets_input.h"
@@ -82,7 +83,7 @@ class SnippetCall {
       : folder_(folder), thread_id_(thread_id), call_(call) {}
 
   SnippetToolOutcome stash() {
-    SnippetStashInput given = read_snippet_stash_input(call_.arguments);
+    SnippetStashInput given = read_tool_input_or_empty<SnippetStashInput>(call_.arguments);
     if (given.content.empty()) return fail(kSnippetStash, "", "", "user_snippets_stash requires content.");
     records::StashSnippetInput input;
     input.content = std::move(given.content);
@@ -102,7 +103,7 @@ class SnippetCall {
   }
 
   SnippetToolOutcome search_or_load() {
-    const SnippetSearchInput given = read_snippet_search_input(call_.arguments);
+    const SnippetSearchInput given = read_tool_input_or_empty<SnippetSearchInput>(call_.arguments);
     std::int64_t limit = kDefaultSearchLimit;
     if (given.limit.count) limit = std::clamp<std::int64_t>(*given.limit.count, 1, kMaxSearchLimit);
     return given.id.empty() ? search(given.query, static_cast<std::uint32_t>(limit)) : load(given.id, given.query);

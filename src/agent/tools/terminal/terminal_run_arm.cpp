@@ -14,6 +14,7 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/shared/result_checks/result_checks.h"
 #include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
@@ -51,7 +52,7 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
 }  // namespace
 
 runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const std::string command = read_terminal_run_input(call.arguments).command;
+  const std::string command = read_tool_input_or_empty<TerminalRunInput>(call.arguments).command;
   if (command.empty()) {
     push_terminal_failure(output, call, tools::kTerminalRunNeedsCommand);
     co_return;
