@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/mcp/mcp_call_results.h"
@@ -104,11 +105,11 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   const std::string kind = trimmed(tool_result.wire_kind);
   if (tool_receipt_status(tool_result)) {
     if (kind == "terminal") return {receipt::TerminalFailed{}};
-    if (kind == "mcp") return {mcp_summary_line(result)};
+    if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
     return {receipt::NothingToReport{}};
   }
   if (kind == "ask") return note_line(ask_summary_text(result));
-  if (kind == "mcp") return {mcp_summary_line(result)};
+  if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
   if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
   if (kind == "inspect") return inspect_receipt_lines(result);
@@ -122,7 +123,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   if (kind == "terminal") return summarize_terminal_result(result);
   if (kind == "research" || kind == "workspace_research") return {research_receipt_line(result)};
   if (kind == "rerireda") return {rerireda_receipt_line(result)};
-  if (kind == "whiteboard") return note_line(whiteboard_summary_label(result));
+  if (kind == "whiteboard") return note_line(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result)));
   if (kind == "terminal_control") return note_line(terminal_control_verb_line(result));
   if (kind == "repeated_request") return {receipt::RepeatWarning{read_executed_count(result)}};
   return {};

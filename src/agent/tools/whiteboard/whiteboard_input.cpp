@@ -165,7 +165,6 @@ Json whiteboard_scenes_json(const std::vector<WhiteboardScene>& scenes) {
   return Json{{"scenes", whiteboard_scene_list_json(scenes)}};
 }
 
-Json whiteboard_schema() { return records::json_schema(describe(records::Tag<WhiteboardInput>{})); }
 
 }  // namespace quorvex::tools
 

@@ -65,9 +65,6 @@ Result<std::vector<WhiteboardScene>> checked_whiteboard_scenes(const WhiteboardI
 Json whiteboard_scene_list_json(const std::vector<WhiteboardScene>& scenes);
 Json whiteboard_scenes_json(const std::vector<WhiteboardScene>& scenes);
 
-// The argument schema the model is offered.
-Json whiteboard_schema();
-
 }  // namespace quorvex::tools
 
 namespace quorvex::records {

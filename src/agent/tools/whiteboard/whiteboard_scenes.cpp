@@ -4,6 +4,7 @@
 #include "support/text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/whiteboard/whiteboard_result.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -32,7 +33,7 @@ ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome&
   body.content = outcome.content;
   body.error = outcome.error;
   ToolResult result = tool_result_head(call, "whiteboard");
-  result.body = whiteboard_result_body_json(body);
+  result.body = records::to_json_value(body);
   return result;
 }
 
