@@ -113,7 +113,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
   if (kind == "inspect") return inspect_receipt_lines(result);
-  if (kind == "snippet") return note_line(snippet_summary_label(result));
+  if (kind == "snippet") return note_line(snippet_summary_label(read_tool_input_or_empty<SnippetResultBody>(result)));
   if (kind == "browser") {
     std::optional<std::string> line = browser_receipt_line(result);
     if (!line) return {};
