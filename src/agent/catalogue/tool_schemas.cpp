@@ -49,7 +49,7 @@ constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuil
     {"files_make_edits", &file_edits_schema},
     {"files_prepend_or_append_to_exact_match_text", &file_insert_schema},
     {"skill_use", &generated_schema<SkillUseInput>},
-    {"user_explain_with_whiteboard", &generated_schema<WhiteboardInput>},
+    {"user_explain_with_whiteboard", &generated_schema<WhiteboardOffer>},
     {"user_ask_question", &ask_schema},
     {"mcp_call", &mcp_call_schema_without_servers},
     {"user_snippets_stash", &generated_schema<SnippetStashInput>},
