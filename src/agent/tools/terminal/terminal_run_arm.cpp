@@ -17,6 +17,7 @@
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_results.h"
+#include "records/record_json.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 
 namespace quorvex::tools {
@@ -42,7 +43,7 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
   receipt.status = failed ? "error" : "done";
   receipt.label = failed ? tools::tool_receipt_label(call, receipt_text) : tools::tool_receipt_label(call);
   receipt.result = receipt_text;
-  receipt.observation = tools::build_terminal_receipt_fields(record);
+  receipt.observation = records::to_json_value(tools::build_terminal_receipt_fields(record));
   receipt.metadata = Json{{"workspaceRuntime", true}, {"chatResearchTerminal", true}};
   tools::set_receipt_wire_kind(receipt, "terminal");
   output.receipts.push_back(std::move(receipt));
