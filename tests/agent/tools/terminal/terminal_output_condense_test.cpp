@@ -56,6 +56,17 @@ TEST(LargeTerminalOutput, TheCondenseInputOrdersItsKeysAndMarksABlankTail) {
   EXPECT_EQ(terminal_condense_input("x", " kept \n")["terminal_response_bounded"], " kept \n");
 }
 
+TEST(LargeTerminalOutput, TheCondenseInputIsWrittenByteForByte) {
+  EXPECT_EQ(terminal_condense_input("npm run build", "tail\n").dump(),
+            "{\"command\":\"npm run build\",\"instructions\":{\"outcomes\":[\"answer \u2014 what happened, one "
+            "concise paragraph (the agent reads this instead of the raw output)\",\"suggested_next_command \u2014 a "
+            "better next call, or empty if the command already answered its intent\"],\"role\":\"A terminal "
+            "command produced large output. Condense it for the coding agent.\",\"rules\":[\"Do not echo the raw "
+            "output; the agent will not see it.\",\"answer must be a faithful summary of what the bounded response "
+            "shows.\",\"Only set suggested_next_command when a concrete next call would help; otherwise leave it "
+            "empty.\"]},\"terminal_response_bounded\":\"tail\\n\"}");
+}
+
 class TerminalOutputCondenseTest : public dispatch::testing::TerminalRunFixture {
  protected:
   CondensedTerminalOutput condense(const tools::TerminalEvent& event,
