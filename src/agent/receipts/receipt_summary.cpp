@@ -143,15 +143,15 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   const std::string kind = trimmed(tool_result.wire_kind);
   if (tool_receipt_status(tool_result)) {
     if (kind == "terminal") return {receipt::TerminalFailed{}};
-    if (kind == "mcp") return {mcp_summary_line(result)};
+    if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
     return {receipt::NothingToReport{}};
   }
   if (kind == "ask") return note_line(ask_summary_text(result));
-  if (kind == "mcp") return {mcp_summary_line(result)};
+  if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
   if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
   if (kind == "inspect") return inspect_receipt_lines(read_tool_input_or_empty<InspectReceiptResult>(result));
-  if (kind == "snippet") return note_line(snippet_summary_label(result));
+  if (kind == "snippet") return note_line(snippet_summary_label(read_tool_input_or_empty<SnippetResultBody>(result)));
   if (kind == "browser") {
     std::optional<std::string> line = browser_receipt_line(read_tool_input_or_empty<BrowserReceiptResult>(result));
     if (!line) return {};
@@ -161,7 +161,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   if (kind == "terminal") return summarize_terminal_result(result);
   if (kind == "research" || kind == "workspace_research") return {research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result))};
   if (kind == "rerireda") return {rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result))};
-  if (kind == "whiteboard") return note_line(whiteboard_summary_label(result));
+  if (kind == "whiteboard") return note_line(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result)));
   if (kind == "terminal_control") return note_line(terminal_control_verb_line(result));
   if (kind == "repeated_request") return {receipt::RepeatWarning{head.executed_count}};
   return {};

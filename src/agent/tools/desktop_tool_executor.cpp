@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/tools/workspace_query/workspace_query.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/read_files/workspace_read.h"
 
 namespace quorvex::tools {
@@ -52,7 +53,7 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
     return read_workspace_files(services, read_read_files_input(args), attached_paths, binding);
   }
   // Arguments that are not an object give no keywords.
-  auto input = read_workspace_query_input(args);
+  auto input = read_tool_input<WorkspaceQueryInput>(args);
   return query_bound_workspace(services, input.ok() ? input.value() : WorkspaceQueryInput{}, binding);
 }
 

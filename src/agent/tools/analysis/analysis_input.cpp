@@ -1,6 +1,6 @@
 #include "agent/tools/analysis/analysis_input.h"
 
-#include "records/json_schema.h"
+#include "records/description.h"
 
 namespace quorvex::tools {
 
@@ -8,7 +8,5 @@ const records::RecordDescription<AnalysisInput>& describe(records::Tag<AnalysisI
   static const auto description = records::RecordDescription<AnalysisInput>("AnalysisInput");
   return description;
 }
-
-Json analysis_schema() { return records::json_schema(describe(records::Tag<AnalysisInput>{})); }
 
 }  // namespace quorvex::tools

@@ -4,14 +4,10 @@
 // is not read, so no argument is ever refused.
 
 #include "records/description.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
 struct AnalysisInput {};
 const records::RecordDescription<AnalysisInput>& describe(records::Tag<AnalysisInput>);
-
-// The argument schema the model is offered.
-Json analysis_schema();
 
 }  // namespace quorvex::tools

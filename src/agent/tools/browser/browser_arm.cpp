@@ -7,6 +7,7 @@
 #include "browser/agent_browser.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/browser/browser_tool_call.h"
+#include "records/record_json.h"
 #include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
 
@@ -55,7 +56,7 @@ runtime::Task<void> execute_browser_action(ToolRound& round, const ToolCall& cal
   BrowserToolAnswer answer = browser_tool_answer(call, action, outcome);
   if (answer.ok) {
     push_tool_done_receipt(output, call, std::move(answer.result), std::move(answer.content),
-                           std::move(answer.observation));
+                           records::to_json_value(*answer.observation));
   } else {
     push_tool_error_receipt(output, call, std::move(answer.result), answer.error);
   }

@@ -76,24 +76,22 @@ const records::RecordDescription<BrowserResultBody>& describe(records::Tag<Brows
   return description;
 }
 
-// What a done receipt observes of a browser action; every member is written, none as null.
-struct BrowserObservation {
-  std::string kind;
-  std::string action;
-  bool ok = true;
-  std::optional<std::string> url;
-  std::optional<std::string> title;
-  bool has_loaded_tab = false;
-  std::optional<bool> handed_to_user;
-  std::optional<std::string> screenshot_path;
-  std::optional<std::string> screenshot_workspace_path;
-  std::optional<std::uint64_t> screenshot_expires_at_ms;
-  std::optional<std::uint64_t> screenshot_bytes;
-  std::optional<std::string> screenshot_preview;
-  std::optional<std::string> snapshot;
-  std::optional<std::string> page_text;
-  std::string summary;
-};
+std::optional<std::uint64_t> unless_zero(const std::optional<std::uint64_t>& count) {
+  if (count.value_or(0) == 0) return std::nullopt;
+  return count;
+}
+
+// The action the call asks for, its arguments read.
+std::string action_of(const ToolCall& call, const BrowserInput& input) {
+  const std::string name = canonical_name(call);
+  if (name == "browser_webmcp") return "webmcp";
+  if (name == "browser_inspect_page") return "inspect_page";
+  if (!input.action.empty()) return input.action;
+  if (name.size() > 7 && (name.starts_with("browser_") || name.starts_with("browser."))) return name.substr(8);
+  return name;
+}
+
+}  // namespace
 
 const records::RecordDescription<BrowserObservation>& describe(records::Tag<BrowserObservation>) {
   using R = BrowserObservation;
@@ -115,23 +113,6 @@ const records::RecordDescription<BrowserObservation>& describe(records::Tag<Brow
                                       .required("summary", &R::summary);
   return description;
 }
-
-std::optional<std::uint64_t> unless_zero(const std::optional<std::uint64_t>& count) {
-  if (count.value_or(0) == 0) return std::nullopt;
-  return count;
-}
-
-// The action the call asks for, its arguments read.
-std::string action_of(const ToolCall& call, const BrowserInput& input) {
-  const std::string name = canonical_name(call);
-  if (name == "browser_webmcp") return "webmcp";
-  if (name == "browser_inspect_page") return "inspect_page";
-  if (!input.action.empty()) return input.action;
-  if (name.size() > 7 && (name.starts_with("browser_") || name.starts_with("browser."))) return name.substr(8);
-  return name;
-}
-
-}  // namespace
 
 std::string browser_tool_action(const ToolCall& call) { return action_of(call, read_browser_input(call.arguments)); }
 
@@ -190,10 +171,10 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
   body.content = answer.content;
 
   if (answer.ok) {
-    answer.observation = records::to_json_value(BrowserObservation{
+    answer.observation = BrowserObservation{
         call.name, action, true, outcome.url, outcome.title, outcome.has_loaded_tab, outcome.handed_to_user,
         outcome.screenshot_path, outcome.screenshot_workspace_path, outcome.screenshot_expires_at_ms,
-        outcome.screenshot_bytes, outcome.screenshot_preview, outcome.snapshot, outcome.page_text, outcome.summary});
+        outcome.screenshot_bytes, outcome.screenshot_preview, outcome.snapshot, outcome.page_text, outcome.summary};
   } else {
     answer.error = failure.empty() ? answer.content : failure;
     body.error = answer.error;

@@ -7,11 +7,12 @@
 //   ... outcome = co_await browser_tool_dispatch(...) ...
 //   BrowserToolAnswer answer = browser_tool_answer(call, request.action, outcome);
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "browser/core/browser_action.h"
-#include "support/json.h"
+#include "records/description.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
 
@@ -28,13 +29,34 @@ std::string browser_tool_action(const ToolCall& call);
 // submit and full-page switches (only the JSON value true sets them) and the settle delay.
 browser::BrowserActionRequest browser_action_request(const ToolCall& call, std::string chat_key);
 
+// What a done receipt observes of a browser action; every member is written, those without a value
+// as null.
+struct BrowserObservation {
+  std::string kind;
+  std::string action;
+  bool ok = true;
+  std::optional<std::string> url;
+  std::optional<std::string> title;
+  bool has_loaded_tab = false;
+  std::optional<bool> handed_to_user;
+  std::optional<std::string> screenshot_path;
+  std::optional<std::string> screenshot_workspace_path;
+  std::optional<std::uint64_t> screenshot_expires_at_ms;
+  std::optional<std::uint64_t> screenshot_bytes;
+  std::optional<std::string> screenshot_preview;
+  std::optional<std::string> snapshot;
+  std::optional<std::string> page_text;
+  std::string summary;
+};
+const records::RecordDescription<BrowserObservation>& describe(records::Tag<BrowserObservation>);
+
 // What the call leaves: its tool result, and either the observation and result text of a done
 // receipt or the error text of an error receipt.
 struct BrowserToolAnswer {
   ToolResult result;
   bool ok = false;
   std::string content;             // the done receipt's result text
-  Json observation;                // success only
+  std::optional<BrowserObservation> observation;  // success only
   std::string error;               // failure only
 };
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
@@ -16,7 +17,7 @@ namespace quorvex::tools {
 
 runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output,
                                                WorkspaceToolRunner run_tool) {
-  const std::string question = codebase_research_question_text(read_codebase_research_input(call.arguments));
+  const std::string question = codebase_research_question_text(read_tool_input_or_empty<CodebaseResearchInput>(call.arguments));
   if (question.empty()) {
     const std::string message(kCodebaseResearchNeedsQuestion);
     push_tool_error_receipt(output, call, codebase_research_tool_result(call, {}, "", message), message);

@@ -15,16 +15,6 @@ const records::RecordDescription<CodebaseResearchInput>& describe(records::Tag<C
   static const auto description =
       records::RecordDescription<R>("CodebaseResearchInput")
           .field("question", &R::question, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .offered_required()
-          .explained("The standalone repo-aware question to research.");
-  return description;
-}
-
-const records::RecordDescription<CodebaseResearchSpellings>& describe(records::Tag<CodebaseResearchSpellings>) {
-  using R = CodebaseResearchSpellings;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("CodebaseResearchSpellings")
           .field("codebase_understanding_queries", &R::codebase_understanding_queries, Presence::kDefaulted,
                  read_trimmed_text_list)
           .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
@@ -32,20 +22,23 @@ const records::RecordDescription<CodebaseResearchSpellings>& describe(records::T
   return description;
 }
 
-CodebaseResearchInput read_codebase_research_input(const Json& arguments) {
-  CodebaseResearchInput input = read_tool_input_or_empty<CodebaseResearchInput>(arguments);
-  input.spellings = read_tool_input_or_empty<CodebaseResearchSpellings>(arguments);
-  return input;
+const records::RecordDescription<CodebaseResearchOffer>& describe(records::Tag<CodebaseResearchOffer>) {
+  using R = CodebaseResearchOffer;
+  static const auto description = records::RecordDescription<R>("CodebaseResearchOffer")
+                                      .field("question", &R::question, records::Presence::kDefaulted,
+                                             read_trimmed_text_or_empty)
+                                      .offered_required()
+                                      .explained("The standalone repo-aware question to research.");
+  return description;
 }
 
 std::vector<std::string> codebase_research_questions(const CodebaseResearchInput& input) {
   std::vector<std::string> candidates;
   if (!input.question.empty()) candidates.push_back(input.question);
-  const CodebaseResearchSpellings& more = input.spellings;
-  candidates.insert(candidates.end(), more.codebase_understanding_queries.begin(),
-                    more.codebase_understanding_queries.end());
-  candidates.insert(candidates.end(), more.queries.begin(), more.queries.end());
-  if (!more.query.empty()) candidates.push_back(more.query);
+  candidates.insert(candidates.end(), input.codebase_understanding_queries.begin(),
+                    input.codebase_understanding_queries.end());
+  candidates.insert(candidates.end(), input.queries.begin(), input.queries.end());
+  if (!input.query.empty()) candidates.push_back(input.query);
 
   std::vector<std::string> questions;
   std::unordered_set<std::string> seen;
@@ -58,11 +51,5 @@ std::vector<std::string> codebase_research_questions(const CodebaseResearchInput
 std::string codebase_research_question_text(const CodebaseResearchInput& input) {
   return join_texts(codebase_research_questions(input), "\n\n");
 }
-
-std::vector<std::string> parse_codebase_research_args(const Json& arguments) {
-  return codebase_research_questions(read_codebase_research_input(arguments));
-}
-
-Json codebase_research_schema() { return records::json_schema(describe(records::Tag<CodebaseResearchInput>{})); }
 
 }  // namespace quorvex::tools

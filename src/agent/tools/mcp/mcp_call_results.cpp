@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/json_schema.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "terminal/output_clipping.h"
@@ -43,16 +46,33 @@ std::string schema_text(const Json& given) {
 
 }  // namespace
 
+const records::RecordDescription<McpCallBody>& describe(records::Tag<McpCallBody>) {
+  using R = McpCallBody;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("McpCallBody")
+          .field("mcpMode", &R::mode, Presence::kDefaulted, read_text_or_empty)
+          .field("server", &R::server, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("serverName", &R::server_name, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("tool", &R::tool, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("content", &R::content, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("error", &R::error, Presence::kDefaulted, read_text_or_none)
+          .omit_when_absent()
+          .field("displayResult", &R::display_result, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty();
+  return description;
+}
+
 ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
                                 std::string_view server_name, std::string_view tool, std::string_view content,
                                 const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "mcp");
-  result.body["mcpMode"] = std::string(mode);
-  if (!server.empty()) result.body["server"] = std::string(server);
-  if (!server_name.empty()) result.body["serverName"] = std::string(server_name);
-  if (!tool.empty()) result.body["tool"] = std::string(tool);
-  if (!content.empty()) result.body["content"] = std::string(content);
-  if (error) result.body["error"] = *error;
+  result.body = records::to_json_value(McpCallBody{std::string(mode), std::string(server), std::string(server_name),
+                                                   std::string(tool), std::string(content), error, {}});
   return result;
 }
 
@@ -109,11 +129,11 @@ std::string bound_mcp_result_text(std::string_view text) {
   return clipped;
 }
 
-summary::McpCall mcp_summary_line(const Json& result) {
-  const std::string error = string_member(result, "error");
-  const std::string mode = string_member(result, "mcpMode");
-  const std::string server = string_member(result, "server");
-  const std::string tool = string_member(result, "tool");
+summary::McpCall mcp_summary_line(const McpCallBody& result) {
+  const std::string error = optional_trimmed(result.error);
+  const std::string mode = trimmed(result.mode);
+  const std::string server = trimmed(result.server);
+  const std::string tool = trimmed(result.tool);
   const bool discovery = is_discovery(mode, tool);
 
   summary::McpCall line;
@@ -128,8 +148,8 @@ summary::McpCall mcp_summary_line(const Json& result) {
     }
     return line;
   }
-  line.detail = string_member(result, "content");
-  if (line.detail.empty()) line.detail = string_member(result, "displayResult");
+  line.detail = trimmed(result.content);
+  if (line.detail.empty()) line.detail = trimmed(result.display_result);
   if (discovery) {
     line.text = server.empty() ? "Discovered MCP" : "Discovered MCP: " + server;
   } else {
@@ -138,10 +158,10 @@ summary::McpCall mcp_summary_line(const Json& result) {
   return line;
 }
 
-ToolReceiptDetails mcp_receipt_details(const Json& result, std::string_view tool_name) {
+ToolReceiptDetails mcp_receipt_details(const McpCallBody& result, std::string_view tool_name) {
   Json arguments = Json::object();
-  if (std::string server = string_member(result, "server"); !server.empty()) arguments["server"] = server;
-  if (std::string tool = string_member(result, "tool"); !tool.empty()) arguments["tool"] = tool;
+  if (std::string server = trimmed(result.server); !server.empty()) arguments["server"] = server;
+  if (std::string tool = trimmed(result.tool); !tool.empty()) arguments["tool"] = tool;
   return {receipt_tool_name(tool_name, "mcp_call"), mint_wire_arguments(arguments), false};
 }
 

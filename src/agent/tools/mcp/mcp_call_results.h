@@ -1,7 +1,7 @@
 #pragma once
-// The texts and JSON values around one `mcp_call`: the tool result object the model reads, the catalogue
-// of a server that a discover returns, the summary line of the round's receipt and the fire receipt's
-// details.
+// The texts and records around one `mcp_call`: the tool result the model reads (its body a record
+// written once), the catalogue of a server that a discover returns, the summary line of the round's
+// receipt and the fire receipt's details, both from the body read back.
 
 #include <cstddef>
 #include <optional>
@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "mcp/mcp_tool.h"
+#include "records/description.h"
 #include "records/stored/mcp_records.h"
-#include "support/json.h"
 #include "agent/core/round/receipt_details.h"
 #include "agent/core/round/round_summary_item.h"
 #include "agent/core/tool_call.h"
@@ -22,8 +22,21 @@ namespace quorvex::tools {
 inline constexpr std::string_view kMcpModeCall = "call";
 inline constexpr std::string_view kMcpModeDiscover = "discover";
 
-// The head of the call, `wireKind` "mcp" and `mcpMode`; `server`, `serverName`, `tool` and `content` only
-// when not empty (no trimming); `error` whenever one is given, even an empty one.
+// The body of an `mcp` result: `mcpMode`; `server`, `serverName`, `tool` and `content` only when not
+// empty (no trimming); `error` whenever one is given, even an empty one. Read back loosely (a value
+// that is no text reads as empty, or as no error), with `displayResult`, which older results hold.
+struct McpCallBody {
+  std::string mode;  // `mcpMode`
+  std::string server;
+  std::string server_name;  // `serverName`
+  std::string tool;
+  std::string content;
+  std::optional<std::string> error;
+  std::string display_result;  // `displayResult`, only read
+};
+const records::RecordDescription<McpCallBody>& describe(records::Tag<McpCallBody>);
+
+// The head of the call, `wireKind` "mcp", and the body above.
 ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
                                 std::string_view server_name, std::string_view tool, std::string_view content,
                                 const std::optional<std::string>& error);
@@ -43,10 +56,11 @@ inline constexpr std::size_t kMaxCatalogSchemaBytes = 4000;
 std::string bound_mcp_result_text(std::string_view text);
 
 // The outcome line of an `mcp` result: failed with the error as detail when the error is not blank, else
-// the call or discovery with its content (or `displayResult`) as detail.
-summary::McpCall mcp_summary_line(const Json& result);
+// the call or discovery with its content (or `displayResult`) as detail; texts trimmed.
+summary::McpCall mcp_summary_line(const McpCallBody& result);
 
-// {"server", "tool"} of the result (each when not blank) as wire arguments, under the canonical name.
-ToolReceiptDetails mcp_receipt_details(const Json& result, std::string_view tool_name);
+// {"server", "tool"} of the result (each when not blank, trimmed) as wire arguments, under the
+// canonical name.
+ToolReceiptDetails mcp_receipt_details(const McpCallBody& result, std::string_view tool_name);
 
 }  // namespace quorvex::tools

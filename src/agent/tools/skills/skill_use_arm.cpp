@@ -10,6 +10,7 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/skills/workspace_skills.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 
@@ -39,7 +40,7 @@ runtime::Task<void> run_skill_use(ToolRound& round, const ToolCall& call, ToolRo
     co_return;
   }
   push_tool_done_receipt(output, call, std::move(outcome->result), std::move(outcome->receipt_text),
-                         std::move(*outcome->observation));
+                         records::to_json_value(*outcome->observation));
 }
 
 }  // namespace quorvex::tools

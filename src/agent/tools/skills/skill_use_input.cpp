@@ -1,7 +1,6 @@
 #include "agent/tools/skills/skill_use_input.h"
 
 #include "agent/core/arguments/tool_input.h"
-#include "records/json_schema.h"
 
 namespace quorvex::tools {
 
@@ -15,12 +14,5 @@ const records::RecordDescription<SkillUseInput>& describe(records::Tag<SkillUseI
                      "terminal.");
   return description;
 }
-
-SkillUseInput read_skill_use_input(const Json& arguments) {
-  auto input = read_tool_input<SkillUseInput>(arguments);
-  return input.ok() ? std::move(input).value() : SkillUseInput{};
-}
-
-Json skill_use_schema() { return records::json_schema(describe(records::Tag<SkillUseInput>{})); }
 
 }  // namespace quorvex::tools

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "records/description.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -17,11 +16,5 @@ struct SkillUseInput {
   std::string skill;  // as given, untrimmed
 };
 const records::RecordDescription<SkillUseInput>& describe(records::Tag<SkillUseInput>);
-
-// The input the arguments give; never fails.
-SkillUseInput read_skill_use_input(const Json& arguments);
-
-// The argument schema the model is offered.
-Json skill_use_schema();
 
 }  // namespace quorvex::tools

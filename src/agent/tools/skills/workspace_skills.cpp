@@ -12,6 +12,8 @@
 #include "support/text.h"
 #include "agent/tools/skills/builtin_skill_texts.h"
 #include "agent/tools/skills/skill_use_input.h"
+#include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
 #include "workspace/tool_path_resolution.h"
 #include "agent/core/tool_result.h"
 
@@ -161,19 +163,42 @@ Result<std::string> load_skill_body(const SkillToolContext& context, std::string
   return Err("Workspace skill file not found: " + name);
 }
 
+const records::RecordDescription<SkillUseBody>& describe(records::Tag<SkillUseBody>) {
+  using R = SkillUseBody;
+  static const auto description = records::RecordDescription<R>("SkillUseBody")
+                                      .defaulted("skill", &R::skill)
+                                      .omit_when_empty()
+                                      .defaulted("content", &R::content)
+                                      .omit_when_empty()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+const records::RecordDescription<SkillUseObservation>& describe(records::Tag<SkillUseObservation>) {
+  using R = SkillUseObservation;
+  static const auto description = records::RecordDescription<R>("SkillUseObservation")
+                                      .required("kind", &R::kind)
+                                      .required("skill", &R::skill)
+                                      .required("skillBody", &R::skill_body);
+  return description;
+}
+
 SkillUseOutcome run_skill_use_tool(const SkillToolContext& context, const ToolCall& call) {
-  const std::string name = trimmed(read_skill_use_input(call.arguments).skill);
+  const std::string name = trimmed(read_tool_input_or_empty<SkillUseInput>(call.arguments).skill);
   SkillUseOutcome outcome;
   outcome.result = tool_result_head(call, "skill");
-  if (!name.empty()) outcome.result.body["skill"] = name;
+  SkillUseBody written{name, {}, std::nullopt};
   auto body = load_skill_body(context, name);
   if (!body.ok()) {
-    outcome.result.body["error"] = body.error();
+    written.error = body.error();
+    outcome.result.body = records::to_json_value(written);
     outcome.receipt_text = body.error();
     return outcome;
   }
-  if (!body->empty()) outcome.result.body["content"] = *body;
-  outcome.observation = Json{{"kind", "skill.use"}, {"skill", name}, {"skillBody", *body}};
+  written.content = *body;
+  outcome.result.body = records::to_json_value(written);
+  outcome.observation = SkillUseObservation{"skill.use", name, *body};
   outcome.receipt_text = std::move(body).value();
   return outcome;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/json.h"
+#include "records/description.h"
 #include "support/result.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
@@ -51,15 +51,31 @@ std::optional<std::filesystem::path> find_project_skill_file(const std::filesyst
 // or "Workspace skill file not found: <name>".
 Result<std::string> load_skill_body(const SkillToolContext& context, std::string_view name);
 
+// The tool's own members of a `skill_use` result: "skill" and "content" when not empty, and "error"
+// on failure.
+struct SkillUseBody {
+  std::string skill;
+  std::string content;
+  std::optional<std::string> error;
+};
+const records::RecordDescription<SkillUseBody>& describe(records::Tag<SkillUseBody>);
+
+// What a done receipt observes of a `skill_use` call: {"kind": "skill.use", "skill", "skillBody"}.
+struct SkillUseObservation {
+  std::string kind = "skill.use";
+  std::string skill;
+  std::string skill_body;
+};
+const records::RecordDescription<SkillUseObservation>& describe(records::Tag<SkillUseObservation>);
+
 // What one `skill_use` call ends in: the tool result and what its receipt records.
 struct SkillUseOutcome {
-  // id, name, transportToolCallId, emittedArguments, wireKind "skill", then "skill" and "content" when not
-  // empty, and "error" on failure.
+  // id, name, transportToolCallId, emittedArguments, wireKind "skill", then the body above.
   ToolResult result;
   // The body on success, the error text on failure.
   std::string receipt_text;
-  // {"kind": "skill.use", "skill", "skillBody"} on success; none on failure.
-  std::optional<Json> observation;
+  // On success only.
+  std::optional<SkillUseObservation> observation;
   bool ok() const { return observation.has_value(); }
 };
 

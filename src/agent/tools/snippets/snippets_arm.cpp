@@ -9,6 +9,7 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/snippets/snippets_tool.h"
+#include "records/record_json.h"
 #include "brain/store_set_aside_event.h"
 
 namespace quorvex::tools {
@@ -34,7 +35,7 @@ runtime::Task<void> run_snippets(ToolRound& round, const ToolCall& call, ToolRou
     co_return;
   }
   push_tool_done_receipt(output, call, std::move(outcome->result), std::move(outcome->result_text),
-                         std::move(outcome->observation));
+                         records::to_json_value(outcome->observation));
 }
 
 }  // namespace quorvex::tools

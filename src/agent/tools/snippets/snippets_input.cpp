@@ -6,6 +6,23 @@
 #include "agent/core/arguments/tool_input.h"
 #include "records/json_schema.h"
 
+namespace quorvex::records {
+
+// A search's limit is written as its number (null when none) and offered as a number.
+template <>
+struct Codec<tools::SnippetSearchLimit> {
+  static void write(JsonWriter& writer, const tools::SnippetSearchLimit& limit) { writer.json(to_value(limit)); }
+  static Json to_value(const tools::SnippetSearchLimit& limit) {
+    return limit.count ? Json(*limit.count) : Json(nullptr);
+  }
+};
+template <>
+struct ValueSchema<tools::SnippetSearchLimit> {
+  static Json schema() { return Json{{"type", "number"}}; }
+};
+
+}  // namespace quorvex::records
+
 namespace quorvex::tools {
 
 namespace {
@@ -15,12 +32,6 @@ records::ReadStatus read_limit(records::Deserializer& from, SnippetSearchLimit& 
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
   out.count = json_number_arg(Json{{"limit", std::move(value)}}, "limit");
   return {};
-}
-
-template <class T>
-T read_loosely(const Json& arguments) {
-  Result<T> input = read_tool_input<T>(arguments);
-  return input.ok() ? std::move(input).value() : T{};
 }
 
 }  // namespace
@@ -49,16 +60,5 @@ const records::RecordDescription<SnippetSearchInput>& describe(records::Tag<Snip
                                       .explained("Max text-search results (1–50). Default 20.");
   return description;
 }
-
-SnippetStashInput read_snippet_stash_input(const Json& arguments) {
-  return read_loosely<SnippetStashInput>(arguments);
-}
-
-SnippetSearchInput read_snippet_search_input(const Json& arguments) {
-  return read_loosely<SnippetSearchInput>(arguments);
-}
-
-Json user_snippets_stash_schema() { return records::json_schema(describe(records::Tag<SnippetStashInput>{})); }
-Json user_snippets_search_schema() { return records::json_schema(describe(records::Tag<SnippetSearchInput>{})); }
 
 }  // namespace quorvex::tools

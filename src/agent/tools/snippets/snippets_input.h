@@ -1,16 +1,17 @@
 #pragma once
-// The arguments the model gives the snippet tools, and the argument schemas they are offered.
+// The arguments the model gives the snippet tools. Their descriptions yield the schemas the tools
+// are offered.
 //
-// They are read loosely, as they always were: a text is taken trimmed, a value of the wrong type
-// reads as not given, and no argument is refused by its shape (a stash without content is answered
-// "user_snippets_stash requires content.").
+// They are read loosely, as they always were (read_tool_input_or_empty): a text is taken trimmed, a
+// value of the wrong type reads as not given, arguments that are not an object give the empty input,
+// and no argument is refused by its shape (a stash without content is answered "user_snippets_stash
+// requires content.").
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "records/description.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -33,28 +34,4 @@ struct SnippetSearchInput {
 };
 const records::RecordDescription<SnippetSearchInput>& describe(records::Tag<SnippetSearchInput>);
 
-// The inputs the arguments give; arguments that are not an object give the empty input. Never fail.
-SnippetStashInput read_snippet_stash_input(const Json& arguments);
-SnippetSearchInput read_snippet_search_input(const Json& arguments);
-
-// The argument schemas the snippet tools are offered.
-Json user_snippets_stash_schema();
-Json user_snippets_search_schema();
-
 }  // namespace quorvex::tools
-
-namespace quorvex::records {
-
-template <>
-struct Codec<tools::SnippetSearchLimit> {
-  static void write(JsonWriter& writer, const tools::SnippetSearchLimit& limit) { writer.json(to_value(limit)); }
-  static Json to_value(const tools::SnippetSearchLimit& limit) {
-    return limit.count ? Json(*limit.count) : Json(nullptr);
-  }
-};
-template <>
-struct ValueSchema<tools::SnippetSearchLimit> {
-  static Json schema() { return Json{{"type", "number"}}; }
-};
-
-}  // namespace quorvex::records

@@ -11,6 +11,7 @@
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/json_whole_number.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/snippets/snippets_input.h"
@@ -26,41 +27,34 @@ constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kSnippetQueryInLabelChars = 90;
 constexpr std::size_t kQueryInReceiptChars = 120;
 
-// The tool's own members of a snippet result.
-struct SnippetResultBody {
-  std::string snippet_kind;
-  std::string snippet_id;                // left out when empty
-  std::string query;                     // left out when empty
-  std::optional<std::uint64_t> hit_count;  // a search's always, another's only above 0
-  std::string content;                   // left out when empty
-  std::optional<std::string> error;
-};
+// A count read as json_whole_number reads it: none for anything but a whole number.
+records::ReadStatus read_whole_number_or_none(records::Deserializer& from, std::optional<std::int64_t>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = json_whole_number(value);
+  return {};
+}
+
+}  // namespace
 
 const records::RecordDescription<SnippetResultBody>& describe(records::Tag<SnippetResultBody>) {
   using R = SnippetResultBody;
-  static const auto description = records::RecordDescription<R>("SnippetResultBody")
-                                      .required("snippetKind", &R::snippet_kind)
-                                      .defaulted("snippetId", &R::snippet_id)
-                                      .omit_when_empty()
-                                      .defaulted("query", &R::query)
-                                      .omit_when_empty()
-                                      .optional("hitCount", &R::hit_count)
-                                      .omit_when_absent()
-                                      .defaulted("content", &R::content)
-                                      .omit_when_empty()
-                                      .optional("error", &R::error)
-                                      .omit_when_absent();
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("SnippetResultBody")
+          .field("snippetKind", &R::snippet_kind, Presence::kDefaulted, read_text_or_empty)
+          .field("snippetId", &R::snippet_id, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("query", &R::query, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("hitCount", &R::hit_count, Presence::kDefaulted, read_whole_number_or_none)
+          .omit_when_absent()
+          .field("content", &R::content, Presence::kDefaulted, read_text_or_empty)
+          .omit_when_empty()
+          .field("error", &R::error, Presence::kDefaulted, read_text_or_none)
+          .omit_when_absent();
   return description;
 }
-
-// What a done receipt observes of a snippet call.
-struct SnippetObservation {
-  std::string kind;
-  std::optional<std::string> snippet_id;
-  std::optional<std::string> query;
-  std::string mode;
-  std::optional<std::uint64_t> hit_count;
-};
 
 const records::RecordDescription<SnippetObservation>& describe(records::Tag<SnippetObservation>) {
   using R = SnippetObservation;
@@ -76,13 +70,15 @@ const records::RecordDescription<SnippetObservation>& describe(records::Tag<Snip
   return description;
 }
 
+namespace {
+
 class SnippetCall {
  public:
   SnippetCall(const std::filesystem::path& folder, std::string_view thread_id, const ToolCall& call)
       : folder_(folder), thread_id_(thread_id), call_(call) {}
 
   SnippetToolOutcome stash() {
-    SnippetStashInput given = read_snippet_stash_input(call_.arguments);
+    SnippetStashInput given = read_tool_input_or_empty<SnippetStashInput>(call_.arguments);
     if (given.content.empty()) return fail(kSnippetStash, "", "", "user_snippets_stash requires content.");
     records::StashSnippetInput input;
     input.content = std::move(given.content);
@@ -96,13 +92,13 @@ class SnippetCall {
     if (!stored.ok()) return fail(kSnippetStash, "", "", stored.error());
 
     const std::string text = "Stashed snippet `" + stored->id + "`.";
-    Json observation = records::to_json_value(SnippetObservation{call_.name, stored->id, std::nullopt, "stash", {}});
+    SnippetObservation observation{call_.name, stored->id, std::nullopt, "stash", {}};
     return done(snippet_call_observation(call_, kSnippetStash, stored->id, "", 0, text, std::nullopt), text,
                 std::move(observation));
   }
 
   SnippetToolOutcome search_or_load() {
-    const SnippetSearchInput given = read_snippet_search_input(call_.arguments);
+    const SnippetSearchInput given = read_tool_input_or_empty<SnippetSearchInput>(call_.arguments);
     std::int64_t limit = kDefaultSearchLimit;
     if (given.limit.count) limit = std::clamp<std::int64_t>(*given.limit.count, 1, kMaxSearchLimit);
     return given.id.empty() ? search(given.query, static_cast<std::uint32_t>(limit)) : load(given.id, given.query);
@@ -120,7 +116,7 @@ class SnippetCall {
     if (!trim_white_space(snippet.note).empty()) lines.push_back("Note: " + snippet.note);
     lines.push_back(snippet.content);
     const std::string text = join_lines(lines);
-    Json observation = records::to_json_value(SnippetObservation{call_.name, snippet.id, std::nullopt, "id", 1});
+    SnippetObservation observation{call_.name, snippet.id, std::nullopt, "id", 1};
     return done(snippet_call_observation(call_, kSnippetLoad, snippet.id, "", 1, text, std::nullopt), text,
                 std::move(observation));
   }
@@ -145,8 +141,7 @@ class SnippetCall {
       }
       text = join_lines(lines);
     }
-    Json observation =
-        records::to_json_value(SnippetObservation{call_.name, std::nullopt, query, "search", found->size()});
+    SnippetObservation observation{call_.name, std::nullopt, query, "search", found->size()};
     return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt),
                 text, std::move(observation));
   }
@@ -160,7 +155,7 @@ class SnippetCall {
     return outcome;
   }
 
-  SnippetToolOutcome done(ToolResult result, std::string text, Json observation) {
+  SnippetToolOutcome done(ToolResult result, std::string text, SnippetObservation observation) {
     SnippetToolOutcome outcome;
     outcome.result = std::move(result);
     outcome.result_text = std::move(text);
@@ -195,38 +190,34 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
   ToolResult result = tool_result_head(call, "snippet");
   SnippetResultBody body{std::string(operation), std::string(snippet_id), std::string(query), std::nullopt,
                          std::string(content), error};
-  if (operation == kSnippetSearch || hit_count > 0) body.hit_count = hit_count;
+  if (operation == kSnippetSearch || hit_count > 0) body.hit_count = static_cast<std::int64_t>(hit_count);
   result.body = records::to_json_value(body);
   return result;
 }
 
-std::optional<std::string> snippet_summary_label(const Json& result) {
-  const std::string operation = string_member(result, "snippetKind");
-  const std::string id = string_member(result, "snippetId");
-  const std::string query = string_member(result, "query");
+std::optional<std::string> snippet_summary_label(const SnippetResultBody& result) {
+  const std::string operation = trimmed(result.snippet_kind);
+  const std::string id = trimmed(result.snippet_id);
+  const std::string query = trimmed(result.query);
   if (operation == kSnippetLoad && !id.empty()) return "✓ Loaded snippet: " + id;
   if (operation == kSnippetStash && !id.empty()) return "✓ Stashed snippet: " + id;
   if (operation != kSnippetSearch || query.empty()) return std::nullopt;
 
   std::string count;
-  if (result.is_object()) {
-    if (auto hits = result.find("hitCount"); hits != result.end()) {
-      if (auto whole = json_whole_number(*hits)) {
-        count = *whole == 1 ? " — 1 snippet" : " — " + std::to_string(*whole) + " snippets";
-      }
-    }
+  if (const std::optional<std::int64_t> whole = result.hit_count) {
+    count = *whole == 1 ? " — 1 snippet" : " — " + std::to_string(*whole) + " snippets";
   }
   return "✓ Searched snippets: \"" + truncate_chars(query, kSnippetQueryInLabelChars) + "\"" + count;
 }
 
-ToolReceiptDetails snippet_receipt_details(const Json& result, std::string_view tool_name) {
+ToolReceiptDetails snippet_receipt_details(const SnippetResultBody& result, std::string_view tool_name) {
   Json arguments = Json::object();
-  if (std::string id = string_member(result, "snippetId"); !id.empty()) arguments["id"] = id;
-  if (std::string query = string_member(result, "query"); !query.empty()) {
+  if (std::string id = trimmed(result.snippet_id); !id.empty()) arguments["id"] = id;
+  if (std::string query = trimmed(result.query); !query.empty()) {
     arguments["query"] = truncate_chars(query, kQueryInReceiptChars);
   }
   const std::string_view fallback =
-      string_member(result, "snippetKind") == kSnippetStash ? kStashToolName : kSearchToolName;
+      trimmed(result.snippet_kind) == kSnippetStash ? kStashToolName : kSearchToolName;
   return {receipt_tool_name(tool_name, fallback), mint_wire_arguments(arguments), false};
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/description.h"
 #include "sqlite/set_aside.h"
-#include "support/json.h"
 #include "agent/core/round/receipt_details.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
@@ -22,6 +22,28 @@ inline constexpr std::string_view kSnippetStash = "stash";
 inline constexpr std::string_view kSnippetSearch = "search";
 inline constexpr std::string_view kSnippetLoad = "load";
 
+// The tool's own members of a snippet result, written once and read back loosely by the receipts (a
+// value that is no text reads as empty, a count that is no whole number as none).
+struct SnippetResultBody {
+  std::string snippet_kind;              // `snippetKind`
+  std::string snippet_id;                // `snippetId`; left out when empty
+  std::string query;                     // left out when empty
+  std::optional<std::int64_t> hit_count;  // `hitCount`: a search's always, another's only above 0
+  std::string content;                   // left out when empty
+  std::optional<std::string> error;
+};
+const records::RecordDescription<SnippetResultBody>& describe(records::Tag<SnippetResultBody>);
+
+// What a done receipt observes of a snippet call.
+struct SnippetObservation {
+  std::string kind;
+  std::optional<std::string> snippet_id;
+  std::optional<std::string> query;
+  std::string mode;
+  std::optional<std::uint64_t> hit_count;
+};
+const records::RecordDescription<SnippetObservation>& describe(records::Tag<SnippetObservation>);
+
 // How one snippet call ended. The dispatcher records `result` with an error receipt carrying `error` when
 // that is set, else with a finished receipt carrying `result_text` and `observation` (the kind's own done
 // label applies).
@@ -29,7 +51,7 @@ struct SnippetToolOutcome {
   ToolResult result;
   std::optional<std::string> error;
   std::string result_text;
-  Json observation;
+  SnippetObservation observation;
   // Libraries found damaged and set aside on the way; the caller tells the window.
   std::vector<sqlite::SetAsideStore> set_aside;
 };
@@ -48,9 +70,9 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
 
 // "✓ Loaded snippet: …", "✓ Stashed snippet: …" or "✓ Searched snippets: \"…\" — N snippet(s)"; none for
 // anything else.
-std::optional<std::string> snippet_summary_label(const Json& result);
+std::optional<std::string> snippet_summary_label(const SnippetResultBody& result);
 
 // {"id", "query"} of the result (each when not blank; the query cut to 120 characters) as wire arguments.
-ToolReceiptDetails snippet_receipt_details(const Json& result, std::string_view tool_name);
+ToolReceiptDetails snippet_receipt_details(const SnippetResultBody& result, std::string_view tool_name);
 
 }  // namespace quorvex::tools

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/json_schema.h"
 #include "support/text.h"
 #include "terminal/command_intent.h"
 
@@ -38,25 +40,38 @@ bool is_result_classification(std::string_view text) {
   return false;
 }
 
-Json terminal_check_input(std::string_view command, const terminal::TerminalEvent& result) {
-  Json input = Json::object();
-  input["command"] = std::string(command);
-  input["intent"] = result.intent;
-  input["status"] = result.status;
-  input["exitCode"] = result.exit_code ? Json(*result.exit_code) : Json(nullptr);
-  input["runAppBuildStatus"] = result.run_app_build_status;
-  input["terminal_response_bounded_lines"] = bounded_lines(result.recent_output);
-  return input;
+const records::RecordDescription<TerminalCheckInput>& describe(records::Tag<TerminalCheckInput>) {
+  using R = TerminalCheckInput;
+  static const auto description = records::RecordDescription<R>("TerminalCheckInput")
+                                      .required("command", &R::command)
+                                      .optional("exitCode", &R::exit_code)
+                                      .required("intent", &R::intent)
+                                      .required("runAppBuildStatus", &R::run_app_build_status)
+                                      .required("status", &R::status)
+                                      .required("terminal_response_bounded_lines", &R::bounded_lines);
+  return description;
 }
 
-std::optional<PurposeSettlement> parse_purpose_settlement(const Json& reply) {
-  PurposeSettlement settlement;
-  settlement.result_classification = string_member(reply, "result_classification");
+TerminalCheckInput terminal_check_input(std::string_view command, const terminal::TerminalEvent& result) {
+  return {std::string(command), result.exit_code,  result.intent, result.run_app_build_status,
+          result.status,        bounded_lines(result.recent_output)};
+}
+
+const records::RecordDescription<PurposeSettlement>& describe(records::Tag<PurposeSettlement>) {
+  using R = PurposeSettlement;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("PurposeSettlement")
+          .field("result_classification", &R::result_classification, Presence::kDefaulted,
+                 read_trimmed_text_or_empty)
+          .field("sanitized_command", &R::sanitized_command, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("answer", &R::answer, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
+}
+
+std::optional<PurposeSettlement> checked_purpose_settlement(PurposeSettlement settlement) {
   if (!is_result_classification(settlement.result_classification)) return std::nullopt;
-  settlement.sanitized_command = string_member(reply, "sanitized_command");
-  if (settlement.sanitized_command.empty()) return std::nullopt;
-  settlement.answer = string_member(reply, "answer");
-  if (settlement.answer.empty()) return std::nullopt;
+  if (settlement.sanitized_command.empty() || settlement.answer.empty()) return std::nullopt;
   return settlement;
 }
 

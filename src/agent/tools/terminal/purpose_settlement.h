@@ -8,30 +8,41 @@
 #include <string>
 #include <string_view>
 
-#include "support/json.h"
+#include "records/description.h"
 #include "terminal/terminal_event.h"
 
 namespace quorvex::tools {
 
-// What a run came to, as the model settled it.
+// What a run came to, as the model settled it. The reply is read loosely (read_tool_input_or_empty):
+// each member trimmed, one that is no text empty.
 struct PurposeSettlement {
   std::string result_classification;  // one of the nine classifications
   std::string sanitized_command;      // the clean core command: what was sought
   std::string answer;                 // the substance of the result the agent acts on: what was found
   bool operator==(const PurposeSettlement&) const = default;
 };
+const records::RecordDescription<PurposeSettlement>& describe(records::Tag<PurposeSettlement>);
 
 // "success", "unclassified_failure", "dependency_store_corruption", "type_error", "syntax_error",
 // "import_resolution_failure", "build_configuration_error", "test_failure", "lint_failure".
 bool is_result_classification(std::string_view text);
 
-// {command, exitCode, intent, runAppBuildStatus, status, terminal_response_bounded_lines}: the last 1500
-// lines of the run's output ("(empty)" when it has none).
-Json terminal_check_input(std::string_view command, const terminal::TerminalEvent& result);
+// What the model is asked about: {command, exitCode (null when none), intent, runAppBuildStatus, status,
+// terminal_response_bounded_lines}: the last 1500 lines of the run's output ("(empty)" when it has none).
+struct TerminalCheckInput {
+  std::string command;
+  std::optional<int> exit_code;
+  std::string intent;
+  std::string run_app_build_status;
+  std::string status;
+  std::string bounded_lines;
+};
+const records::RecordDescription<TerminalCheckInput>& describe(records::Tag<TerminalCheckInput>);
+TerminalCheckInput terminal_check_input(std::string_view command, const terminal::TerminalEvent& result);
 
-// The reply's three members trimmed; none unless the classification is one of the nine (exactly) and the
+// The settlement read from the reply; none unless the classification is one of the nine (exactly) and the
 // command and the answer are not blank.
-std::optional<PurposeSettlement> parse_purpose_settlement(const Json& reply);
+std::optional<PurposeSettlement> checked_purpose_settlement(PurposeSettlement settlement);
 
 // "success" with no command and no answer: the settlement of a run that plainly succeeded.
 PurposeSettlement default_purpose_settlement();

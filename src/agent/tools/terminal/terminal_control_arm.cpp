@@ -14,7 +14,9 @@
 #include "agent/tools/terminal/terminal_board.h"
 #include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_event.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/terminal/terminal_input.h"
+#include "records/record_json.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_runner.h"
 #include "agent/core/tool_result.h"
@@ -65,7 +67,7 @@ void push_event(const ToolCall& call, bool stop, const TerminalEvent& event, too
   output.results.push_back(std::move(result));
   output.receipts.push_back(tools::build_outcome_receipt(call, "done", tools::tool_receipt_label(call),
                                                          stop ? "stopped" : "sent",
-                                                         terminal_control_observation(call.name, record),
+                                                         records::to_json_value(terminal_control_observation(call.name, record)),
                                                          kTerminalControlWireKind));
 }
 
@@ -87,8 +89,13 @@ runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const Tool
   runtime::Runtime& runtime = round.host.runtime;
 
   // A stop reads only the session; a send also its input.
-  TerminalSendInput input = stop ? TerminalSendInput{read_terminal_stop_input(call.arguments).session_id, {}}
-                                 : read_terminal_send_input(call.arguments);
+  TerminalSendInput input;
+  if (stop) {
+    input.session_id = named_session(read_tool_input_or_empty<TerminalStopInput>(call.arguments));
+  } else {
+    input = read_tool_input_or_empty<TerminalSendInput>(call.arguments);
+    input.session_id = named_session(input);
+  }
   auto pick = [target, requested = input.session_id] {
     return pick_session(target, requested);
   };

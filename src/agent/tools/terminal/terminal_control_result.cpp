@@ -23,11 +23,19 @@ void put_terminal_control_result(ToolResult& result, const TerminalControlResult
   for (const auto& [key, value] : members.items()) result.body[key] = value;
 }
 
-Json terminal_control_observation(std::string_view call_name, const TerminalControlResult& record) {
-  return Json{{"kind", std::string(call_name)},
-              {"sessionId", record.session_id},
-              {"terminalStatus", record.terminal_status},
-              {"command", record.command}};
+const records::RecordDescription<TerminalControlObservation>& describe(records::Tag<TerminalControlObservation>) {
+  using R = TerminalControlObservation;
+  static const auto description = records::RecordDescription<R>("TerminalControlObservation")
+                                      .required("kind", &R::kind)
+                                      .required("sessionId", &R::session_id)
+                                      .required("terminalStatus", &R::terminal_status)
+                                      .required("command", &R::command);
+  return description;
+}
+
+TerminalControlObservation terminal_control_observation(std::string_view call_name,
+                                                        const TerminalControlResult& record) {
+  return {std::string(call_name), record.session_id, record.terminal_status, record.command};
 }
 
 }  // namespace quorvex::tools

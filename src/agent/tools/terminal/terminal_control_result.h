@@ -7,7 +7,6 @@
 
 #include "agent/core/tool_result.h"
 #include "records/description.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -23,7 +22,15 @@ const records::RecordDescription<TerminalControlResult>& describe(records::Tag<T
 // Adds {terminalVerb, sessionId, terminalStatus, command?, receiptText?} to the result's members.
 void put_terminal_control_result(ToolResult& result, const TerminalControlResult& record);
 
-// {kind: the call's name, sessionId, terminalStatus, command (also when empty)}.
-Json terminal_control_observation(std::string_view call_name, const TerminalControlResult& record);
+// What the receipt observes: {kind: the call's name, sessionId, terminalStatus, command (also when empty)}.
+struct TerminalControlObservation {
+  std::string kind;
+  std::string session_id;
+  std::string terminal_status;
+  std::string command;
+};
+const records::RecordDescription<TerminalControlObservation>& describe(records::Tag<TerminalControlObservation>);
+TerminalControlObservation terminal_control_observation(std::string_view call_name,
+                                                        const TerminalControlResult& record);
 
 }  // namespace quorvex::tools

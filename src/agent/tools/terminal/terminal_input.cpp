@@ -22,19 +22,24 @@ records::ReadStatus read_session_name(records::Deserializer& from, std::string& 
   return {};
 }
 
-// The input read as its record; arguments that are not an object, or (never, as every field is
-// read loosely) fail to read, give the empty input.
-template <class T>
-T read_loosely(const Json& arguments) {
-  Result<T> read = read_tool_input<T>(arguments);
-  return read.ok() ? std::move(read).value() : T{};
+// The session fields, offered or read: `session_id` offered, and `sessionId` only read.
+template <class R>
+records::RecordDescription<R>& with_offered_session(records::RecordDescription<R>& description) {
+  return description.field("session_id", &R::session_id, records::Presence::kDefaulted, read_session_name)
+      .explained(kSessionSlotText);
+}
+template <class R>
+records::RecordDescription<R>& with_read_session(records::RecordDescription<R>& description) {
+  return with_offered_session(description)
+      .field("sessionId", &R::camel_session_id, records::Presence::kDefaulted, read_session_name);
 }
 
-// A session named by neither spelling of the record is looked for under the other one.
-template <class T>
-T with_session_fallback(T input, const Json& arguments) {
-  if (input.session_id.empty() && arguments.is_object()) input.session_id = parse_session_id_arg(arguments);
-  return input;
+// The send's input, offered or read.
+template <class R>
+records::RecordDescription<R>& with_send_input(records::RecordDescription<R>& description) {
+  return description.field("input", &R::input, records::Presence::kDefaulted, read_trimmed_text_or_empty)
+      .offered_required()
+      .explained("Exact text to send to stdin. Include a trailing newline when submitting a prompt response.");
 }
 
 }  // namespace
@@ -64,41 +69,43 @@ const records::RecordDescription<TerminalRunInput>& describe(records::Tag<Termin
 }
 
 const records::RecordDescription<TerminalStopInput>& describe(records::Tag<TerminalStopInput>) {
-  using R = TerminalStopInput;
-  using records::Presence;
-  static const auto description = records::RecordDescription<R>("TerminalStopInput")
-                                      .field("session_id", &R::session_id, Presence::kDefaulted, read_session_name)
-                                      .explained(kSessionSlotText);
+  static const auto description = [] {
+    records::RecordDescription<TerminalStopInput> described("TerminalStopInput");
+    return with_read_session(described);
+  }();
   return description;
 }
 
 const records::RecordDescription<TerminalSendInput>& describe(records::Tag<TerminalSendInput>) {
-  using R = TerminalSendInput;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("TerminalSendInput")
-          .field("session_id", &R::session_id, Presence::kDefaulted, read_session_name)
-          .explained(kSessionSlotText)
-          .field("input", &R::input, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .offered_required()
-          .explained("Exact text to send to stdin. Include a trailing newline when submitting a prompt response.");
+  static const auto description = [] {
+    records::RecordDescription<TerminalSendInput> described("TerminalSendInput");
+    return with_send_input(with_read_session(described));
+  }();
   return description;
 }
 
-TerminalRunInput read_terminal_run_input(const Json& arguments) {
-  return read_loosely<TerminalRunInput>(arguments);
+const records::RecordDescription<TerminalStopOffer>& describe(records::Tag<TerminalStopOffer>) {
+  static const auto description = [] {
+    records::RecordDescription<TerminalStopOffer> described("TerminalStopOffer");
+    return with_offered_session(described);
+  }();
+  return description;
 }
 
-TerminalStopInput read_terminal_stop_input(const Json& arguments) {
-  return with_session_fallback(read_loosely<TerminalStopInput>(arguments), arguments);
+const records::RecordDescription<TerminalSendOffer>& describe(records::Tag<TerminalSendOffer>) {
+  static const auto description = [] {
+    records::RecordDescription<TerminalSendOffer> described("TerminalSendOffer");
+    return with_send_input(with_offered_session(described));
+  }();
+  return description;
 }
 
-TerminalSendInput read_terminal_send_input(const Json& arguments) {
-  return with_session_fallback(read_loosely<TerminalSendInput>(arguments), arguments);
+std::string named_session(const TerminalStopInput& input) {
+  return input.session_id.empty() ? input.camel_session_id : input.session_id;
 }
 
-Json terminal_run_schema() { return records::json_schema(describe(records::Tag<TerminalRunInput>{})); }
-Json terminal_send_schema() { return records::json_schema(describe(records::Tag<TerminalSendInput>{})); }
-Json terminal_stop_schema() { return records::json_schema(describe(records::Tag<TerminalStopInput>{})); }
+std::string named_session(const TerminalSendInput& input) {
+  return input.session_id.empty() ? input.camel_session_id : input.session_id;
+}
 
 }  // namespace quorvex::tools

@@ -3,7 +3,9 @@
 #include <system_error>
 #include <utility>
 
+#include "agent/core/arguments/tool_input.h"
 #include "records/member_readers.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "terminal/terminal_session.h"
@@ -35,7 +37,7 @@ runtime::Task<TerminalEvent> answer_blocked_input(TerminalEvent current, const T
                                                   TerminalSupervision supervision) {
   for (int decisions = 0; decisions < tools::kMaxBlockedDecisions && is_blocked(current);) {
     ++decisions;
-    Json input = tools::build_blocked_decision_input(context.final_command, current, decisions);
+    Json input = records::to_json_value(tools::build_blocked_decision_input(context.final_command, current, decisions));
     auto ask = tools::run_terminal_supervision_check(
         supervision.side, std::string(tools::kTerminalBlockedDecision), std::move(input));
     std::optional<Json> verdict = co_await std::move(ask);
@@ -115,12 +117,12 @@ runtime::Task<SettledTerminalOutcome> settle_terminal_outcome(tools::TerminalRun
 
 runtime::Task<std::optional<tools::PurposeSettlement>> settle_terminal_purpose(
     std::string command, const TerminalEvent& event, const tools::SideCallContext& side) {
-  Json input = tools::terminal_check_input(command, event);
+  Json input = records::to_json_value(tools::terminal_check_input(command, event));
   auto ask = tools::run_terminal_supervision_check(side, std::string(tools::kTerminalPurposeSettlement),
                                                    std::move(input));
   std::optional<Json> verdict = co_await std::move(ask);
   if (!verdict) co_return std::nullopt;
-  co_return tools::parse_purpose_settlement(*verdict);
+  co_return tools::checked_purpose_settlement(tools::read_tool_input_or_empty<tools::PurposeSettlement>(*verdict));
 }
 
 runtime::Task<std::optional<TerminalEvent>> reinstall_and_rerun_terminal_command(

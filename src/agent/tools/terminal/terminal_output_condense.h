@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/runtime.h"
-#include "support/json.h"
+#include "records/description.h"
 #include "agent/side_call_context/side_call_context.h"
 #include "agent/tools/terminal/terminal_event.h"
 
@@ -25,15 +26,30 @@ inline constexpr std::string_view kCondenseFallbackAnswer =
 // Whether the event's recent output, through the terminal line filter, has 33000 characters or more.
 bool is_large_terminal_output(const tools::TerminalEvent& event);
 
-// {command, instructions: {outcomes, role, rules}, terminal_response_bounded: the tail, or "(empty)"
-// when it is blank}.
-Json terminal_condense_input(std::string_view command, std::string_view bounded_tail);
+// What the condense side call is asked: {command, instructions: {outcomes, role, rules},
+// terminal_response_bounded: the tail, or "(empty)" when it is blank}.
+struct TerminalCondenseInstructions {
+  std::vector<std::string> outcomes;
+  std::string role;
+  std::vector<std::string> rules;
+};
+const records::RecordDescription<TerminalCondenseInstructions>& describe(records::Tag<TerminalCondenseInstructions>);
+struct TerminalCondenseInput {
+  std::string command;
+  TerminalCondenseInstructions instructions;
+  std::string bounded_tail;  // `terminal_response_bounded`
+};
+const records::RecordDescription<TerminalCondenseInput>& describe(records::Tag<TerminalCondenseInput>);
+TerminalCondenseInput terminal_condense_input(std::string_view command, std::string_view bounded_tail);
 
+// The side call's answer, read loosely (read_tool_input_or_empty): both members trimmed, one that is
+// no text empty; without an answer the fallback stands.
 struct CondensedTerminalOutput {
   std::string answer;                  // never empty
   std::string suggested_next_command;  // may be empty
   bool operator==(const CondensedTerminalOutput&) const = default;
 };
+const records::RecordDescription<CondensedTerminalOutput>& describe(records::Tag<CondensedTerminalOutput>);
 
 // Never fails: without a verdict, or with a blank answer, the fallback answer and no suggestion.
 runtime::Task<CondensedTerminalOutput> condense_terminal_output(std::string command,

@@ -60,24 +60,16 @@ const records::RecordDescription<TerminalControlFailureMembers>& describe(
   return description;
 }
 
-// The observation of a finished run's receipt.
-struct TerminalReceiptFields {
-  std::string kind;
-  std::string command;
-  std::string terminal_status;
-  std::string terminal_intent;
-  std::string session_id;
-  std::string result_classification;
-  std::string followup_fix_command;
-  std::string purpose_settlement;
-  std::string purpose_answer;
-  std::vector<std::string> detected_urls;
-  std::string stdin_policy;
-  std::string spawn_modality;
-  std::string stdout_text;
-  std::string stderr_text;
-  std::optional<std::string> summary;
-};
+
+
+// The result's head with the record's members after it.
+template <class T>
+void add_members(ToolResult& result, const T& members) {
+  if (!result.body.is_object()) result.body = Json::object();
+  result.body.update(records::to_json_value(members));
+}
+
+}  // namespace
 
 const records::RecordDescription<TerminalReceiptFields>& describe(records::Tag<TerminalReceiptFields>) {
   using R = TerminalReceiptFields;
@@ -103,15 +95,6 @@ const records::RecordDescription<TerminalReceiptFields>& describe(records::Tag<T
   return description;
 }
 
-// What the blocked-input decision is asked about.
-struct BlockedDecisionInput {
-  std::string command;
-  std::string status;
-  std::string recent_output;
-  int attempt = 1;
-  int max_attempts = kMaxBlockedDecisions;
-};
-
 const records::RecordDescription<BlockedDecisionInput>& describe(records::Tag<BlockedDecisionInput>) {
   using R = BlockedDecisionInput;
   static const auto description = records::RecordDescription<R>("BlockedDecisionInput")
@@ -122,15 +105,6 @@ const records::RecordDescription<BlockedDecisionInput>& describe(records::Tag<Bl
                                       .required("maxAttempts", &R::max_attempts);
   return description;
 }
-
-// The result's head with the record's members after it.
-template <class T>
-void add_members(ToolResult& result, const T& members) {
-  if (!result.body.is_object()) result.body = Json::object();
-  result.body.update(records::to_json_value(members));
-}
-
-}  // namespace
 
 ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view message) {
   ToolResult result = tool_result_head(call, "terminal");
@@ -146,7 +120,7 @@ ToolResult build_terminal_control_failure_result(const ToolCall& call, std::stri
   return result;
 }
 
-Json build_terminal_receipt_fields(const TerminalToolResult& record) {
+TerminalReceiptFields build_terminal_receipt_fields(const TerminalToolResult& record) {
   TerminalReceiptFields fields;
   fields.kind = record.name;
   fields.command = record.command;
@@ -163,12 +137,12 @@ Json build_terminal_receipt_fields(const TerminalToolResult& record) {
   fields.stdout_text = record.stdout_text;
   fields.stderr_text = record.stderr_text;
   if (!trim_white_space(record.summary).empty()) fields.summary = record.summary;
-  return records::to_json_value(fields);
+  return fields;
 }
 
-Json build_blocked_decision_input(std::string_view command, const TerminalEvent& event, int attempt) {
-  return records::to_json_value(
-      BlockedDecisionInput{std::string(command), event.status, event.recent_output, attempt});
+BlockedDecisionInput build_blocked_decision_input(std::string_view command, const TerminalEvent& event,
+                                                  int attempt) {
+  return {std::string(command), event.status, event.recent_output, attempt};
 }
 
 }  // namespace quorvex::tools

@@ -4,10 +4,12 @@
 // terminal_stop, the observation a finished run's receipt carries, and the input of the
 // blocked-input decision.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "support/json.h"
+#include "records/description.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 #include "agent/core/tool_call.h"
@@ -30,9 +32,38 @@ ToolResult build_terminal_control_failure_result(const ToolCall& call, std::stri
 // terminalIntent, sessionId, resultClassification, followupFixCommand, purposeSettlement,
 // purposeAnswer (the summary), detectedUrls, stdinPolicy and spawnModality always; stdout and
 // stderr when not empty; summary when not blank. Texts are copied unchanged.
-Json build_terminal_receipt_fields(const TerminalToolResult& record);
+struct TerminalReceiptFields {
+  std::string kind;
+  std::string command;
+  std::string terminal_status;
+  std::string terminal_intent;
+  std::string session_id;
+  std::string result_classification;
+  std::string followup_fix_command;
+  std::string purpose_settlement;
+  std::string purpose_answer;
+  std::vector<std::string> detected_urls;
+  std::string stdin_policy;
+  std::string spawn_modality;
+  std::string stdout_text;
+  std::string stderr_text;
+  std::optional<std::string> summary;
+};
+
+const records::RecordDescription<TerminalReceiptFields>& describe(records::Tag<TerminalReceiptFields>);
+TerminalReceiptFields build_terminal_receipt_fields(const TerminalToolResult& record);
 
 // {"command", "status" (the event's), "recentOutput" (whole), "attempt" (1 or 2), "maxAttempts" 2}.
-Json build_blocked_decision_input(std::string_view command, const TerminalEvent& event, int attempt);
+struct BlockedDecisionInput {
+  std::string command;
+  std::string status;
+  std::string recent_output;
+  int attempt = 1;
+  int max_attempts = kMaxBlockedDecisions;
+};
+
+const records::RecordDescription<BlockedDecisionInput>& describe(records::Tag<BlockedDecisionInput>);
+BlockedDecisionInput build_blocked_decision_input(std::string_view command, const TerminalEvent& event,
+                                                  int attempt);
 
 }  // namespace quorvex::tools

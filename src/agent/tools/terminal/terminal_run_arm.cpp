@@ -14,8 +14,10 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/shared/result_checks/result_checks.h"
 #include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_results.h"
+#include "records/record_json.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 
 namespace quorvex::tools {
@@ -41,7 +43,7 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
   receipt.status = failed ? "error" : "done";
   receipt.label = failed ? tools::tool_receipt_label(call, receipt_text) : tools::tool_receipt_label(call);
   receipt.result = receipt_text;
-  receipt.observation = tools::build_terminal_receipt_fields(record);
+  receipt.observation = records::to_json_value(tools::build_terminal_receipt_fields(record));
   receipt.metadata = Json{{"workspaceRuntime", true}, {"chatResearchTerminal", true}};
   tools::set_receipt_wire_kind(receipt, "terminal");
   output.receipts.push_back(std::move(receipt));
@@ -51,7 +53,7 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
 }  // namespace
 
 runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const std::string command = read_terminal_run_input(call.arguments).command;
+  const std::string command = read_tool_input_or_empty<TerminalRunInput>(call.arguments).command;
   if (command.empty()) {
     push_terminal_failure(output, call, tools::kTerminalRunNeedsCommand);
     co_return;

@@ -8,6 +8,7 @@
 #include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "agent/tools/web_research/web_research_gathering.h"
 #include "agent/tools/web_research/web_research_summary.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
@@ -41,7 +42,7 @@ runtime::Task<Result<std::string>> research(ToolRound& round, const std::vector<
 }  // namespace
 
 runtime::Task<void> run_web_research(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const WebResearchInput input = read_web_research_input(call.arguments);
+  const WebResearchInput input = read_tool_input_or_empty<WebResearchInput>(call.arguments);
   const std::vector<std::string> lookups = web_lookups_of(input);
   if (lookups.empty()) {
     const std::string message(kNeedsQueries);

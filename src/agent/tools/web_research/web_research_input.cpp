@@ -9,37 +9,37 @@
 #include "records/json_schema.h"
 
 namespace quorvex::tools {
-const records::RecordDescription<WebResearchInput>& describe(records::Tag<WebResearchInput>) {
-  using R = WebResearchInput;
+namespace {
+
+// The fields of the offer and of the input, in the order offered.
+template <class R>
+records::RecordDescription<R> offered_fields(std::string name) {
   using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("WebResearchInput")
-          .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
-          .offered_required()
-          .explained("Public web lookups to research together in one round (max " + std::to_string(kMaxWebLookups) +
-                     ").")
-          .items_between(1, kMaxWebLookups)
-          .field("allowed_domains", &R::allowed_domains, Presence::kDefaulted, read_trimmed_text_list)
-          .explained("Optional domains to restrict results to.")
-          .field("excluded_domains", &R::excluded_domains, Presence::kDefaulted, read_trimmed_text_list)
-          .explained("Optional domains to exclude.");
-  return description;
+  return records::RecordDescription<R>(std::move(name))
+      .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
+      .offered_required()
+      .explained("Public web lookups to research together in one round (max " + std::to_string(kMaxWebLookups) +
+                 ").")
+      .items_between(1, kMaxWebLookups)
+      .field("allowed_domains", &R::allowed_domains, Presence::kDefaulted, read_trimmed_text_list)
+      .explained("Optional domains to restrict results to.")
+      .field("excluded_domains", &R::excluded_domains, Presence::kDefaulted, read_trimmed_text_list)
+      .explained("Optional domains to exclude.");
 }
 
-const records::RecordDescription<LoneWebLookup>& describe(records::Tag<LoneWebLookup>) {
-  using R = LoneWebLookup;
-  static const auto description = records::RecordDescription<R>("LoneWebLookup")
+}  // namespace
+
+const records::RecordDescription<WebResearchInput>& describe(records::Tag<WebResearchInput>) {
+  using R = WebResearchInput;
+  static const auto description = offered_fields<R>("WebResearchInput")
                                       .field("query", &R::query, records::Presence::kDefaulted,
                                              read_trimmed_text_or_empty);
   return description;
 }
 
-WebResearchInput read_web_research_input(const Json& arguments) {
-  WebResearchInput input = read_tool_input_or_empty<WebResearchInput>(arguments);
-  input.query = read_tool_input_or_empty<LoneWebLookup>(arguments).query;
-  return input;
+const records::RecordDescription<WebResearchOffer>& describe(records::Tag<WebResearchOffer>) {
+  static const auto description = offered_fields<WebResearchOffer>("WebResearchOffer");
+  return description;
 }
-
-Json web_research_schema() { return records::json_schema(describe(records::Tag<WebResearchInput>{})); }
 
 }  // namespace quorvex::tools

@@ -1,17 +1,16 @@
 #pragma once
 // The arguments the model gives the web research tool: the lookups in `queries` and the domains
-// results are kept to or kept from. Its description yields the schema the model is offered. A lone
-// lookup in `query`, a spelling the model is not offered, is read too, by a record of its own.
+// results are kept to or kept from, and a lone lookup in `query`, a spelling the model is not
+// offered. The offer's description, all but the lone lookup, yields the schema the model is offered.
 //
-// The arguments are read loosely, as they always were, and never refused: texts are trimmed, blank
-// ones and values that are no text dropped, and arguments that are not an object give the empty
-// input (a call without lookups is refused as one).
+// The arguments are read loosely (read_tool_input_or_empty), as they always were, and never refused:
+// texts are trimmed, blank ones and values that are no text dropped, and arguments that are not an
+// object give the empty input (a call without lookups is refused as one).
 
 #include <string>
 #include <vector>
 
 #include "records/description.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -24,15 +23,12 @@ struct WebResearchInput {
 };
 const records::RecordDescription<WebResearchInput>& describe(records::Tag<WebResearchInput>);
 
-// The spelling of the arguments the model is not offered.
-struct LoneWebLookup {
-  std::string query;
+// What the model is offered: the lookups and the domains.
+struct WebResearchOffer {
+  std::vector<std::string> queries;
+  std::vector<std::string> allowed_domains;
+  std::vector<std::string> excluded_domains;
 };
-const records::RecordDescription<LoneWebLookup>& describe(records::Tag<LoneWebLookup>);
-
-WebResearchInput read_web_research_input(const Json& arguments);
-
-// The argument schema the model is offered.
-Json web_research_schema();
+const records::RecordDescription<WebResearchOffer>& describe(records::Tag<WebResearchOffer>);
 
 }  // namespace quorvex::tools

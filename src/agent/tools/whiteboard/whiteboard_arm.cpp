@@ -11,6 +11,8 @@
 #include "agent/tools/whiteboard/whiteboard_input.h"
 #include "agent/tools/whiteboard/whiteboard_scene_service.h"
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
+#include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 
@@ -58,14 +60,14 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
     push_failure(output, call, {}, std::string(kNoKey));
     co_return;
   }
-  const WhiteboardInput input = read_whiteboard_input(call.arguments);
+  const WhiteboardInput input = read_tool_input_or_empty<WhiteboardInput>(call.arguments);
   Result<std::vector<WhiteboardScene>> checked = checked_whiteboard_scenes(input);
   if (!checked.ok()) {
     push_failure(output, call, {}, checked.error());
     co_return;
   }
-  const Json request = whiteboard_scenes_json(*checked);
-  const Json scenes = whiteboard_scene_list_json(*checked);
+  const Json request = records::to_json_value(WhiteboardScenePlan{*checked});
+  const Json scenes = records::to_json_value(*checked);
   const std::string& title = input.title;
   const std::size_t requested = checked->size();
   WhiteboardOutcome outcome{title, scenes, requested, "", std::nullopt};

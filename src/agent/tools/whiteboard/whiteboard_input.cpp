@@ -10,6 +10,23 @@
 #include "records/record_json.h"
 #include "support/text.h"
 
+namespace quorvex::records {
+
+// An order is written as its number and offered as an integer 1..8.
+template <>
+struct Codec<tools::SceneOrder> {
+  static void write(JsonWriter& writer, const tools::SceneOrder& order) { writer.unsigned_integer(order.number); }
+  static Json to_value(const tools::SceneOrder& order) { return order.number; }
+};
+template <>
+struct ValueSchema<tools::SceneOrder> {
+  static Json schema() {
+    return Json{{"type", "integer"}, {"minimum", std::uint64_t{1}}, {"maximum", tools::kMaxWhiteboardScenes}};
+  }
+};
+
+}  // namespace quorvex::records
+
 namespace quorvex::tools {
 namespace {
 
@@ -115,29 +132,37 @@ const records::RecordDescription<WhiteboardScene>& describe(records::Tag<Whitebo
   return description;
 }
 
+namespace {
+
+// The scenes as offered and read.
+template <class R>
+records::RecordDescription<R> with_scenes(std::string name) {
+  return records::RecordDescription<R>(std::move(name))
+      .field("scenes", &R::scenes, records::Presence::kDefaulted, read_scenes)
+      .offered_required()
+      .explained("Scene beats rendered top-to-bottom in the side panel. One clear idea per scene. 8 max.")
+      .items_between(1, kMaxWhiteboardScenes);
+}
+
+}  // namespace
+
 const records::RecordDescription<WhiteboardInput>& describe(records::Tag<WhiteboardInput>) {
   using R = WhiteboardInput;
   static const auto description =
-      records::RecordDescription<R>("WhiteboardInput")
-          .field("scenes", &R::scenes, records::Presence::kDefaulted, read_scenes)
-          .offered_required()
-          .explained("Scene beats rendered top-to-bottom in the side panel. One clear idea per scene. 8 max.")
-          .items_between(1, kMaxWhiteboardScenes);
+      with_scenes<R>("WhiteboardInput")
+          .field("title", &R::title, records::Presence::kDefaulted, read_trimmed_text_or_empty);
   return description;
 }
 
-const records::RecordDescription<WhiteboardTitle>& describe(records::Tag<WhiteboardTitle>) {
-  using R = WhiteboardTitle;
-  static const auto description = records::RecordDescription<R>("WhiteboardTitle")
-                                      .field("title", &R::title, records::Presence::kDefaulted,
-                                             read_trimmed_text_or_empty);
+const records::RecordDescription<WhiteboardOffer>& describe(records::Tag<WhiteboardOffer>) {
+  static const auto description = with_scenes<WhiteboardOffer>("WhiteboardOffer");
   return description;
 }
 
-WhiteboardInput read_whiteboard_input(const Json& arguments) {
-  WhiteboardInput input = read_tool_input_or_empty<WhiteboardInput>(arguments);
-  input.title = read_tool_input_or_empty<WhiteboardTitle>(arguments).title;
-  return input;
+const records::RecordDescription<WhiteboardScenePlan>& describe(records::Tag<WhiteboardScenePlan>) {
+  using R = WhiteboardScenePlan;
+  static const auto description = records::RecordDescription<R>("WhiteboardScenePlan").required("scenes", &R::scenes);
+  return description;
 }
 
 Result<std::vector<WhiteboardScene>> checked_whiteboard_scenes(const WhiteboardInput& input) {
@@ -155,24 +180,5 @@ Result<std::vector<WhiteboardScene>> checked_whiteboard_scenes(const WhiteboardI
   return scenes;
 }
 
-Json whiteboard_scene_list_json(const std::vector<WhiteboardScene>& scenes) {
-  Json list = Json::array();
-  for (const WhiteboardScene& scene : scenes) list.push_back(records::to_json_value(scene));
-  return list;
-}
-
-Json whiteboard_scenes_json(const std::vector<WhiteboardScene>& scenes) {
-  return Json{{"scenes", whiteboard_scene_list_json(scenes)}};
-}
-
-Json whiteboard_schema() { return records::json_schema(describe(records::Tag<WhiteboardInput>{})); }
 
 }  // namespace quorvex::tools
-
-namespace quorvex::records {
-
-Json ValueSchema<tools::SceneOrder>::schema() {
-  return Json{{"type", "integer"}, {"minimum", std::uint64_t{1}}, {"maximum", tools::kMaxWhiteboardScenes}};
-}
-
-}  // namespace quorvex::records

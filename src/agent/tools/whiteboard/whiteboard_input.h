@@ -1,11 +1,12 @@
 #pragma once
 // The arguments the model gives the whiteboard tool: 1 to 8 scenes, each a description of what to draw
 // with an optional order, hero caption, caption placement and mode; and a `title`, which the model is
-// not offered, read by a record of its own. The scene's description yields the schema the model is
-// offered, and the scenes are written from it to the scene service.
+// not offered. The offer's description, the scenes alone, yields the schema the model is offered, and
+// the scenes are written from the scene's to the scene service.
 //
 // A scene's optional parts are read loosely, as they always were (a part that is not valid is dropped);
-// the scene list is checked after reading, and its first bad scene decides the error text.
+// the arguments are read with read_tool_input_or_empty; the scene list is checked after reading, and its
+// first bad scene decides the error text.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "records/description.h"
-#include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::tools {
@@ -48,39 +48,21 @@ struct WhiteboardInput {
 };
 const records::RecordDescription<WhiteboardInput>& describe(records::Tag<WhiteboardInput>);
 
-// The spelling of the arguments the model is not offered.
-struct WhiteboardTitle {
-  std::string title;
+// What the model is offered: the scenes.
+struct WhiteboardOffer {
+  std::optional<std::vector<std::optional<WhiteboardScene>>> scenes;
 };
-const records::RecordDescription<WhiteboardTitle>& describe(records::Tag<WhiteboardTitle>);
-
-WhiteboardInput read_whiteboard_input(const Json& arguments);
+const records::RecordDescription<WhiteboardOffer>& describe(records::Tag<WhiteboardOffer>);
 
 // The scenes to draw: 1 to 8, each an object with a scene; else the error of the first bad one
 // ("user.explain_with_whiteboard requires 1-8 scenes.", "... scene <n> must be an object." or
 // "... scene <n> requires scene.").
 Result<std::vector<WhiteboardScene>> checked_whiteboard_scenes(const WhiteboardInput& input);
 
-// The scenes' list, each scene with the parts it holds; and {"scenes": <that list>}, the draw plan.
-Json whiteboard_scene_list_json(const std::vector<WhiteboardScene>& scenes);
-Json whiteboard_scenes_json(const std::vector<WhiteboardScene>& scenes);
-
-// The argument schema the model is offered.
-Json whiteboard_schema();
+// The draw plan, {"scenes": [...]}: each scene written with the parts it holds.
+struct WhiteboardScenePlan {
+  std::vector<WhiteboardScene> scenes;
+};
+const records::RecordDescription<WhiteboardScenePlan>& describe(records::Tag<WhiteboardScenePlan>);
 
 }  // namespace quorvex::tools
-
-namespace quorvex::records {
-
-// An order is written as its number and offered as an integer 1..8.
-template <>
-struct Codec<tools::SceneOrder> {
-  static void write(JsonWriter& writer, const tools::SceneOrder& order) { writer.unsigned_integer(order.number); }
-  static Json to_value(const tools::SceneOrder& order) { return order.number; }
-};
-template <>
-struct ValueSchema<tools::SceneOrder> {
-  static Json schema();
-};
-
-}  // namespace quorvex::records

@@ -45,12 +45,6 @@ const records::RecordDescription<WhiteboardResultBody>& describe(records::Tag<Wh
   return description;
 }
 
-WhiteboardResultBody read_whiteboard_result_body(const Json& result) {
-  return read_tool_input_or_empty<WhiteboardResultBody>(result);
-}
-
-Json whiteboard_result_body_json(const WhiteboardResultBody& body) { return records::to_json_value(body); }
-
 const records::RecordDescription<WhiteboardReceiptArguments>& describe(records::Tag<WhiteboardReceiptArguments>) {
   using R = WhiteboardReceiptArguments;
   static const auto description = records::RecordDescription<R>("WhiteboardReceiptArguments")
@@ -59,10 +53,6 @@ const records::RecordDescription<WhiteboardReceiptArguments>& describe(records::
                                       .defaulted("sceneCount", &R::scene_count)
                                       .omit_when_absent();
   return description;
-}
-
-Json whiteboard_receipt_arguments_json(const WhiteboardReceiptArguments& arguments) {
-  return records::to_json_value(arguments);
 }
 
 }  // namespace quorvex::tools

@@ -1,8 +1,9 @@
 #pragma once
 // The tool's own members of a whiteboard result, as the call writes them and as the receipts read a
 // stored result back: its title, scene count, scene summaries, content and error. Written, a member
-// that holds nothing is left out (the error whenever it is given); read, every member is taken loosely
-// and one that is of no use is none.
+// that holds nothing is left out (the error whenever it is given); read (read_tool_input_or_empty),
+// every member is taken loosely and one that is of no use is none, and a value that is not an object
+// has none. Both are the record engine's, from the descriptions.
 
 #include <cstdint>
 #include <optional>
@@ -24,18 +25,11 @@ struct WhiteboardResultBody {
 };
 const records::RecordDescription<WhiteboardResultBody>& describe(records::Tag<WhiteboardResultBody>);
 
-// The members of a stored result; a value that is not an object has none.
-WhiteboardResultBody read_whiteboard_result_body(const Json& result);
-
-// The members as the result's JSON object.
-Json whiteboard_result_body_json(const WhiteboardResultBody& body);
-
 // The fire receipt's arguments: the title and the scene count, each when it holds.
 struct WhiteboardReceiptArguments {
   std::string title;
   std::optional<std::int64_t> scene_count;
 };
 const records::RecordDescription<WhiteboardReceiptArguments>& describe(records::Tag<WhiteboardReceiptArguments>);
-Json whiteboard_receipt_arguments_json(const WhiteboardReceiptArguments& arguments);
 
 }  // namespace quorvex::tools

@@ -6,7 +6,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/whiteboard/whiteboard_result.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -23,8 +23,7 @@ std::optional<std::int64_t> scene_count(const WhiteboardResultBody& result) {
 
 }  // namespace
 
-std::string whiteboard_summary_label(const Json& stored) {
-  const WhiteboardResultBody result = read_whiteboard_result_body(stored);
+std::string whiteboard_summary_label(const WhiteboardResultBody& result) {
   const std::string& title = result.title;
   const std::optional<std::int64_t> count = scene_count(result);
   std::string scenes;
@@ -38,11 +37,10 @@ std::string whiteboard_summary_label(const Json& stored) {
   return "✓ Whiteboard: " + truncate_chars(title, kTitleAloneChars);
 }
 
-ToolReceiptDetails whiteboard_receipt_details(const Json& stored, std::string_view tool_name) {
-  const WhiteboardResultBody result = read_whiteboard_result_body(stored);
+ToolReceiptDetails whiteboard_receipt_details(const WhiteboardResultBody& result, std::string_view tool_name) {
   std::optional<std::int64_t> count = scene_count(result);
   if (count && *count <= 0) count.reset();
-  const Json arguments = whiteboard_receipt_arguments_json({result.title, count});
+  const Json arguments = records::to_json_value(WhiteboardReceiptArguments{result.title, count});
   return {receipt_tool_name(tool_name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments),
           false};
 }

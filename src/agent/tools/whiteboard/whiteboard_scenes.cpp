@@ -2,8 +2,10 @@
 
 #include "brain/tool_result_summaries.h"
 #include "support/text.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/whiteboard/whiteboard_result.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -11,9 +13,10 @@ namespace {
 }  // namespace
 
 Result<Json> parse_whiteboard_scenes(const Json& arguments) {
-  Result<std::vector<WhiteboardScene>> scenes = checked_whiteboard_scenes(read_whiteboard_input(arguments));
+  Result<std::vector<WhiteboardScene>> scenes =
+      checked_whiteboard_scenes(read_tool_input_or_empty<WhiteboardInput>(arguments));
   if (!scenes.ok()) return Err(scenes.error());
-  return whiteboard_scenes_json(*scenes);
+  return records::to_json_value(WhiteboardScenePlan{std::move(scenes).value()});
 }
 
 ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outcome) {
@@ -32,7 +35,7 @@ ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome&
   body.content = outcome.content;
   body.error = outcome.error;
   ToolResult result = tool_result_head(call, "whiteboard");
-  result.body = whiteboard_result_body_json(body);
+  result.body = records::to_json_value(body);
   return result;
 }
 

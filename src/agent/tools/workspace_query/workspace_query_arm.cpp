@@ -11,6 +11,7 @@
 #include "agent/tools/workspace_query/workspace_query_result.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"
 
@@ -47,7 +48,7 @@ runtime::Task<void> run_workspace_query(ToolRound& round, std::span<const ToolCa
                                          ToolRoundOutput& output) {
   if (calls.empty()) co_return;
   std::vector<Result<WorkspaceQueryInput>> inputs;
-  for (const ToolCall& call : calls) inputs.push_back(read_workspace_query_input(call.arguments));
+  for (const ToolCall& call : calls) inputs.push_back(read_tool_input<WorkspaceQueryInput>(call.arguments));
   // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
   WorkspaceJob job = [merged = merged_query_input(inputs)](const WorkspaceToolServices& services,
                                                                   const lanes::ChatBinding& binding) {

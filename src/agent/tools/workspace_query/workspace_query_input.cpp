@@ -8,6 +8,34 @@
 #include "records/json_schema.h"
 #include "support/text.h"
 
+namespace quorvex::records {
+
+// A keyword is written and offered as its text; the extra keywords as a list of texts.
+template <>
+struct Codec<tools::QueryWord> {
+  static void write(JsonWriter& writer, const tools::QueryWord& word) { writer.string(word.text); }
+  static Json to_value(const tools::QueryWord& word) { return word.text; }
+};
+template <>
+struct ValueSchema<tools::QueryWord> {
+  static Json schema() { return Json{{"type", "string"}}; }
+};
+template <>
+struct Codec<tools::QueryWords> {
+  static void write(JsonWriter& writer, const tools::QueryWords& words) { writer.json(to_value(words)); }
+  static Json to_value(const tools::QueryWords& words) {
+    Json list = Json::array();
+    for (const tools::QueryWord& word : words.words) list.push_back(word.text);
+    return list;
+  }
+};
+template <>
+struct ValueSchema<tools::QueryWords> {
+  static Json schema() { return Json{{"type", "array"}, {"items", {{"type", "string"}}}}; }
+};
+
+}  // namespace quorvex::records
+
 namespace quorvex::tools {
 
 namespace {
@@ -83,10 +111,6 @@ const records::RecordDescription<WorkspaceQueryInput>& describe(records::Tag<Wor
   return description;
 }
 
-Result<WorkspaceQueryInput> read_workspace_query_input(const Json& arguments) {
-  return read_tool_input<WorkspaceQueryInput>(arguments);
-}
-
 std::vector<std::string> lookup_keywords(const WorkspaceQueryInput& input) {
   std::vector<std::string> keywords;
   for (const QueryWord& word : input.queries.words) push_keyword(keywords, word.text, false);
@@ -121,7 +145,5 @@ WorkspaceQueryInput merged_query_input(std::span<const Result<WorkspaceQueryInpu
   }
   return merged;
 }
-
-Json workspace_query_schema() { return records::json_schema(describe(records::Tag<WorkspaceQueryInput>{})); }
 
 }  // namespace quorvex::tools

@@ -2,8 +2,9 @@
 // The arguments the model gives the workspace query: `query`, natural keywords, and at most eight
 // extra keywords in `queries`. Its description yields the schema the model is offered.
 //
-// The arguments are read loosely, as they always were: a number or flag stands for its text, a
-// value of no use gives no keyword, and no argument is ever refused, so the model never sees an
+// The arguments are read loosely (read_tool_input), as they always were: only arguments that are not
+// a JSON object fail; a number or flag stands for its text, a value of no use gives no keyword, and
+// no argument is ever refused by its fields, so the model never sees an
 // argument error from this tool (no keywords at all is answered "workspace.query received no query.").
 
 #include <optional>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "records/description.h"
-#include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::tools {
@@ -39,9 +39,6 @@ struct WorkspaceQueryInput {
 };
 const records::RecordDescription<WorkspaceQueryInput>& describe(records::Tag<WorkspaceQueryInput>);
 
-// Reads the arguments; only arguments that are not a JSON object fail.
-Result<WorkspaceQueryInput> read_workspace_query_input(const Json& arguments);
-
 // The keywords the lookup ranks by, in order, repeats kept: the trimmed extra keywords, or else the
 // trimmed query; blank ones dropped.
 std::vector<std::string> lookup_keywords(const WorkspaceQueryInput& input);
@@ -55,35 +52,4 @@ std::vector<std::string> named_queries(const WorkspaceQueryInput& input);
 // named query leaves the first input as it is; a first call that could not be read gives nothing.
 WorkspaceQueryInput merged_query_input(std::span<const Result<WorkspaceQueryInput>> inputs);
 
-// The argument schema the model is offered.
-Json workspace_query_schema();
-
 }  // namespace quorvex::tools
-
-namespace quorvex::records {
-
-// A keyword is written and offered as its text; the extra keywords as a list of texts.
-template <>
-struct Codec<tools::QueryWord> {
-  static void write(JsonWriter& writer, const tools::QueryWord& word) { writer.string(word.text); }
-  static Json to_value(const tools::QueryWord& word) { return word.text; }
-};
-template <>
-struct ValueSchema<tools::QueryWord> {
-  static Json schema() { return Json{{"type", "string"}}; }
-};
-template <>
-struct Codec<tools::QueryWords> {
-  static void write(JsonWriter& writer, const tools::QueryWords& words) { writer.json(to_value(words)); }
-  static Json to_value(const tools::QueryWords& words) {
-    Json list = Json::array();
-    for (const tools::QueryWord& word : words.words) list.push_back(word.text);
-    return list;
-  }
-};
-template <>
-struct ValueSchema<tools::QueryWords> {
-  static Json schema() { return Json{{"type", "array"}, {"items", {{"type", "string"}}}}; }
-};
-
-}  // namespace quorvex::records

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
@@ -84,7 +85,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
   }
   if (name == "research_codebase" || name == "research.codebase") {
     auto researching = prep::run_orchestrator_codebase_research(
-        services, thread_id, tools::parse_codebase_research_args(arguments), std::move(token), std::move(settings));
+        services, thread_id, tools::codebase_research_questions(tools::read_tool_input_or_empty<tools::CodebaseResearchInput>(arguments)), std::move(token), std::move(settings));
     Result<std::string> answer = co_await std::move(researching);
     if (!answer.ok()) co_return Err(answer.error());
     WorkspaceToolOutcome outcome;

@@ -12,6 +12,7 @@
 #include "agent/core/tool_result.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
+#include "agent/core/arguments/tool_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -159,7 +160,7 @@ TEST(ToolReceipts, QueryAndInspectFailureResultsReadTheirArguments) {
       call_named("workspace.query", Json{{"query", " a "}, {"queries", {"a", 3, "", "b"}}});
   EXPECT_EQ(
       receipt_text_of(tool_result_json(
-          build_query_failure_result(query, named_queries(read_workspace_query_input(query.arguments).value()),
+          build_query_failure_result(query, named_queries(read_tool_input<WorkspaceQueryInput>(query.arguments).value()),
                                      "index missing"))),
       R"({"emittedArguments":{"queries":["a",3,"","b"],"query":" a "},"error":"index missing",)"
       R"("id":"call-1","name":"workspace.query","queries":["a","b"],"transportToolCallId":"transport-1",)"

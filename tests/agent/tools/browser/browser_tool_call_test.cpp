@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -243,7 +244,7 @@ TEST(BrowserToolCall, ASuccessfulOutcomeGivesTheResultAndTheObservation) {
                   {"screenshotPath", "shots/capture_1.jpg"},
                   {"screenshotExpiresAtMs", 1700000000000},
                   {"content", "Took a screenshot."}}));
-  EXPECT_EQ(answer.observation,
+  EXPECT_EQ(records::to_json_value(*answer.observation),
             (Json{{"kind", "browser_view"},
                   {"action", "screenshot"},
                   {"ok", true},
@@ -298,7 +299,7 @@ TEST(BrowserToolCall, OutcomesDecideSuccessContentAndError) {
     } else {
       EXPECT_EQ(answer.result.body["error"], c.error_text);
       EXPECT_EQ(answer.error, c.error_text);
-      EXPECT_TRUE(answer.observation.is_null());
+      EXPECT_FALSE(answer.observation.has_value());
     }
   }
 }
@@ -319,8 +320,9 @@ TEST(BrowserToolCall, TheResultTargetFollowsTheAction) {
   EXPECT_EQ(shot.result.body["screenshotPath"], "/c/capture_2.jpg");
   EXPECT_EQ(shot.result.body["screenshotBytes"], 512);
   EXPECT_EQ(shot.result.body["handedToUser"], true);
-  EXPECT_EQ(shot.observation["handedToUser"], true);
-  EXPECT_EQ(shot.observation["url"], "");
+  const Json observed = records::to_json_value(*shot.observation);
+  EXPECT_EQ(observed["handedToUser"], true);
+  EXPECT_EQ(observed["url"], "");
 }
 
 }  // namespace

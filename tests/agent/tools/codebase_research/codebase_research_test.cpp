@@ -4,6 +4,7 @@
 
 #include "agent/tools/codebase_research/codebase_research.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
+#include "agent/core/arguments/tool_input.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,21 @@ namespace fs = std::filesystem;
 using testing::ReplyScript;
 using Texts = std::vector<std::string>;
 
+Texts questions_of(const Json& arguments) {
+  return codebase_research_questions(read_tool_input_or_empty<CodebaseResearchInput>(arguments));
+}
+
 TEST(CodebaseResearchArgs, QuestionsComeFromEveryKeyOnceInAnyCase) {
   const Json arguments{{"question", "  "},
                        {"codebase_understanding_queries", Json::array({"Auth flow", 7, "auth FLOW", ""})},
                        {"queries", "not a list"},
                        {"query", " session store "}};
-  EXPECT_EQ(parse_codebase_research_args(arguments), (Texts{"Auth flow", "session store"}));
-  EXPECT_EQ(codebase_research_question_text(read_codebase_research_input(arguments)), "Auth flow\n\nsession store");
-  EXPECT_EQ(parse_codebase_research_args(Json{{"question", "Q"}, {"queries", {"a", "q"}}, {"query", "A"}}),
+  EXPECT_EQ(questions_of(arguments), (Texts{"Auth flow", "session store"}));
+  EXPECT_EQ(codebase_research_question_text(read_tool_input_or_empty<CodebaseResearchInput>(arguments)), "Auth flow\n\nsession store");
+  EXPECT_EQ(questions_of(Json{{"question", "Q"}, {"queries", {"a", "q"}}, {"query", "A"}}),
             (Texts{"Q", "a"}));
-  EXPECT_EQ(codebase_research_question_text(read_codebase_research_input(Json::object())), "");
-  EXPECT_EQ(codebase_research_question_text(read_codebase_research_input(Json::array({"x"}))), "");
+  EXPECT_EQ(codebase_research_question_text(read_tool_input_or_empty<CodebaseResearchInput>(Json::object())), "");
+  EXPECT_EQ(codebase_research_question_text(read_tool_input_or_empty<CodebaseResearchInput>(Json::array({"x"}))), "");
 }
 
 TEST(CodebaseResearchArgs, TheToolResultAndTheSearchArguments) {

@@ -9,6 +9,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
@@ -175,7 +176,7 @@ TEST(McpSummaryLine, LabelsCallsDiscoveriesAndFailures) {
       {{{"mcpMode", 5}, {"server", 1}, {"tool", "t"}, {"content", 7}}, "Called MCP: t", "", false},
   };
   for (const Case& c : cases) {
-    const summary::McpCall line = mcp_summary_line(c.result);
+    const summary::McpCall line = mcp_summary_line(read_tool_input_or_empty<McpCallBody>(c.result));
     EXPECT_EQ(line.text, c.text) << c.result.dump();
     EXPECT_EQ(line.detail, c.detail) << c.result.dump();
     EXPECT_EQ(line.failed, c.failed) << c.result.dump();
@@ -200,7 +201,7 @@ TEST(McpReceiptDetails, RecordsServerAndToolUnderTheCanonicalName) {
       {Json::object(), "custom_tool", "custom_tool", "{}"},
   };
   for (const Case& c : cases) {
-    const ToolReceiptDetails details = mcp_receipt_details(c.result, c.name);
+    const ToolReceiptDetails details = mcp_receipt_details(read_tool_input_or_empty<McpCallBody>(c.result), c.name);
     EXPECT_EQ(details.name, c.recorded_name);
     EXPECT_EQ(details.arguments, c.arguments);
     EXPECT_FALSE(details.arguments_absent);

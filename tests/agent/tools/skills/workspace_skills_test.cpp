@@ -9,6 +9,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "testing/temp_data_home.h"
 #include "agent/tools/skills/builtin_skill_texts.h"
@@ -219,7 +220,7 @@ TEST_F(SkillUse, ToolResultsAndReceipts) {
                                                  {"skill", "deploy"},
                                                  {"content", "Deploy it"}}));
   EXPECT_EQ(done.receipt_text, "Deploy it");
-  EXPECT_EQ(*done.observation,
+  EXPECT_EQ(records::to_json_value(*done.observation),
             (Json{{"kind", "skill.use"}, {"skill", "deploy"}, {"skillBody", "Deploy it"}}));
 
   // An empty project skill is a success without content.

@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
 #include "snippets/snippet_store.h"
 #include "snippets/snippets_db.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::tools {
 namespace {
+
+// A result's members read as the receipts read them.
+SnippetResultBody body_of(const Json& result) { return read_tool_input_or_empty<SnippetResultBody>(result); }
 
 class SnippetsTool : public ::testing::Test {
  protected:
@@ -63,7 +68,7 @@ TEST_F(SnippetsTool, StashKeepsTrimmedTextsAsTheAgentInTheTurnsThread) {
   EXPECT_EQ(outcome.result.wire_kind, "snippet");
   EXPECT_EQ(outcome.result.body["snippetKind"], "stash");
   EXPECT_FALSE(outcome.result.body.contains("hitCount"));
-  EXPECT_EQ(outcome.observation,
+  EXPECT_EQ(records::to_json_value(outcome.observation),
             Json({{"kind", "user.snippets.stash"}, {"snippetId", id}, {"mode", "stash"}}));
 
   auto db = snippets::open_snippets_db_in(folder());
@@ -91,7 +96,7 @@ TEST_F(SnippetsTool, AnIdLoadsTheWholeSnippetAndIgnoresQueryAndLimit) {
   EXPECT_EQ(outcome.result.body["hitCount"], 1);
   EXPECT_FALSE(outcome.result.body.contains("query"));
   EXPECT_EQ(
-      outcome.observation,
+      records::to_json_value(outcome.observation),
       Json({{"kind", "user_snippets_search"}, {"snippetId", snippet.id}, {"mode", "id"}, {"hitCount", 1}}));
 
   // The listing shows the first 800 characters only.
@@ -130,7 +135,7 @@ TEST_F(SnippetsTool, SearchLimitIsClampedAndDefaultsToTwenty) {
     const SnippetToolOutcome outcome = run("user_snippets_search", c.arguments);
     ASSERT_FALSE(outcome.error.has_value()) << c.arguments.dump();
     EXPECT_EQ(outcome.result.body["hitCount"], c.listed) << c.arguments.dump();
-    EXPECT_EQ(outcome.observation["hitCount"], c.listed) << c.arguments.dump();
+    EXPECT_EQ(records::to_json_value(outcome.observation)["hitCount"], c.listed) << c.arguments.dump();
     EXPECT_EQ(outcome.result_text.find("hidden entry"), std::string::npos);
   }
 }
@@ -143,21 +148,21 @@ TEST_F(SnippetsTool, SearchTextsForNoneOneAndSeveralHits) {
   ASSERT_FALSE(none.error.has_value());
   EXPECT_EQ(none.result_text, "No snippets matched \"zeta\".");
   EXPECT_EQ(none.result.body["hitCount"], 0);
-  EXPECT_EQ(none.observation,
+  EXPECT_EQ(records::to_json_value(none.observation),
             Json({{"kind", "user_snippets_search"}, {"query", "zeta"}, {"mode", "search"}, {"hitCount", 0}}));
-  EXPECT_EQ(snippet_summary_label(none.result.body), "✓ Searched snippets: \"zeta\" — 0 snippets");
+  EXPECT_EQ(snippet_summary_label(body_of(none.result.body)), "✓ Searched snippets: \"zeta\" — 0 snippets");
 
   const SnippetToolOutcome one = run("user_snippets_search", {{"query", "one"}});
   ASSERT_FALSE(one.error.has_value());
   EXPECT_TRUE(one.result_text.starts_with("Snippet search: \"one\" — 1 snippets\n\n## `")) << one.result_text;
   EXPECT_TRUE(one.result_text.ends_with("`\nNote: first note\nalpha one")) << one.result_text;
-  EXPECT_EQ(snippet_summary_label(one.result.body), "✓ Searched snippets: \"one\" — 1 snippet");
+  EXPECT_EQ(snippet_summary_label(body_of(one.result.body)), "✓ Searched snippets: \"one\" — 1 snippet");
 
   const SnippetToolOutcome all = run("user_snippets_search", Json::object());
   ASSERT_FALSE(all.error.has_value());
   EXPECT_TRUE(all.result_text.starts_with("Snippet search: \"\" — 2 snippets")) << all.result_text;
   EXPECT_FALSE(all.result.body.contains("query"));
-  EXPECT_EQ(snippet_summary_label(all.result.body), std::nullopt);  // a search without a query has no label
+  EXPECT_EQ(snippet_summary_label(body_of(all.result.body)), std::nullopt);  // a search without a query has no label
 }
 
 TEST_F(SnippetsTool, ArgumentsOfTheWrongShapeReadAsNone) {
@@ -246,7 +251,7 @@ TEST(SnippetSummaryLabel, ByOperation) {
        "✓ Searched snippets: \"" + std::string(89, 'q') + "…\" — 1 snippet"},
       {{{"snippetKind", "other"}, {"snippetId", "x"}}, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(snippet_summary_label(c.result), c.label) << c.result.dump();
+  for (const Case& c : cases) EXPECT_EQ(snippet_summary_label(body_of(c.result)), c.label) << c.result.dump();
 }
 
 TEST(SnippetReceiptDetails, RecordsIdAndQueryUnderTheCanonicalName) {
@@ -270,7 +275,7 @@ TEST(SnippetReceiptDetails, RecordsIdAndQueryUnderTheCanonicalName) {
       {{{"snippetKind", "search"}}, "my_tool", "my_tool", "{}"},
   };
   for (const Case& c : cases) {
-    const ToolReceiptDetails details = snippet_receipt_details(c.result, c.name);
+    const ToolReceiptDetails details = snippet_receipt_details(body_of(c.result), c.name);
     EXPECT_EQ(details.name, c.recorded_name);
     EXPECT_EQ(details.arguments, c.arguments);
     EXPECT_FALSE(details.arguments_absent);

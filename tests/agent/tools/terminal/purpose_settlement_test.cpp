@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -38,12 +41,12 @@ TEST(PurposeSettlement, CheckInputKeepsTheLastLines) {
   for (const Case& c : cases) {
     TerminalEvent event = run("verify_project", "failed", 1);
     event.recent_output = c.output;
-    EXPECT_EQ(terminal_check_input("npm test", event)["terminal_response_bounded_lines"], c.expected);
+    EXPECT_EQ(records::to_json_value(terminal_check_input("npm test", event))["terminal_response_bounded_lines"], c.expected);
   }
   TerminalEvent event = run("verify_project", "running");
   event.run_app_build_status = "failed";
   EXPECT_EQ(
-      terminal_check_input(" npm test ", event).dump(),
+      records::to_json_value(terminal_check_input(" npm test ", event)).dump(),
       R"({"command":" npm test ","exitCode":null,"intent":"verify_project","runAppBuildStatus":"failed",)"
       R"j("status":"running","terminal_response_bounded_lines":"(empty)"})j");
 }
@@ -67,7 +70,7 @@ TEST(PurposeSettlement, ReadsReplies) {
       {R"([])", std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(parse_purpose_settlement(Json::parse(c.reply)), c.settlement) << c.reply;
+    EXPECT_EQ(checked_purpose_settlement(read_tool_input_or_empty<PurposeSettlement>(Json::parse(c.reply))), c.settlement) << c.reply;
   EXPECT_EQ(default_purpose_settlement(), (PurposeSettlement{"success", "", ""}));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/tools/terminal/terminal_run_fixture.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -44,7 +45,7 @@ TEST(LargeTerminalOutput, CountsTheCharactersTheLineFilterKeeps) {
 }
 
 TEST(LargeTerminalOutput, TheCondenseInputOrdersItsKeysAndMarksABlankTail) {
-  const Json input = terminal_condense_input("npm run build", " \n\t");
+  const Json input = records::to_json_value(terminal_condense_input("npm run build", " \n\t"));
   EXPECT_EQ(input["terminal_response_bounded"], "(empty)");
   const std::string text = input.dump();
   EXPECT_TRUE(
@@ -53,7 +54,18 @@ TEST(LargeTerminalOutput, TheCondenseInputOrdersItsKeysAndMarksABlankTail) {
   EXPECT_EQ(input["instructions"]["role"],
             "A terminal command produced large output. Condense it for the coding agent.");
   EXPECT_EQ(input["instructions"]["rules"].size(), 3u);
-  EXPECT_EQ(terminal_condense_input("x", " kept \n")["terminal_response_bounded"], " kept \n");
+  EXPECT_EQ(records::to_json_value(terminal_condense_input("x", " kept \n"))["terminal_response_bounded"], " kept \n");
+}
+
+TEST(LargeTerminalOutput, TheCondenseInputIsWrittenByteForByte) {
+  EXPECT_EQ(records::to_json_value(terminal_condense_input("npm run build", "tail\n")).dump(),
+            "{\"command\":\"npm run build\",\"instructions\":{\"outcomes\":[\"answer \u2014 what happened, one "
+            "concise paragraph (the agent reads this instead of the raw output)\",\"suggested_next_command \u2014 a "
+            "better next call, or empty if the command already answered its intent\"],\"role\":\"A terminal "
+            "command produced large output. Condense it for the coding agent.\",\"rules\":[\"Do not echo the raw "
+            "output; the agent will not see it.\",\"answer must be a faithful summary of what the bounded response "
+            "shows.\",\"Only set suggested_next_command when a concrete next call would help; otherwise leave it "
+            "empty.\"]},\"terminal_response_bounded\":\"tail\\n\"}");
 }
 
 class TerminalOutputCondenseTest : public dispatch::testing::TerminalRunFixture {

@@ -7,6 +7,7 @@
 
 #include "agent/core/tool_result.h"
 #include "agent/tools/terminal/terminal_results.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -138,7 +139,7 @@ TEST(TerminalToolResults, ObservationCopiesTextsAndKeepsPresenceRules) {
   record.summary = "   ";
   record.stdout_text = " ";
   record.detected_urls = {"http://127.0.0.1:8000/"};
-  Json observation = build_terminal_receipt_fields(record);
+  Json observation = records::to_json_value(build_terminal_receipt_fields(record));
   EXPECT_EQ(observation["kind"], "terminal.run");
   EXPECT_EQ(observation["purposeAnswer"], "   ");
   EXPECT_FALSE(observation.contains("summary"));
@@ -148,7 +149,7 @@ TEST(TerminalToolResults, ObservationCopiesTextsAndKeepsPresenceRules) {
 
   record.summary = " tests pass ";
   record.stderr_text = "warn";
-  observation = build_terminal_receipt_fields(record);
+  observation = records::to_json_value(build_terminal_receipt_fields(record));
   EXPECT_EQ(observation["summary"], " tests pass ");
   EXPECT_EQ(observation["purposeAnswer"], " tests pass ");
   EXPECT_EQ(observation["stderr"], "warn");
@@ -159,7 +160,7 @@ TEST(TerminalToolResults, BlockedDecisionInputNamesTheAttempt) {
   event.status = "blocked_for_input";
   event.recent_output = "Proceed? (y/N) ";
   for (int attempt : {1, 2}) {
-    EXPECT_EQ(build_blocked_decision_input("npx create-app", event, attempt),
+    EXPECT_EQ(records::to_json_value(build_blocked_decision_input("npx create-app", event, attempt)),
               (Json{{"command", "npx create-app"},
                     {"status", "blocked_for_input"},
                     {"recentOutput", "Proceed? (y/N) "},
@@ -185,7 +186,7 @@ TEST(TerminalToolResults, WholeObservationsKeepTheirText) {
   full.stderr_text = "warn\n";
   const TerminalToolResult* records[] = {&bare, &full};
   const char* texts[] = {"{\"command\":\"npm test\",\"detectedUrls\":[],\"followupFixCommand\":\"\",\"kind\":\"terminal.run\",\"purposeAnswer\":\"\",\"purposeSettlement\":\"\",\"resultClassification\":\"\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"\",\"stdinPolicy\":\"\",\"terminalIntent\":\"\",\"terminalStatus\":\"completed\"}", "{\"command\":\"npm test\",\"detectedUrls\":[\"http://127.0.0.1:3000/\",\"http://127.0.0.1:3001/\"],\"followupFixCommand\":\"npm ci\",\"kind\":\"terminal.run\",\"purposeAnswer\":\" all green \",\"purposeSettlement\":\"settled\",\"resultClassification\":\"condensed\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"pty\",\"stderr\":\"warn\\n\",\"stdinPolicy\":\"closed\",\"stdout\":\"ok\\n\",\"summary\":\" all green \",\"terminalIntent\":\"verify\",\"terminalStatus\":\"completed\"}"};
-  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(*to_json_text(build_terminal_receipt_fields(*records[i])), texts[i]) << i;
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(*to_json_text(records::to_json_value(build_terminal_receipt_fields(*records[i]))), texts[i]) << i;
 }
 
 

@@ -2,6 +2,8 @@
 // pick of the pages it reads.
 
 #include "agent/tools/web_research/web_lookups.h"
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/web_research/web_research_input.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +28,16 @@ TEST(WebLookups, QueryFirstThenQueriesTrimmedDistinctInAnyCaseAndAtMostFour) {
       {{{"query", 7}, {"queries", Json::array()}}, {}},
       {Json::array({"x"}), {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(web_lookups_of(read_web_research_input(c.arguments)), c.lookups) << c.arguments.dump();
+  for (const auto& c : cases) EXPECT_EQ(web_lookups_of(read_tool_input_or_empty<WebResearchInput>(c.arguments)), c.lookups) << c.arguments.dump();
 }
 
 TEST(WebLookups, DomainRulesAreTheTrimmedTextsOfBothLists) {
   const WebDomainRules rules =
-      web_domain_rules_of(read_web_research_input(
+      web_domain_rules_of(read_tool_input_or_empty<WebResearchInput>(
           {{"allowed_domains", {" Docs.rs ", "", 3}}, {"excluded_domains", {"www.spam.com"}}}));
   EXPECT_EQ(rules.allowed, Texts{"Docs.rs"});
   EXPECT_EQ(rules.excluded, Texts{"www.spam.com"});
-  EXPECT_TRUE(web_domain_rules_of(read_web_research_input(Json::object())).empty());
+  EXPECT_TRUE(web_domain_rules_of(read_tool_input_or_empty<WebResearchInput>(Json::object())).empty());
 }
 
 TEST(WebLookups, TheHostOfAnAddressIsItsNameAlone) {

@@ -6,8 +6,13 @@
 
 #include <string>
 
+#include "agent/core/arguments/tool_input.h"
+
 namespace quorvex::tools {
 namespace {
+
+// A stored result read as the receipts read it.
+WhiteboardResultBody body_of(const Json& result) { return read_tool_input_or_empty<WhiteboardResultBody>(result); }
 
 TEST(WhiteboardResults, LabelAndArgumentsFollowTitleAndSceneCount) {
   const std::string title80(80, 't');
@@ -38,8 +43,8 @@ TEST(WhiteboardResults, LabelAndArgumentsFollowTitleAndSceneCount) {
        R"({"title":")" + std::string(95, 'w') + R"("})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(whiteboard_summary_label(c.result), c.label) << c.result.dump();
-    EXPECT_EQ(whiteboard_receipt_details(c.result, "user_explain_with_whiteboard").arguments, c.arguments)
+    EXPECT_EQ(whiteboard_summary_label(body_of(c.result)), c.label) << c.result.dump();
+    EXPECT_EQ(whiteboard_receipt_details(body_of(c.result), "user_explain_with_whiteboard").arguments, c.arguments)
         << c.result.dump();
   }
 }
@@ -54,7 +59,7 @@ TEST(WhiteboardResults, ReceiptNameIsCanonical) {
                         {" explain_with_whiteboard ", "user_explain_with_whiteboard"},
                         {"draw", "draw"}};
   for (const Case& c : cases) {
-    const ToolReceiptDetails details = whiteboard_receipt_details(Json::object(), c.given);
+    const ToolReceiptDetails details = whiteboard_receipt_details(WhiteboardResultBody{}, c.given);
     EXPECT_EQ(details.name, c.recorded);
     EXPECT_FALSE(details.arguments_absent);
   }

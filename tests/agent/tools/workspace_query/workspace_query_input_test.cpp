@@ -2,6 +2,7 @@
 // queries the tool and its results take from it.
 
 #include "agent/tools/workspace_query/workspace_query_input.h"
+#include "agent/core/arguments/tool_input.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,15 @@ namespace {
 using Texts = std::vector<std::string>;
 
 TEST(WorkspaceQueryInput, ReadsEveryObjectAndRefusesOnlyOtherArguments) {
-  const auto both = read_workspace_query_input(Json{{"query", " auth "}, {"queries", Json::array({"login", 7})}, {"x", 1}});
+  const auto both = read_tool_input<WorkspaceQueryInput>(Json{{"query", " auth "}, {"queries", Json::array({"login", 7})}, {"x", 1}});
   ASSERT_TRUE(both.ok());
   EXPECT_EQ(both.value().query, (QueryWord{" auth ", true}));
   EXPECT_EQ(both.value().queries, (QueryWords{{{"login", true}, {"7", false}}, true}));
   for (const Json& arguments : {Json::array({"login"}), Json("login"), Json(), Json(3)}) {
-    EXPECT_FALSE(read_workspace_query_input(arguments).ok()) << arguments.dump();
+    EXPECT_FALSE(read_tool_input<WorkspaceQueryInput>(arguments).ok()) << arguments.dump();
   }
   for (const Json& value : {Json(), Json::array({"a"}), Json::object(), Json(3), Json("a")}) {
-    EXPECT_TRUE(read_workspace_query_input(Json{{"query", value}, {"queries", value}}).ok()) << value.dump();
+    EXPECT_TRUE(read_tool_input<WorkspaceQueryInput>(Json{{"query", value}, {"queries", value}}).ok()) << value.dump();
   }
 }
 
@@ -48,7 +49,7 @@ TEST(WorkspaceQueryInput, TheLookupAndTheResultTakeTheirOwnKeywords) {
       {Json::object(), {}, {}},
   };
   for (const Case& c : cases) {
-    const auto input = read_workspace_query_input(c.arguments);
+    const auto input = read_tool_input<WorkspaceQueryInput>(c.arguments);
     ASSERT_TRUE(input.ok()) << c.arguments.dump();
     EXPECT_EQ(lookup_keywords(input.value()), c.lookup) << c.arguments.dump();
     EXPECT_EQ(named_queries(input.value()), c.named) << c.arguments.dump();
@@ -76,8 +77,8 @@ TEST(WorkspaceQueryInput, ARunsNamedQueriesGoIntoTheFirstCallsInput) {
   };
   for (const Case& c : cases) {
     std::vector<Result<WorkspaceQueryInput>> inputs;
-    for (const Json& arguments : c.arguments) inputs.push_back(read_workspace_query_input(arguments));
-    EXPECT_EQ(merged_query_input(inputs), read_workspace_query_input(c.merged).value()) << c.name;
+    for (const Json& arguments : c.arguments) inputs.push_back(read_tool_input<WorkspaceQueryInput>(arguments));
+    EXPECT_EQ(merged_query_input(inputs), read_tool_input<WorkspaceQueryInput>(c.merged).value()) << c.name;
   }
 }
 
