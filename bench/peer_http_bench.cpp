@@ -6,8 +6,10 @@
 // on epoll (send a request, read the whole answer, again). Each round runs every connection count
 // against every server in turn (the order turns round by round); a run measures the answers a second
 // and the server process's CPU time (every thread's, from /proc) and context switches per answer.
+// Given another build's test host program, it runs that too, as "other", in the same rounds, so two
+// builds are compared under the same load.
 //
-//   build/bench/peer_http_bench [rounds=5] [seconds=2] [connections=1,10,100]
+//   build/bench/peer_http_bench [rounds=5] [seconds=2] [connections=1,10,100] [other test host]
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -307,6 +309,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   ServerUnderLoad ours{"ours", host.pid(), session->port, session->token};
+  // Another build's host, when named.
+  std::optional<quorvex::testing::TestHostProcess> other_host;
+  std::optional<ServerUnderLoad> other;
+  if (argc > 4) {
+    quorvex::testing::TestHostOptions options;
+    options.program = argv[4];
+    other_host.emplace(std::move(options));
+    const auto other_session = quorvex::testing::wait_for_peer_session(*other_host, other_host->app_paths().config);
+    if (!other_session) {
+      std::fprintf(stderr, "the other host's peer server did not start\n");
+      return 1;
+    }
+    other = ServerUnderLoad{"other", other_host->pid(), other_session->port, other_session->token};
+  }
   // The references answer what ours answers.
   const auto answer = quorvex::testing::peer_request("GET", session->base_url + "/v1/ready", "Bearer " + session->token);
   const std::string body = answer.body;
@@ -325,6 +341,7 @@ int main(int argc, char** argv) {
   c_server.server().token = token;
   python_server.server().token = token;
   std::vector<const ServerUnderLoad*> servers{&ours, &c_server.server(), &python_server.server()};
+  if (other) servers.push_back(&*other);
 
   std::printf("answer: %s\n", body.c_str());
   std::printf("%d rounds of %.1f s runs; load average at the start %s\n", rounds, seconds, load_average().c_str());
@@ -361,15 +378,20 @@ int main(int argc, char** argv) {
                   spread_of(switches).median);
     }
   }
-  std::printf("\n| connections | ours / C epoll, min / median / max | ours / asyncio, min / median / max |\n|---|---|---|\n");
-  for (std::size_t k = 0; k < counts.size(); ++k) {
-    std::vector<double> to_c, to_python;
+  // Each ratio of two servers' rates round by round, so both saw the same stretch of load.
+  const auto ratio_text = [&](std::size_t k, std::size_t a, std::size_t b) {
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-      to_c.push_back(figures[k][0][round].rate / std::max(1.0, figures[k][1][round].rate));
-      to_python.push_back(figures[k][0][round].rate / std::max(1.0, figures[k][2][round].rate));
+      ratios.push_back(figures[k][a][round].rate / std::max(1.0, figures[k][b][round].rate));
     }
-    std::printf("| %zu | %s | %s |\n", counts[k], spread_text(spread_of(to_c), "%.3f").c_str(),
-                spread_text(spread_of(to_python), "%.3f").c_str());
+    return spread_text(spread_of(ratios), "%.3f");
+  };
+  std::printf("\n| connections | ours / C epoll, min / median / max | ours / asyncio, min / median / max |%s\n|---|---|---|%s\n",
+              other ? " other / C epoll | ours / other |" : "", other ? "---|---|" : "");
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    std::printf("| %zu | %s | %s |", counts[k], ratio_text(k, 0, 1).c_str(), ratio_text(k, 0, 2).c_str());
+    if (other) std::printf(" %s | %s |", ratio_text(k, 3, 1).c_str(), ratio_text(k, 0, 3).c_str());
+    std::printf("\n");
   }
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "app/peer_setup.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <thread>
 
 #include "commands/core/roduzazed_host_of.h"
 #include "commands/core/service_context.h"
@@ -23,8 +25,11 @@ bool read_port(std::string_view text, std::uint16_t& port) {
 
 }  // namespace
 
+std::size_t peer_server_threads(unsigned processors) { return std::clamp<std::size_t>(processors / 4, 1, 4); }
+
 peer::PeerServerOptions peer_server_options(const ports::AppSettings& settings) {
   peer::PeerServerOptions options;
+  options.threads = peer_server_threads(std::thread::hardware_concurrency());
   if (!settings.peer_ports) return options;
   const std::string_view text = *settings.peer_ports;
   if (text == "0") {

@@ -36,37 +36,51 @@ std::string endpoint_text(const tcp::endpoint& endpoint) {
   return host + ":" + std::to_string(endpoint.port());
 }
 
-// Keeps one place of the open-connection count taken while the connection's task exists.
+// The open connections: all of them, and those of each of the server's threads.
+struct OpenCounts {
+  explicit OpenCounts(std::size_t homes) : on_home(homes) {}
+  std::atomic<std::size_t> all{0};
+  std::vector<std::atomic<std::size_t>> on_home;
+};
+
+// Keeps one place of the open-connection counts taken while the connection's task exists.
 class OpenPlace {
  public:
-  explicit OpenPlace(std::shared_ptr<std::atomic<std::size_t>> open) : open_(std::move(open)) {}
-  OpenPlace(OpenPlace&& other) noexcept : open_(std::move(other.open_)) {}
-  OpenPlace& operator=(OpenPlace&&) = delete;
+  OpenPlace(std::shared_ptr<OpenCounts> open, std::optional<std::size_t> home)
+      : open_(std::move(open)), home_(home) {
+    open_->all.fetch_add(1);
+    if (home_) open_->on_home[*home_].fetch_add(1);
+  }
+  OpenPlace(const OpenPlace&) = delete;
+  OpenPlace& operator=(const OpenPlace&) = delete;
   ~OpenPlace() {
-    if (open_) open_->fetch_sub(1);
+    if (home_) open_->on_home[*home_].fetch_sub(1);
+    open_->all.fetch_sub(1);
   }
 
  private:
-  std::shared_ptr<std::atomic<std::size_t>> open_;
+  std::shared_ptr<OpenCounts> open_;
+  std::optional<std::size_t> home_;
 };
 
 }  // namespace
 
 struct HttpServer::State {
-  State(runtime::Runtime& runtime, std::optional<runtime::Executor> home_executor, HttpServerLimits server_limits)
-      : home(std::move(home_executor)),
+  State(runtime::Runtime& runtime, std::vector<runtime::Executor> home_executors, HttpServerLimits server_limits)
+      : homes(std::move(home_executors)),
         limits(std::move(server_limits)),
         seats(limits.max_connections),
-        acceptor(home ? *home : runtime.executor()),
+        acceptor(homes.empty() ? runtime.executor() : homes.front()),
+        open(std::make_shared<OpenCounts>(homes.size())),
         connections(runtime, "http-connections") {}
 
-  // The one thread of the listener and the connections; none: a strand each on the workers.
-  std::optional<runtime::Executor> home;
+  // The threads of the connections, the listener's first; none: a strand each on the workers.
+  std::vector<runtime::Executor> homes;
   HttpServerLimits limits;
   ConnectionSeats seats;
   tcp::acceptor acceptor;
   std::uint16_t port = 0;
-  std::shared_ptr<std::atomic<std::size_t>> open = std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<OpenCounts> open;
   runtime::TaskGroup connections;
 };
 
@@ -87,16 +101,24 @@ HttpResponse HttpResponse::json(unsigned status, std::string body) {
 Result<std::unique_ptr<HttpServer>> HttpServer::bind_first_free(runtime::Runtime& runtime, const std::string& address,
                                                                 std::uint16_t first_port, std::uint16_t last_port,
                                                                 HttpServerLimits limits) {
-  return bind(runtime, std::nullopt, address, first_port, last_port, std::move(limits));
+  return bind(runtime, {}, address, first_port, last_port, std::move(limits));
 }
 
 Result<std::unique_ptr<HttpServer>> HttpServer::bind_first_free_on(runtime::Runtime& runtime, runtime::Executor home,
                                                                    const std::string& address, std::uint16_t first_port,
                                                                    std::uint16_t last_port, HttpServerLimits limits) {
-  return bind(runtime, std::move(home), address, first_port, last_port, std::move(limits));
+  return bind(runtime, {std::move(home)}, address, first_port, last_port, std::move(limits));
 }
 
-Result<std::unique_ptr<HttpServer>> HttpServer::bind(runtime::Runtime& runtime, std::optional<runtime::Executor> home,
+Result<std::unique_ptr<HttpServer>> HttpServer::bind_first_free_on(runtime::Runtime& runtime,
+                                                                   std::vector<runtime::Executor> homes,
+                                                                   const std::string& address, std::uint16_t first_port,
+                                                                   std::uint16_t last_port, HttpServerLimits limits) {
+  if (homes.empty()) return Err("No thread to serve on.");
+  return bind(runtime, std::move(homes), address, first_port, last_port, std::move(limits));
+}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::bind(runtime::Runtime& runtime, std::vector<runtime::Executor> homes,
                                                      const std::string& address, std::uint16_t first_port,
                                                      std::uint16_t last_port, HttpServerLimits limits) {
   boost::system::error_code error;
@@ -104,7 +126,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::bind(runtime::Runtime& runtime, 
   if (error) return Err("Not an IP address to listen on: " + address);
   if (first_port == 0) last_port = 0;
   if (last_port < first_port) return Err("No port to listen on: the range ends before it starts.");
-  auto state = std::make_shared<HttpServer::State>(runtime, std::move(home), std::move(limits));
+  auto state = std::make_shared<HttpServer::State>(runtime, std::move(homes), std::move(limits));
   std::string last_failure;
   for (std::uint32_t port = first_port; port <= last_port; ++port) {
     const tcp::endpoint at(ip, static_cast<std::uint16_t>(port));
@@ -134,7 +156,7 @@ HttpServer::~HttpServer() {
 
 std::uint16_t HttpServer::port() const { return state_->port; }
 
-std::size_t HttpServer::open_connections() const { return state_->open->load(); }
+std::size_t HttpServer::open_connections() const { return state_->open->all.load(); }
 
 namespace {
 
@@ -160,6 +182,16 @@ runtime::Task<void> accept_connections(std::shared_ptr<HttpServer::State> state,
 
 namespace {
 
+// The server's thread that serves the fewest connections now (the first of those that serve equally
+// few, so a lone client is served on the listener's own thread).
+std::size_t least_busy_home(const HttpServer::State& state) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < state.homes.size(); ++i) {
+    if (state.open->on_home[i].load() < state.open->on_home[best].load()) best = i;
+  }
+  return best;
+}
+
 // Serves one accepted socket as a task of the group, or closes it at once when the server is full
 // of connections whose requests are being answered, or stopping. A full server gives the newcomer
 // the place of the connection that has waited longest for a request.
@@ -173,16 +205,16 @@ void start_connection(HttpServer::State& state, const std::shared_ptr<const Http
     socket.close(error);
     return;
   }
-  state.open->fetch_add(1);
+  const std::optional<std::size_t> home = state.homes.empty() ? std::nullopt : std::optional(least_busy_home(state));
   auto held = std::make_shared<tcp::socket>(std::move(socket));
-  auto serve = [context, held, seat, place = std::make_shared<OpenPlace>(state.open),
+  auto serve = [context, held, seat, place = std::make_shared<OpenPlace>(state.open, home),
                 peer = endpoint_text(peer)]() -> runtime::Task<void> {
     auto keep_place = place;
     auto keep_seat = seat;
     co_await serve_http_connection(context, std::move(*held), peer, *keep_seat);
   };
-  const bool started = state.home ? state.connections.spawn_on(*state.home, std::move(serve))
-                                  : state.connections.spawn(std::move(serve));
+  const bool started = home ? state.connections.spawn_on(state.homes[*home], std::move(serve))
+                            : state.connections.spawn(std::move(serve));
   if (!started) held->close(error);
 }
 

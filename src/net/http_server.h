@@ -2,8 +2,9 @@
 // A small HTTP/1.1 server (Boost.Beast) on the runtime's tasks, for local peers: it listens on one
 // loopback address, serves each connection as a task of its own, and hands every request, read
 // whole and within the limits below, to one handler. Its listener and connections live on a strand
-// each of the runtime's workers, or all on one thread given to it (Runtime::dedicated_thread), where
-// a request goes from read to answer without waking another thread.
+// each of the runtime's workers, or on a few threads given to it (Runtime::dedicated_thread): the
+// listener on the first, each connection on one of them for its whole life, so a request goes from
+// read to answer without waking another thread.
 //
 //   auto bound = HttpServer::bind_first_free(runtime, "127.0.0.1", 17834, 17850, HttpServerLimits{});
 //   // (*bound)->port() is the port it took
@@ -128,6 +129,13 @@ class HttpServer {
   static Result<std::unique_ptr<HttpServer>> bind_first_free_on(runtime::Runtime& runtime, runtime::Executor home,
                                                                 const std::string& address, std::uint16_t first_port,
                                                                 std::uint16_t last_port, HttpServerLimits limits = {});
+  // The same over several such threads (at least one): the listener lives on the first, and each
+  // new connection goes to the one that serves the fewest connections then (the first of those
+  // that serve equally few) and stays there; serve() is awaited from a task on the first.
+  static Result<std::unique_ptr<HttpServer>> bind_first_free_on(runtime::Runtime& runtime,
+                                                                std::vector<runtime::Executor> homes,
+                                                                const std::string& address, std::uint16_t first_port,
+                                                                std::uint16_t last_port, HttpServerLimits limits = {});
   // Destroy it once serve() has returned (or was never called).
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -148,7 +156,7 @@ class HttpServer {
 
  private:
   explicit HttpServer(std::shared_ptr<State> state);
-  static Result<std::unique_ptr<HttpServer>> bind(runtime::Runtime& runtime, std::optional<runtime::Executor> home,
+  static Result<std::unique_ptr<HttpServer>> bind(runtime::Runtime& runtime, std::vector<runtime::Executor> homes,
                                                   const std::string& address, std::uint16_t first_port,
                                                   std::uint16_t last_port, HttpServerLimits limits);
   std::shared_ptr<State> state_;

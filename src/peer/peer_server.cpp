@@ -1,7 +1,9 @@
 #include "peer/peer_server.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "peer/peer_connection.h"
 #include "peer/core/peer_session_file.h"
@@ -13,23 +15,28 @@ namespace quorvex::peer {
 namespace {
 
 constexpr const char* kPeerLoopbackAddress = "127.0.0.1";
-// The thread the listener and every connection live on.
+// The thread the listener lives on, the first of those the connections live on.
 constexpr const char* kPeerThreadName = "vantor-peer";
+
+// The name of the server's thread `index` (from 0): "vantor-peer", "vantor-peer-2", ...
+std::string peer_thread_name(std::size_t index) {
+  return index == 0 ? std::string(kPeerThreadName) : std::string(kPeerThreadName) + "-" + std::to_string(index + 1);
+}
 
 std::string peer_base_url_of(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 void report_failed_peer_start(const std::string& error) { diag::line(diag::kPeer, "failed to start: " + error); }
 
-// On the peer thread (`home`).
-runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, runtime::Executor home,
+// On the first of the peer threads (`homes`).
+runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::vector<runtime::Executor> homes,
                                         std::shared_ptr<const PeerServices> services,
                                         std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
                                         PeerServerOptions options) {
   if (stop.is_cancelled()) co_return;
   net::HttpServerLimits limits = options.limits;
   limits.diag_tag = std::string(diag::kPeer);
-  auto bound = net::HttpServer::bind_first_free_on(runtime, home, kPeerLoopbackAddress, options.first_port,
-                                                   options.last_port, std::move(limits));
+  auto bound = net::HttpServer::bind_first_free_on(runtime, std::move(homes), kPeerLoopbackAddress,
+                                                   options.first_port, options.last_port, std::move(limits));
   if (!bound.ok()) {
     report_failed_peer_start(could_not_bind_text(options.first_port, options.last_port));
     co_return;
@@ -75,16 +82,22 @@ void start_peer_server(shell::App& app, std::shared_ptr<const PeerServices> serv
                        std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
                        PeerServerOptions options) {
   runtime::Runtime& runtime = app.runtime();
-  // One thread serves the listener and every connection, so a request is read and answered without
-  // waking another; routes that do real work hand it to the workers (peer_connection.h).
-  const std::optional<runtime::Executor> home = runtime.dedicated_thread(kPeerThreadName);
-  if (!home) return;  // the runtime is shut down
+  // A connection lives on one thread, so a request is read and answered without waking another;
+  // routes that do real work hand it to the workers (peer_connection.h).
+  std::vector<runtime::Executor> homes;
+  for (std::size_t i = 0; i < std::max<std::size_t>(1, options.threads); ++i) {
+    std::optional<runtime::Executor> home = runtime.dedicated_thread(peer_thread_name(i));
+    if (!home) return;  // the runtime is shut down
+    homes.push_back(std::move(*home));
+  }
+  const runtime::Executor listener_home = homes.front();
   // The runtime's own group owns the task: its shutdown cancels it and waits for it.
-  auto task = [&runtime, home = *home, services = std::move(services), controller = std::move(controller),
-               stop = std::move(stop), options = std::move(options)]() -> runtime::Task<void> {
-    return serve_peer_listener(runtime, home, services, controller, stop, options);
+  auto task = [&runtime, homes = std::move(homes), services = std::move(services),
+               controller = std::move(controller), stop = std::move(stop),
+               options = std::move(options)]() -> runtime::Task<void> {
+    return serve_peer_listener(runtime, homes, services, controller, stop, options);
   };
-  runtime.spawn_on(*home, std::move(task));
+  runtime.spawn_on(listener_home, std::move(task));
 }
 
 }  // namespace quorvex::peer

@@ -3,10 +3,13 @@
 // application: it binds 127.0.0.1 on the first free port of its range, makes a fresh token (a
 // version-4 UUID from a cryptographic source), writes the peer session file (core/peer_session_file.h),
 // says "[vantor-peer] listening on <base URL>" on standard error and serves each connection
-// (peer_connection.h) until the stop signal is cancelled. The listener and every connection live on
-// one thread of the runtime's own ("vantor-peer", Runtime::dedicated_thread). A start that cannot bind or write the file
-// says "[vantor-peer] failed to start: <error>" and ends, leaving no session file of its own.
+// (peer_connection.h) until the stop signal is cancelled. The listener and the connections live on
+// a few threads of the runtime's own (Runtime::dedicated_thread): "vantor-peer", which holds the
+// listener, then "vantor-peer-2" and on as the options ask; each connection stays on the one it is
+// given. A start that cannot bind or write the file says "[vantor-peer] failed to start: <error>"
+// and ends, leaving no session file of its own.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +33,8 @@ struct PeerServerOptions {
   std::uint16_t first_port = kPeerFirstPort;
   std::uint16_t last_port = kPeerLastPort;
   net::HttpServerLimits limits;
+  // How many threads serve the connections (at least one).
+  std::size_t threads = 1;
 };
 
 // "Could not bind Vantor chat peer on 127.0.0.1:<first>-<last>."

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,18 +49,27 @@ bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
   return predicate();
 }
 
-// Where the server's listener and connections live: a strand each on the workers, or all on one
-// thread of the runtime's own.
-enum class ServedOn { kWorkers, kOwnThread };
+// Where the server's listener and connections live: a strand each on the workers, all on one
+// thread of the runtime's own, or on three such threads (the listener on the first).
+enum class ServedOn { kWorkers, kOwnThread, kThreeThreads };
 
 // A server on 127.0.0.1 at a port the system picks, serving `handler` until the fixture ends.
 class ServedHttp {
  public:
   explicit ServedHttp(HttpHandler handler, HttpServerLimits limits = {}, ServedOn on = ServedOn::kWorkers) {
     std::optional<runtime::Executor> home;
-    if (on == ServedOn::kOwnThread) home = runtime_.dedicated_thread("http-test");
-    auto bound = home ? HttpServer::bind_first_free_on(runtime_, *home, "127.0.0.1", 0, 0, std::move(limits))
-                      : HttpServer::bind_first_free(runtime_, "127.0.0.1", 0, 0, std::move(limits));
+    Result<std::unique_ptr<HttpServer>> bound = Err("not bound");
+    if (on == ServedOn::kThreeThreads) {
+      std::vector<runtime::Executor> homes;
+      for (const char* name : {"http-test", "http-test-2", "http-test-3"}) homes.push_back(*runtime_.dedicated_thread(name));
+      home = homes.front();
+      bound = HttpServer::bind_first_free_on(runtime_, std::move(homes), "127.0.0.1", 0, 0, std::move(limits));
+    } else if (on == ServedOn::kOwnThread) {
+      home = runtime_.dedicated_thread("http-test");
+      bound = HttpServer::bind_first_free_on(runtime_, *home, "127.0.0.1", 0, 0, std::move(limits));
+    } else {
+      bound = HttpServer::bind_first_free(runtime_, "127.0.0.1", 0, 0, std::move(limits));
+    }
     if (!bound) throw std::runtime_error(bound.error());
     server_ = std::move(*bound);
     auto serve = [this, handler = std::move(handler)]() -> Task<void> {
@@ -323,6 +333,63 @@ TEST(HttpServer, OnAThreadOfItsOwnServesEveryConnectionThereAndTakesAnswersFromW
   EXPECT_EQ(on_workers.load(), 0);
 }
 
+TEST(HttpServer, OnSeveralThreadsOfItsOwnKeepsEachConnectionOnOneAndGivesANewOneTheLeastBusy) {
+  // The thread each request was answered on, by client (the request's path).
+  std::mutex lock;
+  std::map<std::string, std::set<std::thread::id>> threads_of;
+  std::atomic<int> on_workers{0};
+  runtime::Runtime* runtime = nullptr;
+  ServedHttp served(
+      [&](HttpRequest request, HttpResponder& respond) -> Task<void> {
+        {
+          std::lock_guard held(lock);
+          threads_of[request.path].insert(std::this_thread::get_id());
+        }
+        if (runtime->on_worker_thread()) ++on_workers;
+        co_await answer_with_path(std::move(request), respond);
+      },
+      {}, ServedOn::kThreeThreads);
+  runtime = &served.runtime();
+  const auto ask = [](HttpTestClient& client, const std::string& path) {
+    client.get(path);
+    auto answer = client.read_answer();
+    return answer && answer->status == 200u && answer->body == "{\"path\":\"" + path + "\"}" && answer->keep_alive;
+  };
+  // Six connections, opened one after another while all stay open, each asked three times in turn.
+  std::vector<std::unique_ptr<HttpTestClient>> clients;
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+    ASSERT_TRUE(ask(*clients.back(), "/c/" + std::to_string(i))) << i;
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(ask(*clients[i], "/c/" + std::to_string(i))) << round << " " << i;
+  }
+  std::map<std::thread::id, int> clients_on;
+  std::map<int, std::thread::id> thread_of_client;
+  {
+    std::lock_guard held(lock);
+    for (int i = 0; i < 6; ++i) {
+      const auto& seen = threads_of["/c/" + std::to_string(i)];
+      ASSERT_EQ(seen.size(), 1u) << "client " << i << " was answered on one thread";
+      thread_of_client[i] = *seen.begin();
+      ++clients_on[*seen.begin()];
+    }
+  }
+  // Each new connection went to a thread with the fewest: two each.
+  ASSERT_EQ(clients_on.size(), 3u);
+  for (const auto& [thread, count] : clients_on) EXPECT_EQ(count, 2);
+  EXPECT_EQ(on_workers.load(), 0);
+
+  // A thread that loses a connection is the one the next connection goes to.
+  clients[4]->close();
+  ASSERT_TRUE(eventually([&] { return served.server().open_connections() == 5; }));
+  HttpTestClient newcomer(served.port());
+  ASSERT_TRUE(ask(newcomer, "/newcomer"));
+  std::lock_guard held(lock);
+  ASSERT_EQ(threads_of["/newcomer"].size(), 1u);
+  EXPECT_EQ(*threads_of["/newcomer"].begin(), thread_of_client[4]);
+}
+
 TEST(HttpServer, AnswersTwoHundredConnectionsAtOnce) {
   constexpr int kClients = 200;
   std::atomic<int> waiting{0};
@@ -579,7 +646,7 @@ TEST(HttpServer, AnswersForAHandlerThatDoesNot) {
   EXPECT_EQ(raw.find("Content-Length: 99"), std::string::npos) << raw;
 }
 
-TEST(HttpServer, StopEndsServingClosesTheListenerAndCancelsConnections) {
+void stop_ends_serving(ServedOn on) {
   std::promise<bool> went;
   auto went_future = went.get_future();
   ServedHttp served([&went](HttpRequest, HttpResponder& respond) -> Task<void> {
@@ -592,7 +659,7 @@ TEST(HttpServer, StopEndsServingClosesTheListenerAndCancelsConnections) {
       learned = gone.is_cancelled();  // the stop reached the task's wait first
     }
     went.set_value(learned);
-  });
+  }, {}, on);
   const auto port = served.port();
   HttpTestClient streaming(port);
   streaming.get("/v1/events");
@@ -607,6 +674,11 @@ TEST(HttpServer, StopEndsServingClosesTheListenerAndCancelsConnections) {
   EXPECT_TRUE(idle.read_to_end().closed);
   EXPECT_THROW(HttpTestClient{port}, boost::system::system_error);
 }
+
+TEST(HttpServer, StopEndsServingClosesTheListenerAndCancelsConnections) { stop_ends_serving(ServedOn::kWorkers); }
+
+// The streaming connection and the idle one live on two threads.
+TEST(HttpServer, StopEndsServingOnSeveralThreadsOfItsOwn) { stop_ends_serving(ServedOn::kThreeThreads); }
 
 // Runs out of file descriptors for a while: the process's limit is lowered to what is open and the
 // free numbers below it are taken, and standard error goes to a file (all set up before), so that

@@ -303,18 +303,19 @@ TEST_F(PeerServerTest, OneThreadOfItsOwnReadsAndAnswersTheRequestsOfItsConnectio
   const auto after = thread_runs(host().pid());
   ::close(fd);
 
-  // The peer server's thread read and answered the requests (a receive and a send over loopback
-  // take it microseconds each): they were not handed to the runtime's workers.
-  std::vector<std::string> peer_threads;
-  long long peer_ns = 0;
+  // One of the peer server's threads ("vantor-peer", the listener's, then "vantor-peer-2", ...) read
+  // and answered the requests (a receive and a send over loopback take it microseconds each): they
+  // were not handed to the runtime's workers.
+  int listener_threads = 0;
+  long long busiest_peer_ns = 0;
   for (const auto& [id, now] : after) {
-    if (now.name != "vantor-peer") continue;
+    if (now.name.rfind("vantor-peer", 0) != 0) continue;
+    if (now.name == "vantor-peer") ++listener_threads;
     const auto was = before.find(id);
-    peer_threads.push_back(id);
-    peer_ns += now.ns - (was == before.end() ? 0 : was->second.ns);
+    busiest_peer_ns = std::max(busiest_peer_ns, now.ns - (was == before.end() ? 0 : was->second.ns));
   }
-  ASSERT_EQ(peer_threads.size(), 1u) << "the host has one thread named vantor-peer";
-  EXPECT_GE(peer_ns, kRequests * 2'000) << "the peer thread ran " << peer_ns << " ns";
+  ASSERT_EQ(listener_threads, 1) << "the host has one thread named vantor-peer";
+  EXPECT_GE(busiest_peer_ns, kRequests * 2'000) << "the busiest peer thread ran " << busiest_peer_ns << " ns";
 }
 
 TEST_F(PeerServerTest, AStoppedPeerJobReachesOpenStreamsAndIsReplayedToNewOnes) {

@@ -70,7 +70,8 @@ TestHostProcess::TestHostProcess(TestHostOptions options) : options_(std::move(o
   for (const auto& [key, value] : env) child_env_.values.emplace(key, value);
 
   // Everything the child needs is built before fork: no allocation after it.
-  std::string program = built_program("quorvex-test-host").string();
+  std::string program =
+      options_.program.empty() ? built_program("quorvex-test-host").string() : options_.program.string();
   std::vector<std::string> args = options_.args;
   std::vector<char*> argv{program.data()};
   for (auto& arg : args) argv.push_back(arg.data());

@@ -39,6 +39,8 @@ struct TestHostOptions {
   // Event lines for which this gives false are dropped as they arrive, so a run of many turns keeps
   // only the events it waits for; none keeps every event line.
   std::function<bool(const Json&)> keep_event;
+  // The host program to run; empty: this build's (a bench names another checkout's to compare).
+  std::filesystem::path program;
 };
 
 // Options for a host on `home` with its XDG folders inside it and its
