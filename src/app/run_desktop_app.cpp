@@ -284,6 +284,21 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   register_reporters(state, environment.settings, identity);
 }
 
+// Set before the process starts its threads (an arena made before the limit stays), and again when an app
+// is built.
+void set_allocator_limits() {
+  // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
+  // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
+  // reused across the pool. One would keep a long chat's host lower still, but every thread of a
+  // parallel walk then waits on its lock: measured in bench/README.md ("One malloc arena…").
+  mallopt(M_ARENA_MAX, 2);
+  // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
+  // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
+  // the largest block freed so far, and every later answer was cut out of the arenas, which kept its
+  // pieces resident between loads.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+}
+
 }  // namespace
 
 std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend,
@@ -291,15 +306,7 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
                                               std::vector<std::string> process_args,
                                               std::optional<std::filesystem::path> deep_link_socket,
                                               const StartEnvironment& environment) {
-  // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
-  // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
-  // reused across the pool.
-  mallopt(M_ARENA_MAX, 2);
-  // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
-  // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
-  // the largest block freed so far, and every later answer was cut out of the arenas, which kept its
-  // pieces resident between loads.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  set_allocator_limits();
   auto shared_context = std::make_shared<app::AppContext>(std::move(context));
   const auto& settings = shared_context->config;
   std::unique_ptr<shell::App> app;
@@ -349,6 +356,7 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
 
 DesktopStart start_desktop_app(std::vector<std::string> process_args, const BackendFactory& make_backend,
                                const StartEnvironment& environment) {
+  set_allocator_limits();
   DesktopStart start;
   auto context = build_context_or_report(environment);
   if (!context.ok()) {

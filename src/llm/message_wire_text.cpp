@@ -93,7 +93,7 @@ KeptChatMessage keep_chat_message(const ProviderChatMessage& message) {
       same_recovery_marks(message.kept_wire->source, message)) {
     kept.wire = message.kept_wire;
   } else {
-    kept.own = wire_source(message);
+    kept.own = std::make_shared<const ProviderChatMessage>(wire_source(message));
   }
   kept.metadata = message.metadata;
   kept.context_slot = message.context_slot;

@@ -54,10 +54,12 @@ bool same_wire_fields(const ProviderChatMessage& left, const ProviderChatMessage
 
 // A message as a list kept beside a conversation holds it: while the message's kept wire text still reads
 // as the message, that text (whose source holds every field the wire reads, once, for all who share it),
-// else a copy of the message; and the fields the wire never reads.
+// else a copy of the message; and the fields the wire never reads. The copy is held apart (a list of
+// them lives between turns, most of its messages holding a text instead), so each kept message is a
+// few pointers wide.
 struct KeptChatMessage {
   std::shared_ptr<const KeptWireText> wire;
-  std::optional<ProviderChatMessage> own;
+  std::shared_ptr<const ProviderChatMessage> own;
   std::optional<Json> metadata;
   std::optional<std::uint8_t> context_slot;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "records/json_schema.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/side_calls/quality_gate_relay.h"
 #include "llm/context_slot_messages.h"
@@ -130,7 +131,7 @@ runtime::Task<QualityGateResult> run_quality_gate(QualityGateInput input) {
   request.call.model = input.model;
   request.call.messages = ask.messages;
   request.call.tool_name = std::string(llm::kQualityGateToolName);
-  request.call.schema = turn::build_quality_gate_verdict_schema();
+  request.call.schema = records::json_schema(describe(records::Tag<turn::OfferedGateReply>{}));
   request.call.endpoint = input.endpoint;
   request.call.thread_id = input.thread_id;
   request.call.referer = input.provider.referer;

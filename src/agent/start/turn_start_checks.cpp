@@ -8,6 +8,7 @@
 #include "support/text.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/world/tool_preferences.h"
+#include "records/loose_readers.h"
 
 namespace quorvex::start {
 namespace {
@@ -83,7 +84,7 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
       services.reports.message_sent(request.llm && request.llm->api_key && !is_blank(*request.llm->api_key));
     }
     if (services.reports.qualify_referral && request.wake_tool_prefs) {
-      std::string token = trimmed(turn::rerireda_auth_field(*request.wake_tool_prefs, "idToken", "id_token"));
+      std::string token = trimmed(turn::rerireda_id_token(records::read_loose_record<turn::WakeToolPrefs>(*request.wake_tool_prefs)));
       if (!token.empty()) services.reports.qualify_referral(token);
     }
   }

@@ -9,6 +9,8 @@
 #include "llm/provider_settings.h"
 #include "paths/brain_paths.h"
 #include "paths/file_text.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/prompt/conversation_items.h"
@@ -108,6 +110,53 @@ std::optional<Json> read_stored_thread(const TurnWorldSources& sources, const Tu
   return std::move(thread).value();
 }
 
+// What an event of the turn before says for its answer: an assistant's text not marked as reasoning.
+struct ReasoningMark {
+  bool reasoning = false;
+};
+
+const records::RecordDescription<ReasoningMark>& describe(records::Tag<ReasoningMark>) {
+  static const auto description = records::RecordDescription<ReasoningMark>("ReasoningMark")
+                                      .field("reasoning", &ReasoningMark::reasoning, records::Presence::kDefaulted,
+                                             records::read_true_flag);
+  return description;
+}
+
+struct AnswerEvent {
+  std::optional<std::string> content;
+  ReasoningMark metadata;
+  std::optional<std::string> role;
+};
+
+const records::RecordDescription<AnswerEvent>& describe(records::Tag<AnswerEvent>) {
+  using R = AnswerEvent;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("AnswerEvent")
+          .field("content", &R::content, Presence::kDefaulted, records::read_text_when_text)
+          .field("metadata", &R::metadata, Presence::kDefaulted, records::read_record_when_object<ReasoningMark>)
+          .field("role", &R::role, Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+// The events of the turn before, under the first present of rawEvents and raw_events.
+struct AnswerEvents {
+  std::optional<std::vector<AnswerEvent>> raw_events;
+  std::optional<std::vector<AnswerEvent>> raw_events_snake;
+};
+
+const records::RecordDescription<AnswerEvents>& describe(records::Tag<AnswerEvents>) {
+  using R = AnswerEvents;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("AnswerEvents")
+          .field("rawEvents", &R::raw_events, Presence::kDefaulted,
+                 records::read_records_of_list_when_present<AnswerEvent>)
+          .field("raw_events", &R::raw_events_snake, Presence::kDefaulted,
+                 records::read_records_of_list_when_present<AnswerEvent>);
+  return description;
+}
+
 // The stored turn before this one and what it answered.
 PreviousTurn read_previous_turn(const Json* thread, const TurnWorldRequest& request) {
   PreviousTurn previous;
@@ -127,17 +176,12 @@ PreviousTurn read_previous_turn(const Json* thread, const TurnWorldRequest& requ
     previous.failed = true;
     return previous;
   }
-  const Json* events = lenient_member(*chosen, "rawEvents", "raw_events");
-  if (events == nullptr || !events->is_array()) return previous;
-  for (const Json& event : *events) {
-    if (!event.is_object() || string_member(event, "role") != "assistant") continue;
-    if (auto metadata = event.find("metadata"); metadata != event.end() && metadata->is_object()) {
-      if (auto reasoning = metadata->find("reasoning");
-          reasoning != metadata->end() && *reasoning == Json(true)) {
-        continue;
-      }
-    }
-    std::string content = string_member(event, "content");
+  const AnswerEvents answer_events = records::read_loose_record<AnswerEvents>(*chosen);
+  const auto& events = answer_events.raw_events ? answer_events.raw_events : answer_events.raw_events_snake;
+  if (!events) return previous;
+  for (const AnswerEvent& event : *events) {
+    if (!event.role || trim_white_space(*event.role) != "assistant" || event.metadata.reasoning) continue;
+    std::string content = event.content ? trimmed(*event.content) : std::string();
     if (!content.empty()) previous.answer = std::move(content);
   }
   return previous;
@@ -198,14 +242,13 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
 
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request, const Json* thread) {
   const Json preferences = request.wake_tool_prefs ? *request.wake_tool_prefs : Json();
-  Json settings = Json::object();
-  settings["wakeToolPrefs"] = preferences;
+  const WakeToolPrefs wake_tool_prefs = records::read_loose_record<WakeToolPrefs>(preferences);
 
   TurnWorld world;
   world.passed_through_text = request.passed_through_text;
   world.thread_id = request.thread_id;
   world.turn_id = request.turn_id;
-  world.tool_preferences = read_wake_tool_prefs(settings);
+  world.tool_preferences = tool_preferences_of(wake_tool_prefs);
   if (request.llm) {
     const auto& llm = *request.llm;
     if (raises_open_router_key(llm)) world.tool_preferences.open_router_key = true;
@@ -217,8 +260,8 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
     world.open_router_provider = llm.open_router_provider;
   }
   world.mcp_servers = turn_mcp_servers(preferences, request.origin);
-  world.id_token = rerireda_auth_field(preferences, "idToken", "id_token");
-  std::string base = rerireda_auth_field(preferences, "desktopApiBase", "desktop_api_base");
+  world.id_token = rerireda_id_token(wake_tool_prefs);
+  std::string base = rerireda_desktop_api_base(wake_tool_prefs);
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (base.empty()) base = sources.default_desktop_api_base.value_or("");
   world.desktop_api_base = std::move(base);

@@ -20,6 +20,13 @@ std::string normalize_verdict_word(std::string_view word) {
 
 }  // namespace
 
+const EnumDescription<GateVerdict>& describe(Tag<GateVerdict>) {
+  static const EnumDescription<GateVerdict> description(
+      "GateVerdict",
+      {{GateVerdict::kAcceptable, "acceptable"}, {GateVerdict::kPolishOnly, "polish_only"}, {GateVerdict::kRedo, "redo"}});
+  return description;
+}
+
 Result<GateVerdict> gate_verdict_from_word(std::string_view word) {
   const std::string normal = normalize_verdict_word(word);
   if (normal.empty()) return Err(std::string(kGateVerdictMissing));

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "records/description.h"
 #include "records/replies/turn_gate_replies.h"
 #include "support/result.h"
 
 namespace quorvex::records::turn_gate {
 
 enum class GateVerdict : std::uint8_t { kAcceptable = 0, kPolishOnly = 1, kRedo = 2 };
+// Written as "acceptable", "polish_only", "redo".
+const EnumDescription<GateVerdict>& describe(Tag<GateVerdict>);
 
 inline constexpr std::string_view kGateVerdictMissing = "quality gate reply has no verdict";
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/result_checks/terminal_result_readers.h"
 
@@ -104,10 +105,15 @@ TEST(RunningTerminalUrl, TakesTheFirstLiveResultWithAnAddress) {
   EXPECT_EQ(running_terminal_url(std::vector<ToolResult>{text_only}), "") << "members that are not an object";
 }
 
+TerminalResultFacts facts(const Json& result) { return read_tool_input_or_empty<TerminalResultFacts>(result); }
+
 TEST(TerminalResultReaders, FirstUrlAndLiveness) {
-  EXPECT_EQ(first_detected_url(Json{{"detectedUrls", {" ", "x "}}, {"detected_urls", {"y"}}}), "x");
-  EXPECT_EQ(first_detected_url(Json{{"detectedUrls", "http://a/"}, {"detected_urls", {"y"}}}), "y");
-  EXPECT_EQ(first_detected_url(Json::array()), "");
+  EXPECT_EQ(first_detected_url(facts(Json{{"detectedUrls", {" ", "x "}}, {"detected_urls", {"y"}}})), "x");
+  EXPECT_EQ(first_detected_url(facts(Json{{"detectedUrls", "http://a/"}, {"detected_urls", {"y"}}})), "y");
+  EXPECT_EQ(first_detected_url(facts(Json::array())), "");
+  EXPECT_EQ(first_detected_url(facts(Json{{"detectedUrls", {3, nullptr, " ", " http://z/ "}}})), "http://z/");
+  EXPECT_EQ(first_detected_url(facts(Json{{"detectedUrls", nullptr}, {"detected_urls", {" y"}}})), "y");
+  EXPECT_EQ(first_detected_url(facts(Json{{"detectedUrls", {"  "}}, {"detected_urls", {false}}})), "");
   struct Case {
     Json result;
     bool live;
@@ -119,8 +125,12 @@ TEST(TerminalResultReaders, FirstUrlAndLiveness) {
       {Json{{"status", "ready_background"}}, true},
       {Json{{"status", "Running"}}, false},
       {Json::object(), false},
+      {Json{{"terminalStatus", 3}, {"status", "running"}}, true},
+      {Json{{"terminalStatus", nullptr}, {"status", " detached "}}, true},
+      {Json{{"terminalStatus", " detached "}, {"status", "completed"}}, true},
+      {Json{{"status", Json::array({"running"})}}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_terminal_still_live(c.result), c.live) << c.result.dump();
+  for (const Case& c : cases) EXPECT_EQ(is_terminal_still_live(facts(c.result)), c.live) << c.result.dump();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "testing/file_text.h"
 #include "testing/temp_data_home.h"
 #include "agent/turn/world/tool_preferences.h"
+#include "records/loose_readers.h"
 #include "workspace/ai_file_policy.h"
 
 namespace quorvex::turn {
@@ -304,19 +305,25 @@ TEST(TurnIds, MintedIds) {
 }
 
 TEST(ToolPreferencesRead, CamelThenSnakeAndDefaults) {
-  ToolPreferences none = read_wake_tool_prefs(Json{{"wakeToolPrefs", Json::array()}});
+  auto read_prefs = [](const Json& value) { return records::read_loose_record<WakeToolPrefs>(value); };
+  ToolPreferences none = tool_preferences_of(read_prefs(Json::array()));
   EXPECT_TRUE(none.whiteboard && none.snippets && none.browser);
   EXPECT_FALSE(none.open_router_key || none.quality_gate_enabled);
-  ToolPreferences read = read_wake_tool_prefs(
-      Json{{"wake_tool_prefs",
-            {{"house_whiteboard", false}, {"qualityGateEnabled", true}, {"houseBrowser", false}}}});
+  ToolPreferences read = tool_preferences_of(
+      read_prefs(Json{{"house_whiteboard", false}, {"qualityGateEnabled", true}, {"houseBrowser", false}}));
   EXPECT_FALSE(read.whiteboard);
   EXPECT_FALSE(read.browser);
   EXPECT_TRUE(read.quality_gate_enabled);
-  EXPECT_EQ(rerireda_auth_field(Json{{"reriredaAuth", "x"}}, "idToken", "id_token"), "");
-  EXPECT_EQ(
-      rerireda_auth_field(Json{{"reriredaAuth", {{"idToken", 1}, {"id_token", "t"}}}}, "idToken", "id_token"),
-      "t");
+  ToolPreferences mistyped = tool_preferences_of(
+      read_prefs(Json{{"houseSnippets", "no"}, {"house_snippets", false}, {"hasOpenRouterKey", 1}}));
+  EXPECT_FALSE(mistyped.snippets);
+  EXPECT_FALSE(mistyped.open_router_key);
+  EXPECT_EQ(rerireda_id_token(read_prefs(Json{{"reriredaAuth", "x"}})), "");
+  EXPECT_EQ(rerireda_id_token(read_prefs(Json{{"reriredaAuth", {{"idToken", 1}, {"id_token", "t"}}}})), "t");
+  EXPECT_EQ(rerireda_id_token(read_prefs(Json{{"reriredaAuth", 5}, {"rerireda_auth", {{"idToken", "t"}}}})), "")
+      << "the first present member counts, even when it is no object";
+  EXPECT_EQ(rerireda_desktop_api_base(read_prefs(Json{{"rerireda_auth", {{"desktop_api_base", "https://a/"}}}})),
+            "https://a/");
 }
 
 }  // namespace

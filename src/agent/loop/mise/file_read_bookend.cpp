@@ -18,6 +18,7 @@
 #include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/core/round/tool_repeat_tracker.h"
 #include "agent/turn/rounds/tool_call_json_forms.h"
+#include "records/record_json.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 
 namespace quorvex::host_turn {
@@ -82,7 +83,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
 
   const feed::HostTurnEventEmitter emit = mise_event_emitter(host);
   const feed::HostTurnFeedIdentity identity = bookend_identity(input);
-  const Json tools_json = turn::render_bookend_tool_calls_json(expanded);
+  const Json tools_json = records::to_json_value(expanded);
   auto send = [&](Json delta) {
     if (!emit) return;
     feed::emit_host_turn_event(emit, feed::kProjectHostFeedAction,
@@ -94,7 +95,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
   metadata["sessionId"] = input.session_id;
   metadata["turnId"] = input.world.turn_id;
   metadata["assistantContent"] = reply.content;
-  metadata["transportToolCalls"] = turn::render_transport_tool_calls_json(reply.tool_calls);
+  metadata["transportToolCalls"] = records::to_json_value(turn::transport_tool_call_forms(reply.tool_calls));
   metadata["tools"] = tools_json;
   const tools::ToolTurnContext turn_context = bookend_turn_context(input);
   tools::ToolRepeatTracker tracker;

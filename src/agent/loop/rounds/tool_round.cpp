@@ -13,6 +13,7 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/turn/faces/round_faces.h"
 #include "agent/turn/rounds/tool_call_json_forms.h"
+#include "records/record_json.h"
 #include "agent/turn/snapshot/settled_tool_events.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 
@@ -24,8 +25,8 @@ Json batch_context(const HostTurnState& state, const ProviderReply& reply, const
   context["sessionId"] = state.session_id;
   context["turnId"] = state.turn_id;
   context["assistantContent"] = reply.content;
-  context["transportToolCalls"] = turn::render_transport_tool_calls_json(reply.tool_calls);
-  context["tools"] = turn::render_tool_calls_json(intake.expansion.calls);
+  context["transportToolCalls"] = records::to_json_value(turn::transport_tool_call_forms(reply.tool_calls));
+  context["tools"] = records::to_json_value(intake.expansion.calls);
   context["wakeIndex"] = state.wake_index;
   context["reasoning"] = reply.reasoning;
   context["reasoningDetails"] = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);

@@ -7,6 +7,7 @@
 #include "agent/turn/faces/round_faces.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 #include "agent/turn/snapshot/model_call_trace.h"
+#include "records/record_json.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -43,7 +44,7 @@ runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, Hos
     state.run.streamed_tool_call_ids.clear();
   }
   emit_feed(services, state,
-            Json{{"kind", "empty_expand_rewake"}, {"expandFailures", turn::tool_calls_to_feed_json(intake.expansion.notes)}});
+            Json{{"kind", "empty_expand_rewake"}, {"expandFailures", records::to_json_value(intake.expansion.notes)}});
   next_wake(state);
   co_await seat_context(services, state, SeatingMoment::AfterEmptyExpansion);
 }

@@ -62,12 +62,12 @@ void emit_wake_summary(HostTurnServices& services, const HostTurnState& state, s
   summary.assistant_content = reply.content;
   summary.reasoning = reply.reasoning;
   summary.reasoning_details = reply.reasoning_details;
-  summary.transport_tool_calls = turn::render_transport_tool_calls_json(reply.tool_calls);
+  summary.transport_tool_calls = records::to_json_value(turn::transport_tool_call_forms(reply.tool_calls));
   summary.finish_reason = reply.finish_reason;
   summary.raw_finish_reason = reply.raw_finish_reason;
   if (expansion) {
-    summary.expanded_actions = turn::tool_call_refs_to_json(expansion->calls);
-    summary.expand_failures = turn::tool_calls_to_feed_json(expansion->notes);
+    summary.expanded_actions = records::to_json_value(turn::tool_call_refs(expansion->calls));
+    summary.expand_failures = records::to_json_value(expansion->notes);
   }
   summary.available_action_name_count = available_action_count;
   summary.usage = turn::snake_case_usage_json(reply.usage);

@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/shared/current_versions/current_versions_entry.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/tools/edit/file_edit_record.h"
 #include "agent/tools/edit/tool_result_texts.h"
 
@@ -144,7 +145,7 @@ std::optional<std::string> collect_deposit_blocks(const Json& result) {
     if (found != result.end() && found->is_array()) blocks = &*found;
   }
   if (blocks == nullptr || blocks->empty()) return std::nullopt;
-  return render_current_versions_blocks(blocks->get<std::vector<Json>>());
+  return render_current_versions_blocks(read_current_versions_blocks(*blocks));
 }
 
 }  // namespace quorvex::tools::wire

@@ -10,7 +10,7 @@
 
 namespace quorvex::tools {
 
-// The blocks whose lane is exactly "full_file_chunks", each as block_json writes it.
+// The blocks whose lane is exactly "full_file_chunks", each as the inspection records write it (reading_block).
 std::vector<Json> collect_full_file_chunk_blocks(std::span<const workspace::WorkspaceBlock> blocks);
 
 }  // namespace quorvex::tools

@@ -86,7 +86,7 @@ const records::RecordDescription<ReadFilesValue>& describe(records::Tag<ReadFile
 }
 
 // The record of a file the user attached, read by its own name.
-Result<Json> read_attached_file_record(std::string_view path) {
+Result<FileReadingRecord> read_attached_file_record(std::string_view path) {
   const std::string shown = trimmed(path);
   if (!fs::path(shown).is_absolute())
     return Err("Attached path is not absolute: `" + std::string(path) + "`");
@@ -207,13 +207,13 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
       auto record =
           read_workspace_file_record(services.index_locks, index->index_path, path, root, workspace_root);
       if (!record.ok()) return Err(record.error());
-      records.push_back(std::move(record).value());
+      records.push_back(records::to_json_value(*record));
       continue;
     }
     if (!is_attached(path, attached_paths)) return Err("Path cannot escape the workspace: `" + path + "`");
     auto record = read_attached_file_record(path);
     if (!record.ok()) return Err(record.error());
-    records.push_back(std::move(record).value());
+    records.push_back(records::to_json_value(*record));
   }
   return fold_file_records(std::move(records));
 }

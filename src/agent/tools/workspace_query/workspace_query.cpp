@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/tools/shared/file_reading/file_reading.h"
 #include "agent/tools/shared/workspace/root_index.h"
@@ -79,25 +80,25 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
   if (count != 1) return output;
 
   const std::string& path = matches.front().path;
-  auto record =
-      read_workspace_file_record(services.index_locks, index_path, path, workspace_root, workspace_root);
-  if (!record.ok()) return Err(record.error());
-  const auto blocks = record->find("blocks");
-  if (blocks == record->end() || !blocks->is_array() || blocks->empty()) return output;
+  auto read = read_workspace_file_record(services.index_locks, index_path, path, workspace_root, workspace_root);
+  if (!read.ok()) return Err(read.error());
+  const Json record = records::to_json_value(*read);
+  const auto blocks = record.find("blocks");
+  if (blocks == record.end() || !blocks->is_array() || blocks->empty()) return output;
 
-  const auto text = record->find("text");
+  const auto text = record.find("text");
   const std::string record_text =
-      text != record->end() && text->is_string() ? trimmed(text->get<std::string>()) : "";
+      text != record.end() && text->is_string() ? trimmed(text->get<std::string>()) : "";
   const std::string literal = Json(search).dump();
   output.text = record_text.empty() ? "Result: 1 match for " + literal + ".\nFILE INSPECTED: `" + path + "`."
                                     : "Result: 1 match for " + literal + ".\n" + record_text;
-  const auto context = record->find("contextBlocks");
+  const auto context = record.find("contextBlocks");
   output.value["summary"] = "1 match; inspected `" + path + "`.";
   output.value["singleMatchInspected"] = true;
   output.value["contentsIncluded"] = true;
   output.value["blocks"] = *blocks;
-  output.value["contextBlocks"] = context != record->end() && context->is_array() ? *context : Json::array();
-  output.value["inspections"] = Json::array({record.value()});
+  output.value["contextBlocks"] = context != record.end() && context->is_array() ? *context : Json::array();
+  output.value["inspections"] = Json::array({record});
   return output;
 }
 

@@ -25,25 +25,19 @@ void emit_paint_face(const feed::HostTurnEventEmitter& emit, const feed::HostTur
   }
 }
 
-Json tool_calls_to_feed_json(const std::vector<ToolCallExpandNote>& notes) {
-  Json out = Json::array();
-  for (const ToolCallExpandNote& note : notes) {
-    out.push_back(Json{{"transportToolCallId", note.transport_tool_call_id},
-                       {"transportName", note.transport_name},
-                       {"actionName", note.action_name},
-                       {"reason", note.reason},
-                       {"detail", note.detail}});
-  }
-  return out;
+const records::RecordDescription<ToolCallRef>& describe(records::Tag<ToolCallRef>) {
+  static const auto description = records::RecordDescription<ToolCallRef>("ToolCallRef")
+                                      .required("id", &ToolCallRef::id)
+                                      .required("name", &ToolCallRef::name)
+                                      .required("transportToolCallId", &ToolCallRef::transport_tool_call_id);
+  return description;
 }
 
-Json tool_call_refs_to_json(const std::vector<ExpandedToolCall>& calls) {
-  Json out = Json::array();
-  for (const ExpandedToolCall& call : calls) {
-    out.push_back(
-        Json{{"id", call.id}, {"name", call.name}, {"transportToolCallId", call.transport_tool_call_id}});
-  }
-  return out;
+std::vector<ToolCallRef> tool_call_refs(const std::vector<ExpandedToolCall>& calls) {
+  std::vector<ToolCallRef> refs;
+  refs.reserve(calls.size());
+  for (const ExpandedToolCall& call : calls) refs.push_back({call.id, call.name, call.transport_tool_call_id});
+  return refs;
 }
 
 }  // namespace quorvex::turn

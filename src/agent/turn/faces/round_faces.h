@@ -2,11 +2,12 @@
 // The faces and feed forms of a tool round's finished calls: one "paint_face" feed record per call the
 // dispatcher is handed, and the JSON lists the turn's own feed events carry.
 
+#include <string>
 #include <vector>
 
 #include "agent/feed/host_turn_context.h"
 #include "agent/feed/host_turn_feed_records.h"
-#include "support/json.h"
+#include "records/description.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 
 namespace quorvex::turn {
@@ -17,10 +18,16 @@ namespace quorvex::turn {
 void emit_paint_face(const feed::HostTurnEventEmitter& emit, const feed::HostTurnFeedIdentity& identity,
                      const std::vector<ExpandedToolCall>& calls);
 
-// One {transportToolCallId, transportName, actionName, reason, detail} per note.
-Json tool_calls_to_feed_json(const std::vector<ToolCallExpandNote>& notes);
+// A finished call as the turn's feed events name it: {id, name, transportToolCallId}. (The notes on
+// refused or salvaged calls are written as they are, ToolCallExpandNote.)
+struct ToolCallRef {
+  std::string id;
+  std::string name;
+  std::string transport_tool_call_id;
+};
+const records::RecordDescription<ToolCallRef>& describe(records::Tag<ToolCallRef>);
 
-// One {id, name, transportToolCallId} per call.
-Json tool_call_refs_to_json(const std::vector<ExpandedToolCall>& calls);
+// One reference per call, in order.
+std::vector<ToolCallRef> tool_call_refs(const std::vector<ExpandedToolCall>& calls);
 
 }  // namespace quorvex::turn

@@ -305,8 +305,9 @@ ResearchObservation research_observation(ToolKind kind, std::string_view call_id
                                          const std::vector<std::string>& queries) {
   ResearchObservation observation;
   observation.kind = std::string(research_tool_name(kind));
-  observation.jobs = tools::face_query_jobs_json(queries, std::string(call_id));
-  observation.progress = tools::face_question_progress_json(observation.jobs);
+  const std::vector<tools::ToolJobEntry> jobs = tools::face_query_jobs(queries, std::string(call_id));
+  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(tools::tool_job_entry_json(job));
+  observation.progress = records::to_json_value(tools::face_question_progress(jobs));
   observation.wait_budget_seconds = research_wait_budget_seconds(kind);
   observation.wait_hint = research_wait_hint(kind, observation.wait_budget_seconds);
   return observation;

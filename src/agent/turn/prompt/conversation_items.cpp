@@ -1,104 +1,188 @@
 #include "agent/turn/prompt/conversation_items.h"
 
 #include <map>
-#include <string_view>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "records/description.h"
+#include "records/loose_readers.h"
+#include "records/record_json.h"
 
 namespace quorvex::turn {
 namespace {
 
-// A copy of the member, or null when it is missing.
-Json member_or_null(const Json& object, const char* key) {
-  auto found = object.find(key);
-  return found == object.end() ? Json() : *found;
+// One raw event of a stored turn, as much of it as its conversation item shows; a member the item copies
+// is null when the event lacks it.
+struct StoredEventFields {
+  Json args;
+  Json content;
+  std::optional<Json> created_at;  // present, null included
+  std::optional<Json> error;       // present, null included
+  Json id;
+  Json metadata;
+  Json name;
+  Json observation;
+  Json result;
+  std::optional<std::string> role;
+  std::optional<Json> status;                // present, null included
+  std::optional<std::string> tool_call_id;   // present: its text, or "" when it is no text
+  std::optional<std::string> type;
+};
+
+const records::RecordDescription<StoredEventFields>& describe(records::Tag<StoredEventFields>) {
+  using R = StoredEventFields;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredEventFields")
+          .defaulted("args", &R::args)
+          .defaulted("content", &R::content)
+          .field("createdAt", &R::created_at, Presence::kDefaulted, records::read_value_when_present)
+          .field("error", &R::error, Presence::kDefaulted, records::read_value_when_present)
+          .defaulted("id", &R::id)
+          .defaulted("metadata", &R::metadata)
+          .defaulted("name", &R::name)
+          .defaulted("observation", &R::observation)
+          .defaulted("result", &R::result)
+          .field("role", &R::role, Presence::kDefaulted, records::read_text_when_text)
+          .field("status", &R::status, Presence::kDefaulted, records::read_value_when_present)
+          .field("toolCallId", &R::tool_call_id, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .field("type", &R::type, Presence::kDefaulted, records::read_text_when_text);
+  return description;
 }
 
-void copy_created_at(const Json& event, Json& item) {
-  if (auto created = event.find("createdAt"); created != event.end()) item["createdAt"] = *created;
+struct StoredTurnEvents {
+  std::vector<StoredEventFields> raw_events;
+};
+
+const records::RecordDescription<StoredTurnEvents>& describe(records::Tag<StoredTurnEvents>) {
+  using R = StoredTurnEvents;
+  static const auto description =
+      records::RecordDescription<R>("StoredTurnEvents")
+          .field("rawEvents", &R::raw_events, records::Presence::kDefaulted,
+                 records::read_records_of_list<StoredEventFields>);
+  return description;
+}
+
+// One item the window shows: a message ("system", "text") or a tool call with what its results said.
+struct ConversationItem {
+  Json id;
+  std::string type;
+  std::optional<Json> content;
+  std::optional<Json> name;
+  std::optional<Json> args;
+  std::optional<Json> status;
+  std::optional<Json> result;
+  std::optional<Json> error;
+  std::optional<Json> observation;
+  Json metadata;
+  std::optional<Json> created_at;
+};
+
+const records::RecordDescription<ConversationItem>& describe(records::Tag<ConversationItem>) {
+  using R = ConversationItem;
+  static const auto description = records::RecordDescription<R>("ConversationItem")
+                                      .required("id", &R::id)
+                                      .required("type", &R::type)
+                                      .optional("content", &R::content)
+                                      .omit_when_absent()
+                                      .optional("name", &R::name)
+                                      .omit_when_absent()
+                                      .optional("args", &R::args)
+                                      .omit_when_absent()
+                                      .optional("status", &R::status)
+                                      .omit_when_absent()
+                                      .optional("result", &R::result)
+                                      .omit_when_absent()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent()
+                                      .optional("observation", &R::observation)
+                                      .omit_when_absent()
+                                      .required("metadata", &R::metadata)
+                                      .optional("createdAt", &R::created_at)
+                                      .omit_when_absent();
+  return description;
 }
 
 // `toolCallId` when present, else `id`; the empty text when that is not a string.
-std::string call_key(const Json& event) {
-  auto key = event.find("toolCallId");
-  if (key == event.end()) key = event.find("id");
-  return key != event.end() && key->is_string() ? key->get<std::string>() : "";
+std::string call_key(const StoredEventFields& event) {
+  if (event.tool_call_id) return *event.tool_call_id;
+  return event.id.is_string() ? event.id.get<std::string>() : std::string();
 }
 
-Json message_item(const Json& event, std::string_view type) {
-  Json item = {{"id", member_or_null(event, "id")},
-               {"type", type},
-               {"content", member_or_null(event, "content")},
-               {"metadata", member_or_null(event, "metadata")}};
-  copy_created_at(event, item);
+ConversationItem message_item(StoredEventFields&& event, std::string type) {
+  ConversationItem item;
+  item.id = std::move(event.id);
+  item.type = std::move(type);
+  item.content = std::move(event.content);
+  item.metadata = std::move(event.metadata);
+  item.created_at = std::move(event.created_at);
   return item;
 }
 
-Json call_item(const Json& event, const std::string& key) {
-  auto status = event.find("status");
-  Json item = {{"id", key},
-               {"type", "tool"},
-               {"name", member_or_null(event, "name")},
-               {"args", member_or_null(event, "args")},
-               {"status", status == event.end() ? Json("running") : *status},
-               {"metadata", member_or_null(event, "metadata")}};
-  copy_created_at(event, item);
+ConversationItem call_item(StoredEventFields&& event, std::string key) {
+  ConversationItem item;
+  item.id = std::move(key);
+  item.type = "tool";
+  item.name = std::move(event.name);
+  item.args = std::move(event.args);
+  item.status = event.status ? std::move(*event.status) : Json("running");
+  item.metadata = std::move(event.metadata);
+  item.created_at = std::move(event.created_at);
   return item;
 }
 
-Json result_fields(const Json& event, const std::string& key) {
-  auto status = event.find("status");
-  Json chosen = status != event.end() && status->is_string() ? *status
-                : event.contains("error")                    ? Json("error")
-                                                             : Json("done");
-  return {{"id", key},
-          {"type", "tool"},
-          {"name", member_or_null(event, "name")},
-          {"status", std::move(chosen)},
-          {"result", member_or_null(event, "result")},
-          {"error", member_or_null(event, "error")},
-          {"observation", member_or_null(event, "observation")},
-          {"metadata", member_or_null(event, "metadata")}};
+// What a result says of its call, merged into the call's item (or an item of its own): its name, status,
+// result, error, observation and metadata; the item's first createdAt stays.
+void merge_result(StoredEventFields&& event, ConversationItem& item) {
+  item.type = "tool";
+  item.name = std::move(event.name);
+  if (event.status && event.status->is_string()) {
+    item.status = std::move(*event.status);
+  } else {
+    item.status = Json(event.error ? "error" : "done");
+  }
+  item.result = std::move(event.result);
+  item.error = event.error ? std::move(*event.error) : Json();
+  item.observation = std::move(event.observation);
+  item.metadata = std::move(event.metadata);
+  if (!item.created_at) item.created_at = std::move(event.created_at);
 }
 
 }  // namespace
 
 Json render_conversation(const Json& turn) {
-  Json items = Json::array();
-  if (!turn.is_object()) return items;
-  auto events = turn.find("rawEvents");
-  if (events == turn.end() || !events->is_array()) return items;
+  if (!turn.is_object()) return Json::array();
+  Result<StoredTurnEvents> read = records::read_from_value<StoredTurnEvents>(turn);
+  if (!read.ok()) return Json::array();
 
+  std::vector<ConversationItem> items;
   std::map<std::string, std::size_t> tool_items;
-  for (const Json& event : *events) {
-    if (!event.is_object()) continue;
-    auto type_member = event.find("type");
-    if (type_member == event.end() || !type_member->is_string()) continue;
-    const std::string& type = type_member->get_ref<const std::string&>();
+  for (StoredEventFields& event : read.value().raw_events) {
+    if (!event.type) continue;
+    const std::string& type = *event.type;
     if (type == "system") {
-      items.push_back(message_item(event, "system"));
+      items.push_back(message_item(std::move(event), "system"));
     } else if (type == "message") {
-      auto role = event.find("role");
-      if (role != event.end() && role->is_string() && role->get_ref<const std::string&>() == "assistant") {
-        items.push_back(message_item(event, "text"));
-      }
+      if (event.role == "assistant") items.push_back(message_item(std::move(event), "text"));
     } else if (type == "tool_call") {
-      const std::string key = call_key(event);
+      std::string key = call_key(event);
       tool_items[key] = items.size();
-      items.push_back(call_item(event, key));
+      items.push_back(call_item(std::move(event), std::move(key)));
     } else if (type == "tool_result") {
-      const std::string key = call_key(event);
-      Json fields = result_fields(event, key);
+      std::string key = call_key(event);
       if (auto known = tool_items.find(key); known != tool_items.end()) {
-        Json& item = items[known->second];
-        for (auto field = fields.begin(); field != fields.end(); ++field) item[field.key()] = field.value();
-        if (!item.contains("createdAt")) copy_created_at(event, item);
+        merge_result(std::move(event), items[known->second]);
       } else {
-        copy_created_at(event, fields);
+        ConversationItem item;
+        item.id = key;
+        merge_result(std::move(event), item);
         tool_items[key] = items.size();
-        items.push_back(std::move(fields));
+        items.push_back(std::move(item));
       }
     }
   }
-  return items;
+  return records::to_json_value(items);
 }
 
 std::vector<std::string> read_image_refs(const Json& images) {

@@ -1,5 +1,6 @@
 #include "agent/turn/prompt/previous_turns.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "support/text.h"
@@ -38,29 +39,31 @@ std::vector<std::string> turn_edit_diffs(const Json& turn) {
 std::string render_previous_turns(const Json& thread, bool omit, std::size_t skip,
                                   const std::optional<std::string>& exclude_id) {
   if (omit) return "";
+  return render_previous_turns(read_history_turns(thread, false), skip, exclude_id);
+}
+
+std::string render_previous_turns(std::span<const HistoryTurn> all, std::size_t skip,
+                                  const std::optional<std::string>& exclude_id) {
   const std::string excluded = exclude_id ? trimmed(*exclude_id) : "";
-  const std::vector<const Json*> turns = collect_history_turns(thread, false, skip);
+  const std::span<const HistoryTurn> turns = all.subspan(std::min(skip, all.size()));
 
   // completed_after[i]: the completed turns listed after position i.
   std::vector<std::size_t> completed_after(turns.size(), 0);
   std::size_t completed = 0;
-  std::vector<StoredTurn> stored;
-  stored.reserve(turns.size());
-  for (const Json* turn : turns) stored.push_back(read_stored_turn(*turn));
   for (std::size_t i = turns.size(); i > 0; --i) {
     completed_after[i - 1] = completed;
-    if (stored[i - 1].completed) ++completed;
+    if (turns[i - 1].stored.completed) ++completed;
   }
 
   std::vector<std::string> pieces;
   for (std::size_t i = 0; i < turns.size(); ++i) {
-    const StoredTurn& turn = stored[i];
+    const StoredTurn& turn = turns[i].stored;
     if (!excluded.empty() && turn.id == excluded) continue;
     if (turn.lite_interject) continue;
     if (!turn.user_text.empty()) pieces.push_back("[USER]\n" + turn.user_text);
     if (!turn.last_reply.empty()) pieces.push_back("[AssistantToUser]\n" + turn.last_reply);
     if (completed_after[i] < kRecentCompletedTurns) {
-      const std::vector<std::string> diffs = turn_edit_diffs(*turns[i]);
+      const std::vector<std::string> diffs = turn_edit_diffs(*turns[i].turn);
       if (!diffs.empty()) pieces.push_back("[Edited]\n" + join_texts(diffs, "\n\n"));
     }
   }

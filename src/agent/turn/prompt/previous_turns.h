@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "support/json.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
 
 namespace quorvex::tools {
 
@@ -20,6 +22,11 @@ inline constexpr std::string_view kPreviousTurnsTitle =
 // "[AssistantToUser]" and "[Edited]" pieces joined by blank lines, trimmed. `skip` leaves out that many of
 // the oldest listed turns; `exclude_id` (trimmed, when not blank) the turn of that id.
 std::string render_previous_turns(const Json& thread, bool omit, std::size_t skip,
+                                  const std::optional<std::string>& exclude_id);
+
+// The same block of history turns read once (read_history_turns), without the first `skip` of them: a
+// search for the block that fits renders it several times from one read of the thread.
+std::string render_previous_turns(std::span<const HistoryTurn> turns, std::size_t skip,
                                   const std::optional<std::string>& exclude_id);
 
 }  // namespace quorvex::tools

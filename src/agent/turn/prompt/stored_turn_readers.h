@@ -18,9 +18,18 @@ using turn::read_model_content_text;
 using turn::read_stored_turn;
 using turn::StoredTurn;
 
-// The thread's turns in order, without an unfinished last turn (no "completedAt" text); none with
-// `drop_all`; otherwise without the turns the Roduzazed drove, and then without the first `skip` turns. The
-// turns are the thread's own (no copy of a turn and its events is made), valid while the thread lives.
+// A turn of a thread's history: the thread's own stored turn (no copy of it and its events is made, valid
+// while the thread lives) and what it says of itself, read once.
+struct HistoryTurn {
+  const Json* turn = nullptr;
+  StoredTurn stored;
+};
+
+// The thread's turns in order, without an unfinished last turn (no "completedAt" text) and without the
+// turns the Roduzazed drove; none with `drop_all`.
+std::vector<HistoryTurn> read_history_turns(const Json& thread, bool drop_all);
+
+// The same turns without the first `skip`.
 std::vector<const Json*> collect_history_turns(const Json& thread, bool drop_all, std::size_t skip);
 
 }  // namespace quorvex::tools

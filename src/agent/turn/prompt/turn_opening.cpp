@@ -97,12 +97,13 @@ void build_turn_conversation(TurnWorld& world, const Json* thread, bool orchestr
       std::vector<std::string> context_texts;
       for (const llm::ProviderChatMessage& message : input.context_messages)
         context_texts.push_back(message.content);
-      const brain::PreviousTurnsRenderer render = [&](const Json& stored, std::size_t k) {
-        return tools::render_previous_turns(stored, false, k, turn_id);
+      // The thread's turns are read once; the search renders the block from that one read.
+      const std::vector<tools::HistoryTurn> history_turns = tools::read_history_turns(*thread, false);
+      const brain::PreviousTurnsRenderer render = [&](const Json&, std::size_t k) {
+        return tools::render_previous_turns(history_turns, k, turn_id);
       };
-      const std::size_t history_turns = tools::collect_history_turns(*thread, false, 0).size();
       fit = brain::fit_previous_turns(*thread, system_prompt, user_content, context_texts, input.history_token_budget,
-                                      history_turns, render);
+                                      history_turns.size(), render);
     }
     history = fit.block ? std::move(*fit.block)
                         : tools::render_previous_turns(*thread, orchestrator_drives, fit.skip, turn_id);

@@ -1,6 +1,5 @@
 #include "agent/turn/prompt/turn_text_helpers.h"
 
-#include "mcp/mcp_content.h"
 #include "support/text.h"
 #include "agent/turn/prompt/coding_agent_name.h"
 
@@ -36,10 +35,6 @@ std::vector<std::string_view> drop_overview_and_index_names(const std::vector<st
     if (name != "INDEX.md" && name != "OVERVIEW.md") kept.emplace_back(name);
   }
   return kept;
-}
-
-std::string render_mcp_content_text(const std::vector<Json>& items) {
-  return mcp::render_mcp_content_text(items);
 }
 
 bool is_discover_word(std::string_view text) { return text.size() == 8 && ascii_lower(text) == "discover"; }

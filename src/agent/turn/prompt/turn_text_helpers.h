@@ -1,7 +1,7 @@
 #pragma once
 // Small texts and list picks that the turn's neighbours share: build diagnostics as lines, the per-slot lines
-// of a Roduzazed wake, the analysis files without their index pages, the text of an MCP tool result and the
-// word "discover".
+// of a Roduzazed wake, the analysis files without their index pages and the word "discover". (The text of an
+// MCP tool result is the MCP client's: mcp/mcp_content.h.)
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "support/json.h"
 
 namespace quorvex::turn {
 
@@ -37,11 +35,6 @@ std::vector<std::string> render_slot_lines(const std::vector<SlotLine>& lines);
 
 // The names that are neither "INDEX.md" nor "OVERVIEW.md" (exact bytes), in order.
 std::vector<std::string_view> drop_overview_and_index_names(const std::vector<std::string>& names);
-
-// Each content item of an MCP tool result as text (a text item's `text`; an item of base64 data as a short
-// note; any other item as JSON indented by two spaces; an item that cannot be written is skipped), joined by
-// "\n" and trimmed: the MCP client's rendering (mcp/mcp_content.h), which the tool call itself uses.
-std::string render_mcp_content_text(const std::vector<Json>& items);
 
 // True for exactly eight bytes spelling "discover" in any ASCII case; no trimming.
 bool is_discover_word(std::string_view text);

@@ -86,12 +86,13 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
   if (!thread) return {};
   const std::optional<std::string> turn_id = world.turn_id;
-  const std::size_t history_turns = tools::collect_history_turns(*thread, false, 0).size();
+  const std::vector<tools::HistoryTurn> history = tools::read_history_turns(*thread, false);
+  const std::size_t history_turns = history.size();
   // The block that fits leaving out the fewest turns tried so far; each fit found leaves out fewer.
   std::size_t skip = history_turns;
   std::optional<std::string> block;
   const auto fits = [&](std::size_t k) {
-    std::string rendered = tools::render_previous_turns(*thread, false, k, turn_id);
+    std::string rendered = tools::render_previous_turns(history, k, turn_id);
     if (saturating_add(base, estimate_text_tokens(rendered)) > world.wire_cap) return false;
     skip = k;
     block = std::move(rendered);

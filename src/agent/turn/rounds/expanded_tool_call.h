@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "records/description.h"
 #include "support/json.h"
 
 namespace quorvex::turn {
@@ -16,8 +17,11 @@ struct ExpandedToolCall {
   Json arguments;                      // after salvage and list normalisation
   bool transport_truncated_mid_write = false;  // a file write whose arguments were cut off and closed
 };
+// Written as {id, name, arguments, transportToolCallId} in the turn's feed events (the truncation mark
+// is not written).
+const records::RecordDescription<ExpandedToolCall>& describe(records::Tag<ExpandedToolCall>);
 
-// JSON keys: transportToolCallId, transportName, actionName, reason, detail.
+// Written as {transportToolCallId, transportName, actionName, reason, detail} in the turn's feed events.
 struct ToolCallExpandNote {
   std::string transport_tool_call_id;
   std::string transport_name;
@@ -25,6 +29,7 @@ struct ToolCallExpandNote {
   std::string reason;
   std::string detail;
 };
+const records::RecordDescription<ToolCallExpandNote>& describe(records::Tag<ToolCallExpandNote>);
 
 struct ToolCallExpansion {
   std::vector<ExpandedToolCall> calls;   // in the order of the transport calls

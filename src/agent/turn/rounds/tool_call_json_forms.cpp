@@ -4,31 +4,28 @@
 
 namespace quorvex::turn {
 
-std::vector<Json> render_transport_tool_calls_json(const std::vector<llm::ProviderToolCall>& calls) {
-  std::vector<Json> rendered;
-  rendered.reserve(calls.size());
+const records::RecordDescription<TransportCallFunction>& describe(records::Tag<TransportCallFunction>) {
+  static const auto description = records::RecordDescription<TransportCallFunction>("TransportCallFunction")
+                                      .required("name", &TransportCallFunction::name)
+                                      .required("arguments", &TransportCallFunction::arguments);
+  return description;
+}
+
+const records::RecordDescription<TransportToolCallForm>& describe(records::Tag<TransportToolCallForm>) {
+  static const auto description = records::RecordDescription<TransportToolCallForm>("TransportToolCallForm")
+                                      .required("id", &TransportToolCallForm::id)
+                                      .required("type", &TransportToolCallForm::type)
+                                      .required("function", &TransportToolCallForm::function);
+  return description;
+}
+
+std::vector<TransportToolCallForm> transport_tool_call_forms(const std::vector<llm::ProviderToolCall>& calls) {
+  std::vector<TransportToolCallForm> forms;
+  forms.reserve(calls.size());
   for (const llm::ProviderToolCall& call : calls) {
-    rendered.push_back(Json{{"id", call.id},
-                            {"type", "function"},
-                            {"function", {{"name", call.function.name}, {"arguments", call.function.arguments}}}});
+    forms.push_back({call.id, "function", {call.function.name, call.function.arguments}});
   }
-  return rendered;
-}
-
-std::vector<Json> render_tool_calls_json(const std::vector<ExpandedToolCall>& calls) {
-  std::vector<Json> rendered;
-  rendered.reserve(calls.size());
-  for (const ExpandedToolCall& call : calls) {
-    rendered.push_back(Json{{"id", call.id},
-                            {"name", call.name},
-                            {"arguments", call.arguments},
-                            {"transportToolCallId", call.transport_tool_call_id}});
-  }
-  return rendered;
-}
-
-std::vector<Json> render_bookend_tool_calls_json(const std::vector<ExpandedToolCall>& calls) {
-  return render_tool_calls_json(calls);
+  return forms;
 }
 
 llm::StreamedCompletion mint_inspect_tool_call(const TurnWorld& world, const std::vector<std::string>& paths,

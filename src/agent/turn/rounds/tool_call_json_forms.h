@@ -1,7 +1,8 @@
 #pragma once
-// The two JSON renderings a tool round keeps of its calls: the transport calls exactly as the provider sent
-// them, and the expanded calls the dispatcher runs; and the model reply minted for the inspect round of the
-// preparing side agent, which reads the files the coding agent should see without asking the model.
+// The two forms a tool round's feed keeps of its calls: the transport calls exactly as the provider sent
+// them (TransportToolCallForm), and the expanded calls the dispatcher runs (ExpandedToolCall's own
+// description); each written with records::to_json_value. And the model reply minted for the inspect round
+// of the preparing side agent, which reads the files the coding agent should see without asking the model.
 
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
-#include "support/json.h"
+#include "records/description.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 #include "agent/turn/world/turn_world.h"
 
@@ -18,15 +19,23 @@ namespace quorvex::turn {
 // The id every minted inspect call carries.
 inline constexpr std::string_view kMintedInspectCallId = "call_mise_inspect";
 
-// {"function": {"arguments": <text as sent>, "name"}, "id", "type": "function"} per call; the thought
-// signature is left out.
-std::vector<Json> render_transport_tool_calls_json(const std::vector<llm::ProviderToolCall>& calls);
+// A transport call as written: {"function": {"arguments": <text as sent>, "name"}, "id", "type":
+// "function"}; the thought signature is left out.
+struct TransportCallFunction {
+  std::string name;
+  std::string arguments;
+};
+const records::RecordDescription<TransportCallFunction>& describe(records::Tag<TransportCallFunction>);
 
-// {"arguments": <the JSON value>, "id", "name", "transportToolCallId"} per call.
-std::vector<Json> render_tool_calls_json(const std::vector<ExpandedToolCall>& calls);
+struct TransportToolCallForm {
+  std::string id;
+  std::string type = "function";
+  TransportCallFunction function;
+};
+const records::RecordDescription<TransportToolCallForm>& describe(records::Tag<TransportToolCallForm>);
 
-// The same rendering, for the calls of the preparing agent's inspect round.
-std::vector<Json> render_bookend_tool_calls_json(const std::vector<ExpandedToolCall>& calls);
+// One form per call, in order.
+std::vector<TransportToolCallForm> transport_tool_call_forms(const std::vector<llm::ProviderToolCall>& calls);
 
 // A reply that says `assistant_text` and calls `workspace_read_files` for the paths, in order, under the
 // world's model; finish reason "tool_calls", nothing else set.

@@ -21,10 +21,6 @@ std::string joined_paragraphs(std::initializer_list<std::string_view> parts) {
   return join_texts(kept, "\n\n");
 }
 
-Json text_property(std::string_view description) {
-  return Json{{"type", "string"}, {"description", std::string(description)}};
-}
-
 }  // namespace
 
 std::string quality_gate_prompt() {
@@ -87,24 +83,21 @@ std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<ll
   return messages;
 }
 
-Json build_quality_gate_verdict_schema() {
-  Json verdict = text_property(
-      "acceptable = hand back. polish_only = closer + first-person next-pass paragraph. redo = withhold closer "
-      "and continue this turn with agent_instruction.");
-  verdict["enum"] = Json::array({"acceptable", "polish_only", "redo"});
-  return Json{
-      {"type", "object"},
-      {"additionalProperties", false},
-      {"required", Json::array({"transition", "verdict", "next_pass", "agent_instruction"})},
-      {"properties",
-       {{"transition",
-         text_property("One first-person sentence explaining the quality check you are doing. First thing the user "
-                       "sees.")},
-        {"verdict", verdict},
-        {"next_pass", text_property("When polish_only: one first-person paragraph to the user. Empty otherwise.")},
-        {"agent_instruction",
-         text_property("When redo: agent-facing instruction — what must be true, and why. Empty otherwise.")}}},
-  };
+const records::RecordDescription<OfferedGateReply>& describe(records::Tag<OfferedGateReply>) {
+  using R = OfferedGateReply;
+  static const auto description =
+      records::RecordDescription<R>("OfferedGateReply")
+          .required("transition", &R::transition)
+          .explained("One first-person sentence explaining the quality check you are doing. First thing the user "
+                     "sees.")
+          .required("verdict", &R::verdict)
+          .explained("acceptable = hand back. polish_only = closer + first-person next-pass paragraph. redo = "
+                     "withhold closer and continue this turn with agent_instruction.")
+          .required("next_pass", &R::next_pass)
+          .explained("When polish_only: one first-person paragraph to the user. Empty otherwise.")
+          .required("agent_instruction", &R::agent_instruction)
+          .explained("When redo: agent-facing instruction — what must be true, and why. Empty otherwise.");
+  return description;
 }
 
 GateVerdict resolve_effective_gate_verdict(const QualityGateOutcome& outcome) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
+#include "records/description.h"
 #include "records/replies/gate_verdict.h"
-#include "support/json.h"
 #include "agent/turn/world/turn_world.h"
 
 namespace quorvex::turn {
@@ -45,9 +45,16 @@ std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<ll
                                                                   const std::vector<std::string>& edited_paths,
                                                                   bool orchestrator_drives);
 
-// The JSON schema of the gate's reply: transition, verdict (acceptable | polish_only | redo),
-// next_pass and agent_instruction, all required texts, no other members.
-Json build_quality_gate_verdict_schema();
+// The gate's reply as the schema offered to the model asks for it (records::json_schema of its
+// description): transition, verdict (acceptable | polish_only | redo), next_pass and agent_instruction,
+// all required, no other members. The reply itself is read loosely, as records::turn_gate::QualityGateJson.
+struct OfferedGateReply {
+  std::string transition;
+  GateVerdict verdict = GateVerdict::kAcceptable;
+  std::string next_pass;
+  std::string agent_instruction;
+};
+const records::RecordDescription<OfferedGateReply>& describe(records::Tag<OfferedGateReply>);
 
 // Polish-only stands only with a next-pass paragraph, redo only with an agent instruction; otherwise
 // the verdict taken is acceptable.

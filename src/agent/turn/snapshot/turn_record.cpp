@@ -5,6 +5,7 @@
 
 #include "brain/stored_event_feed.h"
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/member_readers.h"
 #include "records/record_json.h"
 #include "support/text.h"
@@ -22,44 +23,127 @@ std::uint32_t fresh_prompt_tokens(const llm::LlmUsage& usage) {
 
 std::string user_event_id(std::string_view turn_id) { return std::string(turn_id) + ":user"; }
 
-bool is_true_at(const Json& value, const char* pointer) {
-  const Json::json_pointer at(pointer);
-  return value.is_object() && value.contains(at) && value.at(at).is_boolean() && value.at(at).get<bool>();
+// What stored turns, their user messages and their events say in their metadata, as far as a stored turn
+// is read back: the flags count only when they are the flag true, the texts only when they are texts.
+struct StoredMetadataMarks {
+  std::optional<std::string> actor;
+  bool human_proxy = false;
+  bool lite_interject = false;
+  std::optional<std::string> model_content;
+  bool reasoning = false;
+  bool roduzazed_driven = false;
+  std::optional<std::string> roduzazed_slot;
+  std::optional<std::string> status;  // present: its text, or "" when it is no text
+  bool via_roduzazed = false;
+};
+
+const records::RecordDescription<StoredMetadataMarks>& describe(records::Tag<StoredMetadataMarks>) {
+  using R = StoredMetadataMarks;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredMetadataMarks")
+          .field("actor", &R::actor, Presence::kDefaulted, records::read_text_when_text)
+          .field("humanProxy", &R::human_proxy, Presence::kDefaulted, records::read_true_flag)
+          .field("liteInterject", &R::lite_interject, Presence::kDefaulted, records::read_true_flag)
+          .field("modelContent", &R::model_content, Presence::kDefaulted, records::read_text_when_text)
+          .field("reasoning", &R::reasoning, Presence::kDefaulted, records::read_true_flag)
+          .field("roduzazedDriven", &R::roduzazed_driven, Presence::kDefaulted, records::read_true_flag)
+          .field("roduzazedSlot", &R::roduzazed_slot, Presence::kDefaulted, records::read_text_when_text)
+          .field("status", &R::status, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .field("viaRoduzazed", &R::via_roduzazed, Presence::kDefaulted, records::read_true_flag);
+  return description;
 }
 
-std::optional<std::string> slot_at(const Json& value, const char* pointer) {
-  const Json::json_pointer at(pointer);
-  if (!value.is_object() || !value.contains(at) || !value.at(at).is_string()) return std::nullopt;
-  std::string slot = trimmed(value.at(at).get_ref<const std::string&>());
-  if (slot.empty()) return std::nullopt;
-  return slot;
+// A stored message: the turn's "userMessage" or one of its raw events.
+struct StoredMessageMarks {
+  std::optional<std::string> content;
+  StoredMetadataMarks metadata;
+  std::optional<std::string> role;
+  std::optional<std::string> type;
+
+  bool is_message_of(std::string_view wanted_role) const { return type == "message" && role == wanted_role; }
+};
+
+const records::RecordDescription<StoredMessageMarks>& describe(records::Tag<StoredMessageMarks>) {
+  using R = StoredMessageMarks;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredMessageMarks")
+          .field("content", &R::content, Presence::kDefaulted, records::read_text_when_text)
+          .field("metadata", &R::metadata, Presence::kDefaulted, records::read_record_when_object<StoredMetadataMarks>)
+          .field("role", &R::role, Presence::kDefaulted, records::read_text_when_text)
+          .field("type", &R::type, Presence::kDefaulted, records::read_text_when_text);
+  return description;
 }
 
-std::string status_of(const Json& turn) {
-  const Json* status = nullptr;
-  if (auto metadata = turn.find("metadata"); metadata != turn.end() && metadata->is_object()) {
-    if (auto found = metadata->find("status"); found != metadata->end()) status = &*found;
+// The fields of a stored turn that it is read back for; its events' other members (the tool results
+// among them) are skipped, not copied.
+struct StoredTurnMarks {
+  bool completed = false;  // "completedAt" is a text
+  std::optional<std::string> id;
+  StoredMetadataMarks metadata;
+  std::vector<StoredMessageMarks> raw_events;
+  std::optional<std::string> status;  // as StoredMetadataMarks::status
+  std::optional<StoredMessageMarks> user_message;
+};
+
+const records::RecordDescription<StoredTurnMarks>& describe(records::Tag<StoredTurnMarks>) {
+  using R = StoredTurnMarks;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredTurnMarks")
+          .field("completedAt", &R::completed, Presence::kDefaulted, records::read_is_text)
+          .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
+          .field("metadata", &R::metadata, Presence::kDefaulted, records::read_record_when_object<StoredMetadataMarks>)
+          .field("rawEvents", &R::raw_events, Presence::kDefaulted, records::read_records_of_list<StoredMessageMarks>)
+          .field("status", &R::status, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .field("userMessage", &R::user_message, Presence::kDefaulted, records::read_record_or_none<StoredMessageMarks>);
+  return description;
+}
+
+// The first "message" event of role "user", else "userMessage"; null when neither.
+const StoredMessageMarks* user_message_of(const StoredTurnMarks& turn) {
+  for (const StoredMessageMarks& event : turn.raw_events) {
+    if (event.is_message_of("user")) return &event;
   }
-  if (status == nullptr) {
-    if (auto found = turn.find("status"); found != turn.end()) status = &*found;
-  }
-  return status != nullptr && status->is_string() ? trimmed(status->get_ref<const std::string&>()) : std::string();
+  return turn.user_message ? &*turn.user_message : nullptr;
 }
 
-// The first "message" event of role "user" in "rawEvents", else "userMessage"; null when neither.
-const Json* user_message_of(const Json& turn) {
-  if (const Json* events = array_member(turn, "rawEvents")) {
-    for (const Json& event : *events) {
-      if (records::string_member_equals(event, "type", "message") && records::string_member_equals(event, "role", "user")) return &event;
-    }
-  }
-  return turn.is_object() ? find_member(turn, "userMessage") : nullptr;
+bool written_by_proxy(const StoredMessageMarks& message) {
+  return message.metadata.via_roduzazed || message.metadata.human_proxy || message.metadata.actor == "roduzazed";
 }
 
-bool written_by_proxy(const Json& message) {
-  if (is_true_at(message, "/metadata/viaRoduzazed") || is_true_at(message, "/metadata/humanProxy")) return true;
-  const Json::json_pointer actor("/metadata/actor");
-  return message.is_object() && message.contains(actor) && message.at(actor) == "roduzazed";
+std::string normalize_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return trimmed(out);
+}
+
+std::string model_content_text(const StoredMessageMarks& message) {
+  const std::optional<std::string>& model_content = message.metadata.model_content;
+  if (model_content && !model_content->empty()) return normalize_text(*model_content);
+  return message.content ? normalize_text(*message.content) : std::string();
+}
+
+std::string last_turn_text(const StoredTurnMarks& turn) {
+  std::string last;
+  for (const StoredMessageMarks& event : turn.raw_events) {
+    if (!event.is_message_of("assistant") || event.metadata.reasoning) continue;
+    std::string text = event.content ? normalize_text(*event.content) : std::string();
+    if (!text.empty()) last = std::move(text);
+  }
+  return last;
+}
+
+std::optional<std::string> non_blank_slot(const std::optional<std::string>& slot) {
+  if (!slot) return std::nullopt;
+  std::string text = trimmed(*slot);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 // The metadata of the user message of a stored turn: what the model got instead of the user's text,
@@ -303,70 +387,49 @@ Json snapshot_turn_record(TurnSnapshotState& state) {
 }
 
 StoredTurn read_stored_turn(const Json& turn) {
+  const StoredTurnMarks marks = records::read_loose_record<StoredTurnMarks>(turn);
+  const StoredMessageMarks* user_message = marks.user_message ? &*marks.user_message : nullptr;
+  const StoredMetadataMarks no_marks;
+  const StoredMetadataMarks& user_marks = user_message != nullptr ? user_message->metadata : no_marks;
   StoredTurn stored;
-  if (!turn.is_object()) return stored;
-  if (auto id = turn.find("id"); id != turn.end() && id->is_string()) stored.id = id->get<std::string>();
-  if (auto completed = turn.find("completedAt"); completed != turn.end()) stored.completed = completed->is_string();
-  stored.status = status_of(turn);
-  if (is_true_at(turn, "/metadata/roduzazedDriven") || is_true_at(turn, "/userMessage/metadata/roduzazedDriven")) {
-    stored.driver = records::TurnDriver::kOrchestrator;
-  }
-  stored.coding_slot = slot_at(turn, "/metadata/roduzazedSlot");
-  if (!stored.coding_slot) stored.coding_slot = slot_at(turn, "/userMessage/metadata/roduzazedSlot");
-  const Json* message = user_message_of(turn);
-  stored.lite_interject = is_true_at(turn, "/metadata/liteInterject") ||
-                          is_true_at(turn, "/userMessage/metadata/liteInterject") ||
-                          (message && is_true_at(*message, "/metadata/liteInterject"));
+  stored.id = marks.id.value_or("");
+  stored.completed = marks.completed;
+  if (const auto& status = marks.metadata.status ? marks.metadata.status : marks.status) stored.status = trimmed(*status);
+  if (marks.metadata.roduzazed_driven || user_marks.roduzazed_driven) stored.driver = records::TurnDriver::kOrchestrator;
+  stored.coding_slot = non_blank_slot(marks.metadata.roduzazed_slot);
+  if (!stored.coding_slot) stored.coding_slot = non_blank_slot(user_marks.roduzazed_slot);
+  const StoredMessageMarks* message = user_message_of(marks);
+  stored.lite_interject =
+      marks.metadata.lite_interject || user_marks.lite_interject || (message && message->metadata.lite_interject);
   if (message != nullptr) {
     stored.user_message_by_proxy = written_by_proxy(*message);
-    stored.user_text = read_model_content_text(*message);
+    stored.user_text = model_content_text(*message);
   }
-  stored.last_reply = read_last_turn_text(turn);
+  stored.last_reply = last_turn_text(marks);
   return stored;
 }
 
 std::optional<Json> find_turn_user_message(const Json& turn) {
-  const Json* message = user_message_of(turn);
+  if (const Json* events = array_member(turn, "rawEvents")) {
+    for (const Json& event : *events) {
+      if (records::read_loose_record<StoredMessageMarks>(event).is_message_of("user")) return event;
+    }
+  }
+  if (!turn.is_object()) return std::nullopt;
+  const Json* message = find_member(turn, "userMessage");
   if (message == nullptr) return std::nullopt;
   return *message;
 }
 
 std::string normalize_message_text(const Json& value) {
-  if (!value.is_string()) return "";
-  const std::string& text = value.get_ref<const std::string&>();
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return trimmed(out);
+  return value.is_string() ? normalize_text(value.get_ref<const std::string&>()) : std::string();
 }
 
 std::string read_model_content_text(const Json& message) {
-  if (!message.is_object()) return "";
-  const Json::json_pointer model_content("/metadata/modelContent");
-  if (message.contains(model_content)) {
-    const Json& text = message.at(model_content);
-    if (text.is_string() && !text.get_ref<const std::string&>().empty()) return normalize_message_text(text);
-  }
-  auto content = message.find("content");
-  return content == message.end() ? "" : normalize_message_text(*content);
+  return model_content_text(records::read_loose_record<StoredMessageMarks>(message));
 }
 
-std::string read_last_turn_text(const Json& turn) {
-  std::string last;
-  const Json* events = array_member(turn, "rawEvents");
-  if (!events) return last;
-  for (const Json& event : *events) {
-    if (!records::string_member_equals(event, "type", "message") || !records::string_member_equals(event, "role", "assistant")) continue;
-    if (is_true_at(event, "/metadata/reasoning")) continue;
-    auto content = event.find("content");
-    std::string text = content == event.end() ? "" : normalize_message_text(*content);
-    if (!text.empty()) last = std::move(text);
-  }
-  return last;
-}
+std::string read_last_turn_text(const Json& turn) { return last_turn_text(records::read_loose_record<StoredTurnMarks>(turn)); }
 
 void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error,
                                 Json& metadata) {

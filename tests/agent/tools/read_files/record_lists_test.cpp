@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
 #include "agent/tools/shared/file_reading/reading_records.h"
 
 namespace quorvex::tools {
@@ -27,8 +28,8 @@ TEST(RecordLists, FullFileChunkBlocksKeepOnlyThatLaneWrittenByTheBlockWriter) {
       block_in_lane("e.ts", "full_file_chunks")};
   const std::vector<Json> chunks = collect_full_file_chunk_blocks(blocks);
   ASSERT_EQ(chunks.size(), 2u);
-  EXPECT_EQ(chunks[0], block_json(blocks[0]));
-  EXPECT_EQ(chunks[1], block_json(blocks[4]));
+  EXPECT_EQ(chunks[0], records::to_json_value(reading_block(blocks[0])));
+  EXPECT_EQ(chunks[1], records::to_json_value(reading_block(blocks[4])));
   EXPECT_EQ(chunks[1]["edit_contract"]["path"], "e.ts");
   EXPECT_TRUE(collect_full_file_chunk_blocks({}).empty());
 }

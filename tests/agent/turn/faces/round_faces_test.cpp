@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 namespace quorvex::turn {
 namespace {
 
@@ -40,13 +42,14 @@ TEST(RoundFaces, OnlyCallsWithAnIdAndAnOfferedToolArePainted) {
 }
 
 TEST(RoundFaces, FeedFormsOfNotesAndCalls) {
-  EXPECT_EQ(tool_calls_to_feed_json({}), Json::array());
-  EXPECT_EQ(tool_call_refs_to_json({}), Json::array());
+  EXPECT_EQ(records::to_json_value(std::vector<ToolCallExpandNote>{}), Json::array());
+  EXPECT_EQ(records::to_json_value(tool_call_refs({})), Json::array());
   EXPECT_EQ(
-      tool_calls_to_feed_json({{"t1", "swissarmyknife", "nothing", "unknown_action", "no such tool"}}),
+      records::to_json_value(
+          std::vector<ToolCallExpandNote>{{"t1", "swissarmyknife", "nothing", "unknown_action", "no such tool"}}),
       Json::parse(R"([{"transportToolCallId":"t1","transportName":"swissarmyknife","actionName":"nothing",
                               "reason":"unknown_action","detail":"no such tool"}])"));
-  EXPECT_EQ(tool_call_refs_to_json({{"c1:p1", "workspace_query", "c1", Json::object(), false}}),
+  EXPECT_EQ(records::to_json_value(tool_call_refs({{"c1:p1", "workspace_query", "c1", Json::object(), false}})),
             Json::parse(R"([{"id":"c1:p1","name":"workspace_query","transportToolCallId":"c1"}])"));
 }
 

@@ -114,6 +114,27 @@ TEST(PreviousTurns, ShowsEditsOnlyForTheTenMostRecentCompletedTurns) {
   EXPECT_EQ(render_previous_turns(thread(turns), false, 12, std::nullopt), "");
 }
 
+// The opening's search renders the block several times from one read of the thread; each rendering is the
+// one the thread itself gives.
+TEST(PreviousTurns, OneReadOfTheThreadRendersEveryBlockOfTheSearch) {
+  std::vector<Json> turns;
+  for (int i = 1; i <= 12; ++i) {
+    turns.push_back(turn("t" + std::to_string(i), {user_event("ask " + std::to_string(i)), reply_event("done"),
+                                                   edit_event("f" + std::to_string(i), "old", "new")}));
+  }
+  turns.push_back(turn("open", {user_event("still running")}, false));
+  const Json t = thread(turns);
+  const std::vector<HistoryTurn> history = read_history_turns(t, false);
+  ASSERT_EQ(history.size(), 12u);
+  for (const std::optional<std::string>& excluded : {std::optional<std::string>(), std::optional<std::string>("t5")}) {
+    for (std::size_t skip = 0; skip <= 13; ++skip) {
+      EXPECT_EQ(render_previous_turns(history, skip, excluded), render_previous_turns(t, false, skip, excluded))
+          << skip;
+    }
+  }
+  EXPECT_TRUE(read_history_turns(t, true).empty());
+}
+
 TEST(StoredTurnReaders, HistoryTurnsDropUnfinishedAndRoduzazedTurns) {
   Json driven = turn("d", {});
   driven["userMessage"] = {{"metadata", {{"roduzazedDriven", true}}}};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mcp/mcp_content.h"
+
 namespace quorvex::turn {
 namespace {
 
@@ -39,9 +41,9 @@ TEST(TurnTextHelpers, SlotLinesAndNames) {
 TEST(TurnTextHelpers, McpContentText) {
   const Json text = {{"type", "text"}, {"text", "  found 3 rows \n"}};
   const Json image = {{"type", "image"}, {"mimeType", "image/png"}, {"data", "AA"}};
-  EXPECT_EQ(render_mcp_content_text({text}), "found 3 rows");
-  EXPECT_EQ(render_mcp_content_text({text, image}), "found 3 rows \n\n[image: image/png, 1 byte, not shown]");
-  EXPECT_EQ(render_mcp_content_text({}), "");
+  EXPECT_EQ(mcp::render_mcp_content_text({text}), "found 3 rows");
+  EXPECT_EQ(mcp::render_mcp_content_text({text, image}), "found 3 rows \n\n[image: image/png, 1 byte, not shown]");
+  EXPECT_EQ(mcp::render_mcp_content_text({}), "");
 }
 
 TEST(TurnTextHelpers, DiscoverWord) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
 
 namespace quorvex::turn {
 namespace {
@@ -12,21 +13,22 @@ TEST(ToolCallJsonForms, RendersTransportCallsAsSent) {
   call.type = "custom";
   call.function = {"workspace.query", "{\"q\": \"cut"};
   call.thought_signature = "sig";
-  const auto rendered = render_transport_tool_calls_json({call});
+  const Json rendered = records::to_json_value(transport_tool_call_forms({call}));
   ASSERT_EQ(rendered.size(), 1u);
   EXPECT_EQ(rendered[0], Json::parse(R"({"id":"c1","type":"function",
                                          "function":{"name":"workspace.query","arguments":"{\"q\": \"cut"}})"));
-  EXPECT_TRUE(render_transport_tool_calls_json({}).empty());
+  EXPECT_EQ(*records::write_json_text(transport_tool_call_forms({call})),
+            R"([{"id":"c1","type":"function","function":{"name":"workspace.query","arguments":"{\"q\": \"cut"}}])");
+  EXPECT_EQ(records::to_json_value(transport_tool_call_forms({})), Json::array());
 }
 
 TEST(ToolCallJsonForms, RendersExpandedCallsWithTheirArgumentValues) {
   const ExpandedToolCall call{"c1:p1", "workspace_query", "c1", Json::parse(R"(["a",{"b":1}])"), true};
-  const auto rendered = render_tool_calls_json({call});
+  const Json rendered = records::to_json_value(std::vector<ExpandedToolCall>{call});
   ASSERT_EQ(rendered.size(), 1u);
   EXPECT_EQ(rendered[0], Json::parse(R"({"id":"c1:p1","name":"workspace_query","arguments":["a",{"b":1}],
                                          "transportToolCallId":"c1"})"));
-  EXPECT_EQ(render_bookend_tool_calls_json({call}), rendered);
-  EXPECT_TRUE(render_tool_calls_json({}).empty());
+  EXPECT_EQ(records::to_json_value(std::vector<ExpandedToolCall>{}), Json::array());
 }
 
 TEST(ToolCallJsonForms, MintsTheInspectCall) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "llm/context_slot_messages.h"
+#include "records/json_schema.h"
 #include "agent/turn/world/turn_world.h"
 
 namespace quorvex::turn {
@@ -99,7 +100,7 @@ TEST(QualityGateMessages, CloserGateTextOrderAndNoNotice) {
 }
 
 TEST(QualityGateSchema, Shape) {
-  const Json schema = build_quality_gate_verdict_schema();
+  const Json schema = records::json_schema(describe(records::Tag<OfferedGateReply>{}));
   EXPECT_EQ(schema["type"], "object");
   EXPECT_EQ(schema["additionalProperties"], false);
   EXPECT_EQ(schema["required"], Json::array({"transition", "verdict", "next_pass", "agent_instruction"}));
@@ -116,6 +117,16 @@ TEST(QualityGateSchema, Shape) {
   EXPECT_EQ(schema["properties"]["verdict"]["description"],
             "acceptable = hand back. polish_only = closer + first-person next-pass paragraph. redo = withhold "
             "closer and continue this turn with agent_instruction.");
+  EXPECT_EQ(schema.dump(),
+            "{\"additionalProperties\":false,\"properties\":{\"agent_instruction\":{\"description\":\"When redo: "
+            "agent-facing instruction — what must be true, and why. Empty otherwise.\",\"type\":\"string\"},"
+            "\"next_pass\":{\"description\":\"When polish_only: one first-person paragraph to the user. Empty "
+            "otherwise.\",\"type\":\"string\"},\"transition\":{\"description\":\"One first-person sentence "
+            "explaining the quality check you are doing. First thing the user sees.\",\"type\":\"string\"},"
+            "\"verdict\":{\"description\":\"acceptable = hand back. polish_only = closer + first-person "
+            "next-pass paragraph. redo = withhold closer and continue this turn with agent_instruction.\","
+            "\"enum\":[\"acceptable\",\"polish_only\",\"redo\"],\"type\":\"string\"}},\"required\":["
+            "\"transition\",\"verdict\",\"next_pass\",\"agent_instruction\"],\"type\":\"object\"}");
 }
 
 TEST(QualityGateOutcomes, EffectiveVerdictAndHandback) {

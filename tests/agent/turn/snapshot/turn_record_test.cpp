@@ -173,6 +173,53 @@ TEST(StoredTurn, StatusNestedFirstThenSpreadOverTheTurn) {
   for (const auto& [turn, status] : cases) EXPECT_EQ(read_stored_turn(Json::parse(turn)).status, status) << turn;
 }
 
+// The id, the user's text, the last reply and the proxy mark of stored turns of every shape the store has
+// held, and of shapes it never wrote (values of other kinds read as absent).
+TEST(StoredTurn, TextsAndProxyMarkOfEveryShape) {
+  struct Case {
+    const char* turn;
+    const char* id;
+    const char* user_text;
+    const char* last_reply;
+    bool by_proxy;
+  };
+  const Case cases[] = {
+      {R"({"id":"t1","userMessage":{"content":" a\r\nb "}})", "t1", "a\nb", "", false},
+      {R"({"id":5,"userMessage":{"content":"x","metadata":{"modelContent":"  "}}})", "", "", "", false},
+      {R"({"userMessage":{"content":"x","metadata":{"modelContent":""}}})", "", "x", "", false},
+      {R"({"userMessage":{"content":"x","metadata":{"modelContent":7}}})", "", "x", "", false},
+      {R"({"userMessage":{"content":["x"],"metadata":{"actor":"roduzazed"}}})", "", "", "", true},
+      {R"({"userMessage":{"metadata":{"actor":"Roduzazed"}}})", "", "", "", false},
+      {R"({"userMessage":{"metadata":{"viaRoduzazed":1,"humanProxy":"true"}}})", "", "", "", false},
+      {R"({"userMessage":{"metadata":{"humanProxy":true}}})", "", "", "", true},
+      {R"({"userMessage":"hello"})", "", "", "", false},
+      {R"({"userMessage":null,"rawEvents":{"type":"message"}})", "", "", "", false},
+      {R"({"userMessage":{"content":"stored","metadata":{"viaRoduzazed":true}},)"
+       R"("rawEvents":[7,{"type":"message","role":"user","content":"event"}]})",
+       "", "event", "", false},
+      {R"({"rawEvents":[{"type":"message","role":"assistant","content":" one "},)"
+       R"({"type":"message","role":"assistant","content":"two","metadata":{"reasoning":true}},)"
+       R"({"type":"message","role":"assistant","content":"three","metadata":{"reasoning":"true"}},)"
+       R"({"type":"message","role":"assistant","content":"  "},)"
+       R"({"type":"tool_call","role":"assistant","content":"four"},)"
+       R"({"type":"message","role":"assistant","content":{"text":"five"}},)"
+       R"({"type":"message","role":"assistant","metadata":[]}]})",
+       "", "", "three", false},
+      {R"({"rawEvents":[{"type":"message","role":"user","content":"u",)"
+       R"("metadata":{"modelContent":" m\r\n ","actor":"roduzazed"}},)"
+       R"({"type":"message","role":"user","content":"second"}]})",
+       "", "m", "", true},
+  };
+  for (const Case& c : cases) {
+    const StoredTurn stored = read_stored_turn(Json::parse(c.turn));
+    EXPECT_EQ(stored.id, c.id) << c.turn;
+    EXPECT_EQ(stored.user_text, c.user_text) << c.turn;
+    EXPECT_EQ(stored.last_reply, c.last_reply) << c.turn;
+    EXPECT_EQ(stored.user_message_by_proxy, c.by_proxy) << c.turn;
+    EXPECT_EQ(read_last_turn_text(Json::parse(c.turn)), c.last_reply) << c.turn;
+  }
+}
+
 TEST(TurnStatusMetadata, StatusStoppedAndError) {
   Json metadata = Json{{"kept", 1}};
   write_turn_status_metadata("cancelled", std::string(" why "), metadata);

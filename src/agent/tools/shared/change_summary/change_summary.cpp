@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/tools/shared/change_summary/text_fragment_lists.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/file_seat.h"
 #include "agent/tools/shared/result_checks/terminal_result_readers.h"
 #include "agent/core/tool_wire_text.h"
@@ -136,9 +137,10 @@ std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result) {
   std::string command = string_member(result, "sanitizedCommand");
   if (command.empty()) command = string_member(result, "command");
   if (!command.empty()) {
+    const auto run = read_tool_input_or_empty<TerminalResultFacts>(result);
     items.push_back(summary::Ran{.command = std::move(command),
-                                 .result = first_detected_url(result),
-                                 .background = is_terminal_still_live(result)});
+                                 .result = first_detected_url(run),
+                                 .background = is_terminal_still_live(run)});
   }
   if (records::is_non_empty_array_member(result, "inspectSeats") || records::is_non_empty_array_member(result, "deferredDepositBlocks")) {
     std::vector<std::string> paths = complete_seat_paths(result);

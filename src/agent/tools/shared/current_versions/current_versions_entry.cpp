@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "support/text.h"
-#include "agent/tools/shared/current_versions/deposit_block.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -23,20 +22,15 @@ std::string fence_language(std::string_view path) {
 
 }  // namespace
 
-std::optional<std::string> render_current_versions_entry(const Json& block) {
-  const std::string path = deposit_block_path(block);
-  if (path.empty()) return std::nullopt;
-  const auto flagged = [&block](const char* key) {
-    const Json* flag = first_present_member(block, {key});
-    return flag != nullptr && flag->is_boolean() && flag->get<bool>();
-  };
-  if (flagged("webResearch") || flagged("terminalOutput")) return std::nullopt;
+std::optional<std::string> render_current_versions_entry(const CurrentVersionsBlock& block) {
+  const std::string& path = block.path;
+  if (path.empty() || block.web_research || block.terminal_output) return std::nullopt;
 
-  const std::string unix_body = deposit_block_body(block).value_or("");
-  const bool complete = deposit_block_complete(block);
-  const auto start = deposit_block_start(block);
-  const auto end = deposit_block_end(block);
-  const auto total = deposit_block_total_lines(block);
+  const std::string& unix_body = block.body;
+  const bool complete = block.complete;
+  const auto& start = block.start;
+  const auto& end = block.end;
+  const auto& total = block.total_lines;
 
   std::string range;
   if (start) {
@@ -63,10 +57,10 @@ std::optional<std::string> render_current_versions_entry(const Json& block) {
   return section;
 }
 
-std::optional<std::string> render_current_versions_blocks(const std::vector<Json>& blocks) {
+std::optional<std::string> render_current_versions_blocks(const std::vector<CurrentVersionsBlock>& blocks) {
   std::string joined;
   bool any = false;
-  for (const Json& block : blocks) {
+  for (const CurrentVersionsBlock& block : blocks) {
     const auto section = render_current_versions_entry(block);
     if (!section) continue;
     if (any) joined += "\n\n";

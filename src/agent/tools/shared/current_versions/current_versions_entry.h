@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "support/json.h"
+#include "agent/tools/shared/current_versions/current_versions_block.h"
 
 namespace quorvex::tools::wire {
 
-// None for a block without a usable path (`path`, else `sourceFile`, else `sourceFilePath`, whichever is
-// present first, as a string) and for web-research or terminal-output blocks.
-std::optional<std::string> render_current_versions_entry(const Json& block);
-
+// None for a block without a usable path and for web-research or terminal-output blocks.
+std::optional<std::string> render_current_versions_entry(const CurrentVersionsBlock& block);
 // The sections of the blocks that render, in order, joined by a blank line; none when none renders.
-std::optional<std::string> render_current_versions_blocks(const std::vector<Json>& blocks);
+std::optional<std::string> render_current_versions_blocks(const std::vector<CurrentVersionsBlock>& blocks);
 
 }  // namespace quorvex::tools::wire

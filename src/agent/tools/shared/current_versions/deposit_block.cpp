@@ -88,6 +88,32 @@ std::optional<std::string> deposit_block_body(const Json& block) {
   return normalize_crlf(body->get_ref<const std::string&>());
 }
 
+CurrentVersionsBlock read_current_versions_block(const Json& block) {
+  CurrentVersionsBlock out;
+  out.path = deposit_block_path(block);
+  if (out.path.empty()) return out;
+  const auto flagged = [&block](std::string_view key) {
+    const Json* flag = first_present_member(block, {key});
+    return flag != nullptr && flag->is_boolean() && flag->get<bool>();
+  };
+  out.complete = deposit_block_complete(block);
+  out.start = deposit_block_start(block);
+  out.end = deposit_block_end(block);
+  out.total_lines = deposit_block_total_lines(block);
+  out.body = deposit_block_body(block).value_or("");
+  out.web_research = flagged("webResearch");
+  out.terminal_output = flagged("terminalOutput");
+  return out;
+}
+
+std::vector<CurrentVersionsBlock> read_current_versions_blocks(const Json& blocks) {
+  std::vector<CurrentVersionsBlock> out;
+  if (!blocks.is_array()) return out;
+  out.reserve(blocks.size());
+  for (const Json& block : blocks) out.push_back(read_current_versions_block(block));
+  return out;
+}
+
 std::string current_versions_block_key(const Json& block) {
   std::string path = deposit_block_path(block);
   if (path.empty()) return {};

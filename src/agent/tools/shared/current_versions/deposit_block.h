@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "agent/tools/shared/current_versions/current_versions_block.h"
 
 namespace quorvex::tools {
 
@@ -36,6 +37,13 @@ std::optional<std::int64_t> deposit_block_total_lines(const Json& block);
 std::string deposit_block_fingerprint(const Json& block);
 // "content", else "text", with "\r\n" turned into "\n"; none when that member is no string.
 std::optional<std::string> deposit_block_body(const Json& block);
+
+// The block as CURRENT VERSIONS shows it: its normal path, the flags above and "webResearch" and
+// "terminalOutput" (each true only when the boolean true), its range and line count, and its body (not
+// read for a block without a usable path).
+CurrentVersionsBlock read_current_versions_block(const Json& block);
+// Each element of an array read so; none for anything else.
+std::vector<CurrentVersionsBlock> read_current_versions_blocks(const Json& blocks);
 
 // The block's identity: empty without a path; the path for a complete-file block; else the path and
 // "#<start>" when "start" (else "start_line") is above 0; else the path.

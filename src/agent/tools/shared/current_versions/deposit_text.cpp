@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> entry_sections(const Json& entry) {
   std::vector<std::string> sections;
   for (const Json* block : sorted_entry_blocks(entry)) {
-    if (auto section = wire::render_current_versions_entry(*block)) sections.push_back(std::move(*section));
+    auto section = wire::render_current_versions_entry(read_current_versions_block(*block));
+    if (section) sections.push_back(std::move(*section));
   }
   return sections;
 }
@@ -44,7 +45,8 @@ std::optional<std::string> render_current_versions_text(const Json& deposit) {
   if (sections.empty()) {
     if (const Json* blocks = array_member(deposit, "blocks")) {
       for (const Json& block : *blocks) {
-        if (auto section = wire::render_current_versions_entry(block)) sections.push_back(std::move(*section));
+        auto section = wire::render_current_versions_entry(read_current_versions_block(block));
+        if (section) sections.push_back(std::move(*section));
       }
     }
   }

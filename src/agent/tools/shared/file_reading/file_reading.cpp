@@ -85,7 +85,7 @@ std::optional<workspace::FileLookupRow> find_index_row(sqlite::Connection& db, c
   return std::nullopt;
 }
 
-Result<Json> read_workspace_file_record(workspace::WorkspaceIndexLocks& locks, const fs::path& index_path,
+Result<FileReadingRecord> read_workspace_file_record(workspace::WorkspaceIndexLocks& locks, const fs::path& index_path,
                                     std::string_view path, const fs::path& root,
                                     const fs::path& workspace_root) {
   const std::string text = paths::forward_slashes(trim_white_space(path));

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "sqlite/sqlite.h"
-#include "support/json.h"
 #include "support/result.h"
+#include "agent/tools/shared/file_reading/reading_records.h"
 #include "workspace/index_row_reads.h"
 #include "workspace/workspace_index_locks.h"
 
@@ -24,7 +24,7 @@ namespace quorvex::tools {
 // "Path cannot escape the workspace." for a path that leaves the root (by "..", or by a link that
 // leads outside), and with the read, database or reindex error. A missing path or a folder is a
 // miss record, not an error.
-Result<Json> read_workspace_file_record(workspace::WorkspaceIndexLocks& locks,
+Result<FileReadingRecord> read_workspace_file_record(workspace::WorkspaceIndexLocks& locks,
                                     const std::filesystem::path& index_path, std::string_view path,
                                     const std::filesystem::path& root,
                                     const std::filesystem::path& workspace_root);

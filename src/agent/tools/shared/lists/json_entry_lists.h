@@ -1,25 +1,27 @@
 #pragma once
-// Lists of small JSON objects built from a list of texts or records, one object per item, in order: the
-// live face of a research tool call, the paths of an edit in flight.
+// The entries of a research tool call's live face, one per query, in order: the running job entries and
+// the progress items shown beside them.
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "support/json.h"
+#include "records/description.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
 
 namespace quorvex::tools {
 
-// {"id": "<prefix>:<n>", "question": q, "query": q, "status": "running"}, n counted from 0.
-std::vector<Json> face_query_jobs_json(const std::vector<std::string>& queries, const std::string& prefix);
-// {"query": <the value's "question" text, else "">, "status": "running"}.
-std::vector<Json> face_question_progress_json(const std::vector<Json>& values);
-// Each text as a JSON string.
-std::vector<Json> texts_to_json_strings(const std::vector<std::string>& texts);
-// The values of the (already sorted) keyed entries in their order, then the other values in theirs.
-std::vector<Json> concat_seat_values(const std::vector<std::pair<std::string, Json>>& sorted,
-                                     const std::vector<Json>& rest);
+// One progress item of a running research call: {"query", "status"}.
+struct FaceQuestionProgress {
+  std::string query;
+  std::string status;
+  bool operator==(const FaceQuestionProgress&) const = default;
+};
+const records::RecordDescription<FaceQuestionProgress>& describe(records::Tag<FaceQuestionProgress>);
+
+// A running entry per query: id "<prefix>:<n>" (n counted from 0), the query as given as its question,
+// status "running".
+std::vector<ToolJobEntry> face_query_jobs(const std::vector<std::string>& queries, const std::string& prefix);
+// {query: the entry's question, status: "running"} per entry.
+std::vector<FaceQuestionProgress> face_question_progress(const std::vector<ToolJobEntry>& jobs);
 
 }  // namespace quorvex::tools

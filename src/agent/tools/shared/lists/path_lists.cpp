@@ -4,7 +4,6 @@
 
 #include "paths/path_forms.h"
 #include "support/text.h"
-#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 
@@ -12,11 +11,6 @@ namespace {
 
 bool holds(const std::vector<std::string>& list, const std::string& path) {
   return std::find(list.begin(), list.end(), path) != list.end();
-}
-
-bool holds_normalised(const std::vector<std::string>& list, const std::string& path) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const std::string& entry) { return paths::rooted_path_form_or_empty(entry) == path; });
 }
 
 }  // namespace
@@ -88,31 +82,6 @@ std::vector<std::string> collect_unexcluded_keys(std::unordered_map<std::string,
   std::vector<std::string> out;
   for (auto& entry : texts) {
     if (!excluded.contains(entry.first)) out.push_back(entry.first);
-  }
-  return out;
-}
-
-std::vector<Json> collect_values_with_listed_paths(const std::vector<Json>& values,
-                                                   const std::vector<std::string>& listed) {
-  std::vector<Json> out;
-  for (const Json& value : values) {
-    if (!value.is_object()) continue;
-    auto path = value.find("path");
-    if (path == value.end() || !path->is_string()) continue;
-    const std::string normal = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
-    if (!normal.empty() && holds(listed, normal)) out.push_back(value);
-  }
-  return out;
-}
-
-std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks,
-                                          const std::vector<std::string>& wanted,
-                                          const std::vector<std::string>& seated) {
-  std::vector<Json> out;
-  for (const Json& block : blocks) {
-    const std::string normal = read_block_source_path(block);
-    if (normal.empty() || !holds_normalised(wanted, normal) || holds_normalised(seated, normal)) continue;
-    out.push_back(block);
   }
   return out;
 }

@@ -13,7 +13,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -51,13 +50,5 @@ std::vector<std::string> collect_retained_version_paths(const std::vector<std::s
 // The keys not excluded (exact); the texts are let go of.
 std::vector<std::string> collect_unexcluded_keys(std::unordered_map<std::string, std::string> texts,
                                                  const std::unordered_set<std::string>& excluded);
-// Copies of the values whose `path` text normalises to a non-empty path that the list holds exactly.
-std::vector<Json> collect_values_with_listed_paths(const std::vector<Json>& values,
-                                                   const std::vector<std::string>& listed);
-// Copies of the blocks whose source path (read_block_source_path) is not empty, equals the normal form of
-// an entry of `wanted` and of no entry of `seated`.
-std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks,
-                                          const std::vector<std::string>& wanted,
-                                          const std::vector<std::string>& seated);
 
 }  // namespace quorvex::tools

@@ -92,12 +92,4 @@ std::vector<terminal::ToolchainRecord> detect_listed_toolchains(const std::set<s
   return out;
 }
 
-std::vector<Json> session_cancelled_events(const std::set<std::string>& job_ids) {
-  std::vector<Json> out;
-  for (const std::string& id : job_ids) {
-    out.push_back(Json{{"type", "session_cancelled"}, {"jobId", id}, {"reason", "Stopped by you."}});
-  }
-  return out;
-}
-
 }  // namespace quorvex::tools

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
-#include "support/json.h"
 #include "terminal/toolchain_detection.h"
 #include "agent/tools/shared/lists/path_lists.h"
 
@@ -69,8 +68,5 @@ std::vector<std::string> list_child_folder_names(const std::filesystem::path& fo
 std::vector<terminal::ToolchainRecord> detect_listed_toolchains(
     const std::set<std::string>& languages, const std::filesystem::path& project_root,
     std::string_view search_path, std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
-
-// {"type": "session_cancelled", "jobId": <id>, "reason": "Stopped by you."} per id.
-std::vector<Json> session_cancelled_events(const std::set<std::string>& job_ids);
 
 }  // namespace quorvex::tools

@@ -1,6 +1,7 @@
 // The seated FILE sections of CURRENT VERSIONS blocks.
 
 #include "agent/tools/shared/current_versions/current_versions_entry.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +59,16 @@ TEST(CurrentVersionsEntry, RendersSections) {
       {"blank path", {{"path", " // "}}, std::nullopt},
       {"not an object", Json("a.ts"), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(render_current_versions_entry(c.block), c.section) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(render_current_versions_entry(read_current_versions_block(c.block)), c.section) << c.name;
 }
 
 TEST(CurrentVersionsEntry, JoinsRenderedBlocks) {
   EXPECT_EQ(render_current_versions_blocks({}), std::nullopt);
-  EXPECT_EQ(render_current_versions_blocks({Json{{"path", ""}}}), std::nullopt);
-  const auto joined =
-      render_current_versions_blocks({Json{{"path", "a.md"}, {"content", "A"}}, Json{{"path", 2}},
-                                      Json{{"path", "b.sh"}, {"content", "B"}}});
+  EXPECT_EQ(render_current_versions_blocks(read_current_versions_blocks(Json::array({Json{{"path", ""}}}))),
+            std::nullopt);
+  EXPECT_TRUE(read_current_versions_blocks(Json{{"path", "a.md"}}).empty()) << "not an array";
+  const auto joined = render_current_versions_blocks(read_current_versions_blocks(Json::array(
+      {Json{{"path", "a.md"}, {"content", "A"}}, Json{{"path", 2}}, Json{{"path", "b.sh"}, {"content", "B"}}})));
   EXPECT_EQ(joined,
             "###### FILE\nsourceFile: /a.md\n```md\nA\n```\n###### END FILE\n\n"
             "###### FILE\nsourceFile: /b.sh\n```sh\nB\n```\n###### END FILE");

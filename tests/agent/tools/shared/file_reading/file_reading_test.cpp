@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "records/record_json.h"
 #include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_store.h"
@@ -25,8 +26,11 @@ class FileInspection : public WorkspaceToolTest {
     EXPECT_TRUE(index.ok()) << index.error();
     return index->index_path;
   }
+  // The record as its JSON, the form the tools hand on.
   Result<Json> inspect(const fs::path& index, const std::string& path) {
-    return read_workspace_file_record(locks(), index, path, workspace(), workspace());
+    auto record = read_workspace_file_record(locks(), index, path, workspace(), workspace());
+    if (!record.ok()) return Err(record.error());
+    return records::to_json_value(*record);
   }
   std::string error_of(const fs::path& index, const std::string& path) {
     auto record = inspect(index, path);

@@ -5,27 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
 
 TEST(JsonEntryLists, FaceJobsAndProgress) {
-  EXPECT_EQ(face_query_jobs_json({"why", "how"}, "call-1"),
+  const std::vector<ToolJobEntry> jobs = face_query_jobs({"why", " how "}, "call-1");
+  ASSERT_EQ(jobs.size(), 2u);
+  std::vector<Json> written;
+  for (const ToolJobEntry& job : jobs) written.push_back(tool_job_entry_json(job));
+  EXPECT_EQ(written,
             (std::vector<Json>{
                 {{"id", "call-1:0"}, {"question", "why"}, {"query", "why"}, {"status", "running"}},
-                {{"id", "call-1:1"}, {"question", "how"}, {"query", "how"}, {"status", "running"}}}));
-  EXPECT_EQ(face_question_progress_json(
-                {Json{{"question", "q"}}, Json{{"question", 3}}, Json("loose"), Json::object()}),
-            (std::vector<Json>{{{"query", "q"}, {"status", "running"}},
-                               {{"query", ""}, {"status", "running"}},
-                               {{"query", ""}, {"status", "running"}},
-                               {{"query", ""}, {"status", "running"}}}));
-  EXPECT_EQ(texts_to_json_strings({"a", ""}), (std::vector<Json>{"a", ""}));
+                {{"id", "call-1:1"}, {"question", " how "}, {"query", " how "}, {"status", "running"}}}));
+  EXPECT_EQ(records::to_json_value(face_question_progress(jobs)).dump(),
+            R"([{"query":"why","status":"running"},{"query":" how ","status":"running"}])");
 }
 
-TEST(JsonEntryLists, SeatValuesSortedFirstThenTheRest) {
-  EXPECT_EQ(concat_seat_values({{"a", 1}, {"b", 2}}, {3, 4}), (std::vector<Json>{1, 2, 3, 4}));
-  EXPECT_TRUE(concat_seat_values({}, {}).empty());
-  EXPECT_TRUE(face_query_jobs_json({}, "p").empty());
+TEST(JsonEntryLists, NoQueriesGiveNoEntries) {
+  EXPECT_TRUE(face_query_jobs({}, "p").empty());
+  EXPECT_TRUE(face_question_progress({}).empty());
+  EXPECT_EQ(records::to_json_value(face_question_progress({})), Json::array());
 }
 
 }  // namespace

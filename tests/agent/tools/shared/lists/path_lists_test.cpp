@@ -46,18 +46,6 @@ TEST(PathLists, NormalisedComparisons) {
   EXPECT_EQ(collect_unseated_paths({"\\src\\a.ts", "src\\b.ts", "  c.ts "}, {"/src/a.ts"}),
             (Texts{"src\\b.ts", "  c.ts "}));
 
-  const std::vector<Json> values{
-      {{"path", "\\src\\a.ts"}}, {{"path", "  "}}, {{"path", 3}}, {{"path", "b.ts"}}, "x"};
-  EXPECT_EQ(collect_values_with_listed_paths(values, {"/src/a.ts", "b.ts"}), (std::vector<Json>{values[0]}));
-
-  const std::vector<Json> blocks{{{"path", "src/a.ts"}, {"n", 1}},
-                                 {{"sourceFile", "\\src\\b.ts"}, {"n", 2}},
-                                 {{"source_file", "c.ts"}, {"n", 3}},
-                                 {{"path", "  "}, {"n", 4}},
-                                 {{"path", "src/a.ts"}, {"n", 5}}};
-  EXPECT_TRUE(collect_new_seat_blocks(blocks, {}, {}).empty());
-  EXPECT_EQ(collect_new_seat_blocks(blocks, {"/src/a.ts", "src/b.ts", "c.ts"}, {"\\c.ts"}),
-            (std::vector<Json>{blocks[0], blocks[1], blocks[4]}));
 }
 
 }  // namespace

@@ -74,13 +74,5 @@ TEST(WorkingListSelections, ChildFolderNames) {
   EXPECT_TRUE(list_child_folder_names(dir.path() / "missing").empty());
 }
 
-TEST(WorkingListSelections, CancellationEvents) {
-  EXPECT_TRUE(session_cancelled_events({}).empty());
-  EXPECT_EQ(
-      session_cancelled_events({"j2", "j1"}),
-      (std::vector<Json>{{{"type", "session_cancelled"}, {"jobId", "j1"}, {"reason", "Stopped by you."}},
-                         {{"type", "session_cancelled"}, {"jobId", "j2"}, {"reason", "Stopped by you."}}}));
-}
-
 }  // namespace
 }  // namespace quorvex::tools
