@@ -1,7 +1,12 @@
 #include "llm/stream_chat.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
@@ -11,6 +16,20 @@ namespace quorvex::llm {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// One body event may hold many pieces, joined while the task was busy (a reply that arrives faster
+// than it is read). The tasks that share the task's thread (the feed relay beside a turn's stream,
+// which shows the reply's first text) still get the thread this often: such an event is read in slices
+// that end at a line break, and between slices the task lets them run once it has read this long.
+constexpr std::chrono::microseconds kShareThreadEvery{1000};
+constexpr std::size_t kSliceBytes = 4096;
+
+// The next slice of `rest`: up to the first line break after kSliceBytes, or all of it.
+std::string_view next_slice(std::string_view rest) {
+  if (rest.size() <= kSliceBytes) return rest;
+  const std::size_t cut = rest.find('\n', kSliceBytes);
+  return cut == std::string_view::npos ? rest : rest.substr(0, cut + 1);
+}
 
 }  // namespace
 
@@ -77,8 +96,23 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
           co_return Err(describe_provider_http_status(label, static_cast<std::uint16_t>(event.status), body));
         }
         break;
-      case TransferEvent::Kind::chunk:
-        switch (parser.feed(event.data, stopped)) {
+      case TransferEvent::Kind::chunk: {
+        StreamStep step = StreamStep::more;
+        Clock::time_point running_since = Clock::now();
+        for (std::string_view rest = event.data; !rest.empty();) {
+          const std::string_view slice = next_slice(rest);
+          rest.remove_prefix(slice.size());
+          step = parser.feed(slice, stopped);
+          // A sink that cancelled the call leaves the rest unread.
+          if (step != StreamStep::more || cancel.is_cancelled()) break;
+          if (!rest.empty() && Clock::now() - running_since >= kShareThreadEvery) {
+            const auto executor = co_await boost::asio::this_coro::executor;
+            auto others = boost::asio::post(executor, boost::asio::use_awaitable);
+            co_await std::move(others);
+            running_since = Clock::now();
+          }
+        }
+        switch (step) {
           case StreamStep::failed:
             co_return Err(parser.error());
           case StreamStep::done:
@@ -89,6 +123,7 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
             break;
         }
         break;
+      }
       case TransferEvent::Kind::failure:
         if (head_seen && parser.usable()) {
           finished = true;

@@ -4,20 +4,24 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <gtest/gtest.h>
 
 #include "runtime/hand_off.h"
+#include "runtime/thread_leases.h"
 #include "runtime/run_task.h"
 #include "runtime/timer.h"
 #include "support/result.h"
@@ -274,6 +278,68 @@ TEST(RuntimeTest, ADedicatedThreadRunsItsTasksThereUntilShutdownLetsThemUnwind) 
   EXPECT_EQ(off_workers, 16);
   EXPECT_EQ(named, 8);
   EXPECT_FALSE(runtime.dedicated_thread("later").has_value()) << "none once shut down";
+}
+
+struct LeasedTaskThread {
+  std::thread::id id;
+  std::string name;
+};
+
+// Where a task started on `executor` runs, and where it resumes after a blocking call.
+std::pair<LeasedTaskThread, LeasedTaskThread> where_a_task_on_runs(Runtime& runtime, const Executor& executor) {
+  std::promise<std::pair<LeasedTaskThread, LeasedTaskThread>> done;
+  auto seen = done.get_future();
+  runtime.spawn_on(executor, [&runtime, &done]() -> Task<void> {
+    auto here = [] {
+      char name[16] = {};
+      ::pthread_getname_np(::pthread_self(), name, sizeof name);
+      return LeasedTaskThread{std::this_thread::get_id(), name};
+    };
+    const LeasedTaskThread before = here();
+    co_await runtime.run_blocking([] { return 0; });
+    done.set_value({before, here()});
+  });
+  if (seen.wait_for(10s) != std::future_status::ready) throw std::runtime_error("the task did not run");
+  return seen.get();
+}
+
+// Leases held at once get threads of their own (so their owners run in parallel); a lease given back
+// (dropped, or moved over) lends its thread to the next owner; a task on a lease's executor runs, and
+// resumes after a blocking call, on that one thread; none is lent once the runtime is shut down.
+TEST(ThreadLeasesTest, HeldLeasesHaveThreadsOfTheirOwnAndAGivenBackOneIsLentAgain) {
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  ThreadLeases leases("lease-");
+  std::optional<ThreadLease> first = leases.take(runtime);
+  std::optional<ThreadLease> second = leases.take(runtime);
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(first->executor() == second->executor());
+  EXPECT_EQ(leases.held(), 2u);
+
+  const auto [first_start, first_resumed] = where_a_task_on_runs(runtime, first->executor());
+  const auto [second_start, second_resumed] = where_a_task_on_runs(runtime, second->executor());
+  EXPECT_EQ(first_start.name, "lease-0");
+  EXPECT_EQ(second_start.name, "lease-1");
+  EXPECT_EQ(first_start.id, first_resumed.id);
+  EXPECT_EQ(second_start.id, second_resumed.id);
+  EXPECT_NE(first_start.id, second_start.id);
+
+  const Executor first_home = first->executor();
+  first.reset();
+  EXPECT_EQ(leases.held(), 1u);
+  std::optional<ThreadLease> third = leases.take(runtime);
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(third->executor() == first_home) << "the given-back thread is lent again, none made";
+
+  ThreadLease moved = std::move(*second);
+  second.reset();  // a moved-from lease gives nothing back
+  EXPECT_EQ(leases.held(), 2u);
+  moved = std::move(*third);  // the lease moved over gives its own thread back
+  third.reset();
+  EXPECT_EQ(leases.held(), 1u);
+
+  runtime.shutdown();
+  EXPECT_FALSE(leases.take(runtime).has_value()) << "none once shut down";
+  EXPECT_EQ(leases.held(), 1u);
 }
 
 // A task stopped while its blocking call runs goes on only once that call has returned, so the call

@@ -1,5 +1,7 @@
 #include "agent/start/turn_starter.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "agent/loop/host_turn_task.h"
@@ -12,14 +14,20 @@
 namespace quorvex::start {
 namespace {
 
-runtime::Task<void> run_turn(host_turn::HostTurnServices services, TurnLaunch launch) {
+// The names of the threads lent to turns (a number follows).
+inline constexpr const char* kTurnThreadPrefix = "turn-";
+
+runtime::Task<void> run_turn(host_turn::HostTurnServices services, TurnLaunch launch,
+                             std::shared_ptr<runtime::ThreadLease> lease) {
+  (void)lease;  // held until the turn ends
   Result<host_turn::TurnOutcome> outcome = co_await host_turn::run_host_turn_task(services, std::move(launch));
   if (!outcome.ok()) diag::line(diag::kDesktop, "host chat turn did not start: " + outcome.error());
 }
 
 }  // namespace
 
-TurnStarter::TurnStarter(PlatformFactsReader read_facts) : read_facts_(std::move(read_facts)) {}
+TurnStarter::TurnStarter(PlatformFactsReader read_facts)
+    : read_facts_(std::move(read_facts)), turn_threads_(std::make_shared<runtime::ThreadLeases>(kTurnThreadPrefix)) {}
 
 runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime, TurnStartServices checks,
                                                       std::string window_label,
@@ -40,8 +48,13 @@ runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime,
 
 bool TurnStarter::launch(host_turn::HostTurnServices services, TurnLaunch launch) const {
   runtime::TaskGroup& tasks = services.tasks;
-  return tasks.spawn([services = std::move(services), launch = std::move(launch)]() mutable {
-    return run_turn(std::move(services), std::move(launch));
+  std::optional<runtime::ThreadLease> leased = turn_threads_->take(services.tools.runtime);
+  if (!leased) return false;  // the runtime is shut down
+  const runtime::Executor home = leased->executor();
+  auto lease = std::make_shared<runtime::ThreadLease>(std::move(*leased));
+  return tasks.spawn_on(home, [services = std::move(services), launch = std::move(launch),
+                               lease = std::move(lease)]() mutable {
+    return run_turn(std::move(services), std::move(launch), std::move(lease));
   });
 }
 

@@ -9,6 +9,7 @@
 // a driven turn's launch (driven_turn_launch) goes to `run`.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "runtime/runtime.h"
+#include "runtime/thread_leases.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/core/host_turn_events.h"
@@ -44,7 +46,9 @@ class TurnStarter {
                                            std::string window_label, records::HostChatTurnStartRequest request,
                                            records::TurnPolicy policy, host_turn::HostTurnServices services) const;
 
-  // Runs a checked launch as a turn task among the services' tasks; false when they take no more.
+  // Runs a checked launch as a turn task among the services' tasks, on a thread lent to the turn for
+  // its life (its stream, feed relay and rounds hand on to each other there, not across workers);
+  // false when they take no more.
   bool launch(host_turn::HostTurnServices services, TurnLaunch launch) const;
 
   // Runs the launch as a turn inside the calling task, among `services` with this machine's facts, and
@@ -66,6 +70,7 @@ class TurnStarter {
 
  private:
   PlatformFactsReader read_facts_;
+  std::shared_ptr<runtime::ThreadLeases> turn_threads_;
 };
 
 // The window is ready for turns (with its root, or the no-workspace marker), or no longer.

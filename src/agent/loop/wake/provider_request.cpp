@@ -4,12 +4,15 @@
 #include <span>
 #include <utility>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "brain/trace_request_sharing.h"
 #include "agent/loop/wake/context_seating.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
 #include "llm/stream_chat.h"
+#include "runtime/runtime.h"
 #include "runtime/timer.h"
 #include "support/time.h"
 #include "agent/turn/context/step_budget.h"
@@ -22,7 +25,8 @@ namespace quorvex::host_turn {
 namespace {
 
 std::unique_ptr<turn::TurnFeedContext> forwarder_context(HostTurnServices& services, HostTurnState& state,
-                                                         const runtime::CancellationToken& request_cancel) {
+                                                         const runtime::CancellationToken& request_cancel,
+                                                         runtime::Executor home) {
   auto context = std::make_unique<turn::TurnFeedContext>();
   context->job_id = state.args.launch.job_id;
   context->thread_id = state.args.launch.thread_id;
@@ -41,7 +45,9 @@ std::unique_ptr<turn::TurnFeedContext> forwarder_context(HostTurnServices& servi
   context->origin = state.args.launch.policy.origin;
   std::optional<std::string> shown;
   if (carried) shown = state.carried_reasoning;
-  context->feed = turn::start_stream_feed(services.tasks, services.emit, runtime::CancellationToken(), shown);
+  // The relay runs beside the stream that feeds it, on the turn's own executor.
+  context->feed = turn::start_stream_feed(services.tasks, services.emit, runtime::CancellationToken(), shown,
+                                          std::move(home));
   return context;
 }
 
@@ -87,7 +93,8 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
 runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, HostTurnState& state) {
   const turn::TurnWorld& world = state.world;
   const runtime::CancellationToken request_cancel = state.args.cancel.child();
-  std::unique_ptr<turn::TurnFeedContext> context = forwarder_context(services, state, request_cancel);
+  const runtime::Executor home = co_await boost::asio::this_coro::executor;
+  std::unique_ptr<turn::TurnFeedContext> context = forwarder_context(services, state, request_cancel, home);
 
   std::span<const llm::ProviderChatMessage> nudge;
   if (state.pending_nudge) nudge = std::span<const llm::ProviderChatMessage>(&*state.pending_nudge, 1);

@@ -8,14 +8,20 @@ namespace quorvex::turn {
 
 StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEventEmitter emit,
                                    runtime::CancellationToken stop,
-                                   const std::optional<std::string>& shown_reasoning) {
+                                   const std::optional<std::string>& shown_reasoning,
+                                   std::optional<runtime::Executor> home) {
   auto inbox = std::make_shared<FeedInbox>();
   auto head =
       std::make_shared<SharedStreamFeedHead>(kStreamFeedHeadLock, new_stream_feed_head(shown_reasoning));
   StreamFeedHandle handle{FeedSender(inbox), head};
   StreamFeedRelay relay{std::move(emit), inbox, head, std::move(stop),
                         std::make_shared<FeedReceiverGuard>(inbox)};
-  owner.spawn([relay = std::move(relay)]() { return stream_feed_head_task(relay); });
+  auto run = [relay = std::move(relay)]() { return stream_feed_head_task(relay); };
+  if (home) {
+    owner.spawn_on(std::move(*home), std::move(run));
+  } else {
+    owner.spawn(std::move(run));
+  }
   return handle;
 }
 

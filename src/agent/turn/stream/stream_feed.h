@@ -20,6 +20,7 @@
 
 #include "agent/feed/host_turn_context.h"
 #include "runtime/cancellation.h"
+#include "runtime/runtime.h"
 #include "runtime/task_group.h"
 #include "support/json.h"
 #include "agent/turn/stream/feed_inbox.h"
@@ -36,9 +37,12 @@ struct StreamFeedHandle {
 
 // Makes the head (its reasoning lane already showing `shown_reasoning`, when not empty) and starts
 // its relay task in `owner`; the relay sends its frames through `emit` as host-turn feed records.
+// With `home` the relay runs there (the executor of the task that streams into the head, so its wakes
+// and the stream's pieces hand on to each other on one thread), else on a strand of its own.
 StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEventEmitter emit,
                                    runtime::CancellationToken stop,
-                                   const std::optional<std::string>& shown_reasoning);
+                                   const std::optional<std::string>& shown_reasoning,
+                                   std::optional<runtime::Executor> home = std::nullopt);
 
 // Merges the record into the head and wakes the relay, which sends what is ready at once; a piece
 // that only grows a face already painted wakes nothing (the relay's next tick repaints it).
