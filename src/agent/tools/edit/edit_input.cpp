@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/exact_text_edit_records.h"
 #include "records/json_schema.h"
 #include "support/line_endings.h"
 #include "support/text.h"

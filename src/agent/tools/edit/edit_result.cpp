@@ -6,6 +6,7 @@
 #include "support/text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/edit/edit_input.h"
+#include "agent/tools/edit/exact_text_edit_records.h"
 #include "records/record_json.h"
 
 namespace quorvex::tools::edit {

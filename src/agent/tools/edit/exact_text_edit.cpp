@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "support/json.h"
 #include "support/text.h"
 
 namespace quorvex::tools::edit {
@@ -78,16 +77,6 @@ std::string splice_backwards(std::string_view text, const std::vector<Splice>& s
 
 }  // namespace
 
-const records::RecordDescription<ApplyFailure>& describe(records::Tag<ApplyFailure>) {
-  static const auto description = records::RecordDescription<ApplyFailure>("ApplyFailure")
-                                      .required("code", &ApplyFailure::code)
-                                      .required("path", &ApplyFailure::path)
-                                      .required("message", &ApplyFailure::message);
-  return description;
-}
-
-namespace {
-
 Occurrence parse_occurrence(const Json* value) {
   if (value == nullptr) return Occurrence::none();
   if (value->is_number_unsigned()) return Occurrence::nth(value->get<std::uint64_t>());
@@ -101,15 +90,6 @@ Occurrence parse_occurrence(const Json* value) {
   if (text == "all") return Occurrence::all();
   if (auto n = parse_unsigned_decimal(text)) return Occurrence::nth(*n);
   return Occurrence::none();
-}
-
-}  // namespace
-
-records::ReadStatus read_occurrence(records::Deserializer& from, Occurrence& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = parse_occurrence(&value);
-  return {};
 }
 
 bool is_blank_text(std::string_view text) { return trim_white_space(text).empty(); }

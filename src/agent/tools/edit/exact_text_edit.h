@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "records/description.h"
+#include "support/json.h"
 #include "support/result.h"
 #include "agent/tools/shared/file_view/giant_base64.h"
 
@@ -60,8 +60,6 @@ struct ApplyFailure {
   std::string message;
   bool operator==(const ApplyFailure&) const = default;
 };
-// Written as {"code", "message", "path"}.
-const records::RecordDescription<ApplyFailure>& describe(records::Tag<ApplyFailure>);
 
 // A span of the real file text that a quote with elided payloads matched, and the text to put
 // there (the insert text with the payloads it stands for put back).
@@ -81,11 +79,11 @@ GiantBase64Locator giant_base64_locator();
 // The new full text, or why nothing changed.
 using ExactEditResult = std::variant<std::string, ApplyFailure>;
 
-// A field read as the `occurrence` member of an edit or a call (it never fails): absent, or
-// neither a number nor a text, is none; a non-negative integer number (no fraction or exponent) is
-// nth; a text is trimmed: empty or "one" (any letter case) none, "all" all, else an unsigned
-// decimal (optional "+") nth; anything else none. 0 reads as 1.
-records::ReadStatus read_occurrence(records::Deserializer& from, Occurrence& out);
+// The `occurrence` member of an edit or a call: absent, or neither a number nor a text, is none;
+// a non-negative integer number (no fraction or exponent) is nth; a text is trimmed: empty or
+// "one" (any letter case) none, "all" all, else an unsigned decimal (optional "+") nth; anything
+// else none. 0 reads as 1.
+Occurrence parse_occurrence(const Json* value);
 
 // True when the text is empty or white space only.
 bool is_blank_text(std::string_view text);

@@ -10,6 +10,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/edit/edit_input.h"
+#include "agent/tools/edit/exact_text_edit_records.h"
 
 namespace quorvex::tools::edit {
 namespace {
