@@ -94,6 +94,53 @@ TEST(HostLlmSettings, ReadsWindowSettingsLeniently) {
   EXPECT_EQ(routed->byok_key, "b");
 }
 
+// The first present spelling decides, whatever its value; only a text (or for routing an object) is taken.
+TEST(HostLlmSettings, FirstPresentSpellingDecides) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::string> provider;
+    std::optional<std::string> model;
+    std::optional<std::string> key;
+    std::optional<std::string> endpoint;
+    std::optional<std::string> byok;
+    bool routed;
+  };
+  const std::vector<Case> cases = {
+      {"null apiKey hides the custom key", R"({"apiKey":null,"customProvider":{"apiKey":"ck"}})", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+      {"custom provider that is no object", R"({"customProvider":"x","api_key":"k","baseUrl":"http://b"})",
+       std::nullopt, std::nullopt, "k", "http://b", std::nullopt, false},
+      {"custom apiKey before api_key", R"({"customProvider":{"apiKey":"a","api_key":"b"}})", std::nullopt,
+       std::nullopt, "a", std::nullopt, std::nullopt, false},
+      {"null custom endpoint hides the outer one", R"({"customProvider":{"endpoint":null},"endpoint":"http://e"})",
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+      {"endpoint before baseUrl", R"({"endpoint":"http://e","baseUrl":"http://b"})", std::nullopt, std::nullopt,
+       std::nullopt, "http://e", std::nullopt, false},
+      {"routing that is no object hides the snake spelling",
+       R"({"openRouterProvider":"fast","openrouter_provider":{"sort":"price"}})", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, false},
+      {"byokKey number hides byok_key", R"({"byokKey":3,"byok_key":"b"})", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, false},
+      {"texts as written", R"({"provider":"","model":" m ","openRouterApiKey":" k ","byokKey":" b ",
+                             "openRouterProvider":{"order":["x"]}})",
+       "", " m ", " k ", std::nullopt, " b ", true},
+      {"numbers are no texts", R"({"provider":1,"model":2})", std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_llm_settings_value(Json::parse(c.value));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->provider, c.provider);
+    EXPECT_EQ(read->model, c.model);
+    EXPECT_EQ(read->api_key, c.key);
+    EXPECT_EQ(read->endpoint, c.endpoint);
+    EXPECT_EQ(read->byok_key, c.byok);
+    EXPECT_EQ(read->open_router_provider.has_value(), c.routed);
+  }
+}
+
 TEST(HostLlmSettings, RunnabilityAndSideModelKey) {
   EXPECT_FALSE(is_runnable_llm_settings(settings("openrouter", "k", " ", std::nullopt)));
   EXPECT_FALSE(is_runnable_llm_settings(settings("openai-compatible", "k", "m", " ")));

@@ -96,6 +96,7 @@ TEST_F(LlmStreamRelays, OneProofRecordForManyDeltas) {
   EXPECT_EQ(record["llm"], (Json{{"provider", "openrouter"}, {"model", "vendor/mise"}}));
   EXPECT_EQ(record.dump().find("piece"), std::string::npos);
   EXPECT_EQ(record.dump().find("sk-never-sent"), std::string::npos);
+  EXPECT_EQ(*to_json_text(record), "{\"chatId\":\"thread-1\",\"delta\":{\"kind\":\"mise_proof\",\"mode\":\"roduzazed\",\"triageMode\":\"mise\"},\"jobId\":\"\",\"llm\":{\"model\":\"vendor/mise\",\"provider\":\"openrouter\"},\"mode\":\"roduzazed\",\"roduzazedDriven\":true,\"roduzazedSlot\":\"a\",\"sessionId\":\"session-1\",\"threadId\":\"thread-1\",\"turnId\":\"turn-1\",\"wakeIndex\":0,\"windowLabel\":\"main\"}");
 }
 
 // The proof arrives while the stream is still open: the provider stalls after its first delta

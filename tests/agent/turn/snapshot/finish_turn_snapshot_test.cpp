@@ -112,6 +112,40 @@ TEST_F(FinishTurnSnapshot, CancelledTurnWithoutSpeechGivesItsEarlierAssistantEve
   EXPECT_EQ(last["metadata"]["feedLane"], "durable");
 }
 
+// The whole stored turn, byte for byte but for its completion times, which are now.
+TEST_F(FinishTurnSnapshot, StoredTurnsKeepTheirText) {
+  struct Case {
+    const char* id;
+    const char* status;
+    std::optional<std::string> error;
+    bool last_round_silent;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"turn-1", "turn_complete", std::nullopt, false, "{\"cloudRunId\":null,\"id\":\"turn-1\",\"model\":\"model-x\",\"rawEvents\":[{\"args\":{},\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-1:user\",\"images\":null,\"metadata\":null,\"observation\":null,\"role\":\"user\",\"type\":\"message\"},{\"args\":{},\"content\":\"First look.\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"assistant_turn-1\",\"images\":null,\"metadata\":null,\"observation\":null,\"role\":\"assistant\",\"type\":\"message\"},{\"args\":{},\"content\":\"Renamed.\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-1:wake:2:assistant\",\"images\":null,\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"fresh_prompt_tokens\":0,\"prompt_tokens\":0,\"total_tokens\":0}},\"observation\":null,\"role\":\"assistant\",\"type\":\"message\"}],\"remoteTunnelRunId\":null,\"startedAt\":\"2026-12-18T10:00:00.000Z\",\"status\":\"turn_complete\",\"tokenUsage\":{\"cached\":0,\"completion\":0,\"cost\":0.0,\"freshPrompt\":0,\"prompt\":0,\"total\":0},\"toolCount\":0,\"userMessage\":{\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-1:user\",\"metadata\":null}}"},
+      {"turn-2", "cancelled", std::string(" why "), false, "{\"cloudRunId\":null,\"error\":\" why \",\"id\":\"turn-2\",\"model\":\"model-x\",\"rawEvents\":[{\"args\":{},\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-2:user\",\"images\":null,\"metadata\":null,\"observation\":null,\"role\":\"user\",\"type\":\"message\"},{\"args\":{},\"content\":\"First look.\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"assistant_turn-2\",\"images\":null,\"metadata\":null,\"observation\":null,\"role\":\"assistant\",\"type\":\"message\"},{\"args\":{},\"content\":\"Renamed.\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-2:wake:2:assistant\",\"images\":null,\"metadata\":{\"error\":\"why\",\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"stopped\":true,\"streaming\":false,\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"fresh_prompt_tokens\":0,\"prompt_tokens\":0,\"total_tokens\":0}},\"observation\":null,\"role\":\"assistant\",\"type\":\"message\"}],\"remoteTunnelRunId\":null,\"startedAt\":\"2026-12-18T10:00:00.000Z\",\"status\":\"cancelled\",\"stopped\":true,\"tokenUsage\":{\"cached\":0,\"completion\":0,\"cost\":0.0,\"freshPrompt\":0,\"prompt\":0,\"total\":0},\"toolCount\":0,\"userMessage\":{\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-2:user\",\"metadata\":null}}"},
+      {"turn-3", "cancelled", std::nullopt, true, "{\"cloudRunId\":null,\"id\":\"turn-3\",\"model\":\"model-x\",\"rawEvents\":[{\"args\":{},\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-3:user\",\"images\":null,\"metadata\":null,\"observation\":null,\"role\":\"user\",\"type\":\"message\"},{\"args\":{},\"content\":\"First look.\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"assistant_turn-3\",\"images\":null,\"metadata\":{\"error\":\"Stopped by you.\",\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"stopped\":true,\"streaming\":false,\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"fresh_prompt_tokens\":0,\"prompt_tokens\":0,\"total_tokens\":0}},\"observation\":null,\"role\":\"assistant\",\"type\":\"message\"}],\"remoteTunnelRunId\":null,\"startedAt\":\"2026-12-18T10:00:00.000Z\",\"status\":\"cancelled\",\"stopped\":true,\"tokenUsage\":{\"cached\":0,\"completion\":0,\"cost\":0.0,\"freshPrompt\":0,\"prompt\":0,\"total\":0},\"toolCount\":0,\"userMessage\":{\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-3:user\",\"metadata\":null}}"},
+      {"turn-4", "failed", std::string("boom"), false, "{\"cloudRunId\":null,\"error\":\"boom\",\"id\":\"turn-4\",\"model\":\"model-x\",\"rawEvents\":[{\"args\":{},\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-4:user\",\"images\":null,\"metadata\":null,\"observation\":null,\"role\":\"user\",\"type\":\"message\"},{\"args\":{},\"content\":\"First look.\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"assistant_turn-4\",\"images\":null,\"metadata\":null,\"observation\":null,\"role\":\"assistant\",\"type\":\"message\"},{\"args\":{},\"content\":\"Renamed.\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-4:wake:2:assistant\",\"images\":null,\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"fresh_prompt_tokens\":0,\"prompt_tokens\":0,\"total_tokens\":0}},\"observation\":null,\"role\":\"assistant\",\"type\":\"message\"}],\"remoteTunnelRunId\":null,\"startedAt\":\"2026-12-18T10:00:00.000Z\",\"status\":\"failed\",\"tokenUsage\":{\"cached\":0,\"completion\":0,\"cost\":0.0,\"freshPrompt\":0,\"prompt\":0,\"total\":0},\"toolCount\":0,\"userMessage\":{\"content\":\"Rename the module\",\"createdAt\":\"2026-12-18T10:00:00.000Z\",\"id\":\"turn-4:user\",\"metadata\":null}}"},
+  };
+  for (const Case& c : cases) {
+    TurnSnapshotState s = state(c.id);
+    if (c.last_round_silent) s.segments[1].content.clear();
+    finish_turn_snapshot(access, s, "", c.status, c.error);
+    Json turn = stored_turns().back();
+    ASSERT_TRUE(turn["completedAt"].is_string());
+    turn.erase("completedAt");
+    for (Json& event : turn["rawEvents"]) {
+      if (!event.contains("metadata") || !event["metadata"].is_object() ||
+          !event["metadata"].contains("turnCompletedAt")) {
+        continue;
+      }
+      EXPECT_FALSE(event["metadata"]["turnCompletedAt"].get<std::string>().empty());
+      event["metadata"].erase("turnCompletedAt");
+    }
+    EXPECT_EQ(*to_json_text(turn), c.text) << c.id;
+  }
+}
+
 TEST_F(FinishTurnSnapshot, StoringAgainReplacesTheTurnInPlace) {
   TurnSnapshotState first = state("turn-a");
   finish_turn_snapshot(access, first, "", "turn_complete", std::nullopt);
