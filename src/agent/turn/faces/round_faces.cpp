@@ -1,5 +1,6 @@
 #include "agent/turn/faces/round_faces.h"
 
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/turn/faces/tool_call_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
@@ -15,8 +16,8 @@ void emit_paint_face(const feed::HostTurnEventEmitter& emit, const feed::HostTur
     const std::string name = trimmed(call.name);
     const auto resolved = offered_tool_name(name);
     if (!resolved) continue;
-    faces.push_back(paint_tool_call_face(
-        id, name, *resolved, face_arguments_for_tool(*resolved, call.arguments), std::nullopt, 0));
+    faces.push_back(records::to_json_value(paint_tool_call_face(
+        id, name, *resolved, face_arguments_for_tool(*resolved, call.arguments), std::nullopt, 0)));
   }
   for (Json& face : faces) {
     Json delta = Json{{"kind", "paint_face"}, {"face", std::move(face)}};

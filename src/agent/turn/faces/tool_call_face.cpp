@@ -13,6 +13,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
+#include "agent/tools/shared/lists/json_list_readers.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
 #include "agent/tools/edit/edit_flight_face.h"
@@ -168,86 +169,6 @@ const records::RecordDescription<EditFlightFiles>& describe(records::Tag<EditFli
   return description;
 }
 
-// The face's metadata: the call's ids and wire kind, which start flag the stream set, the stream index
-// and, for a file-edit call, the ids of its edit flight.
-struct ToolCallFaceMetadata {
-  std::string transport_provider_tool_call_id;
-  std::string provider_tool_call_id;
-  std::string wire_kind;
-  std::optional<std::string> transport_tool_name;
-  bool streamed_semantic_tool_start = false;
-  bool streamed_tool_start = false;
-  std::optional<Json> stream_index;
-  std::optional<bool> micro_mutation;
-  std::optional<bool> workspace_runtime;
-  std::optional<bool> planned_mutation_flow;
-  std::optional<std::string> ui_invocation_id;
-  std::optional<std::string> mutation_flight_id;
-};
-
-const records::RecordDescription<ToolCallFaceMetadata>& describe(records::Tag<ToolCallFaceMetadata>) {
-  using R = ToolCallFaceMetadata;
-  static const auto description = records::RecordDescription<R>("ToolCallFaceMetadata")
-                                      .required("transportProviderToolCallId", &R::transport_provider_tool_call_id)
-                                      .required("providerToolCallId", &R::provider_tool_call_id)
-                                      .required("wireKind", &R::wire_kind)
-                                      .optional("transportToolName", &R::transport_tool_name)
-                                      .omit_when_absent()
-                                      .defaulted("streamedSemanticToolStart", &R::streamed_semantic_tool_start)
-                                      .omit_when_empty()
-                                      .defaulted("streamedToolStart", &R::streamed_tool_start)
-                                      .omit_when_empty()
-                                      .optional("streamIndex", &R::stream_index)
-                                      .omit_when_absent()
-                                      .optional("microMutation", &R::micro_mutation)
-                                      .omit_when_absent()
-                                      .optional("workspaceRuntime", &R::workspace_runtime)
-                                      .omit_when_absent()
-                                      .optional("plannedMutationFlow", &R::planned_mutation_flow)
-                                      .omit_when_absent()
-                                      .optional("uiInvocationId", &R::ui_invocation_id)
-                                      .omit_when_absent()
-                                      .optional("mutationFlightId", &R::mutation_flight_id)
-                                      .omit_when_absent();
-  return description;
-}
-
-struct ToolCallFace {
-  std::string id;
-  std::string type = "tool";
-  std::string kind = "tool";
-  std::string wire_kind;
-  std::string role = "assistant";
-  std::string name;
-  std::string status = "running";
-  Json args;
-  std::string label;
-  Json files = Json::array();
-  bool announce = true;
-  ToolCallFaceMetadata metadata;
-  std::optional<Json> observation;
-};
-
-const records::RecordDescription<ToolCallFace>& describe(records::Tag<ToolCallFace>) {
-  using R = ToolCallFace;
-  static const auto description = records::RecordDescription<R>("ToolCallFace")
-                                      .required("id", &R::id)
-                                      .required("type", &R::type)
-                                      .required("kind", &R::kind)
-                                      .required("wireKind", &R::wire_kind)
-                                      .required("role", &R::role)
-                                      .required("name", &R::name)
-                                      .required("status", &R::status)
-                                      .required("args", &R::args)
-                                      .required("label", &R::label)
-                                      .required("files", &R::files)
-                                      .required("announce", &R::announce)
-                                      .required("metadata", &R::metadata)
-                                      .optional("observation", &R::observation)
-                                      .omit_when_absent();
-  return description;
-}
-
 bool is_file_edit_tool(ToolKind kind, std::string_view name) {
   return kind == ToolKind::Edit || name == "files_create_new" || name == "files_make_edits" ||
          name == "files_prepend_or_append_to_exact_match_text";
@@ -358,11 +279,102 @@ ToolCallFaceMetadata face_metadata(std::string_view call_id, std::string_view tr
   return metadata;
 }
 
+// Parts of a repaint signature, and the items of a list part.
+constexpr std::string_view kPartSeparator = "\x1e";
+constexpr std::string_view kListSeparator = "\x1f";
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += kListSeparator;
+    out += texts[i];
+  }
+  return out;
+}
+
+// The files a face shows, by the first source that names any: its edit flight, its files, its arguments.
+std::vector<std::string> shown_paths(const ToolCallFace& face, const Json* flight) {
+  std::vector<std::string> paths;
+  if (flight != nullptr) {
+    std::vector<std::string> gathered;
+    tools::gather_paths_from_value(*flight, gathered);
+    tools::merge_face_paths(paths, gathered);
+    if (!paths.empty()) return paths;
+  }
+  std::vector<std::string> gathered;
+  tools::gather_paths_from_value(Json{{"files", face.files}}, gathered);
+  tools::merge_face_paths(paths, gathered);
+  if (!paths.empty()) return paths;
+  return tools::collect_face_paths(face.args);
+}
+
+// What the window tells two faces of one id apart by, from the face and what its observation shows.
+std::string repaint_signature(const ToolCallFace& face, const Json* flight, const std::vector<std::string>& questions,
+                              const std::vector<std::string>& mcp_target) {
+  std::string signature = trimmed(face.name);
+  signature += kPartSeparator;
+  signature += trimmed(face.label);
+  signature += kPartSeparator;
+  signature += joined(shown_paths(face, flight));
+  signature += kPartSeparator;
+  signature += joined(questions);
+  signature += kPartSeparator;
+  signature += joined(mcp_target);
+  return signature;
+}
+
 }  // namespace
 
-Json paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
-                          std::string_view tool_name, const Json& arguments,
-                          const std::optional<Json>& stream_index, std::int64_t streamed_bytes) {
+const records::RecordDescription<ToolCallFaceMetadata>& describe(records::Tag<ToolCallFaceMetadata>) {
+  using R = ToolCallFaceMetadata;
+  static const auto description = records::RecordDescription<R>("ToolCallFaceMetadata")
+                                      .required("transportProviderToolCallId", &R::transport_provider_tool_call_id)
+                                      .required("providerToolCallId", &R::provider_tool_call_id)
+                                      .required("wireKind", &R::wire_kind)
+                                      .optional("transportToolName", &R::transport_tool_name)
+                                      .omit_when_absent()
+                                      .defaulted("streamedSemanticToolStart", &R::streamed_semantic_tool_start)
+                                      .omit_when_empty()
+                                      .defaulted("streamedToolStart", &R::streamed_tool_start)
+                                      .omit_when_empty()
+                                      .optional("streamIndex", &R::stream_index)
+                                      .omit_when_absent()
+                                      .optional("microMutation", &R::micro_mutation)
+                                      .omit_when_absent()
+                                      .optional("workspaceRuntime", &R::workspace_runtime)
+                                      .omit_when_absent()
+                                      .optional("plannedMutationFlow", &R::planned_mutation_flow)
+                                      .omit_when_absent()
+                                      .optional("uiInvocationId", &R::ui_invocation_id)
+                                      .omit_when_absent()
+                                      .optional("mutationFlightId", &R::mutation_flight_id)
+                                      .omit_when_absent();
+  return description;
+}
+
+const records::RecordDescription<ToolCallFace>& describe(records::Tag<ToolCallFace>) {
+  using R = ToolCallFace;
+  static const auto description = records::RecordDescription<R>("ToolCallFace")
+                                      .required("id", &R::id)
+                                      .required("type", &R::type)
+                                      .required("kind", &R::kind)
+                                      .required("wireKind", &R::wire_kind)
+                                      .required("role", &R::role)
+                                      .required("name", &R::name)
+                                      .required("status", &R::status)
+                                      .required("args", &R::args)
+                                      .required("label", &R::label)
+                                      .required("files", &R::files)
+                                      .required("announce", &R::announce)
+                                      .required("metadata", &R::metadata)
+                                      .optional("observation", &R::observation)
+                                      .omit_when_absent();
+  return description;
+}
+
+ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
+                                  std::string_view tool_name, const Json& arguments,
+                                  const std::optional<Json>& stream_index, std::int64_t streamed_bytes) {
   const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
   const ToolKind kind = row != nullptr ? row->kind : ToolKind::Reject;
   const std::string_view wire_kind = tools::wire_kind(kind);
@@ -374,29 +386,37 @@ Json paint_tool_call_face(std::string_view call_id, std::string_view transport_n
   face.name = std::string(tool_name);
   face.args = summarize_face_args(arguments);
   face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit);
+  std::optional<Json> flight;
+  std::vector<std::string> questions;
+  std::vector<std::string> mcp_target{std::string(), std::string(), std::string()};
   if (file_edit) {
     const std::vector<std::string> paths = tools::collect_face_paths(arguments);
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
-    Json flight = records::to_json_value(tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count,
-                                                                 paths, "running", 0, streamed_bytes));
+    flight = records::to_json_value(tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths,
+                                                            "running", 0, streamed_bytes));
     face.label = creates ? "Creating" : "Applying changes";
-    face.files = records::read_from_value<EditFlightFiles>(flight).value_or(EditFlightFiles{}).files;
-    face.observation = records::to_json_value(EditFlightObservation{std::move(flight)});
+    face.files = records::read_from_value<EditFlightFiles>(*flight).value_or(EditFlightFiles{}).files;
+    face.observation = records::to_json_value(EditFlightObservation{*flight});
   } else if (is_research_kind(kind)) {
     const std::vector<std::string> queries = research_queries(face_arguments<ResearchFaceArguments>(arguments));
     face.label = tools::tool_face_progress_label(kind, queries.size());
-    face.observation = records::to_json_value(research_observation(kind, call_id, queries));
+    ResearchObservation observation = research_observation(kind, call_id, queries);
+    questions = tools::read_job_questions(Json(observation.jobs));
+    face.observation = records::to_json_value(observation);
   } else {
     face.label = tools::tool_face_progress_label(kind, 0);
     if (kind == ToolKind::Terminal) {
       face.observation = records::to_json_value(terminal_observation(face_arguments<TerminalFaceArguments>(arguments)));
     }
     if (kind == ToolKind::Mcp) {
-      face.observation = records::to_json_value(mcp_observation(face_arguments<McpFaceArguments>(arguments)));
+      const McpObservation observation = mcp_observation(face_arguments<McpFaceArguments>(arguments));
+      mcp_target = {observation.server_name, observation.server, observation.tool};
+      face.observation = records::to_json_value(observation);
     }
   }
-  return records::to_json_value(face);
+  face.repaint_signature = repaint_signature(face, flight ? &*flight : nullptr, questions, mcp_target);
+  return face;
 }
 
 }  // namespace quorvex::turn

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "agent/feed/face_lists.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/turn/faces/tool_call_face.h"
@@ -27,8 +27,23 @@ bool is_wrapper_key(std::string_view key, std::span<const std::string_view> keys
   return false;
 }
 
-Json piece(std::string name, Json arguments) {
-  return Json{{"name", std::move(name)}, {"arguments", std::move(arguments)}};
+FaceCall piece(std::string name, Json arguments) { return FaceCall{std::string(), std::move(name), std::move(arguments)}; }
+
+// What the expansion reads of the wrapper's own arguments: its action text and its lists of calls.
+struct WrapperArguments {
+  std::optional<std::string> action;
+  std::optional<Json> actions;
+  std::optional<Json> payloads;
+};
+
+const records::RecordDescription<WrapperArguments>& describe(records::Tag<WrapperArguments>) {
+  using R = WrapperArguments;
+  static const auto description =
+      records::RecordDescription<R>("WrapperArguments")
+          .field("action", &R::action, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("actions", &R::actions, records::Presence::kDefaulted, records::read_value_when_present)
+          .field("payloads", &R::payloads, records::Presence::kDefaulted, records::read_value_when_present);
+  return description;
 }
 
 Json object_or_empty(const Json& value) { return value.is_object() ? value : Json::object(); }
@@ -45,7 +60,7 @@ std::optional<std::string> element_tool_name(std::string_view text) {
   return name;
 }
 
-std::optional<Json> element_call(const Json& element) {
+std::optional<FaceCall> element_call(const Json& element) {
   if (element.is_object()) {
     for (std::string_view key : kElementToolKeys) {
       const auto it = element.find(key);
@@ -63,19 +78,18 @@ std::optional<Json> element_call(const Json& element) {
   return std::nullopt;
 }
 
-std::vector<Json> expansion_pieces(const Json& arguments) {
-  std::vector<Json> pieces;
+std::vector<FaceCall> expansion_pieces(const Json& arguments, const WrapperArguments& wrapper) {
+  std::vector<FaceCall> pieces;
   if (!arguments.is_object()) return pieces;
-  if (const auto action = arguments.find("action"); action != arguments.end() && action->is_string()) {
-    if (auto name = offered_tool_name(action->get_ref<const std::string&>())) {
+  if (wrapper.action) {
+    if (auto name = offered_tool_name(*wrapper.action)) {
       pieces.push_back(piece(std::move(*name), inner_tool_arguments(arguments)));
       return pieces;
     }
   }
-  for (std::string_view key : {"actions", "payloads"}) {
-    const auto list = arguments.find(key);
-    if (list == arguments.end() || !list->is_array()) continue;
-    for (const Json& element : *list) {
+  for (const std::optional<Json>* list : {&wrapper.actions, &wrapper.payloads}) {
+    if (!*list || !(*list)->is_array()) continue;
+    for (const Json& element : **list) {
       if (auto call = element_call(element)) pieces.push_back(std::move(*call));
     }
   }
@@ -89,21 +103,27 @@ std::vector<Json> expansion_pieces(const Json& arguments) {
 
 }  // namespace
 
-std::vector<Json> expand_wrapper_call(std::string_view call_id, const Json& arguments) {
-  const bool split =
-      arguments.is_object() && (arguments.contains("actions") || arguments.contains("payloads"));
-  return feed::face_piece_ids(expansion_pieces(arguments), call_id, split, 0);
+std::vector<FaceCall> expand_wrapper_call(std::string_view call_id, const Json& arguments) {
+  const auto wrapper = records::read_loose_record<WrapperArguments>(arguments);
+  std::vector<FaceCall> calls = expansion_pieces(arguments, wrapper);
+  const bool split = wrapper.actions.has_value() || wrapper.payloads.has_value();
+  unsigned position = 0;
+  for (FaceCall& call : calls) {
+    call.id = std::string(call_id);
+    if (split) call.id += ":p" + std::to_string(++position);
+  }
+  return calls;
 }
 
-std::vector<Json> paint_expanded_tool_calls(const std::vector<Json>& calls, std::string_view transport_name,
-                                            const std::optional<Json>& stream_index,
-                                            std::int64_t streamed_bytes) {
-  std::vector<Json> faces;
+std::vector<ToolCallFace> paint_expanded_tool_calls(const std::vector<FaceCall>& calls,
+                                                    std::string_view transport_name,
+                                                    const std::optional<Json>& stream_index,
+                                                    std::int64_t streamed_bytes) {
+  std::vector<ToolCallFace> faces;
   faces.reserve(calls.size());
-  for (const Json& call : calls) {
-    faces.push_back(paint_tool_call_face(
-        call.value("id", std::string()), transport_name, call.value("name", std::string()),
-        call.value("arguments", Json::object()), stream_index, streamed_bytes));
+  for (const FaceCall& call : calls) {
+    faces.push_back(
+        paint_tool_call_face(call.id, transport_name, call.name, call.arguments, stream_index, streamed_bytes));
   }
   return faces;
 }

@@ -2,11 +2,66 @@
 
 #include <utility>
 
+#include "records/loose_readers.h"
 #include "support/text_clip.h"
 
 namespace quorvex::turn {
 
 namespace {
+
+// What a "reasoning" or "assistant" delta brings to its lane.
+struct RevealPiece {
+  std::optional<std::string> content;
+  bool fragment = false;
+};
+
+const records::RecordDescription<RevealPiece>& describe(records::Tag<RevealPiece>) {
+  using R = RevealPiece;
+  static const auto description =
+      records::RecordDescription<R>("RevealPiece")
+          .field("content", &R::content, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("fragment", &R::fragment, records::Presence::kDefaulted, records::read_true_flag);
+  return description;
+}
+
+struct RevealPieceRecord {
+  RevealPiece delta;
+};
+
+const records::RecordDescription<RevealPieceRecord>& describe(records::Tag<RevealPieceRecord>) {
+  using R = RevealPieceRecord;
+  static const auto description =
+      records::RecordDescription<R>("RevealPieceRecord")
+          .field("delta", &R::delta, records::Presence::kDefaulted, records::read_record_when_object<RevealPiece>);
+  return description;
+}
+
+// What a frame says in its delta besides the envelope's members.
+struct RevealFrame {
+  std::string content;
+  bool fragment = false;
+  bool reveal = true;
+  bool ingest_closed = false;
+  bool reveal_complete = false;
+};
+
+const records::RecordDescription<RevealFrame>& describe(records::Tag<RevealFrame>) {
+  using R = RevealFrame;
+  static const auto description = records::RecordDescription<R>("RevealFrame")
+                                      .required("content", &R::content)
+                                      .required("fragment", &R::fragment)
+                                      .required("reveal", &R::reveal)
+                                      .required("ingestClosed", &R::ingest_closed)
+                                      .required("revealComplete", &R::reveal_complete);
+  return description;
+}
+
+// The record's delta when it is an object.
+Json* delta_object(Json& record) {
+  if (!record.is_object()) return nullptr;
+  const auto found = record.find("delta");
+  return found != record.end() && found->is_object() ? &*found : nullptr;
+}
 
 bool on_char_boundary(const std::string& text, std::size_t offset) {
   if (offset > text.size()) return false;
@@ -49,18 +104,9 @@ RevealLane seeded_reveal_lane(std::string text) {
 std::size_t reveal_lane_total(const RevealLane& lane) { return character_count(lane.text); }
 
 void ingest_reveal_delta(RevealLane& lane, Json record) {
-  Json* delta = nullptr;
-  if (record.is_object()) {
-    if (auto found = record.find("delta"); found != record.end() && found->is_object()) delta = &*found;
-  }
-  std::string content;
-  bool fragment = false;
-  if (delta != nullptr) {
-    if (auto found = delta->find("content"); found != delta->end() && found->is_string()) {
-      content = found->get<std::string>();
-    }
-    fragment = is_true_member(*delta, "fragment");
-  }
+  RevealPiece piece = records::read_loose_record<RevealPieceRecord>(record).delta;
+  std::string content = std::move(piece.content).value_or(std::string());
+  const bool fragment = piece.fragment;
 
   if (fragment) {
     lane.text += content;
@@ -81,7 +127,7 @@ void ingest_reveal_delta(RevealLane& lane, Json record) {
     lane.resend = true;
   }
 
-  if (delta != nullptr) delta->erase("content");
+  if (Json* delta = delta_object(record)) delta->erase("content");
   lane.envelope = std::move(record);
 }
 
@@ -104,14 +150,8 @@ std::optional<Json> take_reveal_frame(RevealLane& lane, bool final) {
   }
 
   Json frame = *lane.envelope;
-  if (frame.is_object()) {
-    if (auto delta = frame.find("delta"); delta != frame.end() && delta->is_object()) {
-      (*delta)["content"] = std::move(content);
-      (*delta)["fragment"] = fragment;
-      (*delta)["reveal"] = true;
-      (*delta)["ingestClosed"] = at.closed;
-      (*delta)["revealComplete"] = at.complete;
-    }
+  if (Json* delta = delta_object(frame)) {
+    delta->update(records::to_json_value(RevealFrame{std::move(content), fragment, true, at.closed, at.complete}));
   }
   lane.sent_cut = at.cut;
   lane.resend = false;

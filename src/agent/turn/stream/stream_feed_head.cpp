@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/turn/stream/reveal_pacing.h"
 #include "agent/turn/stream/tool_call_faces.h"
@@ -11,35 +12,41 @@ namespace quorvex::turn {
 
 namespace {
 
-const Json* delta_of(const Json& record) {
-  if (!record.is_object()) return nullptr;
-  auto delta = record.find("delta");
-  if (delta == record.end() || !delta->is_object()) return nullptr;
-  return &*delta;
+// What routes a feed record in the head: its delta's kind, and whether an attempt keeps the reasoning.
+struct FeedRoute {
+  std::optional<std::string> kind;
+  bool continue_reasoning = false;
+};
+
+const records::RecordDescription<FeedRoute>& describe(records::Tag<FeedRoute>) {
+  using R = FeedRoute;
+  static const auto description =
+      records::RecordDescription<R>("FeedRoute")
+          .field("kind", &R::kind, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("continueReasoning", &R::continue_reasoning, records::Presence::kDefaulted, records::read_true_flag);
+  return description;
 }
 
-std::string delta_kind(const Json& record) {
-  const Json* delta = delta_of(record);
-  if (delta == nullptr) return {};
-  auto kind = delta->find("kind");
-  return kind != delta->end() && kind->is_string() ? kind->get<std::string>() : std::string();
+struct FeedRouteRecord {
+  FeedRoute delta;
+};
+
+const records::RecordDescription<FeedRouteRecord>& describe(records::Tag<FeedRouteRecord>) {
+  using R = FeedRouteRecord;
+  static const auto description =
+      records::RecordDescription<R>("FeedRouteRecord")
+          .field("delta", &R::delta, records::Presence::kDefaulted, records::read_record_when_object<FeedRoute>);
+  return description;
 }
 
-bool continues_reasoning(const Json& record) {
-  const Json* delta = delta_of(record);
-  if (delta == nullptr) return false;
-  auto flag = delta->find("continueReasoning");
-  return flag != delta->end() && flag->is_boolean() && flag->get<bool>();
-}
-
-void start_attempt(StreamFeedHead& head, Json record) {
+void start_attempt(StreamFeedHead& head, Json record, bool continue_reasoning) {
   std::vector<std::string> abandoned = std::exchange(head.painted_face_ids, {});
   std::optional<std::string> file_edit = std::exchange(head.current_file_edit_call, std::nullopt);
   if (file_edit && !trim_white_space(*file_edit).empty() &&
       std::find(abandoned.begin(), abandoned.end(), *file_edit) == abandoned.end()) {
     abandoned.push_back(*file_edit);
   }
-  if (!continues_reasoning(record)) reset_reveal_lane(head.reasoning);
+  if (!continue_reasoning) reset_reveal_lane(head.reasoning);
   reset_reveal_lane(head.assistant);
   head.faces = FacePaintState{};
   head.pass_through.clear();
@@ -94,7 +101,8 @@ StreamFeedHead new_stream_feed_head(const std::optional<std::string>& shown_reas
 }
 
 void ingest_feed_record(StreamFeedHead& head, Json record) {
-  const std::string kind = delta_kind(record);
+  const FeedRoute route = records::read_loose_record<FeedRouteRecord>(record).delta;
+  const std::string kind = route.kind.value_or(std::string());
   if (kind == "reasoning") {
     ingest_reveal_delta(head.reasoning, std::move(record));
   } else if (kind == "assistant") {
@@ -103,7 +111,7 @@ void ingest_feed_record(StreamFeedHead& head, Json record) {
     head.assistant.ingest_closed = true;  // tool calls follow the text
     ingest_tool_call_delta(head.faces, std::move(record));
   } else if (kind == "attempt_start") {
-    start_attempt(head, std::move(record));
+    start_attempt(head, std::move(record), route.continue_reasoning);
   } else {
     head.pass_through.push_back(std::move(record));
   }

@@ -1,6 +1,6 @@
 #pragma once
-// The tool calls of a streamed reply inside a stream feed head: their fragments merged by call id,
-// in the order of their first fragment, and the faces painted from them.
+// The tool calls of a streamed reply inside a stream feed head: their pieces merged by call id,
+// in the order of their first piece, and the faces painted from them.
 
 #include "support/json.h"
 #include "agent/turn/faces/face_paint_state.h"
@@ -8,9 +8,9 @@
 namespace quorvex::turn {
 
 // Takes one "tool_call_delta" feed record: a record whose trimmed delta.id is missing, not a text
-// or blank is dropped; otherwise the changes flag is set and the record starts the call's merged
-// record (a new id) or is merged into it: a non-blank name replaces the stored one (trimmed),
-// texts of "arguments" and "args" are appended, "index" replaces.
+// or blank is dropped; otherwise the changes flag is set and the piece starts the call (a new id, the record
+// kept as the envelope of its faces) or is merged into it: a non-blank name replaces the stored one
+// (trimmed), texts of "arguments" and "args" are appended, "index" replaces.
 void ingest_tool_call_delta(FacePaintState& faces, Json record);
 
 }  // namespace quorvex::turn

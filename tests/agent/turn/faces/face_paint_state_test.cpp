@@ -5,29 +5,37 @@
 namespace quorvex::turn {
 namespace {
 
-// A stream feed head in miniature: pieces are merged into one record per call as the head does.
+// A stream feed head in miniature: pieces are merged into one call per id as the head does.
 class FacePainter : public ::testing::Test {
  protected:
   void piece(const std::string& id, std::string_view name, const Json& arguments, const Json& index = 0) {
-    auto [it, fresh] = state.records_by_id.try_emplace(id);
+    auto [it, fresh] = state.calls_by_id.try_emplace(id);
     if (fresh) {
       state.pending_call_ids.push_back(id);
-      it->second =
+      it->second = StreamedToolCall{
+          id,
           Json{{"sessionId", "s"},
                {"turnId", "t"},
                {"wakeIndex", 1},
-               {"delta", {{"kind", "tool_call_delta"}, {"id", id}, {"name", name}, {"index", index}}}};
+               {"delta", {{"kind", "tool_call_delta"}, {"id", id}, {"name", name}, {"index", index}}}},
+          Json(name),
+          std::nullopt,
+          std::nullopt,
+          index};
     }
-    merge_delta_field(it->second["delta"], "arguments", arguments);
+    merge_call_piece(it->second.arguments, arguments);
     note_tool_call_change(state, id);
   }
 
   std::vector<Json> faces() {
     std::vector<Json> out;
-    for (const Json& record : paint_pending_tool_faces(state)) {
+    for (const PaintedFaceRecord& painted : paint_pending_tool_faces(state)) {
+      const Json& record = painted.record;
       EXPECT_EQ(record["delta"]["kind"], "paint_face");
       EXPECT_FALSE(record["delta"].contains("arguments"));
       EXPECT_EQ(record["sessionId"], "s");
+      EXPECT_EQ(record["delta"]["face"]["id"], painted.face_id);
+      EXPECT_EQ(record["delta"]["face"]["name"], painted.tool_name);
       out.push_back(record["delta"]["face"]);
     }
     EXPECT_FALSE(state.tool_call_changes);
@@ -37,23 +45,25 @@ class FacePainter : public ::testing::Test {
   FacePaintState state;
 };
 
-TEST(MergeDeltaField, TextsAppendOtherValuesReplace) {
+TEST(MergeCallPiece, TextsAppendOtherValuesReplace) {
   struct Case {
-    const char* stored;
+    const char* stored;  // none when null
     const char* value;
     const char* expected;
   };
   const Case cases[] = {
-      {R"({"arguments":"{\"pa"})", R"("ths\":[")", R"({"arguments":"{\"paths\":["})"},
-      {R"({"arguments":{"a":1}})", R"("text")", R"({"arguments":"text"})"},
-      {R"({"arguments":"text"})", R"({"b":2})", R"({"arguments":{"b":2}})"},
-      {R"({})", R"("first")", R"({"arguments":"first"})"},
-      {R"({"arguments":"x"})", "null", R"({"arguments":null})"},
+      {R"("{\"pa")", R"("ths\":[")", R"("{\"paths\":[")"},
+      {R"({"a":1})", R"("text")", R"("text")"},
+      {R"("text")", R"({"b":2})", R"({"b":2})"},
+      {nullptr, R"("first")", R"("first")"},
+      {R"("x")", "null", "null"},
   };
   for (const Case& c : cases) {
-    Json delta = Json::parse(c.stored);
-    merge_delta_field(delta, "arguments", Json::parse(c.value));
-    EXPECT_EQ(delta, Json::parse(c.expected)) << c.stored << " + " << c.value;
+    std::optional<Json> stored;
+    if (c.stored != nullptr) stored = Json::parse(c.stored);
+    merge_call_piece(stored, Json::parse(c.value));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, Json::parse(c.expected)) << (c.stored ? c.stored : "none") << " + " << c.value;
   }
 }
 
@@ -159,25 +169,29 @@ TEST_F(FacePainter, UnresolvedNamesPaintOneRejectFaceWithoutArguments) {
   }
 }
 
-TEST_F(FacePainter, RecordsThatAreNoToolCallOrHaveNoIdPaintNothing) {
-  state.pending_call_ids = {"a", "b", "missing"};
-  state.records_by_id["a"] =
-      Json{{"delta", {{"kind", "assistant"}, {"id", "a"}, {"name", "workspace_query"}}}};
-  state.records_by_id["b"] =
-      Json{{"delta", {{"kind", " tool_call_delta "}, {"id", "  "}, {"name", "workspace_query"}}}};
-  state.tool_call_changes = true;
+TEST_F(FacePainter, CallsWithoutAnIdOrARecordPaintNothing) {
+  state.pending_call_ids = {"b", "missing"};
+  state.calls_by_id["b"] = StreamedToolCall{
+      "", Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "  "}, {"name", "workspace_query"}}}},
+      Json("workspace_query")};
+  note_tool_call_change(state, "b");
+  note_tool_call_change(state, "missing");
   EXPECT_TRUE(faces().empty());
   EXPECT_TRUE(state.signatures_by_face_id.empty());
 }
 
 TEST_F(FacePainter, ArgumentsGivenAsAnObjectAreUsedWhenNoTextCame) {
   state.pending_call_ids = {"o1"};
-  state.records_by_id["o1"] = Json{{"sessionId", "s"},
-                                   {"delta",
-                                    {{"kind", "tool_call_delta"},
-                                     {"id", "o1"},
-                                     {"name", "workspace_read_files"},
-                                     {"args", {{"paths", {"k"}}}}}}};
+  state.calls_by_id["o1"] = StreamedToolCall{"o1",
+                                              Json{{"sessionId", "s"},
+                                                   {"delta",
+                                                    {{"kind", "tool_call_delta"},
+                                                     {"id", "o1"},
+                                                     {"name", "workspace_read_files"},
+                                                     {"args", {{"paths", {"k"}}}}}}},
+                                              Json("workspace_read_files"),
+                                              std::nullopt,
+                                              Json{{"paths", {"k"}}}};
   note_tool_call_change(state, "o1");
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 1u);
@@ -194,7 +208,7 @@ TEST_F(FacePainter, OnlyCallsThatGainedPiecesArePaintedAgain) {
   EXPECT_TRUE(faces().empty());
 
   // The first call's record changes behind the painter's back: without a piece it is not painted.
-  state.records_by_id["c1"]["delta"]["arguments"] = R"({"paths":["z.rs"]})";
+  state.calls_by_id.at("c1").arguments = Json(R"({"paths":["z.rs"]})");
   EXPECT_TRUE(faces().empty());
   piece("c1", "workspace.read_files", "");
   const auto painted = faces();

@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 namespace quorvex::turn {
 namespace {
 
 Json paint(std::string_view name, const char* arguments, std::string_view transport = {}) {
-  return paint_tool_call_face("call-1", transport.empty() ? name : transport, name, Json::parse(arguments),
-                              std::nullopt, 0);
+  return records::to_json_value(paint_tool_call_face("call-1", transport.empty() ? name : transport, name,
+                                                    Json::parse(arguments), std::nullopt, 0));
 }
 
 TEST(ToolCallFace, CreateCallWithoutPathsIsAWholeCreatingFace) {
-  const Json face =
-      paint_tool_call_face("call-1", "files_create_new", "files_create_new", Json::object(), Json(3), 17);
+  const Json face = records::to_json_value(
+      paint_tool_call_face("call-1", "files_create_new", "files_create_new", Json::object(), Json(3), 17));
   EXPECT_EQ(face, Json::parse(R"({
     "id": "call-1", "type": "tool", "kind": "tool", "wireKind": "mutation", "role": "assistant",
     "name": "files_create_new", "status": "running", "args": {}, "label": "Creating", "files": [],
@@ -179,8 +181,9 @@ TEST(ToolCallFace, WholeFacesKeepTheirText) {
       {"no_such_tool", "no_such_tool", "null", std::nullopt, 0, "{\"announce\":true,\"args\":null,\"files\":[],\"id\":\"call-9\",\"kind\":\"tool\",\"label\":\"Working\",\"metadata\":{\"providerToolCallId\":\"call-9\",\"streamedToolStart\":true,\"transportProviderToolCallId\":\"call-9\",\"wireKind\":\"reject\"},\"name\":\"no_such_tool\",\"role\":\"assistant\",\"status\":\"running\",\"type\":\"tool\",\"wireKind\":\"reject\"}"},
   };
   for (const Case& c : cases) {
-    const Json face = paint_tool_call_face("call-9", c.transport, c.name, Json::parse(c.arguments), c.stream_index,
-                                           c.streamed_bytes);
+    const Json face = records::to_json_value(paint_tool_call_face("call-9", c.transport, c.name,
+                                                                  Json::parse(c.arguments), c.stream_index,
+                                                                  c.streamed_bytes));
     EXPECT_EQ(*to_json_text(face), c.text) << c.name << " " << c.arguments;
   }
 }

@@ -114,9 +114,20 @@ TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
   ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}}));
   EXPECT_TRUE(head.assistant.ingest_closed);
   EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"call_b", "call_a"}));
-  EXPECT_EQ(head.faces.records_by_id.size(), 2u);
+  EXPECT_EQ(head.faces.calls_by_id.size(), 2u);
   EXPECT_TRUE(head.faces.tool_call_changes);
   EXPECT_TRUE(feed_head_has_pending(head));
+}
+
+// The call's delta as its pieces merged it: its first delta with the merged members.
+Json merged_delta(const StreamedToolCall& call) {
+  Json delta = call.first_record["delta"];
+  const std::pair<const char*, const std::optional<Json>*> members[] = {
+      {"name", &call.name}, {"arguments", &call.arguments}, {"args", &call.args}, {"index", &call.index}};
+  for (const auto& [key, value] : members) {
+    if (*value) delta[key] = **value;
+  }
+  return delta;
 }
 
 Json call_piece(const std::string& id, const Json& name, const Json& arguments, const Json& index = 0) {
@@ -153,7 +164,7 @@ TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
     StreamFeedHead head;
     for (const Json& piece : c.pieces) ingest_feed_record(head, piece);
     EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"c1"}));
-    EXPECT_EQ(head.faces.records_by_id.at("c1")["delta"], c.merged_delta);
+    EXPECT_EQ(merged_delta(head.faces.calls_by_id.at("c1")), c.merged_delta);
   }
 }
 

@@ -124,10 +124,11 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   EXPECT_FALSE(head->assistant.envelope);
   ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"}))
       << "a blank id is dropped by the head";
-  const Json& call = head->faces.records_by_id.at("call_1");
-  EXPECT_EQ(call["wakeIndex"], 3);
-  EXPECT_EQ(call["delta"]["kind"], "tool_call_delta");
-  EXPECT_EQ(call["delta"]["index"], 2);
+  const StreamedToolCall& call = head->faces.calls_by_id.at("call_1");
+  EXPECT_EQ(call.first_record["wakeIndex"], 3);
+  EXPECT_EQ(call.first_record["delta"]["kind"], "tool_call_delta");
+  EXPECT_EQ(call.index, Json(2));
+  EXPECT_EQ(call.arguments, Json("{\"path\"}"));
   EXPECT_FALSE(context.reasoning_line_break_pending.load());
   EXPECT_EQ(*context.seen_tool_call_ids->lock_or_fatal(), (std::vector<std::string>{"call_1"}));
 
@@ -137,7 +138,7 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   fill(fresh);
   fresh.feed = plain;
   feed_stream_delta(fresh, llm::ToolCallDelta{" call_1 ", "files_read", "{\"pa", 2});
-  EXPECT_EQ(plain.head->lock_or_fatal()->faces.records_by_id.at("call_1")["delta"],
+  EXPECT_EQ(plain.head->lock_or_fatal()->faces.calls_by_id.at("call_1").first_record["delta"],
             (Json{{"kind", "tool_call_delta"},
                   {"id", " call_1 "},
                   {"name", "files_read"},
