@@ -302,6 +302,7 @@ struct TurnRecord {
   TurnTokenUsage token_usage;
   std::vector<Json> raw_events;
   std::vector<Json> model_call_traces;
+  TurnEndMetadata metadata;
 };
 
 Json write_turn_record(TurnRecord&& record) {
@@ -313,7 +314,74 @@ Json write_turn_record(TurnRecord&& record) {
               {"toolCount", record.tool_count},
               {"tokenUsage", records::to_json_value(record.token_usage)},
               {"rawEvents", Json(std::move(record.raw_events))},
-              {"modelCallTraces", Json(std::move(record.model_call_traces))}};
+              {"modelCallTraces", Json(std::move(record.model_call_traces))},
+              {"metadata", records::to_json_value(record.metadata)}};
+}
+
+constexpr std::string_view kStoppedByYou = "Stopped by you.";
+
+// What marking a stored event stopped reads of it: its role (trimmed).
+struct StoredEventRole {
+  std::optional<std::string> role;
+};
+
+const records::RecordDescription<StoredEventRole>& describe(records::Tag<StoredEventRole>) {
+  using R = StoredEventRole;
+  static const auto description = records::RecordDescription<R>("StoredEventRole")
+                                      .field("role", &R::role, records::Presence::kDefaulted,
+                                             records::read_text_when_text);
+  return description;
+}
+
+// ... and of its metadata: when its turn completed.
+struct StoredCompletionTime {
+  std::optional<std::string> turn_completed_at;
+};
+
+const records::RecordDescription<StoredCompletionTime>& describe(records::Tag<StoredCompletionTime>) {
+  using R = StoredCompletionTime;
+  static const auto description = records::RecordDescription<R>("StoredCompletionTime")
+                                      .field("turnCompletedAt", &R::turn_completed_at, records::Presence::kDefaulted,
+                                             records::read_text_when_text);
+  return description;
+}
+
+// The marks a stopped turn's last assistant event gets in its metadata.
+struct StoppedEventMarks {
+  bool stopped = true;
+  std::string error;
+  std::optional<std::string> turn_completed_at;
+};
+
+const records::RecordDescription<StoppedEventMarks>& describe(records::Tag<StoppedEventMarks>) {
+  using R = StoppedEventMarks;
+  static const auto description = records::RecordDescription<R>("StoppedEventMarks")
+                                      .required("stopped", &R::stopped)
+                                      .required("error", &R::error)
+                                      .optional("turnCompletedAt", &R::turn_completed_at)
+                                      .omit_when_absent();
+  return description;
+}
+
+bool is_assistant_event(const Json& event) {
+  const auto role = records::read_loose_record<StoredEventRole>(event).role;
+  return role && trim_white_space(*role) == "assistant";
+}
+
+// The last assistant event of a stopped turn says so.
+void mark_last_assistant_stopped(std::vector<Json>& events, const std::optional<std::string>& error) {
+  for (auto event = events.rbegin(); event != events.rend(); ++event) {
+    if (!event->is_object() || !is_assistant_event(*event)) continue;
+    Json& metadata = (*event)["metadata"];
+    if (metadata.is_null()) metadata = Json::object();
+    if (!metadata.is_object()) return;
+    const std::string reason = error ? trimmed(*error) : std::string();
+    StoppedEventMarks marks{true, reason.empty() ? std::string(kStoppedByYou) : reason, std::nullopt};
+    const auto completed = records::read_loose_record<StoredCompletionTime>(metadata).turn_completed_at;
+    if (!completed || trim_white_space(*completed).empty()) marks.turn_completed_at = now_rfc3339();
+    metadata.update(records::to_json_value(marks));
+    return;
+  }
 }
 
 UserMessageMetadata user_message_metadata(const TurnSnapshotState& state) {
@@ -335,7 +403,22 @@ Json snapshot_user_metadata(const TurnSnapshotState& state) {
   return records::to_json_value(user_message_metadata(state));
 }
 
-Json snapshot_turn_record(TurnSnapshotState& state) {
+const records::RecordDescription<TurnEndMetadata>& describe(records::Tag<TurnEndMetadata>) {
+  using R = TurnEndMetadata;
+  static const auto description = records::RecordDescription<R>("TurnEndMetadata")
+                                      .required("status", &R::status)
+                                      .defaulted("stopped", &R::stopped)
+                                      .omit_when_empty()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+TurnEndMetadata turn_end_metadata(std::string_view status, const std::optional<std::string>& error) {
+  return TurnEndMetadata{std::string(status), status == "cancelled", error};
+}
+
+Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) {
   UserMessageMetadata user_metadata = user_message_metadata(state);
   std::optional<UserMessageMetadata> metadata;
   if (!user_metadata.empty()) metadata = std::move(user_metadata);
@@ -383,6 +466,8 @@ Json snapshot_turn_record(TurnSnapshotState& state) {
   record.user_message =
       StoredUserMessage{user_event_id(state.turn_id), state.user_text, std::move(metadata), state.started_at, state.images};
   record.model_call_traces = std::exchange(state.model_call_traces, {});
+  record.metadata = end;
+  if (end.stopped) mark_last_assistant_stopped(record.raw_events, end.error);
   return write_turn_record(std::move(record));
 }
 
@@ -430,13 +515,5 @@ std::string read_model_content_text(const Json& message) {
 }
 
 std::string read_last_turn_text(const Json& turn) { return last_turn_text(records::read_loose_record<StoredTurnMarks>(turn)); }
-
-void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error,
-                                Json& metadata) {
-  if (!metadata.is_object()) metadata = Json::object();
-  metadata["status"] = std::string(status);
-  if (status == "cancelled") metadata["stopped"] = true;
-  if (error) metadata["error"] = *error;
-}
 
 }  // namespace quorvex::turn

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/description.h"
 #include "records/turn_policy.h"
 #include "support/json.h"
 #include "agent/turn/snapshot/turn_snapshot_state.h"
@@ -18,9 +19,23 @@ namespace quorvex::turn {
 // and actor "roduzazed" for a turn the Roduzazed drives}; {} when none applies.
 Json snapshot_user_metadata(const TurnSnapshotState& state);
 
-// {id, userMessage, startedAt, completedAt, model, toolCount, tokenUsage, rawEvents, modelCallTraces}; the
-// state's traces are moved into the record.
-Json snapshot_turn_record(TurnSnapshotState& state);
+// How a turn ended, as the metadata of its stored record says: the status, stopped true for
+// "cancelled", and the error (unchanged) when one is given.
+struct TurnEndMetadata {
+  std::string status;
+  bool stopped = false;
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<TurnEndMetadata>& describe(records::Tag<TurnEndMetadata>);
+
+TurnEndMetadata turn_end_metadata(std::string_view status, const std::optional<std::string>& error);
+
+// {id, userMessage, startedAt, completedAt, model, toolCount, tokenUsage, rawEvents, modelCallTraces,
+// metadata}; the state's traces are moved into the record. A stopped turn's last assistant event is
+// marked stopped with the error (trimmed; "Stopped by you." when blank or none) and, unless it has a
+// non-blank one, a completion time.
+Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end);
 
 // What a stored turn (a "turns" entry of a stored thread) says of itself.
 struct StoredTurn {
@@ -55,9 +70,5 @@ std::string read_model_content_text(const Json& message);
 
 // The last assistant text of the turn's events that is not blank and not marked as reasoning.
 std::string read_last_turn_text(const Json& turn);
-
-// Sets `status`, then `stopped` true for "cancelled", then `error` (unchanged) when one is given.
-void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error,
-                                Json& metadata);
 
 }  // namespace quorvex::turn

@@ -10,6 +10,8 @@
 namespace quorvex::turn {
 namespace {
 
+const TurnEndMetadata kCompleted = turn_end_metadata("turn_complete", std::nullopt);
+
 TurnSnapshotState three_round_state() {
   TurnSnapshotState state;
   state.turn_id = "turn-1";
@@ -29,7 +31,7 @@ TurnSnapshotState three_round_state() {
 
 TEST(TurnRecord, AssistantEventsAreNumberedByRoundAndTheLastOneCarriesTheUsage) {
   TurnSnapshotState state = three_round_state();
-  const Json record = snapshot_turn_record(state);
+  const Json record = snapshot_turn_record(state, kCompleted);
   EXPECT_TRUE(state.model_call_traces.empty());
   EXPECT_EQ(record["modelCallTraces"], Json::parse(R"([{"actor":"coding"},{"actor":"side"}])"));
 
@@ -61,14 +63,14 @@ TEST(TurnRecord, AssistantEventsAreNumberedByRoundAndTheLastOneCarriesTheUsage) 
   EXPECT_EQ(record["model"], "model-x");
   EXPECT_EQ(record["toolCount"], 1);
   EXPECT_EQ(record["startedAt"], "2026-12-18T10:00:00Z");
-  EXPECT_FALSE(record.contains("metadata"));
+  EXPECT_EQ(record["metadata"], Json::parse(R"({"status":"turn_complete"})"));
 }
 
 TEST(TurnRecord, SilentRoundsLeaveOnlyTheirToolEvents) {
   TurnSnapshotState state = three_round_state();
   for (AssistantSegment& segment : state.segments) segment.content.clear();
   state.usage.cost = std::numeric_limits<double>::infinity();
-  const Json record = snapshot_turn_record(state);
+  const Json record = snapshot_turn_record(state, kCompleted);
   ASSERT_EQ(record["rawEvents"].size(), 2u);
   EXPECT_EQ(record["rawEvents"][1]["id"], "call-1");
   EXPECT_EQ(record.dump().find("turnCompletedAt"), std::string::npos);
@@ -94,7 +96,7 @@ TEST(UserMetadata, ModelContentAndRoduzazedMarks) {
     state.origin = c.origin;
     const Json expected = Json::parse(c.expected);
     EXPECT_EQ(snapshot_user_metadata(state), expected) << c.expected;
-    const Json record = snapshot_turn_record(state);
+    const Json record = snapshot_turn_record(state, kCompleted);
     EXPECT_EQ(record["userMessage"]["metadata"], expected.empty() ? Json(nullptr) : expected);
     EXPECT_EQ(record["rawEvents"][0].contains("metadata"), !expected.empty());
   }
@@ -103,7 +105,7 @@ TEST(UserMetadata, ModelContentAndRoduzazedMarks) {
 TEST(TurnRecord, ImagesGoWithTheUserMessage) {
   TurnSnapshotState state = three_round_state();
   state.images = Json::array({"data:image/png;base64,AAAA"});
-  const Json record = snapshot_turn_record(state);
+  const Json record = snapshot_turn_record(state, kCompleted);
   EXPECT_EQ(record["userMessage"]["images"], *state.images);
   EXPECT_EQ(record["rawEvents"][0]["images"], *state.images);
 }
@@ -112,7 +114,7 @@ TEST(StoredTurn, ReadBackFromTheRecordATurnLeaves) {
   TurnSnapshotState state = three_round_state();
   state.model_content = " Fix the bug in a.rs ";
   state.origin = records::TurnOrigin::kOrchestrator;
-  const StoredTurn stored = read_stored_turn(snapshot_turn_record(state));
+  const StoredTurn stored = read_stored_turn(snapshot_turn_record(state, kCompleted));
   EXPECT_EQ(stored.id, "turn-1");
   EXPECT_TRUE(stored.completed);
   EXPECT_TRUE(stored.user_message_by_proxy);
@@ -221,12 +223,12 @@ TEST(StoredTurn, TextsAndProxyMarkOfEveryShape) {
 }
 
 TEST(TurnStatusMetadata, StatusStoppedAndError) {
-  Json metadata = Json{{"kept", 1}};
-  write_turn_status_metadata("cancelled", std::string(" why "), metadata);
-  EXPECT_EQ(metadata, Json::parse(R"({"kept":1,"status":"cancelled","stopped":true,"error":" why "})"));
-  Json done = Json::object();
-  write_turn_status_metadata("turn_complete", std::nullopt, done);
-  EXPECT_EQ(done, Json::parse(R"({"status":"turn_complete"})"));
+  TurnSnapshotState cancelled = three_round_state();
+  EXPECT_EQ(snapshot_turn_record(cancelled, turn_end_metadata("cancelled", std::string(" why ")))["metadata"],
+            Json::parse(R"({"status":"cancelled","stopped":true,"error":" why "})"));
+  TurnSnapshotState done = three_round_state();
+  EXPECT_EQ(snapshot_turn_record(done, turn_end_metadata("turn_complete", std::nullopt))["metadata"],
+            Json::parse(R"({"status":"turn_complete"})"));
 }
 
 
@@ -240,9 +242,9 @@ TEST(TurnRecord, WholeRecordsKeepTheirText) {
   driven.usage.cost = std::numeric_limits<double>::quiet_NaN();
   driven.segments[2].content = "Also.";
   TurnSnapshotState* states[] = {&plain, &driven};
-  const char* texts[] = {"{\"id\":\"turn-1\",\"model\":\"model-x\",\"modelCallTraces\":[{\"actor\":\"coding\"},{\"actor\":\"side\"}],\"rawEvents\":[{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"role\":\"user\",\"type\":\"message\"},{\"content\":\"Looking.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"assistant_turn-1\",\"reasoning\":\"plan\",\"role\":\"assistant\",\"type\":\"message\"},{\"content\":\"Done.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:2:assistant\",\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":120,\"completion_tokens\":20,\"cost\":0.5,\"fresh_prompt_tokens\":0,\"prompt_tokens\":100,\"total_tokens\":120}},\"role\":\"assistant\",\"type\":\"message\"},{\"id\":\"call-1\",\"name\":\"workspace_query\",\"type\":\"tool_call\"}],\"startedAt\":\"2026-12-18T10:00:00Z\",\"tokenUsage\":{\"cached\":120,\"completion\":20,\"cost\":0.5,\"freshPrompt\":0,\"prompt\":100,\"total\":120},\"toolCount\":1,\"userMessage\":{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"metadata\":null}}", "{\"id\":\"turn-1\",\"model\":\"model-x\",\"modelCallTraces\":[{\"actor\":\"coding\"},{\"actor\":\"side\"}],\"rawEvents\":[{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"images\":[\"data:image/png;base64,AAAA\"],\"metadata\":{\"actor\":\"roduzazed\",\"humanProxy\":true,\"modelContent\":\"Fix the bug in a.rs\",\"viaRoduzazed\":true},\"role\":\"user\",\"type\":\"message\"},{\"content\":\"Looking.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"assistant_turn-1\",\"reasoning\":\"plan\",\"role\":\"assistant\",\"type\":\"message\"},{\"content\":\"Done.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:2:assistant\",\"role\":\"assistant\",\"type\":\"message\"},{\"id\":\"call-1\",\"name\":\"workspace_query\",\"type\":\"tool_call\"},{\"content\":\"Also.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:3:assistant\",\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":120,\"completion_tokens\":20,\"cost\":null,\"fresh_prompt_tokens\":0,\"prompt_tokens\":100,\"total_tokens\":120}},\"role\":\"assistant\",\"type\":\"message\"}],\"startedAt\":\"2026-12-18T10:00:00Z\",\"tokenUsage\":{\"cached\":120,\"completion\":20,\"cost\":null,\"freshPrompt\":0,\"prompt\":100,\"total\":120},\"toolCount\":1,\"userMessage\":{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"images\":[\"data:image/png;base64,AAAA\"],\"metadata\":{\"actor\":\"roduzazed\",\"humanProxy\":true,\"modelContent\":\"Fix the bug in a.rs\",\"viaRoduzazed\":true}}}"};
+  const char* texts[] = {"{\"id\":\"turn-1\",\"metadata\":{\"status\":\"turn_complete\"},\"model\":\"model-x\",\"modelCallTraces\":[{\"actor\":\"coding\"},{\"actor\":\"side\"}],\"rawEvents\":[{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"role\":\"user\",\"type\":\"message\"},{\"content\":\"Looking.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"assistant_turn-1\",\"reasoning\":\"plan\",\"role\":\"assistant\",\"type\":\"message\"},{\"content\":\"Done.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:2:assistant\",\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":120,\"completion_tokens\":20,\"cost\":0.5,\"fresh_prompt_tokens\":0,\"prompt_tokens\":100,\"total_tokens\":120}},\"role\":\"assistant\",\"type\":\"message\"},{\"id\":\"call-1\",\"name\":\"workspace_query\",\"type\":\"tool_call\"}],\"startedAt\":\"2026-12-18T10:00:00Z\",\"tokenUsage\":{\"cached\":120,\"completion\":20,\"cost\":0.5,\"freshPrompt\":0,\"prompt\":100,\"total\":120},\"toolCount\":1,\"userMessage\":{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"metadata\":null}}", "{\"id\":\"turn-1\",\"metadata\":{\"status\":\"turn_complete\"},\"model\":\"model-x\",\"modelCallTraces\":[{\"actor\":\"coding\"},{\"actor\":\"side\"}],\"rawEvents\":[{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"images\":[\"data:image/png;base64,AAAA\"],\"metadata\":{\"actor\":\"roduzazed\",\"humanProxy\":true,\"modelContent\":\"Fix the bug in a.rs\",\"viaRoduzazed\":true},\"role\":\"user\",\"type\":\"message\"},{\"content\":\"Looking.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"assistant_turn-1\",\"reasoning\":\"plan\",\"role\":\"assistant\",\"type\":\"message\"},{\"content\":\"Done.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:2:assistant\",\"role\":\"assistant\",\"type\":\"message\"},{\"id\":\"call-1\",\"name\":\"workspace_query\",\"type\":\"tool_call\"},{\"content\":\"Also.\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:wake:3:assistant\",\"metadata\":{\"feedLane\":\"durable\",\"model\":\"model-x\",\"pending\":false,\"streaming\":false,\"usage\":{\"cached_tokens\":120,\"completion_tokens\":20,\"cost\":null,\"fresh_prompt_tokens\":0,\"prompt_tokens\":100,\"total_tokens\":120}},\"role\":\"assistant\",\"type\":\"message\"}],\"startedAt\":\"2026-12-18T10:00:00Z\",\"tokenUsage\":{\"cached\":120,\"completion\":20,\"cost\":null,\"freshPrompt\":0,\"prompt\":100,\"total\":120},\"toolCount\":1,\"userMessage\":{\"content\":\"Fix the bug\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"id\":\"turn-1:user\",\"images\":[\"data:image/png;base64,AAAA\"],\"metadata\":{\"actor\":\"roduzazed\",\"humanProxy\":true,\"modelContent\":\"Fix the bug in a.rs\",\"viaRoduzazed\":true}}}"};
   for (std::size_t i = 0; i < 2; ++i) {
-    Json record = snapshot_turn_record(*states[i]);
+    Json record = snapshot_turn_record(*states[i], kCompleted);
     record.erase("completedAt");
     for (Json& event : record["rawEvents"]) {
       if (event.contains("metadata") && event["metadata"].is_object()) event["metadata"].erase("turnCompletedAt");
