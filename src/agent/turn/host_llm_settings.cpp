@@ -4,6 +4,7 @@
 
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
+#include "records/loose_readers.h"
 #include "support/json.h"
 #include "support/text.h"
 
@@ -12,17 +13,75 @@ namespace {
 
 using records::HostTurnLlmOverlay;
 
-// The first of the keys present in the object, whatever its value.
-const Json* first_present(const Json& object, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (const Json* value = find_member(object, key)) return value;
+using records::Presence;
+using records::read_value_when_present;
+
+// The settings' custom provider as the window writes it: each member as it came, present or not.
+struct CustomProviderValue {
+  std::optional<Json> api_key;
+  std::optional<Json> api_key_snake;
+  std::optional<Json> endpoint;
+};
+
+const records::RecordDescription<CustomProviderValue>& describe(records::Tag<CustomProviderValue>) {
+  using R = CustomProviderValue;
+  static const auto description =
+      records::RecordDescription<R>("CustomProviderValue")
+          .field("apiKey", &R::api_key, Presence::kDefaulted, read_value_when_present)
+          .field("api_key", &R::api_key_snake, Presence::kDefaulted, read_value_when_present)
+          .field("endpoint", &R::endpoint, Presence::kDefaulted, read_value_when_present);
+  return description;
+}
+
+// The LLM settings as the window writes them: each member as it came, present or not, so that the
+// first present of several spellings decides.
+struct LlmSettingsValue {
+  std::optional<Json> provider;
+  std::optional<Json> model;
+  std::optional<CustomProviderValue> custom_provider;
+  std::optional<Json> open_router_api_key;
+  std::optional<Json> api_key;
+  std::optional<Json> api_key_snake;
+  std::optional<Json> endpoint;
+  std::optional<Json> base_url;
+  std::optional<Json> open_router_provider;
+  std::optional<Json> open_router_provider_snake;
+  std::optional<Json> byok_key;
+  std::optional<Json> byok_key_snake;
+};
+
+const records::RecordDescription<LlmSettingsValue>& describe(records::Tag<LlmSettingsValue>) {
+  using R = LlmSettingsValue;
+  static const auto description =
+      records::RecordDescription<R>("LlmSettingsValue")
+          .field("provider", &R::provider, Presence::kDefaulted, read_value_when_present)
+          .field("model", &R::model, Presence::kDefaulted, read_value_when_present)
+          .field("customProvider", &R::custom_provider, Presence::kDefaulted,
+                 records::read_record_or_empty_when_present<CustomProviderValue>)
+          .field("openRouterApiKey", &R::open_router_api_key, Presence::kDefaulted, read_value_when_present)
+          .field("apiKey", &R::api_key, Presence::kDefaulted, read_value_when_present)
+          .field("api_key", &R::api_key_snake, Presence::kDefaulted, read_value_when_present)
+          .field("endpoint", &R::endpoint, Presence::kDefaulted, read_value_when_present)
+          .field("baseUrl", &R::base_url, Presence::kDefaulted, read_value_when_present)
+          .field("openRouterProvider", &R::open_router_provider, Presence::kDefaulted, read_value_when_present)
+          .field("openrouter_provider", &R::open_router_provider_snake, Presence::kDefaulted,
+                 read_value_when_present)
+          .field("byokKey", &R::byok_key, Presence::kDefaulted, read_value_when_present)
+          .field("byok_key", &R::byok_key_snake, Presence::kDefaulted, read_value_when_present);
+  return description;
+}
+
+// The first of the values present, whatever it is.
+const std::optional<Json>* first_present(std::initializer_list<const std::optional<Json>*> values) {
+  for (const std::optional<Json>* value : values) {
+    if (value->has_value()) return value;
   }
   return nullptr;
 }
 
-std::optional<std::string> text_of(const Json* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
+std::optional<std::string> text_of(const std::optional<Json>* value) {
+  if (value == nullptr || !*value || !(*value)->is_string()) return std::nullopt;
+  return (*value)->get<std::string>();
 }
 
 std::string trimmed_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : ""; }
@@ -33,27 +92,22 @@ bool is_blank(const std::optional<std::string>& text) { return trimmed_or_empty(
 
 std::optional<HostTurnLlmOverlay> read_llm_settings_value(const Json& value) {
   if (!value.is_object()) return std::nullopt;
+  const auto given = records::read_loose_record<LlmSettingsValue>(value);
+  const CustomProviderValue no_custom;
+  const CustomProviderValue& custom = given.custom_provider ? *given.custom_provider : no_custom;
   HostTurnLlmOverlay settings;
-  settings.provider = text_of(find_member(value, "provider"));
-  settings.model = text_of(find_member(value, "model"));
-  const Json* custom = find_member(value, "customProvider");
-  const Json* key = first_present(value, {"openRouterApiKey", "apiKey", "api_key"});
-  if (key == nullptr && custom != nullptr) key = first_present(*custom, {"apiKey", "api_key"});
+  settings.provider = text_of(&given.provider);
+  settings.model = text_of(&given.model);
+  const std::optional<Json>* key = first_present({&given.open_router_api_key, &given.api_key, &given.api_key_snake});
+  if (key == nullptr && given.custom_provider) key = first_present({&custom.api_key, &custom.api_key_snake});
   settings.api_key = text_of(key);
-  std::optional<std::string> endpoint;
-  for (const Json* candidate : {custom == nullptr ? nullptr : find_member(*custom, "endpoint"),
-                                find_member(value, "endpoint"), find_member(value, "baseUrl")}) {
-    if (candidate != nullptr) {
-      endpoint = text_of(candidate);
-      break;
-    }
+  settings.endpoint = text_of(first_present({&custom.endpoint, &given.endpoint, &given.base_url}));
+  if (const std::optional<Json>* routing =
+          first_present({&given.open_router_provider, &given.open_router_provider_snake});
+      routing != nullptr && (*routing)->is_object()) {
+    settings.open_router_provider = **routing;
   }
-  settings.endpoint = std::move(endpoint);
-  if (const Json* routing = first_present(value, {"openRouterProvider", "openrouter_provider"});
-      routing != nullptr && routing->is_object()) {
-    settings.open_router_provider = *routing;
-  }
-  settings.byok_key = text_of(first_present(value, {"byokKey", "byok_key"}));
+  settings.byok_key = text_of(first_present({&given.byok_key, &given.byok_key_snake}));
   return settings;
 }
 

@@ -1,10 +1,47 @@
 #include "agent/turn/stream_relays.h"
 
+#include <cstdint>
 #include <utility>
+
+#include "records/description.h"
+#include "records/record_json.h"
 
 namespace quorvex::turn {
 
 namespace {
+
+// The proof's own members over the host-turn context.
+struct MiseProofDelta {
+  std::string kind = "mise_proof";
+  std::string triage_mode = "mise";
+  std::string mode;
+};
+
+const records::RecordDescription<MiseProofDelta>& describe(records::Tag<MiseProofDelta>) {
+  using R = MiseProofDelta;
+  static const auto description = records::RecordDescription<R>("MiseProofDelta")
+                                      .required("kind", &R::kind)
+                                      .required("triageMode", &R::triage_mode)
+                                      .required("mode", &R::mode);
+  return description;
+}
+
+struct MiseProofMembers {
+  std::string session_id;
+  std::string turn_id;
+  std::uint32_t wake_index = 0;
+  MiseProofDelta delta;
+};
+
+const records::RecordDescription<MiseProofMembers>& describe(records::Tag<MiseProofMembers>) {
+  using R = MiseProofMembers;
+  static const auto description = records::RecordDescription<R>("MiseProofMembers")
+                                      .required("sessionId", &R::session_id)
+                                      .required("turnId", &R::turn_id)
+                                      .required("wakeIndex", &R::wake_index)
+                                      .required("delta", &R::delta);
+  return description;
+}
 
 // Parameters by value: the task's frame owns them, whatever happens to the sink.
 runtime::Task<void> emit_proof_record(feed::HostTurnEventEmitter emit, Json record,
@@ -13,16 +50,15 @@ runtime::Task<void> emit_proof_record(feed::HostTurnEventEmitter emit, Json reco
   co_return;
 }
 
-}  // namespace
-
 Json mise_proof_record(const MiseStreamRelay& relay) {
   Json record = feed::build_host_turn_context("", relay.thread_id, relay.policy, relay.window_label);
-  record["sessionId"] = relay.session_id;
-  record["turnId"] = relay.turn_id;
-  record["wakeIndex"] = 0;
-  record["delta"] = Json{{"kind", "mise_proof"}, {"triageMode", "mise"}, {"mode", records::turn_mode_name(relay.policy)}};
+  record.update(records::to_json_value(MiseProofMembers{
+      relay.session_id, relay.turn_id, 0,
+      MiseProofDelta{"mise_proof", "mise", std::string(records::turn_mode_name(relay.policy))}}));
   return record;
 }
+
+}  // namespace
 
 void emit_mise_stream_delta(MiseStreamRelay& relay, const llm::StreamDelta& delta) {
   (void)delta;  // neither text nor tool calls are forwarded

@@ -28,11 +28,9 @@ struct MiseStreamRelay {
   std::atomic<bool> proof_sent{false};  // never reset: one proof per side call
 };
 
-// The proof record: the host-turn context with an empty job id, plus sessionId, turnId,
-// wakeIndex 0 and delta {kind "mise_proof", triageMode "mise", mode}.
-Json mise_proof_record(const MiseStreamRelay& relay);
-
-// The sink body: the first call starts a task that emits the proof record as "project_host_feed";
+// The sink body: the first call starts a task that emits the proof record (the host-turn context
+// with an empty job id, plus sessionId, turnId, wakeIndex 0 and delta {kind "mise_proof", triageMode
+// "mise", mode}) as "project_host_feed";
 // every delta is dropped. Never blocks the stream.
 void emit_mise_stream_delta(MiseStreamRelay& relay, const llm::StreamDelta& delta);
 
