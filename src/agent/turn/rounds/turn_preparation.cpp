@@ -149,11 +149,4 @@ std::vector<std::string> collect_turn_seated_versions(bool orchestrator_drives,
   return {paths.begin(), paths.end()};
 }
 
-void put_workspace_root(Json& object, const std::optional<std::string>& root) {
-  if (!root || !object.is_object()) return;
-  const std::string_view text = trim_white_space(*root);
-  if (text.empty()) return;
-  object["workspaceRoot"] = std::string(text);
-}
-
 }  // namespace quorvex::turn

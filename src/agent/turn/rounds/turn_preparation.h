@@ -78,9 +78,6 @@ std::vector<std::string> collect_turn_seated_versions(bool orchestrator_drives,
                                                       const std::vector<llm::ProviderChatMessage>& messages,
                                                       const std::vector<llm::ProviderChatMessage>& extra);
 
-// Sets `workspaceRoot` to the trimmed root unless it is absent or blank.
-void put_workspace_root(Json& object, const std::optional<std::string>& root);
-
 // The analysis service's MCP server: its id or name is "glimmerod", or its address holds the service's host
 // (all lower-cased).
 bool is_analysis_mcp_server(const records::stored::McpServerPayload& server, std::string_view analysis_host);

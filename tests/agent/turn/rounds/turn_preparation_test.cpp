@@ -248,14 +248,5 @@ TEST(SeatedVersions, ListsDistinctSortedPathsOfAWindowTurn) {
   EXPECT_EQ(collect_turn_seated_versions(true, {"/x", "/a"}, first, second), (Names{"/x", "/a"}));
 }
 
-TEST(PutWorkspaceRoot, StoresTheTrimmedRootOnly) {
-  Json object = {{"workspaceRoot", "old"}};
-  put_workspace_root(object, "  /work/app  ");
-  EXPECT_EQ(object["workspaceRoot"], "/work/app");
-  put_workspace_root(object, "   ");
-  put_workspace_root(object, std::nullopt);
-  EXPECT_EQ(object, Json({{"workspaceRoot", "/work/app"}}));
-}
-
 }  // namespace
 }  // namespace quorvex::turn
