@@ -152,7 +152,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
     if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
     return {receipt::NothingToReport{}};
   }
-  if (kind == "ask") return note_line(ask_summary_text(result));
+  if (kind == "ask") return note_line(ask_summary_text(read_tool_input_or_empty<AskResultBody>(result)));
   if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
   if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};

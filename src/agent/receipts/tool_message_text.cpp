@@ -8,6 +8,7 @@
 #include "records/description.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
@@ -108,7 +109,7 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
     return wire::build_tool_failure_result(tool_result);
   }
 
-  if (kind == "ask") return unless_blank(ask_answers_text(result));
+  if (kind == "ask") return unless_blank(ask_answers_text(read_tool_input_or_empty<AskResultBody>(result)));
   if (kind == "inspect") return unless_blank(current_versions_inspect_text(result));
   if (kind == "mutation") return unless_blank(wire::mint_file_edit_wire(result, seated_paths));
   if (kind == "terminal") return unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
