@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "records/loose_readers.h"
 #include "support/text_clip.h"
+#include "agent/turn/stream/feed_record_delta.h"
 
 namespace quorvex::turn {
 
@@ -21,18 +21,6 @@ const records::RecordDescription<RevealPiece>& describe(records::Tag<RevealPiece
       records::RecordDescription<R>("RevealPiece")
           .field("content", &R::content, records::Presence::kDefaulted, records::read_text_when_text)
           .field("fragment", &R::fragment, records::Presence::kDefaulted, records::read_true_flag);
-  return description;
-}
-
-struct RevealPieceRecord {
-  RevealPiece delta;
-};
-
-const records::RecordDescription<RevealPieceRecord>& describe(records::Tag<RevealPieceRecord>) {
-  using R = RevealPieceRecord;
-  static const auto description =
-      records::RecordDescription<R>("RevealPieceRecord")
-          .field("delta", &R::delta, records::Presence::kDefaulted, records::read_record_when_object<RevealPiece>);
   return description;
 }
 
@@ -104,7 +92,7 @@ RevealLane seeded_reveal_lane(std::string text) {
 std::size_t reveal_lane_total(const RevealLane& lane) { return character_count(lane.text); }
 
 void ingest_reveal_delta(RevealLane& lane, Json record) {
-  RevealPiece piece = records::read_loose_record<RevealPieceRecord>(record).delta;
+  RevealPiece piece = records::read_loose_record<FeedRecordDelta<RevealPiece>>(record).delta;
   std::string content = std::move(piece.content).value_or(std::string());
   const bool fragment = piece.fragment;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/turn/stream/reveal_pacing.h"
+#include "agent/turn/stream/feed_record_delta.h"
 #include "agent/turn/stream/tool_call_faces.h"
 
 namespace quorvex::turn {
@@ -24,18 +24,6 @@ const records::RecordDescription<FeedRoute>& describe(records::Tag<FeedRoute>) {
       records::RecordDescription<R>("FeedRoute")
           .field("kind", &R::kind, records::Presence::kDefaulted, records::read_text_when_text)
           .field("continueReasoning", &R::continue_reasoning, records::Presence::kDefaulted, records::read_true_flag);
-  return description;
-}
-
-struct FeedRouteRecord {
-  FeedRoute delta;
-};
-
-const records::RecordDescription<FeedRouteRecord>& describe(records::Tag<FeedRouteRecord>) {
-  using R = FeedRouteRecord;
-  static const auto description =
-      records::RecordDescription<R>("FeedRouteRecord")
-          .field("delta", &R::delta, records::Presence::kDefaulted, records::read_record_when_object<FeedRoute>);
   return description;
 }
 
@@ -101,7 +89,7 @@ StreamFeedHead new_stream_feed_head(const std::optional<std::string>& shown_reas
 }
 
 void ingest_feed_record(StreamFeedHead& head, Json record) {
-  const FeedRoute route = records::read_loose_record<FeedRouteRecord>(record).delta;
+  const FeedRoute route = records::read_loose_record<FeedRecordDelta<FeedRoute>>(record).delta;
   const std::string kind = route.kind.value_or(std::string());
   if (kind == "reasoning") {
     ingest_reveal_delta(head.reasoning, std::move(record));

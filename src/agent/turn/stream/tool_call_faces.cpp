@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/turn/stream/feed_record_delta.h"
 #include "agent/turn/stream/stream_feed_head.h"
 
 namespace quorvex::turn {
@@ -40,19 +40,6 @@ const records::RecordDescription<ToolCallPiece>& describe(records::Tag<ToolCallP
   return description;
 }
 
-// A feed record as far as a tool call's piece goes: its delta.
-struct ToolCallPieceRecord {
-  ToolCallPiece delta;
-};
-
-const records::RecordDescription<ToolCallPieceRecord>& describe(records::Tag<ToolCallPieceRecord>) {
-  using R = ToolCallPieceRecord;
-  static const auto description =
-      records::RecordDescription<R>("ToolCallPieceRecord")
-          .field("delta", &R::delta, records::Presence::kDefaulted, records::read_record_when_object<ToolCallPiece>);
-  return description;
-}
-
 // The name a later piece brings: a non-blank text, trimmed.
 std::optional<std::string> later_name(const std::optional<Json>& name) {
   if (!name || !name->is_string()) return std::nullopt;
@@ -76,7 +63,7 @@ bool is_file_edit_tool(const std::string& name) {
 }  // namespace
 
 void ingest_tool_call_delta(FacePaintState& faces, Json record) {
-  ToolCallPiece piece = records::read_loose_record<ToolCallPieceRecord>(record).delta;
+  ToolCallPiece piece = records::read_loose_record<FeedRecordDelta<ToolCallPiece>>(record).delta;
   const std::string id = piece.id ? trimmed(*piece.id) : std::string();
   if (id.empty()) return;
   note_tool_call_change(faces, id);
