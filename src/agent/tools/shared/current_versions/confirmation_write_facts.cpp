@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "paths/path_forms.h"
 
 namespace quorvex::tools {
@@ -31,14 +33,6 @@ std::optional<std::int64_t> line_count(const Json& value) {
   return static_cast<std::int64_t>(count);
 }
 
-// The member under `key`, else under `fallback` only when `key` is absent.
-const Json* member_or(const Json& object, const char* key, const char* fallback) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  if (found == object.end()) found = object.find(fallback);
-  return found == object.end() ? nullptr : &*found;
-}
-
 using FactsByPath = std::map<std::string, Json>;
 
 FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<const Json> blocks) {
@@ -47,11 +41,10 @@ FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<cons
     if (!block.is_object()) continue;
     const std::string path = read_block_source_path(block);
     if (path.empty() || std::find(targets.begin(), targets.end(), path) == targets.end()) continue;
-    const Json* lines = member_or(block, "totalLines", "total_lines");
+    const Json* lines = deposit_block_total_lines_value(block);
     const std::optional<std::int64_t> count = lines ? line_count(*lines) : std::nullopt;
     if (!count || *count < 1) continue;
-    const Json* complete = member_or(block, "completeFile", "complete_file");
-    const bool is_complete = complete && complete->is_boolean() && complete->get<bool>();
+    const bool is_complete = deposit_block_complete(block);
     Json fact{{"path", path}, {"totalLines", *count}};
     if (is_complete) {
       facts[path] = std::move(fact);
@@ -64,13 +57,8 @@ FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<cons
 
 std::vector<std::string> completed_paths(const Json& result) {
   std::vector<std::string> paths;
-  auto changes = result.find("completedChanges");
-  if (changes == result.end() || !changes->is_array()) return paths;
-  for (const Json& change : *changes) {
-    if (!change.is_object()) continue;
-    auto path = change.find("path");
-    if (path == change.end() || !path->is_string()) continue;
-    std::string normal = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
+  for (const std::string& path : wire::completed_change_path_texts(result)) {
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) paths.push_back(std::move(normal));
   }
   return paths;
