@@ -222,6 +222,41 @@ TEST(InspectSeats, RoundRequestPaths) {
   EXPECT_TRUE(collect_round_inspect_paths(tool_results_from_json(std::vector<Json>{Json("x")})).empty());
 }
 
+TEST(InspectSeats, WrittenSeatsAreKeptExactly) {
+  const std::string block =
+      R"({"completeFile":true,"content":"one\ntwo","contentFingerprint":"c_1:2","end":2,"id":"/a.md","path":"/a.md",)"
+      R"("start":1,"totalLines":2})";
+  InspectSeat read;
+  read.path = "/a.md";
+  read.status = "complete";
+  read.appended_start = 1;
+  read.appended_end = 2;
+  read.total_lines = 2;
+  read.covered_end = 2;
+  read.blocks = {Json::parse(block)};
+  InspectSeat missing;
+  missing.path = "b.md";
+  missing.status = "missing";
+  InspectOutcome outcome;
+  outcome.blocks = {Json::parse(block)};
+  outcome.seats = {read, missing};
+  std::vector<ToolResult> round =
+      results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"a.md", "b.md"})}}}));
+  seat_inspect_outcome(round, outcome, {"a.md", "b.md"}, {});
+  EXPECT_EQ(round[0].body.dump(),
+            R"({"deferredDepositBlocks":[)" + block +
+                R"(],"inspectPaths":["a.md","b.md"],"inspectSeats":[{"appendedEnd":2,"appendedStart":1,)"
+                R"("contentFingerprint":"c_1:2","coveredEnd":2,"hasBlocks":true,"path":"/a.md","status":"complete",)"
+                R"("totalLines":2},{"appendedEnd":null,"appendedStart":null,"coveredEnd":null,"hasBlocks":false,)"
+                R"("path":"/b.md","status":"missing","totalLines":null}]})");
+
+  std::vector<ToolResult> failed =
+      results_of(Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({"x.md"})}}}));
+  seat_failed_inspection(failed, {"x.md"});
+  EXPECT_EQ(failed[0].body.dump(),
+            R"({"inspectPaths":["x.md"],"inspectSeats":[{"hasBlocks":false,"path":"/x.md","status":"failed"}]})");
+}
+
 TEST(InspectSeats, SeatsAnOutcome) {
   std::vector<ToolResult> round =
       results_of(Json::array({{{"wireKind", "mutation"},
