@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "agent/tools/shared/lists/json_array_pickers.h"
+#include "records/json_text_lists.h"
 #include "agent/core/tool_wire_text.h"
 #include "support/text.h"
 
@@ -33,7 +33,7 @@ bool has_answered_query(std::span<const ToolResult> results) {
 
 std::vector<std::string> query_receipt_paths(const ToolResult& result) {
   const Json* paths = result.member("paths");
-  return paths == nullptr ? std::vector<std::string>() : collect_trimmed_json_strings(*paths);
+  return paths == nullptr ? std::vector<std::string>() : records::collect_trimmed_json_strings(*paths);
 }
 
 void drop_orchestrator_driven_entries(std::vector<Json>& entries) {

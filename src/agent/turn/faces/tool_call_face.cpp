@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
@@ -375,7 +376,7 @@ Json paint_tool_call_face(std::string_view call_id, std::string_view transport_n
   face.args = summarize_face_args(arguments);
   face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit);
   if (file_edit) {
-    const std::vector<std::string> paths = tools::collect_face_paths(arguments);
+    const std::vector<std::string> paths = tools::collect_face_paths(records::read_loose_record<tools::FacePathSource>(arguments));
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
     Json flight = records::to_json_value(tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count,
