@@ -66,7 +66,7 @@ bool tool_receipt_status(const ToolResult& tool_result) {
   if (kind == "reject") return true;
   if (kind == "repeated_request") return false;
   if (!json_string_field_or_empty(result, "error").empty()) return true;
-  if (kind == "inspect") return inspect_has_no_complete_seat(result);
+  if (kind == "inspect") return inspect_has_no_complete_seat(read_tool_input_or_empty<ChangeSummaryFacts>(result));
   if (kind == "browser") return is_false(result, "ok");
   if (kind == "mutation") {
     const auto changes = result.find("completedChanges");

@@ -7,6 +7,7 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/change_summary/text_fragment_lists.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"
@@ -83,7 +84,8 @@ std::optional<std::string> terminal_seat_receipt_text(const Json& result,
   if (!records::is_non_empty_array_member(result, "inspectSeats") && !records::is_non_empty_array_member(result, "deferredDepositBlocks")) {
     return read_receipt_text(result);
   }
-  const std::vector<RoundSummaryItem> seats = summarize_terminal_result(result);
+  const std::vector<RoundSummaryItem> seats = summarize_terminal_result(
+      read_tool_input_or_empty<ChangeSummaryFacts>(result), read_tool_input_or_empty<TerminalResultFacts>(result));
   const bool has_command_seat = std::any_of(seats.begin(), seats.end(), [](const RoundSummaryItem& seat) {
     return std::holds_alternative<summary::Ran>(seat);
   });
