@@ -307,7 +307,7 @@ ResearchObservation research_observation(ToolKind kind, std::string_view call_id
   ResearchObservation observation;
   observation.kind = std::string(research_tool_name(kind));
   const std::vector<tools::ToolJobEntry> jobs = tools::face_query_jobs(queries, std::string(call_id));
-  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(tools::tool_job_entry_json(job));
+  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(records::to_json_value(job));
   observation.progress = records::to_json_value(tools::face_question_progress(jobs));
   observation.wait_budget_seconds = research_wait_budget_seconds(kind);
   observation.wait_hint = research_wait_hint(kind, observation.wait_budget_seconds);
