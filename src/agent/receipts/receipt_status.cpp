@@ -5,7 +5,6 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/receipts/tool_result_checks.h"
@@ -61,11 +60,11 @@ std::string inspected_line(const std::string& requested, const std::string& url)
 
 bool tool_receipt_status(const ToolResult& tool_result) {
   const Json& result = tool_result.body;
-  if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") return false;
+  if (string_member(result, "code") == "duplicate_tool_call_redirect") return false;
   const std::string kind = trimmed(tool_result.wire_kind);
   if (kind == "reject") return true;
   if (kind == "repeated_request") return false;
-  if (!json_string_field_or_empty(result, "error").empty()) return true;
+  if (!string_member(result, "error").empty()) return true;
   if (kind == "inspect") return inspect_has_no_complete_seat(result);
   if (kind == "browser") return is_false(result, "ok");
   if (kind == "mutation") {

@@ -22,7 +22,7 @@
 #include "agent/tools/edit/edit_result.h"
 #include "agent/tools/edit/edit_tools.h"
 #include "agent/tools/edit/standard_edit_checks.h"
-#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"

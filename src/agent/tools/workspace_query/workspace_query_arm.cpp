@@ -10,7 +10,6 @@
 #include "agent/tools/workspace_query/workspace_query.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"
