@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agent/core/round/window_request.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/tools/ask/ask_user_options.h"
 #include "agent/core/round/tool_receipts.h"
@@ -77,7 +78,7 @@ void pose_question_to_proxy(const Json& questions, const Json& metadata, const T
 
 runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const Json questions = read_ask_input(call.arguments).questions;
-  Json payload = round.request_metadata.is_object() ? round.request_metadata : Json::object();
+  Json payload = records::to_json_value(round.request_metadata);
   if (round.questions == records::ApprovalAsker::kOrchestrator) {
     pose_question_to_proxy(questions, payload, call, output);
     co_return;
