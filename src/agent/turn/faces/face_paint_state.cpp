@@ -6,9 +6,9 @@
 
 #include "agent/feed/face_lists.h"
 #include "records/description.h"
+#include "records/json_salvage.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/tools/shared/salvage/json_salvage.h"
 #include "agent/turn/faces/tool_call_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 #include "agent/turn/faces/wrapper_expansion.h"
@@ -52,7 +52,7 @@ Json face_envelope(const StreamedToolCall& call) {
 // The arguments received so far: the object salvaged from the text, else an object given as such.
 Json streamed_arguments(const StreamedToolCall& call, std::string_view text) {
   if (!trim_white_space(text).empty()) {
-    if (auto salvaged = tools::wire::extract_json_objects(text)) return std::move(salvaged->object);
+    if (auto salvaged = records::extract_json_objects(text)) return std::move(salvaged->object);
   }
   for (const std::optional<Json>* value : {&call.arguments, &call.args}) {
     if (*value && (*value)->is_object()) return **value;

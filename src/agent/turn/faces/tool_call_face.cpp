@@ -9,11 +9,12 @@
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
-#include "agent/tools/shared/lists/json_list_readers.h"
+#include "agent/tools/shared/job_entries/job_questions.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
 #include "agent/tools/edit/edit_flight_face.h"
@@ -227,7 +228,7 @@ ResearchObservation research_observation(ToolKind kind, std::string_view call_id
   ResearchObservation observation;
   observation.kind = std::string(research_tool_name(kind));
   const std::vector<tools::ToolJobEntry> jobs = tools::face_query_jobs(queries, std::string(call_id));
-  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(tools::tool_job_entry_json(job));
+  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(records::to_json_value(job));
   observation.progress = records::to_json_value(tools::face_question_progress(jobs));
   observation.wait_budget_seconds = research_wait_budget_seconds(kind);
   observation.wait_hint = research_wait_hint(kind, observation.wait_budget_seconds);
@@ -297,15 +298,15 @@ std::vector<std::string> shown_paths(const ToolCallFace& face, const Json* fligh
   std::vector<std::string> paths;
   if (flight != nullptr) {
     std::vector<std::string> gathered;
-    tools::gather_paths_from_value(*flight, gathered);
+    tools::gather_face_paths(records::read_loose_record<tools::FacePathSource>(*flight), gathered);
     tools::merge_face_paths(paths, gathered);
     if (!paths.empty()) return paths;
   }
   std::vector<std::string> gathered;
-  tools::gather_paths_from_value(Json{{"files", face.files}}, gathered);
+  tools::gather_face_paths(records::read_loose_record<tools::FacePathSource>(Json{{"files", face.files}}), gathered);
   tools::merge_face_paths(paths, gathered);
   if (!paths.empty()) return paths;
-  return tools::collect_face_paths(face.args);
+  return tools::collect_face_paths(records::read_loose_record<tools::FacePathSource>(face.args));
 }
 
 // What the window tells two faces of one id apart by, from the face and what its observation shows.
@@ -390,7 +391,7 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   std::vector<std::string> questions;
   std::vector<std::string> mcp_target{std::string(), std::string(), std::string()};
   if (file_edit) {
-    const std::vector<std::string> paths = tools::collect_face_paths(arguments);
+    const std::vector<std::string> paths = tools::collect_face_paths(records::read_loose_record<tools::FacePathSource>(arguments));
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
     flight = records::to_json_value(tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths,
@@ -401,9 +402,8 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   } else if (is_research_kind(kind)) {
     const std::vector<std::string> queries = research_queries(face_arguments<ResearchFaceArguments>(arguments));
     face.label = tools::tool_face_progress_label(kind, queries.size());
-    ResearchObservation observation = research_observation(kind, call_id, queries);
-    questions = tools::read_job_questions(Json(observation.jobs));
-    face.observation = records::to_json_value(observation);
+    face.observation = records::to_json_value(research_observation(kind, call_id, queries));
+    questions = records::read_loose_record<tools::JobQuestions>(*face.observation).questions;
   } else {
     face.label = tools::tool_face_progress_label(kind, 0);
     if (kind == ToolKind::Terminal) {
