@@ -10,7 +10,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/core/arguments/json_whole_number.h"
+#include "records/whole_number.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/core/tool_result.h"
@@ -20,20 +20,10 @@ namespace quorvex::tools {
 namespace {
 
 constexpr std::string_view kStashToolName = "user_snippets_stash";
-constexpr std::string_view kSearchToolName = "user_snippets_search";
 constexpr std::int64_t kDefaultSearchLimit = 20;
 constexpr std::int64_t kMaxSearchLimit = 50;
 constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kSnippetQueryInLabelChars = 90;
-constexpr std::size_t kQueryInReceiptChars = 120;
-
-// A count read as json_whole_number reads it: none for anything but a whole number.
-records::ReadStatus read_whole_number_or_none(records::Deserializer& from, std::optional<std::int64_t>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = json_whole_number(value);
-  return {};
-}
 
 }  // namespace
 
@@ -47,7 +37,7 @@ const records::RecordDescription<SnippetResultBody>& describe(records::Tag<Snipp
           .omit_when_empty()
           .field("query", &R::query, Presence::kDefaulted, read_text_or_empty)
           .omit_when_empty()
-          .field("hitCount", &R::hit_count, Presence::kDefaulted, read_whole_number_or_none)
+          .field("hitCount", &R::hit_count, Presence::kDefaulted, records::read_whole_number_or_none)
           .omit_when_absent()
           .field("content", &R::content, Presence::kDefaulted, read_text_or_empty)
           .omit_when_empty()
@@ -208,17 +198,6 @@ std::optional<std::string> snippet_summary_label(const SnippetResultBody& result
     count = *whole == 1 ? " — 1 snippet" : " — " + std::to_string(*whole) + " snippets";
   }
   return "✓ Searched snippets: \"" + truncate_chars(query, kSnippetQueryInLabelChars) + "\"" + count;
-}
-
-ToolReceiptDetails snippet_receipt_details(const SnippetResultBody& result, std::string_view tool_name) {
-  Json arguments = Json::object();
-  if (std::string id = trimmed(result.snippet_id); !id.empty()) arguments["id"] = id;
-  if (std::string query = trimmed(result.query); !query.empty()) {
-    arguments["query"] = truncate_chars(query, kQueryInReceiptChars);
-  }
-  const std::string_view fallback =
-      trimmed(result.snippet_kind) == kSnippetStash ? kStashToolName : kSearchToolName;
-  return {receipt_tool_name(tool_name, fallback), mint_wire_arguments(arguments), false};
 }
 
 }  // namespace quorvex::tools

@@ -1,5 +1,6 @@
 #include "agent/tools/web_research/web_research_texts.h"
 
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/research_result/research_result.h"
@@ -79,10 +80,12 @@ ToolResult build_web_research_tool_result(const ToolCall& call, const std::vecto
   return research_tool_result(call, ResearchResult{"research", lookups, content.value_or(""), error});
 }
 
-Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<Json> jobs) {
-  return research_observation_json(ResearchObservation{"research.web", lookups,
-                                                       lookups.empty() ? std::string() : lookups.front(),
-                                                       std::move(jobs), build_web_research_done_item(lookups)});
+Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<ToolJobEntry> jobs) {
+  return records::to_json_value(ResearchObservation{.kind = "research.web",
+                                                    .queries = lookups,
+                                                    .query = lookups.empty() ? std::string() : lookups.front(),
+                                                    .jobs = std::move(jobs),
+                                                    .progress = research_done_progress(lookups)});
 }
 
 }  // namespace quorvex::tools
