@@ -4,7 +4,7 @@
 
 #include "agent/loop/wake/wake_summary.h"
 #include "support/text.h"
-#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/context/path_notes.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 
 namespace quorvex::host_turn {

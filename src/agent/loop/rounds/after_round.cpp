@@ -14,7 +14,7 @@
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/shared/current_versions/seat_expiry.h"
 #include "agent/tools/shared/workspace/workspace_tool_services.h"
-#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/context/path_notes.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
 #include "agent/turn/rounds/tool_round_messages.h"

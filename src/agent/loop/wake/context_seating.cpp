@@ -17,7 +17,7 @@
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/step_budget.h"
-#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/context/path_notes.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/prompt/design_stance.h"
 #include "agent/turn/prompt/turn_opening.h"

@@ -7,7 +7,7 @@
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/tools/shared/current_versions/seat_expiry.h"
 #include "agent/receipts/tool_result_labels.h"
-#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/context/path_notes.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"

@@ -1,6 +1,6 @@
 #include "agent/turn/rounds/tool_round_refresh.h"
 #include "agent/turn/context/step_budget.h"
-#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/context/path_notes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/context/path_notes.h"
 
 #include <algorithm>
 #include <string>
