@@ -24,7 +24,7 @@ constexpr const char* kReadFilesWireKind = "inspect";
 
 runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
-  WorkspaceJob job = [input = read_read_files_input(call.arguments)](const WorkspaceToolServices& services,
+  WorkspaceJob job = [input = read_tool_input_or_empty<ReadFilesInput>(call.arguments)](const WorkspaceToolServices& services,
                                                                      const lanes::ChatBinding& binding) {
     // The turn names no attached files of its own: every path lies in the bound folders.
     const std::vector<std::string> attached;
