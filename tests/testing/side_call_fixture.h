@@ -18,6 +18,7 @@
 #include "http/transfer_loop.h"
 #include "support/json.h"
 #include "agent/side_call_context/side_call_context.h"
+#include "records/record_json.h"
 
 namespace quorvex::testing {
 
@@ -33,9 +34,9 @@ class SideCallFixture {
     side.turn_id = "turn-1";
     side.cancel = cancel;
     side.ledger = ledger;
-    side.trace_sink = [shown = shown_](const Json& trace) {
+    side.trace_sink = [shown = shown_](const llm::SideCallTrace& trace) {
       std::lock_guard lock(shown->mutex);
-      shown->traces.push_back(trace);
+      shown->traces.push_back(records::to_json_value(trace));
     };
     side.provider.transfers = loop_.client();
     side.provider.referer = "https://quorvex.test";

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/record_json.h"
 #include "agent/tools/ask/ask_arm.h"
 #include "agent/tools/browser/browser_arm.h"
 #include "agent/dispatch/workspace_tool_runner.h"
@@ -219,9 +220,10 @@ tools::SideCallContext build_side_call_context(const tools::AgentToolHost& host,
   side.provider = host.provider;
   if (side.live() && host.events && host.windows) {
     side.trace_sink = [events = host.events, windows = host.windows, dispatch = host.dispatch,
-                       thread_id = turn.thread_id, turn_id = turn.turn_id](const Json& trace) {
+                       thread_id = turn.thread_id, turn_id = turn.turn_id](const llm::SideCallTrace& trace) {
       const tools::HostTurnWindows to{*events, *windows, dispatch};
-      tools::emit_host_turn_feed(to, tools::side_call_feed_record(thread_id, turn_id, trace));
+      tools::emit_host_turn_feed(to,
+                                 records::to_json_value(tools::side_call_feed_record(thread_id, turn_id, trace)));
     };
   }
   return side;
@@ -299,9 +301,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
     position = end;
   }
 
-  std::vector<Json> traces = ledger->take_traces();
-  output.side_traces.insert(output.side_traces.end(), std::make_move_iterator(traces.begin()),
-                            std::make_move_iterator(traces.end()));
+  for (llm::SideCallTrace& trace : ledger->take_traces()) output.side_traces.push_back(std::move(trace));
   llm::add_llm_usage(output.side_usage, ledger->usage());
   co_return output;
 }

@@ -15,8 +15,9 @@
 
 #include "http/transfer_loop.h"
 #include "llm/llm_usage.h"
+#include "llm/side_call_trace.h"
+#include "records/description.h"
 #include "runtime/cancellation.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -33,19 +34,19 @@ struct ProviderAccess {
 class SideCallLedger {
  public:
   // Appends the trace; adds the usage when given (a failed call adds none).
-  void record(Json trace, const std::optional<llm::LlmUsage>& usage);
+  void record(llm::SideCallTrace trace, const std::optional<llm::LlmUsage>& usage);
   // Everything recorded so far, taken out.
-  std::vector<Json> take_traces();
+  std::vector<llm::SideCallTrace> take_traces();
   llm::LlmUsage usage() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<Json> traces_;
+  std::vector<llm::SideCallTrace> traces_;
   llm::LlmUsage usage_;
 };
 
 // Called with each finished side call's trace: the window hears of it as a feed record.
-using SideCallTraceSink = std::function<void(const Json& trace)>;
+using SideCallTraceSink = std::function<void(const llm::SideCallTrace& trace)>;
 
 struct SideCallContext {
   std::string api_key;
@@ -60,11 +61,25 @@ struct SideCallContext {
 
   bool live() const;
   // Puts the trace into the ledger (with the usage of a successful call), then shows it.
-  void record(const Json& trace, const std::optional<llm::LlmUsage>& usage) const;
+  void record(const llm::SideCallTrace& trace, const std::optional<llm::LlmUsage>& usage) const;
 };
 
 // The record the window gets for one side-call trace: {threadId, chatId (= threadId), turnId,
 // modelCallTraces: [trace], delta: {kind: "side_call"}}.
-Json side_call_feed_record(const std::string& thread_id, const std::string& turn_id, const Json& trace);
+struct SideCallFeedDelta {
+  std::string kind = "side_call";
+};
+struct SideCallFeedRecord {
+  std::string thread_id;
+  std::string chat_id;
+  std::string turn_id;
+  std::vector<llm::SideCallTrace> model_call_traces;
+  SideCallFeedDelta delta;
+};
+const records::RecordDescription<SideCallFeedDelta>& describe(records::Tag<SideCallFeedDelta>);
+const records::RecordDescription<SideCallFeedRecord>& describe(records::Tag<SideCallFeedRecord>);
+
+SideCallFeedRecord side_call_feed_record(const std::string& thread_id, const std::string& turn_id,
+                                         const llm::SideCallTrace& trace);
 
 }  // namespace quorvex::tools

@@ -17,7 +17,7 @@ struct ToolRoundResultBody {
   bool ok = true;
   std::vector<Json> results;
   std::vector<Json> tool_events;
-  std::optional<std::vector<Json>> side_traces;
+  std::optional<std::vector<llm::SideCallTrace>> side_traces;
   std::optional<Json> side_usage;
   std::optional<bool> seal_turn;
   std::optional<std::string> architecture_owned_response;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "llm/llm_usage.h"
+#include "llm/side_call_trace.h"
 #include "agent/core/round/tool_receipt.h"
 #include "support/json.h"
 #include "agent/core/tool_call.h"
@@ -21,7 +22,7 @@ namespace quorvex::tools {
 struct ToolRoundOutput {
   std::vector<ToolResult> results;    // one tool result per call, in call order ("results")
   std::vector<ToolReceipt> receipts;  // one receipt per call, in call order ("toolEvents")
-  std::vector<Json> side_traces;  // the round's side-call traces ("sideTraces")
+  std::vector<llm::SideCallTrace> side_traces;  // the round's side-call traces ("sideTraces")
   llm::LlmUsage side_usage;       // summed usage of those side calls ("sideUsage")
   std::optional<std::string>
       architecture_owned_response;  // the answer that stands when the round seals the turn

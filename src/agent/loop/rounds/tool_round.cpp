@@ -94,7 +94,9 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
     if (tools::is_browser_tool(call.name)) run.browser_used = true;
   }
   co_await count_idle_browser_calls(services, state.args.launch.thread_id, calls);
-  append_copies(run.record.model_call_traces, round.side_traces);
+  // The side calls' traces join the turn's as they are stored.
+  for (const llm::SideCallTrace& trace : round.side_traces)
+    run.record.model_call_traces.push_back(records::to_json_value(trace));
   if (tools::has_side_usage(round)) add_usage(state, llm::counted_llm_usage(round.side_usage));
   append_copies(run.results, round.results);
   append_copies(run.receipts, round.receipts);

@@ -100,12 +100,12 @@ runtime::Task<std::optional<Json>> run_check(const SideCallContext& side,
   trace.started_at = started_at;
   if (!done.ok()) {
     trace.error = done.error();
-    side.record(llm::build_side_call_trace(trace), std::nullopt);
+    side.record(llm::side_call_trace(trace), std::nullopt);
     co_return std::nullopt;
   }
   trace.usage = done->usage;
   trace.response = trim_white_space(done->raw_text).empty() ? std::string() : done->raw_text;
-  side.record(llm::build_side_call_trace(trace), done->usage);
+  side.record(llm::side_call_trace(trace), done->usage);
   co_return records::to_json_value(done->reply);
 }
 

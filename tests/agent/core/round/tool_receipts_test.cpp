@@ -13,6 +13,7 @@
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 #include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -408,7 +409,7 @@ TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
   struct Case {
     const char* what;
     ToolRoundOutput output;
-    const char* text;
+    std::string text;
   };
   ToolRoundOutput with_cached;
   with_cached.side_usage.cached_tokens = 5;
@@ -421,7 +422,11 @@ TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
   ToolRoundOutput sealed;
   sealed.seal_turn = true;
   sealed.architecture_owned_response = "Done.";
-  sealed.side_traces = {Json{{"actor", "side"}}};
+  llm::SideCallTrace trace;
+  trace.side_call_title = "T";
+  trace.started_at = "2026-01-01T00:00:00Z";
+  sealed.side_traces = {trace};
+  const std::string trace_text = records::to_json_value(trace).dump();
   sealed.results = {tool_result_from_json(Json{{"id", "a"}})};
   ToolReceipt receipt;
   receipt.id = "a";
@@ -451,7 +456,7 @@ TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
        R"({"architectureOwnedResponseToUser":"Done.","ok":true,)"
        R"("results":[{"emittedArguments":null,"id":"a","name":"","transportToolCallId":"","wireKind":""}],)"
        R"("sealTurn":true,)"
-       R"("sideTraces":[{"actor":"side"}],"toolEvents":[{"args":{},"id":"a","label":"L",)"
+       R"("sideTraces":[)" + trace_text + R"(],"toolEvents":[{"args":{},"id":"a","label":"L",)"
        R"("metadata":{"wireKind":"query","workspaceRuntime":true},"name":"n","observation":{},"result":"r",)"
        R"("status":"done","wireKind":"query"}]})"},
   };

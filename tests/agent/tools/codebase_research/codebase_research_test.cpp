@@ -22,6 +22,7 @@
 #include "testing/temp_dir.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "workspace/workspace_index_locks.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(CodebaseResearchRun, TheHuntsKeywordsAndPathsGatherTheEvidenceTheBriefAns
       << brief_prompt;
   EXPECT_TRUE(brief_prompt.ends_with("\n"));
 
-  const std::vector<Json> traces = ledger_.take_traces();
+  const Json traces = records::to_json_value(ledger_.take_traces());
   ASSERT_EQ(traces.size(), 2u);
   EXPECT_EQ(traces[0]["sideCallTitle"], "WORKSPACE RESEARCH HUNT");
   EXPECT_EQ(traces[1]["sideCallTitle"], "WORKSPACE RESEARCH BRIEF");
@@ -185,7 +186,7 @@ TEST_F(CodebaseResearchRun, AFailedHuntSearchesTheQuestionAndABlankBriefLeavesTh
   EXPECT_EQ((*outcome)->queries, Texts{"checkout"});
   EXPECT_TRUE((*outcome)->content.starts_with("# BEST MATCHES\n\n"));
   ASSERT_EQ(runs().size(), 1u);  // no paths: no read
-  const std::vector<Json> traces = ledger_.take_traces();
+  const Json traces = records::to_json_value(ledger_.take_traces());
   ASSERT_EQ(traces.size(), 2u);
   EXPECT_TRUE(traces[0]["error"].get<std::string>().find("401") != std::string::npos) << traces[0].dump();
 }

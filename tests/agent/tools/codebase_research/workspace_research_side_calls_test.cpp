@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agent/tools/shared/research_side_call/research_side_call_fixture.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(WorkspaceResearchSideCalls, TheHuntSendsTheTreeAndQuestionAndReadsMissing
   EXPECT_EQ(sent[0].body["tools"][0]["function"]["name"], "workspace_research_hunt");
   EXPECT_EQ(sent[0].body["tools"][0]["function"]["parameters"], kHuntSchema);
   EXPECT_EQ(sent[0].body["messages"][1]["content"], "FOLDER TREE:\nsrc/\n  cart.ts\n\nQuestion:\nWhere is checkout?");
-  const std::vector<Json> traces = ledger_.take_traces();
+  const Json traces = records::to_json_value(ledger_.take_traces());
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_EQ(traces[0]["sideCallTitle"], "WORKSPACE RESEARCH HUNT");
   EXPECT_EQ(traces[0]["sideCallSchemaName"], "workspace_research_hunt");

@@ -13,6 +13,7 @@
 #include "llm/llm_task_runner.h"
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(TerminalSupervisionCheckTest, EachCheckSendsItsPromptAndSchemaAndReadsIts
     EXPECT_EQ(trace["content"], c.arguments);
     EXPECT_FALSE(trace.contains("error"));
   }
-  EXPECT_EQ(fixture_.ledger->take_traces(), fixture_.shown());
+  EXPECT_EQ(records::to_json_value(fixture_.ledger->take_traces()), Json(fixture_.shown()));
   const llm::LlmUsage usage = fixture_.ledger->usage();
   EXPECT_EQ(usage.prompt_tokens, 90u);
   EXPECT_EQ(usage.completion_tokens, 15u);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/tools/shared/research_side_call/research_side_call_fixture.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(WebResearchSummary, TheForcedAnswerIsRenderedWithItsSourcesAndTraced) {
   EXPECT_EQ(body["messages"][1]["content"], web_research_summary_user_message(kLookups, kSerps, kPages));
   EXPECT_EQ(sent[0].header("Authorization"), "Bearer key-1");
 
-  const std::vector<Json> traces = ledger_.take_traces();
+  const Json traces = records::to_json_value(ledger_.take_traces());
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_EQ(traces[0]["sideCallTitle"], "WEB RESEARCH SUMMARY");
   EXPECT_EQ(traces[0]["sideCallSchemaName"], "web_research_summary");
@@ -110,7 +111,7 @@ TEST_F(WebResearchSummary, MalformedAnswersAreRetriedThenTheReadingErrorEndsIt) 
   EXPECT_TRUE(summary->error().starts_with("invalid structured output: ")) << summary->error();
   EXPECT_TRUE(summary->error().ends_with(" (finish_reason=tool_calls)")) << summary->error();
   EXPECT_EQ(provider_.chat_requests().size(), 3u);
-  const std::vector<Json> traces = ledger_.take_traces();
+  const Json traces = records::to_json_value(ledger_.take_traces());
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_EQ(traces[0]["error"], summary->error());
   EXPECT_EQ(ledger_.usage(), llm::LlmUsage{});
@@ -135,7 +136,7 @@ TEST_F(WebResearchSummary, NoModelFinalErrorsAndCancellationEndItEarly) {
   ASSERT_TRUE(stopped && !stopped->ok());
   EXPECT_EQ(stopped->error(), "stopped");
   EXPECT_EQ(provider_.chat_requests().size(), 1u);
-  const std::vector<Json> traces = ledger_.take_traces();
+  const Json traces = records::to_json_value(ledger_.take_traces());
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_EQ(traces[0]["error"], "stopped");
 }

@@ -100,7 +100,7 @@ runtime::Task<Result<T>> run_research_side_call(const ResearchSideCalls& calls, 
   } else {
     trace.error = completed.error();
   }
-  calls.ledger->record(llm::build_side_call_trace(trace), usage);
+  calls.ledger->record(llm::side_call_trace(trace), usage);
   if (!completed.ok()) co_return Err(completed.error());
   co_return std::move(completed->reply);
 }
