@@ -42,19 +42,4 @@ bool keep_unlisted(const std::optional<std::string>& name, const std::set<std::s
   return !name || !listed.contains(*name);
 }
 
-std::optional<Json> entry_path(const Json& object) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find("path");
-  if (it == object.end()) return std::nullopt;
-  return *it;
-}
-
-std::optional<Json> first_seen_value(const std::string& key, std::set<std::string>& seen,
-                                     const std::map<std::string, Json>& values) {
-  if (values.empty() || !seen.insert(key).second) return std::nullopt;
-  auto it = values.find(key);
-  if (it == values.end()) return std::nullopt;
-  return it->second;
-}
-
 }  // namespace quorvex::tools

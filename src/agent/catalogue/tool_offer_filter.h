@@ -1,6 +1,6 @@
 #pragma once
 // Which conditional agent tools a turn offers the model (the provider tool objects of the offered tools
-// come from tools/schemas/provider_tools.h), and small list helpers of the offer.
+// come from tools/schemas/provider_tools.h), and a small list helper of the offer.
 
 #include <functional>
 #include <map>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "records/stored/mcp_records.h"
-#include "support/json.h"
 #include "agent/core/agent_tool_registry.h"
 
 namespace quorvex::tools {
@@ -47,11 +46,5 @@ bool tool_offered(std::string_view name, const ToolOfferSettings& settings, cons
 
 // True when the item carries no name or its name is not in the set (an empty set keeps everything).
 bool keep_unlisted(const std::optional<std::string>& name, const std::set<std::string, std::less<>>& listed);
-// A copy of the object's `path` value, or none.
-std::optional<Json> entry_path(const Json& object);
-// The value stored under the key, the first time the key is seen in this pass (it is then added to
-// `seen`) and when the map is not empty; else none.
-std::optional<Json> first_seen_value(const std::string& key, std::set<std::string>& seen,
-                                     const std::map<std::string, Json>& values);
 
 }  // namespace quorvex::tools

@@ -19,6 +19,7 @@
 #include "agent/tools/whiteboard/whiteboard_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"
+#include "agent/tools/edit/toolchain_report.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/edit/file_edit_record.h"
 #include "agent/receipts/receipt_lines.h"
@@ -73,11 +74,11 @@ const records::RecordDescription<ResultHead>& describe(records::Tag<ResultHead>)
 }
 
 std::vector<ReceiptLine> mutation_lines(const Json& result) {
-  std::vector<ReceiptLine> lines =
-      change_receipt_lines(read_tool_input_or_empty<EditReceiptResult>(result).completed_changes);
-  std::vector<brain::FileCheckEntry> checks = read_file_checks(result);
+  EditReceiptResult edit = read_tool_input_or_empty<EditReceiptResult>(result);
+  std::vector<ReceiptLine> lines = change_receipt_lines(edit.completed_changes);
+  std::vector<FileCheckRecord> checks = file_check_records(edit.file_checks);
   if (!checks.empty()) lines.emplace_back(receipt::ArchitectureFileChecks{std::move(checks)});
-  std::vector<terminal::ToolchainRecord> toolchains = terminal::read_architecture_toolchains(result);
+  std::vector<terminal::ToolchainRecord> toolchains = toolchain_records(edit.toolchains);
   if (!toolchains.empty()) lines.emplace_back(receipt::ArchitectureToolchains{std::move(toolchains)});
   return lines;
 }
@@ -86,9 +87,14 @@ std::vector<ReceiptLine> mutation_lines(const Json& result) {
 
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>) {
   using R = EditReceiptResult;
-  static const auto description = records::RecordDescription<R>("EditReceiptResult")
-                                      .field("completedChanges", &R::completed_changes,
-                                             records::Presence::kDefaulted, read_file_edit_records);
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("EditReceiptResult")
+          .field("completedChanges", &R::completed_changes, Presence::kDefaulted, read_file_edit_records)
+          .field("architectureFileChecks", &R::file_checks, Presence::kDefaulted,
+                 records::read_records_of_list<StoredFileCheck>)
+          .field("architectureToolchains", &R::toolchains, Presence::kDefaulted,
+                 records::read_records_of_list<StoredToolchain>);
   return description;
 }
 
@@ -146,7 +152,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
     if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
     return {receipt::NothingToReport{}};
   }
-  if (kind == "ask") return note_line(ask_summary_text(result));
+  if (kind == "ask") return note_line(ask_summary_text(read_tool_input_or_empty<AskResultBody>(result)));
   if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
   if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};

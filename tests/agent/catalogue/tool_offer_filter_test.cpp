@@ -99,18 +99,6 @@ TEST(ToolOfferFilter, SmallListHelpers) {
   EXPECT_TRUE(keep_unlisted(std::string("b"), {"a"}));
   EXPECT_FALSE(keep_unlisted(std::string("a"), {"a"}));
   EXPECT_TRUE(keep_unlisted(std::string("a"), {}));
-
-  EXPECT_EQ(entry_path(Json{{"path", 3}}), Json(3));
-  EXPECT_FALSE(entry_path(Json{{"file", "x"}}));
-  EXPECT_FALSE(entry_path(Json::array({"path"})));
-
-  std::set<std::string> seen;
-  const std::map<std::string, Json> values{{"a", 1}};
-  EXPECT_EQ(first_seen_value("a", seen, values), Json(1));
-  EXPECT_FALSE(first_seen_value("a", seen, values));
-  EXPECT_FALSE(first_seen_value("b", seen, values));
-  std::set<std::string> fresh;
-  EXPECT_FALSE(first_seen_value("a", fresh, {}));
 }
 
 }  // namespace

@@ -3,67 +3,80 @@
 #include <utility>
 #include <vector>
 
-#include "support/text.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/tools/ask/ask_user_options.h"
-#include "agent/core/tool_result.h"
+#include "records/loose_readers.h"
+#include "records/record_json.h"
+#include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
 
-// The trimmed text of a text value; "" for anything else.
-std::string text_of(const Json* value) {
-  if (value == nullptr || !value->is_string()) return {};
-  return trimmed(value->get_ref<const std::string&>());
-}
-
-std::string prompt_of(const Json& question, const std::string& id) {
-  const Json* prompt = find_member(question, "prompt");
-  std::string text = text_of(prompt != nullptr ? prompt : find_member(question, "question"));
+std::string prompt_of(const AskQuestion& question, const std::string& id) {
+  const std::optional<std::string>& prompt = question.prompt ? question.prompt : question.question;
+  std::string text = prompt ? trimmed(*prompt) : std::string();
   return text.empty() ? id : text;
 }
 
-std::string answer_text(const Json& answer, const std::vector<QuestionOption>& options) {
-  const std::string type = text_of(find_member(answer, "type"));
-  if (type == "option") {
-    static const Json kNone = Json::array();
-    const Json* chosen = find_member(answer, "optionIds");
+std::string answer_text(const AskGivenAnswer& answer, const std::vector<QuestionOption>& options) {
+  if (answer.type == "option") {
     std::string joined;
-    for (const std::string& label : map_option_ids_to_labels(chosen != nullptr ? *chosen : kNone, options)) {
+    for (const std::string& label : map_option_ids_to_labels(answer.option_ids, options)) {
       if (!joined.empty()) joined += ", ";
       joined += label;
     }
     return joined;
   }
-  if (type == "other") return text_of(find_member(answer, "text"));
+  if (answer.type == "other") return answer.text;
   return {};
 }
 
 }  // namespace
 
-AskAnswers parse_ask_question(const Json& questions, const Json& answers) {
+const records::RecordDescription<AskedQuestion>& describe(records::Tag<AskedQuestion>) {
+  using R = AskedQuestion;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("AskedQuestion")
+          .field("id", &R::id, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .omit_when_empty()
+          .field("prompt", &R::prompt, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .omit_when_empty()
+          .field("question", &R::question, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .omit_when_empty()
+          .field("answer", &R::answer, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .omit_when_empty();
+  return description;
+}
+
+const records::RecordDescription<AskResultBody>& describe(records::Tag<AskResultBody>) {
+  using R = AskResultBody;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("AskResultBody")
+          .field("questions", &R::questions, Presence::kDefaulted, records::read_records_of_list<AskedQuestion>)
+          .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .omit_when_empty()
+          .field("error", &R::error, Presence::kDefaulted, read_text_or_none)
+          .omit_when_absent();
+  return description;
+}
+
+AskAnswers parse_ask_question(const std::vector<AskQuestion>& questions,
+                              const std::map<std::string, AskGivenAnswer>& answers) {
   AskAnswers read;
-  if (!questions.is_array()) return read;
   std::vector<std::pair<std::string, std::string>> answered;
-  for (const Json& question : questions) {
-    const Json* id_value = find_member(question, "id");
-    if (id_value == nullptr || !id_value->is_string()) continue;
-    const std::string id = trimmed(id_value->get_ref<const std::string&>());
+  for (const AskQuestion& question : questions) {
+    if (!question.id) continue;
+    const std::string id = trimmed(*question.id);
     const std::string prompt = prompt_of(question, id);
     std::string answer;
-    if (const Json* given = find_member(answers, id); given != nullptr) {
-      static const Json kNoOptions = Json::array();
-      const Json* options = find_member(question, "options");
-      answer = answer_text(*given, collect_option_items(options != nullptr ? *options : kNoOptions));
+    if (auto given = answers.find(id); given != answers.end()) {
+      answer = answer_text(given->second, collect_option_items(question.options));
     }
     if (prompt.empty() && answer.empty()) continue;
-    Json record = Json::object();
-    if (!id.empty()) record["id"] = id;
-    if (!prompt.empty()) record["prompt"] = prompt;
-    if (!answer.empty()) {
-      record["answer"] = answer;
-      answered.emplace_back(id, answer);
-    }
-    read.records.push_back(std::move(record));
+    if (!answer.empty()) answered.emplace_back(id, answer);
+    read.records.push_back(AskedQuestion{id, prompt, {}, std::move(answer)});
   }
   if (answered.size() == 1) {
     read.summary = answered.front().second;
@@ -76,12 +89,9 @@ AskAnswers parse_ask_question(const Json& questions, const Json& answers) {
   return read;
 }
 
-ToolResult build_ask_result(const ToolCall& call, Json records, std::optional<std::string_view> content,
-                            std::optional<std::string_view> error) {
+ToolResult build_ask_result(const ToolCall& call, const AskResultBody& body) {
   ToolResult result = tool_result_head(call, std::string(kAskWireKind));
-  result.body["questions"] = std::move(records);
-  if (content && !content->empty()) result.body["content"] = std::string(*content);
-  if (error) result.body["error"] = std::string(*error);
+  result.body = records::to_json_value(body);
   return result;
 }
 

@@ -11,6 +11,8 @@
 #include "agent/tools/ask/ask_answers.h"
 #include "agent/tools/ask/ask_input.h"
 #include "agent/tools/ask/ask_user_results.h"
+#include "records/loose_readers.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 
@@ -24,67 +26,87 @@ constexpr std::string_view kAskFailed = "Ask failed.";
 constexpr const char* kObservationKind = "user_ask_question";
 
 void push_ask_failure(ToolRoundOutput& output, const ToolCall& call, std::string_view text) {
-  tools::push_tool_error_receipt(output, call, tools::build_ask_result(call, Json::array(), std::nullopt, text),
-                                 text);
+  tools::push_tool_error_receipt(output, call, tools::build_ask_result(call, {{}, {}, std::string(text)}), text);
 }
 
 // The prompt (no fallback to the id) and a "- label" line per option, of one question; "" for
 // neither.
-std::string proxy_block(const Json& question) {
-  const Json* prompt = find_member(question, "prompt");
-  const Json* text = prompt != nullptr ? prompt : find_member(question, "question");
-  std::string block = text != nullptr && text->is_string() ? trimmed(text->get_ref<const std::string&>()) : "";
-  static const Json kNoOptions = Json::array();
-  const Json* options = find_member(question, "options");
-  for (const std::string& label : tools::collect_option_labels(options != nullptr ? *options : kNoOptions)) {
+std::string proxy_block(const AskQuestion& question) {
+  const std::optional<std::string>& text = question.prompt ? question.prompt : question.question;
+  std::string block = text ? trimmed(*text) : "";
+  for (const std::string& label : tools::collect_option_labels(question.options)) {
     if (!block.empty()) block += "\n";
     block += "- " + label;
   }
   return block;
 }
 
+// What the turn's request metadata tells the ask tool.
+struct AskTurnMarks {
+  std::optional<std::string> assistant_content;  // when a text
+};
+
+const records::RecordDescription<AskTurnMarks>& describe(records::Tag<AskTurnMarks>) {
+  using R = AskTurnMarks;
+  static const auto description =
+      records::RecordDescription<R>("AskTurnMarks")
+          .field("assistantContent", &R::assistant_content, records::Presence::kDefaulted,
+                 records::read_text_when_text);
+  return description;
+}
+
+// The members the ask adds to the turn's request metadata for the window.
+struct AskWindowRequest {
+  Json questions;
+  std::string tool_id;
+  std::string tool_name;
+};
+
+const records::RecordDescription<AskWindowRequest>& describe(records::Tag<AskWindowRequest>) {
+  using R = AskWindowRequest;
+  static const auto description = records::RecordDescription<R>("AskWindowRequest")
+                                      .required("questions", &R::questions)
+                                      .required("toolId", &R::tool_id)
+                                      .required("toolName", &R::tool_name);
+  return description;
+}
+
 }  // namespace
 
-void pose_question_to_proxy(const Json& questions, const Json& metadata, const ToolCall& call,
-                            ToolRoundOutput& output) {
+void pose_question_to_proxy(const AskInput& input, const std::optional<std::string>& assistant_content,
+                            const ToolCall& call, ToolRoundOutput& output) {
   std::string question_text;
-  if (questions.is_array()) {
-    for (const Json& question : questions) {
-      const std::string block = proxy_block(question);
-      if (block.empty()) continue;
-      if (!question_text.empty()) question_text += "\n\n";
-      question_text += block;
-    }
+  for (const AskQuestion& question : input.asked) {
+    const std::string block = proxy_block(question);
+    if (block.empty()) continue;
+    if (!question_text.empty()) question_text += "\n\n";
+    question_text += block;
   }
   if (question_text.empty()) question_text = "The coding agent asked a question.";
   std::string proxy_text = question_text;
-  const Json* assistant = find_member(metadata, "assistantContent");
-  if (assistant != nullptr && assistant->is_string()) {
-    if (const std::string lead = trimmed(assistant->get_ref<const std::string&>()); !lead.empty()) {
-      proxy_text = lead + "\n\n" + question_text;
-    }
+  if (assistant_content) {
+    if (const std::string lead = trimmed(*assistant_content); !lead.empty()) proxy_text = lead + "\n\n" + question_text;
   }
-  tools::AskAnswers read = tools::parse_ask_question(questions, Json::object());
-  tools::ToolResult result = tools::build_ask_result(call, std::move(read.records), question_text, std::nullopt);
+  tools::AskAnswers read = tools::parse_ask_question(input.asked, {});
+  tools::ToolResult result = tools::build_ask_result(call, {std::move(read.records), question_text, std::nullopt});
   Json observation{{"kind", kObservationKind},
                    {"summary", "Questions posed."},
                    {"posedToProxy", true},
-                   {"questions", questions}};
+                   {"questions", input.questions}};
   tools::push_tool_done_receipt(output, call, std::move(result), question_text, std::move(observation));
   output.seal_turn = true;
   output.architecture_owned_response = std::move(proxy_text);
 }
 
 runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const Json questions = read_ask_input(call.arguments).questions;
+  const AskInput input = read_ask_input(call.arguments);
   Json payload = round.request_metadata.is_object() ? round.request_metadata : Json::object();
   if (round.questions == records::ApprovalAsker::kOrchestrator) {
-    pose_question_to_proxy(questions, payload, call, output);
+    pose_question_to_proxy(input, records::read_loose_record<AskTurnMarks>(payload).assistant_content, call,
+                           output);
     co_return;
   }
-  payload["questions"] = questions;
-  payload["toolId"] = call.id;
-  payload["toolName"] = call.name;
+  payload.update(records::to_json_value(AskWindowRequest{input.questions, call.id, call.name}));
   auto reply = co_await tools::request_from_turn_window(round, kAskKind, std::move(payload));
   if (!reply) {
     push_ask_failure(output, call, kCancelled);
@@ -99,15 +121,14 @@ runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& c
     push_ask_failure(output, call, answer.error ? std::string_view(*answer.error) : kAskFailed);
     co_return;
   }
-  const Json& answers = answer.answers;
-  tools::AskAnswers read = tools::parse_ask_question(questions, answers);
+  tools::AskAnswers read = tools::parse_ask_question(input.asked, answer.given);
   const std::string answer_text = read.summary.empty() ? std::string(kNoAnswer) : read.summary;
-  tools::ToolResult result = tools::build_ask_result(call, std::move(read.records), answer_text, std::nullopt);
+  tools::ToolResult result = tools::build_ask_result(call, {std::move(read.records), answer_text, std::nullopt});
   Json observation{{"kind", kObservationKind},
                    {"summary", read.summary.empty() ? "User dismissed the clarifying questions."
                                                     : "User answered clarifying questions."},
-                   {"structuredAnswers", answers},
-                   {"questions", questions}};
+                   {"structuredAnswers", answer.answers},
+                   {"questions", input.questions}};
   tools::push_tool_done_receipt(output, call, std::move(result), answer_text, std::move(observation));
 }
 

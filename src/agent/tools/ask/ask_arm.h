@@ -8,11 +8,14 @@
 
 #include <span>
 
+#include <optional>
+#include <string>
+
 #include "agent/core/round/tool_round.h"
-#include "runtime/runtime.h"
-#include "support/json.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
+#include "agent/tools/ask/ask_input.h"
+#include "runtime/runtime.h"
 
 namespace quorvex::tools {
 
@@ -21,9 +24,9 @@ inline constexpr const char* kAskKind = "host_turn_ask";
 runtime::Task<void> ask_user_question(tools::ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 // The proxy path: the question text as the result, a receipt marked posed to the proxy, and the
-// round's `seal_turn` and `architecture_owned_response` set (the metadata's `assistantContent`,
-// when not blank, before the questions).
-void pose_question_to_proxy(const Json& questions, const Json& metadata, const tools::ToolCall& call,
-                            tools::ToolRoundOutput& output);
+// round's `seal_turn` and `architecture_owned_response` set (the turn's assistant content, when not
+// blank, before the questions).
+void pose_question_to_proxy(const AskInput& input, const std::optional<std::string>& assistant_content,
+                            const tools::ToolCall& call, tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::tools

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/lists/text_list_field.h"
 #include "records/json_schema.h"
+#include "records/loose_readers.h"
 
 namespace quorvex::tools {
 
@@ -72,13 +74,54 @@ const records::RecordDescription<AskOffer>& describe(records::Tag<AskOffer>) {
 
 }  // namespace
 
+const records::RecordDescription<AskOption>& describe(records::Tag<AskOption>) {
+  using R = AskOption;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("AskOption")
+          .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
+          .field("label", &R::label, Presence::kDefaulted, records::read_text_or_empty_when_present);
+  return description;
+}
+
+const records::RecordDescription<AskQuestion>& describe(records::Tag<AskQuestion>) {
+  using R = AskQuestion;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("AskQuestion")
+          .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
+          .field("prompt", &R::prompt, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .field("question", &R::question, Presence::kDefaulted, records::read_text_when_text)
+          .field("options", &R::options, Presence::kDefaulted, records::read_records_of_list<AskOption>);
+  return description;
+}
+
 const records::RecordDescription<AskInput>& describe(records::Tag<AskInput>) {
   static const auto description =
       records::RecordDescription<AskInput>("AskInput").defaulted("questions", &AskInput::questions, Json::array());
   return description;
 }
 
-AskInput read_ask_input(const Json& arguments) { return read_tool_input_or_empty<AskInput>(arguments); }
+AskInput read_ask_input(const Json& arguments) {
+  AskInput input = read_tool_input_or_empty<AskInput>(arguments);
+  if (input.questions.is_array()) {
+    for (const Json& question : input.questions) {
+      if (question.is_object()) input.asked.push_back(records::read_loose_record<AskQuestion>(question));
+    }
+  }
+  return input;
+}
+
+const records::RecordDescription<AskGivenAnswer>& describe(records::Tag<AskGivenAnswer>) {
+  using R = AskGivenAnswer;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("AskGivenAnswer")
+          .field("type", &R::type, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("optionIds", &R::option_ids, Presence::kDefaulted, read_trimmed_text_list)
+          .field("text", &R::text, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
+}
 
 const records::RecordDescription<AskWindowReply>& describe(records::Tag<AskWindowReply>) {
   using R = AskWindowReply;
@@ -90,7 +133,15 @@ const records::RecordDescription<AskWindowReply>& describe(records::Tag<AskWindo
   return description;
 }
 
-AskWindowReply read_ask_window_reply(const Json& reply) { return read_tool_input_or_empty<AskWindowReply>(reply); }
+AskWindowReply read_ask_window_reply(const Json& reply) {
+  AskWindowReply read = read_tool_input_or_empty<AskWindowReply>(reply);
+  if (read.answers.is_object()) {
+    for (const auto& [id, answer] : read.answers.items()) {
+      read.given.emplace(id, records::read_loose_record<AskGivenAnswer>(answer));
+    }
+  }
+  return read;
+}
 
 Json ask_schema() { return records::json_schema(describe(records::Tag<AskOffer>{})); }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The options of the ask-the-user tool: reading them from a question (for matching the user's
-// chosen ids, and for the plain question text), and the lines the model reads back.
+// The options of the ask-the-user tool: reading them from a question, for matching the user's
+// chosen ids and for the plain question text.
 //
 // An option is {id, label}. For matching, the trimmed id must be a non-blank text and the label
 // falls back to the id; for the plain text, the label is `label`, or `id` only when `label` is
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/json.h"
+#include "agent/tools/ask/ask_input.h"
 
 namespace quorvex::tools {
 
@@ -19,23 +19,19 @@ struct QuestionOption {
   std::string label;
 };
 
-// "<id>: <label>" per option, in order.
-std::vector<std::string> option_lines(const std::vector<QuestionOption>& options);
-
 // (trimmed id, label): none without a non-blank text `id`; the label is the trimmed `label` when it
 // is a non-blank text, else the id.
-std::optional<QuestionOption> parse_option_item(const Json& option);
+std::optional<QuestionOption> parse_option_item(const AskOption& option);
 // The trimmed `label`, or `id` when `label` is absent, when that member is a non-blank text.
-std::optional<std::string> read_option_label(const Json& option);
+std::optional<std::string> read_option_label(const AskOption& option);
 
-// Over a question's `options` (nothing when it is not an array), in order, the options each reader
-// refuses left out.
-std::vector<QuestionOption> collect_option_items(const Json& options);
-std::vector<std::string> collect_option_labels(const Json& options);
+// Over a question's options, in order, the options each reader refuses left out.
+std::vector<QuestionOption> collect_option_items(const std::vector<AskOption>& options);
+std::vector<std::string> collect_option_labels(const std::vector<AskOption>& options);
 
-// For each chosen id (the non-blank texts of `option_ids`, trimmed; nothing when it is not an
-// array): the label of the first option of that id, else the id itself.
-std::vector<std::string> map_option_ids_to_labels(const Json& option_ids,
+// For each chosen id (already trimmed and not blank): the label of the first option of that id, else
+// the id itself.
+std::vector<std::string> map_option_ids_to_labels(const std::vector<std::string>& option_ids,
                                                   const std::vector<QuestionOption>& options);
 
 }  // namespace quorvex::tools

@@ -1,13 +1,12 @@
 #pragma once
-// What the tool receipts and the transcript make of an ask-the-user result: the summary lines, the answer
-// text the model reads and the fire receipt's details.
+// What the tool receipts make of an ask-the-user result: the summary lines and the answer text the
+// model reads.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "support/json.h"
-#include "agent/core/round/receipt_details.h"
+#include "agent/tools/ask/ask_answers.h"
 
 namespace quorvex::tools {
 
@@ -15,18 +14,9 @@ namespace quorvex::tools {
 inline constexpr std::string_view kNoAnswer = "(no answer)";
 
 // "✓ Asked: {question}" and "Answer: {answer}" lines of the answered questions; none when no line results.
-std::optional<std::string> ask_summary_text(const Json& result);
+std::optional<std::string> ask_summary_text(const AskResultBody& result);
 
 // The trimmed answers of the questions one per line, else the trimmed content; none when both are empty.
-std::optional<std::string> ask_answers_text(const Json& result);
-
-// "USER ANSWERED: " with the answers one per line (else the result's content), or "(no answer)".
-std::string ask_transcript_answer(const Json& result);
-
-// The questions (ids, prompts and options) as wire arguments; absent arguments when none is usable.
-ToolReceiptDetails ask_receipt_details(const Json& result, std::string_view tool_name);
-
-// The canonical wire name of the trimmed name, else the trimmed name; "user_ask_question" when blank.
-std::string ask_tool_wire_name(std::string_view tool_name);
+std::optional<std::string> ask_answers_text(const AskResultBody& result);
 
 }  // namespace quorvex::tools

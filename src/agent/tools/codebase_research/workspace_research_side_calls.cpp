@@ -18,16 +18,33 @@ Json string_list(std::uint64_t max_items) {
   return Json{{"type", "array"}, {"items", string_schema()}, {"maxItems", max_items}};
 }
 
-}  // namespace
-
+// {queries: at most 6 strings, paths: at most 8 strings}, both required, no other keys.
 Json workspace_research_hunt_schema() {
-  Json schema = Json::object();
-  schema["type"] = "object";
-  schema["additionalProperties"] = false;
-  schema["required"] = Json::array({"queries", "paths"});
-  schema["properties"] = Json{{"queries", string_list(6)}, {"paths", string_list(8)}};
-  return schema;
+  return Json{{"type", "object"},
+              {"additionalProperties", false},
+              {"required", Json::array({"queries", "paths"})},
+              {"properties", Json{{"queries", string_list(6)}, {"paths", string_list(8)}}}};
 }
+
+// {query_response (min length 1), evidence (at least one {summary, path?}), confidence (high,
+// medium, low), open_questions}; query_response and evidence required.
+Json workspace_research_brief_schema() {
+  const Json evidence_item{{"type", "object"},
+                           {"additionalProperties", false},
+                           {"required", Json::array({"summary"})},
+                           {"properties", Json{{"summary", string_schema()}, {"path", string_schema()}}}};
+  return Json{
+      {"type", "object"},
+      {"additionalProperties", false},
+      {"required", Json::array({"query_response", "evidence"})},
+      {"properties",
+       Json{{"query_response", Json{{"type", "string"}, {"minLength", 1}}},
+            {"evidence", Json{{"type", "array"}, {"minItems", 1}, {"items", evidence_item}}},
+            {"confidence", Json{{"type", "string"}, {"enum", Json::array({"high", "medium", "low"})}}},
+            {"open_questions", Json{{"type", "array"}, {"items", string_schema()}}}}}};
+}
+
+}  // namespace
 
 std::string workspace_research_hunt_system_message() {
   return join_lines(std::vector<std::string_view>{
@@ -43,27 +60,6 @@ std::string workspace_research_hunt_user_message(std::string_view folder_tree, s
   const std::string_view tree = trim_white_space(folder_tree);
   if (tree.empty()) return "Question:\n" + std::string(question);
   return "FOLDER TREE:\n" + std::string(tree) + "\n\nQuestion:\n" + std::string(question);
-}
-
-Json workspace_research_brief_schema() {
-  Json item = Json::object();
-  item["type"] = "object";
-  item["additionalProperties"] = false;
-  item["required"] = Json::array({"summary"});
-  item["properties"] = Json{{"summary", string_schema()}, {"path", string_schema()}};
-
-  Json properties = Json::object();
-  properties["query_response"] = Json{{"type", "string"}, {"minLength", 1}};
-  properties["evidence"] = Json{{"type", "array"}, {"minItems", 1}, {"items", item}};
-  properties["confidence"] = Json{{"type", "string"}, {"enum", Json::array({"high", "medium", "low"})}};
-  properties["open_questions"] = Json{{"type", "array"}, {"items", string_schema()}};
-
-  Json schema = Json::object();
-  schema["type"] = "object";
-  schema["additionalProperties"] = false;
-  schema["required"] = Json::array({"query_response", "evidence"});
-  schema["properties"] = std::move(properties);
-  return schema;
 }
 
 std::string workspace_research_brief_system_message() {

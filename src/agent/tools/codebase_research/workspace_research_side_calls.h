@@ -9,7 +9,6 @@
 #include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "records/replies/research_replies.h"
 #include "runtime/runtime.h"
-#include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::tools {
@@ -21,16 +20,11 @@ inline constexpr std::string_view kBriefTitle = "WORKSPACE RESEARCH BRIEF";
 inline constexpr std::string_view kBriefSchemaName = "workspace_research_understanding";
 inline constexpr std::string_view kBriefTag = "workspace-research-understanding";
 
-// {queries: at most 6 strings, paths: at most 8 strings}, both required, no other keys.
-Json workspace_research_hunt_schema();
 // The hunt's five lines of instructions.
 std::string workspace_research_hunt_system_message();
 // "FOLDER TREE:\n<trimmed tree>\n\nQuestion:\n<question>", or "Question:\n<question>" for a blank tree.
 std::string workspace_research_hunt_user_message(std::string_view folder_tree, std::string_view question);
 
-// {query_response (min length 1), evidence (at least one {summary, path?}), confidence (high,
-// medium, low), open_questions}; query_response and evidence required.
-Json workspace_research_brief_schema();
 // The brief's three lines of instructions.
 std::string workspace_research_brief_system_message();
 // "Question:\n<question>\n\nEvidence:\n<evidence>", both as given.

@@ -9,7 +9,6 @@
 #include "support/text_clip.h"
 #include "terminal/output_clipping.h"
 #include "terminal/text_helpers.h"
-#include "agent/core/tool_wire_text.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
@@ -156,13 +155,6 @@ summary::McpCall mcp_summary_line(const McpCallBody& result) {
     line.text = "Called MCP: " + call_target(server, tool);
   }
   return line;
-}
-
-ToolReceiptDetails mcp_receipt_details(const McpCallBody& result, std::string_view tool_name) {
-  Json arguments = Json::object();
-  if (std::string server = trimmed(result.server); !server.empty()) arguments["server"] = server;
-  if (std::string tool = trimmed(result.tool); !tool.empty()) arguments["tool"] = tool;
-  return {receipt_tool_name(tool_name, "mcp_call"), mint_wire_arguments(arguments), false};
 }
 
 }  // namespace quorvex::tools

@@ -12,7 +12,6 @@
 #include "mcp/mcp_tool.h"
 #include "records/description.h"
 #include "records/stored/mcp_records.h"
-#include "agent/core/round/receipt_details.h"
 #include "agent/core/round/round_summary_item.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
@@ -58,9 +57,5 @@ std::string bound_mcp_result_text(std::string_view text);
 // The outcome line of an `mcp` result: failed with the error as detail when the error is not blank, else
 // the call or discovery with its content (or `displayResult`) as detail; texts trimmed.
 summary::McpCall mcp_summary_line(const McpCallBody& result);
-
-// {"server", "tool"} of the result (each when not blank, trimmed) as wire arguments, under the
-// canonical name.
-ToolReceiptDetails mcp_receipt_details(const McpCallBody& result, std::string_view tool_name);
 
 }  // namespace quorvex::tools

@@ -20,12 +20,10 @@ namespace quorvex::tools {
 namespace {
 
 constexpr std::string_view kStashToolName = "user_snippets_stash";
-constexpr std::string_view kSearchToolName = "user_snippets_search";
 constexpr std::int64_t kDefaultSearchLimit = 20;
 constexpr std::int64_t kMaxSearchLimit = 50;
 constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kSnippetQueryInLabelChars = 90;
-constexpr std::size_t kQueryInReceiptChars = 120;
 
 // A count read as json_whole_number reads it: none for anything but a whole number.
 records::ReadStatus read_whole_number_or_none(records::Deserializer& from, std::optional<std::int64_t>& out) {
@@ -208,17 +206,6 @@ std::optional<std::string> snippet_summary_label(const SnippetResultBody& result
     count = *whole == 1 ? " — 1 snippet" : " — " + std::to_string(*whole) + " snippets";
   }
   return "✓ Searched snippets: \"" + truncate_chars(query, kSnippetQueryInLabelChars) + "\"" + count;
-}
-
-ToolReceiptDetails snippet_receipt_details(const SnippetResultBody& result, std::string_view tool_name) {
-  Json arguments = Json::object();
-  if (std::string id = trimmed(result.snippet_id); !id.empty()) arguments["id"] = id;
-  if (std::string query = trimmed(result.query); !query.empty()) {
-    arguments["query"] = truncate_chars(query, kQueryInReceiptChars);
-  }
-  const std::string_view fallback =
-      trimmed(result.snippet_kind) == kSnippetStash ? kStashToolName : kSearchToolName;
-  return {receipt_tool_name(tool_name, fallback), mint_wire_arguments(arguments), false};
 }
 
 }  // namespace quorvex::tools

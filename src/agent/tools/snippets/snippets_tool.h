@@ -12,7 +12,6 @@
 
 #include "records/description.h"
 #include "sqlite/set_aside.h"
-#include "agent/core/round/receipt_details.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
 
@@ -71,8 +70,5 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
 // "✓ Loaded snippet: …", "✓ Stashed snippet: …" or "✓ Searched snippets: \"…\" — N snippet(s)"; none for
 // anything else.
 std::optional<std::string> snippet_summary_label(const SnippetResultBody& result);
-
-// {"id", "query"} of the result (each when not blank; the query cut to 120 characters) as wire arguments.
-ToolReceiptDetails snippet_receipt_details(const SnippetResultBody& result, std::string_view tool_name);
 
 }  // namespace quorvex::tools

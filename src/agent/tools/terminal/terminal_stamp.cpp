@@ -14,30 +14,33 @@ namespace {
 
 using records::Presence;
 
-Json build_errors_value(const std::vector<RunAppBuildError>& errors) {
-  Json list = Json::array();
-  for (const RunAppBuildError& error : errors) {
-    list.push_back(Json{{"kind", error.kind}, {"path", error.path}, {"line", error.line}});
-  }
-  return list;
+// What finds a result's session: its id, else its command (the sanitized one when it is a text).
+struct StampedEntry {
+  std::string session_id;
+  std::optional<std::string> sanitized_command;
+  std::string command;
+};
+
+const records::RecordDescription<StampedEntry>& describe(records::Tag<StampedEntry>) {
+  using R = StampedEntry;
+  static const auto description =
+      records::RecordDescription<R>("StampedEntry")
+          .field("sessionId", &R::session_id, Presence::kDefaulted, read_text_or_empty)
+          .field("sanitizedCommand", &R::sanitized_command, Presence::kDefaulted, read_text_or_none)
+          .field("command", &R::command, Presence::kDefaulted, read_text_or_empty);
+  return description;
 }
 
-// The terminal members a session's run result writes over a result's members; the pid and the exit
-// code only when the session knows them.
-struct TerminalStamp {
-  std::string terminal_status;
-  std::string terminal_reason;
-  std::string cwd;
-  std::string session_id;
-  std::optional<std::uint32_t> pid;
-  std::vector<std::string> detected_urls;
-  std::optional<std::int32_t> exit_code;
-  Json run_app_build_errors = Json::array();
-  std::string stdin_policy;
-  std::string spawn_modality;
-  std::string run_app_build_status;
-  std::string terminal_intent;
-};
+}  // namespace
+
+const records::RecordDescription<BuildErrorStamp>& describe(records::Tag<BuildErrorStamp>) {
+  using R = BuildErrorStamp;
+  static const auto description = records::RecordDescription<R>("BuildErrorStamp")
+                                      .required("kind", &R::kind)
+                                      .required("path", &R::path)
+                                      .required("line", &R::line);
+  return description;
+}
 
 const records::RecordDescription<TerminalStamp>& describe(records::Tag<TerminalStamp>) {
   using R = TerminalStamp;
@@ -59,26 +62,7 @@ const records::RecordDescription<TerminalStamp>& describe(records::Tag<TerminalS
   return description;
 }
 
-// What finds a result's session: its id, else its command (the sanitized one when it is a text).
-struct StampedEntry {
-  std::string session_id;
-  std::optional<std::string> sanitized_command;
-  std::string command;
-};
-
-const records::RecordDescription<StampedEntry>& describe(records::Tag<StampedEntry>) {
-  using R = StampedEntry;
-  static const auto description =
-      records::RecordDescription<R>("StampedEntry")
-          .field("sessionId", &R::session_id, Presence::kDefaulted, read_text_or_empty)
-          .field("sanitizedCommand", &R::sanitized_command, Presence::kDefaulted, read_text_or_none)
-          .field("command", &R::command, Presence::kDefaulted, read_text_or_empty);
-  return description;
-}
-
-}  // namespace
-
-void stamp_terminal_entry(Json& entry, const TerminalEvent& event) {
+TerminalStamp terminal_stamp_of(const TerminalEvent& event) {
   TerminalStamp stamp;
   stamp.terminal_status = event.status;
   stamp.terminal_reason = event.reason;
@@ -87,12 +71,14 @@ void stamp_terminal_entry(Json& entry, const TerminalEvent& event) {
   stamp.pid = event.pid;
   stamp.detected_urls = event.detected_urls;
   stamp.exit_code = event.exit_code;
-  stamp.run_app_build_errors = build_errors_value(event.run_app_build_errors);
+  for (const RunAppBuildError& error : event.run_app_build_errors) {
+    stamp.run_app_build_errors.push_back(BuildErrorStamp{error.kind, error.path, error.line});
+  }
   stamp.stdin_policy = event.stdin_policy;
   stamp.spawn_modality = event.spawn_modality;
   stamp.run_app_build_status = event.run_app_build_status;
   stamp.terminal_intent = event.intent;
-  entry.update(records::to_json_value(stamp));
+  return stamp;
 }
 
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
@@ -116,7 +102,7 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
     entry["sessionId"] = session_id;
     auto report = host->poll_terminal_session(session_id);
     if (!report.ok() || !*report) continue;
-    stamp_terminal_entry(entry, (*report)->event);
+    entry.update(records::to_json_value(terminal_stamp_of((*report)->event)));
   }
 }
 

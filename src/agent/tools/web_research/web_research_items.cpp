@@ -1,6 +1,6 @@
 #include "agent/tools/web_research/web_research_items.h"
 
-#include "records/record_json.h"
+#include <utility>
 
 namespace quorvex::tools {
 
@@ -17,42 +17,65 @@ const records::RecordDescription<WebResearchPageCard>& describe(records::Tag<Web
   return description;
 }
 
-std::vector<Json> build_web_research_results_item(const std::vector<WebLookup>& lookups) {
-  std::vector<Json> items;
+const records::RecordDescription<WebResultCard>& describe(records::Tag<WebResultCard>) {
+  using R = WebResultCard;
+  static const auto description = records::RecordDescription<R>("WebResultCard")
+                                      .required("index", &R::index)
+                                      .required("title", &R::title)
+                                      .required("url", &R::url)
+                                      .required("displayUrl", &R::display_url)
+                                      .required("date", &R::date)
+                                      .required("snippet", &R::snippet);
+  return description;
+}
+
+const records::RecordDescription<WebLookupCard>& describe(records::Tag<WebLookupCard>) {
+  using R = WebLookupCard;
+  static const auto description = records::RecordDescription<R>("WebLookupCard")
+                                      .required("query", &R::query)
+                                      .required("results", &R::results);
+  return description;
+}
+
+const records::RecordDescription<WebResearchDoneEntry>& describe(records::Tag<WebResearchDoneEntry>) {
+  using R = WebResearchDoneEntry;
+  static const auto description = records::RecordDescription<R>("WebResearchDoneEntry")
+                                      .required("query", &R::query)
+                                      .required("status", &R::status);
+  return description;
+}
+
+std::vector<WebLookupCard> build_web_research_results_item(const std::vector<WebLookup>& lookups) {
+  std::vector<WebLookupCard> items;
   items.reserve(lookups.size());
   for (const WebLookup& lookup : lookups) {
-    Json results = Json::array();
+    WebLookupCard card{lookup.query, {}};
     std::size_t index = 0;
     for (const WebSearchResult& result : lookup.results) {
-      results.push_back(Json{{"index", ++index},
-                             {"title", result.title},
-                             {"url", result.url},
-                             {"displayUrl", result.display_url},
-                             {"date", result.date},
-                             {"snippet", result.snippet}});
+      card.results.push_back(
+          WebResultCard{++index, result.title, result.url, result.display_url, result.date, result.snippet});
     }
-    items.push_back(Json{{"query", lookup.query}, {"results", std::move(results)}});
+    items.push_back(std::move(card));
   }
   return items;
 }
 
-std::vector<Json> build_web_research_page_items(const std::vector<WebResearchPage>& pages,
-                                                std::size_t already_listed) {
-  std::vector<Json> items;
+std::vector<WebResearchPageCard> build_web_research_page_items(const std::vector<WebResearchPage>& pages,
+                                                               std::size_t already_listed) {
+  std::vector<WebResearchPageCard> items;
   items.reserve(pages.size());
   std::size_t index = already_listed;
   for (const WebResearchPage& page : pages) {
-    const WebResearchPageCard card{++index,  page.ok,  std::nullopt, page.title,
-                                   page.url, page.error, page.ok ? std::optional<std::string>(page.text) : std::nullopt};
-    items.push_back(records::to_json_value(card));
+    items.push_back(WebResearchPageCard{++index, page.ok, std::nullopt, page.title, page.url, page.error,
+                                        page.ok ? std::optional<std::string>(page.text) : std::nullopt});
   }
   return items;
 }
 
-std::vector<Json> build_web_research_done_item(const std::vector<std::string>& queries) {
-  std::vector<Json> items;
+std::vector<WebResearchDoneEntry> build_web_research_done_item(const std::vector<std::string>& queries) {
+  std::vector<WebResearchDoneEntry> items;
   items.reserve(queries.size());
-  for (const std::string& query : queries) items.push_back(Json{{"query", query}, {"status", "done"}});
+  for (const std::string& query : queries) items.push_back(WebResearchDoneEntry{query});
   return items;
 }
 

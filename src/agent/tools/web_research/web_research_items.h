@@ -1,5 +1,5 @@
 #pragma once
-// The JSON entries of a web research run: the lookups and pages the summary side call reads (its
+// The entries of a web research run: the lookups and pages the summary side call reads (its
 // `lookups` and `pages`) and the progress entries of the research tool's output (`progress`).
 
 #include <cstddef>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "records/description.h"
-#include "support/json.h"
 #include "agent/tools/web_research/duckduckgo_results.h"
 
 namespace quorvex::tools {
@@ -28,9 +27,27 @@ struct WebResearchPage {
   bool ok = false;
 };
 
+// One search result the summary side call reads.
+struct WebResultCard {
+  std::size_t index = 0;  // from 1 in each lookup
+  std::string title;
+  std::string url;
+  std::string display_url;
+  std::string date;
+  std::string snippet;
+};
+const records::RecordDescription<WebResultCard>& describe(records::Tag<WebResultCard>);
+
+// One lookup the summary side call reads.
+struct WebLookupCard {
+  std::string query;
+  std::vector<WebResultCard> results;
+};
+const records::RecordDescription<WebLookupCard>& describe(records::Tag<WebLookupCard>);
+
 // Per lookup {"query", "results": [{"index" (from 1 in each lookup), "title", "url", "displayUrl",
 // "date", "snippet"}]}.
-std::vector<Json> build_web_research_results_item(const std::vector<WebLookup>& lookups);
+std::vector<WebLookupCard> build_web_research_results_item(const std::vector<WebLookup>& lookups);
 
 // The entry of one page the summary side call reads; every member is written, none as null.
 struct WebResearchPageCard {
@@ -46,9 +63,16 @@ const records::RecordDescription<WebResearchPageCard>& describe(records::Tag<Web
 
 // Per page {"index" (already_listed + position from 1), "ok", "query": null, "title", "url", "error"
 // (or null), "text" (null unless ok)}.
-std::vector<Json> build_web_research_page_items(const std::vector<WebResearchPage>& pages, std::size_t already_listed);
+std::vector<WebResearchPageCard> build_web_research_page_items(const std::vector<WebResearchPage>& pages, std::size_t already_listed);
+
+// The progress entry of one finished lookup.
+struct WebResearchDoneEntry {
+  std::string query;
+  std::string status = "done";
+};
+const records::RecordDescription<WebResearchDoneEntry>& describe(records::Tag<WebResearchDoneEntry>);
 
 // Per query {"query", "status": "done"}.
-std::vector<Json> build_web_research_done_item(const std::vector<std::string>& queries);
+std::vector<WebResearchDoneEntry> build_web_research_done_item(const std::vector<std::string>& queries);
 
 }  // namespace quorvex::tools

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "records/record_json.h"
 #include "records/replies/research_replies.h"
 #include "agent/tools/web_research/web_research_texts.h"
 
@@ -12,22 +13,20 @@ Json string_schema_type() { return Json{{"type", "string"}}; }
 
 std::string pretty(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
-}  // namespace
-
+// {brief: string, sources: [{title, url}]}, both required, no other keys.
 Json web_research_summary_schema() {
-  Json source = Json::object();
-  source["type"] = "object";
-  source["additionalProperties"] = false;
-  source["required"] = Json::array({"title", "url"});
-  source["properties"] = Json{{"title", string_schema_type()}, {"url", string_schema_type()}};
-
-  Json schema = Json::object();
-  schema["type"] = "object";
-  schema["additionalProperties"] = false;
-  schema["required"] = Json::array({"brief", "sources"});
-  schema["properties"] = Json{{"brief", string_schema_type()}, {"sources", Json{{"type", "array"}, {"items", source}}}};
-  return schema;
+  const Json source{{"type", "object"},
+                    {"additionalProperties", false},
+                    {"required", Json::array({"title", "url"})},
+                    {"properties", Json{{"title", string_schema_type()}, {"url", string_schema_type()}}}};
+  return Json{{"type", "object"},
+              {"additionalProperties", false},
+              {"required", Json::array({"brief", "sources"})},
+              {"properties", Json{{"brief", string_schema_type()},
+                                  {"sources", Json{{"type", "array"}, {"items", source}}}}}};
 }
+
+}  // namespace
 
 std::string web_research_summary_system_message() {
   return join_lines(std::vector<std::string_view>{
@@ -49,8 +48,8 @@ std::string web_research_summary_user_message(const std::vector<std::string>& lo
   for (std::size_t index = 0; index < lookups.size(); ++index) {
     lookup_list += "\n" + std::to_string(index + 1) + ". " + lookups[index];
   }
-  const Json page_cards{{"pages", tools::build_web_research_page_items(pages, 0)}};
-  const Json serp_cards{{"lookups", tools::build_web_research_results_item(serps)}};
+  const Json page_cards{{"pages", records::to_json_value(tools::build_web_research_page_items(pages, 0))}};
+  const Json serp_cards{{"lookups", records::to_json_value(tools::build_web_research_results_item(serps))}};
   return join_lines(std::vector<std::string>{lookup_list, "", "Opened page text (JSON):", pretty(page_cards), "",
                                              "Original SERP cards (JSON, fallback only):", pretty(serp_cards)});
 }

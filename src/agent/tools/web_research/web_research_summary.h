@@ -9,7 +9,6 @@
 
 #include "agent/tools/shared/research_side_call/research_side_call.h"
 #include "runtime/runtime.h"
-#include "support/json.h"
 #include "support/result.h"
 #include "agent/tools/web_research/web_research_items.h"
 
@@ -18,9 +17,6 @@ namespace quorvex::tools {
 inline constexpr std::string_view kWebSummaryTitle = "WEB RESEARCH SUMMARY";
 inline constexpr std::string_view kWebSummarySchemaName = "web_research_summary";
 inline constexpr std::string_view kWebSummaryTag = "web-research-summary";
-
-// {brief: string, sources: [{title, url}]}, both required, no other keys.
-Json web_research_summary_schema();
 
 // The summarizer's seven lines of instructions.
 std::string web_research_summary_system_message();

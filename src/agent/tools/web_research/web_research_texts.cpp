@@ -1,5 +1,6 @@
 #include "agent/tools/web_research/web_research_texts.h"
 
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/research_result/research_result.h"
@@ -80,9 +81,13 @@ ToolResult build_web_research_tool_result(const ToolCall& call, const std::vecto
 }
 
 Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<Json> jobs) {
+  std::vector<Json> progress;
+  for (const WebResearchDoneEntry& entry : build_web_research_done_item(lookups)) {
+    progress.push_back(records::to_json_value(entry));
+  }
   return research_observation_json(ResearchObservation{"research.web", lookups,
                                                        lookups.empty() ? std::string() : lookups.front(),
-                                                       std::move(jobs), build_web_research_done_item(lookups)});
+                                                       std::move(jobs), std::move(progress)});
 }
 
 }  // namespace quorvex::tools

@@ -67,10 +67,9 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
     co_return;
   }
   const Json request = records::to_json_value(WhiteboardScenePlan{*checked});
-  const Json scenes = records::to_json_value(*checked);
   const std::string& title = input.title;
   const std::size_t requested = checked->size();
-  WhiteboardOutcome outcome{title, scenes, requested, "", std::nullopt};
+  WhiteboardOutcome outcome{title, *checked, requested, "", std::nullopt};
 
   Result<std::string> address = tools::whiteboard_service_address(round.host.services.whiteboard_url);
   if (!address.ok()) {
@@ -79,7 +78,7 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
   }
   tools::WhiteboardServiceRequest post;
   post.service_url = std::move(address).value();
-  post.scene_body = Json{{"openRouterKey", key}, {"scenes", scenes}};
+  post.scene_body = tools::WhiteboardSceneBody{key, *checked};
   auto send = [post = std::move(post)] { return tools::post_whiteboard_scenes(post); };
   Result<tools::WhiteboardServiceAnswer> answer = co_await round.host.runtime.run_blocking(std::move(send));
   if (!answer.ok()) {

@@ -45,14 +45,4 @@ const records::RecordDescription<WhiteboardResultBody>& describe(records::Tag<Wh
   return description;
 }
 
-const records::RecordDescription<WhiteboardReceiptArguments>& describe(records::Tag<WhiteboardReceiptArguments>) {
-  using R = WhiteboardReceiptArguments;
-  static const auto description = records::RecordDescription<R>("WhiteboardReceiptArguments")
-                                      .defaulted("title", &R::title)
-                                      .omit_when_empty()
-                                      .defaulted("sceneCount", &R::scene_count)
-                                      .omit_when_absent();
-  return description;
-}
-
 }  // namespace quorvex::tools

@@ -25,11 +25,4 @@ struct WhiteboardResultBody {
 };
 const records::RecordDescription<WhiteboardResultBody>& describe(records::Tag<WhiteboardResultBody>);
 
-// The fire receipt's arguments: the title and the scene count, each when it holds.
-struct WhiteboardReceiptArguments {
-  std::string title;
-  std::optional<std::int64_t> scene_count;
-};
-const records::RecordDescription<WhiteboardReceiptArguments>& describe(records::Tag<WhiteboardReceiptArguments>);
-
 }  // namespace quorvex::tools

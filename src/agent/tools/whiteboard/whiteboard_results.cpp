@@ -5,8 +5,6 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/core/tool_wire_text.h"
-#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -35,14 +33,6 @@ std::string whiteboard_summary_label(const WhiteboardResultBody& result) {
   if (!scenes.empty())
     return "✓ Whiteboard: " + truncate_chars(title, kTitleBesideScenesChars) + " · " + scenes;
   return "✓ Whiteboard: " + truncate_chars(title, kTitleAloneChars);
-}
-
-ToolReceiptDetails whiteboard_receipt_details(const WhiteboardResultBody& result, std::string_view tool_name) {
-  std::optional<std::int64_t> count = scene_count(result);
-  if (count && *count <= 0) count.reset();
-  const Json arguments = records::to_json_value(WhiteboardReceiptArguments{result.title, count});
-  return {receipt_tool_name(tool_name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments),
-          false};
 }
 
 }  // namespace quorvex::tools

@@ -2,22 +2,25 @@
 
 #include "http/http_client.h"
 #include "http/url_parts.h"
+#include "records/record_json.h"
 #include "support/text.h"
-#include "support/text_clip.h"
 
 namespace quorvex::tools {
 namespace {
 
 // A scene script is a drawing description, far below this.
 constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
-constexpr std::size_t kErrorBodyChars = 400;
-
-// The start of a reply body for an error text.
-std::string body_excerpt(std::string_view body) {
-  return to_valid_utf8(first_chars(trim_white_space(body), kErrorBodyChars));
-}
 
 }  // namespace
+
+const records::RecordDescription<WhiteboardSceneBody>& describe(records::Tag<WhiteboardSceneBody>) {
+  using R = WhiteboardSceneBody;
+  static const auto description = records::RecordDescription<R>("WhiteboardSceneBody")
+                                      .defaulted("openRouterKey", &R::open_router_key)
+                                      .omit_when_empty()
+                                      .defaulted("scenes", &R::scenes);
+  return description;
+}
 
 Result<std::string> whiteboard_service_address(const std::optional<std::string>& service_url) {
   std::string url = service_url ? trimmed(*service_url) : std::string();
@@ -35,7 +38,7 @@ namespace {
 Result<http::HttpRequest> scene_post(const WhiteboardServiceRequest& request) {
   Result<std::string> url = whiteboard_service_address(request.service_url);
   if (!url.ok()) return Err(url);
-  Result<std::string> body = to_json_text(request.scene_body);
+  Result<std::string> body = to_json_text(records::to_json_value(request.scene_body));
   if (!body.ok()) return Err("Whiteboard scenes could not be written as JSON: " + body.error());
   http::HttpRequest post;
   post.method = "POST";
@@ -56,23 +59,6 @@ Result<WhiteboardServiceAnswer> post_whiteboard_scenes(const WhiteboardServiceRe
   Result<http::HttpResponse> response = http::HttpClient().send(*post);
   if (!response.ok()) return Err(response);
   return WhiteboardServiceAnswer{response->status, std::move(response->body)};
-}
-
-Result<Json> request_whiteboard_scene_script(const WhiteboardServiceRequest& request) {
-  Result<http::HttpRequest> post = scene_post(request);
-  if (!post.ok()) return Err(post);
-  Result<http::HttpResponse> response = http::HttpClient().send(*post);
-  if (!response.ok()) return Err("Whiteboard scene service request failed: " + response.error());
-  if (response->status < 200 || response->status > 299) {
-    return Err("Whiteboard scene service returned " + std::to_string(response->status) + ": " +
-               body_excerpt(response->body));
-  }
-  Result<Json> reply = parse_json(response->body);
-  if (!reply.ok() || !reply->is_object()) {
-    return Err("Whiteboard scene service sent a reply that is not a JSON object: " +
-               body_excerpt(response->body));
-  }
-  return std::move(*reply);
 }
 
 }  // namespace quorvex::tools

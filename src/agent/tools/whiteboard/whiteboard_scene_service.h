@@ -1,17 +1,18 @@
 #pragma once
-// The hosted whiteboard scene service: the checked scene body goes to it as one JSON POST and its JSON
-// object reply (the drawable scene script) comes back. Its address is a setting with no default; without
-// one the call says so plainly and sends nothing. Blocking: run it on the blocking pool.
-//
-// post_whiteboard_scenes gives the answer as it came (status and body) for a caller that reads the
-// service's own failure replies; request_whiteboard_scene_script takes only a JSON object from a 2xx.
+// The hosted whiteboard scene service: the checked scene body goes to it as one JSON POST and its
+// answer (the drawable scene script, or the service's own failure reply) comes back as it came. Its
+// address is a setting with no default; without one the call says so plainly and sends nothing.
+// Blocking: run it on the blocking pool.
 
 #include <chrono>
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "agent/tools/whiteboard/whiteboard_input.h"
+#include "records/description.h"
 #include "runtime/cancellation.h"
-#include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::tools {
@@ -19,9 +20,16 @@ namespace quorvex::tools {
 inline constexpr std::string_view kWhiteboardServiceNotConfigured =
     "The whiteboard scene service is not configured (set QUORVEX_WHITEBOARD_URL).";
 
+// What the service is sent: {"openRouterKey" (when not empty), "scenes": the checked scenes}.
+struct WhiteboardSceneBody {
+  std::string open_router_key;
+  std::vector<WhiteboardScene> scenes;
+};
+const records::RecordDescription<WhiteboardSceneBody>& describe(records::Tag<WhiteboardSceneBody>);
+
 struct WhiteboardServiceRequest {
   std::optional<std::string> service_url;  // http(s) address the scene body is posted to
-  Json scene_body;                         // {"scenes": [...]} from parse_whiteboard_scenes
+  WhiteboardSceneBody scene_body;
   std::chrono::milliseconds timeout{180'000};
   std::optional<runtime::CancellationToken> cancel;
 };
@@ -40,10 +48,5 @@ Result<std::string> whiteboard_service_address(const std::optional<std::string>&
 // service address's refusal, "Whiteboard scenes could not be written as JSON: ..." or the
 // transport's own text).
 Result<WhiteboardServiceAnswer> post_whiteboard_scenes(const WhiteboardServiceRequest& request);
-
-// The reply object. Fails with kWhiteboardServiceNotConfigured for a missing or blank address, with the
-// transport's text, with "Whiteboard scene service returned <status>: <start of the body>" for a status
-// outside 2xx, and when the reply is not a JSON object.
-Result<Json> request_whiteboard_scene_script(const WhiteboardServiceRequest& request);
 
 }  // namespace quorvex::tools

@@ -8,26 +8,17 @@
 #include "records/record_json.h"
 
 namespace quorvex::tools {
-namespace {
-
-}  // namespace
-
-Result<Json> parse_whiteboard_scenes(const Json& arguments) {
-  Result<std::vector<WhiteboardScene>> scenes =
-      checked_whiteboard_scenes(read_tool_input_or_empty<WhiteboardInput>(arguments));
-  if (!scenes.ok()) return Err(scenes.error());
-  return records::to_json_value(WhiteboardScenePlan{std::move(scenes).value()});
-}
-
 ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome& outcome) {
   WhiteboardResultBody body;
   if (outcome.title) body.title = trimmed(*outcome.title);
   if (outcome.scene_count > 0) body.scene_count = static_cast<std::int64_t>(outcome.scene_count);
-  if (outcome.scenes && outcome.scenes->is_array()) {
+  if (outcome.scenes) {
     std::vector<Json> summaries;
     std::size_t position = 0;
-    for (const Json& scene : *outcome.scenes) {
-      if (auto summary = brain::summarize_whiteboard_scene(position, scene)) summaries.push_back(std::move(*summary));
+    for (const WhiteboardScene& scene : *outcome.scenes) {
+      if (auto summary = brain::summarize_whiteboard_scene(position, records::to_json_value(scene))) {
+        summaries.push_back(std::move(*summary));
+      }
       ++position;
     }
     if (!summaries.empty()) body.scenes = std::move(summaries);

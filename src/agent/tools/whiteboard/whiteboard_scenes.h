@@ -1,14 +1,13 @@
 #pragma once
-// The whiteboard tool's scenes and result: which of the model's scenes go on to the scene service and in
-// what form, the tool result that reports every outcome back to the model, and the test that tells an
-// image-safety refusal among the service's errors.
+// The whiteboard tool's result: the tool result that reports every outcome back to the model, and the
+// test that tells an image-safety refusal among the service's errors.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "support/json.h"
 #include "support/result.h"
 #include "agent/core/tool_call.h"
 #include "agent/tools/whiteboard/whiteboard_input.h"
@@ -17,16 +16,10 @@
 
 namespace quorvex::tools {
 
-// {"scenes": [...]} from the call's arguments as whiteboard_input.h reads and checks them: 1 to 8
-// objects, each with a non-blank "scene" (sent trimmed), and "order" (an integer 1..8), "heroCaption"
-// (non-blank), "heroCaptionPlacement" ("left", "below", "above", "right") and "mode" ("diagram",
-// "object") kept only when valid; every other key dropped. The first bad scene decides the error text.
-Result<Json> parse_whiteboard_scenes(const Json& arguments);
-
 // What the whiteboard call came to, as reported back to the model.
 struct WhiteboardOutcome {
   std::optional<std::string> title;
-  std::optional<Json> scenes;  // the scene list the call was made with
+  std::optional<std::vector<WhiteboardScene>> scenes;  // the checked scenes the call was made with
   std::size_t scene_count = 0;
   std::string content;
   std::optional<std::string> error;

@@ -1,5 +1,7 @@
 #include "agent/tools/workspace_query/workspace_query.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,53 @@ namespace {
 
 constexpr std::string_view kQueryKind = "workspace.query";
 constexpr std::string_view kQuerySource = "concern_bm25";
+
+// What a lookup tells the turn about its run: the match counts and paths, and for a lookup whose one
+// match it inspected, that file's blocks and its inspection record.
+struct WorkspaceQueryObservation {
+  std::string kind{kQueryKind};
+  std::string source{kQuerySource};
+  std::string summary;
+  std::vector<std::string> paths;
+  std::uint64_t periphery_count = 0;
+  std::uint64_t match_count = 0;
+  std::uint64_t match_unit_count = 0;
+  std::int64_t searched_file_count = 0;
+  bool no_progress = false;
+  std::optional<std::string> policy_problem;
+  bool single_match_inspected = false;
+  bool contents_included = false;
+  std::optional<Json> blocks;
+  std::optional<Json> context_blocks;
+  std::optional<Json> inspections;
+};
+
+const records::RecordDescription<WorkspaceQueryObservation>& describe(records::Tag<WorkspaceQueryObservation>) {
+  using R = WorkspaceQueryObservation;
+  static const auto description = records::RecordDescription<R>("WorkspaceQueryObservation")
+                                      .required("kind", &R::kind)
+                                      .required("source", &R::source)
+                                      .required("summary", &R::summary)
+                                      .required("paths", &R::paths)
+                                      .required("peripheryCount", &R::periphery_count)
+                                      .required("matchCount", &R::match_count)
+                                      .required("matchUnitCount", &R::match_unit_count)
+                                      .required("searchedFileCount", &R::searched_file_count)
+                                      .required("noProgress", &R::no_progress)
+                                      .optional("policyProblem", &R::policy_problem)
+                                      .omit_when_absent()
+                                      .required("singleMatchInspected", &R::single_match_inspected)
+                                      .omit_when_empty()
+                                      .required("contentsIncluded", &R::contents_included)
+                                      .omit_when_empty()
+                                      .optional("blocks", &R::blocks)
+                                      .omit_when_absent()
+                                      .optional("contextBlocks", &R::context_blocks)
+                                      .omit_when_absent()
+                                      .optional("inspections", &R::inspections)
+                                      .omit_when_absent();
+  return description;
+}
 
 std::string joined_with_spaces(const std::vector<std::string>& texts) {
   std::string out;
@@ -61,44 +110,35 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
   lines.emplace_back("━━━ END BEST MATCHES ━━━");
   lines.emplace_back("Use workspace.read_files on paths to load bodies.");
 
-  Json paths = Json::array();
-  for (const workspace::RankedFile& file : matches) paths.push_back(file.path);
+  WorkspaceQueryObservation observation;
+  for (const workspace::RankedFile& file : matches) observation.paths.push_back(file.path);
   const std::size_t count = matches.size();
-  Json value = Json::object();
-  value["kind"] = kQueryKind;
-  value["source"] = kQuerySource;
-  value["summary"] = std::to_string(count) + " best match" + (count == 1 ? "" : "es") + ".";
-  value["paths"] = std::move(paths);
-  value["peripheryCount"] = ranked->files.periphery_count;
-  value["matchCount"] = count;
-  value["matchUnitCount"] = 0;
-  value["searchedFileCount"] = ranked->indexed_file_count;
-  value["noProgress"] = count == 0;
+  observation.summary = std::to_string(count) + " best match" + (count == 1 ? "" : "es") + ".";
+  observation.periphery_count = ranked->files.periphery_count;
+  observation.match_count = count;
+  observation.searched_file_count = ranked->indexed_file_count;
+  observation.no_progress = count == 0;
   // A policy that could not be read hides more than usual; the turn tells the user why.
-  if (policy.problem) value["policyProblem"] = *policy.problem;
-  DesktopToolOutput output{join_lines(lines), std::move(value)};
-  if (count != 1) return output;
-
-  const std::string& path = matches.front().path;
-  auto read = read_workspace_file_record(services.index_locks, index_path, path, workspace_root, workspace_root);
-  if (!read.ok()) return Err(read.error());
-  const Json record = records::to_json_value(*read);
-  const auto blocks = record.find("blocks");
-  if (blocks == record.end() || !blocks->is_array() || blocks->empty()) return output;
-
-  const auto text = record.find("text");
-  const std::string record_text =
-      text != record.end() && text->is_string() ? trimmed(text->get<std::string>()) : "";
-  const std::string literal = Json(search).dump();
-  output.text = record_text.empty() ? "Result: 1 match for " + literal + ".\nFILE INSPECTED: `" + path + "`."
-                                    : "Result: 1 match for " + literal + ".\n" + record_text;
-  const auto context = record.find("contextBlocks");
-  output.value["summary"] = "1 match; inspected `" + path + "`.";
-  output.value["singleMatchInspected"] = true;
-  output.value["contentsIncluded"] = true;
-  output.value["blocks"] = *blocks;
-  output.value["contextBlocks"] = context != record.end() && context->is_array() ? *context : Json::array();
-  output.value["inspections"] = Json::array({record});
+  observation.policy_problem = policy.problem;
+  DesktopToolOutput output{join_lines(lines), Json()};
+  if (count == 1) {
+    const std::string& path = matches.front().path;
+    auto read = read_workspace_file_record(services.index_locks, index_path, path, workspace_root, workspace_root);
+    if (!read.ok()) return Err(read.error());
+    if (!read->blocks.empty()) {
+      const std::string record_text = trimmed(read->text);
+      const std::string literal = Json(search).dump();
+      output.text = record_text.empty() ? "Result: 1 match for " + literal + ".\nFILE INSPECTED: `" + path + "`."
+                                        : "Result: 1 match for " + literal + ".\n" + record_text;
+      observation.summary = "1 match; inspected `" + path + "`.";
+      observation.single_match_inspected = true;
+      observation.contents_included = true;
+      observation.blocks = records::to_json_value(read->blocks);
+      observation.context_blocks = Json::array();
+      observation.inspections = Json::array({records::to_json_value(*read)});
+    }
+  }
+  output.value = records::to_json_value(observation);
   return output;
 }
 

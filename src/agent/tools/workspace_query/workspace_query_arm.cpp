@@ -9,6 +9,9 @@
 #include "agent/tools/shared/workspace_tool_job/workspace_tool_job.h"
 #include "agent/tools/workspace_query/workspace_query.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
+#include "agent/tools/shared/lists/text_list_field.h"
+#include "records/loose_readers.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
@@ -19,22 +22,21 @@ namespace quorvex::tools {
 
 namespace {
 
-// The trimmed, non-empty texts of the metadata's `paths` (repeats kept).
-Json metadata_paths(const Json& metadata) {
-  Json paths = Json::array();
-  const Json* list = find_member(metadata, "paths");
-  if (list == nullptr || !list->is_array()) return paths;
-  for (const Json& item : *list) {
-    if (!item.is_string()) continue;
-    std::string path = trimmed(item.get<std::string>());
-    if (!path.empty()) paths.push_back(std::move(path));
-  }
-  return paths;
-}
+// What the arm reads back of the lookup's observation: the trimmed, non-empty texts of its `paths`
+// (repeats kept) and whether it inspected its single match.
+struct QueryOutcomeMarks {
+  std::vector<std::string> paths;
+  bool single_match_inspected = false;
+};
 
-bool single_match_inspected(const Json& metadata) {
-  const Json* flag = find_member(metadata, "singleMatchInspected");
-  return flag != nullptr && flag->is_boolean() && flag->get<bool>();
+const records::RecordDescription<QueryOutcomeMarks>& describe(records::Tag<QueryOutcomeMarks>) {
+  using R = QueryOutcomeMarks;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("QueryOutcomeMarks")
+          .field("paths", &R::paths, Presence::kDefaulted, read_trimmed_text_list)
+          .field("singleMatchInspected", &R::single_match_inspected, Presence::kDefaulted, records::read_true_flag);
+  return description;
 }
 
 // The queries a call's result names: those of its own arguments (none when they are not an object).
@@ -66,27 +68,31 @@ runtime::Task<void> run_workspace_query(ToolRound& round, std::span<const ToolCa
   }
   const DesktopToolOutput& outcome = ran.value();
   const Json& metadata = outcome.value;
+  const QueryOutcomeMarks marks = records::read_loose_record<QueryOutcomeMarks>(metadata);
   const std::vector<std::string> first_queries = named_queries_of(inputs.front());
   const std::vector<std::string> inspected = parse_read_paths(Json::object(), metadata);
-  const bool inspect_mode = single_match_inspected(metadata) && !inspected.empty();
+  const bool inspect_mode = marks.single_match_inspected && !inspected.empty();
   const char* wire_kind = inspect_mode ? "inspect" : "query";
-  const Json paths = metadata_paths(metadata);
 
   for (std::size_t index = 0; index < calls.size(); ++index) {
     const ToolCall& call = calls[index];
     std::vector<std::string> queries = named_queries_of(inputs[index]);
     if (queries.empty()) queries = first_queries;
     ToolResult result = tool_result_head(call, wire_kind);
-    WorkspaceQueryResult answer{std::move(queries), paths, std::nullopt, {}};
+    WorkspaceQueryResult answer{std::move(queries), marks.paths, std::nullopt, std::nullopt, std::nullopt};
     if (inspect_mode) {
       answer.inspect_paths = inspected;
+      answer.query_fold = true;
     } else {
       answer.content = outcome.text;
     }
-    result.body = workspace_query_result_body(answer);
+    result.body = records::to_json_value(answer);
     output.results.push_back(std::move(result));
 
-    Json observation = index > 0 ? batched_query_observation(metadata, calls.front().id) : metadata;
+    Json observation = metadata;
+    if (index > 0 && observation.is_object()) {
+      observation.update(records::to_json_value(BatchedQueryMarks{true, calls.front().id}));
+    }
     // The lookup's outcome carries no error text of its own: a lookup that answered is done.
     output.receipts.push_back(build_outcome_receipt(call, "done", tool_receipt_label(call), outcome.text,
                                                     std::move(observation), wire_kind));

@@ -1,22 +1,27 @@
 #include "agent/tools/workspace_query/workspace_query_result.h"
 
-#include <utility>
-
 namespace quorvex::tools {
 
-Json workspace_query_result_body(const WorkspaceQueryResult& result) {
-  Json body = Json::object({{"queries", result.queries}, {"paths", result.paths}});
-  if (result.inspect_paths) {
-    body.update({{"inspectPaths", *result.inspect_paths}, {"queryFold", true}});
-  } else {
-    body.update({{"content", result.content}});
-  }
-  return body;
+const records::RecordDescription<WorkspaceQueryResult>& describe(records::Tag<WorkspaceQueryResult>) {
+  using R = WorkspaceQueryResult;
+  static const auto description = records::RecordDescription<R>("WorkspaceQueryResult")
+                                      .required("queries", &R::queries)
+                                      .required("paths", &R::paths)
+                                      .optional("inspectPaths", &R::inspect_paths)
+                                      .omit_when_absent()
+                                      .optional("queryFold", &R::query_fold)
+                                      .omit_when_absent()
+                                      .optional("content", &R::content)
+                                      .omit_when_absent();
+  return description;
 }
 
-Json batched_query_observation(Json observation, const std::string& first_call_id) {
-  if (observation.is_object()) observation.update({{"internalOnly", true}, {"batchedInto", first_call_id}});
-  return observation;
+const records::RecordDescription<BatchedQueryMarks>& describe(records::Tag<BatchedQueryMarks>) {
+  using R = BatchedQueryMarks;
+  static const auto description = records::RecordDescription<R>("BatchedQueryMarks")
+                                      .required("internalOnly", &R::internal_only)
+                                      .required("batchedInto", &R::batched_into);
+  return description;
 }
 
 }  // namespace quorvex::tools

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -51,11 +53,12 @@ TEST(AskAnswers, AnswersAreReadAgainstTheQuestions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AskAnswers read = parse_ask_question(kQuestions, c.answers);
-    EXPECT_EQ(read.records, c.records);
+    const AskAnswers read = parse_ask_question(read_ask_input(Json{{"questions", kQuestions}}).asked,
+                                               read_ask_window_reply(Json{{"answers", c.answers}}).given);
+    EXPECT_EQ(records::to_json_value(read.records), c.records);
     EXPECT_EQ(read.summary, c.summary);
   }
-  EXPECT_EQ(parse_ask_question(Json::object(), Json::object()).records, Json::array());
+  EXPECT_TRUE(parse_ask_question(read_ask_input(Json{{"questions", Json::object()}}).asked, {}).records.empty());
 }
 
 TEST(AskAnswers, TheResultCarriesContentOrError) {
@@ -68,12 +71,12 @@ TEST(AskAnswers, TheResultCarriesContentOrError) {
   Json answered = head;
   answered["questions"] = Json::array({Json{{"id", "q"}}});
   answered["content"] = "yes";
-  EXPECT_EQ(tool_result_json(build_ask_result(call, Json::array({Json{{"id", "q"}}}), "yes", std::nullopt)),
+  EXPECT_EQ(tool_result_json(build_ask_result(call, {{AskedQuestion{"q", "", "", ""}}, "yes", std::nullopt})),
             answered);
   Json failed = head;
   failed["questions"] = Json::array();
   failed["error"] = "";
-  EXPECT_EQ(tool_result_json(build_ask_result(call, Json::array(), "", "")), failed);
+  EXPECT_EQ(tool_result_json(build_ask_result(call, {{}, "", ""})), failed);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "agent/core/tool_result.h"
@@ -12,9 +13,10 @@
 namespace quorvex::tools {
 namespace {
 
-tools::ToolRoundOutput posed(const Json& questions, const Json& metadata = Json::object()) {
+tools::ToolRoundOutput posed(const Json& questions, const std::optional<std::string>& assistant = std::nullopt) {
   tools::ToolRoundOutput output;
-  pose_question_to_proxy(questions, metadata, tools::ToolCall{"a1", "user_ask_question", "t1", Json::object()}, output);
+  pose_question_to_proxy(read_ask_input(Json{{"questions", questions}}), assistant,
+                         tools::ToolCall{"a1", "user_ask_question", "t1", Json::object()}, output);
   return output;
 }
 
@@ -41,7 +43,7 @@ TEST(AskProxy, TheQuestionTextKeepsPromptsAndLabels) {
 
 TEST(AskProxy, WithoutABlockTheTextSaysAQuestionWasAsked) {
   for (const Json& questions : {Json::array(), Json("not a list"), Json::array({Json{{"id", "q"}}})}) {
-    const tools::ToolRoundOutput output = posed(questions, Json{{"assistantContent", "   "}});
+    const tools::ToolRoundOutput output = posed(questions, "   ");
     EXPECT_EQ(output.results[0].body["content"], "The coding agent asked a question.");
     EXPECT_EQ(output.architecture_owned_response, "The coding agent asked a question.");
   }

@@ -1,4 +1,4 @@
-// The summary text, transcript answer and receipt details of an ask-the-user result.
+// The summary text and the answer text of an ask-the-user result, read back from its stored form.
 
 #include "agent/tools/ask/ask_user_results.h"
 
@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "agent/core/arguments/tool_input.h"
+
 namespace quorvex::tools {
 namespace {
 
-Json parsed(const char* text) {
+AskResultBody parsed(const char* text) {
   auto value = parse_json(text);
   EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? *value : Json();
+  return read_tool_input_or_empty<AskResultBody>(value.ok() ? *value : Json());
 }
 
 TEST(AskSummaryText, AsksAndAnswersLineByLine) {
@@ -34,60 +36,22 @@ TEST(AskSummaryText, AsksAndAnswersLineByLine) {
   for (const Case& c : cases) EXPECT_EQ(ask_summary_text(parsed(c.result)), c.text) << c.result;
 }
 
-TEST(AskTranscriptAnswer, AnswersElseContentElseNoAnswer) {
+TEST(AskAnswersText, AnswersElseContent) {
   struct Case {
     const char* result;
-    const char* text;
+    std::optional<std::string> text;
   };
   const Case cases[] = {
       {R"j({"questions":[{"answer":" A "},{"answer":""},{"answer":"B"}],"content":"ignored"})j",
-       "USER ANSWERED: A\nB"},
-      {R"j({"questions":[{"answer":"  "}],"content":" typed reply "})j", "USER ANSWERED: typed reply"},
-      {R"j({"questions":[],"content":"(no answer)"})j", "USER ANSWERED: (no answer)"},
-      {R"j({"content":"  "})j", "USER ANSWERED: (no answer)"},
-      {R"j({"content":" (no answer) "})j", "USER ANSWERED: (no answer)"},
-      {R"j([])j", "USER ANSWERED: (no answer)"},
+       "A\nB"},
+      {R"j({"questions":[{"answer":"  "}],"content":" typed reply "})j", "typed reply"},
+      {R"j({"questions":[],"content":"(no answer)"})j", "(no answer)"},
+      {R"j({"content":"  "})j", std::nullopt},
+      {R"j({"content":" (no answer) "})j", "(no answer)"},
+      {R"j({"questions":[{"answer":7}],"content":5})j", std::nullopt},
+      {R"j([])j", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ask_transcript_answer(parsed(c.result)), c.text) << c.result;
-}
-
-TEST(AskReceiptDetails, RecordsQuestionsWithTheirOptions) {
-  struct Case {
-    const char* result;
-    const char* arguments;  // empty: absent
-  };
-  const Case cases[] = {
-      // The emitted questions are preferred.
-      {R"j({"emittedArguments":{"questions":[{"id":" q1 ","prompt":"Which?","options":[{"id":"a","label":"A (Recommended)"},{"id":" ","label":" "},{"label":"B"}]}]},
-           "questions":[{"id":"other","prompt":"Other"}]})j",
-       R"j({"questions":[{"id":"q1","options":[{"id":"a","label":"A (Recommended)"},{"label":"B"}],"prompt":"Which?"}]})j"},
-      // An empty emitted list falls back to the result's own questions.
-      {R"j({"emittedArguments":{"questions":[]},"questions":[{"id":"q","question":"From question","options":[{"id":"","label":""}]}]})j",
-       R"j({"questions":[{"id":"q","prompt":"From question"}]})j"},
-      {R"j({"emittedArguments":{"questions":"bad"},"questions":[{"prompt":"Only prompt"}]})j",
-       R"j({"questions":[{"prompt":"Only prompt"}]})j"},
-      {R"j({"questions":[{"id":" ","prompt":" ","options":[{"id":"a"}]}]})j", ""},
-      {R"j({})j", ""},
-  };
-  for (const Case& c : cases) {
-    const ToolReceiptDetails details = ask_receipt_details(parsed(c.result), "user_ask_question");
-    EXPECT_EQ(details.name, "user_ask_question");
-    EXPECT_EQ(details.arguments, c.arguments) << c.result;
-    EXPECT_EQ(details.arguments_absent, std::string(c.arguments).empty()) << c.result;
-  }
-}
-
-TEST(AskToolWireName, CanonicalOrTrimmedOrTheToolItself) {
-  struct Case {
-    const char* given;
-    const char* name;
-  };
-  const Case cases[] = {{"", "user_ask_question"},
-                        {"   ", "user_ask_question"},
-                        {"ask_question", "user_ask_question"},
-                        {"user.ask_question", "user_ask_question"},
-                        {" custom ", "custom"}};
-  for (const Case& c : cases) EXPECT_EQ(ask_tool_wire_name(c.given), c.name) << "'" << c.given << "'";
+  for (const Case& c : cases) EXPECT_EQ(ask_answers_text(parsed(c.result)), c.text) << c.result;
 }
 
 }  // namespace

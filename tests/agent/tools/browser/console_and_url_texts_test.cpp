@@ -1,35 +1,14 @@
-// The browser console line of a call's arguments and the percent-encoding of URL parts.
+// The percent-encoding of URL parts.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "agent/tools/browser/console_args_text.h"
 #include "agent/tools/web_research/url_percent_encoding.h"
 
 namespace quorvex::tools {
 namespace {
-
-TEST(JoinConsoleArgs, TakesDescriptionThenValueThenTheWholeArgument) {
-  struct Case {
-    std::vector<Json> args;
-    std::string line;
-  };
-  const std::vector<Case> cases = {
-      {{}, ""},
-      {{Json{{"type", "object"}, {"description", "Array(2)"}, {"value", "ignored"}}}, "Array(2)"},
-      {{Json{{"type", "number"}, {"value", 3}}}, "3"},
-      {{Json{{"type", "string"}, {"value", "hello"}}, Json{{"value", true}}}, "hello true"},
-      {{Json{{"value", Json{{"b", 1}, {"a", "x"}}}}}, R"({"a":"x","b":1})"},
-      {{Json{{"value", nullptr}}}, "null"},
-      {{Json{{"type", "undefined"}}}, R"({"type":"undefined"})"},
-      {{Json{{"description", 5}, {"value", "v"}}}, "v"},
-      {{Json{{"value", "  padded  "}}, Json{{"value", " "}}}, "padded"},
-      {{Json("bare"), Json(2)}, R"("bare" 2)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(join_console_args(c.args), c.line) << c.line;
-}
 
 TEST(PercentEncode, KeepsOnlyTheUnreservedSet) {
   struct Case {

@@ -16,12 +16,26 @@ namespace {
 using records::BriefJson;
 using testing::ReplyScript;
 
-TEST(WorkspaceResearchPrompts, TheHuntAsksForKeywordsAndPaths) {
-  EXPECT_EQ(workspace_research_hunt_schema(), Json::parse(R"({
+// The parameters of the hunt's forced function: at most 6 keywords and 8 paths, both required.
+const Json kHuntSchema = Json::parse(R"({
     "type": "object", "additionalProperties": false, "required": ["queries", "paths"],
     "properties": {
       "queries": {"type": "array", "items": {"type": "string"}, "maxItems": 6},
-      "paths": {"type": "array", "items": {"type": "string"}, "maxItems": 8}}})"));
+      "paths": {"type": "array", "items": {"type": "string"}, "maxItems": 8}}})");
+
+// The parameters of the brief's forced function: the answer and its evidence required, the
+// confidence one of three words.
+const Json kBriefSchema = Json::parse(R"({
+    "type": "object", "additionalProperties": false, "required": ["query_response", "evidence"],
+    "properties": {
+      "query_response": {"type": "string", "minLength": 1},
+      "evidence": {"type": "array", "minItems": 1, "items": {
+        "type": "object", "additionalProperties": false, "required": ["summary"],
+        "properties": {"summary": {"type": "string"}, "path": {"type": "string"}}}},
+      "confidence": {"type": "string", "enum": ["high", "medium", "low"]},
+      "open_questions": {"type": "array", "items": {"type": "string"}}}})");
+
+TEST(WorkspaceResearchPrompts, TheHuntAsksForKeywordsAndPaths) {
   EXPECT_EQ(workspace_research_hunt_system_message(),
             "You are a Workspace Research Agent. No parent conversation context. Read-only.\n"
             "FOLDER TREE is live workspace truth — use those paths. Do not guess paths.\n"
@@ -34,15 +48,6 @@ TEST(WorkspaceResearchPrompts, TheHuntAsksForKeywordsAndPaths) {
 }
 
 TEST(WorkspaceResearchPrompts, TheBriefAnswersFromTheEvidence) {
-  EXPECT_EQ(workspace_research_brief_schema(), Json::parse(R"({
-    "type": "object", "additionalProperties": false, "required": ["query_response", "evidence"],
-    "properties": {
-      "query_response": {"type": "string", "minLength": 1},
-      "evidence": {"type": "array", "minItems": 1, "items": {
-        "type": "object", "additionalProperties": false, "required": ["summary"],
-        "properties": {"summary": {"type": "string"}, "path": {"type": "string"}}}},
-      "confidence": {"type": "string", "enum": ["high", "medium", "low"]},
-      "open_questions": {"type": "array", "items": {"type": "string"}}}})"));
   EXPECT_EQ(workspace_research_brief_system_message(),
             "You are a Workspace Research Agent. No parent conversation context. Read-only.\n"
             "Do not paste full file bodies into evidence; nominate path with a summary.\n"
@@ -82,7 +87,7 @@ TEST_F(WorkspaceResearchSideCalls, TheHuntSendsTheTreeAndQuestionAndReadsMissing
   const auto sent = provider_.chat_requests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body["tools"][0]["function"]["name"], "workspace_research_hunt");
-  EXPECT_EQ(sent[0].body["tools"][0]["function"]["parameters"], workspace_research_hunt_schema());
+  EXPECT_EQ(sent[0].body["tools"][0]["function"]["parameters"], kHuntSchema);
   EXPECT_EQ(sent[0].body["messages"][1]["content"], "FOLDER TREE:\nsrc/\n  cart.ts\n\nQuestion:\nWhere is checkout?");
   const std::vector<Json> traces = ledger_.take_traces();
   ASSERT_EQ(traces.size(), 1u);
@@ -99,6 +104,7 @@ TEST_F(WorkspaceResearchSideCalls, TheBriefRendersItsAnswerAndFailsLikeEverySide
   ASSERT_TRUE(brief && brief->ok()) << (brief ? brief->error() : "hung");
   EXPECT_EQ(**brief, "In cart.ts.\n\n## Evidence\n- `src/cart.ts` — checkout()\n\nConfidence: high");
   EXPECT_EQ(provider_.chat_requests()[0].body["tool_choice"]["function"]["name"], "workspace_research_understanding");
+  EXPECT_EQ(provider_.chat_requests()[0].body["tools"][0]["function"]["parameters"], kBriefSchema);
   EXPECT_EQ(provider_.chat_requests()[0].body["messages"][1]["content"],
             "Question:\nWhere?\n\nEvidence:\n# BEST MATCHES\n\nx\n\n");
 

@@ -184,29 +184,5 @@ TEST(McpSummaryLine, LabelsCallsDiscoveriesAndFailures) {
   }
 }
 
-TEST(McpReceiptDetails, RecordsServerAndToolUnderTheCanonicalName) {
-  struct Case {
-    Json result;
-    std::string name;
-    std::string recorded_name;
-    std::string arguments;
-  };
-  const Case cases[] = {
-      {{{"server", " gh "}, {"tool", "search"}, {"content", "x"}},
-       "mcp.call",
-       "mcp_call",
-       R"({"server":"gh","tool":"search"})"},
-      {{{"server", ""}, {"tool", "search"}}, "", "mcp_call", R"({"tool":"search"})"},
-      {Json::object(), "  mcp.use ", "mcp_call", "{}"},
-      {Json::object(), "custom_tool", "custom_tool", "{}"},
-  };
-  for (const Case& c : cases) {
-    const ToolReceiptDetails details = mcp_receipt_details(read_tool_input_or_empty<McpCallBody>(c.result), c.name);
-    EXPECT_EQ(details.name, c.recorded_name);
-    EXPECT_EQ(details.arguments, c.arguments);
-    EXPECT_FALSE(details.arguments_absent);
-  }
-}
-
 }  // namespace
 }  // namespace quorvex::tools

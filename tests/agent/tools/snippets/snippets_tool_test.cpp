@@ -254,33 +254,5 @@ TEST(SnippetSummaryLabel, ByOperation) {
   for (const Case& c : cases) EXPECT_EQ(snippet_summary_label(body_of(c.result)), c.label) << c.result.dump();
 }
 
-TEST(SnippetReceiptDetails, RecordsIdAndQueryUnderTheCanonicalName) {
-  const std::string long_query(130, 'q');
-  struct Case {
-    Json result;
-    const char* name;
-    std::string recorded_name;
-    std::string arguments;
-  };
-  const Case cases[] = {
-      {{{"snippetKind", "load"}, {"snippetId", " s1 "}},
-       "housetools.user.read_snippet",
-       "user_snippets_search",
-       R"({"id":"s1"})"},
-      {{{"snippetKind", "stash"}, {"snippetId", "s2"}}, "", "user_snippets_stash", R"({"id":"s2"})"},
-      {{{"snippetKind", "search"}, {"query", long_query}},
-       "  ",
-       "user_snippets_search",
-       R"({"query":")" + std::string(119, 'q') + R"(…"})"},
-      {{{"snippetKind", "search"}}, "my_tool", "my_tool", "{}"},
-  };
-  for (const Case& c : cases) {
-    const ToolReceiptDetails details = snippet_receipt_details(body_of(c.result), c.name);
-    EXPECT_EQ(details.name, c.recorded_name);
-    EXPECT_EQ(details.arguments, c.arguments);
-    EXPECT_FALSE(details.arguments_absent);
-  }
-}
-
 }  // namespace
 }  // namespace quorvex::tools

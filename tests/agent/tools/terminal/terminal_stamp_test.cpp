@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "agent/core/tool_result.h"
+#include "records/record_json.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::tools {
@@ -69,7 +70,7 @@ TEST(TerminalStampEntry, WritesTheRunResultsMembersOverTheEntrys) {
   };
   for (const auto& each : cases) {
     Json entry = untouched;
-    stamp_terminal_entry(entry, each.event);
+    entry.update(records::to_json_value(terminal_stamp_of(each.event)));
     EXPECT_EQ(entry.dump(), each.expected.dump()) << each.what;
   }
 }

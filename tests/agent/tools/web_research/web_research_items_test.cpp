@@ -1,8 +1,10 @@
-// The JSON entries of a web research run: lookups, pages (numbered across batches) and progress.
+// The entries of a web research run, as JSON: lookups, pages (numbered across batches) and progress.
 
 #include "agent/tools/web_research/web_research_items.h"
 
 #include <gtest/gtest.h>
+
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -13,7 +15,7 @@ TEST(WebResearchItems, LookupsNumberTheirResultsFromOne) {
       {"empty", {}},
       {"again", {{"C", "https://c", "sc", "c.dev", ""}}},
   };
-  const std::vector<Json> items = build_web_research_results_item(lookups);
+  const Json items = records::to_json_value(build_web_research_results_item(lookups));
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0], (Json{{"query", "rust async"},
                             {"results", Json::array({Json{{"index", 1}, {"title", "A"}, {"url", "https://a"},
@@ -32,21 +34,21 @@ TEST(WebResearchItems, PagesAcrossBatchesAndFailures) {
       {"https://b", "B", "stale text", "HTTP 404", false},
       {"https://c", "C", "body c", std::nullopt, true},
   };
-  const std::vector<Json> listed = build_web_research_page_items(first, 0);
+  const Json listed = records::to_json_value(build_web_research_page_items(first, 0));
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0], (Json{{"index", 1}, {"ok", true}, {"query", nullptr}, {"title", "A"}, {"url", "https://a"},
                              {"error", nullptr}, {"text", "body a"}}));
   EXPECT_EQ(listed[1], (Json{{"index", 2}, {"ok", false}, {"query", nullptr}, {"title", "B"}, {"url", "https://b"},
                              {"error", "HTTP 404"}, {"text", nullptr}}));
-  const std::vector<Json> more = build_web_research_page_items({{"https://d", "D", "", std::nullopt, false}}, 3);
+  const Json more = records::to_json_value(build_web_research_page_items({{"https://d", "D", "", std::nullopt, false}}, 3));
   EXPECT_EQ(more[0]["index"], 4);
   EXPECT_EQ(more[0]["text"], nullptr);
   EXPECT_EQ(more[0]["error"], nullptr);
 }
 
 TEST(WebResearchItems, ProgressEntries) {
-  EXPECT_EQ(build_web_research_done_item({"a", " b "}),
-            (std::vector<Json>{Json{{"query", "a"}, {"status", "done"}}, Json{{"query", " b "}, {"status", "done"}}}));
+  EXPECT_EQ(records::to_json_value(build_web_research_done_item({"a", " b "})),
+            (Json::array({Json{{"query", "a"}, {"status", "done"}}, Json{{"query", " b "}, {"status", "done"}}})));
   EXPECT_TRUE(build_web_research_done_item({}).empty());
 }
 

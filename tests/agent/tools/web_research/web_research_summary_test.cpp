@@ -19,18 +19,20 @@ using testing::ReplyScript;
 const std::vector<std::string> kLookups{"tokio spawn"};
 const std::vector<tools::WebLookup> kSerps{
     {"tokio spawn", {{"Spawning", "https://tokio.rs/spawning", "Use spawn.", "tokio.rs/spawning", ""}}}};
-const std::vector<tools::WebResearchPage> kPages{
-    {"https://tokio.rs/spawning", "Spawning", "Home | Docs\ntokio::spawn runs a task.", std::nullopt, true},
-    {"https://gone.example", "", "", "timed out", false}};
-
-TEST(WebResearchSummaryPrompt, SchemaAndMessagesAreTheSummarizersOwn) {
-  EXPECT_EQ(web_research_summary_schema(), Json::parse(R"({
+// The parameters of the summarizer's forced function: {brief, sources: [{title, url}]}, all required.
+const Json kSummarySchema = Json::parse(R"({
     "type": "object", "additionalProperties": false, "required": ["brief", "sources"],
     "properties": {
       "brief": {"type": "string"},
       "sources": {"type": "array", "items": {
         "type": "object", "additionalProperties": false, "required": ["title", "url"],
-        "properties": {"title": {"type": "string"}, "url": {"type": "string"}}}}}})"));
+        "properties": {"title": {"type": "string"}, "url": {"type": "string"}}}}}})");
+
+const std::vector<tools::WebResearchPage> kPages{
+    {"https://tokio.rs/spawning", "Spawning", "Home | Docs\ntokio::spawn runs a task.", std::nullopt, true},
+    {"https://gone.example", "", "", "timed out", false}};
+
+TEST(WebResearchSummaryPrompt, MessagesAreTheSummarizersOwn) {
   const std::string system = web_research_summary_system_message();
   EXPECT_TRUE(
       system.starts_with("You are Vantor's web research summarizer.\nPrefer opened page text as ground "
@@ -73,7 +75,7 @@ TEST_F(WebResearchSummary, TheForcedAnswerIsRenderedWithItsSourcesAndTraced) {
   EXPECT_EQ(body["stream"], false);
   EXPECT_EQ(body["tools"][0]["function"]["name"], "web_research_summary");
   EXPECT_EQ(body["tools"][0]["function"]["description"], "Emit the result. No commentary.");
-  EXPECT_EQ(body["tools"][0]["function"]["parameters"], web_research_summary_schema());
+  EXPECT_EQ(body["tools"][0]["function"]["parameters"], kSummarySchema);
   EXPECT_EQ(body["tool_choice"]["function"]["name"], "web_research_summary");
   ASSERT_EQ(body["messages"].size(), 2u);
   EXPECT_EQ(body["messages"][0], (Json{{"role", "system"}, {"content", web_research_summary_system_message()}}));

@@ -7,8 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
+
+// The draw plan the tool sends for the call's arguments, or the call's refusal.
+Result<Json> parse_whiteboard_scenes(const Json& arguments) {
+  Result<std::vector<WhiteboardScene>> scenes =
+      checked_whiteboard_scenes(read_tool_input_or_empty<WhiteboardInput>(arguments));
+  if (!scenes.ok()) return Err(scenes.error());
+  return records::to_json_value(WhiteboardScenePlan{std::move(scenes).value()});
+}
+
+// The checked scenes of a call with these scenes.
+std::vector<WhiteboardScene> checked_scenes(const Json& scenes) {
+  Result<std::vector<WhiteboardScene>> checked =
+      checked_whiteboard_scenes(read_tool_input_or_empty<WhiteboardInput>(Json{{"scenes", scenes}}));
+  EXPECT_TRUE(checked.ok()) << (checked.ok() ? "" : checked.error());
+  return checked.ok() ? std::move(checked).value() : std::vector<WhiteboardScene>{};
+}
 
 Json scenes_of(std::size_t count) {
   Json list = Json::array();
@@ -83,7 +102,7 @@ TEST(WhiteboardToolResult, CarriesOnlyTheKeysThatHold) {
                      {"emittedArguments", {{"scenes", Json::array()}}},
                      {"wireKind", "whiteboard"}};
   EXPECT_EQ(tool_result_json(whiteboard_tool_result(call, {})), head);
-  const WhiteboardOutcome blank{std::string("   "), Json::array(), 0, "", std::nullopt};
+  const WhiteboardOutcome blank{std::string("   "), std::vector<WhiteboardScene>{}, 0, "", std::nullopt};
   EXPECT_EQ(tool_result_json(whiteboard_tool_result(call, blank)), head);
 
   Json with_error = head;
@@ -93,9 +112,12 @@ TEST(WhiteboardToolResult, CarriesOnlyTheKeysThatHold) {
 
   const std::string long_scene(300, 'w');
   const std::string exact_scene(160, 'e');
-  const Json scenes = Json::array({Json{{"scene", " first "}, {"order", 9}}, Json{{"scene", " "}},
-                                   Json{{"scene", long_scene}, {"order", 2}}, Json{{"scene", exact_scene}},
-                                   Json("not a scene")});
+  // The checked scenes keep no order out of range; a scene left blank has no summary.
+  std::vector<WhiteboardScene> scenes =
+      checked_scenes(Json::array({Json{{"scene", " first "}, {"order", 9}}, Json{{"scene", "blank"}},
+                                  Json{{"scene", long_scene}, {"order", 2}}, Json{{"scene", exact_scene}}}));
+  ASSERT_EQ(scenes.size(), 4u);
+  scenes[1].scene = " ";
   Json full = head;
   full["title"] = "How it works";
   full["sceneCount"] = 3;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -17,25 +19,23 @@ TEST(WorkspaceQueryResult, BodyIsWrittenByteForByte) {
     std::string body;
   };
   const Case cases[] = {
-      {"a lookup's text", {{"auth", "token"}, Json::array({"src/a.cpp", "src/b.cpp"}), std::nullopt, "Ranked files:\n- src/a.cpp"},
+      {"a lookup's text", {{"auth", "token"}, {"src/a.cpp", "src/b.cpp"}, std::nullopt, std::nullopt, "Ranked files:\n- src/a.cpp"},
        R"({"content":"Ranked files:\n- src/a.cpp","paths":["src/a.cpp","src/b.cpp"],"queries":["auth","token"]})"},
-      {"no queries, no paths, no text", {{}, Json::array(), std::nullopt, ""}, R"({"content":"","paths":[],"queries":[]})"},
-      {"an inspected single match", {{"main"}, Json::array({"src/main.cpp"}), std::vector<std::string>{"src/main.cpp"}, "unused"},
+      {"no queries, no paths, no text", {{}, {}, std::nullopt, std::nullopt, ""}, R"({"content":"","paths":[],"queries":[]})"},
+      {"an inspected single match", {{"main"}, {"src/main.cpp"}, std::vector<std::string>{"src/main.cpp"}, true, std::nullopt},
        R"({"inspectPaths":["src/main.cpp"],"paths":["src/main.cpp"],"queries":["main"],"queryFold":true})"},
-      {"an inspection with paths the lookup did not list", {{"x"}, Json::array(), std::vector<std::string>{"a", "b"}, ""},
+      {"an inspection with paths the lookup did not list", {{"x"}, {}, std::vector<std::string>{"a", "b"}, true, std::nullopt},
        R"({"inspectPaths":["a","b"],"paths":[],"queries":["x"],"queryFold":true})"},
   };
   for (const Case& each : cases) {
-    EXPECT_EQ(workspace_query_result_body(each.result).dump(), each.body) << each.label;
+    EXPECT_EQ(records::to_json_value(each.result).dump(), each.body) << each.label;
   }
 }
 
-TEST(WorkspaceQueryResult, BatchedObservationIsMarkedOnlyWhenAnObject) {
-  EXPECT_EQ(batched_query_observation(Json{{"kind", "workspace_query"}, {"paths", Json::array()}}, "call-1").dump(),
-            R"({"batchedInto":"call-1","internalOnly":true,"kind":"workspace_query","paths":[]})");
-  EXPECT_EQ(batched_query_observation(Json{{"internalOnly", false}}, "c").dump(), R"({"batchedInto":"c","internalOnly":true})");
-  EXPECT_EQ(batched_query_observation(Json("text"), "c").dump(), R"("text")");
-  EXPECT_EQ(batched_query_observation(Json(), "c").dump(), "null");
+TEST(WorkspaceQueryResult, BatchedMarksAreWrittenOverTheObservation) {
+  Json observation{{"kind", "workspace_query"}, {"paths", Json::array()}, {"internalOnly", false}};
+  observation.update(records::to_json_value(BatchedQueryMarks{true, "call-1"}));
+  EXPECT_EQ(observation.dump(), R"({"batchedInto":"call-1","internalOnly":true,"kind":"workspace_query","paths":[]})");
 }
 
 }  // namespace
