@@ -298,6 +298,11 @@ void set_allocator_limits() {
   // the largest block freed so far, and every later answer was cut out of the arenas, which kept its
   // pieces resident between loads.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // Setting the threshold above also fixes the trim threshold at glibc's 128 KiB: every free that left
+  // more than that at an arena's top gave it back, and the next round of a turn (its request body, its
+  // stream's pieces, its answer, each a few hundred KiB) took it again, a page fault for every page.
+  // A turn's free memory goes back when it ends (release_free_heap), so the top may keep more.
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
 }
 
 }  // namespace
