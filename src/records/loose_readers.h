@@ -6,6 +6,7 @@
 //   .field("metadata", &R::metadata, Presence::kDefaulted, read_record_when_object<Marks>)
 //   .field("rawEvents", &R::events, Presence::kDefaulted, read_records_of_list<Event>)
 //   .field("done", &R::done, Presence::kDefaulted, read_true_flag)
+//   .field("seats", &R::has_seats, Presence::kDefaulted, read_is_non_empty_list)
 //   read_loose_record<R>(value)   // the record, or the empty one for a value that is no object
 //
 // A record read with them never fails as long as all of its own fields are read loosely too.
@@ -141,7 +142,38 @@ class ObjectElementsVisitor final : public CompoundVisitor {
   std::vector<T>& out_;
 };
 
+// Notes whether a list has an element, skipping each.
+class AnyElementVisitor final : public CompoundVisitor {
+ public:
+  explicit AnyElementVisitor(bool& out) : out_(out) {}
+  ReadStatus visit_map(MapAccess&) override { return {}; }
+  ReadStatus visit_seq(SeqAccess& seq) override {
+    for (;;) {
+      Deserializer* element = nullptr;
+      bool has_element = false;
+      RECORDS_TRY(seq.next_element(element, has_element));
+      if (!has_element) return {};
+      out_ = true;
+      RECORDS_TRY(element->skip());
+    }
+  }
+
+ private:
+  bool& out_;
+};
+
 }  // namespace detail
+
+// Whether the value is a list with an element; the elements are skipped, never copied.
+inline ReadStatus read_is_non_empty_list(Deserializer& from, bool& out) {
+  out = false;
+  Scalar found;
+  RECORDS_TRY(from.scalar(found));
+  if (found.kind == Scalar::Kind::kObject) return from.skip();
+  if (found.kind != Scalar::Kind::kArray) return {};
+  detail::AnyElementVisitor visitor(out);
+  return from.compound(Deserializer::Accept::kSeq, "a sequence", visitor);
+}
 
 // The object elements of a list, each read as the record `T`, in order; other elements are skipped, and
 // a value that is not a list gives none.

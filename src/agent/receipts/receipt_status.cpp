@@ -1,12 +1,14 @@
 #include "agent/receipts/receipt_status.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/receipts/tool_result_labels.h"
@@ -35,10 +37,24 @@ constexpr std::array<FixedBrowserLine, 10> kFixedBrowserLines = {{
     {"release_working_tab", "\u2713 Released browser tab"},
 }};
 
-bool is_false(const Json& result, std::string_view key) {
-  if (!result.is_object()) return false;
-  const auto found = result.find(key);
-  return found != result.end() && found->is_boolean() && !found->get<bool>();
+// What a result's status reads of its members.
+struct StatusMembers {
+  std::string code;                 // trimmed
+  std::string error;                // trimmed
+  std::optional<bool> ok;           // "ok" when a flag
+  bool has_changes = false;         // "completedChanges" is a list with an item
+};
+
+const records::RecordDescription<StatusMembers>& describe(records::Tag<StatusMembers>) {
+  using R = StatusMembers;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StatusMembers")
+          .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("ok", &R::ok, Presence::kDefaulted, records::read_flag_when_flag)
+          .field("completedChanges", &R::has_changes, Presence::kDefaulted, records::read_is_non_empty_list);
+  return description;
 }
 
 std::string targeted(std::string_view verb, const std::string& target, std::string_view bare) {
@@ -61,17 +77,15 @@ std::string inspected_line(const std::string& requested, const std::string& url)
 
 bool tool_receipt_status(const ToolResult& tool_result) {
   const Json& result = tool_result.body;
-  if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") return false;
+  const auto members = records::read_loose_record<StatusMembers>(result);
+  if (members.code == "duplicate_tool_call_redirect") return false;
   const std::string kind = trimmed(tool_result.wire_kind);
   if (kind == "reject") return true;
   if (kind == "repeated_request") return false;
-  if (!json_string_field_or_empty(result, "error").empty()) return true;
-  if (kind == "inspect") return inspect_has_no_complete_seat(result);
-  if (kind == "browser") return is_false(result, "ok");
-  if (kind == "mutation") {
-    const auto changes = result.find("completedChanges");
-    return changes == result.end() || !changes->is_array() || changes->empty();
-  }
+  if (!members.error.empty()) return true;
+  if (kind == "inspect") return inspect_has_no_complete_seat(read_tool_input_or_empty<ChangeSummaryFacts>(result));
+  if (kind == "browser") return members.ok == false;
+  if (kind == "mutation") return !members.has_changes;
   if (kind == "terminal") return tool_result_rejected(tool_result);
   return false;
 }

@@ -19,6 +19,7 @@
 #include "agent/tools/whiteboard/whiteboard_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"
+#include "agent/tools/edit/toolchain_report.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/edit/file_edit_record.h"
 #include "agent/receipts/receipt_lines.h"
@@ -73,11 +74,11 @@ const records::RecordDescription<ResultHead>& describe(records::Tag<ResultHead>)
 }
 
 std::vector<ReceiptLine> mutation_lines(const Json& result) {
-  std::vector<ReceiptLine> lines =
-      change_receipt_lines(read_tool_input_or_empty<EditReceiptResult>(result).completed_changes);
-  std::vector<brain::FileCheckEntry> checks = read_file_checks(result);
+  EditReceiptResult edit = read_tool_input_or_empty<EditReceiptResult>(result);
+  std::vector<ReceiptLine> lines = change_receipt_lines(edit.completed_changes);
+  std::vector<FileCheckRecord> checks = file_check_records(edit.file_checks);
   if (!checks.empty()) lines.emplace_back(receipt::ArchitectureFileChecks{std::move(checks)});
-  std::vector<terminal::ToolchainRecord> toolchains = terminal::read_architecture_toolchains(result);
+  std::vector<terminal::ToolchainRecord> toolchains = toolchain_records(edit.toolchains);
   if (!toolchains.empty()) lines.emplace_back(receipt::ArchitectureToolchains{std::move(toolchains)});
   return lines;
 }
@@ -86,9 +87,14 @@ std::vector<ReceiptLine> mutation_lines(const Json& result) {
 
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>) {
   using R = EditReceiptResult;
-  static const auto description = records::RecordDescription<R>("EditReceiptResult")
-                                      .field("completedChanges", &R::completed_changes,
-                                             records::Presence::kDefaulted, read_file_edit_records);
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("EditReceiptResult")
+          .field("completedChanges", &R::completed_changes, Presence::kDefaulted, read_file_edit_records)
+          .field("architectureFileChecks", &R::file_checks, Presence::kDefaulted,
+                 records::read_records_of_list<StoredFileCheck>)
+          .field("architectureToolchains", &R::toolchains, Presence::kDefaulted,
+                 records::read_records_of_list<StoredToolchain>);
   return description;
 }
 
@@ -158,11 +164,14 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
     return {receipt::BrowserAction{std::move(*line), kBrowserActionLevel}};
   }
   if (kind == "mutation") return mutation_lines(result);
-  if (kind == "terminal") return summarize_terminal_result(result);
+  if (kind == "terminal") {
+    return summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(result),
+                                     read_tool_input_or_empty<TerminalResultFacts>(result));
+  }
   if (kind == "research" || kind == "workspace_research") return {research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result))};
   if (kind == "rerireda") return {rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result))};
   if (kind == "whiteboard") return note_line(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result)));
-  if (kind == "terminal_control") return note_line(terminal_control_verb_line(result));
+  if (kind == "terminal_control") return note_line(terminal_control_verb_line(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
   if (kind == "repeated_request") return {receipt::RepeatWarning{head.executed_count}};
   return {};
 }

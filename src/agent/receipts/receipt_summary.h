@@ -11,17 +11,21 @@
 
 #include "agent/core/tool_result.h"
 #include "agent/receipts/receipt_line.h"
+#include "agent/tools/edit/file_checks.h"
 #include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/edit/toolchain_report.h"
 #include "records/description.h"
 
 namespace quorvex::tools::wire {
 
 std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& result);
 
-// The changes of a file edit's result whose receipt lines name files: its "completedChanges" read as
-// records (read_file_edit_records).
+// What the receipt lines of a file edit's result read of it: the changes whose lines name files (its
+// "completedChanges" read as records, read_file_edit_records), its file checks and its host toolchains.
 struct EditReceiptResult {
   std::vector<FileEditRecord> completed_changes;
+  std::vector<StoredFileCheck> file_checks;  // "architectureFileChecks": its objects
+  std::vector<StoredToolchain> toolchains;   // "architectureToolchains": its objects
 };
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>);
 

@@ -2,35 +2,66 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
-#include "support/text.h"
 #include "agent/core/arguments/tool_input.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
+#include "support/text.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_edit_wire.h"
 #include "agent/receipts/receipt_status.h"
-#include "agent/receipts/receipt_wire_arguments.h"
+#include "agent/receipts/tool_failure_text.h"
 #include "agent/tools/edit/tool_result_texts.h"
 
 namespace quorvex::tools {
 
 namespace {
 
-
-std::uint64_t executed_count_of(const Json& result) {
-  if (!result.is_object()) return 0;
-  auto found = result.find("executedCount");
-  if (found == result.end()) return 0;
-  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-  if (found->is_number_integer() && found->get<std::int64_t>() >= 0) return found->get<std::uint64_t>();
-  return 0;
+// An integer that is not negative; anything else reads as 0.
+records::ReadStatus read_count_or_zero(records::Deserializer& from, std::uint64_t& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = 0;
+  if (value.is_number_unsigned()) {
+    out = value.get<std::uint64_t>();
+  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    out = static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return {};
 }
 
-std::string redirect_text(const Json& result) {
-  if (std::string content = string_member(result, "content"); !content.empty()) return content;
-  if (std::string error = string_member(result, "error"); !error.empty()) return error;
-  return repeated_call_message(executed_count_of(result), string_member(result, "lastCommand"));
+// What the choice of a message text reads of a result's members: each text trimmed (empty when missing or
+// of another JSON type).
+struct MessageResultMembers {
+  std::string code;
+  std::string content;
+  std::string error;
+  std::string last_command;      // "lastCommand"
+  std::string display_result;    // "displayResult"
+  std::uint64_t executed_count = 0;  // "executedCount"
+};
+
+const records::RecordDescription<MessageResultMembers>& describe(records::Tag<MessageResultMembers>) {
+  using R = MessageResultMembers;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("MessageResultMembers")
+          .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("lastCommand", &R::last_command, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("displayResult", &R::display_result, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("executedCount", &R::executed_count, Presence::kDefaulted, read_count_or_zero);
+  return description;
+}
+
+std::string redirect_text(const MessageResultMembers& members) {
+  if (!members.content.empty()) return members.content;
+  if (!members.error.empty()) return members.error;
+  return repeated_call_message(members.executed_count, members.last_command);
 }
 
 bool is_content_kind(std::string_view kind) {
@@ -51,40 +82,41 @@ std::string unless_blank(std::optional<std::string> text) {
 std::string render_tool_message_text(const ToolResult& tool_result, const std::vector<std::string>& seated_paths,
                                      bool inline_bodies) {
   const Json& result = tool_result.body;
+  auto members = records::read_loose_record<MessageResultMembers>(result);
   const std::string kind = trimmed(tool_result.wire_kind);
-  if (string_member(result, "code") == kDuplicateToolCallRedirect || kind == "repeated_request") {
-    return redirect_text(result);
-  }
+  if (members.code == kDuplicateToolCallRedirect || kind == "repeated_request") return redirect_text(members);
 
   const bool failed = wire::tool_receipt_status(tool_result);
   if (inline_bodies) {
-    if (kind == "inspect") return inline_inspect_text(result, wire::collect_deposit_blocks(result));
+    if (kind == "inspect") {
+      return inline_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result), wire::collect_deposit_blocks(result));
+    }
     if (kind == "mutation") {
       const std::string bodies = wire::collect_deposit_blocks(result).value_or(std::string());
-      std::string notes = render_edit_extras(result);
-      if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(result), notes);
+      const auto edit = records::read_loose_record<EditResultTexts>(result);
+      std::string notes = render_edit_extras(edit);
+      if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(edit), notes);
       if (!notes.empty()) return notes;
       return wire::mint_file_edit_wire(result, {}).value_or(std::string());
     }
-    if (kind == "terminal" && failed) return wire::terminal_receipt_text_or_error(result);
+    if (kind == "terminal" && failed) return wire::terminal_receipt_text_or_error(wire::read_failed_result_texts(tool_result));
   }
 
   if (failed) {
     if (kind == "inspect") {
-      std::string seats = unless_blank(current_versions_inspect_text(result));
+      std::string seats = unless_blank(current_versions_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
       if (!seats.empty()) return seats;
     }
     return wire::build_tool_failure_result(tool_result);
   }
 
   if (kind == "ask") return unless_blank(ask_answers_text(read_tool_input_or_empty<AskResultBody>(result)));
-  if (kind == "inspect") return unless_blank(current_versions_inspect_text(result));
+  if (kind == "inspect") return unless_blank(current_versions_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
   if (kind == "mutation") return unless_blank(wire::mint_file_edit_wire(result, seated_paths));
-  if (kind == "terminal") return unless_blank(terminal_seat_receipt_text(result, seated_paths));
-  if (kind == "terminal_control") return unless_blank(terminal_control_receipt_text(result));
+  if (kind == "terminal") return unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
+  if (kind == "terminal_control") return unless_blank(terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(result)));
   if (is_content_kind(kind)) {
-    if (std::string content = string_member(result, "content"); !content.empty()) return content;
-    return string_member(result, "displayResult");
+    return std::move(members.content.empty() ? members.display_result : members.content);
   }
   return {};
 }

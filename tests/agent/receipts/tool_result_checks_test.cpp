@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/lists/json_array_pickers.h"
+#include "records/json_text_lists.h"
 
 namespace quorvex::tools {
 namespace {
@@ -74,42 +74,7 @@ TEST(ToolResultChecks, QueryReceiptPathsAreTheTrimmedTexts) {
             (std::vector<std::string>{"src/a.ts", "src/b.ts"}));
   EXPECT_TRUE(query_receipt_paths(tool_result_from_json({{"paths", "src/a.ts"}})).empty());
   EXPECT_TRUE(query_receipt_paths(tool_result_from_json(Json::object())).empty());
-  EXPECT_TRUE(collect_trimmed_json_strings(Json("a")).empty());
-}
-
-TEST(ToolResultChecks, RoduzazedDrivenTurnsAreDropped) {
-  std::vector<Json> turns = {
-      {{"n", 1}, {"metadata", {{"roduzazedDriven", false}}}},
-      {{"n", 2}, {"userMessage", {{"metadata", {{"roduzazedDriven", true}}}}}},
-      {{"n", 3}, {"metadata", {{"roduzazedDriven", true}}}},
-      {{"n", 4}, {"metadata", {{"roduzazedDriven", "true"}}}},
-      {{"n", 5}, {"metadata", {{"roduzazedDriven", 1}}}},
-      {{"n", 6}, {"metadata", Json::array({true})}},
-      {{"n", 7}, {"userMessage", "text"}},
-      Json::array({1}),
-      Json(),
-  };
-  drop_orchestrator_driven_entries(turns);
-  std::vector<Json> kept_numbers;
-  for (const Json& turn : turns) kept_numbers.push_back(turn.is_object() ? turn["n"] : turn);
-  EXPECT_EQ(kept_numbers, (std::vector<Json>{1, 4, 5, 6, 7, Json::array({1}), Json()}));
-}
-
-TEST(ToolResultChecks, EntriesOffTheListedPathsAreRemoved) {
-  std::vector<Json> edits = {
-      {{"path", "src/a.ts"}, {"n", 1}},  {{"path", " /src/b.ts "}, {"n", 2}},
-      {{"path", "src\\c.ts"}, {"n", 3}}, {{"n", 4}},
-      {{"path", 5}, {"n", 6}},           {{"path", "src/other.ts"}, {"n", 7}},
-      {{"path", ""}, {"n", 8}},
-  };
-  retain_entries_on_listed_paths(edits, {"/src/a.ts", "src/b.ts", "src/c.ts"});
-  std::vector<int> kept;
-  for (const Json& edit : edits) kept.push_back(edit["n"].get<int>());
-  EXPECT_EQ(kept, (std::vector<int>{1, 2, 3}));
-
-  std::vector<Json> none = {{{"n", 1}}, {{"path", "a"}}};
-  retain_entries_on_listed_paths(none, {});
-  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(records::collect_trimmed_json_strings(Json("a")).empty());
 }
 
 }  // namespace

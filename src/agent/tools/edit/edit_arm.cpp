@@ -11,6 +11,7 @@
 
 #include "agent/core/round/window_request.h"
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "support/diag.h"
 #include "paths/path_forms.h"
@@ -23,6 +24,7 @@
 #include "agent/tools/edit/edit_tools.h"
 #include "agent/tools/edit/standard_edit_checks.h"
 #include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"
@@ -72,6 +74,21 @@ Json approval_payload(const ToolCall& call) {
   return records::to_json_value(EditApprovalAsk{call.id, call.id, tool_name_of(call), std::move(paths), targets});
 }
 
+// The window's answer to an approval ask: each flag true only when the flag true.
+struct ApprovalAnswer {
+  bool ok = false;
+  bool approved = false;
+};
+
+const records::RecordDescription<ApprovalAnswer>& describe(records::Tag<ApprovalAnswer>) {
+  using R = ApprovalAnswer;
+  using records::Presence;
+  static const auto description = records::RecordDescription<R>("ApprovalAnswer")
+                                      .field("ok", &R::ok, Presence::kDefaulted, records::read_true_flag)
+                                      .field("approved", &R::approved, Presence::kDefaulted, records::read_true_flag);
+  return description;
+}
+
 // None when the user approved; otherwise the call's outcome (stopped, declined, or the request's
 // failure).
 runtime::Task<std::optional<EditResult>> ask_approval(ToolRound& round, const ToolCall& call) {
@@ -81,9 +98,9 @@ runtime::Task<std::optional<EditResult>> ask_approval(ToolRound& round, const To
     if (reply->error() == "cancelled" || round.cancel.is_cancelled()) co_return stopped(call);
     co_return edit::edit_write_failed_result(call, "", reply->error());
   }
-  const Json& answer = reply->value();
-  if (is_true_member(answer, "ok")) {
-    if (is_true_member(answer, "approved")) co_return std::nullopt;
+  const auto answer = records::read_loose_record<ApprovalAnswer>(reply->value());
+  if (answer.ok) {
+    if (answer.approved) co_return std::nullopt;
   } else if (round.cancel.is_cancelled()) {
     co_return stopped(call);
   }
@@ -148,16 +165,39 @@ EditResult apply_and_record(const ApplyJob& job) {
   return result;
 }
 
+// What the arm reads back of an outcome: whether it stopped ("stopped" the flag true) and its changes.
+struct OutcomeMarks {
+  bool stopped = false;
+};
+
+const records::RecordDescription<OutcomeMarks>& describe(records::Tag<OutcomeMarks>) {
+  static const auto description =
+      records::RecordDescription<OutcomeMarks>("OutcomeMarks")
+          .field("stopped", &OutcomeMarks::stopped, records::Presence::kDefaulted, records::read_true_flag);
+  return description;
+}
+
 bool is_stopped(const EditResult& result) {
-  if (is_true_member(result.outcome.body, "stopped")) return true;
+  if (records::read_loose_record<OutcomeMarks>(result.outcome.body).stopped) return true;
   return trimmed(result.receipt.status) == "stopped";
 }
 
-// A path in a change object: its `path` text, else "".
-std::string change_path(const Json& change) {
-  const Json* path = find_member(change, "path");
-  return path != nullptr && path->is_string() ? path->get<std::string>() : std::string();
+// A change object as far as its receipt goes: its `path` text (else "") and its `kind` when a text.
+struct ChangePathAndKind {
+  std::string path;
+  std::optional<std::string> kind;
+};
+
+const records::RecordDescription<ChangePathAndKind>& describe(records::Tag<ChangePathAndKind>) {
+  using R = ChangePathAndKind;
+  using records::Presence;
+  static const auto description = records::RecordDescription<R>("ChangePathAndKind")
+                                      .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
+                                      .field("kind", &R::kind, Presence::kDefaulted, records::read_text_when_text);
+  return description;
 }
+
+std::string change_path(const Json& change) { return records::read_loose_record<ChangePathAndKind>(change).path; }
 
 const Json& array_or_empty(const Json& object, const char* key) {
   static const Json kEmpty = Json::array();
@@ -214,6 +254,22 @@ const records::RecordDescription<EditReceiptMarks>& describe(records::Tag<EditRe
   return description;
 }
 
+// What a finished call sets on its receipt's observation besides its change lists.
+struct FinishedObservation {
+  EditFlightFace flight;
+  std::uint64_t create_count = 0;
+  std::uint64_t edit_count = 0;
+};
+
+const records::RecordDescription<FinishedObservation>& describe(records::Tag<FinishedObservation>) {
+  using R = FinishedObservation;
+  static const auto description = records::RecordDescription<R>("FinishedObservation")
+                                      .required("mutationFlight", &R::flight)
+                                      .required("createCount", &R::create_count)
+                                      .required("editCount", &R::edit_count);
+  return description;
+}
+
 // The receipt as the window shows it: status, label, the flight face and the change lists.
 ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   const Json& content = result.outcome.body;
@@ -222,10 +278,9 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   std::vector<std::string> edited;
   Json completed = Json::array();
   for (const Json& change : array_or_empty(content, "completedChanges")) {
-    const std::string path = trimmed(change_path(change));
-    const Json* kind = find_member(change, "kind");
-    const bool is_create = kind != nullptr && kind->is_string() ? kind->get_ref<const std::string&>() == "create"
-                                                                : create_call;
+    const auto marks = records::read_loose_record<ChangePathAndKind>(change);
+    const std::string path = trimmed(marks.path);
+    const bool is_create = marks.kind ? *marks.kind == "create" : create_call;
     add_distinct(is_create ? created : edited, path);
     completed.push_back(change);
   }
@@ -258,11 +313,10 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   receipt.status = status;
   receipt.label = label;
   if (Json& observation = receipt.observation; observation.is_object()) {
-    observation["mutationFlight"] = records::to_json_value(face);
+    observation.update(records::to_json_value(FinishedObservation{face, created.size(), edited.size()}));
+    // The change lists go in as they are: moved, not written again.
     observation["completed_changes"] = std::move(completed);
     observation["apply_failures"] = failures;
-    observation["createCount"] = created.size();
-    observation["editCount"] = edited.size();
   }
   receipt.metadata = records::to_json_value(EditReceiptMarks{.wire_kind = std::string(edit::kEditWireKind),
                                                               .flight_id = call.id,

@@ -3,6 +3,7 @@
 #include <set>
 #include <system_error>
 
+#include "agent/core/arguments/tool_input.h"
 #include "lanes/chat_lane_host.h"
 #include "paths/file_text.h"
 #include "support/text.h"
@@ -109,11 +110,26 @@ std::vector<FileCheckRecord> run_file_checks(lanes::ChatLaneHost& host, const st
   return records;
 }
 
-std::vector<FileCheckRecord> read_file_checks(const Json& result) {
-  if (!result.is_object()) return {};
-  auto found = result.find(std::string(kArchitectureFileChecksKey));
-  if (found == result.end() || !found->is_array()) return {};
-  return brain::parse_file_check_entries(*found);
+const records::RecordDescription<StoredFileCheck>& describe(records::Tag<StoredFileCheck>) {
+  using R = StoredFileCheck;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredFileCheck")
+          .field("path", &R::path, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("kind", &R::kind, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("label", &R::label, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("status", &R::status, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("detail", &R::detail, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
+}
+
+std::vector<FileCheckRecord> file_check_records(const std::vector<StoredFileCheck>& stored) {
+  std::vector<FileCheckRecord> records;
+  for (const StoredFileCheck& check : stored) {
+    if (check.path.empty()) continue;
+    records.push_back({check.path, check.kind, check.label, check.status == "passed", check.detail});
+  }
+  return records;
 }
 
 std::string render_architecture_check(const std::vector<FileCheckRecord>& records) {

@@ -13,7 +13,7 @@
 
 #include "brain/file_check_entry.h"
 #include "paths/path_jail.h"
-#include "support/json.h"
+#include "records/description.h"
 
 namespace quorvex::lanes {
 class ChatLaneHost;
@@ -57,8 +57,19 @@ FileCheckRecord run_json_check(std::string_view path, const paths::ConfinedPath&
 // boundary), trimmed.
 std::string clip_check_output(std::string_view raw);
 
-// The records under "architectureFileChecks" (none when missing or not an array).
-std::vector<FileCheckRecord> read_file_checks(const Json& result);
+// One file check as a result carries it under "architectureFileChecks", read loosely: each text trimmed,
+// empty when missing or of another JSON type.
+struct StoredFileCheck {
+  std::string path;
+  std::string kind;
+  std::string label;
+  std::string status;  // "passed" or "failed"
+  std::string detail;
+};
+const records::RecordDescription<StoredFileCheck>& describe(records::Tag<StoredFileCheck>);
+
+// The records of stored checks, in order: those with a path, passed only for the status "passed".
+std::vector<FileCheckRecord> file_check_records(const std::vector<StoredFileCheck>& stored);
 
 // "━━━ ARCHITECTURE CHECK ━━━" and a line per record ("<path> — <label or kind>: passed|failed", a failed
 // record's detail below it); empty for no records.

@@ -7,6 +7,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "paths/path_forms.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/shared/current_versions/current_versions_entry.h"
@@ -50,18 +51,56 @@ std::int64_t truncated_integer(const Json& value) {
   return 0;
 }
 
-std::int64_t created_line_count(const Json& result, const FileEditRecord& record) {
+records::ReadStatus read_truncated_integer(records::Deserializer& from, std::int64_t& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = truncated_integer(value);
+  return {};
+}
+
+// A write fact as far as a created file's line count goes: its path when a text and its "totalLines".
+struct WriteFactLines {
+  std::optional<std::string> path;
+  std::int64_t total_lines = 0;
+};
+
+const records::RecordDescription<WriteFactLines>& describe(records::Tag<WriteFactLines>) {
+  using R = WriteFactLines;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("WriteFactLines")
+          .field("path", &R::path, Presence::kDefaulted, records::read_text_when_text)
+          .field("totalLines", &R::total_lines, Presence::kDefaulted, read_truncated_integer);
+  return description;
+}
+
+// What the wire text reads of a mutation result besides its extras: the change entries (the objects of
+// "completedChanges") and the write facts (those of "confirmationWriteFacts").
+struct FileEditWireResult {
+  std::vector<FileChangeEntry> completed_changes;
+  std::vector<WriteFactLines> write_facts;
+};
+
+const records::RecordDescription<FileEditWireResult>& describe(records::Tag<FileEditWireResult>) {
+  using R = FileEditWireResult;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("FileEditWireResult")
+          .field("completedChanges", &R::completed_changes, Presence::kDefaulted,
+                 records::read_records_of_list<FileChangeEntry>)
+          .field("confirmationWriteFacts", &R::write_facts, Presence::kDefaulted,
+                 records::read_records_of_list<WriteFactLines>);
+  return description;
+}
+
+// The line count of the first write fact on the created file's path, else the lines of its new content.
+std::int64_t created_line_count(const std::vector<WriteFactLines>& facts, const FileEditRecord& record) {
   std::int64_t lines = 0;
   const std::string path = paths::rooted_path_form_or_empty(record.path);
-  const Json* facts = array_member(result, "confirmationWriteFacts");
-  if (!path.empty() && facts != nullptr) {
-    for (const Json& fact : *facts) {
-      if (!fact.is_object()) continue;
-      const auto fact_path = fact.find("path");
-      if (fact_path == fact.end() || !fact_path->is_string()) continue;
-      if (paths::rooted_path_form_or_empty(fact_path->get_ref<const std::string&>()) != path) continue;
-      const auto total = fact.find("totalLines");
-      lines = total == fact.end() ? 0 : truncated_integer(*total);
+  if (!path.empty()) {
+    for (const WriteFactLines& fact : facts) {
+      if (!fact.path || paths::rooted_path_form_or_empty(*fact.path) != path) continue;
+      lines = fact.total_lines;
       break;
     }
   }
@@ -90,14 +129,13 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
   std::vector<std::string> created;
   std::vector<std::string> edited;
   std::vector<std::string> file_sections;
-  const Json* changes = array_member(result, "completedChanges");
-  if (changes == nullptr) return std::nullopt;
-  for (const Json& entry : *changes) {
-    const auto record = file_edit_record(read_tool_input_or_empty<FileChangeEntry>(entry));
+  FileEditWireResult wire = records::read_loose_record<FileEditWireResult>(result);
+  for (FileChangeEntry& entry : wire.completed_changes) {
+    const auto record = file_edit_record(std::move(entry));
     if (!record || record->path.empty()) continue;
     if (record->kind == "create") {
       add_unique(created, record->path);
-      const std::int64_t lines = created_line_count(result, *record);
+      const std::int64_t lines = created_line_count(wire.write_facts, *record);
       std::string section = display_name(record->path) + " \u2014 created";
       if (lines >= 1) section += " \u00b7 " + std::to_string(lines) + " lines";
       file_sections.push_back(std::move(section));
@@ -118,7 +156,7 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
     sections.emplace_back("Added to CURRENT VERSIONS.");
   if (!edited.empty() && all_deposited(edited, deposited_paths))
     sections.emplace_back("Updated in CURRENT VERSIONS.");
-  sections.push_back(render_edit_extras(result));
+  sections.push_back(render_edit_extras(records::read_loose_record<EditResultTexts>(result)));
 
   std::string text;
   for (const std::string& section : sections) {

@@ -1,9 +1,14 @@
 #include "agent/tools/edit/scaffold_templates.h"
 
 #include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "paths/path_jail.h"
-#include "support/json.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::tools::wire {
@@ -18,27 +23,144 @@ std::string text_lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-std::string pretty_json_file(const Json& value) { return to_pretty_json_text(value).value() + "\n"; }
+// The package.json of a scaffold.
+struct PackageScripts {
+  std::string build;
+  std::string dev = "vite";
+  std::string preview = "vite preview";
+};
+
+struct PackageFile {
+  std::map<std::string, std::string> dependencies = {{"react", "^19.0.0"}, {"react-dom", "^19.0.0"}};
+  std::map<std::string, std::string> dev_dependencies = {{"@vitejs/plugin-react", "^4.3.4"}, {"vite", "^6.0.0"}};
+  std::string name = "app";
+  bool is_private = true;
+  PackageScripts scripts;
+  std::string type = "module";
+  std::string version = "0.0.0";
+};
+
+// The compiler options of a scaffold's tsconfig files; the two that only the app's has are left out when
+// absent.
+struct CompilerOptions {
+  bool allow_importing_ts_extensions = true;
+  bool isolated_modules = true;
+  std::optional<std::string> jsx;
+  std::vector<std::string> lib;
+  std::string module = "ESNext";
+  std::string module_detection = "force";
+  std::string module_resolution = "bundler";
+  bool no_emit = true;
+  bool no_fallthrough_cases_in_switch = true;
+  bool no_unchecked_side_effect_imports = true;
+  bool no_unused_locals = true;
+  bool no_unused_parameters = true;
+  bool skip_lib_check = true;
+  bool strict = true;
+  std::string target;
+  std::string ts_build_info_file;
+  std::optional<bool> use_define_for_class_fields;
+};
+
+struct ProjectConfig {
+  CompilerOptions compiler_options;
+  std::vector<std::string> include;
+};
+
+struct ProjectReference {
+  std::string path;
+};
+
+// The root tsconfig.json: no files of its own, the app's and the node side's projects referenced.
+struct ReferencesConfig {
+  std::vector<std::string> files;
+  std::vector<ProjectReference> references;
+};
+
+const records::RecordDescription<PackageScripts>& describe(records::Tag<PackageScripts>) {
+  using R = PackageScripts;
+  static const auto description = records::RecordDescription<R>("PackageScripts")
+                                      .required("build", &R::build)
+                                      .required("dev", &R::dev)
+                                      .required("preview", &R::preview);
+  return description;
+}
+
+const records::RecordDescription<PackageFile>& describe(records::Tag<PackageFile>) {
+  using R = PackageFile;
+  static const auto description = records::RecordDescription<R>("PackageFile")
+                                      .required("dependencies", &R::dependencies)
+                                      .required("devDependencies", &R::dev_dependencies)
+                                      .required("name", &R::name)
+                                      .required("private", &R::is_private)
+                                      .required("scripts", &R::scripts)
+                                      .required("type", &R::type)
+                                      .required("version", &R::version);
+  return description;
+}
+
+const records::RecordDescription<CompilerOptions>& describe(records::Tag<CompilerOptions>) {
+  using R = CompilerOptions;
+  static const auto description =
+      records::RecordDescription<R>("CompilerOptions")
+          .required("allowImportingTsExtensions", &R::allow_importing_ts_extensions)
+          .required("isolatedModules", &R::isolated_modules)
+          .optional("jsx", &R::jsx)
+          .omit_when_absent()
+          .required("lib", &R::lib)
+          .required("module", &R::module)
+          .required("moduleDetection", &R::module_detection)
+          .required("moduleResolution", &R::module_resolution)
+          .required("noEmit", &R::no_emit)
+          .required("noFallthroughCasesInSwitch", &R::no_fallthrough_cases_in_switch)
+          .required("noUncheckedSideEffectImports", &R::no_unchecked_side_effect_imports)
+          .required("noUnusedLocals", &R::no_unused_locals)
+          .required("noUnusedParameters", &R::no_unused_parameters)
+          .required("skipLibCheck", &R::skip_lib_check)
+          .required("strict", &R::strict)
+          .required("target", &R::target)
+          .required("tsBuildInfoFile", &R::ts_build_info_file)
+          .optional("useDefineForClassFields", &R::use_define_for_class_fields)
+          .omit_when_absent();
+  return description;
+}
+
+const records::RecordDescription<ProjectConfig>& describe(records::Tag<ProjectConfig>) {
+  using R = ProjectConfig;
+  static const auto description = records::RecordDescription<R>("ProjectConfig")
+                                      .required("compilerOptions", &R::compiler_options)
+                                      .required("include", &R::include);
+  return description;
+}
+
+const records::RecordDescription<ProjectReference>& describe(records::Tag<ProjectReference>) {
+  static const auto description =
+      records::RecordDescription<ProjectReference>("ProjectReference").required("path", &ProjectReference::path);
+  return description;
+}
+
+const records::RecordDescription<ReferencesConfig>& describe(records::Tag<ReferencesConfig>) {
+  using R = ReferencesConfig;
+  static const auto description = records::RecordDescription<R>("ReferencesConfig")
+                                      .required("files", &R::files)
+                                      .required("references", &R::references);
+  return description;
+}
+
+// A config file as written: two-space indented, keys in byte order, a final newline.
+template <class T>
+std::string pretty_json_file(const T& record) {
+  return records::write_json_text(record, TextForm::kPretty).value() + "\n";
+}
 
 std::string package_json(bool typescript) {
-  Json dev = {{"@vitejs/plugin-react", "^4.3.4"}, {"vite", "^6.0.0"}};
+  PackageFile package;
+  package.scripts.build = typescript ? "tsc -b && vite build" : "vite build";
   if (typescript) {
-    dev["@types/react"] = "^19.0.0";
-    dev["@types/react-dom"] = "^19.0.0";
-    dev["typescript"] = "~5.7.0";
+    package.dev_dependencies.insert({{"@types/react", "^19.0.0"}, {"@types/react-dom", "^19.0.0"},
+                                     {"typescript", "~5.7.0"}});
   }
-  return pretty_json_file({
-      {"dependencies", {{"react", "^19.0.0"}, {"react-dom", "^19.0.0"}}},
-      {"devDependencies", dev},
-      {"name", "app"},
-      {"private", true},
-      {"scripts",
-       {{"build", typescript ? "tsc -b && vite build" : "vite build"},
-        {"dev", "vite"},
-        {"preview", "vite preview"}}},
-      {"type", "module"},
-      {"version", "0.0.0"},
-  });
+  return pretty_json_file(package);
 }
 
 std::string vite_config() {
@@ -74,43 +196,28 @@ std::string index_css() {
 
 std::string gitignore() { return text_lines({"node_modules", "dist", "dist-ssr", "*.local", ".DS_Store"}); }
 
-Json shared_compiler_options() {
-  return {{"allowImportingTsExtensions", true},
-          {"isolatedModules", true},
-          {"module", "ESNext"},
-          {"moduleDetection", "force"},
-          {"moduleResolution", "bundler"},
-          {"noEmit", true},
-          {"noFallthroughCasesInSwitch", true},
-          {"noUncheckedSideEffectImports", true},
-          {"noUnusedLocals", true},
-          {"noUnusedParameters", true},
-          {"skipLibCheck", true},
-          {"strict", true}};
-}
-
 std::string tsconfig_app() {
-  Json options = shared_compiler_options();
-  options["jsx"] = "react-jsx";
-  options["lib"] = {"ES2022", "DOM", "DOM.Iterable"};
-  options["target"] = "ES2022";
-  options["tsBuildInfoFile"] = "./node_modules/.tmp/tsconfig.app.tsbuildinfo";
-  options["useDefineForClassFields"] = true;
-  return pretty_json_file({{"compilerOptions", options}, {"include", {"src"}}});
+  ProjectConfig config;
+  config.compiler_options.jsx = "react-jsx";
+  config.compiler_options.lib = {"ES2022", "DOM", "DOM.Iterable"};
+  config.compiler_options.target = "ES2022";
+  config.compiler_options.ts_build_info_file = "./node_modules/.tmp/tsconfig.app.tsbuildinfo";
+  config.compiler_options.use_define_for_class_fields = true;
+  config.include = {"src"};
+  return pretty_json_file(config);
 }
 
 std::string tsconfig_node() {
-  Json options = shared_compiler_options();
-  options["lib"] = {"ES2023"};
-  options["target"] = "ES2023";
-  options["tsBuildInfoFile"] = "./node_modules/.tmp/tsconfig.node.tsbuildinfo";
-  return pretty_json_file({{"compilerOptions", options}, {"include", {"vite.config.ts"}}});
+  ProjectConfig config;
+  config.compiler_options.lib = {"ES2023"};
+  config.compiler_options.target = "ES2023";
+  config.compiler_options.ts_build_info_file = "./node_modules/.tmp/tsconfig.node.tsbuildinfo";
+  config.include = {"vite.config.ts"};
+  return pretty_json_file(config);
 }
 
 std::string tsconfig_root() {
-  return pretty_json_file(
-      {{"files", Json::array()},
-       {"references", Json::array({{{"path", "./tsconfig.app.json"}}, {{"path", "./tsconfig.node.json"}}})}});
+  return pretty_json_file(ReferencesConfig{{}, {{"./tsconfig.app.json"}, {"./tsconfig.node.json"}}});
 }
 
 std::vector<ScaffoldFile> jsx_scaffold(std::string_view folder) {

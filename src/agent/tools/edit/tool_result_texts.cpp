@@ -4,7 +4,8 @@
 #include <utility>
 #include <variant>
 
-#include "records/member_readers.h"
+#include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/tools/shared/change_summary/text_fragment_lists.h"
@@ -16,41 +17,148 @@ namespace {
 
 constexpr std::string_view kPartSeparator = "\n\n";
 
-std::string failure_lines(const Json& result) {
-  const Json* failures = array_member(result, "applyFailures");
-  if (failures == nullptr) return {};
-  std::vector<std::string> lines;
-  for (const Json& failure : *failures) {
-    std::string line = string_member(failure, "message");
-    if (line.empty()) {
-      line = join_texts(collect_present_texts({string_member(failure, "code"), string_member(failure, "path")}),
-                        " | ");
+// One change entry as far as its kind goes: the text when it is one.
+struct ChangeKind {
+  std::optional<std::string> kind;
+};
+
+const records::RecordDescription<ChangeKind>& describe(records::Tag<ChangeKind>) {
+  static const auto description = records::RecordDescription<ChangeKind>("ChangeKind")
+                                      .field("kind", &ChangeKind::kind, records::Presence::kDefaulted,
+                                             records::read_text_when_text);
+  return description;
+}
+
+// Whether a list is not empty and each of its items an object whose kind is "create".
+class EveryCreateVisitor final : public records::CompoundVisitor {
+ public:
+  explicit EveryCreateVisitor(bool& out) : out_(out) {}
+  records::ReadStatus visit_map(records::MapAccess&) override { return {}; }
+  records::ReadStatus visit_seq(records::SeqAccess& seq) override {
+    bool any = false;
+    bool every = true;
+    for (;;) {
+      records::Deserializer* element = nullptr;
+      bool has_element = false;
+      RECORDS_TRY(seq.next_element(element, has_element));
+      if (!has_element) break;
+      any = true;
+      records::Scalar found;
+      RECORDS_TRY(element->scalar(found));
+      if (found.kind == records::Scalar::Kind::kObject) {
+        ChangeKind change;
+        RECORDS_TRY(records::Codec<ChangeKind>::read(*element, change));
+        every = every && change.kind == "create";
+      } else {
+        every = false;
+        if (found.kind == records::Scalar::Kind::kArray) RECORDS_TRY(element->skip());
+      }
     }
+    out_ = any && every;
+    return {};
+  }
+
+ private:
+  bool& out_;
+};
+
+records::ReadStatus read_every_change_creates(records::Deserializer& from, bool& out) {
+  out = false;
+  records::Scalar found;
+  RECORDS_TRY(from.scalar(found));
+  if (found.kind == records::Scalar::Kind::kObject) return from.skip();
+  if (found.kind != records::Scalar::Kind::kArray) return {};
+  EveryCreateVisitor visitor(out);
+  return from.compound(records::Deserializer::Accept::kSeq, "a sequence", visitor);
+}
+
+// What a terminal run's receipt reads of its result before the seats.
+struct TerminalSeatTexts {
+  bool has_inspect_seats = false;     // "inspectSeats" is a list with an item
+  bool has_deferred_blocks = false;   // "deferredDepositBlocks" the same
+  std::string receipt_text;           // "receiptText", trimmed
+  std::string snake_receipt_text;     // "receipt_text", trimmed
+};
+
+const records::RecordDescription<TerminalSeatTexts>& describe(records::Tag<TerminalSeatTexts>) {
+  using R = TerminalSeatTexts;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("TerminalSeatTexts")
+          .field("inspectSeats", &R::has_inspect_seats, Presence::kDefaulted, records::read_is_non_empty_list)
+          .field("deferredDepositBlocks", &R::has_deferred_blocks, Presence::kDefaulted, records::read_is_non_empty_list)
+          .field("receiptText", &R::receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("receipt_text", &R::snake_receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
+}
+
+// The receipt text, else the one under the older key; none when both are blank.
+std::optional<std::string> receipt_text_of(const std::string& receipt_text, const std::string& snake_receipt_text) {
+  if (!receipt_text.empty()) return receipt_text;
+  if (!snake_receipt_text.empty()) return snake_receipt_text;
+  return std::nullopt;
+}
+
+std::string failure_lines(const std::vector<ApplyFailureText>& failures) {
+  std::vector<std::string> lines;
+  for (const ApplyFailureText& failure : failures) {
+    std::string line = failure.message;
+    if (line.empty()) line = join_texts(collect_present_texts({failure.code, failure.path}), " | ");
     if (!line.empty()) lines.push_back(std::move(line));
   }
   return join_texts(lines, kPartSeparator);
 }
 
-std::string file_check_section(const Json& result) {
-  return render_architecture_check(read_file_checks(result));
-}
-
 }  // namespace
 
-std::string edit_change_kind(const Json& result) {
-  const Json* changes = array_member(result, "completedChanges");
-  if (changes == nullptr || changes->empty()) return "edit";
-  for (const Json& change : *changes) {
-    const Json* kind = find_member(change, "kind");
-    if (kind == nullptr || !kind->is_string() || kind->get<std::string>() != "create") return "edit";
-  }
-  return "create";
+const records::RecordDescription<ApplyFailureText>& describe(records::Tag<ApplyFailureText>) {
+  using R = ApplyFailureText;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("ApplyFailureText")
+          .field("message", &R::message, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("path", &R::path, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
 }
 
-std::string render_edit_extras(const Json& result) {
-  return join_texts(collect_trimmed_texts({failure_lines(result), file_check_section(result),
-                                           terminal::render_host_toolchain_block(
-                                               terminal::read_architecture_toolchains(result))}),
+const records::RecordDescription<EditResultTexts>& describe(records::Tag<EditResultTexts>) {
+  using R = EditResultTexts;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("EditResultTexts")
+          .field("completedChanges", &R::every_change_creates, Presence::kDefaulted, read_every_change_creates)
+          .field("applyFailures", &R::apply_failures, Presence::kDefaulted,
+                 records::read_records_of_list<ApplyFailureText>)
+          .field("architectureFileChecks", &R::file_checks, Presence::kDefaulted,
+                 records::read_records_of_list<StoredFileCheck>)
+          .field("architectureToolchains", &R::toolchains, Presence::kDefaulted,
+                 records::read_records_of_list<StoredToolchain>);
+  return description;
+}
+
+const records::RecordDescription<TerminalControlTexts>& describe(records::Tag<TerminalControlTexts>) {
+  using R = TerminalControlTexts;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("TerminalControlTexts")
+          .field("terminalVerb", &R::verb, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("terminalStatus", &R::terminal_status, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("status", &R::status, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("command", &R::command, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("receiptText", &R::receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("receipt_text", &R::snake_receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
+}
+
+std::string edit_change_kind(const EditResultTexts& result) {
+  return result.every_change_creates ? "create" : "edit";
+}
+
+std::string render_edit_extras(const EditResultTexts& result) {
+  return join_texts(collect_trimmed_texts({failure_lines(result.apply_failures),
+                                           render_architecture_check(file_check_records(result.file_checks)),
+                                           terminal::render_host_toolchain_block(toolchain_records(result.toolchains))}),
                     kPartSeparator);
 }
 
@@ -70,20 +178,15 @@ std::string edit_result_header(std::string_view file_text, std::string_view chan
   return text;
 }
 
-std::optional<std::string> read_receipt_text(const Json& result) {
-  for (const char* key : {"receiptText", "receipt_text"}) {
-    std::string text = string_member(result, key);
-    if (!text.empty()) return text;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> terminal_seat_receipt_text(const Json& result,
+std::optional<std::string> terminal_seat_receipt_text(const ToolResult& tool_result,
                                                        const std::vector<std::string>& seated_paths) {
-  if (!records::is_non_empty_array_member(result, "inspectSeats") && !records::is_non_empty_array_member(result, "deferredDepositBlocks")) {
-    return read_receipt_text(result);
+  const auto texts = records::read_loose_record<TerminalSeatTexts>(tool_result.body);
+  if (!texts.has_inspect_seats && !texts.has_deferred_blocks) {
+    return receipt_text_of(texts.receipt_text, texts.snake_receipt_text);
   }
-  const std::vector<RoundSummaryItem> seats = summarize_terminal_result(result);
+  const std::vector<RoundSummaryItem> seats =
+      summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(tool_result.body),
+                                read_tool_input_or_empty<TerminalResultFacts>(tool_result.body));
   const bool has_command_seat = std::any_of(seats.begin(), seats.end(), [](const RoundSummaryItem& seat) {
     return std::holds_alternative<summary::Ran>(seat);
   });
@@ -97,11 +200,10 @@ std::optional<std::string> terminal_seat_receipt_text(const Json& result,
   return join_texts(kept, kPartSeparator);
 }
 
-std::optional<std::string> terminal_control_receipt_text(const Json& result) {
-  const std::string verb = string_member(result, "terminalVerb");
-  std::string status = string_member(result, "terminalStatus");
-  if (status.empty()) status = string_member(result, "status");
-  const std::string command = string_member(result, "command");
+std::optional<std::string> terminal_control_receipt_text(const TerminalControlTexts& result) {
+  const std::string& verb = result.verb;
+  const std::string& status = result.terminal_status.empty() ? result.status : result.terminal_status;
+  const std::string& command = result.command;
   std::vector<std::string> lines;
   if (verb == "stop") {
     lines.emplace_back("Stopped");
@@ -110,7 +212,7 @@ std::optional<std::string> terminal_control_receipt_text(const Json& result) {
     return join_texts(lines, "\n");
   }
   if (verb != "send") return std::nullopt;
-  if (auto receipt = read_receipt_text(result)) return receipt;
+  if (auto receipt = receipt_text_of(result.receipt_text, result.snake_receipt_text)) return receipt;
   if (status.empty() && command.empty()) return std::nullopt;
   lines.emplace_back("Sent");
   if (!status.empty()) lines.push_back("status: " + status);

@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "workspace/tool_path_resolution.h"
@@ -31,6 +33,50 @@ std::vector<terminal::ToolchainRecord> find_toolchains_on_path(
             terminal::detect_project_toolchain(*project_folder, search_path, language, time_limit)) {
       records.push_back(std::move(*record));
     }
+  }
+  return records;
+}
+
+const records::RecordDescription<StoredToolchainBinary>& describe(records::Tag<StoredToolchainBinary>) {
+  using R = StoredToolchainBinary;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredToolchainBinary")
+          .field("name", &R::name, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("version", &R::version, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("path", &R::path, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("default", &R::is_default, Presence::kDefaulted, records::read_true_flag)
+          .field("inDeclaredRange", &R::in_declared_range, Presence::kDefaulted, records::read_true_flag)
+          .field("nearest", &R::nearest, Presence::kDefaulted, records::read_true_flag);
+  return description;
+}
+
+const records::RecordDescription<StoredToolchain>& describe(records::Tag<StoredToolchain>) {
+  using R = StoredToolchain;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredToolchain")
+          .field("language", &R::language, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("declared", &R::declared, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("declaredSource", &R::declared_source, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("verify", &R::verify, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("binaries", &R::binaries, Presence::kDefaulted,
+                 records::read_records_of_list<StoredToolchainBinary>);
+  return description;
+}
+
+std::vector<terminal::ToolchainRecord> toolchain_records(const std::vector<StoredToolchain>& stored) {
+  std::vector<terminal::ToolchainRecord> records;
+  for (const StoredToolchain& toolchain : stored) {
+    if (toolchain.language.empty()) continue;
+    terminal::ToolchainRecord record{toolchain.language, toolchain.declared, toolchain.declared_source,
+                                     toolchain.verify, {}};
+    for (const StoredToolchainBinary& binary : toolchain.binaries) {
+      if (binary.name.empty()) continue;
+      record.binaries.push_back({binary.name, binary.version, binary.path, binary.is_default,
+                                 binary.in_declared_range, binary.nearest});
+    }
+    records.push_back(std::move(record));
   }
   return records;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/description.h"
 #include "terminal/toolchain_detection.h"
 
 namespace quorvex::lanes {
@@ -26,5 +27,32 @@ std::vector<terminal::ToolchainRecord> find_toolchains_on_path(
     lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
     const std::vector<std::string>& changed_paths, std::string_view search_path,
     std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
+
+// One binary of a toolchain as a result carries it, read loosely: texts trimmed (empty when missing or of
+// another JSON type), flags true only when the flag true.
+struct StoredToolchainBinary {
+  std::string name;
+  std::string version;
+  std::string path;
+  bool is_default = false;         // "default"
+  bool in_declared_range = false;  // "inDeclaredRange"
+  bool nearest = false;
+};
+const records::RecordDescription<StoredToolchainBinary>& describe(records::Tag<StoredToolchainBinary>);
+
+// One toolchain as a result carries it under "architectureToolchains", read the same way; the binaries are
+// the objects of its "binaries" list.
+struct StoredToolchain {
+  std::string language;
+  std::string declared;
+  std::string declared_source;  // "declaredSource"
+  std::string verify;
+  std::vector<StoredToolchainBinary> binaries;
+};
+const records::RecordDescription<StoredToolchain>& describe(records::Tag<StoredToolchain>);
+
+// The records of stored toolchains, in order: those with a language, each with its binaries that have a
+// name.
+std::vector<terminal::ToolchainRecord> toolchain_records(const std::vector<StoredToolchain>& stored);
 
 }  // namespace quorvex::tools

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/json.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -39,7 +41,7 @@ TEST(ToolArgumentCompaction, KeepsTheEditsOfListedPaths) {
     EXPECT_EQ(compact_tool_arguments(c.arguments, c.paths), c.compacted) << c.arguments;
 }
 
-TEST(ToolArgumentCompaction, ActionTest) {
+TEST(ToolArgumentCompaction, ActionsStayWhenTheyNameAListedPathOrNone) {
   struct Case {
     Json action;
     bool touches;
@@ -54,7 +56,10 @@ TEST(ToolArgumentCompaction, ActionTest) {
       {{{"arguments", Json{{"path", "other.ts"}}}, {"path", "keep.ts"}}, false},
       {{{"path", ""}}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(action_touches_paths(c.action, paths), c.touches) << c.action.dump();
+  for (const Case& c : cases) {
+    const std::string kept = Json{{"actions", Json::array({c.action})}}.dump();
+    EXPECT_EQ(compact_tool_arguments(kept, paths), c.touches ? kept : R"({"actions":[]})") << c.action.dump();
+  }
 }
 
 }  // namespace

@@ -9,13 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/edit/tool_result_texts.h"
 #include "lanes/chat_lane_host.h"
+#include "records/loose_readers.h"
 #include "testing/temp_data_home.h"
 
 namespace quorvex::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The records a result carries, read back as the edit's texts read them.
+std::vector<FileCheckRecord> read_file_checks(const Json& result) {
+  return file_check_records(records::read_loose_record<EditResultTexts>(result).file_checks);
+}
 
 class FileChecks : public ::testing::Test {
  protected:

@@ -118,6 +118,87 @@ TEST(ScaffoldTemplates, PackageJsonContents) {
   EXPECT_EQ(node["include"], Json::array({"vite.config.ts"}));
 }
 
+TEST(ScaffoldTemplates, TypeScriptConfigFilesByteForByte) {
+  const auto tsx = salvage_project_scaffold("");
+  EXPECT_EQ(file_named(tsx, "package.json").content,
+            "{\n"
+            "  \"dependencies\": {\n"
+            "    \"react\": \"^19.0.0\",\n"
+            "    \"react-dom\": \"^19.0.0\"\n"
+            "  },\n"
+            "  \"devDependencies\": {\n"
+            "    \"@types/react\": \"^19.0.0\",\n"
+            "    \"@types/react-dom\": \"^19.0.0\",\n"
+            "    \"@vitejs/plugin-react\": \"^4.3.4\",\n"
+            "    \"typescript\": \"~5.7.0\",\n"
+            "    \"vite\": \"^6.0.0\"\n"
+            "  },\n"
+            "  \"name\": \"app\",\n"
+            "  \"private\": true,\n"
+            "  \"scripts\": {\n"
+            "    \"build\": \"tsc -b && vite build\",\n"
+            "    \"dev\": \"vite\",\n"
+            "    \"preview\": \"vite preview\"\n"
+            "  },\n"
+            "  \"type\": \"module\",\n"
+            "  \"version\": \"0.0.0\"\n"
+            "}\n");
+  EXPECT_EQ(file_named(tsx, "tsconfig.app.json").content,
+            "{\n"
+            "  \"compilerOptions\": {\n"
+            "    \"allowImportingTsExtensions\": true,\n"
+            "    \"isolatedModules\": true,\n"
+            "    \"jsx\": \"react-jsx\",\n"
+            "    \"lib\": [\n"
+            "      \"ES2022\",\n"
+            "      \"DOM\",\n"
+            "      \"DOM.Iterable\"\n"
+            "    ],\n"
+            "    \"module\": \"ESNext\",\n"
+            "    \"moduleDetection\": \"force\",\n"
+            "    \"moduleResolution\": \"bundler\",\n"
+            "    \"noEmit\": true,\n"
+            "    \"noFallthroughCasesInSwitch\": true,\n"
+            "    \"noUncheckedSideEffectImports\": true,\n"
+            "    \"noUnusedLocals\": true,\n"
+            "    \"noUnusedParameters\": true,\n"
+            "    \"skipLibCheck\": true,\n"
+            "    \"strict\": true,\n"
+            "    \"target\": \"ES2022\",\n"
+            "    \"tsBuildInfoFile\": \"./node_modules/.tmp/tsconfig.app.tsbuildinfo\",\n"
+            "    \"useDefineForClassFields\": true\n"
+            "  },\n"
+            "  \"include\": [\n"
+            "    \"src\"\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(file_named(tsx, "tsconfig.node.json").content,
+            "{\n"
+            "  \"compilerOptions\": {\n"
+            "    \"allowImportingTsExtensions\": true,\n"
+            "    \"isolatedModules\": true,\n"
+            "    \"lib\": [\n"
+            "      \"ES2023\"\n"
+            "    ],\n"
+            "    \"module\": \"ESNext\",\n"
+            "    \"moduleDetection\": \"force\",\n"
+            "    \"moduleResolution\": \"bundler\",\n"
+            "    \"noEmit\": true,\n"
+            "    \"noFallthroughCasesInSwitch\": true,\n"
+            "    \"noUncheckedSideEffectImports\": true,\n"
+            "    \"noUnusedLocals\": true,\n"
+            "    \"noUnusedParameters\": true,\n"
+            "    \"skipLibCheck\": true,\n"
+            "    \"strict\": true,\n"
+            "    \"target\": \"ES2023\",\n"
+            "    \"tsBuildInfoFile\": \"./node_modules/.tmp/tsconfig.node.tsbuildinfo\"\n"
+            "  },\n"
+            "  \"include\": [\n"
+            "    \"vite.config.ts\"\n"
+            "  ]\n"
+            "}\n");
+}
+
 TEST(ScaffoldTemplates, FixedTextFiles) {
   const auto tsx = salvage_project_scaffold("");
   const auto jsx = scaffold_salvage_text("vite-jsx", "").value();

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "agent/receipts/receipt_wire_arguments.h"
+#include "agent/core/tool_result.h"
+#include "records/loose_readers.h"
 
 namespace quorvex::tools {
 namespace {
+
+EditResultTexts edit_texts(const Json& result) { return records::read_loose_record<EditResultTexts>(result); }
+
+std::optional<std::string> seat_receipt(Json result, const std::vector<std::string>& seated_paths) {
+  return terminal_seat_receipt_text(tool_result_from_json(std::move(result)), seated_paths);
+}
 
 TEST(ToolResultTexts, ChangeKindIsCreateOnlyWhenEveryChangeCreates) {
   const struct {
@@ -21,9 +29,13 @@ TEST(ToolResultTexts, ChangeKindIsCreateOnlyWhenEveryChangeCreates) {
       {Json{{"completedChanges", Json::array({{{"kind", "Create"}}})}}, "edit"},
       {Json{{"completedChanges", Json::array({{{"kind", 1}}})}}, "edit"},
       {Json{{"completedChanges", "create"}}, "edit"},
+      {Json{{"completedChanges", Json::array({{{"kind", " create"}}})}}, "edit"},
+      {Json{{"completedChanges", Json::array({{{"kind", "create"}}, "create"})}}, "edit"},
+      {Json{{"completedChanges", Json::array({{{"kind", "create"}}, Json::array({{{"kind", "create"}}})})}}, "edit"},
+      {Json{{"completedChanges", Json{{"kind", "create"}}}}, "edit"},
       {Json::object(), "edit"},
   };
-  for (const auto& each : cases) EXPECT_EQ(edit_change_kind(each.result), each.kind) << each.result.dump();
+  for (const auto& each : cases) EXPECT_EQ(edit_change_kind(edit_texts(each.result)), each.kind) << each.result.dump();
 }
 
 TEST(ToolResultTexts, ExtrasListFailuresChecksAndToolchains) {
@@ -58,11 +70,11 @@ TEST(ToolResultTexts, ExtrasListFailuresChecksAndToolchains) {
       {Json::object(), ""},
   };
   for (const auto& each : cases)
-    EXPECT_EQ(render_edit_extras(each.result), each.extras) << each.result.dump();
+    EXPECT_EQ(render_edit_extras(edit_texts(each.result)), each.extras) << each.result.dump();
 
   const Json toolchains{
       {"architectureToolchains", Json::array({{{"language", "node"}, {"binaries", Json::array()}}})}};
-  EXPECT_NE(render_edit_extras(toolchains).find("HOST TOOLCHAIN"), std::string::npos);
+  EXPECT_NE(render_edit_extras(edit_texts(toolchains)).find("HOST TOOLCHAIN"), std::string::npos);
 }
 
 TEST(ToolResultTexts, EditHeadersWrapTheFileText) {
@@ -102,33 +114,29 @@ TEST(ToolResultTexts, ReceiptTextsOfTerminalControl) {
       {Json{{"terminalVerb", 3}}, std::nullopt},
   };
   for (const auto& each : cases)
-    EXPECT_EQ(terminal_control_receipt_text(each.result), each.text) << each.result.dump();
+    EXPECT_EQ(terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(each.result)), each.text) << each.result.dump();
 }
 
-TEST(ToolResultTexts, FailedRunsSayWhatTheyCan) {
-  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"receiptText", " ran "}, {"error", "x"}}), "ran");
-  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"error", " spawn failed "}}),
-            "Terminal failed: spawn failed");
-  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"error", "   "}}), "Terminal command failed.");
-  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"error", 5}}), "Terminal command failed.");
-  EXPECT_EQ(read_receipt_text(Json{{"receiptText", 1}, {"receipt_text", "b"}}), "b");
-  EXPECT_EQ(read_receipt_text(Json::array()), std::nullopt);
+TEST(ToolResultTexts, RunReceiptsFallBackToTheOlderKey) {
+  EXPECT_EQ(seat_receipt(Json{{"receiptText", 1}, {"receipt_text", " b "}}, {}), "b");
+  EXPECT_EQ(seat_receipt(Json{{"receiptText", " "}}, {}), std::nullopt);
+  EXPECT_EQ(seat_receipt(Json::array(), {}), std::nullopt);
 }
 
 TEST(ToolResultTexts, SeatedTerminalReceiptsNeedTheCommandSeat) {
   const std::vector<std::string> seated_paths{"a.ts"};
   const Json complete_seat{{"path", "a.ts"}, {"status", "complete"}};
   const Json plain{{"command", "ls"}, {"receiptText", " ran ls "}, {"inspectSeats", Json::array()}};
-  EXPECT_EQ(terminal_seat_receipt_text(plain, seated_paths), "ran ls");
+  EXPECT_EQ(seat_receipt(plain, seated_paths), "ran ls");
   const Json seated{{"command", "ls"}, {"receiptText", "ran ls"}, {"inspectSeats", Json::array({complete_seat})}};
-  EXPECT_EQ(terminal_seat_receipt_text(seated, seated_paths),
+  EXPECT_EQ(seat_receipt(seated, seated_paths),
             "✓ Ran: `ls`\n\n/a.ts (In CURRENT VERSIONS above)");
-  EXPECT_EQ(terminal_seat_receipt_text(seated, {}), "✓ Ran: `ls`\n\n/a.ts");
+  EXPECT_EQ(seat_receipt(seated, {}), "✓ Ran: `ls`\n\n/a.ts");
   // Without a command of its own the run has no command seat and so no receipt.
   const Json no_command{{"receiptText", "ran ls"}, {"inspectSeats", Json::array({complete_seat})}};
-  EXPECT_EQ(terminal_seat_receipt_text(no_command, seated_paths), std::nullopt);
+  EXPECT_EQ(seat_receipt(no_command, seated_paths), std::nullopt);
   const Json deferred{{"sanitizedCommand", "cat b.ts"}, {"deferredDepositBlocks", Json::array({Json::object()})}};
-  EXPECT_EQ(terminal_seat_receipt_text(deferred, seated_paths), "✓ Ran: `cat b.ts`");
+  EXPECT_EQ(seat_receipt(deferred, seated_paths), "✓ Ran: `cat b.ts`");
 }
 
 }  // namespace

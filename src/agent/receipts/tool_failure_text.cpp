@@ -1,0 +1,72 @@
+#include "agent/receipts/tool_failure_text.h"
+
+#include <array>
+#include <string_view>
+
+#include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
+#include "support/text.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+struct FailureLabel {
+  std::string_view wire_kind;
+  std::string_view label;
+};
+constexpr std::array<FailureLabel, 11> kFailureLabels = {{
+    {"browser", "Browser attempted."},
+    {"snippet", "Snippet failed."},
+    {"rerireda", "Glimmerod failed."},
+    {"mcp", "MCP failed."},
+    {"ask", "Ask failed."},
+    {"whiteboard", "Whiteboard failed."},
+    {"skill", "Skill failed."},
+    {"workspace_research", "Workspace research failed."},
+    {"research", "Web research failed."},
+    {"query", "Query failed."},
+    {"terminal_control", "Terminal control failed."},
+}};
+
+}  // namespace
+
+const records::RecordDescription<FailedResultTexts>& describe(records::Tag<FailedResultTexts>) {
+  using R = FailedResultTexts;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("FailedResultTexts")
+          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("receiptText", &R::receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("receipt_text", &R::snake_receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty);
+  return description;
+}
+
+FailedResultTexts read_failed_result_texts(const ToolResult& result) {
+  return records::read_loose_record<FailedResultTexts>(result.body);
+}
+
+std::string build_tool_failure_result(const ToolResult& tool_result) {
+  const FailedResultTexts texts = read_failed_result_texts(tool_result);
+  const std::string kind = trimmed(tool_result.wire_kind);
+  if (kind == "terminal") return terminal_receipt_text_or_error(texts);
+  const std::string& detail = texts.error.empty() ? texts.content : texts.error;
+  if (kind == "mutation")
+    return detail.empty() ? "Mutation rejected: no write-proven completedChanges." : detail;
+  if (kind == "inspect")
+    return detail.empty() ? "Inspect failed: no typed seat outcomes." : "Inspect failed.\n" + detail;
+  std::string label = "Tool failed.";
+  for (const FailureLabel& entry : kFailureLabels) {
+    if (entry.wire_kind == kind) label = entry.label;
+  }
+  return detail.empty() ? label : label + "\n" + detail;
+}
+
+std::string terminal_receipt_text_or_error(const FailedResultTexts& texts) {
+  if (!texts.receipt_text.empty()) return texts.receipt_text;
+  if (!texts.snake_receipt_text.empty()) return texts.snake_receipt_text;
+  if (!texts.error.empty()) return "Terminal failed: " + texts.error;
+  return "Terminal command failed.";
+}
+
+}  // namespace quorvex::tools::wire

@@ -1,0 +1,33 @@
+#pragma once
+// The text the model reads for a failed tool result: a label by its wire kind and the result's error (else
+// its content); a failed edit shows its error alone, a failed terminal run its receipt text or error.
+
+#include <string>
+
+#include "agent/core/tool_result.h"
+#include "records/description.h"
+
+namespace quorvex::tools::wire {
+
+// What a failure text reads of a result's members, each its trimmed text (empty when missing or of
+// another JSON type).
+struct FailedResultTexts {
+  std::string error;
+  std::string content;
+  std::string receipt_text;        // "receiptText"
+  std::string snake_receipt_text;  // "receipt_text", which older terminal results carry
+};
+const records::RecordDescription<FailedResultTexts>& describe(records::Tag<FailedResultTexts>);
+
+// The result's members a failure text reads.
+FailedResultTexts read_failed_result_texts(const ToolResult& result);
+
+// By the trimmed "wireKind": a label and the error (else content) below it; a failed mutation shows its
+// error alone; a failed terminal run terminal_receipt_text_or_error.
+std::string build_tool_failure_result(const ToolResult& result);
+
+// The receipt text of a terminal result ("receiptText", else "receipt_text"), else "Terminal failed: "
+// and its error, else "Terminal command failed.".
+std::string terminal_receipt_text_or_error(const FailedResultTexts& texts);
+
+}  // namespace quorvex::tools::wire
