@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
-#include "records/member_readers.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
+#include "records/replies/terminal_replies.h"
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "terminal/terminal_session.h"
@@ -41,8 +42,10 @@ runtime::Task<TerminalEvent> answer_blocked_input(TerminalEvent current, const T
     auto ask = tools::run_terminal_supervision_check(
         supervision.side, std::string(tools::kTerminalBlockedDecision), std::move(input));
     std::optional<Json> verdict = co_await std::move(ask);
-    if (!verdict || records::exact_string_member(*verdict, "action") != kSendInput) break;
-    auto send = supervision.runner.send_input(current.session_id, records::exact_string_member(*verdict, "input"));
+    if (!verdict) break;
+    const auto decision = records::read_loose_record<records::terminal::BlockedJson>(*verdict);
+    if (decision.action != kSendInput) break;
+    auto send = supervision.runner.send_input(current.session_id, decision.input);
     Result<TerminalEvent> next = co_await std::move(send);
     if (!next.ok()) break;
     current = std::move(next).value();

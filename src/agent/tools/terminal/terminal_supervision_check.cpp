@@ -127,12 +127,11 @@ Json terminal_supervision_schema(const TerminalSupervisionCheck& check) {
     return object_schema(Json::array({"answer", "suggested_next_command"}),
                          Json{{"answer", string_property()}, {"suggested_next_command", string_property()}});
   }
-  Json answer = string_property();
-  answer["description"] = std::string(kSettlementAnswerDescription);
-  Json classification = string_property();
-  classification["enum"] = Json::array({"success", "unclassified_failure", "dependency_store_corruption",
-                                        "type_error", "syntax_error", "import_resolution_failure",
-                                        "build_configuration_error", "test_failure", "lint_failure"});
+  Json answer{{"type", "string"}, {"description", std::string(kSettlementAnswerDescription)}};
+  Json classification{{"type", "string"},
+                      {"enum", Json::array({"success", "unclassified_failure", "dependency_store_corruption",
+                                            "type_error", "syntax_error", "import_resolution_failure",
+                                            "build_configuration_error", "test_failure", "lint_failure"})}};
   return object_schema(Json::array({"answer", "sanitized_command", "result_classification"}),
                        Json{{"answer", std::move(answer)},
                             {"sanitized_command", string_property()},
