@@ -32,7 +32,7 @@ Json generated_schema() {
 using SchemaBuilder = Json (*)();
 
 constexpr std::array<std::pair<std::string_view, SchemaBuilder>, 22> kSchemaBuilders{{
-    {"workspace_read_files", &read_files_schema},
+    {"workspace_read_files", &generated_schema<ReadFilesInput>},
     {"workspace_query", &generated_schema<WorkspaceQueryInput>},
     {"terminal_run", &generated_schema<TerminalRunInput>},
     {"terminal_send", &generated_schema<TerminalSendOffer>},

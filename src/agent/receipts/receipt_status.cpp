@@ -83,7 +83,7 @@ bool tool_receipt_status(const ToolResult& tool_result) {
   if (kind == "reject") return true;
   if (kind == "repeated_request") return false;
   if (!members.error.empty()) return true;
-  if (kind == "inspect") return inspect_has_no_complete_seat(result);
+  if (kind == "inspect") return inspect_has_no_complete_seat(read_tool_input_or_empty<ChangeSummaryFacts>(result));
   if (kind == "browser") return members.ok == false;
   if (kind == "mutation") return !members.has_changes;
   if (kind == "terminal") return tool_result_rejected(tool_result);

@@ -156,11 +156,14 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
     return {receipt::BrowserAction{std::move(*line), kBrowserActionLevel}};
   }
   if (kind == "mutation") return mutation_lines(result);
-  if (kind == "terminal") return summarize_terminal_result(result);
+  if (kind == "terminal") {
+    return summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(result),
+                                     read_tool_input_or_empty<TerminalResultFacts>(result));
+  }
   if (kind == "research" || kind == "workspace_research") return {research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result))};
   if (kind == "rerireda") return {rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result))};
   if (kind == "whiteboard") return note_line(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result)));
-  if (kind == "terminal_control") return note_line(terminal_control_verb_line(result));
+  if (kind == "terminal_control") return note_line(terminal_control_verb_line(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
   if (kind == "repeated_request") return {repeat_warning(head)};
   return {};
 }

@@ -8,7 +8,6 @@
 #include "records/description.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
@@ -76,7 +75,9 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
 
   const bool failed = wire::tool_receipt_status(tool_result);
   if (inline_bodies) {
-    if (kind == "inspect") return inline_inspect_text(result, wire::collect_deposit_blocks(result));
+    if (kind == "inspect") {
+      return inline_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result), wire::collect_deposit_blocks(result));
+    }
     if (kind == "mutation") {
       const std::string bodies = wire::collect_deposit_blocks(result).value_or(std::string());
       const auto edit = records::read_loose_record<EditResultTexts>(result);
@@ -90,14 +91,14 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
 
   if (failed) {
     if (kind == "inspect") {
-      std::string seats = unless_blank(current_versions_inspect_text(result));
+      std::string seats = unless_blank(current_versions_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
       if (!seats.empty()) return seats;
     }
     return wire::build_tool_failure_result(tool_result);
   }
 
   if (kind == "ask") return unless_blank(ask_answers_text(read_tool_input_or_empty<AskResultBody>(result)));
-  if (kind == "inspect") return unless_blank(current_versions_inspect_text(result));
+  if (kind == "inspect") return unless_blank(current_versions_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
   if (kind == "mutation") return unless_blank(wire::mint_file_edit_wire(result, seated_paths));
   if (kind == "terminal") return unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
   if (kind == "terminal_control") return unless_blank(terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(result)));

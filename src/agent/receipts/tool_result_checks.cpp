@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "agent/tools/shared/lists/json_array_pickers.h"
+#include "records/json_text_lists.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -15,7 +15,7 @@ bool has_answered_query(std::span<const ToolResult> results) {
 
 std::vector<std::string> query_receipt_paths(const ToolResult& result) {
   const Json* paths = result.member("paths");
-  return paths == nullptr ? std::vector<std::string>() : collect_trimmed_json_strings(*paths);
+  return paths == nullptr ? std::vector<std::string>() : records::collect_trimmed_json_strings(*paths);
 }
 
 }  // namespace quorvex::tools

@@ -23,12 +23,7 @@ constexpr std::array<std::pair<std::string_view, DesktopTool>, 7> kToolNames{{
 }  // namespace
 
 OrderedJson to_json(const ToolRunResult& result) {
-  OrderedJson out = OrderedJson::object();
-  out["text"] = result.text;
-  out["observation"] = result.observation;
-  if (result.rejected) out["rejected"] = *result.rejected;
-  if (result.error) out["error"] = *result.error;
-  return out;
+  return OrderedJson{{"text", result.text}, {"observation", result.observation}};
 }
 
 std::optional<DesktopTool> desktop_tool_named(std::string_view name) {
@@ -50,7 +45,7 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
   const auto tool = desktop_tool_named(name);
   if (!tool) return Err(unsupported_tool_message(name));
   if (*tool == DesktopTool::WorkspaceReadFiles) {
-    return read_workspace_files(services, read_read_files_input(args), attached_paths, binding);
+    return read_workspace_files(services, read_tool_input_or_empty<ReadFilesInput>(args), attached_paths, binding);
   }
   // Arguments that are not an object give no keywords.
   auto input = read_tool_input<WorkspaceQueryInput>(args);

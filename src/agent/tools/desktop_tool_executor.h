@@ -24,10 +24,8 @@ enum class DesktopTool { WorkspaceQuery, WorkspaceReadFiles };
 struct ToolRunResult {
   std::string text;
   Json observation;
-  std::optional<bool> rejected;
-  std::optional<std::string> error;
 };
-// {"text","observation"} then "rejected" and "error" only when set.
+// {"text","observation"}.
 OrderedJson to_json(const ToolRunResult& result);
 
 // The tool a wire name stands for, or none.

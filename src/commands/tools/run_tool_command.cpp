@@ -35,7 +35,7 @@ runtime::Task<void> run_tool(shell::InvokeCall call, RunToolArgs args) {
     const tools::WorkspaceToolServices services{lanes->paths(), *locks, *snapshots, policies.get()};
     auto ran = tools::execute_desktop_tool(services, args.name, args.args, args.run.attached_paths, binding);
     if (!ran.ok()) return Err(ran.error());
-    return tools::to_json(tools::ToolRunResult{std::move(ran->text), std::move(ran->value), {}, {}});
+    return tools::to_json(tools::ToolRunResult{std::move(ran->text), std::move(ran->value)});
   };
   auto result = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, result);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/lists/json_array_pickers.h"
+#include "records/json_text_lists.h"
 
 namespace quorvex::tools {
 namespace {
@@ -74,7 +74,7 @@ TEST(ToolResultChecks, QueryReceiptPathsAreTheTrimmedTexts) {
             (std::vector<std::string>{"src/a.ts", "src/b.ts"}));
   EXPECT_TRUE(query_receipt_paths(tool_result_from_json({{"paths", "src/a.ts"}})).empty());
   EXPECT_TRUE(query_receipt_paths(tool_result_from_json(Json::object())).empty());
-  EXPECT_TRUE(collect_trimmed_json_strings(Json("a")).empty());
+  EXPECT_TRUE(records::collect_trimmed_json_strings(Json("a")).empty());
 }
 
 }  // namespace

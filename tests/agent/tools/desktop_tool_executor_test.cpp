@@ -24,12 +24,9 @@ TEST(DesktopToolExecutor, WireNamesAreMatchedExactly) {
   for (const auto& each : cases) EXPECT_EQ(desktop_tool_named(each.name), each.tool) << each.name;
 }
 
-TEST(DesktopToolExecutor, ResultKeepsOptionalKeysOutUnlessSet) {
-  ToolRunResult result{"read", Json{{"paths", Json::array()}}, std::nullopt, std::nullopt};
-  EXPECT_EQ(to_json(result).dump(), R"({"text":"read","observation":{"paths":[]}})");
-  result.rejected = true;
-  result.error = "denied";
-  EXPECT_EQ(to_json(result).dump(), R"({"text":"read","observation":{"paths":[]},"rejected":true,"error":"denied"})");
+TEST(DesktopToolExecutor, ResultIsWrittenTextFirst) {
+  const ToolRunResult result{"read", Json{{"paths", Json::array()}, {"kind", "k"}}};
+  EXPECT_EQ(to_json(result).dump(), R"({"text":"read","observation":{"kind":"k","paths":[]}})");
 }
 
 }  // namespace

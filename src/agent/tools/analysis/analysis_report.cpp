@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
@@ -46,7 +47,8 @@ void push_analysis_failure(const ToolCall& call, const std::string& message, Too
 void push_analysis_report(const ToolCall& call, const AnalysisReport& report, ToolRoundOutput& output) {
   Json jobs = Json::array();
   if (!report.overview_path.empty()) {
-    jobs.push_back(build_tool_event(call.id + ":0", report.overview_path, "completed", report.content, std::nullopt));
+    jobs.push_back(records::to_json_value(
+        tool_job_entry(call.id + ":0", report.overview_path, "completed", report.content, std::nullopt)));
   }
   const Json details{{"kind", "glimmerod_analyze"},
                      {"overviewPath", report.overview_path},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "agent/core/arguments/tool_input.h"
+#include "records/record_json.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
@@ -34,9 +35,10 @@ runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall&
     const std::string& content = outcome->content;
     const std::vector<std::string> shown =
         outcome->queries.empty() ? std::vector<std::string>{question} : outcome->queries;
-    std::vector<Json> jobs = completed_tool_event(call.id, shown, content);
+    std::vector<ToolJobEntry> jobs = completed_tool_jobs(call.id, shown, content);
     const std::string label = tool_progress_label(ToolKind::CodebaseResearch, shown, jobs.size());
-    Json observation = research_observation_json({"research.codebase", shown, question, std::move(jobs), std::nullopt});
+    Json observation = records::to_json_value(
+        ResearchObservation{.kind = "research.codebase", .queries = shown, .query = question, .jobs = std::move(jobs)});
     push_tool_done_receipt(output, call, codebase_research_tool_result(call, outcome->queries, content, std::nullopt),
                            content, std::move(observation), label);
   } else {

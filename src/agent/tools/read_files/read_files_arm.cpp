@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "agent/core/round/arm_receipts.h"
-#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/read_files/read_files_input.h"
@@ -24,7 +24,7 @@ constexpr const char* kReadFilesWireKind = "inspect";
 
 runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
-  WorkspaceJob job = [input = read_read_files_input(call.arguments)](const WorkspaceToolServices& services,
+  WorkspaceJob job = [input = read_tool_input_or_empty<ReadFilesInput>(call.arguments)](const WorkspaceToolServices& services,
                                                                      const lanes::ChatBinding& binding) {
     // The turn names no attached files of its own: every path lies in the bound folders.
     const std::vector<std::string> attached;

@@ -5,13 +5,13 @@
 // The paths are read loosely, as they always were, and never refused: a list's texts, numbers and
 // flags (as their text) trimmed, blank ones and other values dropped; a lone text, number or flag is
 // one path, and a text that holds a JSON list stands for that list's items. Anything else, and
-// arguments that are not an object, read no path (answered "workspace.read_files received no paths.").
+// arguments that are not an object, read no path (answered "workspace.read_files received no paths."):
+// the arm reads them with read_tool_input_or_empty, and the schema is the engine's (records::json_schema).
 
 #include <string>
 #include <vector>
 
 #include "records/description.h"
-#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -20,10 +20,5 @@ struct ReadFilesInput {
   bool operator==(const ReadFilesInput&) const = default;
 };
 const records::RecordDescription<ReadFilesInput>& describe(records::Tag<ReadFilesInput>);
-
-ReadFilesInput read_read_files_input(const Json& arguments);
-
-// The argument schema the model is offered.
-Json read_files_schema();
 
 }  // namespace quorvex::tools

@@ -9,13 +9,11 @@
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "records/description.h"
-#include "records/member_readers.h"
 #include "records/record_json.h"
 #include "support/text.h"
 #include "agent/tools/shared/file_reading/file_reading.h"
 #include "agent/tools/shared/file_reading/reading_records.h"
 #include "agent/tools/shared/workspace/root_index.h"
-#include "agent/tools/shared/workspace/tool_args.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_lookups.h"
@@ -49,20 +47,14 @@ bool is_attached(std::string_view path, const std::vector<std::string>& attached
   return false;
 }
 
-void append_array(Json& into, const Json& record, const char* key) {
-  const auto found = record.find(key);
-  if (found == record.end() || !found->is_array()) return;
-  for (const Json& item : *found) into.push_back(item);
-}
-
 // What a read answers, as the receipt's value.
 struct ReadFilesValue {
   std::string kind;
   std::string source;
   std::string summary;
-  Json blocks;          // every record's blocks, in order
-  Json context_blocks;  // every record's context blocks, in order
-  std::vector<Json> inspections;
+  std::vector<SeatedReadingBlock> blocks;  // every record's blocks, in order
+  Json context_blocks = Json::array();     // the records carry none
+  std::vector<FileReadingRecord> inspections;
   std::uint64_t match_count = 0;
   std::uint64_t miss_count = 0;
   std::vector<std::string> miss_paths;
@@ -111,29 +103,26 @@ Result<FileReadingRecord> read_attached_file_record(std::string_view path) {
 
 // The answer made of the records, in path order: the summary, the joined texts and blocks, the
 // miss paths and counts.
-DesktopToolOutput fold_file_records(std::vector<Json> records) {
+DesktopToolOutput fold_file_records(std::vector<FileReadingRecord> records) {
   const std::size_t count = records.size();
   std::size_t misses = 0;
   bool all_missing_files = true;
   bool all_directories = true;
-  Json blocks = Json::array();
-  Json context_blocks = Json::array();
+  std::vector<SeatedReadingBlock> blocks;
   std::vector<std::string> miss_paths;
   std::string text;
-  for (const Json& record : records) {
-    const std::string reason = records::exact_string_member(record, "reason");
-    if (records::exact_string_member(record, "status") == "miss") {
+  for (const FileReadingRecord& record : records) {
+    const std::string_view reason = record.reason ? std::string_view(*record.reason) : std::string_view();
+    if (record.status == "miss") {
       ++misses;
-      miss_paths.push_back(records::exact_string_member(record, "path"));
+      miss_paths.push_back(record.path);
       if (reason != kNoSuchFile.reason) all_missing_files = false;
     }
     if (reason != kPathIsDirectory.reason) all_directories = false;
-    append_array(blocks, record, "blocks");
-    append_array(context_blocks, record, "contextBlocks");
-    const std::string record_text = records::exact_string_member(record, "text");
-    if (record_text.empty()) continue;
+    blocks.insert(blocks.end(), record.blocks.begin(), record.blocks.end());
+    if (record.text.empty()) continue;
     if (!text.empty()) text += "\n\n---\n\n";
-    text += record_text;
+    text += record.text;
   }
   const std::size_t matches = count - misses;
   std::string summary;
@@ -151,9 +140,15 @@ DesktopToolOutput fold_file_records(std::vector<Json> records) {
   } else {
     summary = "workspace.read_files: " + std::to_string(count) + " path" + plural(count) + " — 0 matches.";
   }
-  ReadFilesValue value{std::string(kReadKind), std::string(kReadSource), summary, std::move(blocks),
-                       std::move(context_blocks), std::move(records), matches, misses, std::move(miss_paths),
-                       matches == 0 && count > 0};
+  ReadFilesValue value{.kind = std::string(kReadKind),
+                       .source = std::string(kReadSource),
+                       .summary = summary,
+                       .blocks = std::move(blocks),
+                       .inspections = std::move(records),
+                       .match_count = matches,
+                       .miss_count = misses,
+                       .miss_paths = std::move(miss_paths),
+                       .no_progress = matches == 0 && count > 0};
   return DesktopToolOutput{std::move(text), records::to_json_value(value)};
 }
 
@@ -196,7 +191,7 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
             {"kind", kReadKind}, {"source", kReadSource}, {"summary", text}, {"inspections", Json::array()}}};
   }
   const fs::path workspace_root = binding.main.folder;
-  std::vector<Json> records;
+  std::vector<FileReadingRecord> records;
   for (const std::string& path : requested) {
     if (auto folder = workspace::resolve_absolute_workspace_path(binding, path)) {
       const fs::path root = folder->folder;
@@ -207,13 +202,13 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
       auto record =
           read_workspace_file_record(services.index_locks, index->index_path, path, root, workspace_root);
       if (!record.ok()) return Err(record.error());
-      records.push_back(records::to_json_value(*record));
+      records.push_back(std::move(record).value());
       continue;
     }
     if (!is_attached(path, attached_paths)) return Err("Path cannot escape the workspace: `" + path + "`");
     auto record = read_attached_file_record(path);
     if (!record.ok()) return Err(record.error());
-    records.push_back(records::to_json_value(*record));
+    records.push_back(std::move(record).value());
   }
   return fold_file_records(std::move(records));
 }

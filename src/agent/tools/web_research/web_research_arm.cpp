@@ -60,7 +60,7 @@ runtime::Task<void> run_web_research(ToolRound& round, const ToolCall& call, Too
   Result<std::string> answer = co_await std::move(researching);
   if (answer.ok()) {
     const std::string& content = answer.value();
-    std::vector<Json> jobs = completed_tool_event(call.id, lookups, content);
+    std::vector<ToolJobEntry> jobs = completed_tool_jobs(call.id, lookups, content);
     const std::string label = tool_progress_label(ToolKind::WebResearch, lookups, jobs.size());
     push_tool_done_receipt(output, call, build_web_research_tool_result(call, lookups, content, std::nullopt), content,
                            build_web_research_observation(lookups, std::move(jobs)), label);

@@ -80,14 +80,12 @@ ToolResult build_web_research_tool_result(const ToolCall& call, const std::vecto
   return research_tool_result(call, ResearchResult{"research", lookups, content.value_or(""), error});
 }
 
-Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<Json> jobs) {
-  std::vector<Json> progress;
-  for (const WebResearchDoneEntry& entry : build_web_research_done_item(lookups)) {
-    progress.push_back(records::to_json_value(entry));
-  }
-  return research_observation_json(ResearchObservation{"research.web", lookups,
-                                                       lookups.empty() ? std::string() : lookups.front(),
-                                                       std::move(jobs), std::move(progress)});
+Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<ToolJobEntry> jobs) {
+  return records::to_json_value(ResearchObservation{.kind = "research.web",
+                                                    .queries = lookups,
+                                                    .query = lookups.empty() ? std::string() : lookups.front(),
+                                                    .jobs = std::move(jobs),
+                                                    .progress = research_done_progress(lookups)});
 }
 
 }  // namespace quorvex::tools

@@ -12,6 +12,7 @@
 #include "records/replies/research_replies.h"
 #include "support/json.h"
 #include "agent/core/tool_call.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/web_research/web_research_items.h"
 #include "agent/core/tool_result.h"
 
@@ -46,6 +47,6 @@ ToolResult build_web_research_tool_result(const ToolCall& call, const std::vecto
 
 // {"jobs", "kind": "research.web", "progress" (one done entry per lookup), "queries", "query" (the
 // first lookup, "" without one), "waitBudgetSeconds": 0, "waitHint": ""}.
-Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<Json> jobs);
+Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<ToolJobEntry> jobs);
 
 }  // namespace quorvex::tools

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
-#include "agent/tools/shared/workspace/tool_args.h"
 #include "records/json_schema.h"
+#include "records/json_text_lists.h"
 #include "support/text.h"
 
 namespace quorvex::records {
@@ -44,7 +44,7 @@ namespace {
 constexpr std::uint64_t kMaxExtraQueries = 8;
 
 std::optional<QueryWord> word_of(const Json& value) {
-  auto text = json_value_text(value);
+  auto text = records::json_value_text(value);
   if (!text) return std::nullopt;
   return QueryWord{std::move(*text), value.is_string()};
 }

@@ -4,9 +4,10 @@
 #include <optional>
 
 #include "agent/feed/face_lists.h"
+#include "records/json_salvage.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
-#include "agent/tools/shared/lists/json_list_readers.h"
-#include "agent/tools/shared/salvage/json_salvage.h"
+#include "agent/tools/shared/job_entries/job_questions.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
 #include "agent/turn/faces/tool_call_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
@@ -43,17 +44,17 @@ std::vector<std::string> face_signature_paths(const Json& face) {
   const Json* observation = find_member(face, "observation");
   if (const Json* flight = observation != nullptr ? find_member(*observation, "mutationFlight") : nullptr) {
     std::vector<std::string> gathered;
-    tools::gather_paths_from_value(*flight, gathered);
+    tools::gather_face_paths(records::read_loose_record<tools::FacePathSource>(*flight), gathered);
     tools::merge_face_paths(paths, gathered);
     if (!paths.empty()) return paths;
   }
   if (const Json* files = find_member(face, "files")) {
     std::vector<std::string> gathered;
-    tools::gather_paths_from_value(Json{{"files", *files}}, gathered);
+    tools::gather_face_paths(records::read_loose_record<tools::FacePathSource>(Json{{"files", *files}}), gathered);
     tools::merge_face_paths(paths, gathered);
     if (!paths.empty()) return paths;
   }
-  if (const Json* args = find_member(face, "args")) return tools::collect_face_paths(*args);
+  if (const Json* args = find_member(face, "args")) return tools::collect_face_paths(records::read_loose_record<tools::FacePathSource>(*args));
   return paths;
 }
 
@@ -64,10 +65,7 @@ std::string face_signature(const Json* face) {
   if (face == nullptr) face = &kNone;
   const Json* observation = find_member(*face, "observation");
   if (observation == nullptr) observation = &kNone;
-  std::vector<std::string> questions;
-  if (const Json* jobs = find_member(*observation, "jobs"); jobs != nullptr && jobs->is_array()) {
-    questions = tools::read_job_questions(*jobs);
-  }
+  const std::vector<std::string> questions = records::read_loose_record<tools::JobQuestions>(*observation).questions;
   const std::vector<std::string> target{raw_text(find_member(*observation, "serverName")),
                                         raw_text(find_member(*observation, "server")),
                                         raw_text(find_member(*observation, "tool"))};
@@ -86,7 +84,7 @@ std::string face_signature(const Json* face) {
 // The arguments received so far: the object salvaged from the text, else an object given as such.
 Json streamed_arguments(const Json& delta, std::string_view text) {
   if (!trim_white_space(text).empty()) {
-    if (auto salvaged = tools::wire::extract_json_objects(text)) return std::move(salvaged->object);
+    if (auto salvaged = records::extract_json_objects(text)) return std::move(salvaged->object);
   }
   for (std::string_view key : {"arguments", "args"}) {
     if (const Json* value = find_member(delta, key); value != nullptr && value->is_object()) return *value;

@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
@@ -306,7 +307,7 @@ ResearchObservation research_observation(ToolKind kind, std::string_view call_id
   ResearchObservation observation;
   observation.kind = std::string(research_tool_name(kind));
   const std::vector<tools::ToolJobEntry> jobs = tools::face_query_jobs(queries, std::string(call_id));
-  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(tools::tool_job_entry_json(job));
+  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(records::to_json_value(job));
   observation.progress = records::to_json_value(tools::face_question_progress(jobs));
   observation.wait_budget_seconds = research_wait_budget_seconds(kind);
   observation.wait_hint = research_wait_hint(kind, observation.wait_budget_seconds);
@@ -375,7 +376,7 @@ Json paint_tool_call_face(std::string_view call_id, std::string_view transport_n
   face.args = summarize_face_args(arguments);
   face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit);
   if (file_edit) {
-    const std::vector<std::string> paths = tools::collect_face_paths(arguments);
+    const std::vector<std::string> paths = tools::collect_face_paths(records::read_loose_record<tools::FacePathSource>(arguments));
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
     Json flight = records::to_json_value(tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count,

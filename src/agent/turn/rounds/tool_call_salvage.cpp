@@ -5,7 +5,7 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/tools/shared/salvage/json_salvage.h"
+#include "records/json_salvage.h"
 
 namespace quorvex::turn {
 
@@ -120,7 +120,7 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
         note(transport_name, kArgumentsJsonParse, with_length(failure, raw_arguments.size()));
         continue;
       }
-      auto salvaged = tools::wire::extract_json_objects(raw_arguments);
+      auto salvaged = records::extract_json_objects(raw_arguments);
       if (!salvaged) {
         note(transport_name, kArgumentsJsonParse, with_length(failure, raw_arguments.size()));
         continue;

@@ -5,7 +5,7 @@
 
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
-#include "agent/tools/shared/salvage/json_salvage.h"
+#include "records/json_salvage.h"
 #include "agent/turn/context/context_seats.h"
 
 namespace quorvex::turn {
@@ -121,7 +121,7 @@ std::string compose_gate_handback_text(const QualityGateOutcome& outcome, std::s
 std::string read_gate_transition(std::string_view partial_reply) {
   const std::string_view text = trim_white_space(partial_reply);
   for (std::size_t brace = text.find('{'); brace != std::string_view::npos; brace = text.find('{', brace + 1)) {
-    const auto value = tools::wire::parse_json_value_at(text, brace);
+    const auto value = records::parse_json_value_at(text, brace);
     if (!value || !value->first.is_object() || value->first.empty()) continue;
     const auto found = value->first.find("transition");
     if (found == value->first.end() || !found->is_string()) return {};

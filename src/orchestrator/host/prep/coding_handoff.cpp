@@ -10,7 +10,7 @@
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/edit/edit_context.h"
 #include "agent/tools/edit/tool_file_io.h"
-#include "agent/tools/shared/lists/json_array_pickers.h"
+#include "records/json_text_lists.h"
 #include "orchestrator/host/host_reach.h"
 #include "support/text.h"
 #include "workspace/tool_path_resolution.h"
@@ -24,7 +24,7 @@ std::vector<std::string> strings_under(const Json& arguments, std::string_view f
   if (!arguments.is_object()) return {};
   for (std::string_view key : {first, second}) {
     const Json* value = find_member(arguments, key);
-    if (value && value->is_array()) return tools::collect_trimmed_json_strings(*value);
+    if (value && value->is_array()) return records::collect_trimmed_json_strings(*value);
   }
   return {};
 }

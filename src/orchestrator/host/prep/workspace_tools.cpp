@@ -10,7 +10,7 @@
 #include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/shared/lists/json_array_pickers.h"
+#include "records/json_text_lists.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/coding_handoff.h"
 #include "orchestrator/host/host_reach.h"
@@ -33,7 +33,7 @@ const Json* first_present_member(const Json& arguments, std::string_view first, 
 
 std::vector<std::string> trimmed_strings_of(const Json* value) {
   if (!value || !value->is_array()) return {};
-  return tools::collect_trimmed_json_strings(*value);
+  return records::collect_trimmed_json_strings(*value);
 }
 
 template <class F>

@@ -92,12 +92,15 @@ TEST(WebResearchTexts, TheToolResultCarriesTheLookupsAndContentOrError) {
 }
 
 TEST(WebResearchTexts, TheObservationHasTheJobsAndADoneEntryPerLookup) {
-  const Json observation = build_web_research_observation({"a", "b"}, {Json{{"id", "c1:0"}}, Json{{"id", "c1:1"}}});
+  const Json observation = build_web_research_observation(
+      {"a", "b"}, {ToolJobEntry{"c1:0", "a", "completed", "x", std::nullopt}, ToolJobEntry{"c1:1", "b", "failed", std::nullopt, "e"}});
   EXPECT_EQ(observation,
             (Json{{"kind", "research.web"},
                   {"queries", {"a", "b"}},
                   {"query", "a"},
-                  {"jobs", {{{"id", "c1:0"}}, {{"id", "c1:1"}}}},
+                  {"jobs",
+                   {{{"id", "c1:0"}, {"question", "a"}, {"query", "a"}, {"status", "completed"}, {"answer", "x"}, {"summary", "x"}},
+                    {{"id", "c1:1"}, {"question", "b"}, {"query", "b"}, {"status", "failed"}, {"error", "e"}}}},
                   {"progress", {{{"query", "a"}, {"status", "done"}}, {{"query", "b"}, {"status", "done"}}}},
                   {"waitBudgetSeconds", 0},
                   {"waitHint", ""}}));

@@ -5,14 +5,30 @@
 #include <variant>
 
 #include "paths/path_forms.h"
-#include "records/member_readers.h"
+#include "records/loose_readers.h"
+#include "support/json.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/tools/shared/change_summary/text_fragment_lists.h"
+#include "agent/tools/shared/lists/text_list_field.h"
 #include "agent/core/arguments/tool_input.h"
-#include "agent/core/round/file_seat.h"
-#include "agent/tools/shared/result_checks/terminal_result_readers.h"
 #include "agent/core/tool_wire_text.h"
+
+namespace quorvex::records {
+
+template <>
+struct Codec<tools::SummarySeat> {
+  static void write(JsonWriter& writer, const tools::SummarySeat& seat) { writer.json(to_value(seat)); }
+  static Json to_value(const tools::SummarySeat& seat) {
+    return Json{{"path", seat.seat.path}, {"status", seat.seat.status}, {"hasBlocks", seat.has_blocks}};
+  }
+};
+template <>
+struct ValueSchema<tools::SummarySeat> {
+  static Json schema() { return Json{{"type", "object"}}; }
+};
+
+}  // namespace quorvex::records
 
 namespace quorvex::tools {
 namespace {
@@ -31,31 +47,85 @@ std::string with_detail(std::string line, std::uint8_t detail_level, std::string
   return line + "\n\n" + std::string(shown);
 }
 
-bool seat_is_complete(const Json& entry) { return string_member(entry, "status") == "complete"; }
+void add_once(std::vector<std::string>& list, std::string text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
+}
 
-bool seat_has_blocks(const Json& entry) {
-  if (!entry.is_object()) return false;
-  auto found = entry.find("hasBlocks");
-  return found != entry.end() && found->is_boolean() && found->get<bool>();
+// What a seat entry says of itself besides the seat.
+struct SeatFlags {
+  std::string status;  // trimmed
+  bool has_blocks = false;
+};
+
+const records::RecordDescription<SeatFlags>& describe(records::Tag<SeatFlags>) {
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<SeatFlags>("SeatFlags")
+          .field("status", &SeatFlags::status, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("hasBlocks", &SeatFlags::has_blocks, Presence::kDefaulted, read_flag_or_false);
+  return description;
+}
+
+records::ReadStatus read_seats(records::Deserializer& from, std::vector<SummarySeat>& out) {
+  Json value;
+  RECORDS_TRY(from.any(value));
+  out.clear();
+  if (!value.is_array()) return {};
+  for (const Json& entry : value) {
+    const SeatFlags flags = records::read_loose_record<SeatFlags>(entry);
+    out.push_back(SummarySeat{wire::read_inspect_seat(entry), flags.status == "complete", flags.has_blocks});
+  }
+  return {};
+}
+
+// The keys a deposit block may name its path by; the first present one counts.
+struct BlockPathKeys {
+  std::optional<std::string> path;
+  std::optional<std::string> source_file;
+  std::optional<std::string> source_file_path;
+};
+
+const records::RecordDescription<BlockPathKeys>& describe(records::Tag<BlockPathKeys>) {
+  using R = BlockPathKeys;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("BlockPathKeys")
+          .field("path", &R::path, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .field("sourceFile", &R::source_file, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .field("sourceFilePath", &R::source_file_path, Presence::kDefaulted,
+                 records::read_text_or_empty_when_present);
+  return description;
+}
+
+// The path one deposit block names.
+std::optional<std::string> block_path(const Json& block) {
+  if (!block.is_object()) return std::nullopt;
+  const BlockPathKeys keys = records::read_loose_record<BlockPathKeys>(block);
+  const std::optional<std::string>& named =
+      keys.path ? keys.path : (keys.source_file ? keys.source_file : keys.source_file_path);
+  if (!named) return std::nullopt;
+  std::string path = trimmed(*named);
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+records::ReadStatus read_deposit_blocks(records::Deserializer& from, std::vector<std::optional<std::string>>& out) {
+  Json value;
+  RECORDS_TRY(from.any(value));
+  out.clear();
+  if (!value.is_array()) return {};
+  for (const Json& block : value) out.push_back(block_path(block));
+  return {};
 }
 
 // The normalised, non-blank paths of the complete seats, once each, in seat order.
-std::vector<std::string> complete_seat_paths(const Json& result) {
+std::vector<std::string> complete_seat_paths(const ChangeSummaryFacts& result) {
   std::vector<std::string> paths;
-  const Json* seats = array_member(result, "inspectSeats");
-  if (!seats) return paths;
-  for (const Json& entry : *seats) {
-    if (!seat_is_complete(entry)) continue;
-    const std::string path = read_inspect_seat(entry).path;
-    if (!trim_white_space(path).empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) {
-      paths.push_back(path);
-    }
+  for (const SummarySeat& entry : result.inspect_seats) {
+    if (!entry.complete) continue;
+    if (!trim_white_space(entry.seat.path).empty()) add_once(paths, entry.seat.path);
   }
   return paths;
-}
-
-void add_once(std::vector<std::string>& list, std::string text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
 }
 
 std::string read_into_current_versions_line(const std::vector<std::string>& paths) {
@@ -132,26 +202,36 @@ std::string render_change_summary_for_call(std::string_view call_id,
   return found == items.end() ? "" : render_change_summary_lines(found->second, current_versions);
 }
 
-std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result) {
+const records::RecordDescription<ChangeSummaryFacts>& describe(records::Tag<ChangeSummaryFacts>) {
+  using R = ChangeSummaryFacts;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("ChangeSummaryFacts")
+          .field("sanitizedCommand", &R::sanitized_command, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("command", &R::command, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("terminalVerb", &R::terminal_verb, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("queryFold", &R::query_fold, Presence::kDefaulted, read_flag_or_false)
+          .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
+          .field("inspectSeats", &R::inspect_seats, Presence::kDefaulted, read_seats)
+          .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, read_trimmed_text_list)
+          .field("deferredDepositBlocks", &R::deferred_deposit_blocks, Presence::kDefaulted, read_deposit_blocks)
+          .field("depositBlocks", &R::deposit_blocks, Presence::kDefaulted, read_deposit_blocks);
+  return description;
+}
+
+std::vector<RoundSummaryItem> summarize_terminal_result(const ChangeSummaryFacts& result,
+                                                        const TerminalResultFacts& run) {
   std::vector<RoundSummaryItem> items;
-  std::string command = string_member(result, "sanitizedCommand");
-  if (command.empty()) command = string_member(result, "command");
+  const std::string& command = result.sanitized_command.empty() ? result.command : result.sanitized_command;
   if (!command.empty()) {
-    const auto run = read_tool_input_or_empty<TerminalResultFacts>(result);
-    items.push_back(summary::Ran{.command = std::move(command),
+    items.push_back(summary::Ran{.command = command,
                                  .result = first_detected_url(run),
                                  .background = is_terminal_still_live(run)});
   }
-  if (records::is_non_empty_array_member(result, "inspectSeats") || records::is_non_empty_array_member(result, "deferredDepositBlocks")) {
+  if (!result.inspect_seats.empty() || !result.deferred_deposit_blocks.empty()) {
     std::vector<std::string> paths = complete_seat_paths(result);
     if (paths.empty()) {
-      if (const Json* listed = array_member(result, "inspectPaths")) {
-        for (const Json& path : *listed) {
-          if (!path.is_string()) continue;
-          std::string text = trimmed(path.get_ref<const std::string&>());
-          if (!text.empty()) add_once(paths, std::move(text));
-        }
-      }
+      for (const std::string& path : result.inspect_paths) add_once(paths, path);
     }
     std::sort(paths.begin(), paths.end());
     if (!paths.empty()) {
@@ -161,87 +241,62 @@ std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result) {
   return items;
 }
 
-std::optional<std::string> terminal_control_verb_line(const Json& result) {
-  const std::string verb = string_member(result, "terminalVerb");
+std::optional<std::string> terminal_control_verb_line(const ChangeSummaryFacts& result) {
+  const std::string& verb = result.terminal_verb;
   if (verb == "send") return "✓ Sent terminal input";
   if (verb == "read") return "✓ Read terminal";
   if (verb != "stop") return std::nullopt;
-  const std::string command = string_member(result, "command");
-  if (command.empty()) return "✓ Stopped terminal";
-  return "✓ Stopped `" + truncate_chars(command, kStoppedCommandChars) + "`";
+  if (result.command.empty()) return "✓ Stopped terminal";
+  return "✓ Stopped `" + truncate_chars(result.command, kStoppedCommandChars) + "`";
 }
 
-std::optional<std::string> render_query_fold_line(const Json& result) {
-  if (!result.is_object()) return std::nullopt;
-  auto fold = result.find("queryFold");
-  if (fold == result.end() || !fold->is_boolean() || !fold->get<bool>()) return std::nullopt;
+std::optional<std::string> render_query_fold_line(const ChangeSummaryFacts& result) {
+  if (!result.query_fold) return std::nullopt;
   std::vector<std::string> quoted;
-  if (const Json* queries = array_member(result, "queries")) {
-    for (const Json& query : *queries) {
-      if (!query.is_string()) continue;
-      const std::string text = trimmed(query.get_ref<const std::string&>());
-      if (!text.empty()) quoted.push_back(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
-    }
+  for (const std::string& query : result.queries) {
+    quoted.push_back(Json(query).dump(-1, ' ', false, Json::error_handler_t::replace));
   }
   if (quoted.empty()) return std::nullopt;
   return "Result: 1 match for " + join_texts(quoted, ", ") + ".";
 }
 
-bool inspect_has_no_complete_seat(const Json& result) {
-  const Json* seats = array_member(result, "inspectSeats");
-  return !seats || std::none_of(seats->begin(), seats->end(), seat_is_complete);
+bool inspect_has_no_complete_seat(const ChangeSummaryFacts& result) {
+  return std::none_of(result.inspect_seats.begin(), result.inspect_seats.end(),
+                      [](const SummarySeat& entry) { return entry.complete; });
 }
 
-std::string inline_inspect_text(const Json& result, const std::optional<std::string>& deposit_text) {
+std::string inline_inspect_text(const ChangeSummaryFacts& result, const std::optional<std::string>& deposit_text) {
   std::vector<std::string> parts;
   if (auto fold = render_query_fold_line(result)) parts.push_back(std::move(*fold));
   if (deposit_text && !trim_white_space(*deposit_text).empty()) parts.push_back(*deposit_text);
-  if (const Json* seats = array_member(result, "inspectSeats")) {
-    for (const Json& entry : *seats) {
-      const wire::InspectSeat seat = read_inspect_seat(entry);
-      if (trim_white_space(seat.path).empty()) continue;
-      if (!seat_is_complete(entry)) {
-        parts.push_back(inspect_seat_status_line(seat));
-      } else if (!seat_has_blocks(entry)) {
-        parts.push_back(seat.path + ": inspect produced no file body.");
-      }
+  for (const SummarySeat& entry : result.inspect_seats) {
+    if (trim_white_space(entry.seat.path).empty()) continue;
+    if (!entry.complete) {
+      parts.push_back(inspect_seat_status_line(entry.seat));
+    } else if (!entry.has_blocks) {
+      parts.push_back(entry.seat.path + ": inspect produced no file body.");
     }
   }
   return parts.empty() ? "Inspect produced no file body." : join_texts(parts, "\n\n");
 }
 
-std::string current_versions_inspect_text(const Json& result) {
+std::string current_versions_inspect_text(const ChangeSummaryFacts& result) {
   std::vector<std::string> deposited;
   std::vector<std::string> empty_seat_lines;
   std::vector<std::string> other_seat_lines;
-  if (const Json* seats = array_member(result, "inspectSeats")) {
-    for (const Json& entry : *seats) {
-      const wire::InspectSeat seat = read_inspect_seat(entry);
-      if (!seat_is_complete(entry)) {
-        other_seat_lines.push_back(inspect_seat_status_line(seat));
-      } else if (seat_has_blocks(entry)) {
-        if (!trim_white_space(seat.path).empty()) add_once(deposited, seat.path);
-      } else {
-        empty_seat_lines.push_back(inspect_seat_status_line(seat));
-      }
+  for (const SummarySeat& entry : result.inspect_seats) {
+    if (!entry.complete) {
+      other_seat_lines.push_back(inspect_seat_status_line(entry.seat));
+    } else if (entry.has_blocks) {
+      if (!trim_white_space(entry.seat.path).empty()) add_once(deposited, entry.seat.path);
+    } else {
+      empty_seat_lines.push_back(inspect_seat_status_line(entry.seat));
     }
   }
   if (deposited.empty()) {
-    const Json* blocks = array_member(result, "deferredDepositBlocks");
-    if (!blocks || blocks->empty()) blocks = array_member(result, "depositBlocks");
-    if (blocks) {
-      for (const Json& block : *blocks) {
-        if (!block.is_object()) continue;
-        for (const char* key : {"path", "sourceFile", "sourceFilePath"}) {
-          auto found = block.find(key);
-          if (found == block.end()) continue;
-          if (found->is_string()) {
-            std::string path = trimmed(found->get_ref<const std::string&>());
-            if (!path.empty()) add_once(deposited, std::move(path));
-          }
-          break;
-        }
-      }
+    const auto& blocks = result.deferred_deposit_blocks.empty() ? result.deposit_blocks : result.deferred_deposit_blocks;
+    for (const std::optional<std::string>& path : blocks) {
+      if (path) add_once(deposited, *path);
     }
   }
   std::vector<std::string> parts;

@@ -1,7 +1,10 @@
 #include "agent/tools/shared/face_paths/face_paths.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "records/codec.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 
@@ -9,10 +12,89 @@ namespace quorvex::tools {
 
 namespace {
 
-void push_text(std::vector<std::string>& paths, const Json* value) {
-  if (value != nullptr && value->is_string()) {
-    tools::push_distinct_edit_path(paths, value->get_ref<const std::string&>());
+// An object's "path" text.
+struct PathMember {
+  std::optional<std::string> path;
+};
+
+const records::RecordDescription<PathMember>& describe(records::Tag<PathMember>) {
+  static const auto description = records::RecordDescription<PathMember>("PathMember")
+                                       .field("path", &PathMember::path, records::Presence::kDefaulted,
+                                              records::read_text_when_text);
+  return description;
+}
+
+// The path texts of a list's elements: its texts (when `texts` is set) and the "path" texts of its
+// objects (when `objects` is set); other elements and a value that is no list name nothing.
+class PathElementsVisitor final : public records::CompoundVisitor {
+ public:
+  PathElementsVisitor(std::vector<std::string>& out, bool texts, bool objects)
+      : out_(out), texts_(texts), objects_(objects) {}
+  records::ReadStatus visit_map(records::MapAccess&) override { return {}; }
+  records::ReadStatus visit_seq(records::SeqAccess& seq) override {
+    for (;;) {
+      records::Deserializer* element = nullptr;
+      bool has_element = false;
+      RECORDS_TRY(seq.next_element(element, has_element));
+      if (!has_element) return {};
+      records::Scalar found;
+      RECORDS_TRY(element->scalar(found));
+      if (found.kind == records::Scalar::Kind::kString) {
+        if (texts_) out_.push_back(std::move(found.text));
+      } else if (found.kind == records::Scalar::Kind::kObject && objects_) {
+        PathMember member;
+        RECORDS_TRY(records::Codec<PathMember>::read(*element, member));
+        if (member.path) out_.push_back(std::move(*member.path));
+      } else if (found.kind == records::Scalar::Kind::kArray || found.kind == records::Scalar::Kind::kObject) {
+        RECORDS_TRY(element->skip());
+      }
+    }
   }
+
+ private:
+  std::vector<std::string>& out_;
+  bool texts_;
+  bool objects_;
+};
+
+records::ReadStatus read_path_elements(records::Deserializer& from, std::vector<std::string>& out, bool texts,
+                                       bool objects) {
+  out.clear();
+  records::Scalar found;
+  RECORDS_TRY(from.scalar(found));
+  if (found.kind == records::Scalar::Kind::kObject) return from.skip();
+  if (found.kind != records::Scalar::Kind::kArray) return {};
+  PathElementsVisitor visitor(out, texts, objects);
+  return from.compound(records::Deserializer::Accept::kSeq, "a sequence", visitor);
+}
+
+records::ReadStatus read_edit_paths(records::Deserializer& from, std::vector<std::string>& out) {
+  return read_path_elements(from, out, false, true);
+}
+
+records::ReadStatus read_file_paths(records::Deserializer& from, std::vector<std::string>& out) {
+  return read_path_elements(from, out, true, true);
+}
+
+records::ReadStatus read_listed_paths(records::Deserializer& from, std::vector<std::string>& out) {
+  return read_path_elements(from, out, true, false);
+}
+
+// An object read as the one nested source; another value gives none.
+records::ReadStatus read_nested_source(records::Deserializer& from, std::vector<FacePathSource>& out) {
+  out.clear();
+  records::Scalar found;
+  RECORDS_TRY(from.scalar(found));
+  if (found.kind == records::Scalar::Kind::kArray) return from.skip();
+  if (found.kind != records::Scalar::Kind::kObject) return {};
+  FacePathSource nested;
+  RECORDS_TRY(records::Codec<FacePathSource>::read(from, nested));
+  out.push_back(std::move(nested));
+  return {};
+}
+
+records::ReadStatus read_nested_sources(records::Deserializer& from, std::vector<FacePathSource>& out) {
+  return records::read_records_of_list<FacePathSource>(from, out);
 }
 
 bool is_name_byte(char c) {
@@ -33,22 +115,28 @@ bool is_bare_file_name(std::string_view name, std::string_view path) {
 
 }  // namespace
 
-void gather_paths_from_value(const Json& value, std::vector<std::string>& paths) {
-  push_text(paths, find_member(value, "path"));
-  if (const Json* edits = array_member(value, "edits")) {
-    for (const Json& edit : *edits) push_text(paths, find_member(edit, "path"));
+const records::RecordDescription<FacePathSource>& describe(records::Tag<FacePathSource>) {
+  using R = FacePathSource;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("FacePathSource")
+          .field("path", &R::path, Presence::kDefaulted, records::read_text_when_text)
+          .field("edits", &R::edit_paths, Presence::kDefaulted, read_edit_paths)
+          .field("files", &R::file_paths, Presence::kDefaulted, read_file_paths)
+          .field("paths", &R::listed_paths, Presence::kDefaulted, read_listed_paths)
+          .field("arguments", &R::arguments, Presence::kDefaulted, read_nested_source)
+          .field("payloads", &R::payloads, Presence::kDefaulted, read_nested_sources)
+          .field("actions", &R::actions, Presence::kDefaulted, read_nested_sources);
+  return description;
+}
+
+void gather_face_paths(const FacePathSource& source, std::vector<std::string>& paths) {
+  if (source.path) push_distinct_edit_path(paths, *source.path);
+  for (const auto* listed : {&source.edit_paths, &source.file_paths, &source.listed_paths}) {
+    for (const std::string& path : *listed) push_distinct_edit_path(paths, path);
   }
-  if (const Json* files = array_member(value, "files")) {
-    for (const Json& file : *files) push_text(paths, file.is_string() ? &file : find_member(file, "path"));
-  }
-  if (const Json* listed = array_member(value, "paths")) {
-    for (const Json& path : *listed) push_text(paths, &path);
-  }
-  if (const Json* arguments = find_member(value, "arguments")) gather_paths_from_value(*arguments, paths);
-  for (std::string_view key : {"payloads", "actions"}) {
-    if (const Json* elements = array_member(value, key)) {
-      for (const Json& element : *elements) gather_paths_from_value(element, paths);
-    }
+  for (const auto* nested : {&source.arguments, &source.payloads, &source.actions}) {
+    for (const FacePathSource& element : *nested) gather_face_paths(element, paths);
   }
 }
 
@@ -71,9 +159,9 @@ void merge_face_paths(std::vector<std::string>& paths, const std::vector<std::st
   }
 }
 
-std::vector<std::string> collect_face_paths(const Json& arguments) {
+std::vector<std::string> collect_face_paths(const FacePathSource& arguments) {
   std::vector<std::string> gathered;
-  gather_paths_from_value(arguments, gathered);
+  gather_face_paths(arguments, gathered);
   std::vector<std::string> paths;
   merge_face_paths(paths, gathered);
   return paths;

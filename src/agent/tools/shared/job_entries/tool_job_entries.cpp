@@ -27,28 +27,29 @@ ToolJobEntry tool_job_entry(std::string_view id, std::string_view question, std:
   return entry;
 }
 
-Json tool_job_entry_json(const ToolJobEntry& entry) {
-  Json json{{"id", entry.id}, {"question", entry.question}, {"query", entry.question}, {"status", entry.status}};
-  if (entry.answer) {
-    json.emplace("answer", *entry.answer);
-    json.emplace("summary", *entry.answer);
-  }
-  if (entry.error) json.emplace("error", *entry.error);
-  return json;
+const records::RecordDescription<ToolJobEntry>& describe(records::Tag<ToolJobEntry>) {
+  using R = ToolJobEntry;
+  static const auto description = records::RecordDescription<R>("ToolJobEntry")
+                                      .required("id", &R::id)
+                                      .required("question", &R::question)
+                                      .required("query", &R::question)
+                                      .required("status", &R::status)
+                                      .optional("answer", &R::answer)
+                                      .omit_when_absent()
+                                      .optional("summary", &R::answer)
+                                      .omit_when_absent()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
 }
 
-Json build_tool_event(std::string_view id, std::string_view question, std::string_view status,
-                      const std::optional<std::string>& answer, const std::optional<std::string>& error) {
-  return tool_job_entry_json(tool_job_entry(id, question, status, answer, error));
-}
-
-std::vector<Json> completed_tool_event(std::string_view call_id, std::span<const std::string> queries,
-                                       std::string_view answer) {
-  std::vector<Json> entries;
+std::vector<ToolJobEntry> completed_tool_jobs(std::string_view call_id, std::span<const std::string> queries,
+                                              std::string_view answer) {
+  std::vector<ToolJobEntry> entries;
   entries.reserve(queries.size());
   for (std::size_t index = 0; index < queries.size(); ++index) {
-    entries.push_back(build_tool_event(std::string(call_id) + ":" + std::to_string(index), queries[index],
-                                       "completed", std::string(answer), std::nullopt));
+    entries.push_back(tool_job_entry(std::string(call_id) + ":" + std::to_string(index), queries[index],
+                                     "completed", std::string(answer), std::nullopt));
   }
   return entries;
 }

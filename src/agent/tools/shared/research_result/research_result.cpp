@@ -13,15 +13,25 @@ ToolResult research_tool_result(const ToolCall& call, const ResearchResult& rese
   return result;
 }
 
-Json research_observation_json(ResearchObservation observation) {
-  Json json{{"kind", std::move(observation.kind)},
-            {"queries", std::move(observation.queries)},
-            {"query", std::move(observation.query)},
-            {"jobs", std::move(observation.jobs)},
-            {"waitBudgetSeconds", 0},
-            {"waitHint", ""}};
-  if (observation.progress) json.emplace("progress", std::move(*observation.progress));
-  return json;
+const records::RecordDescription<ResearchObservation>& describe(records::Tag<ResearchObservation>) {
+  using R = ResearchObservation;
+  static const auto description = records::RecordDescription<R>("ResearchObservation")
+                                      .required("kind", &R::kind)
+                                      .required("queries", &R::queries)
+                                      .required("query", &R::query)
+                                      .required("jobs", &R::jobs)
+                                      .optional("progress", &R::progress)
+                                      .omit_when_absent()
+                                      .required("waitBudgetSeconds", &R::wait_budget_seconds)
+                                      .required("waitHint", &R::wait_hint);
+  return description;
+}
+
+std::vector<FaceQuestionProgress> research_done_progress(const std::vector<std::string>& queries) {
+  std::vector<FaceQuestionProgress> items;
+  items.reserve(queries.size());
+  for (const std::string& query : queries) items.push_back(FaceQuestionProgress{query, "done"});
+  return items;
 }
 
 }  // namespace quorvex::tools

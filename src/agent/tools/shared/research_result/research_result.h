@@ -2,13 +2,16 @@
 // What a research call (web research, codebase research) answers and what its receipt shows, as
 // records, each with the one writer of its JSON.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "records/description.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
-#include "support/json.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/tools/shared/lists/json_entry_lists.h"
 
 namespace quorvex::tools {
 
@@ -25,17 +28,21 @@ struct ResearchResult {
 // one, "content" when not empty, "error" when given.
 ToolResult research_tool_result(const ToolCall& call, const ResearchResult& research);
 
-// The observation of a finished research call's receipt.
+// The observation of a finished research call's receipt. Its description writes {kind, queries, query,
+// jobs, progress (when given), waitBudgetSeconds: 0, waitHint: ""} (records::to_json_value).
 struct ResearchObservation {
   std::string kind;  // "research.web", "research.codebase"
   std::vector<std::string> queries;
   std::string query;
-  std::vector<Json> jobs;        // the job entries (tool_job_entries.h)
-  std::optional<Json> progress;  // the done item of the call's progress, when it shows one
+  std::vector<ToolJobEntry> jobs;
+  std::optional<std::vector<FaceQuestionProgress>> progress;  // the done items, when the call shows them
+  std::uint64_t wait_budget_seconds = 0;
+  std::string wait_hint;
   bool operator==(const ResearchObservation&) const = default;
 };
+const records::RecordDescription<ResearchObservation>& describe(records::Tag<ResearchObservation>);
 
-// {kind, queries, query, jobs, progress (when given), waitBudgetSeconds: 0, waitHint: ""}.
-Json research_observation_json(ResearchObservation observation);
+// A done item per query: {query, status "done"}.
+std::vector<FaceQuestionProgress> research_done_progress(const std::vector<std::string>& queries);
 
 }  // namespace quorvex::tools

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "records/json_text_lists.h"
+#include "support/json.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -10,7 +12,7 @@ namespace {
 std::vector<std::string> texts_of_array(const Json& array) {
   std::vector<std::string> out;
   for (const Json& element : array) {
-    auto text = json_value_text(element);
+    auto text = records::json_value_text(element);
     if (!text) continue;
     std::string item = trimmed(*text);
     if (!item.empty()) out.push_back(std::move(item));
@@ -18,21 +20,9 @@ std::vector<std::string> texts_of_array(const Json& array) {
   return out;
 }
 
-}  // namespace
-
-std::optional<std::string> json_value_text(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
-  if (value.is_number()) return value.dump();
-  return std::nullopt;
-}
-
-std::vector<std::string> read_string_list_arg(const Json& args, std::string_view key) {
-  if (!args.is_object()) return {};
-  const auto found = args.find(std::string(key));
-  if (found == args.end()) return {};
-  if (found->is_array()) return texts_of_array(*found);
-  auto text = json_value_text(*found);
+std::vector<std::string> loose_texts(const Json& value) {
+  if (value.is_array()) return texts_of_array(value);
+  auto text = records::json_value_text(value);
   if (!text) return {};
   std::string item = trimmed(*text);
   if (item.empty()) return {};
@@ -41,6 +31,15 @@ std::vector<std::string> read_string_list_arg(const Json& args, std::string_view
     if (!parsed.is_discarded() && parsed.is_array()) return texts_of_array(parsed);
   }
   return {std::move(item)};
+}
+
+}  // namespace
+
+records::ReadStatus read_loose_text_list(records::Deserializer& from, std::vector<std::string>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = loose_texts(value);
+  return {};
 }
 
 }  // namespace quorvex::tools

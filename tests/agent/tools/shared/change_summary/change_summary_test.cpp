@@ -9,10 +9,17 @@
 #include <variant>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/file_seat.h"
 
 namespace quorvex::tools {
 namespace {
+
+ChangeSummaryFacts facts(const Json& result) { return read_tool_input_or_empty<ChangeSummaryFacts>(result); }
+
+std::vector<RoundSummaryItem> summarize_terminal(const Json& result) {
+  return summarize_terminal_result(facts(result), read_tool_input_or_empty<TerminalResultFacts>(result));
+}
 
 using wire::InspectSeat;
 using wire::inspect_seat_status_line;
@@ -82,9 +89,9 @@ TEST(ChangeSummary, JoinsTheLinesOfACall) {
 TEST(ChangeSummary, InspectWithoutACompleteSeat) {
   const Json result = {{"inspectSeats", {Json{{"path", "src/z.ts"}, {"status", " complete "}}}}};
   const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
-  EXPECT_TRUE(inspect_has_no_complete_seat(partial_only));
-  EXPECT_TRUE(inspect_has_no_complete_seat(Json::object()));
-  EXPECT_FALSE(inspect_has_no_complete_seat(result));
+  EXPECT_TRUE(inspect_has_no_complete_seat(facts(partial_only)));
+  EXPECT_TRUE(inspect_has_no_complete_seat(facts(Json::object())));
+  EXPECT_FALSE(inspect_has_no_complete_seat(facts(result)));
 }
 
 TEST(ChangeSummary, SummarisesTerminalResults) {
@@ -116,7 +123,7 @@ TEST(ChangeSummary, SummarisesTerminalResults) {
        Json{{"command", "cat"}, {"inspectPaths", {"y"}}},
        {summary::Ran{.command = "cat"}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(summarize_terminal_result(c.result), c.items) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(summarize_terminal(c.result), c.items) << c.name;
 }
 
 TEST(ChangeSummary, TerminalControlVerbs) {
@@ -136,20 +143,20 @@ TEST(ChangeSummary, TerminalControlVerbs) {
       {Json{{"terminalVerb", "list"}}, std::nullopt},
       {Json::object(), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(terminal_control_verb_line(c.result), c.line) << c.result.dump();
+  for (const Case& c : cases) EXPECT_EQ(terminal_control_verb_line(facts(c.result)), c.line) << c.result.dump();
 }
 
 TEST(ChangeSummary, QueryFoldLine) {
-  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", true}, {"queries", {" a \"b\" ", 3, " ", "c"}}}),
+  EXPECT_EQ(render_query_fold_line(facts(Json{{"queryFold", true}, {"queries", {" a \"b\" ", 3, " ", "c"}}})),
             "Result: 1 match for \"a \\\"b\\\"\", \"c\".");
-  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", "true"}, {"queries", {"a"}}}), std::nullopt);
-  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", true}, {"queries", {" "}}}), std::nullopt);
-  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", true}}), std::nullopt);
+  EXPECT_EQ(render_query_fold_line(facts(Json{{"queryFold", "true"}, {"queries", {"a"}}})), std::nullopt);
+  EXPECT_EQ(render_query_fold_line(facts(Json{{"queryFold", true}, {"queries", {" "}}})), std::nullopt);
+  EXPECT_EQ(render_query_fold_line(facts(Json{{"queryFold", true}})), std::nullopt);
 }
 
 TEST(InspectTexts, InlineAndCurrentVersionsForms) {
-  EXPECT_EQ(inline_inspect_text(Json::object(), std::nullopt), "Inspect produced no file body.");
-  EXPECT_EQ(current_versions_inspect_text(Json::object()), "Inspect failed: no typed seat outcomes.");
+  EXPECT_EQ(inline_inspect_text(facts(Json::object()), std::nullopt), "Inspect produced no file body.");
+  EXPECT_EQ(current_versions_inspect_text(facts(Json::object())), "Inspect failed: no typed seat outcomes.");
 
   const Json result = {
       {"queryFold", true},
@@ -160,12 +167,12 @@ TEST(InspectTexts, InlineAndCurrentVersionsForms) {
         Json{{"path", "empty.ts"}, {"status", "complete"}},
         Json{{"path", "big.ts"}, {"status", "partial"}, {"appendedStart", 1}, {"appendedEnd", 200}, {"totalLines", 900}},
         Json{{"path", " "}, {"status", "missing"}}}}};
-  EXPECT_EQ(inline_inspect_text(result, std::string("###### FILE\nsourceFile: src/a.ts\n###### END FILE")),
+  EXPECT_EQ(inline_inspect_text(facts(result), std::string("###### FILE\nsourceFile: src/a.ts\n###### END FILE")),
             "Result: 1 match for \"needle\".\n\n"
             "###### FILE\nsourceFile: src/a.ts\n###### END FILE\n\n"
             "/empty.ts: inspect produced no file body.\n\n"
             "/big.ts: appended lines 1-200 of 900 — PARTIAL. CALL inspect_file again for next page.");
-  EXPECT_EQ(current_versions_inspect_text(result),
+  EXPECT_EQ(current_versions_inspect_text(facts(result)),
             "Result: 1 match for \"needle\".\n\n"
             "✓ Read into CURRENT VERSIONS: /src/a.ts, /src/b.ts\n\n"
             "/empty.ts: already complete in CURRENT VERSIONS.\n\n"
@@ -178,9 +185,34 @@ TEST(InspectTexts, InlineAndCurrentVersionsForms) {
                             {"depositBlocks",
                              {Json{{"sourceFile", " z.ts "}}, Json{{"path", 5}, {"sourceFile", "skipped.ts"}},
                               Json{{"sourceFilePath", "y.ts"}}, Json{{"path", "z.ts"}}}}};
-  EXPECT_EQ(current_versions_inspect_text(from_blocks),
+  EXPECT_EQ(current_versions_inspect_text(facts(from_blocks)),
             "✓ Read into CURRENT VERSIONS: y.ts, z.ts\n\n/p.ts: partial.");
-  EXPECT_EQ(inline_inspect_text(from_blocks, std::string("  ")), "/p.ts: partial.");
+  EXPECT_EQ(inline_inspect_text(facts(from_blocks), std::string("  ")), "/p.ts: partial.");
+}
+
+TEST(InspectTexts, LooseEntriesKeepTheirPlace) {
+  // An entry that is no object is a seat of no path and no status; a deferred list with any element
+  // stands, even when none of its elements names a path.
+  const Json loose = {{"inspectSeats", {5}},
+                      {"deferredDepositBlocks", {7}},
+                      {"depositBlocks", {Json{{"path", "d.ts"}}}}};
+  EXPECT_EQ(current_versions_inspect_text(facts(loose)), "(unknown path): .");
+  EXPECT_EQ(inline_inspect_text(facts(loose), std::nullopt), "Inspect produced no file body.");
+  EXPECT_TRUE(inspect_has_no_complete_seat(facts(loose)));
+
+  // The first path key present decides, whatever it holds.
+  const Json keys = {{"depositBlocks",
+                      {Json{{"path", nullptr}, {"sourceFile", "s.ts"}}, Json{{"sourceFile", " q.ts "}}, 7,
+                       Json{{"sourceFile", Json::array({"r.ts"})}, {"sourceFilePath", "r.ts"}}, Json{{"path", "q.ts"}}}}};
+  EXPECT_EQ(current_versions_inspect_text(facts(keys)), "✓ Read into CURRENT VERSIONS: q.ts");
+
+  const Json terminal = {{"sanitizedCommand", "  "},
+                         {"command", " cat p "},
+                         {"inspectSeats", {5, Json{{"path", "x"}, {"status", "partial"}}}},
+                         {"inspectPaths", {" p ", "p", "o"}}};
+  EXPECT_EQ(summarize_terminal(terminal),
+            (std::vector<RoundSummaryItem>{summary::Ran{.command = "cat p"}, summary::TerminalSeatedPaths{{"o", "p"}}}));
+  EXPECT_EQ(summarize_terminal(Json::array({Json{{"command", "x"}}})), std::vector<RoundSummaryItem>{});
 }
 
 TEST(InspectSeats, ReadsSeatsAndWordsTheirNotes) {

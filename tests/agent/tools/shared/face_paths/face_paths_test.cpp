@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "records/loose_readers.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -65,9 +67,14 @@ TEST(CollectFacePaths, GathersEveryPathMemberInOrder) {
       {R"({"path":"editable_block_id_7","paths":["/"," a ","a",3]})", {"a"}},
       {R"({"path":5,"edits":"x","files":{"path":"y"}})", {}},
       {R"(["a"])", {}},
+      {R"({"files":[["a"],{"path":"b","content":"x"},5],"arguments":"x","payloads":[["p"],"q",{"paths":["r"]}]})",
+       {"b", "r"}},
+      {R"({"arguments":{"arguments":{"path":" deep "}},"edits":[{"path":"e"},"s",{"path":["t"]}],"paths":"u"})",
+       {"e", "deep"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(collect_face_paths(Json::parse(c.arguments)), c.expected) << c.arguments;
+    EXPECT_EQ(collect_face_paths(records::read_loose_record<FacePathSource>(Json::parse(c.arguments))), c.expected)
+        << c.arguments;
 }
 
 }  // namespace

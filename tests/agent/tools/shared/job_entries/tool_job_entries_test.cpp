@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -31,25 +33,23 @@ TEST(ToolJobEntries, BuildsOneEntryWithTrimmedTexts) {
        {{"id", "c:0"}, {"question", "q"}, {"query", "q"}, {"status", "failed"}, {"error", "timed out"}}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(build_tool_event("c:0", "  q ", "running", c.answer, c.error), c.entry);
+    EXPECT_EQ(records::to_json_value(tool_job_entry("c:0", "  q ", "running", c.answer, c.error)), c.entry);
 }
 
 TEST(ToolJobEntries, CompletedCallGetsOneEntryPerQuery) {
   const std::vector<std::string> three{"a", "b", "c"};
-  const std::vector<Json> entries = completed_tool_event("call_7", three, " brief ");
+  const std::vector<ToolJobEntry> entries = completed_tool_jobs("call_7", three, " brief ");
   ASSERT_EQ(entries.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(entries[i]["id"], "call_7:" + std::to_string(i));
-    EXPECT_EQ(entries[i]["question"], three[i]);
-    EXPECT_EQ(entries[i]["status"], "completed");
-    EXPECT_EQ(entries[i]["answer"], "brief");
+    EXPECT_EQ(entries[i], (ToolJobEntry{"call_7:" + std::to_string(i), three[i], "completed", "brief", std::nullopt}));
   }
-  EXPECT_TRUE(completed_tool_event("call_7", {}, "brief").empty());
+  EXPECT_EQ(records::write_json_text(entries[0]).value(),
+            R"({"id":"call_7:0","question":"a","query":"a","status":"completed","answer":"brief","summary":"brief"})");
+  EXPECT_TRUE(completed_tool_jobs("call_7", {}, "brief").empty());
   const std::vector<std::string> one{"only"};
-  const std::vector<Json> blank = completed_tool_event("c", one, "   ");
+  const std::vector<ToolJobEntry> blank = completed_tool_jobs("c", one, "   ");
   ASSERT_EQ(blank.size(), 1u);
-  EXPECT_FALSE(blank[0].contains("answer"));
-  EXPECT_FALSE(blank[0].contains("summary"));
+  EXPECT_EQ(records::to_json_value(blank[0]).dump(), R"({"id":"c:0","query":"only","question":"only","status":"completed"})");
 }
 
 TEST(ToolJobEntries, FaceProgressLabels) {

@@ -14,7 +14,7 @@ TEST(JsonEntryLists, FaceJobsAndProgress) {
   const std::vector<ToolJobEntry> jobs = face_query_jobs({"why", " how "}, "call-1");
   ASSERT_EQ(jobs.size(), 2u);
   std::vector<Json> written;
-  for (const ToolJobEntry& job : jobs) written.push_back(tool_job_entry_json(job));
+  for (const ToolJobEntry& job : jobs) written.push_back(records::to_json_value(job));
   EXPECT_EQ(written,
             (std::vector<Json>{
                 {{"id", "call-1:0"}, {"question", "why"}, {"query", "why"}, {"status", "running"}},

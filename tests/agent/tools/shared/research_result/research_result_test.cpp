@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -41,14 +43,19 @@ TEST(ResearchResult, TheObservationCarriesTheJobsAndAnEmptyWait) {
     ResearchObservation observation;
     std::string json;
   } cases[] = {
-      {{"research.codebase", {"q1", "q2"}, "the question", {Json{{"id", "c1:0"}}}, std::nullopt},
-       R"({"jobs":[{"id":"c1:0"}],"kind":"research.codebase","queries":["q1","q2"],"query":"the question",)"
-       R"("waitBudgetSeconds":0,"waitHint":""})"},
-      {{"research.web", {}, "", {}, Json::array({Json{{"status", "done"}}})},
-       R"({"jobs":[],"kind":"research.web","progress":[{"status":"done"}],"queries":[],"query":"",)"
-       R"("waitBudgetSeconds":0,"waitHint":""})"},
+      {{.kind = "research.codebase",
+        .queries = {"q1", "q2"},
+        .query = "the question",
+        .jobs = {ToolJobEntry{"c1:0", "q1", "completed", "b", std::nullopt}}},
+       R"({"jobs":[{"answer":"b","id":"c1:0","query":"q1","question":"q1","status":"completed","summary":"b"}],)"
+       R"("kind":"research.codebase","queries":["q1","q2"],"query":"the question","waitBudgetSeconds":0,"waitHint":""})"},
+      {{.kind = "research.web", .progress = research_done_progress({"a", " b "})},
+       R"({"jobs":[],"kind":"research.web","progress":[{"query":"a","status":"done"},{"query":" b ","status":"done"}],)"
+       R"("queries":[],"query":"","waitBudgetSeconds":0,"waitHint":""})"},
+      {{.kind = "research.web", .progress = research_done_progress({})},
+       R"({"jobs":[],"kind":"research.web","progress":[],"queries":[],"query":"","waitBudgetSeconds":0,"waitHint":""})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(research_observation_json(c.observation).dump(), c.json) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(records::to_json_value(c.observation).dump(), c.json) << c.json;
 }
 
 }  // namespace

@@ -2,10 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/core/arguments/tool_input.h"
+#include "records/description.h"
+
 namespace quorvex::tools {
 namespace {
 
 using List = std::vector<std::string>;
+
+struct PathsArguments {
+  std::vector<std::string> paths;
+};
+
+const records::RecordDescription<PathsArguments>& describe(records::Tag<PathsArguments>) {
+  static const auto description = records::RecordDescription<PathsArguments>("PathsArguments")
+                                       .field("paths", &PathsArguments::paths, records::Presence::kDefaulted,
+                                              read_loose_text_list);
+  return description;
+}
 
 TEST(ToolArgs, ListsAreReadFromEveryFormModelsWrite) {
   const struct {
@@ -29,16 +43,7 @@ TEST(ToolArgs, ListsAreReadFromEveryFormModelsWrite) {
       {Json::array({"x"}), List{}},
   };
   for (const auto& each : cases)
-    EXPECT_EQ(read_string_list_arg(each.args, "paths"), each.want) << each.args.dump();
-}
-
-TEST(ToolArgs, ScalarsHaveTextFormsAndContainersNone) {
-  EXPECT_EQ(json_value_text(Json("a b")), "a b");
-  EXPECT_EQ(json_value_text(Json(true)), "true");
-  EXPECT_EQ(json_value_text(Json(-3)), "-3");
-  EXPECT_EQ(json_value_text(Json(nullptr)), std::nullopt);
-  EXPECT_EQ(json_value_text(Json::array()), std::nullopt);
-  EXPECT_EQ(json_value_text(Json::object()), std::nullopt);
+    EXPECT_EQ(read_tool_input_or_empty<PathsArguments>(each.args).paths, each.want) << each.args.dump();
 }
 
 }  // namespace

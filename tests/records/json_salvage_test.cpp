@@ -1,13 +1,13 @@
 // Tool-call arguments salvaged from cut-off or wrapped transport text.
 
-#include "agent/tools/shared/salvage/json_salvage.h"
+#include "records/json_salvage.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace quorvex::tools::wire {
+namespace quorvex::records {
 namespace {
 
 struct Expected {
@@ -146,4 +146,4 @@ TEST(JsonSalvage, NoInputFailsHard) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools::wire
+}  // namespace quorvex::records

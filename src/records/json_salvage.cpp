@@ -1,8 +1,8 @@
-#include "agent/tools/shared/salvage/json_salvage.h"
+#include "records/json_salvage.h"
 
 #include "support/text.h"
 
-namespace quorvex::tools::wire {
+namespace quorvex::records {
 namespace {
 
 bool is_salvage_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -278,4 +278,4 @@ std::optional<SalvagedObject> extract_json_objects(std::string_view text) {
   return salvage_json_object(trimmed_text);
 }
 
-}  // namespace quorvex::tools::wire
+}  // namespace quorvex::records

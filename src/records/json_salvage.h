@@ -1,6 +1,6 @@
 #pragma once
-// Salvage of tool-call arguments whose transport was cut off: one JSON object read out of free or cut-off
-// text, with a flag that tells whether a string value left open by the cut had to be closed to get it.
+// Salvage of JSON text whose transport was cut off (a model's streamed tool-call arguments): one JSON
+// object read out of free or cut-off text, with a flag that tells whether a string value left open by the cut had to be closed to get it.
 // Nothing here fails: text that cannot be used gives nothing, and every position out of range gives nothing.
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 #include "support/json.h"
 
-namespace quorvex::tools::wire {
+namespace quorvex::records {
 
 // A salvaged object (never empty) and whether the member the salvage stopped at, at any depth, is a string
 // value that the salvage closed.
@@ -41,4 +41,4 @@ std::optional<SalvagedObject> salvage_json_object(std::string_view text);
 // from the start of the trimmed text.
 std::optional<SalvagedObject> extract_json_objects(std::string_view text);
 
-}  // namespace quorvex::tools::wire
+}  // namespace quorvex::records
