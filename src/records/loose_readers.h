@@ -7,10 +7,12 @@
 //   .field("rawEvents", &R::events, Presence::kDefaulted, read_records_of_list<Event>)
 //   .field("done", &R::done, Presence::kDefaulted, read_true_flag)
 //   .field("seats", &R::has_seats, Presence::kDefaulted, read_is_non_empty_list)
+//   .field("executedCount", &R::count, Presence::kDefaulted, read_count_or_zero)
 //   read_loose_record<R>(value)   // the record, or the empty one for a value that is no object
 //
 // A record read with them never fails as long as all of its own fields are read loosely too.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +165,19 @@ class AnyElementVisitor final : public CompoundVisitor {
 };
 
 }  // namespace detail
+
+// A whole number that is not negative, else 0.
+inline ReadStatus read_count_or_zero(Deserializer& from, std::uint64_t& out) {
+  Json value;
+  RECORDS_TRY(from.any(value));
+  out = 0;
+  if (value.is_number_unsigned()) {
+    out = value.get<std::uint64_t>();
+  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    out = static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return {};
+}
 
 // Whether the value is a list with an element; the elements are skipped, never copied.
 inline ReadStatus read_is_non_empty_list(Deserializer& from, bool& out) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "records/description.h"
@@ -47,6 +48,42 @@ TEST(LooseReaders, NonEmptyListsAreToldWithoutReadingTheirElements) {
     ASSERT_TRUE(from_value.ok()) << c.text;
     EXPECT_EQ(from_value->has_items, c.has_items) << c.text;
     EXPECT_EQ(from_value->after, "x") << c.text;
+  }
+}
+
+struct Count {
+  std::uint64_t count = 0;
+};
+
+const RecordDescription<Count>& describe(Tag<Count>) {
+  static const auto description = RecordDescription<Count>("Count").field(
+      "count", &Count::count, Presence::kDefaulted, read_count_or_zero);
+  return description;
+}
+
+TEST(LooseReaders, CountsAreWholeNumbersThatAreNotNegative) {
+  struct Case {
+    const char* text;
+    std::uint64_t count;
+  };
+  const Case cases[] = {
+      {R"({"count":3})", 3},
+      {R"({"count":18446744073709551615})", 18446744073709551615ULL},
+      {R"({"count":0})", 0},
+      {R"({"count":-2})", 0},
+      {R"({"count":2.5})", 0},
+      {R"({"count":"3"})", 0},
+      {R"({"count":[3]})", 0},
+      {R"({"count":null})", 0},
+      {R"({})", 0},
+  };
+  for (const Case& c : cases) {
+    Result<Count> from_text = read_from_text<Count>(c.text);
+    ASSERT_TRUE(from_text.ok()) << c.text;
+    EXPECT_EQ(from_text->count, c.count) << c.text;
+    Result<Count> from_value = read_from_value<Count>(parse_json(c.text).value());
+    ASSERT_TRUE(from_value.ok()) << c.text;
+    EXPECT_EQ(from_value->count, c.count) << c.text;
   }
 }
 

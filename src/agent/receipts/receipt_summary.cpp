@@ -40,25 +40,12 @@ void add_unique_path(std::vector<std::string>& paths, std::string path) {
   paths.push_back(std::move(path));
 }
 
-// An integer that is not negative, as its low 32 bits; anything else reads as 0.
-records::ReadStatus read_count_or_zero(records::Deserializer& from, std::uint32_t& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = 0;
-  if (value.is_number_unsigned()) {
-    out = static_cast<std::uint32_t>(value.get<std::uint64_t>());
-  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-    out = static_cast<std::uint32_t>(value.get<std::int64_t>());
-  }
-  return {};
-}
-
 // What of a result the choice of its lines reads before its kind's own members.
 struct ResultHead {
   std::string code;                // trimmed
   bool architecture_settled = false;
   std::string receipt_text;        // "receiptText", trimmed
-  std::uint32_t executed_count = 0;  // "executedCount"
+  std::uint64_t executed_count = 0;  // "executedCount"
 };
 
 const records::RecordDescription<ResultHead>& describe(records::Tag<ResultHead>) {
@@ -69,8 +56,13 @@ const records::RecordDescription<ResultHead>& describe(records::Tag<ResultHead>)
           .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("architectureSettled", &R::architecture_settled, Presence::kDefaulted, read_flag_or_false)
           .field("receiptText", &R::receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("executedCount", &R::executed_count, Presence::kDefaulted, read_count_or_zero);
+          .field("executedCount", &R::executed_count, Presence::kDefaulted, records::read_count_or_zero);
   return description;
+}
+
+// The repeat warning of a redirected call: its count as its low 32 bits.
+receipt::RepeatWarning repeat_warning(const ResultHead& head) {
+  return {static_cast<std::uint32_t>(head.executed_count)};
 }
 
 std::vector<ReceiptLine> mutation_lines(const Json& result) {
@@ -144,7 +136,7 @@ std::vector<ReceiptLine> inspect_receipt_lines(const InspectReceiptResult& resul
 std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_result) {
   const Json& result = tool_result.body;
   const ResultHead head = read_tool_input_or_empty<ResultHead>(result);
-  if (head.code == "duplicate_tool_call_redirect") return {receipt::RepeatWarning{head.executed_count}};
+  if (head.code == "duplicate_tool_call_redirect") return {repeat_warning(head)};
   if (head.architecture_settled && head.receipt_text.empty()) return {receipt::NothingToReport{}};
   const std::string kind = trimmed(tool_result.wire_kind);
   if (tool_receipt_status(tool_result)) {
@@ -172,7 +164,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   if (kind == "rerireda") return {rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result))};
   if (kind == "whiteboard") return note_line(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result)));
   if (kind == "terminal_control") return note_line(terminal_control_verb_line(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
-  if (kind == "repeated_request") return {receipt::RepeatWarning{head.executed_count}};
+  if (kind == "repeated_request") return {repeat_warning(head)};
   return {};
 }
 

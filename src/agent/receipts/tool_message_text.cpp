@@ -20,19 +20,6 @@ namespace quorvex::tools {
 
 namespace {
 
-// An integer that is not negative; anything else reads as 0.
-records::ReadStatus read_count_or_zero(records::Deserializer& from, std::uint64_t& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = 0;
-  if (value.is_number_unsigned()) {
-    out = value.get<std::uint64_t>();
-  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-    out = static_cast<std::uint64_t>(value.get<std::int64_t>());
-  }
-  return {};
-}
-
 // What the choice of a message text reads of a result's members: each text trimmed (empty when missing or
 // of another JSON type).
 struct MessageResultMembers {
@@ -54,7 +41,7 @@ const records::RecordDescription<MessageResultMembers>& describe(records::Tag<Me
           .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("lastCommand", &R::last_command, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("displayResult", &R::display_result, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("executedCount", &R::executed_count, Presence::kDefaulted, read_count_or_zero);
+          .field("executedCount", &R::executed_count, Presence::kDefaulted, records::read_count_or_zero);
   return description;
 }
 
