@@ -6,7 +6,7 @@
 // window has been idle, the resident and proportional size of every process
 // below the driver (the program and its WebKit processes). The figures land in
 // build/e2e-screenshots/window-start.json. Runs only as the benchmark.
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
@@ -32,6 +32,43 @@ interface Start {
   rssKiB: number;
   pssKiB: number;
   processes: Record<string, { rssKiB: number; pssKiB: number }>;
+  /** Resident size of every measured process together, by what is mapped (see residentKind). */
+  residentKiB: Record<ResidentKind, number>;
+}
+
+const RESIDENT_KINDS = ['anonymous', 'program', 'javascriptcore', 'webkit', 'otherFiles'] as const;
+type ResidentKind = (typeof RESIDENT_KINDS)[number];
+
+// What a mapping of /proc/<pid>/smaps holds: anonymous memory (heaps, stacks, JIT code), the
+// process's own executable (the app's or the reference's; each WebKit process's is its own), JavaScriptCore's or WebKit's library, or any other file.
+function residentKind(path: string, executable: string): ResidentKind {
+  if (path === '' || path.startsWith('[')) return 'anonymous';
+  if (path === executable) return 'program';
+  if (path.includes('libjavascriptcoregtk')) return 'javascriptcore';
+  if (path.includes('libwebkit2gtk')) return 'webkit';
+  return 'otherFiles';
+}
+
+function residentByKind(pid: number): Record<ResidentKind, number> {
+  const out = Object.fromEntries(RESIDENT_KINDS.map((kind) => [kind, 0])) as Record<ResidentKind, number>;
+  let executable = '';
+  try {
+    executable = readlinkSync(`/proc/${pid}/exe`);
+    const maps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+    let kind: ResidentKind = 'anonymous';
+    for (const line of maps.split('\n')) {
+      const mapping = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (mapping) {
+        kind = residentKind(mapping[1] ?? '', executable);
+        continue;
+      }
+      const rss = /^Rss:\s+(\d+) kB/.exec(line);
+      if (rss) out[kind] += Number(rss[1]);
+    }
+  } catch {
+    // The process ended while it was read: it holds nothing.
+  }
+  return out;
 }
 
 function memory(pid: number): { name: string; rssKiB: number; pssKiB: number } | null {
@@ -74,9 +111,12 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
     starts += 1;
     let rssKiB = 0;
     let pssKiB = 0;
+    const residentKiB = Object.fromEntries(RESIDENT_KINDS.map((kind) => [kind, 0])) as Record<ResidentKind, number>;
     for (const pid of running.processes()) {
       const seen = memory(pid);
       if (!seen) continue;
+      const kinds = residentByKind(pid);
+      for (const kind of RESIDENT_KINDS) residentKiB[kind] += kinds[kind];
       // /proc files read as empty to a plain copy (their size is 0): read, then write.
       if (KEEP_MAPS) writeFileSync(join(artefactsDir, `smaps-${starts}-${seen.name.replace(/\W/g, '_')}-${pid}.txt`), readFileSync(`/proc/${pid}/smaps`, 'utf8'));
       const entry = (processes[seen.name] ??= { rssKiB: 0, pssKiB: 0 });
@@ -92,6 +132,7 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
       rssKiB,
       pssKiB,
       processes,
+      residentKiB,
     };
   } finally {
     await running.stop();
@@ -129,6 +170,11 @@ describe.skipIf(!BENCH || !REFERENCE)('window start-up against the bare WebKitGT
       referenceColdStartMs: summary(pairs.map((p) => p.reference.coldStartMs)),
       rssExtraMiB: summary(pairs.map((p) => (p.app.rssKiB - p.reference.rssKiB) / 1024)),
       pssExtraMiB: summary(pairs.map((p) => (p.app.pssKiB - p.reference.pssKiB) / 1024)),
+      // Where the extra resident memory is, all processes together: the program's own executable
+      // against the reference's, anonymous memory, the two engines' code and other files.
+      rssExtraByKindMiB: Object.fromEntries(
+        RESIDENT_KINDS.map((kind) => [kind, summary(pairs.map((p) => (p.app.residentKiB[kind] - p.reference.residentKiB[kind]) / 1024))]),
+      ),
       ...(BEFORE
         ? {
             beforeColdStartRatio: summary(pairs.map((p) => p.before!.coldStartMs / p.reference.coldStartMs)),

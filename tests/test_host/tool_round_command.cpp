@@ -8,6 +8,7 @@
 
 #include "commands/core/agent_tool_host_of.h"
 #include "agent/dispatch/execute_agent_tool.h"
+#include "records/loose_readers.h"
 #include "lanes/live_generations.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
@@ -62,10 +63,11 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
     turn.mcp_servers = turn::turn_mcp_servers(preferences, records::stored::McpServerOrigin::kLocalWindow);
   }
   const std::vector<tools::ToolCall> calls = read_calls(args);
-  Json metadata = args.contains("metadata") ? args["metadata"] : Json::object();
-  metadata["threadId"] = turn.thread_id;
-  metadata["turnId"] = turn.turn_id;
-  if (!metadata.contains("windowLabel")) metadata["windowLabel"] = round_text_arg(args, "windowLabel");
+  const Json given_metadata = args.contains("metadata") ? args["metadata"] : Json::object();
+  tools::TurnRequestMetadata metadata = records::read_loose_record<tools::TurnRequestMetadata>(given_metadata);
+  metadata.thread_id = turn.thread_id;
+  metadata.turn_id = turn.turn_id;
+  if (!metadata.window_label) metadata.window_label = round_text_arg(args, "windowLabel");
 
   runtime::CancellationToken cancel;
   if (auto after = args.find("stopAfterMs"); after != args.end() && after->is_number_unsigned()) {
@@ -93,7 +95,7 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   // A round of the orchestrator's turn ("viaRoduzazed" in the metadata): the orchestrator answers its
   // questions and approved its edits; "viaRoduzazed" beside the calls: its edits need no approval.
   records::TurnPolicy policy = records::window_turn_policy();
-  if (metadata.value("viaRoduzazed", Json(false)) == true) policy = records::orchestrator_turn_policy("");
+  if (given_metadata.is_object() && given_metadata.value("viaRoduzazed", Json(false)) == true) policy = records::orchestrator_turn_policy("");
   if (args.value("viaRoduzazed", Json(false)) == true) policy.edit_approvals = records::ApprovalAsker::kOrchestrator;
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, round_text_arg(args, "windowLabel"),
                                      policy};

@@ -8,6 +8,7 @@
 
 #include "commands/core/agent_tool_host_of.h"
 #include "agent/side_calls/automatic_verification.h"
+#include "records/record_json.h"
 #include "agent/side_calls/quality_gate.h"
 #include "agent/side_calls/reasoning_condense.h"
 #include "llm/side_call_trace.h"
@@ -136,7 +137,7 @@ runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
         std::string(gates::gate_verdict_word(turn::resolve_effective_gate_verdict(judged.outcome)));
     answer["nextPass"] = judged.outcome.next_pass;
     answer["agentInstruction"] = judged.outcome.agent_instruction;
-    answer["trace"] = judged.trace;
+    answer["trace"] = records::to_json_value(judged.trace);
     answer["usage"] = llm::usage_to_json(judged.usage);
   }
   co_return answer;
@@ -159,7 +160,7 @@ runtime::Task<Json> run_condense(shell::App& app, const Json& args) {
   gates::CondenseResult condensed = co_await gates::condense_reasoning(message, reply, std::move(turn));
   co_return Json{{"reasoning", message.reasoning ? Json(*message.reasoning) : Json(nullptr)},
                  {"reasoningDetails", message.reasoning_details ? *message.reasoning_details : Json(nullptr)},
-                 {"traces", condensed.traces},
+                 {"traces", records::to_json_value(condensed.traces)},
                  {"usage", llm::usage_to_json(condensed.usage)}};
 }
 
@@ -168,11 +169,17 @@ runtime::Task<Json> run_verify(shell::App& app, const Json& args) {
   gates::VerificationInput input;
   input.window_label = optional_text_arg(args, "windowLabel");
   input.thread_id = gate_text_arg(args, "threadId");
-  input.mutation_receipts = list_arg(args, "mutationReceipts");
+  for (const Json& receipt : list_arg(args, "mutationReceipts")) {
+    input.changed_files.push_back(
+        records::read_from_value<tools::ChangedFileEntry>(receipt).value_or(tools::ChangedFileEntry{}));
+  }
   input.round_results = tools::tool_results_from_json(list_arg(args, "roundResults"));
   input.cancel = turn_token(app, args);
   if (input.window_label) registry::bind_thread_window(host.dispatch.routing(), input.thread_id, *input.window_label);
-  std::vector<Json> receipts = co_await gates::run_automatic_verification(host, std::move(input));
+  const gates::VerificationReceipts checked = co_await gates::run_automatic_verification(host, std::move(input));
+  Json receipts = Json::array();
+  if (checked.build) receipts.push_back(records::to_json_value(*checked.build));
+  if (checked.render) receipts.push_back(records::to_json_value(*checked.render));
   co_return Json{{"receipts", std::move(receipts)}};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "records/record_json.h"
 #include "runtime/timer.h"
 #include "registry/host_turn_dispatch.h"
 
@@ -53,7 +54,75 @@ runtime::Task<bool> wait_until_ready(const turn::HostTurnDispatch& dispatch, con
   }
 }
 
+// What the window gets of a request.
+struct HostTurnRequestEvent {
+  std::string request_id;
+  std::string action;
+  Json body;
+  std::string window_label;
+};
+
+const records::RecordDescription<HostTurnRequestEvent>& describe(records::Tag<HostTurnRequestEvent>) {
+  using R = HostTurnRequestEvent;
+  static const auto description = records::RecordDescription<R>("HostTurnRequestEvent")
+                                      .required("requestId", &R::request_id)
+                                      .required("action", &R::action)
+                                      .required("body", &R::body)
+                                      .required("windowLabel", &R::window_label);
+  return description;
+}
+
 }  // namespace
+
+const records::RecordDescription<TurnRequestMetadata>& describe(records::Tag<TurnRequestMetadata>) {
+  using R = TurnRequestMetadata;
+  static const auto description = records::RecordDescription<R>("TurnRequestMetadata")
+                                      .optional("jobId", &R::job_id)
+                                      .omit_when_absent()
+                                      .optional("threadId", &R::thread_id)
+                                      .omit_when_absent()
+                                      .optional("chatId", &R::chat_id)
+                                      .omit_when_absent()
+                                      .optional("mode", &R::mode)
+                                      .omit_when_absent()
+                                      .optional("roduzazedDriven", &R::roduzazed_driven)
+                                      .omit_when_absent()
+                                      .optional("windowLabel", &R::window_label)
+                                      .omit_when_absent()
+                                      .optional("roduzazedSlot", &R::roduzazed_slot)
+                                      .omit_when_absent()
+                                      .optional("sessionId", &R::session_id)
+                                      .omit_when_absent()
+                                      .optional("turnId", &R::turn_id)
+                                      .omit_when_absent()
+                                      .optional("assistantContent", &R::assistant_content)
+                                      .omit_when_absent()
+                                      .optional("transportToolCalls", &R::transport_tool_calls)
+                                      .omit_when_absent()
+                                      .optional("tools", &R::tools)
+                                      .omit_when_absent()
+                                      .optional("wakeIndex", &R::wake_index)
+                                      .omit_when_absent()
+                                      .optional("reasoning", &R::reasoning)
+                                      .omit_when_absent()
+                                      .defaulted("reasoningDetails", &R::reasoning_details)
+                                      .omit_when_absent()
+                                      .optional("usage", &R::usage)
+                                      .omit_when_absent();
+  return description;
+}
+
+TurnRequestMetadata turn_request_metadata(const feed::HostTurnContextHead& head) {
+  TurnRequestMetadata metadata;
+  metadata.job_id = head.job_id;
+  metadata.thread_id = head.thread_id;
+  metadata.chat_id = head.chat_id;
+  metadata.mode = head.mode;
+  metadata.roduzazed_driven = head.roduzazed_driven;
+  metadata.window_label = head.window_label;
+  metadata.roduzazed_slot = head.roduzazed_slot;
+  return metadata;
+}
 
 runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payload, std::string action,
                                                    std::uint64_t request_timeout_ms, HostTurnReadyWait ready) {
@@ -76,11 +145,7 @@ runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payl
   turn::HostTurnReplyReceiver receiver = std::move(opened->second);
   PendingEntry pending(to.dispatch, request_id);
 
-  Json event = Json::object();
-  event["requestId"] = request_id;
-  event["action"] = action;
-  event["body"] = std::move(payload);
-  event["windowLabel"] = label;
+  const Json event = records::to_json_value(HostTurnRequestEvent{request_id, action, std::move(payload), label});
 
   if (!to.windows.has_window(label)) {
     if (auto removed = pending.remove(); !removed.ok()) co_return Err(removed);

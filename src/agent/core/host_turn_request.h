@@ -20,16 +20,44 @@
 #include <string>
 #include <string_view>
 
+#include "records/description.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "agent/core/host_turn_events.h"
+#include "agent/feed/host_turn_context.h"
 
 namespace quorvex::tools {
 
 inline constexpr const char* kHostTurnRequestEvent = "vantor://host-turn-request";
 inline constexpr const char* kHostTurnRequestAction = "host_turn_request";
+
+// What the turn tells the window about itself with each request of a round (the payload its requests
+// start from): the host-turn context head, the session and turn, and the reply whose tool calls the
+// round runs. Written by the record engine; a field that is absent is left out.
+struct TurnRequestMetadata {
+  std::optional<std::string> job_id;
+  std::optional<std::string> thread_id;
+  std::optional<std::string> chat_id;
+  std::optional<std::string> mode;
+  std::optional<bool> roduzazed_driven;
+  std::optional<std::string> window_label;
+  std::optional<std::string> roduzazed_slot;
+  std::optional<std::string> session_id;
+  std::optional<std::string> turn_id;
+  std::optional<std::string> assistant_content;
+  std::optional<Json> transport_tool_calls;  // the reply's calls in their transport form
+  std::optional<Json> tools;                 // the calls as the turn expanded them
+  std::optional<std::uint32_t> wake_index;
+  std::optional<std::string> reasoning;
+  std::optional<Json> reasoning_details;  // the provider's, null when it sent none
+  std::optional<Json> usage;              // the reply's usage, snake case
+};
+const records::RecordDescription<TurnRequestMetadata>& describe(records::Tag<TurnRequestMetadata>);
+
+// The metadata of a turn whose context head is `head` (sessionId and the rest not yet set).
+TurnRequestMetadata turn_request_metadata(const feed::HostTurnContextHead& head);
 
 // How long a request waits for the window's host-turn worker, and how often it looks.
 struct HostTurnReadyWait {

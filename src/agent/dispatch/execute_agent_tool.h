@@ -18,6 +18,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
+#include "agent/core/host_turn_request.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/tools/terminal/terminal_runner.h"
 #include "agent/core/tool_call.h"
@@ -29,7 +30,7 @@ namespace quorvex::dispatch {
 // One round's calls and what the turn lends the round.
 struct ToolRoundRequest {
   std::span<const tools::ToolCall> calls;
-  const Json& request_metadata;  // the turn's description for the window (the ask tool's payload)
+  const tools::TurnRequestMetadata& request_metadata;  // the turn's description for the window (the ask tool's payload)
   const tools::ToolTurnContext& turn;
   runtime::CancellationToken cancel;  // the turn's token
   tools::ToolRepeatTracker& tracker;  // the turn's, lent for the round

@@ -18,32 +18,6 @@ std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& t
   return std::string(core);
 }
 
-// The head every host-turn event payload starts from.
-struct HostTurnContextHead {
-  std::string job_id;
-  std::string thread_id;
-  std::string chat_id;
-  std::string mode;
-  bool roduzazed_driven = false;
-  std::optional<std::string> window_label;
-  std::optional<std::string> roduzazed_slot;
-};
-
-const records::RecordDescription<HostTurnContextHead>& describe(records::Tag<HostTurnContextHead>) {
-  using R = HostTurnContextHead;
-  static const auto description = records::RecordDescription<R>("HostTurnContextHead")
-                                      .required("jobId", &R::job_id)
-                                      .required("threadId", &R::thread_id)
-                                      .required("chatId", &R::chat_id)
-                                      .required("mode", &R::mode)
-                                      .required("roduzazedDriven", &R::roduzazed_driven)
-                                      .optional("windowLabel", &R::window_label)
-                                      .omit_when_absent()
-                                      .optional("roduzazedSlot", &R::roduzazed_slot)
-                                      .omit_when_absent();
-  return description;
-}
-
 // The turn's settings as an event carries them (never the API key).
 struct EventLlmSettings {
   std::optional<std::string> provider;
@@ -66,15 +40,52 @@ const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventL
   return description;
 }
 
+// A notify event: the action, its payload and the window (null when none is known).
+struct HostTurnNotify {
+  std::string action;
+  Json body;
+  std::optional<std::string> window_label;
+};
+
+const records::RecordDescription<HostTurnNotify>& describe(records::Tag<HostTurnNotify>) {
+  using R = HostTurnNotify;
+  static const auto description = records::RecordDescription<R>("HostTurnNotify")
+                                      .required("action", &R::action)
+                                      .required("body", &R::body)
+                                      .optional("windowLabel", &R::window_label);
+  return description;
+}
+
 }  // namespace
 
-Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, const records::TurnPolicy& policy,
-                             const std::optional<std::string>& window_label) {
+const records::RecordDescription<HostTurnContextHead>& describe(records::Tag<HostTurnContextHead>) {
+  using R = HostTurnContextHead;
+  static const auto description = records::RecordDescription<R>("HostTurnContextHead")
+                                      .required("jobId", &R::job_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("chatId", &R::chat_id)
+                                      .required("mode", &R::mode)
+                                      .required("roduzazedDriven", &R::roduzazed_driven)
+                                      .optional("windowLabel", &R::window_label)
+                                      .omit_when_absent()
+                                      .optional("roduzazedSlot", &R::roduzazed_slot)
+                                      .omit_when_absent();
+  return description;
+}
+
+HostTurnContextHead host_turn_context_head(std::string_view job_id, std::string_view thread_id,
+                                           const records::TurnPolicy& policy,
+                                           const std::optional<std::string>& window_label) {
   HostTurnContextHead head{std::string(job_id), std::string(thread_id), std::string(thread_id),
                            records::turn_mode_name(policy), policy.driver == records::TurnDriver::kOrchestrator,
                            non_blank_trimmed(window_label), non_blank_trimmed(policy.coding_slot)};
   if (head.roduzazed_slot) head.roduzazed_slot = ascii_lower(*head.roduzazed_slot);
-  return records::to_json_value(head);
+  return head;
+}
+
+Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, const records::TurnPolicy& policy,
+                             const std::optional<std::string>& window_label) {
+  return records::to_json_value(host_turn_context_head(job_id, thread_id, policy, window_label));
 }
 
 HostTurnEventEmitter event_sink_emitter(ports::EventSink& events) {
@@ -103,10 +114,7 @@ void emit_host_turn_event(const HostTurnEventEmitter& emit, std::string_view act
     emit(window_label, std::string(kHostTurnFeedEvent), payload);
     return;
   }
-  Json notify = Json::object();
-  notify["action"] = std::string(action);
-  notify["body"] = std::move(payload);
-  notify["windowLabel"] = window_label ? Json(*window_label) : Json(nullptr);
+  const Json notify = records::to_json_value(HostTurnNotify{std::string(action), std::move(payload), window_label});
   emit(window_label, std::string(kHostTurnNotifyEvent), notify);
 }
 

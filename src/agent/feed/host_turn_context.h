@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ports/event_sink.h"
+#include "records/description.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "support/json.h"
@@ -19,9 +20,25 @@ inline constexpr std::string_view kHostTurnFeedEvent = "vantor://host-turn-feed"
 inline constexpr std::string_view kHostTurnNotifyEvent = "vantor://host-turn-notify";
 inline constexpr std::string_view kProjectHostFeedAction = "project_host_feed";
 
-// {jobId, threadId, chatId (the thread id), mode (turn_mode_name), roduzazedDriven (whether the
-//  orchestrator drives the turn), windowLabel (trimmed, when not blank), roduzazedSlot (the policy's
-//  coding slot, trimmed and lower-cased, when not blank)}.
+// The head every host-turn event payload starts from: {jobId, threadId, chatId (the thread id), mode
+// (turn_mode_name), roduzazedDriven (whether the orchestrator drives the turn), windowLabel (trimmed,
+// when not blank), roduzazedSlot (the policy's coding slot, trimmed and lower-cased, when not blank)}.
+struct HostTurnContextHead {
+  std::string job_id;
+  std::string thread_id;
+  std::string chat_id;
+  std::string mode;
+  bool roduzazed_driven = false;
+  std::optional<std::string> window_label;
+  std::optional<std::string> roduzazed_slot;
+};
+const records::RecordDescription<HostTurnContextHead>& describe(records::Tag<HostTurnContextHead>);
+
+HostTurnContextHead host_turn_context_head(std::string_view job_id, std::string_view thread_id,
+                                           const records::TurnPolicy& policy,
+                                           const std::optional<std::string>& window_label);
+
+// The head written.
 Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, const records::TurnPolicy& policy,
                              const std::optional<std::string>& window_label);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "records/record_json.h"
+
 namespace quorvex::feed {
 
 Json build_host_turn_feed_record(const HostTurnFeedIdentity& identity, Json delta) {
@@ -20,12 +22,21 @@ Json build_feed_delta(const HostTurnFeedIdentity& identity, std::string_view tex
                                      Json{{"kind", "assistant"}, {"content", std::string(text)}});
 }
 
-Json build_minted_request_event(std::string_view model, Json base) {
-  if (!base.is_object()) base = Json::object();
-  base["kind"] = "minted_request";
-  base["model"] = std::string(model);
-  return base;
+const records::RecordDescription<MintedRequestEvent>& describe(records::Tag<MintedRequestEvent>) {
+  using R = MintedRequestEvent;
+  static const auto description = records::RecordDescription<R>("MintedRequestEvent")
+                                      .required("kind", &R::kind)
+                                      .required("model", &R::model)
+                                      .optional("providerWait", &R::provider_wait)
+                                      .omit_when_absent()
+                                      .optional("triage", &R::triage)
+                                      .omit_when_absent()
+                                      .optional("triageMode", &R::triage_mode)
+                                      .omit_when_absent();
+  return description;
 }
+
+Json build_minted_request_event(const MintedRequestEvent& event) { return records::to_json_value(event); }
 
 void emit_abandon_running_paints(const HostTurnEventEmitter& emit, const HostTurnFeedIdentity& identity,
                                  const std::vector<std::string>& face_ids,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/feed/host_turn_context.h"
+#include "records/description.h"
 #include "records/host_turn_records.h"
 #include "support/json.h"
 
@@ -35,8 +36,18 @@ Json build_host_turn_feed_record(const HostTurnFeedIdentity& identity, Json delt
 // {kind "assistant", content: text}.
 Json build_feed_delta(const HostTurnFeedIdentity& identity, std::string_view text);
 
-// The base when it is an object (else {}), with kind "minted_request" and the model set.
-Json build_minted_request_event(std::string_view model, Json base);
+// The announcement of a provider request: kind "minted_request", the model, and the marks of who asks.
+struct MintedRequestEvent {
+  std::string kind = "minted_request";
+  std::string model;
+  std::optional<bool> provider_wait;     // the request waits for a provider slot ("providerWait")
+  std::optional<bool> triage;            // the quality gate's request
+  std::optional<std::string> triage_mode;
+};
+const records::RecordDescription<MintedRequestEvent>& describe(records::Tag<MintedRequestEvent>);
+
+// The event written: {kind, model} and each mark that is set.
+Json build_minted_request_event(const MintedRequestEvent& event);
 
 // Nothing for an empty list; otherwise one feed record {kind "abandon_running_paints", ids} through
 // emit_host_turn_event with the settings.

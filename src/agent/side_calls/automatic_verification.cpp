@@ -41,17 +41,22 @@ std::optional<std::filesystem::path> verification_root(const tools::AgentToolHos
 
 }  // namespace
 
-std::vector<std::string> verification_changed_paths(const std::vector<Json>& mutation_receipts) {
-  std::vector<tools::ChangedFileEntry> entries;
-  entries.reserve(mutation_receipts.size());
-  for (const Json& receipt : mutation_receipts) {
-    entries.push_back(records::read_from_value<tools::ChangedFileEntry>(receipt).value_or(tools::ChangedFileEntry{}));
-  }
-  return tools::collect_entry_paths(entries);
+const records::RecordDescription<VerificationNote>& describe(records::Tag<VerificationNote>) {
+  using R = VerificationNote;
+  static const auto description = records::RecordDescription<R>("VerificationNote")
+                                      .required("threadId", &R::thread_id)
+                                      .required("kind", &R::kind)
+                                      .required("phase", &R::phase);
+  return description;
 }
 
-Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase) {
-  return Json{{"threadId", std::string(thread_id)}, {"kind", std::string(kind)}, {"phase", std::string(phase)}};
+VerificationNote verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase) {
+  return VerificationNote{std::string(thread_id), std::string(kind), std::string(phase)};
+}
+
+void emit_verification_note(const tools::HostTurnWindows* to, std::string_view thread_id, std::string_view kind,
+                            std::string_view phase) {
+  tools::emit_prep_activity(to, records::to_json_value(verification_note(thread_id, kind, phase)));
 }
 
 const records::RecordDescription<BuildCheckReceipt>& describe(records::Tag<BuildCheckReceipt>) {
@@ -104,11 +109,11 @@ runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& 
   co_return std::move(run->event);
 }
 
-runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentToolHost& host,
-                                                            VerificationInput input) {
-  std::vector<Json> receipts;
+runtime::Task<VerificationReceipts> run_automatic_verification(const tools::AgentToolHost& host,
+                                                              VerificationInput input) {
+  VerificationReceipts receipts;
   if (input.cancel.is_cancelled()) co_return receipts;
-  const std::vector<std::string> changed = verification_changed_paths(input.mutation_receipts);
+  const std::vector<std::string> changed = tools::collect_entry_paths(input.changed_files);
   if (changed.empty()) co_return receipts;
   const std::optional<std::filesystem::path> root = verification_root(host, input.thread_id);
   if (!root) co_return receipts;
@@ -124,26 +129,25 @@ runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentTo
   auto detect = [folder = *root, changed] { return tools::detect_build_command(folder, changed); };
   std::optional<tools::ProjectCheckCommand> check = co_await host.runtime.run_blocking(std::move(detect));
   if (check && !input.cancel.is_cancelled()) {
-    tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "running"));
+    emit_verification_note(notes, input.thread_id, kBuildCheckNote, "running");
     Result<tools::TerminalEvent> run = co_await run_check_command(host.runtime, *target, check->command,
                                                                   check->folder, kBuildCheckTimeoutMs,
                                                                   /*long_running=*/false, input.cancel);
     if (run.ok()) {
       const bool passed = tools::terminal_receipt_succeeded(*run);
-      tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, passed ? "done" : "error"));
-      receipts.push_back(records::to_json_value(build_check_receipt(*check, *run)));
+      emit_verification_note(notes, input.thread_id, kBuildCheckNote, passed ? "done" : "error");
+      receipts.build = build_check_receipt(*check, *run);
     } else {
       // A stopped check only closes its note: the verification ends with it.
-      tools::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "error"));
+      emit_verification_note(notes, input.thread_id, kBuildCheckNote, "error");
       if (run.error() == tools::kTerminalRunStopped || input.cancel.is_cancelled()) co_return receipts;
-      receipts.push_back(records::to_json_value(unrun_build_check_receipt(*check, run.error())));
+      receipts.build = unrun_build_check_receipt(*check, run.error());
     }
   }
   // The render check of the project's preview, its receipt after the build's.
   if (input.cancel.is_cancelled()) co_return receipts;
   RenderCheckRun render{input.thread_id, *root, changed, input.round_results, *target, notes, input.cancel};
-  std::optional<RenderCheckReceipt> rendered = co_await run_render_verification(host, std::move(render));
-  if (rendered) receipts.push_back(records::to_json_value(*rendered));
+  receipts.render = co_await run_render_verification(host, std::move(render));
   co_return receipts;
 }
 

@@ -5,8 +5,8 @@
 // `verificationReceipts` of its turn receipt. While a check runs the window is told through
 // "prep_activity" notes {threadId, kind, phase}.
 //
-//   VerificationInput input{window_label, thread_id, mutation_receipts, round_results, turn_token};
-//   std::vector<Json> receipts = co_await run_automatic_verification(host, std::move(input));
+//   VerificationInput input{window_label, thread_id, changed_files, round_results, turn_token};
+//   VerificationReceipts receipts = co_await run_automatic_verification(host, std::move(input));
 //
 // The build check runs the command the project's markers call for (tools/round/
 // project_check_detection.h) in a new pipe session of the window's terminal, with its input
@@ -27,9 +27,10 @@
 #include "records/description.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
-#include "support/json.h"
 #include "support/result.h"
+#include "agent/core/host_turn_events.h"
 #include "agent/side_calls/project_check_detection.h"
+#include "agent/side_calls/render_check_receipt.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_runner.h"
 #include "agent/core/tool_result.h"
@@ -45,18 +46,25 @@ inline constexpr std::string_view kBuildCheckFailed = "Automatic build check fai
 struct VerificationInput {
   std::optional<std::string> window_label;  // none for a turn without a window
   std::string thread_id;
-  std::vector<Json> mutation_receipts;  // one per file change; each may carry a `path`
+  std::vector<tools::ChangedFileEntry> changed_files;  // one per file change
   std::vector<tools::ToolResult> round_results;  // every tool result of every round, in order
   runtime::CancellationToken cancel;    // the turn's token: a stop ends the verification
 };
 
-// The changed paths of the turn's mutation receipts (collect_entry_paths); an entry that is no object
-// or whose "path" is no text has none.
-std::vector<std::string> verification_changed_paths(const std::vector<Json>& mutation_receipts);
-
 // A progress note: {threadId, kind ("build_check" or "render_check"), phase ("running", "done"
 // or "error")}.
-Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase);
+struct VerificationNote {
+  std::string thread_id;
+  std::string kind;
+  std::string phase;
+};
+const records::RecordDescription<VerificationNote>& describe(records::Tag<VerificationNote>);
+
+VerificationNote verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase);
+
+// Sends the note as "prep_activity" to the window (none: nowhere).
+void emit_verification_note(const tools::HostTurnWindows* to, std::string_view thread_id, std::string_view kind,
+                            std::string_view phase);
 
 // A build check's receipt: {kind, status "passed"/"failed", command, label, ecosystem, cwd (the
 // relative folder), exitCode, summary, detail, text}; exitCode and text only for a check that ran.
@@ -91,9 +99,15 @@ runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& 
                                                               std::uint64_t timeout_ms, bool long_running,
                                                               runtime::CancellationToken cancel);
 
-// The build and render checks of the project the receipts' paths belong to; the receipts in the
-// order their checks finished.
-runtime::Task<std::vector<Json>> run_automatic_verification(const tools::AgentToolHost& host,
-                                                            VerificationInput input);
+// What the checks left: the build check's receipt, then the render check's (each when its check ran
+// to a receipt), in the order the checks finished.
+struct VerificationReceipts {
+  std::optional<BuildCheckReceipt> build;
+  std::optional<RenderCheckReceipt> render;
+};
+
+// The build and render checks of the project the changed paths belong to.
+runtime::Task<VerificationReceipts> run_automatic_verification(const tools::AgentToolHost& host,
+                                                              VerificationInput input);
 
 }  // namespace quorvex::gates

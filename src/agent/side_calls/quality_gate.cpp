@@ -45,7 +45,7 @@ struct GateAsk {
   std::string started_at;
 };
 
-Json gate_trace(const GateAsk& ask, const llm::LlmUsage& usage, std::string response,
+llm::SideCallTrace gate_trace(const GateAsk& ask, const llm::LlmUsage& usage, std::string response,
                 std::optional<std::string> error) {
   llm::SideCallTraceInput trace;
   trace.title = std::string(kQualityGateTraceTitle);
@@ -56,12 +56,12 @@ Json gate_trace(const GateAsk& ask, const llm::LlmUsage& usage, std::string resp
   trace.usage = usage;
   trace.response = std::move(response);
   trace.error = std::move(error);
-  return llm::build_side_call_trace(trace);
+  return llm::side_call_trace(trace);
 }
 
 // The judgement of a call that brought no usable reply: whatever was streamed as the transition,
 // "acceptable", no usage.
-QualityGateResult neutral_judgement(const std::string& streamed, Json trace) {
+QualityGateResult neutral_judgement(const std::string& streamed, llm::SideCallTrace trace) {
   QualityGateJudgement judged;
   if (!is_blank(streamed)) judged.outcome.transition = streamed;
   judged.trace = std::move(trace);
@@ -115,8 +115,11 @@ runtime::Task<QualityGateResult> run_quality_gate(QualityGateInput input) {
   ask.messages = turn::build_quality_gate_messages(input.conversation, input.closer, input.user_request,
                                                    input.edited_paths,
                                                    input.policy.driver == records::TurnDriver::kOrchestrator);
-  emit_gate_event(input, feed::build_minted_request_event(
-                             input.model, Json{{"triage", true}, {"triageMode", std::string(kQualityGateTriageMode)}}));
+  feed::MintedRequestEvent minted;
+  minted.model = input.model;
+  minted.triage = true;
+  minted.triage_mode = std::string(kQualityGateTriageMode);
+  emit_gate_event(input, feed::build_minted_request_event(minted));
 
   const runtime::CancellationToken child = input.cancel.child();
   const feed::HostTurnFeedIdentity identity = gate_identity(input);

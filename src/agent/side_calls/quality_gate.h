@@ -27,6 +27,7 @@
 #include "agent/feed/host_turn_context.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
+#include "llm/side_call_trace.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
@@ -78,7 +79,7 @@ struct QualityGateInput {
 // usage (zero when the call brought no usable reply).
 struct QualityGateJudgement {
   turn::QualityGateOutcome outcome;
-  Json trace;
+  llm::SideCallTrace trace;
   llm::LlmUsage usage;
 };
 
@@ -119,7 +120,7 @@ struct QualityGateSettlement {
   GateSettlementKind kind = GateSettlementKind::kHandBack;
   std::string release_text;  // hand back: the text the user gets; redo: the transition
   std::optional<turn::QualityGateOutcome> pending_redo;  // redo: the outcome with the withheld closer
-  std::optional<Json> trace;           // to append to the turn's side traces
+  std::optional<llm::SideCallTrace> trace;  // to append to the turn's side traces
   std::optional<llm::LlmUsage> usage;  // to add to the turn's usage
 };
 

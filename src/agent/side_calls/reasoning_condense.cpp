@@ -18,7 +18,7 @@ namespace {
 using CondenseCompletion = llm::StructuredCompletion<records::turn_gate::CondenseJson>;
 
 
-Json condense_trace(const std::string& model, const std::vector<llm::ProviderChatMessage>& messages,
+llm::SideCallTrace condense_trace(const std::string& model, const std::vector<llm::ProviderChatMessage>& messages,
                     const std::string& started_at, const llm::LlmUsage& usage, std::string response,
                     std::optional<std::string> error) {
   llm::SideCallTraceInput trace;
@@ -30,7 +30,7 @@ Json condense_trace(const std::string& model, const std::vector<llm::ProviderCha
   trace.usage = usage;
   trace.response = std::move(response);
   trace.error = std::move(error);
-  return llm::build_side_call_trace(trace);
+  return llm::side_call_trace(trace);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
+#include "llm/side_call_trace.h"
 #include "llm/stream_delta.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -50,7 +51,7 @@ struct CondenseTurn {
 
 // The side call's trace (none or one) and its usage (zero when no call was made or it failed).
 struct CondenseResult {
-  std::vector<Json> traces;
+  std::vector<llm::SideCallTrace> traces;
   llm::LlmUsage usage;
 };
 

@@ -160,7 +160,7 @@ runtime::Task<std::optional<RenderCheckReceipt>> run_render_verification(const t
   auto detect = [root = run.root, changed = run.changed] { return tools::detect_preview_command(root, changed); };
   std::optional<tools::ProjectCheckCommand> preview = co_await host.runtime.run_blocking(std::move(detect));
   if (!preview || run.cancel.is_cancelled()) co_return std::nullopt;
-  tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "running"));
+  emit_verification_note(run.notes, run.thread_id, kRenderCheckNote, "running");
 
   std::optional<std::string> started_session;
   std::string address = tools::running_terminal_url(run.round_results);
@@ -169,7 +169,7 @@ runtime::Task<std::optional<RenderCheckReceipt>> run_render_verification(const t
                                      kPreviewRunTimeoutMs, /*long_running=*/true, run.cancel);
     Result<tools::TerminalEvent> served = co_await std::move(running);
     if (!served.ok()) {
-      tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
+      emit_verification_note(run.notes, run.thread_id, kRenderCheckNote, "error");
       if (served.error() == tools::kTerminalRunStopped || run.cancel.is_cancelled()) co_return std::nullopt;
       co_return short_render_check_receipt(*preview, "spawn_failed", tools::output_tail(served.error()));
     }
@@ -177,7 +177,7 @@ runtime::Task<std::optional<RenderCheckReceipt>> run_render_verification(const t
     const auto published = std::find_if(served->detected_urls.begin(), served->detected_urls.end(),
                                         [](const std::string& url) { return starts_http(url); });
     if (published == served->detected_urls.end()) {
-      tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, "error"));
+      emit_verification_note(run.notes, run.thread_id, kRenderCheckNote, "error");
       co_await stop_started_preview(host.runtime, run.terminal, started_session, run.thread_id);
       if (run.cancel.is_cancelled()) co_return std::nullopt;
       co_return short_render_check_receipt(*preview, served->status,
@@ -191,7 +191,7 @@ runtime::Task<std::optional<RenderCheckReceipt>> run_render_verification(const t
   auto checking = check_page_render(host.browser, address, home, run.cancel);
   std::optional<RenderVerdict> verdict = co_await std::move(checking);
   const bool passed = verdict && verdict->passed;
-  tools::emit_prep_activity(run.notes, verification_note(run.thread_id, kRenderCheckNote, passed ? "done" : "error"));
+  emit_verification_note(run.notes, run.thread_id, kRenderCheckNote, passed ? "done" : "error");
   co_await stop_started_preview(host.runtime, run.terminal, started_session, run.thread_id);
   if (!verdict) co_return std::nullopt;
   co_return render_check_receipt(*preview, *verdict);

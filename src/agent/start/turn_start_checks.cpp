@@ -8,7 +8,9 @@
 #include "support/text.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/world/tool_preferences.h"
+#include "records/description.h"
 #include "records/loose_readers.h"
+#include "records/record_json.h"
 
 namespace quorvex::start {
 namespace {
@@ -107,15 +109,48 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
   return launch;
 }
 
+namespace {
+
+// The receipt a turn has when it starts: no changes yet.
+struct StartedTurnReceipt {
+  std::vector<Json> mutation_receipts;
+};
+
+const records::RecordDescription<StartedTurnReceipt>& describe(records::Tag<StartedTurnReceipt>) {
+  static const auto description = records::RecordDescription<StartedTurnReceipt>("StartedTurnReceipt")
+                                      .required("mutationReceipts", &StartedTurnReceipt::mutation_receipts);
+  return description;
+}
+
+struct StartedTurnAnswer {
+  bool ok = true;
+  std::string status = "started";
+  std::string thread_id;
+  std::string turn_id;
+  std::string assistant_text;
+  StartedTurnReceipt turn_receipt;
+};
+
+const records::RecordDescription<StartedTurnAnswer>& describe(records::Tag<StartedTurnAnswer>) {
+  using R = StartedTurnAnswer;
+  static const auto description = records::RecordDescription<R>("StartedTurnAnswer")
+                                      .required("ok", &R::ok)
+                                      .required("status", &R::status)
+                                      .required("threadId", &R::thread_id)
+                                      .required("turnId", &R::turn_id)
+                                      .required("assistantText", &R::assistant_text)
+                                      .required("turnReceipt", &R::turn_receipt);
+  return description;
+}
+
+}  // namespace
+
 OrderedJson started_turn_answer(const TurnLaunch& launch) {
-  OrderedJson answer = OrderedJson::object();
-  answer["ok"] = true;
-  answer["status"] = "started";
-  answer["threadId"] = launch.thread_id;
-  answer["turnId"] = launch.turn_id;
-  answer["assistantText"] = "";
-  answer["turnReceipt"] = OrderedJson{{"mutationReceipts", OrderedJson::array()}};
-  return answer;
+  StartedTurnAnswer answer;
+  answer.thread_id = launch.thread_id;
+  answer.turn_id = launch.turn_id;
+  // Written in field order, which the answer keeps.
+  return OrderedJson::parse(records::write_json_text(answer).value());
 }
 
 }  // namespace quorvex::start

@@ -15,9 +15,15 @@ const RecordDescription<QualityGateJson>& describe(Tag<QualityGateJson>) {
 }
 
 const RecordDescription<BailoutJson>& describe(Tag<BailoutJson>) {
-  static const auto description = RecordDescription<BailoutJson>("BailoutJson")
-                                      .defaulted("decisions", &BailoutJson::decisions)
-                                      .defaulted("next_move", &BailoutJson::next_move);
+  static const auto description =
+      RecordDescription<BailoutJson>("BailoutJson")
+          .defaulted("decisions", &BailoutJson::decisions)
+          .offered_required()
+          .explained("The concrete conclusions the reasoning reached. What was figured out or settled on.")
+          .defaulted("next_move", &BailoutJson::next_move)
+          .offered_required()
+          .explained("The minimum mutation(s) that move this forward regardless of what comes after. Tool calls "
+                     "this wake. Not a plan.");
   return description;
 }
 

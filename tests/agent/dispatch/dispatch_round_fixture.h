@@ -128,7 +128,7 @@ class DispatchRoundTest : public ::testing::Test {
   tools::ToolRoundOutput run_round(std::vector<tools::ToolCall> calls, RoundSetup setup = {}) {
     turn_.thread_id = setup.thread_id;
     turn_.turn_id = "turn-1";
-    const Json metadata = Json::object();
+    const tools::TurnRequestMetadata metadata;
     tools::AgentToolHost agent_host = host();
     auto make = [&]() {
       ToolRoundRequest request{calls,        metadata,          turn_, setup.cancel, tracker_,

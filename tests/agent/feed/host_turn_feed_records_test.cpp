@@ -27,11 +27,20 @@ TEST(HostTurnFeedRecords, AssistantTextRecordHasTheContextWithoutJobId) {
   EXPECT_EQ(build_host_turn_feed_record(identity(), Json{{"kind", "x"}})["jobId"], "job-1");
 }
 
-TEST(HostTurnFeedRecords, MintedRequestKeepsTheCallersMembers) {
-  EXPECT_EQ(build_minted_request_event("m", Json{{"providerWait", true}, {"kind", "other"}}),
-            Json::parse(R"({"providerWait":true,"kind":"minted_request","model":"m"})"));
-  EXPECT_EQ(build_minted_request_event("m", Json::array()),
-            Json::parse(R"({"kind":"minted_request","model":"m"})"));
+TEST(HostTurnFeedRecords, MintedRequestCarriesTheMarksThatAreSet) {
+  MintedRequestEvent waiting;
+  waiting.model = "m";
+  waiting.provider_wait = true;
+  EXPECT_EQ(build_minted_request_event(waiting).dump(), R"({"kind":"minted_request","model":"m","providerWait":true})");
+  MintedRequestEvent triage;
+  triage.model = "m";
+  triage.triage = true;
+  triage.triage_mode = "quality";
+  EXPECT_EQ(build_minted_request_event(triage).dump(),
+            R"({"kind":"minted_request","model":"m","triage":true,"triageMode":"quality"})");
+  MintedRequestEvent plain;
+  plain.model = "m";
+  EXPECT_EQ(build_minted_request_event(plain).dump(), R"({"kind":"minted_request","model":"m"})");
 }
 
 TEST(HostTurnFeedRecords, AbandonedPaintsGoOutOnceWithTheSettings) {

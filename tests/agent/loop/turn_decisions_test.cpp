@@ -13,6 +13,10 @@
 #include "agent/loop/wake/failure_dispatch.h"
 #include "agent/loop/wake/reasoning_bailout.h"
 #include "agent/loop/wake/rewakes.h"
+#include "agent/turn/snapshot/model_call_trace.h"
+#include "records/json_schema.h"
+#include "records/record_json.h"
+#include "records/replies/turn_gate_replies.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -102,16 +106,68 @@ TEST(TurnDecisions, TheBailOutTextsAreTheFixedOnes) {
   EXPECT_EQ(combine_reasoning_text("a", "b"), "a\nb");
   EXPECT_EQ(combine_reasoning_text("", "b"), "b");
   EXPECT_EQ(combine_reasoning_text("a", ""), "a");
-  const Json schema = bailout_reply_schema();
-  EXPECT_EQ(schema["required"], (Json{"decisions", "next_move"}));
-  EXPECT_EQ(schema["additionalProperties"], false);
-  const Json record = bailout_exchange_record("m", "why", "2026-01-01T00:00:00Z", "", llm::LlmUsage{},
-                                              std::string(kBailoutFailedNote));
+  const Json schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutJson>{}));
+  EXPECT_EQ(schema.dump(),
+            "{\"additionalProperties\":false,\"properties\":{\"decisions\":{\"description\":\"The concrete "
+            "conclusions the reasoning reached. What was figured out or settled on.\",\"type\":\"string\"},"
+            "\"next_move\":{\"description\":\"The minimum mutation(s) that move this forward regardless of what "
+            "comes after. Tool calls this wake. Not a plan.\",\"type\":\"string\"}},\"required\":[\"decisions\","
+            "\"next_move\"],\"type\":\"object\"}");
+  const Json record = records::to_json_value(bailout_exchange_record(
+      "m", "why", "2026-01-01T00:00:00Z", "", llm::LlmUsage{}, std::string(kBailoutFailedNote)));
   EXPECT_EQ(record["actor"], "bailout");
   EXPECT_EQ(record["sideCallTitle"], "REASONING BAILOUT");
   EXPECT_EQ(record["error"], "bailout condense failed");
   EXPECT_EQ(record["response"]["error"], "bailout condense failed");
   EXPECT_EQ(record["requestBody"]["tool_choice"]["function"]["name"], "vantor_reasoning_bailout");
+}
+
+TEST(TurnDecisions, TheBailOutExchangeRecordKeepsItsShape) {
+  llm::LlmUsage spent;
+  spent.prompt_tokens = 12;
+  spent.completion_tokens = 3;
+  spent.total_tokens = 15;
+  spent.cached_tokens = 2;
+  spent.cost = 0.25;
+  struct Case {
+    const char* raw_reply;
+    llm::LlmUsage usage;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"", llm::LlmUsage{}, std::string(kBailoutFailedNote)},
+      {"{\"decisions\":\"d\"}", spent, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Json record = records::to_json_value(
+        bailout_exchange_record("m", "why", "2026-01-01T00:00:00Z", c.raw_reply, c.usage, c.error));
+    ASSERT_TRUE(record["endedAt"].is_string());
+    record.erase("endedAt");
+    const std::string name = "vantor_reasoning_bailout";
+    Json expected = {
+        {"actor", "bailout"},
+        {"sideCall", true},
+        {"sideCallTitle", "REASONING BAILOUT"},
+        {"sideCallSchemaName", name},
+        {"mode", "STRUCTURED_SIDE_CALL"},
+        {"iteration", 0},
+        {"messageCount", 2},
+        {"startedAt", "2026-01-01T00:00:00Z"},
+        {"createdAt", "2026-01-01T00:00:00Z"},
+        {"requestBody",
+         {{"model", "m"},
+          {"messages",
+           {{{"role", "system"}, {"content", bailout_condenser_prompt()}}, {{"role", "user"}, {"content", "why"}}}},
+          {"tools", {{{"type", "function"}, {"function", {{"name", name}, {"parameters", {{"type", "object"}}}}}}}},
+          {"tool_choice", {{"type", "function"}, {"function", {{"name", name}}}}}}},
+        {"content", c.raw_reply},
+        {"response", {{"model", "m"}, {"content", c.raw_reply}, {"usage", turn::snake_case_usage_json(c.usage)}}}};
+    if (c.error) {
+      expected["error"] = *c.error;
+      expected["response"]["error"] = *c.error;
+    }
+    EXPECT_EQ(record.dump(), expected.dump());
+  }
 }
 
 TEST(TurnDecisions, ARoundThatSealsTheTurnClosesWithItsOwnAnswerElseTheReply) {

@@ -299,6 +299,38 @@ TEST_F(TurnFlow, AStopWhileAToolWaitsForTheWindowStopsTheTurn) {
   auto request = host().next_event(testing::kRequestEvent);
   ASSERT_TRUE(request);
   EXPECT_EQ((*request)["payload"]["action"], "host_turn_ask");
+  // The question goes out on what the turn tells the window about itself and the round's reply.
+  Json body = (*request)["payload"]["body"];
+  ASSERT_TRUE(body["sessionId"].is_string()) << body.dump();
+  ASSERT_TRUE(body["turnId"].is_string()) << body.dump();
+  body.erase("sessionId");
+  body.erase("turnId");
+  const Json question = Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}});
+  const std::string arguments = Json{{"questions", question}}.dump();
+  Json expected = {{"assistantContent", ""},
+                   {"chatId", "chat-1"},
+                   {"jobId", ""},
+                   {"questions", question},
+                   {"reasoning", ""},
+                   {"reasoningDetails", nullptr},
+                   {"roduzazedDriven", false},
+                   {"threadId", "chat-1"},
+                   {"toolId", "call_ask"},
+                   {"toolName", "user_ask_question"},
+                   {"tools", Json::array({Json{{"arguments", Json{{"questions", question}}},
+                                               {"id", "call_ask"},
+                                               {"name", "user_ask_question"},
+                                               {"transportToolCallId", "call_ask"}}})},
+                   {"transportToolCalls",
+                    Json::array({Json{{"function", {{"arguments", arguments}, {"name", "user_ask_question"}}},
+                                      {"id", "call_ask"},
+                                      {"type", "function"}}})},
+                   {"wakeIndex", 1}};
+  ASSERT_TRUE(body.contains("mode") && body.contains("usage")) << body.dump();
+  for (const char* key : {"mode", "usage", "windowLabel"}) {
+    if (body.contains(key)) expected[key] = body.at(key);
+  }
+  EXPECT_EQ(body.dump(), expected.dump());
   stop_turn();
   TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "cancelled") << events.seal.dump();

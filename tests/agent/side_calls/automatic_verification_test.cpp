@@ -72,8 +72,8 @@ TEST(BuildCheckReceipt, PassAndFailByStatusAndExitCode) {
                   {"cwd", "app"},
                   {"summary", "Automatic build check failed."},
                   {"detail", "Terminal session was not found."}}));
-  EXPECT_EQ(verification_note("chat-1", "build_check", "running"),
-            (Json{{"threadId", "chat-1"}, {"kind", "build_check"}, {"phase", "running"}}));
+  EXPECT_EQ(records::to_json_value(verification_note("chat-1", "build_check", "running")).dump(),
+            R"({"kind":"build_check","phase":"running","threadId":"chat-1"})");
 }
 
 class CheckCommandTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/side_calls/automatic_verification.h"
+#include "records/record_json.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,10 @@ TEST(ProjectCandidates, EntryPathsAreCollectedOncePerPathIgnoringCase) {
       Json{{"path", " src\\App.tsx "}}, Json{{"path", "SRC/app.tsx"}}, Json{{"path", 4}}, Json{{"path", "  "}},
       Json("lib/x.ts"),                 Json{{"path", "lib/y.ts"}},    Json::object(),
   };
-  EXPECT_EQ(gates::verification_changed_paths(entries), (std::vector<std::string>{"src/App.tsx", "lib/y.ts"}));
+  std::vector<ChangedFileEntry> read;
+  for (const Json& entry : entries)
+    read.push_back(records::read_from_value<ChangedFileEntry>(entry).value_or(ChangedFileEntry{}));
+  EXPECT_EQ(collect_entry_paths(read), (std::vector<std::string>{"src/App.tsx", "lib/y.ts"}));
   EXPECT_EQ(collect_entry_paths({{" a\\b "}, {"A/B"}, {""}, {"c"}}), (std::vector<std::string>{"a/b", "c"}));
 }
 

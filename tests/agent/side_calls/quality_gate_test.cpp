@@ -152,9 +152,9 @@ TEST_F(QualityGateTest, TheVerdictsOfAModelAndWhatTheUserIsShown) {
     EXPECT_EQ(judged.outcome.verdict, c.verdict) << c.name;
     EXPECT_EQ(judged.outcome.transition, check) << c.name;
     EXPECT_EQ(judged.usage.prompt_tokens, 300u) << c.name;
-    EXPECT_EQ(judged.trace["sideCallTitle"], "QUALITY GATE") << c.name;
-    EXPECT_EQ(judged.trace["sideCallSchemaName"], "vantor_quality_gate") << c.name;
-    EXPECT_EQ(judged.trace["response"]["content"], c.answer.dump()) << c.name;
+    EXPECT_EQ(judged.trace.side_call_title, "QUALITY GATE") << c.name;
+    EXPECT_EQ(judged.trace.side_call_schema_name, "vantor_quality_gate") << c.name;
+    EXPECT_EQ(judged.trace.response.content, c.answer.dump()) << c.name;
     EXPECT_EQ(shown(), c.shown) << c.name;
     EXPECT_EQ(event_kinds(), (std::vector<std::string>{"minted_request", "triage_model_response"})) << c.name;
     const Json response = event_of("triage_model_response").value();
@@ -249,8 +249,8 @@ TEST_F(QualityGateTest, FailedCallsJudgeAcceptableWithWhatWasStreamed) {
     EXPECT_EQ(judged.outcome.verdict, GateVerdict::kAcceptable) << c.name;
     EXPECT_EQ(judged.outcome.transition, c.transition) << c.name;
     EXPECT_EQ(judged.usage, llm::LlmUsage{}) << c.name;
-    ASSERT_TRUE(judged.trace.contains("error")) << c.name;
-    const std::string error = judged.trace["error"].get<std::string>();
+    ASSERT_TRUE(judged.trace.error.has_value()) << c.name;
+    const std::string error = *judged.trace.error;
     if (c.error_start.empty()) {
       EXPECT_NE(error.find("401"), std::string::npos) << c.name << ": " << error;
     } else {
@@ -300,7 +300,7 @@ TEST(QualityGateSettlement, WhatTheTurnDoesWithEachResult) {
   const std::string closer = " All done. ";
   auto judged = [](turn::QualityGateOutcome outcome) {
     return QualityGateResult(std::optional<QualityGateJudgement>(
-        QualityGateJudgement{std::move(outcome), Json{{"sideCall", true}}, llm::LlmUsage{5, 1, 6, 0, 0.5}}));
+        QualityGateJudgement{std::move(outcome), llm::SideCallTrace{}, llm::LlmUsage{5, 1, 6, 0, 0.5}}));
   };
   struct Case {
     const char* name;

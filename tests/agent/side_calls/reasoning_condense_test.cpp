@@ -114,9 +114,9 @@ TEST_F(ReasoningCondenseTest, ALongTextIsCondensedInTheSameVoice) {
   CondenseResult result = run(target, reply, turn());
   EXPECT_EQ(target.reasoning, "I read the cache and keyed it by user.");
   ASSERT_EQ(result.traces.size(), 1u);
-  EXPECT_EQ(result.traces[0]["sideCallTitle"], "REASONING CONDENSE");
-  EXPECT_EQ(result.traces[0]["sideCallSchemaName"], "vantor_reasoning_condense");
-  EXPECT_FALSE(result.traces[0].contains("error"));
+  EXPECT_EQ(result.traces[0].side_call_title, "REASONING CONDENSE");
+  EXPECT_EQ(result.traces[0].side_call_schema_name, "vantor_reasoning_condense");
+  EXPECT_FALSE(result.traces[0].error.has_value());
   EXPECT_EQ(result.usage.prompt_tokens, 4000u);
 
   const auto sent = provider_.chat_requests();
@@ -157,10 +157,10 @@ TEST_F(ReasoningCondenseTest, AFailedCallCutsTheTextAndLeavesItsTrace) {
     EXPECT_EQ(target.reasoning, long_text(kLongestKeptReasoning)) << c.name;
     ASSERT_EQ(result.traces.size(), 1u) << c.name;
     if (c.error.empty()) {
-      EXPECT_FALSE(result.traces[0].contains("error")) << c.name;
+      EXPECT_FALSE(result.traces[0].error.has_value()) << c.name;
     } else {
-      ASSERT_TRUE(result.traces[0].contains("error")) << c.name;
-      EXPECT_NE(result.traces[0]["error"].get<std::string>().find(c.error), std::string::npos) << c.name;
+      ASSERT_TRUE(result.traces[0].error.has_value()) << c.name;
+      EXPECT_NE(result.traces[0].error.value_or("").find(c.error), std::string::npos) << c.name;
     }
     EXPECT_EQ(result.usage.prompt_tokens, c.counted ? 4000u : 0u) << c.name;
     provider.stop();

@@ -248,5 +248,14 @@ TEST_F(TurnStartChecksTest, StoppingARunningTurnKillsItInItsWindow) {
             "threadId is required.");
 }
 
+TEST(StartedTurnAnswerTest, TheAnswerKeepsItsKeysInOrder) {
+  TurnLaunch launch;
+  launch.thread_id = "chat-1";
+  launch.turn_id = "turn-\"1\"";
+  EXPECT_EQ(started_turn_answer(launch).dump(),
+            R"({"ok":true,"status":"started","threadId":"chat-1","turnId":"turn-\"1\"","assistantText":"",)"
+            R"("turnReceipt":{"mutationReceipts":[]}})");
+}
+
 }  // namespace
 }  // namespace quorvex::start

@@ -2,10 +2,12 @@
 // Reading a tool's arguments as its input record (a record with the record engine's description),
 // and the loose field readers tools use where their arguments were always taken as they came.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "records/deserializer.h"
 #include "records/record_json.h"
@@ -40,5 +42,23 @@ records::ReadStatus read_text_or_none(records::Deserializer& from, std::optional
 records::ReadStatus read_flag_or_false(records::Deserializer& from, bool& out);
 // A field read as its members when it is an object and as none otherwise: it never fails.
 records::ReadStatus read_object_or_none(records::Deserializer& from, std::optional<std::map<std::string, Json>>& out);
+// A session id as the model gives it: a non-blank text trimmed, an integer in decimal, a fraction cut toward
+// zero; empty for anything else. It never fails.
+records::ReadStatus read_session_id_or_empty(records::Deserializer& from, std::string& out);
+// A count as the model gives it: an integer (above the signed 64-bit maximum: the maximum), a fraction cut
+// toward zero (saturating, NaN 0), or a text that is, once trimmed, a decimal integer with at most one leading
+// sign and in range; none for anything else. It never fails.
+records::ReadStatus read_loose_integer_or_none(records::Deserializer& from, std::optional<std::int64_t>& out);
+
+// The paths the model's arguments name, as distinct texts: each entry trimmed, empty ones dropped, a later
+// copy of an earlier entry dropped (exact, case-sensitive comparison). Arguments that are no object name none.
+//
+// The arguments' `paths`, else their `path`, else the result's `paths` then `blocks[].path`.
+std::vector<std::string> parse_read_paths(const Json& arguments, const Json& result);
+// `path`, then `edits[].path`.
+std::vector<std::string> parse_edit_paths(const Json& arguments);
+// `path`, then `edits[].path`, then each element of `files` (a text, or an object's `path`), by the rules of
+// push_distinct_edit_path (tool_argument_readers.h).
+std::vector<std::string> parse_edit_file_paths(const Json& arguments);
 
 }  // namespace quorvex::tools

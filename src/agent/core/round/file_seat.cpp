@@ -4,7 +4,9 @@
 
 #include "agent/core/tool_wire_text.h"
 #include "paths/path_forms.h"
-#include "records/member_readers.h"
+#include "agent/core/arguments/tool_input.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -19,10 +21,43 @@ std::optional<std::int64_t> signed_integer(const Json& value) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> seat_number(const Json& entry, const char* camel, const char* snake) {
-  auto found = entry.find(camel);
-  if (found == entry.end()) found = entry.find(snake);
-  if (found == entry.end()) return std::nullopt;
+// A seat as its list holds it: texts as they are, numbers under either spelling as they came.
+struct SeatEntry {
+  std::string path;
+  std::string status;
+  std::optional<Json> appended_start;
+  std::optional<Json> appended_start_snake;
+  std::optional<Json> appended_end;
+  std::optional<Json> appended_end_snake;
+  std::optional<Json> total_lines;
+  std::optional<Json> total_lines_snake;
+  std::optional<Json> covered_end;
+  std::optional<Json> covered_end_snake;
+};
+
+const records::RecordDescription<SeatEntry>& describe(records::Tag<SeatEntry>) {
+  using R = SeatEntry;
+  using records::Presence;
+  using records::read_value_when_present;
+  static const auto description =
+      records::RecordDescription<R>("SeatEntry")
+          .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
+          .field("status", &R::status, Presence::kDefaulted, read_text_or_empty)
+          .field("appendedStart", &R::appended_start, Presence::kDefaulted, read_value_when_present)
+          .field("appended_start", &R::appended_start_snake, Presence::kDefaulted, read_value_when_present)
+          .field("appendedEnd", &R::appended_end, Presence::kDefaulted, read_value_when_present)
+          .field("appended_end", &R::appended_end_snake, Presence::kDefaulted, read_value_when_present)
+          .field("totalLines", &R::total_lines, Presence::kDefaulted, read_value_when_present)
+          .field("total_lines", &R::total_lines_snake, Presence::kDefaulted, read_value_when_present)
+          .field("coveredEnd", &R::covered_end, Presence::kDefaulted, read_value_when_present)
+          .field("covered_end", &R::covered_end_snake, Presence::kDefaulted, read_value_when_present);
+  return description;
+}
+
+// The camelCase spelling's number when that key is there, else the snake_case one's.
+std::optional<std::int64_t> seat_number(const std::optional<Json>& camel, const std::optional<Json>& snake) {
+  const std::optional<Json>& found = camel ? camel : snake;
+  if (!found) return std::nullopt;
   return signed_integer(*found);
 }
 
@@ -38,12 +73,13 @@ std::string appended_lines(const wire::InspectSeat& seat) {
 wire::InspectSeat read_inspect_seat(const Json& entry) {
   wire::InspectSeat seat;
   if (!entry.is_object()) return seat;
-  seat.path = paths::rooted_path_form_or_empty(records::exact_string_member(entry, "path"));
-  seat.status = records::exact_string_member(entry, "status");
-  seat.appended_start = seat_number(entry, "appendedStart", "appended_start");
-  seat.appended_end = seat_number(entry, "appendedEnd", "appended_end");
-  seat.total_lines = seat_number(entry, "totalLines", "total_lines");
-  seat.covered_end = seat_number(entry, "coveredEnd", "covered_end");
+  const SeatEntry read = records::read_loose_record<SeatEntry>(entry);
+  seat.path = paths::rooted_path_form_or_empty(read.path);
+  seat.status = read.status;
+  seat.appended_start = seat_number(read.appended_start, read.appended_start_snake);
+  seat.appended_end = seat_number(read.appended_end, read.appended_end_snake);
+  seat.total_lines = seat_number(read.total_lines, read.total_lines_snake);
+  seat.covered_end = seat_number(read.covered_end, read.covered_end_snake);
   return seat;
 }
 

@@ -5,7 +5,7 @@
 #include "records/description.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {

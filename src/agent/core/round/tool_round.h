@@ -12,7 +12,7 @@
 #include "lanes/chat_binding.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
-#include "support/json.h"
+#include "agent/core/host_turn_request.h"
 #include "agent/side_call_context/side_call_context.h"
 #include "agent/core/terminal_target.h"
 #include "agent/core/tool_turn_context.h"
@@ -23,7 +23,7 @@ struct ToolRound {
   AgentToolHost& host;
   const ToolTurnContext& turn;
   const runtime::CancellationToken& cancel;  // the turn's token
-  const Json& request_metadata;              // what the turn tells the window about itself
+  const TurnRequestMetadata& request_metadata;  // what the turn tells the window about itself
   records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // who approves edits of files
   records::ApprovalAsker questions = records::ApprovalAsker::kWindow;       // who answers the ask tool
   std::string window_label;                  // the turn's window; may be empty

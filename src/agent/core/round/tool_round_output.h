@@ -49,10 +49,6 @@ bool has_side_usage(const ToolRoundOutput& output);
 // cost is not zero, "sealTurn" true when set, "architectureOwnedResponseToUser" when present (even empty).
 Json tool_round_result_json(ToolRoundOutput output);
 
-// The usage of side calls in snake case: {"cached_tokens", "completion_tokens", "cost", "prompt_tokens",
-// "total_tokens"}.
-Json side_usage_json(const llm::LlmUsage& usage);
-
 // Every call refused with the same reason: a refused result and an error receipt per call, in call order.
 ToolRoundOutput reject_all_tool_calls(std::span<const ToolCall> calls, std::string_view reason);
 

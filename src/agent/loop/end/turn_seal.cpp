@@ -214,15 +214,21 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
 
   // The files the turn wrote, from its receipts' observations.
-  Json written = records::to_json_value(tools::collect_written_paths(state.run.receipts));
+  const std::vector<tools::WrittenPath> written_paths = tools::collect_written_paths(state.run.receipts);
+  Json written = records::to_json_value(written_paths);
   std::vector<Json> verification;
-  if (state.args.launch.policy.build_check && !written.empty()) {
-    gates::VerificationInput input{state.args.launch.window_label, state.args.launch.thread_id,
-                                   std::vector<Json>(written.begin(), written.end()), state.run.results,
-                                   state.args.cancel};
-    verification = co_await gates::run_automatic_verification(services.tools, std::move(input));
+  if (state.args.launch.policy.build_check && !written_paths.empty()) {
+    std::vector<tools::ChangedFileEntry> changed;
+    changed.reserve(written_paths.size());
+    for (const tools::WrittenPath& path : written_paths) changed.push_back(tools::ChangedFileEntry{path.path});
+    gates::VerificationInput input{state.args.launch.window_label, state.args.launch.thread_id, std::move(changed),
+                                   state.run.results, state.args.cancel};
+    const gates::VerificationReceipts checked =
+        co_await gates::run_automatic_verification(services.tools, std::move(input));
     // A stop during the check ends the check and with it the turn.
     if (is_stopped(state)) co_return co_await seal_stopped_turn(services, state);
+    if (checked.build) verification.push_back(records::to_json_value(*checked.build));
+    if (checked.render) verification.push_back(records::to_json_value(*checked.render));
   }
   fields.turn_receipt = Json{{"mutationReceipts", std::move(written)},
                              {"verificationReceipts", std::move(verification)},

@@ -91,12 +91,13 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
   };
   send(Json{{"kind", "mise_inspect"}, {"status", "running"}, {"paths", paths}, {"tools", tools_json}});
 
-  Json metadata = feed::build_host_turn_context(input.job_id, input.thread_id, input.policy, identity.window_label);
-  metadata["sessionId"] = input.session_id;
-  metadata["turnId"] = input.world.turn_id;
-  metadata["assistantContent"] = reply.content;
-  metadata["transportToolCalls"] = records::to_json_value(turn::transport_tool_call_forms(reply.tool_calls));
-  metadata["tools"] = tools_json;
+  tools::TurnRequestMetadata metadata = tools::turn_request_metadata(
+      feed::host_turn_context_head(input.job_id, input.thread_id, input.policy, identity.window_label));
+  metadata.session_id = input.session_id;
+  metadata.turn_id = input.world.turn_id;
+  metadata.assistant_content = reply.content;
+  metadata.transport_tool_calls = records::to_json_value(turn::transport_tool_call_forms(reply.tool_calls));
+  metadata.tools = tools_json;
   const tools::ToolTurnContext turn_context = bookend_turn_context(input);
   tools::ToolRepeatTracker tracker;
   dispatch::ToolRoundRequest request{calls,   metadata,           turn_context, input.cancel,

@@ -21,6 +21,7 @@
 
 #include "agent/core/agent_tool_host.h"
 #include "agent/loop/mise/mise_answer.h"
+#include "agent/loop/mise/mise_trace.h"
 #include "llm/llm_usage.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
@@ -46,7 +47,7 @@ bool is_first_exchange(const turn::TurnWorld& world);
 // A usable answer with the call's trace record and usage.
 struct MiseOutcome {
   MiseAnswer answer;
-  Json trace;
+  MiseTrace trace;
   llm::LlmUsage usage;
 };
 
@@ -55,7 +56,7 @@ struct MiseSkipped {};
 
 // The call ended without a usable answer (failure or time-out); only its trace record.
 struct MiseFailed {
-  Json trace;
+  MiseTrace trace;
 };
 
 // An error text ("cancelled": the stop token was found cancelled), skipped, failed, or the outcome.

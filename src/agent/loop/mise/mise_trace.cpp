@@ -13,13 +13,24 @@
 namespace quorvex::host_turn {
 namespace {
 
-// What a mise call sends.
-struct MiseRequestBody {
-  std::string model;
-  Json messages;
-  Json tools;
-  Json tool_choice;
-};
+MiseRequestBody mise_request_body(std::string_view model, const std::vector<llm::ProviderChatMessage>& messages,
+                                  const Json& tools) {
+  return MiseRequestBody{std::string(model), llm::provider_messages_with_cache_control(messages, model), tools,
+                         build_mise_tool_choice()};
+}
+
+MiseTrace trace_head(const MiseCallRecord& call) {
+  MiseTrace trace;
+  trace.message_count = call.messages.size();
+  trace.started_at = call.started_at;
+  trace.created_at = call.started_at;
+  trace.ended_at = now_rfc3339();
+  trace.request_body = mise_request_body(call.model, call.messages, call.tools);
+  trace.response.model = call.model;
+  return trace;
+}
+
+}  // namespace
 
 const records::RecordDescription<MiseRequestBody>& describe(records::Tag<MiseRequestBody>) {
   using R = MiseRequestBody;
@@ -31,12 +42,6 @@ const records::RecordDescription<MiseRequestBody>& describe(records::Tag<MiseReq
   return description;
 }
 
-// The one tool call a finished mise call answered with.
-struct MiseToolCallFunction {
-  std::string name;
-  std::string arguments;
-};
-
 const records::RecordDescription<MiseToolCallFunction>& describe(records::Tag<MiseToolCallFunction>) {
   using R = MiseToolCallFunction;
   static const auto description = records::RecordDescription<R>("MiseToolCallFunction")
@@ -45,11 +50,6 @@ const records::RecordDescription<MiseToolCallFunction>& describe(records::Tag<Mi
   return description;
 }
 
-struct MiseToolCall {
-  std::string type = "function";
-  MiseToolCallFunction function;
-};
-
 const records::RecordDescription<MiseToolCall>& describe(records::Tag<MiseToolCall>) {
   using R = MiseToolCall;
   static const auto description = records::RecordDescription<R>("MiseToolCall")
@@ -57,15 +57,6 @@ const records::RecordDescription<MiseToolCall>& describe(records::Tag<MiseToolCa
                                       .required("function", &R::function);
   return description;
 }
-
-// The response a trace keeps: the tool call and usage of a finished call, or the error of a failed one.
-struct MiseTraceResponse {
-  std::string model;
-  std::string content;
-  std::optional<std::vector<MiseToolCall>> tool_calls;
-  std::optional<Json> usage;
-  std::optional<std::string> error;
-};
 
 const records::RecordDescription<MiseTraceResponse>& describe(records::Tag<MiseTraceResponse>) {
   using R = MiseTraceResponse;
@@ -80,23 +71,6 @@ const records::RecordDescription<MiseTraceResponse>& describe(records::Tag<MiseT
                                       .omit_when_absent();
   return description;
 }
-
-struct MiseTrace {
-  std::string actor = "mise";
-  bool side_call = true;
-  std::string side_call_title = "MISE EN PLACE";
-  std::string side_call_schema_name = std::string(kMiseToolName);
-  std::string mode = "STRUCTURED_SIDE_CALL";
-  std::uint32_t iteration = 0;
-  std::uint64_t message_count = 0;
-  std::string started_at;
-  std::string created_at;
-  std::string ended_at;
-  MiseRequestBody request_body;
-  MiseTraceResponse response;
-  std::string content;
-  std::optional<std::string> error;
-};
 
 const records::RecordDescription<MiseTrace>& describe(records::Tag<MiseTrace>) {
   using R = MiseTrace;
@@ -119,44 +93,26 @@ const records::RecordDescription<MiseTrace>& describe(records::Tag<MiseTrace>) {
   return description;
 }
 
-MiseRequestBody mise_request_body(std::string_view model, const std::vector<llm::ProviderChatMessage>& messages,
-                                  const Json& tools) {
-  return MiseRequestBody{std::string(model), llm::provider_messages_with_cache_control(messages, model), tools,
-                         build_mise_tool_choice()};
-}
-
-MiseTrace trace_head(const MiseCallRecord& call) {
-  MiseTrace trace;
-  trace.message_count = call.messages.size();
-  trace.started_at = call.started_at;
-  trace.created_at = call.started_at;
-  trace.ended_at = now_rfc3339();
-  trace.request_body = mise_request_body(call.model, call.messages, call.tools);
-  trace.response.model = call.model;
-  return trace;
-}
-
-}  // namespace
-
 Json build_mise_request_body(std::string_view model, const std::vector<llm::ProviderChatMessage>& messages,
                              const Json& tools) {
   return records::to_json_value(mise_request_body(model, messages, tools));
 }
 
-Json build_mise_trace_finished(const MiseCallRecord& call, std::string_view arguments, const llm::LlmUsage& usage) {
+MiseTrace build_mise_trace_finished(const MiseCallRecord& call, std::string_view arguments,
+                                   const llm::LlmUsage& usage) {
   MiseTrace trace = trace_head(call);
   trace.content = std::string(arguments);
   trace.response.tool_calls = std::vector<MiseToolCall>{
       MiseToolCall{"function", MiseToolCallFunction{std::string(kMiseToolName), trace.content}}};
   trace.response.usage = llm::usage_to_json(usage);
-  return records::to_json_value(trace);
+  return trace;
 }
 
-Json build_mise_trace_failed(const MiseCallRecord& call, std::string_view error) {
+MiseTrace build_mise_trace_failed(const MiseCallRecord& call, std::string_view error) {
   MiseTrace trace = trace_head(call);
   trace.response.error = std::string(error);
   trace.error = std::string(error);
-  return records::to_json_value(trace);
+  return trace;
 }
 
 }  // namespace quorvex::host_turn

@@ -9,7 +9,9 @@
 
 namespace quorvex::host_turn {
 
-std::vector<std::string> turn_image_strings(const std::optional<Json>& images) {
+namespace {
+
+std::vector<std::string> image_strings(const std::optional<Json>& images) {
   std::vector<std::string> out;
   if (!images || !images->is_array()) return out;
   for (const Json& item : *images) {
@@ -19,9 +21,17 @@ std::vector<std::string> turn_image_strings(const std::optional<Json>& images) {
   return out;
 }
 
+}  // namespace
+
+std::vector<std::string> launch_image_strings(const start::TurnLaunch& launch) { return image_strings(launch.images); }
+
+std::vector<std::string> message_image_strings(const HostTurnState& state) {
+  return image_strings(state.message_images);
+}
+
 runtime::Task<void> transcribe_turn_images(HostTurnServices& services, HostTurnState& state) {
   const HostTurnArgs& args = state.args;
-  const std::vector<std::string> images = turn_image_strings(args.launch.images);
+  const std::vector<std::string> images = launch_image_strings(args.launch);
   if (images.empty() || turn::is_image_capable_model(args.launch.llm)) {
     state.model_text = args.launch.model_content;
     state.message_images = args.launch.images;

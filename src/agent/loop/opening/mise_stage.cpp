@@ -5,6 +5,7 @@
 
 #include "agent/loop/mise/mise_side_call.h"
 #include "agent/loop/wake/context_seating.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/turn/context/context_seats.h"
@@ -34,11 +35,11 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
   }
   if (std::holds_alternative<MiseSkipped>(result)) co_return MiseStageEnd::Done;
   if (auto* failed = std::get_if<MiseFailed>(&result)) {
-    state.run.record.model_call_traces.push_back(std::move(failed->trace));
+    state.run.record.model_call_traces.push_back(records::to_json_value(failed->trace));
     co_return MiseStageEnd::Done;
   }
   MiseOutcome& outcome = std::get<MiseOutcome>(result);
-  state.run.record.model_call_traces.push_back(std::move(outcome.trace));
+  state.run.record.model_call_traces.push_back(records::to_json_value(outcome.trace));
   state.run.side_usage = outcome.usage;
 
   std::optional<std::filesystem::path> root;

@@ -122,7 +122,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
       if (co_await run_mise_stage(services, state) == MiseStageEnd::Stopped) co_return OpeningEnd::Stopped;
     } else if (continued) {
       reuse.previous_answer_text = state.world.previous_answer_text;
-      if (turn::is_image_capable_model(args.launch.llm)) reuse.user_images = turn_image_strings(state.message_images);
+      if (turn::is_image_capable_model(args.launch.llm)) reuse.user_images = message_image_strings(state);
       turn::install_thread_exchange(std::move(*continued), reuse, state.world);
     }
   }

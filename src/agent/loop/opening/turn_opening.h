@@ -25,8 +25,10 @@ enum class OpeningEnd {
 // Identifiers and run record (from the arguments).
 void open_turn_record(HostTurnState& state);
 
-// The non-blank strings of the images value.
-std::vector<std::string> turn_image_strings(const std::optional<Json>& images);
+// The non-blank strings of the images the launch brings.
+std::vector<std::string> launch_image_strings(const start::TurnLaunch& launch);
+// The non-blank strings of the images the new user message carries.
+std::vector<std::string> message_image_strings(const HostTurnState& state);
 
 // The provisional title and the topic-title job. Nothing here can end the turn.
 runtime::Task<void> title_thread(HostTurnServices& services, HostTurnState& state);

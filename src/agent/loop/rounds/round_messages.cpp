@@ -4,6 +4,7 @@
 
 #include "agent/loop/rounds/after_round.h"
 #include "agent/side_calls/reasoning_condense.h"
+#include "records/record_json.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/receipts/receipt_lines.h"
@@ -32,7 +33,8 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
   gates::CondenseTurn condense{state.request_model,    state.world.api_key, state.world.endpoint,
                                state.args.launch.thread_id,    services.tools.provider, state.args.cancel};
   gates::CondenseResult condensed = co_await gates::condense_reasoning(assistant, reply, std::move(condense));
-  for (Json& trace : condensed.traces) state.run.record.model_call_traces.push_back(std::move(trace));
+  for (const llm::SideCallTrace& trace : condensed.traces)
+    state.run.record.model_call_traces.push_back(records::to_json_value(trace));
   add_usage(state, condensed.usage);
   state.turn_messages.push_back(std::move(assistant));
   for (const llm::ProviderToolCall& call : reply.tool_calls) {

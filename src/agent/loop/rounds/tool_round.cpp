@@ -20,17 +20,20 @@
 namespace quorvex::host_turn {
 namespace {
 
-Json batch_context(const HostTurnState& state, const ProviderReply& reply, const Intake& intake) {
-  Json context = host_turn_context(state);
-  context["sessionId"] = state.session_id;
-  context["turnId"] = state.turn_id;
-  context["assistantContent"] = reply.content;
-  context["transportToolCalls"] = records::to_json_value(turn::transport_tool_call_forms(reply.tool_calls));
-  context["tools"] = records::to_json_value(intake.expansion.calls);
-  context["wakeIndex"] = state.wake_index;
-  context["reasoning"] = reply.reasoning;
-  context["reasoningDetails"] = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);
-  context["usage"] = turn::snake_case_usage_json(reply.usage);
+tools::TurnRequestMetadata batch_context(const HostTurnState& state, const ProviderReply& reply,
+                                         const Intake& intake) {
+  const start::TurnLaunch& launch = state.args.launch;
+  tools::TurnRequestMetadata context = tools::turn_request_metadata(
+      feed::host_turn_context_head(launch.job_id, launch.thread_id, launch.policy, launch.window_label));
+  context.session_id = state.session_id;
+  context.turn_id = state.turn_id;
+  context.assistant_content = reply.content;
+  context.transport_tool_calls = records::to_json_value(turn::transport_tool_call_forms(reply.tool_calls));
+  context.tools = records::to_json_value(intake.expansion.calls);
+  context.wake_index = state.wake_index;
+  context.reasoning = reply.reasoning;
+  context.reasoning_details = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);
+  context.usage = turn::snake_case_usage_json(reply.usage);
   return context;
 }
 
@@ -68,7 +71,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                             tools::ToolRoundOutput& round) {
   const std::vector<turn::ExpandedToolCall>& expanded = intake.expansion.calls;
   if (is_stopped(state)) co_return RoundEnd::Stopped;
-  const Json metadata = batch_context(state, reply, intake);
+  const tools::TurnRequestMetadata metadata = batch_context(state, reply, intake);
   turn::emit_paint_face(services.emit, feed_identity(state), expanded);
 
   const std::vector<tools::ToolCall> calls = dispatcher_calls(expanded);

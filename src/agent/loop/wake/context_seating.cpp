@@ -166,9 +166,10 @@ runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTu
 void announce_provider_request(HostTurnServices& services, HostTurnState& state, bool provider_wait) {
   if (driven_by_orchestrator(state.args)) turn::reseat_kind9_in_tail(state.world, state.world.turn_state_note);
   turn::normalize_tail_messages(state.world, driven_by_orchestrator(state.args));
-  Json delta = feed::build_minted_request_event(state.world.model, Json::object());
-  if (provider_wait) delta["providerWait"] = true;
-  emit_feed(services, state, std::move(delta));
+  feed::MintedRequestEvent minted;
+  minted.model = state.world.model;
+  if (provider_wait) minted.provider_wait = true;
+  emit_feed(services, state, feed::build_minted_request_event(minted));
 }
 
 runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& state, SeatingMoment moment) {

@@ -4,6 +4,9 @@
 
 #include "agent/loop/wake/failure_dispatch.h"
 #include "llm/structured_completion.h"
+#include "records/json_schema.h"
+#include "records/record_json.h"
+#include "records/replies/turn_gate_replies.h"
 #include "runtime/timer.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -30,54 +33,111 @@ std::string_view bailout_spin_text() {
          "you stand in the subsequent turn.";
 }
 
-Json bailout_reply_schema() {
-  return Json{{"type", "object"},
-              {"additionalProperties", false},
-              {"required", {"decisions", "next_move"}},
-              {"properties",
-               {{"decisions",
-                 {{"type", "string"},
-                  {"description",
-                   "The concrete conclusions the reasoning reached. What was figured out or settled on."}}},
-                {"next_move",
-                 {{"type", "string"},
-                  {"description", "The minimum mutation(s) that move this forward regardless of what comes after. "
-                                  "Tool calls this wake. Not a plan."}}}}}};
-}
-
 std::string combine_reasoning_text(std::string_view first, std::string_view second) {
   if (!first.empty() && !second.empty()) return std::string(first) + "\n" + std::string(second);
   return std::string(first.empty() ? second : first);
 }
 
-Json bailout_exchange_record(std::string_view model, std::string_view reasoning, std::string_view started_at,
-                             std::string_view raw_reply, const llm::LlmUsage& usage,
-                             const std::optional<std::string>& error) {
+const records::RecordDescription<BailoutMessage>& describe(records::Tag<BailoutMessage>) {
+  using R = BailoutMessage;
+  static const auto description =
+      records::RecordDescription<R>("BailoutMessage").required("role", &R::role).required("content", &R::content);
+  return description;
+}
+
+const records::RecordDescription<BailoutToolParameters>& describe(records::Tag<BailoutToolParameters>) {
+  using R = BailoutToolParameters;
+  static const auto description = records::RecordDescription<R>("BailoutToolParameters").required("type", &R::type);
+  return description;
+}
+
+const records::RecordDescription<BailoutToolFunction>& describe(records::Tag<BailoutToolFunction>) {
+  using R = BailoutToolFunction;
+  static const auto description = records::RecordDescription<R>("BailoutToolFunction")
+                                      .required("name", &R::name)
+                                      .required("parameters", &R::parameters);
+  return description;
+}
+
+const records::RecordDescription<BailoutTool>& describe(records::Tag<BailoutTool>) {
+  using R = BailoutTool;
+  static const auto description =
+      records::RecordDescription<R>("BailoutTool").required("type", &R::type).required("function", &R::function);
+  return description;
+}
+
+const records::RecordDescription<BailoutChosenFunction>& describe(records::Tag<BailoutChosenFunction>) {
+  using R = BailoutChosenFunction;
+  static const auto description = records::RecordDescription<R>("BailoutChosenFunction").required("name", &R::name);
+  return description;
+}
+
+const records::RecordDescription<BailoutToolChoice>& describe(records::Tag<BailoutToolChoice>) {
+  using R = BailoutToolChoice;
+  static const auto description = records::RecordDescription<R>("BailoutToolChoice")
+                                      .required("type", &R::type)
+                                      .required("function", &R::function);
+  return description;
+}
+
+const records::RecordDescription<BailoutRequestBody>& describe(records::Tag<BailoutRequestBody>) {
+  using R = BailoutRequestBody;
+  static const auto description = records::RecordDescription<R>("BailoutRequestBody")
+                                      .required("model", &R::model)
+                                      .required("messages", &R::messages)
+                                      .required("tools", &R::tools)
+                                      .required("tool_choice", &R::tool_choice);
+  return description;
+}
+
+const records::RecordDescription<BailoutResponse>& describe(records::Tag<BailoutResponse>) {
+  using R = BailoutResponse;
+  static const auto description = records::RecordDescription<R>("BailoutResponse")
+                                      .required("model", &R::model)
+                                      .required("content", &R::content)
+                                      .required("usage", &R::usage)
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+const records::RecordDescription<BailoutExchange>& describe(records::Tag<BailoutExchange>) {
+  using R = BailoutExchange;
+  static const auto description = records::RecordDescription<R>("BailoutExchange")
+                                      .required("actor", &R::actor)
+                                      .required("sideCall", &R::side_call)
+                                      .required("sideCallTitle", &R::side_call_title)
+                                      .required("sideCallSchemaName", &R::side_call_schema_name)
+                                      .required("mode", &R::mode)
+                                      .required("iteration", &R::iteration)
+                                      .required("messageCount", &R::message_count)
+                                      .required("startedAt", &R::started_at)
+                                      .required("createdAt", &R::created_at)
+                                      .required("endedAt", &R::ended_at)
+                                      .required("requestBody", &R::request_body)
+                                      .required("content", &R::content)
+                                      .optional("error", &R::error)
+                                      .omit_when_absent()
+                                      .required("response", &R::response);
+  return description;
+}
+
+BailoutExchange bailout_exchange_record(std::string_view model, std::string_view reasoning,
+                                        std::string_view started_at, std::string_view raw_reply,
+                                        const llm::LlmUsage& usage, const std::optional<std::string>& error) {
   const std::string name(kBailoutSchemaName);
-  Json request_body = {
-      {"model", model},
-      {"messages",
-       {{{"role", "system"}, {"content", bailout_condenser_prompt()}}, {{"role", "user"}, {"content", reasoning}}}},
-      {"tools", {{{"type", "function"}, {"function", {{"name", name}, {"parameters", {{"type", "object"}}}}}}}},
-      {"tool_choice", {{"type", "function"}, {"function", {{"name", name}}}}}};
-  Json response = {{"model", model}, {"content", raw_reply}, {"usage", turn::snake_case_usage_json(usage)}};
-  Json record = {{"actor", "bailout"},
-                 {"sideCall", true},
-                 {"sideCallTitle", "REASONING BAILOUT"},
-                 {"sideCallSchemaName", name},
-                 {"mode", "STRUCTURED_SIDE_CALL"},
-                 {"iteration", 0},
-                 {"messageCount", 2},
-                 {"startedAt", started_at},
-                 {"createdAt", started_at},
-                 {"endedAt", now_rfc3339()},
-                 {"requestBody", std::move(request_body)},
-                 {"content", raw_reply}};
-  if (error) {
-    record["error"] = *error;
-    response["error"] = *error;
-  }
-  record["response"] = std::move(response);
+  BailoutExchange record;
+  record.started_at = std::string(started_at);
+  record.created_at = std::string(started_at);
+  record.ended_at = now_rfc3339();
+  record.request_body.model = std::string(model);
+  record.request_body.messages = {BailoutMessage{"system", std::string(bailout_condenser_prompt())},
+                                  BailoutMessage{"user", std::string(reasoning)}};
+  record.request_body.tools = {BailoutTool{"function", BailoutToolFunction{name, {}}}};
+  record.request_body.tool_choice.function.name = name;
+  record.content = std::string(raw_reply);
+  record.error = error;
+  record.response = BailoutResponse{std::string(model), std::string(raw_reply), turn::snake_case_usage(usage), error};
   return record;
 }
 
@@ -85,7 +145,7 @@ namespace {
 
 struct Condensed {
   std::string nudge;
-  Json record;
+  BailoutExchange record;
   llm::LlmUsage usage;
 };
 
@@ -100,7 +160,7 @@ runtime::Task<std::optional<Condensed>> condense(HostTurnServices& services, Hos
   inputs.messages = {llm::new_chat_message("system", bailout_condenser_prompt()),
                      llm::new_chat_message("user", reasoning)};
   inputs.tool_name = std::string(kBailoutSchemaName);
-  inputs.schema = bailout_reply_schema();
+  inputs.schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutJson>{}));
   inputs.endpoint = world.endpoint;
   inputs.thread_id = state.args.launch.thread_id;
   inputs.referer = services.tools.provider.referer;
@@ -144,11 +204,11 @@ runtime::Task<void> bail_out_of_reasoning(HostTurnServices& services, HostTurnSt
   std::string nudge;
   if (condensed) {
     add_usage(state, condensed->usage);
-    state.run.record.model_call_traces.push_back(std::move(condensed->record));
+    state.run.record.model_call_traces.push_back(records::to_json_value(condensed->record));
     nudge = std::move(condensed->nudge);
   } else {
-    state.run.record.model_call_traces.push_back(bailout_exchange_record(
-        state.world.model, reasoning, now_rfc3339(), "", llm::LlmUsage{}, std::string(kBailoutFailedNote)));
+    state.run.record.model_call_traces.push_back(records::to_json_value(bailout_exchange_record(
+        state.world.model, reasoning, now_rfc3339(), "", llm::LlmUsage{}, std::string(kBailoutFailedNote))));
     nudge = std::string(bailout_spin_text());
   }
   emit_feed(services, state, Json{{"kind", "wake_return"}});

@@ -41,20 +41,6 @@ std::string proxy_block(const AskQuestion& question) {
   return block;
 }
 
-// What the turn's request metadata tells the ask tool.
-struct AskTurnMarks {
-  std::optional<std::string> assistant_content;  // when a text
-};
-
-const records::RecordDescription<AskTurnMarks>& describe(records::Tag<AskTurnMarks>) {
-  using R = AskTurnMarks;
-  static const auto description =
-      records::RecordDescription<R>("AskTurnMarks")
-          .field("assistantContent", &R::assistant_content, records::Presence::kDefaulted,
-                 records::read_text_when_text);
-  return description;
-}
-
 // The members the ask adds to the turn's request metadata for the window.
 struct AskWindowRequest {
   Json questions;
@@ -100,10 +86,9 @@ void pose_question_to_proxy(const AskInput& input, const std::optional<std::stri
 
 runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const AskInput input = read_ask_input(call.arguments);
-  Json payload = round.request_metadata.is_object() ? round.request_metadata : Json::object();
+  Json payload = records::to_json_value(round.request_metadata);
   if (round.questions == records::ApprovalAsker::kOrchestrator) {
-    pose_question_to_proxy(input, records::read_loose_record<AskTurnMarks>(payload).assistant_content, call,
-                           output);
+    pose_question_to_proxy(input, round.request_metadata.assistant_content, call, output);
     co_return;
   }
   payload.update(records::to_json_value(AskWindowRequest{input.questions, call.id, call.name}));

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/json_schema.h"
 #include "support/text.h"
@@ -30,20 +29,9 @@ std::optional<double> decimal_text(std::string_view text) {
   return value;
 }
 
-std::optional<std::int64_t> whole_number_of(Json value) {
-  return json_number_arg(Json{{"n", std::move(value)}}, "n");
-}
-
-ReadStatus read_whole_number(Deserializer& from, std::optional<std::int64_t>& out) {
-  Json value;
-  if (ReadStatus status = from.any(value); !status.ok()) return status;
-  out = whole_number_of(std::move(value));
-  return {};
-}
-
 ReadStatus read_scroll_amount(Deserializer& from, std::int64_t& out) {
   std::optional<std::int64_t> amount;
-  if (ReadStatus status = read_whole_number(from, amount); !status.ok()) return status;
+  if (ReadStatus status = read_loose_integer_or_none(from, amount); !status.ok()) return status;
   out = amount.value_or(kDefaultScrollPx);
   return {};
 }
@@ -215,7 +203,7 @@ const records::RecordDescription<BrowserInput>& describe(records::Tag<BrowserInp
           .field("seconds", &R::seconds, Presence::kDefaulted, read_wait_seconds, kDefaultWaitSeconds)
           .field("submit", &R::submit, Presence::kDefaulted, read_flag_or_false)
           .field("full_page", &R::full_page, Presence::kDefaulted, read_flag_or_false)
-          .field("delay_ms", &R::delay_ms, Presence::kDefaulted, read_whole_number)
+          .field("delay_ms", &R::delay_ms, Presence::kDefaulted, read_loose_integer_or_none)
           .field("delay_seconds", &R::delay_seconds, Presence::kDefaulted, read_decimal);
   return description;
 }

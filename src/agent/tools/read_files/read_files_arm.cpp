@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "agent/core/round/arm_receipts.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/json_schema.h"
 
@@ -28,10 +27,7 @@ namespace quorvex::tools {
 namespace {
 
 records::ReadStatus read_limit(records::Deserializer& from, SnippetSearchLimit& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.count = json_number_arg(Json{{"limit", std::move(value)}}, "limit");
-  return {};
+  return read_loose_integer_or_none(from, out.count);
 }
 
 }  // namespace

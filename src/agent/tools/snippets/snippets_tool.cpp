@@ -10,7 +10,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/core/arguments/json_whole_number.h"
+#include "records/whole_number.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/core/tool_result.h"
@@ -25,14 +25,6 @@ constexpr std::int64_t kMaxSearchLimit = 50;
 constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kSnippetQueryInLabelChars = 90;
 
-// A count read as json_whole_number reads it: none for anything but a whole number.
-records::ReadStatus read_whole_number_or_none(records::Deserializer& from, std::optional<std::int64_t>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = json_whole_number(value);
-  return {};
-}
-
 }  // namespace
 
 const records::RecordDescription<SnippetResultBody>& describe(records::Tag<SnippetResultBody>) {
@@ -45,7 +37,7 @@ const records::RecordDescription<SnippetResultBody>& describe(records::Tag<Snipp
           .omit_when_empty()
           .field("query", &R::query, Presence::kDefaulted, read_text_or_empty)
           .omit_when_empty()
-          .field("hitCount", &R::hit_count, Presence::kDefaulted, read_whole_number_or_none)
+          .field("hitCount", &R::hit_count, Presence::kDefaulted, records::read_whole_number_or_none)
           .omit_when_absent()
           .field("content", &R::content, Presence::kDefaulted, read_text_or_empty)
           .omit_when_empty()

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/json_schema.h"
 
@@ -14,24 +13,16 @@ constexpr const char* kSessionSlotText =
     "Optional TERMINAL STATUS board slot when two or more sessions are live. Omit when only one is live — "
     "architecture targets it.";
 
-// The session a value names, read as the `session_id` argument is.
-records::ReadStatus read_session_name(records::Deserializer& from, std::string& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = parse_session_id_arg(Json{{"session_id", std::move(value)}});
-  return {};
-}
-
 // The session fields, offered or read: `session_id` offered, and `sessionId` only read.
 template <class R>
 records::RecordDescription<R>& with_offered_session(records::RecordDescription<R>& description) {
-  return description.field("session_id", &R::session_id, records::Presence::kDefaulted, read_session_name)
+  return description.field("session_id", &R::session_id, records::Presence::kDefaulted, read_session_id_or_empty)
       .explained(kSessionSlotText);
 }
 template <class R>
 records::RecordDescription<R>& with_read_session(records::RecordDescription<R>& description) {
   return with_offered_session(description)
-      .field("sessionId", &R::camel_session_id, records::Presence::kDefaulted, read_session_name);
+      .field("sessionId", &R::camel_session_id, records::Presence::kDefaulted, read_session_id_or_empty);
 }
 
 // The send's input, offered or read.

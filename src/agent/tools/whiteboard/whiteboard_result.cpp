@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "agent/core/arguments/json_whole_number.h"
+#include "records/whole_number.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/record_json.h"
 
@@ -10,9 +10,7 @@ namespace quorvex::tools {
 namespace {
 
 records::ReadStatus read_scene_count(records::Deserializer& from, std::optional<std::int64_t>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = json_whole_number(value);
+  if (records::ReadStatus status = records::read_whole_number_or_none(from, out); !status.ok()) return status;
   if (out && *out < 1) out.reset();
   return {};
 }

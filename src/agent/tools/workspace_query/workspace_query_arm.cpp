@@ -13,7 +13,6 @@
 #include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"

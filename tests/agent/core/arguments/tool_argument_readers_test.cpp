@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
 #include "agent/receipts/tool_result_checks.h"
 
 namespace quorvex::tools {
@@ -16,18 +19,45 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
+// Arguments read with the loose readers as the tools read them: `session_id`, else `sessionId`; `n`.
+struct LooseArguments {
+  std::string session_id;
+  std::string camel_session_id;
+  std::optional<std::int64_t> n;
+};
+
+const records::RecordDescription<LooseArguments>& describe(records::Tag<LooseArguments>) {
+  using R = LooseArguments;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("LooseArguments")
+          .field("session_id", &R::session_id, Presence::kDefaulted, read_session_id_or_empty)
+          .field("sessionId", &R::camel_session_id, Presence::kDefaulted, read_session_id_or_empty)
+          .field("n", &R::n, Presence::kDefaulted, read_loose_integer_or_none);
+  return description;
+}
+
+std::string session_id_of(const Json& arguments) {
+  LooseArguments read = records::read_loose_record<LooseArguments>(arguments);
+  return read.session_id.empty() ? read.camel_session_id : read.session_id;
+}
+
+std::optional<std::int64_t> number_of(const Json& object) {
+  return records::read_loose_record<LooseArguments>(object).n;
+}
+
 TEST(ToolArgumentReaders, StringFieldsAreTrimmedTextsOnly) {
   const Json object = {{"a", "  x \u00a0"}, {"n", 3}, {"b", true}, {"o", Json::object()}, {"e", " "}};
-  EXPECT_EQ(json_string_field_or_empty(object, "a"), "x");
+  EXPECT_EQ(string_member(object, "a"), "x");
   for (const char* key : {"n", "b", "o", "e", "missing"})
-    EXPECT_EQ(json_string_field_or_empty(object, key), "");
-  EXPECT_EQ(json_string_field_or_empty(Json::array({"a"}), "a"), "");
-  EXPECT_EQ(json_string_field_or_empty(Json(), "a"), "");
+    EXPECT_EQ(string_member(object, key), "");
+  EXPECT_EQ(string_member(Json::array({"a"}), "a"), "");
+  EXPECT_EQ(string_member(Json(), "a"), "");
   const Json padded = {{"a", " text "}, {"n", 4}};
-  EXPECT_EQ(json_string_field_or_empty(padded, "a"), "text");
-  EXPECT_EQ(json_string_field_or_empty(padded, "n"), "");
-  EXPECT_EQ(json_string_field_or_empty(padded, "missing"), "");
-  EXPECT_EQ(json_string_field_or_empty(Json::array(), "a"), "");
+  EXPECT_EQ(string_member(padded, "a"), "text");
+  EXPECT_EQ(string_member(padded, "n"), "");
+  EXPECT_EQ(string_member(padded, "missing"), "");
+  EXPECT_EQ(string_member(Json::array(), "a"), "");
 }
 
 TEST(ToolArgumentReaders, ReadPathsComeFromTheArgumentsBeforeTheResult) {
@@ -96,7 +126,7 @@ TEST(ToolArgumentReaders, SessionIdsReadFromTextsAndNumbers) {
       {{{"sessionId", Json::array({1})}}, ""},
       {Json::object(), ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_session_id_arg(c.arguments), c.id) << c.arguments.dump();
+  for (const Case& c : cases) EXPECT_EQ(session_id_of(c.arguments), c.id) << c.arguments.dump();
 }
 
 TEST(ToolArgumentReaders, NumberArgumentsAcceptNumbersAndPlainDecimalTexts) {
@@ -131,10 +161,10 @@ TEST(ToolArgumentReaders, NumberArgumentsAcceptNumbersAndPlainDecimalTexts) {
       {Json::array({1}), std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(json_number_arg(Json{{"n", c.value}}, "n"), c.number) << c.value.dump();
+    EXPECT_EQ(number_of(Json{{"n", c.value}}), c.number) << c.value.dump();
   }
-  EXPECT_EQ(json_number_arg(Json{{"m", 1}}, "n"), std::nullopt);
-  EXPECT_EQ(json_number_arg(Json::array(), "n"), std::nullopt);
+  EXPECT_EQ(number_of(Json{{"m", 1}}), std::nullopt);
+  EXPECT_EQ(number_of(Json::array()), std::nullopt);
 }
 
 TEST(ToolArgumentReaders, NumberArgumentsAsTheBrowserDelayReadsThem) {
@@ -164,10 +194,10 @@ TEST(ToolArgumentReaders, NumberArgumentsAsTheBrowserDelayReadsThem) {
       {Json(nullptr), std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(json_number_arg(Json{{"n", c.value}}, "n"), c.number) << c.value.dump();
+    EXPECT_EQ(number_of(Json{{"n", c.value}}), c.number) << c.value.dump();
   }
-  EXPECT_EQ(json_number_arg(Json{{"n", 1}}, "m"), std::nullopt);
-  EXPECT_EQ(json_number_arg(Json::array({1}), "n"), std::nullopt);
+  EXPECT_EQ(number_of(Json{{"m", 1}}), std::nullopt);
+  EXPECT_EQ(number_of(Json::array({1})), std::nullopt);
 }
 
 TEST(ToolArgumentReaders, DistinctPathsOfNotes) {

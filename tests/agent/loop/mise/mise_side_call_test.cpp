@@ -16,6 +16,7 @@
 #include "agent/loop/mise/mise_side_call.h"
 #include "http/transfer_loop.h"
 #include "testing/local_llm_provider.h"
+#include "records/record_json.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -115,15 +116,16 @@ TEST_F(MiseSideCall, AUsableAnswerWithFilesToLoad) {
   const MiseSideCallResult result = call(kLongMessage);
   ASSERT_TRUE(std::holds_alternative<MiseOutcome>(result)) << result.index();
   const MiseOutcome& outcome = std::get<MiseOutcome>(result);
+  const Json trace = records::to_json_value(outcome.trace);
   EXPECT_EQ(outcome.answer.user_expects, "A settings page.");
   EXPECT_EQ(outcome.answer.ui_work, MiseUiWork::Existing);
   EXPECT_EQ(outcome.answer.files_to_load, (std::vector<std::string>{"src/checkout.css"}));
   EXPECT_EQ(outcome.usage.total_tokens, 57u);
-  EXPECT_EQ(outcome.trace["actor"], "mise");
-  EXPECT_EQ(outcome.trace["messageCount"], 4);
-  EXPECT_EQ(outcome.trace["response"]["usage"]["total_tokens"], 57);
-  EXPECT_EQ(outcome.trace["content"], outcome.trace["response"]["tool_calls"][0]["function"]["arguments"]);
-  EXPECT_FALSE(outcome.trace.dump().find(kKey) != std::string::npos);
+  EXPECT_EQ(trace["actor"], "mise");
+  EXPECT_EQ(trace["messageCount"], 4);
+  EXPECT_EQ(trace["response"]["usage"]["total_tokens"], 57);
+  EXPECT_EQ(trace["content"], trace["response"]["tool_calls"][0]["function"]["arguments"]);
+  EXPECT_FALSE(trace.dump().find(kKey) != std::string::npos);
 
   const auto requests = provider_.chat_requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -164,7 +166,7 @@ TEST_F(MiseSideCall, AnEmptyFolderAsksForNoFiles) {
   const Json body = provider_.chat_requests().at(0).body;
   EXPECT_FALSE(body["tools"][0]["function"]["parameters"]["properties"].contains("files_to_load"));
   EXPECT_EQ(body["messages"].size(), 3u);  // instruction, assistant reply, user
-  EXPECT_EQ(std::get<MiseOutcome>(result).trace["messageCount"], 3);
+  EXPECT_EQ(records::to_json_value(std::get<MiseOutcome>(result).trace)["messageCount"], 3);
 }
 
 TEST_F(MiseSideCall, AnswersWithoutAUsableCallLeaveAFailedTrace) {
@@ -188,7 +190,7 @@ TEST_F(MiseSideCall, AnswersWithoutAUsableCallLeaveAFailedTrace) {
     provider_.enqueue(c.reply);
     const MiseSideCallResult result = call(kLongMessage);
     ASSERT_TRUE(std::holds_alternative<MiseFailed>(result)) << c.name << " " << result.index();
-    const Json& trace = std::get<MiseFailed>(result).trace;
+    const Json trace = records::to_json_value(std::get<MiseFailed>(result).trace);
     const std::string error = trace["error"];
     if (c.error.empty()) {
       EXPECT_NE(error.find("500"), std::string::npos) << error;
@@ -206,7 +208,7 @@ TEST_F(MiseSideCall, AModelThatNeverStartsIsAProofOfLifeTimeout) {
   provider_.enqueue(ReplyScript().stall_before_head());
   const MiseSideCallResult result = call(kLongMessage, std::chrono::milliseconds(200));
   ASSERT_TRUE(std::holds_alternative<MiseFailed>(result)) << result.index();
-  EXPECT_EQ(std::get<MiseFailed>(result).trace["error"], "mise proof-of-life timeout");
+  EXPECT_EQ(records::to_json_value(std::get<MiseFailed>(result).trace)["error"], "mise proof-of-life timeout");
   EXPECT_TRUE(feed("mise_proof").empty());
 }
 

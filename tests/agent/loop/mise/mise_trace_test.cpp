@@ -1,6 +1,8 @@
 // The traces of the mise-en-place side call: what both forms share and what each adds.
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 #include "agent/loop/mise/mise_prompt.h"
 #include "agent/loop/mise/mise_trace.h"
 #include "support/time.h"
@@ -25,8 +27,8 @@ TEST(MiseTrace, BothFormsShareTheHead) {
   usage.total_tokens = 14;
   usage.cached_tokens = 2;
   usage.cost = 0.5;
-  const Json finished = build_mise_trace_finished(call, R"({"ui_work":"new"})", usage);
-  const Json failed = build_mise_trace_failed(call, "mise proof-of-life timeout");
+  const Json finished = records::to_json_value(build_mise_trace_finished(call, R"({"ui_work":"new"})", usage));
+  const Json failed = records::to_json_value(build_mise_trace_failed(call, "mise proof-of-life timeout"));
   for (const Json& trace : {finished, failed}) {
     EXPECT_EQ(trace["actor"], "mise");
     EXPECT_EQ(trace["sideCall"], true);
@@ -68,8 +70,8 @@ TEST(MiseTrace, WholeTracesKeepTheirText) {
   call.tools = Json::array({Json{{"type", "function"}}});
   llm::LlmUsage usage;
   usage.prompt_tokens = 3;
-  Json finished = build_mise_trace_finished(call, "{}", usage);
-  Json failed = build_mise_trace_failed(call, "boom");
+  Json finished = records::to_json_value(build_mise_trace_finished(call, "{}", usage));
+  Json failed = records::to_json_value(build_mise_trace_failed(call, "boom"));
   const char* texts[] = {"{\"actor\":\"mise\",\"content\":\"{}\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"model\":\"local/mise\",\"tool_calls\":[{\"function\":{\"arguments\":\"{}\",\"name\":\"agent_mise_en_place\"},\"type\":\"function\"}],\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"prompt_tokens\":3,\"total_tokens\":0}},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}", "{\"actor\":\"mise\",\"content\":\"\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"error\":\"boom\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"error\":\"boom\",\"model\":\"local/mise\"},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}"};
   int i = 0;
   for (Json* trace : {&finished, &failed}) {

@@ -91,7 +91,7 @@ class McpArmTest : public testing::DispatchRoundTest {
     auto promise = std::make_shared<std::promise<tools::ToolRoundOutput>>();
     auto future = promise->get_future();
     runtime_.spawn([this, calls = std::move(calls), &turn, &tracker, cancel, promise]() -> runtime::Task<void> {
-      const Json metadata = Json::object();
+      const tools::TurnRequestMetadata metadata;
       tools::AgentToolHost agent_host = host();
       ToolRoundRequest request{calls, metadata, turn, cancel, tracker, "main", records::window_turn_policy()};
       auto running = execute_agent_tool(agent_host, std::move(request));

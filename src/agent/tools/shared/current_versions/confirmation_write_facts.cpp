@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "paths/path_forms.h"
 
 namespace quorvex::tools {
@@ -31,46 +33,40 @@ std::optional<std::int64_t> line_count(const Json& value) {
   return static_cast<std::int64_t>(count);
 }
 
-// The member under `key`, else under `fallback` only when `key` is absent.
-const Json* member_or(const Json& object, const char* key, const char* fallback) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  if (found == object.end()) found = object.find(fallback);
-  return found == object.end() ? nullptr : &*found;
-}
-
 using FactsByPath = std::map<std::string, Json>;
 
-FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<const Json> blocks) {
+// Every block the seats sealed, seat by seat.
+template <class Visit>
+void each_sealed_block(std::span<const wire::InspectSeat> seats, Visit visit) {
+  for (const wire::InspectSeat& seat : seats) {
+    for (const Json& block : seat.blocks) visit(block);
+  }
+}
+
+FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<const wire::InspectSeat> seats) {
   FactsByPath facts;
-  for (const Json& block : blocks) {
-    if (!block.is_object()) continue;
+  each_sealed_block(seats, [&](const Json& block) {
+    if (!block.is_object()) return;
     const std::string path = read_block_source_path(block);
-    if (path.empty() || std::find(targets.begin(), targets.end(), path) == targets.end()) continue;
-    const Json* lines = member_or(block, "totalLines", "total_lines");
+    if (path.empty() || std::find(targets.begin(), targets.end(), path) == targets.end()) return;
+    const Json* lines = deposit_block_total_lines_value(block);
     const std::optional<std::int64_t> count = lines ? line_count(*lines) : std::nullopt;
-    if (!count || *count < 1) continue;
-    const Json* complete = member_or(block, "completeFile", "complete_file");
-    const bool is_complete = complete && complete->is_boolean() && complete->get<bool>();
+    if (!count || *count < 1) return;
+    const bool is_complete = deposit_block_complete(block);
     Json fact{{"path", path}, {"totalLines", *count}};
     if (is_complete) {
       facts[path] = std::move(fact);
     } else {
       facts.try_emplace(path, std::move(fact));
     }
-  }
+  });
   return facts;
 }
 
 std::vector<std::string> completed_paths(const Json& result) {
   std::vector<std::string> paths;
-  auto changes = result.find("completedChanges");
-  if (changes == result.end() || !changes->is_array()) return paths;
-  for (const Json& change : *changes) {
-    if (!change.is_object()) continue;
-    auto path = change.find("path");
-    if (path == change.end() || !path->is_string()) continue;
-    std::string normal = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
+  for (const std::string& path : wire::completed_change_path_texts(result)) {
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) paths.push_back(std::move(normal));
   }
   return paths;
@@ -79,13 +75,13 @@ std::vector<std::string> completed_paths(const Json& result) {
 }  // namespace
 
 void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std::vector<std::string>& inspected_paths,
-                                     std::span<const Json> file_blocks) {
+                                     std::span<const wire::InspectSeat> seats) {
   if (inspected_paths.empty()) return;
   std::vector<std::string> targets;
   targets.reserve(inspected_paths.size());
   for (const std::string& path : inspected_paths) targets.push_back(paths::rooted_path_form_or_empty(path));
 
-  const FactsByPath facts = gather_facts(targets, file_blocks);
+  const FactsByPath facts = gather_facts(targets, seats);
   if (facts.empty()) return;
 
   for (ToolResult& result : results) {
@@ -103,11 +99,11 @@ void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std
     result.body["confirmationWriteFacts"] = std::move(result_facts);
 
     Json blocks = Json::array();
-    for (const Json& block : file_blocks) {
-      if (!block.is_object()) continue;
+    each_sealed_block(seats, [&](const Json& block) {
+      if (!block.is_object()) return;
       const std::string path = read_block_source_path(block);
       if (std::find(paths.begin(), paths.end(), path) != paths.end()) blocks.push_back(block);
-    }
+    });
     if (!blocks.empty()) result.body["resultFileBlocks"] = std::move(blocks);
   }
 }

@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "support/json.h"
+#include "agent/core/round/file_seat.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
-// For each "mutation" result of a round whose completed changes have a fact among the seated blocks of
-// the inspected paths, sets `confirmationWriteFacts` ([{"path", "totalLines"}]) and `resultFileBlocks`
-// (copies of those paths' blocks). A complete block's count wins over a partial one's. Nothing happens for
-// an empty path list. Every path (inspected, completed, a block's) is compared in its normal relative form.
+// For each "mutation" result of a round whose completed changes have a fact among the blocks the seats of
+// the inspected paths sealed (taken seat by seat, in order), sets `confirmationWriteFacts` ([{"path",
+// "totalLines"}]) and `resultFileBlocks` (copies of those paths' blocks). A complete block's count wins over
+// a partial one's. Nothing happens for an empty path list. Every path (inspected, completed, a block's) is
+// compared in its normal relative form.
 void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std::vector<std::string>& inspected_paths,
-                                     std::span<const Json> file_blocks);
+                                     std::span<const wire::InspectSeat> seats);
 
 }  // namespace quorvex::tools

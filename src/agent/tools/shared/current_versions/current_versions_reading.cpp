@@ -7,8 +7,7 @@
 #include "paths/path_forms.h"
 #include "support/json.h"
 #include "support/text.h"
-#include "agent/tools/shared/current_versions/deposit_coverage.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/tools/shared/current_versions/deposit_folding.h"
 #include "agent/core/tool_wire_text.h"
 #include "workspace/tool_path_resolution.h"
@@ -20,62 +19,62 @@ bool has_non_blank_text(const Json* value) {
   return value != nullptr && value->is_string() && !trim_white_space(value->get_ref<const std::string&>()).empty();
 }
 
-// Fills `key` with the value unless it holds non-blank text; without `key`, unless `other` does.
-void fill_member(Json& block, const char* key, const char* other, const std::string& value) {
-  if (const Json* held = find_member(block, key)) {
-    if (!has_non_blank_text(held)) block[key] = value;
-  } else if (!has_non_blank_text(find_member(block, other))) {
-    block[key] = value;
-  }
+// Fills the first key with the value unless the first of the keys present holds non-blank text.
+void fill_unless_held(Json& block, std::initializer_list<std::string_view> keys, const std::string& value) {
+  const Json* held = first_present_member(block, keys);
+  if (!has_non_blank_text(held)) block[std::string(*keys.begin())] = value;
 }
 
-std::string inspection_fingerprint(const Json& inspection) {
-  const Json* value = find_member(inspection, "contentFingerprint");
-  if (value == nullptr) value = find_member(inspection, "content_fingerprint");
+std::string trimmed_text(const Json* value) {
   return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>()) : std::string();
-}
-
-std::string inspection_path(const Json& inspection) {
-  const Json* value = find_member(inspection, "path");
-  return value != nullptr && value->is_string() ? paths::rooted_path_form_or_empty(value->get_ref<const std::string&>())
-                                                : std::string();
-}
-
-std::map<std::string, Json> inspections_by_path(const Json& value) {
-  std::map<std::string, Json> indexed;
-  const Json* inspections = find_member(value, "inspections");
-  if (inspections == nullptr || !inspections->is_array()) return indexed;
-  for (const Json& inspection : *inspections) {
-    std::string path = inspection_path(inspection);
-    if (!path.empty()) indexed[path] = inspection;
-  }
-  return indexed;
 }
 
 }  // namespace
 
+ReadAnswer read_workspace_read_answer(const Json& value) {
+  ReadAnswer answer;
+  answer.blocks = array_member(value, "blocks");
+  const Json* inspections = array_member(value, "inspections");
+  if (inspections == nullptr) return answer;
+  answer.lists_inspections = true;
+  for (const Json& inspection : *inspections) {
+    ReadInspection read;
+    read.source = &inspection;
+    const Json* path = first_present_member(inspection, {"path"});
+    if (path != nullptr && path->is_string()) read.path = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
+    read.fingerprint = trimmed_text(first_present_member(inspection, {"contentFingerprint"}));
+    read.either_fingerprint = trimmed_text(first_present_member(inspection, {"contentFingerprint", "content_fingerprint"}));
+    read.blocks = array_member(inspection, "blocks");
+    answer.inspections.push_back(std::move(read));
+  }
+  return answer;
+}
+
+void inherit_block_fingerprint(Json& block, const std::string& fingerprint) {
+  if (fingerprint.empty() || !block.is_object()) return;
+  fill_unless_held(block, {"contentFingerprint", "content_fingerprint"}, fingerprint);
+}
+
+void inherit_block_path(Json& block, const std::string& path) {
+  if (path.empty() || !block.is_object()) return;
+  fill_unless_held(block, {"path", "sourceFile"}, path);
+}
+
 std::vector<Json> collect_inspected_blocks(const Json& value) {
   std::vector<Json> blocks;
-  const Json* inspections = find_member(value, "inspections");
-  if (inspections != nullptr && inspections->is_array() && !inspections->empty()) {
-    for (const Json& inspection : *inspections) {
-      const std::string fingerprint = inspection_fingerprint(inspection);
-      const std::string path = inspection_path(inspection);
-      const Json* held = find_member(inspection, "blocks");
-      if (held == nullptr || !held->is_array()) continue;
-      for (Json block : *held) {
-        if (block.is_object()) {
-          if (!fingerprint.empty()) fill_member(block, "contentFingerprint", "content_fingerprint", fingerprint);
-          if (!path.empty() && path != "/") fill_member(block, "path", "sourceFile", path);
-        }
+  const ReadAnswer answer = read_workspace_read_answer(value);
+  if (!answer.inspections.empty()) {
+    for (const ReadInspection& inspection : answer.inspections) {
+      if (inspection.blocks == nullptr) continue;
+      for (Json block : *inspection.blocks) {
+        inherit_block_fingerprint(block, inspection.either_fingerprint);
+        if (inspection.path != "/") inherit_block_path(block, inspection.path);
         blocks.push_back(std::move(block));
       }
     }
     return blocks;
   }
-  if (const Json* top = find_member(value, "blocks"); top != nullptr && top->is_array()) {
-    blocks = top->get<std::vector<Json>>();
-  }
+  if (answer.blocks != nullptr) blocks = answer.blocks->get<std::vector<Json>>();
   return blocks;
 }
 
@@ -135,11 +134,15 @@ Result<wire::InspectOutcome> inspect_current_versions(const WorkspacePathsRead& 
   if (!answer.ok()) return Err(answer.error());
 
   const std::vector<Json> blocks = collect_inspected_blocks(answer->value);
-  const std::map<std::string, Json> indexed = inspections_by_path(answer->value);
+  // The last inspection of a path speaks for it.
+  std::map<std::string, const Json*> indexed;
+  for (const ReadInspection& inspection : read_workspace_read_answer(answer->value).inspections) {
+    if (!inspection.path.empty()) indexed[inspection.path] = inspection.source;
+  }
   for (const std::string& path : to_read) {
     const auto found = indexed.find(path);
     wire::InspectSeat seat = update_current_versions(
-        path, blocks, inspections, found == indexed.end() ? std::nullopt : std::optional<Json>(found->second));
+        path, blocks, inspections, found == indexed.end() ? std::nullopt : std::optional<Json>(*found->second));
     outcome.blocks.insert(outcome.blocks.end(), seat.blocks.begin(), seat.blocks.end());
     outcome.seats.push_back(std::move(seat));
   }
@@ -159,21 +162,6 @@ Result<SealedBodies> seal_inspected_bodies(const WorkspacePathsRead& read, lanes
     text += wire::inspect_seat_status_line(seat);
   }
   return SealedBodies{trimmed(text), std::move(inspected->blocks)};
-}
-
-std::string inspect_current_versions_text(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
-                                          const std::string& chat_id, const std::vector<std::string>& paths,
-                                          const std::optional<Json>& inspections) {
-  auto sealed = seal_inspected_bodies(read, lanes, chat_id, paths, inspections);
-  return sealed.ok() ? sealed->text : sealed.error();
-}
-
-void seal_inspected_paths(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
-                          const std::string& chat_id, Json& deposit, const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  const Json coverage = merge_current_versions_entries(deposit);
-  auto inspected = inspect_current_versions(read, lanes, chat_id, paths, coverage);
-  if (inspected.ok()) upsert_current_versions_entries(deposit, inspected->blocks);
 }
 
 }  // namespace quorvex::tools

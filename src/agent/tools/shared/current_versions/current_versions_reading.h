@@ -18,6 +18,30 @@ namespace quorvex::tools {
 // The paths normalised (paths::rooted_path_form_or_empty), blanks dropped, each once, in first-seen order.
 std::vector<std::string> normalize_unique_paths(const std::vector<std::string>& paths);
 
+// One inspection of a workspace read's answer, read once; it points into the answer, which must outlive it.
+struct ReadInspection {
+  const Json* source = nullptr;  // the inspection object itself
+  std::string path;              // "path" normalised; empty when none
+  std::string fingerprint;       // "contentFingerprint" trimmed; empty when none or no text
+  std::string either_fingerprint;  // "contentFingerprint", else "content_fingerprint", trimmed
+  const Json* blocks = nullptr;  // "blocks" when an array
+};
+
+// The members of a workspace read's answer (its value) that reading into CURRENT VERSIONS takes.
+struct ReadAnswer {
+  bool lists_inspections = false;  // "inspections" is an array
+  std::vector<ReadInspection> inspections;
+  const Json* blocks = nullptr;  // the top-level "blocks" when an array
+};
+
+ReadAnswer read_workspace_read_answer(const Json& value);
+
+// Gives the block the fingerprint unless it holds a non-blank text fingerprint of its own (under
+// "contentFingerprint", or, when that is absent, "content_fingerprint"); not for a blank fingerprint.
+void inherit_block_fingerprint(Json& block, const std::string& fingerprint);
+// Gives the block the path unless it holds a non-blank text "path" (or, without "path", "sourceFile").
+void inherit_block_path(Json& block, const std::string& path);
+
 // The blocks of a workspace read's answer: each inspection's blocks, a block object taking the inspection's
 // fingerprint ("contentFingerprint") and path ("path") where it holds no non-blank one of its own (nor the
 // other spelling, "content_fingerprint" or "sourceFile"); without inspections, the answer's "blocks".
@@ -47,15 +71,5 @@ struct SealedBodies {
 Result<SealedBodies> seal_inspected_bodies(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                                            const std::string& chat_id, const std::vector<std::string>& paths,
                                            const std::optional<Json>& inspections);
-
-// The text of seal_inspected_bodies, or its error text.
-std::string inspect_current_versions_text(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
-                                          const std::string& chat_id, const std::vector<std::string>& paths,
-                                          const std::optional<Json>& inspections);
-
-// Reads the paths into the deposit: the paths its coverage map holds complete are skipped, the others are
-// read and their sealed blocks deposited. An empty list does nothing; a failed read leaves the deposit.
-void seal_inspected_paths(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
-                          const std::string& chat_id, Json& deposit, const std::vector<std::string>& paths);
 
 }  // namespace quorvex::tools

@@ -72,14 +72,23 @@ std::optional<std::int64_t> deposit_block_end(const Json& block) {
   return deposit_integer(first_present_member(block, {"end"}));
 }
 
+const Json* deposit_block_total_lines_value(const Json& block) {
+  return first_present_member(block, {"totalLines", "total_lines"});
+}
+
 std::optional<std::int64_t> deposit_block_total_lines(const Json& block) {
-  return deposit_integer(first_present_member(block, {"totalLines", "total_lines"}));
+  return deposit_integer(deposit_block_total_lines_value(block));
 }
 
 std::string deposit_block_fingerprint(const Json& block) {
   const Json* fingerprint = first_present_member(block, {"contentFingerprint", "content_fingerprint"});
   if (fingerprint == nullptr || !fingerprint->is_string()) return {};
   return trimmed(fingerprint->get_ref<const std::string&>());
+}
+
+const std::string* deposit_block_content(const Json& block) {
+  const Json* content = first_present_member(block, {"content"});
+  return content != nullptr && content->is_string() ? &content->get_ref<const std::string&>() : nullptr;
 }
 
 std::optional<std::string> deposit_block_body(const Json& block) {

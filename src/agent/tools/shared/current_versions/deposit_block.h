@@ -29,12 +29,16 @@ std::optional<std::int64_t> deposit_integer(const Json* value);
 std::string deposit_block_path(const Json& block);
 // "completeFile", else "complete_file", when a boolean; false otherwise.
 bool deposit_block_complete(const Json& block);
+// "totalLines", else "total_lines", as it is (each reader of a line count takes the numbers it trusts).
+const Json* deposit_block_total_lines_value(const Json& block);
 // "start" (that key alone), "end", and "totalLines" else "total_lines", read as integers.
 std::optional<std::int64_t> deposit_block_start(const Json& block);
 std::optional<std::int64_t> deposit_block_end(const Json& block);
 std::optional<std::int64_t> deposit_block_total_lines(const Json& block);
 // "contentFingerprint", else "content_fingerprint", trimmed; empty when none or not a string.
 std::string deposit_block_fingerprint(const Json& block);
+// "content" (that key alone) as it is; none when it is no string.
+const std::string* deposit_block_content(const Json& block);
 // "content", else "text", with "\r\n" turned into "\n"; none when that member is no string.
 std::optional<std::string> deposit_block_body(const Json& block);
 

@@ -8,31 +8,26 @@
 #include <vector>
 
 #include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/core/tool_wire_text.h"
 #include "paths/path_forms.h"
 
 namespace quorvex::tools {
 namespace {
 
-std::string string_path(const Json& object) {
-  const Json* path = first_present_member(object, {"path"});
-  return path != nullptr && path->is_string() ? paths::rooted_path_form_or_empty(path->get_ref<const std::string&>())
-                                              : std::string();
-}
-
 std::map<std::string, std::vector<Json>> blocks_by_path(const Json& deposit) {
   std::map<std::string, std::vector<Json>> grouped;
-  const Json* entries = array_member(deposit, "entries");
+  const Json* entries = deposit_entry_list(deposit);
   if (entries != nullptr && !entries->empty()) {
     for (const Json& entry : *entries) {
-      const std::string path = string_path(entry);
+      const std::string path = deposit_entry_path(entry);
       if (path.empty()) continue;
       std::vector<Json>& list = grouped[path];
-      if (const Json* blocks = array_member(entry, "blocks")) list.insert(list.end(), blocks->begin(), blocks->end());
+      if (const Json* blocks = deposit_entry_blocks(entry)) list.insert(list.end(), blocks->begin(), blocks->end());
     }
     return grouped;
   }
-  if (const Json* blocks = array_member(deposit, "blocks")) {
+  if (const Json* blocks = deposit_block_list(deposit)) {
     for (const Json& block : *blocks) {
       const std::string path = deposit_block_path(block);
       if (!path.empty()) grouped[path].push_back(block);
@@ -60,8 +55,7 @@ Json merge_current_versions_entries(const Json& deposit) {
         max_end = std::max(max_end, *end);
         if (*end >= next) next = *end == INT64_MAX ? *end : *end + 1;
       }
-      const Json* flag = first_present_member(block, {"completeFile", "complete_file"});
-      if (flag != nullptr && flag->is_boolean()) any_complete = any_complete || flag->get<bool>();
+      any_complete = any_complete || deposit_block_complete(block);
       const auto lines = deposit_block_total_lines(block);
       if (lines && *lines > 0) total = std::max(total.value_or(0), *lines);
     }
@@ -83,16 +77,16 @@ Json current_versions_blocks_by_path(const Json& deposit) {
     std::string fingerprint = deposit_block_fingerprint(block);
     if (!fingerprint.empty()) map[key] = std::move(fingerprint);
   };
-  if (const Json* entries = array_member(deposit, "entries")) {
+  if (const Json* entries = deposit_entry_list(deposit)) {
     for (const Json& entry : *entries) {
-      const std::string key = string_path(entry);
-      if (const Json* blocks = array_member(entry, "blocks")) {
+      const std::string key = deposit_entry_path(entry);
+      if (const Json* blocks = deposit_entry_blocks(entry)) {
         for (const Json& block : *blocks) take(key, block);
       }
     }
     if (!map.empty()) return map;
   }
-  if (const Json* blocks = array_member(deposit, "blocks")) {
+  if (const Json* blocks = deposit_block_list(deposit)) {
     for (const Json& block : *blocks) take(deposit_block_path(block), block);
   }
   return map;

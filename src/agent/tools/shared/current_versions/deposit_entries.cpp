@@ -14,27 +14,8 @@
 namespace quorvex::tools {
 namespace {
 
-// The normalised form of the entry's "path" string; empty when it has none.
-std::string entry_path(const Json& entry) {
-  const Json* path = first_present_member(entry, {"path"});
-  return path != nullptr && path->is_string() ? paths::rooted_path_form_or_empty(path->get_ref<const std::string&>())
-                                              : std::string();
-}
-
-// "retainWakes" when it is an integer that fits 64 signed bits (a float does not count).
-std::optional<std::int64_t> retain_wakes(const Json& entry) {
-  const Json* value = first_present_member(entry, {"retainWakes"});
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(number);
-  }
-  return value->get<std::int64_t>();
-}
-
 std::vector<Json> entries_of(const Json& deposit) {
-  const Json* entries = array_member(deposit, "entries");
+  const Json* entries = deposit_entry_list(deposit);
   return entries != nullptr ? entries->get<std::vector<Json>>() : std::vector<Json>();
 }
 
@@ -48,18 +29,54 @@ std::vector<std::string> normalised_paths(const std::vector<std::string>& paths)
 }
 
 Json written_entry(const std::string& path, Json blocks) {
-  Json entry = {{"path", path}, {"blocks", std::move(blocks)}, {"retainWakes", kRetainWakes}};
-  for (const Json& block : entry["blocks"]) {
-    std::string fingerprint = deposit_block_fingerprint(block);
-    if (!fingerprint.empty()) {
-      entry["contentFingerprint"] = std::move(fingerprint);
-      break;
-    }
+  DepositEntry entry;
+  entry.path = path;
+  entry.blocks = std::move(blocks);
+  for (const Json& block : entry.blocks) {
+    entry.content_fingerprint = deposit_block_fingerprint(block);
+    if (!entry.content_fingerprint.empty()) break;
   }
-  return entry;
+  return write_deposit_entry(std::move(entry));
 }
 
 }  // namespace
+
+Json write_deposit_entry(DepositEntry entry) {
+  Json out = {{"path", std::move(entry.path)}, {"blocks", std::move(entry.blocks)}, {"retainWakes", entry.retain_wakes}};
+  if (!entry.content_fingerprint.empty()) out.emplace("contentFingerprint", std::move(entry.content_fingerprint));
+  return out;
+}
+
+const Json* deposit_entry_list(const Json& deposit) { return array_member(deposit, "entries"); }
+
+const Json* deposit_block_list(const Json& deposit) { return array_member(deposit, "blocks"); }
+
+const Json* deposit_path_list(const Json& deposit) { return array_member(deposit, "paths"); }
+
+const Json* deposit_entry_blocks(const Json& entry) { return array_member(entry, "blocks"); }
+
+const std::string* deposit_entry_stored_path(const Json& entry) {
+  const Json* path = first_present_member(entry, {"path"});
+  return path != nullptr && path->is_string() ? &path->get_ref<const std::string&>() : nullptr;
+}
+
+std::string deposit_entry_path(const Json& entry) {
+  const std::string* path = deposit_entry_stored_path(entry);
+  return path != nullptr ? paths::rooted_path_form_or_empty(*path) : std::string();
+}
+
+const Json* deposit_entry_fingerprint(const Json& entry) { return first_present_member(entry, {"contentFingerprint"}); }
+
+std::optional<std::int64_t> deposit_entry_retain_wakes(const Json& entry) {
+  const Json* value = first_present_member(entry, {"retainWakes"});
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto number = value->get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(number);
+  }
+  return value->get<std::int64_t>();
+}
 
 Json empty_current_versions() {
   return {{"blocks", Json::array()}, {"entries", Json::array()}, {"paths", Json::array()}};
@@ -67,7 +84,7 @@ Json empty_current_versions() {
 
 std::vector<std::string> collect_current_versions_paths(const Json& deposit) {
   std::vector<std::string> out;
-  if (const Json* paths = array_member(deposit, "paths")) {
+  if (const Json* paths = deposit_path_list(deposit)) {
     for (const Json& path : *paths) {
       if (!path.is_string()) continue;
       std::string normal = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
@@ -75,9 +92,9 @@ std::vector<std::string> collect_current_versions_paths(const Json& deposit) {
     }
     if (!out.empty()) return out;
   }
-  if (const Json* entries = array_member(deposit, "entries")) {
+  if (const Json* entries = deposit_entry_list(deposit)) {
     for (const Json& entry : *entries) {
-      std::string path = entry_path(entry);
+      std::string path = deposit_entry_path(entry);
       if (!path.empty()) out.push_back(std::move(path));
     }
   }
@@ -85,7 +102,7 @@ std::vector<std::string> collect_current_versions_paths(const Json& deposit) {
 }
 
 void age_current_versions_entries(Json& deposit) {
-  const Json* entries = array_member(deposit, "entries");
+  const Json* entries = deposit_entry_list(deposit);
   if (entries == nullptr) return;
   std::vector<Json> aged;
   for (const Json& entry : *entries) {
@@ -93,7 +110,7 @@ void age_current_versions_entries(Json& deposit) {
       aged.push_back(entry);
       continue;
     }
-    const auto wakes = retain_wakes(entry);
+    const auto wakes = deposit_entry_retain_wakes(entry);
     std::int64_t left = 5;
     if (wakes) {
       if (*wakes <= 1) continue;
@@ -112,7 +129,7 @@ void store_current_versions_entries(Json& deposit, std::vector<Json> entries) {
   Json blocks = Json::array();
   for (const Json& entry : entries) {
     if (const Json* path = first_present_member(entry, {"path"})) paths.push_back(*path);
-    if (const Json* held = array_member(entry, "blocks")) {
+    if (const Json* held = deposit_entry_blocks(entry)) {
       for (const Json& block : *held) blocks.push_back(block);
     }
   }
@@ -125,14 +142,14 @@ void store_current_versions_entries(Json& deposit, std::vector<Json> entries) {
 void retain_current_versions_paths(Json& deposit, const std::vector<std::string>& paths) {
   const std::vector<std::string> normal = normalised_paths(paths);
   const std::unordered_set<std::string> wanted(normal.begin(), normal.end());
-  if (wanted.empty() || array_member(deposit, "entries") == nullptr) {
+  const Json* entries = deposit_entry_list(deposit);
+  if (wanted.empty() || entries == nullptr) {
     deposit = empty_current_versions();
     return;
   }
   std::vector<Json> kept;
-  for (const Json& entry : *array_member(deposit, "entries")) {
-    const Json* path = first_present_member(entry, {"path"});
-    if (path != nullptr && path->is_string() && wanted.contains(entry_path(entry))) kept.push_back(entry);
+  for (const Json& entry : *entries) {
+    if (wanted.contains(deposit_entry_path(entry))) kept.push_back(entry);
   }
   store_current_versions_entries(deposit, std::move(kept));
 }
@@ -149,14 +166,14 @@ void order_current_versions_paths(Json& deposit, const std::vector<std::string>&
   for (std::string& path : normalised_paths(paths)) {
     if (seen.insert(path).second) listed.push_back(std::move(path));
   }
-  const Json* entries = array_member(deposit, "entries");
+  const Json* entries = deposit_entry_list(deposit);
   if (listed.empty() || entries == nullptr) {
     deposit = empty_current_versions();
     return;
   }
   std::unordered_map<std::string, const Json*> by_path;
   for (const Json& entry : *entries) {
-    const std::string path = entry_path(entry);
+    const std::string path = deposit_entry_path(entry);
     if (!path.empty()) by_path.emplace(path, &entry);
   }
   std::vector<Json> ordered;
@@ -172,7 +189,7 @@ void upsert_current_versions_entries(Json& deposit, const std::vector<Json>& blo
   std::vector<Json> entries = entries_of(deposit);
   std::unordered_map<std::string, std::size_t> by_path;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string path = entry_path(entries[i]);
+    const std::string path = deposit_entry_path(entries[i]);
     if (!path.empty()) by_path.emplace(path, i);
   }
   for (const Json& block : blocks) {
@@ -188,7 +205,7 @@ void upsert_current_versions_entries(Json& deposit, const std::vector<Json>& blo
       continue;
     }
     Json& entry = entries[found->second];
-    const Json* held = array_member(entry, "blocks");
+    const Json* held = deposit_entry_blocks(entry);
     std::vector<Json> list = held != nullptr ? held->get<std::vector<Json>>() : std::vector<Json>();
     if (!complete && std::any_of(list.begin(), list.end(), deposit_block_complete)) continue;
     const auto same_key = std::find_if(list.begin(), list.end(), [&](const Json& existing) {

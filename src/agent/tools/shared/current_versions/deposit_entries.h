@@ -10,6 +10,7 @@
 // (paths::rooted_path_form_or_empty).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,33 @@ namespace quorvex::tools {
 
 // The agings an entry survives after it was last deposited.
 inline constexpr std::int64_t kRetainWakes = 6;
+
+// An entry as every deposit operation writes it.
+struct DepositEntry {
+  std::string path;  // normalised
+  Json blocks = Json::array();
+  std::int64_t retain_wakes = kRetainWakes;
+  std::string content_fingerprint;  // the first one of its blocks; empty when none has one
+};
+
+// {"blocks", "contentFingerprint" (when there is one), "path", "retainWakes"}; the blocks are moved, not
+// copied.
+Json write_deposit_entry(DepositEntry entry);
+
+// The members of a deposit and of its entries, read the same way by every operation: each array only
+// when it is one, else none.
+const Json* deposit_entry_list(const Json& deposit);   // "entries"
+const Json* deposit_block_list(const Json& deposit);   // "blocks" (derived from the entries)
+const Json* deposit_path_list(const Json& deposit);    // "paths" (derived from the entries)
+const Json* deposit_entry_blocks(const Json& entry);   // an entry's "blocks"
+// The entry's "path" as stored when it is a string; none otherwise.
+const std::string* deposit_entry_stored_path(const Json& entry);
+// Its normalised form; empty when it has none.
+std::string deposit_entry_path(const Json& entry);
+// The entry's own "contentFingerprint" member, whatever its type; none when absent.
+const Json* deposit_entry_fingerprint(const Json& entry);
+// "retainWakes" when it is an integer that fits 64 signed bits (a float does not count).
+std::optional<std::int64_t> deposit_entry_retain_wakes(const Json& entry);
 
 // {"blocks": [], "entries": [], "paths": []}.
 Json empty_current_versions();

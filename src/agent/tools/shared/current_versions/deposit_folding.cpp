@@ -4,10 +4,12 @@
 
 #include "paths/path_forms.h"
 #include "records/member_readers.h"
+#include "records/record_json.h"
 #include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
@@ -54,62 +56,85 @@ bool covered_complete(const std::optional<Json>& coverage, const std::string& ke
   return complete != nullptr && complete->is_boolean() && complete->get<bool>();
 }
 
-std::optional<Json> sealed_block(const std::string& key, std::vector<Json> usable) {
+std::optional<SealedBlock> sealed_block(const std::string& key, std::vector<Json> usable) {
   sort_blocks_by_start(usable);
   for (const Json& block : usable) {
     if (!deposit_block_complete(block)) continue;
-    Json copy = block;
-    if (copy.is_object()) {
-      copy["id"] = key;
-      copy["path"] = key;
-      copy["completeFile"] = true;
+    std::optional<SealedBlock> sealed = read_sealed_block(block);
+    if (sealed) {
+      sealed->id = key;
+      sealed->path = key;
+      sealed->complete_file = true;
     }
-    return canonical_current_versions_block(copy);
+    return sealed;
   }
   std::string joined;
   bool any = false;
   for (const Json& block : usable) {
-    const Json* body = first_present_member(block, {"content", "text"});
-    if (body == nullptr || !body->is_string()) continue;
-    const std::string text = normalize_crlf(body->get_ref<const std::string&>());
-    if (text.empty()) continue;
+    const std::optional<std::string> text = deposit_block_body(block);
+    if (!text || text->empty()) continue;
     if (any) joined += '\n';
-    joined += text;
+    joined += *text;
     any = true;
   }
   if (joined.empty()) return std::nullopt;
   const auto last_total = deposit_block_total_lines(usable.back());
   const std::int64_t total = last_total && *last_total > 0 ? *last_total : piece_count(joined);
-  Json block = {{"id", key},         {"path", key},   {"content", std::move(joined)},
-                {"start", 1},        {"end", total},  {"totalLines", total},
-                {"completeFile", true}};
-  std::string fingerprint = deposit_block_fingerprint(usable.front());
-  if (!fingerprint.empty()) block["contentFingerprint"] = std::move(fingerprint);
-  return canonical_current_versions_block(block);
+  SealedBlock sealed;
+  sealed.id = key;
+  sealed.path = key;
+  // A piece that ends in "\r" meets the joining line feed: the pair reads as one line end too.
+  sealed.content = normalize_crlf(joined);
+  sealed.complete_file = true;
+  sealed.start = 1;
+  sealed.end = total;
+  sealed.total_lines = total;
+  sealed.content_fingerprint = deposit_block_fingerprint(usable.front());
+  return sealed;
 }
 
-std::string change_kind(const Json& change) {
-  const Json* kind = find_member(change, "kind");
-  if (kind != nullptr && kind->is_string()) return trimmed(kind->get_ref<const std::string&>());
-  return find_member(change, "old_content") != nullptr ? "edit" : "create";
+// A mutation's completed changes: "completedChanges", else "completed_changes".
+const Json* mutation_changes(const ToolResult& result) {
+  return first_present_member(result.body, {"completedChanges", "completed_changes"});
+}
+
+std::string change_kind(const wire::CompletedChange& change) {
+  if (change.kind) return trimmed(*change.kind);
+  return change.has_old_content ? "edit" : "create";
 }
 
 }  // namespace
 
-std::optional<Json> canonical_current_versions_block(const Json& block) {
-  std::string id = current_versions_block_key(block);
-  std::string path = deposit_block_path(block);
-  if (id.empty() || path.empty()) return std::nullopt;
-  Json out = {{"id", std::move(id)},
-              {"path", std::move(path)},
-              {"content", deposit_block_body(block).value_or("")},
-              {"completeFile", deposit_block_complete(block)}};
-  if (const auto start = deposit_block_start(block)) out["start"] = *start;
-  if (const auto end = deposit_block_end(block)) out["end"] = *end;
-  if (const auto total = deposit_block_total_lines(block)) out["totalLines"] = *total;
-  std::string fingerprint = deposit_block_fingerprint(block);
-  if (!fingerprint.empty()) out["contentFingerprint"] = std::move(fingerprint);
-  return out;
+const records::RecordDescription<SealedBlock>& describe(records::Tag<SealedBlock>) {
+  using R = SealedBlock;
+  static const auto description = records::RecordDescription<R>("SealedBlock")
+                                      .required("id", &R::id)
+                                      .required("path", &R::path)
+                                      .required("content", &R::content)
+                                      .required("completeFile", &R::complete_file)
+                                      .optional("start", &R::start)
+                                      .omit_when_absent()
+                                      .optional("end", &R::end)
+                                      .omit_when_absent()
+                                      .optional("totalLines", &R::total_lines)
+                                      .omit_when_absent()
+                                      .defaulted("contentFingerprint", &R::content_fingerprint)
+                                      .omit_when_empty();
+  return description;
+}
+
+std::optional<SealedBlock> read_sealed_block(const Json& block) {
+  SealedBlock sealed;
+  sealed.id = current_versions_block_key(block);
+  sealed.path = deposit_block_path(block);
+  if (sealed.id.empty() || sealed.path.empty()) return std::nullopt;
+  sealed.content = deposit_block_body(block).value_or("");
+  sealed.complete_file = deposit_block_complete(block);
+  sealed.start = deposit_block_start(block);
+  sealed.end = deposit_block_end(block);
+  sealed.total_lines = deposit_block_total_lines(block);
+  sealed.content_fingerprint = deposit_block_fingerprint(block);
+  return sealed;
 }
 
 wire::InspectSeat update_current_versions(std::string_view path, const std::vector<Json>& blocks,
@@ -128,18 +153,15 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
     for_path.push_back(block);
     if (!current_versions_block_key(block).empty() && whole_file_material(block)) usable.push_back(block);
   }
-  std::optional<Json> sealed = usable.empty() ? std::nullopt : sealed_block(seat.path, std::move(usable));
+  std::optional<SealedBlock> sealed = usable.empty() ? std::nullopt : sealed_block(seat.path, std::move(usable));
   if (sealed) {
-    const Json* total_value = first_present_member(*sealed, {"totalLines"});
-    const std::int64_t lines = total_value != nullptr && total_value->is_number_integer()
-                                   ? *deposit_integer(total_value)
-                                   : piece_count(sealed->at("content").get_ref<const std::string&>());
+    const std::int64_t lines = sealed->total_lines.value_or(piece_count(sealed->content));
     seat.status = "complete";
     seat.appended_start = 1;
     seat.appended_end = lines;
     seat.total_lines = lines;
     seat.covered_end = lines;
-    seat.blocks.push_back(std::move(*sealed));
+    seat.blocks.push_back(records::to_json_value(*sealed));
     return seat;
   }
   const std::string status = lower_trimmed_member(inspection, "status");
@@ -158,18 +180,16 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
 
 std::vector<std::string> edit_changed_paths(std::span<const ToolResult> results) {
   std::vector<std::string> paths;
-  const auto add = [&paths](const Json* value) {
-    if (value == nullptr || !value->is_string()) return;
-    std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
+  const auto add = [&paths](const std::optional<std::string>& value) {
+    if (!value) return;
+    std::string path = paths::rooted_path_form_or_empty(*value);
     if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
   };
   for (const ToolResult& result : results) {
     if (trimmed(result.wire_kind) != "mutation") continue;
-    const Json* changes = first_present_member(result.body, {"completedChanges", "completed_changes"});
-    if (changes == nullptr || !changes->is_array()) continue;
-    for (const Json& change : *changes) {
-      add(first_present_member(change, {"path"}));
-      add(first_present_member(change, {"file_path"}));
+    for (const wire::CompletedChange& change : wire::read_completed_changes(mutation_changes(result))) {
+      add(change.path);
+      add(change.file_path);
     }
   }
   return paths;
@@ -179,10 +199,7 @@ bool round_created_or_edited(std::span<const ToolResult> results) {
   for (const ToolResult& result : results) {
     if (trimmed(result.wire_kind) != "mutation") continue;
     if (result.has_error()) continue;
-    const Json* changes = result.member("completedChanges");
-    if (changes == nullptr) changes = result.member("completed_changes");
-    if (changes == nullptr || !changes->is_array()) continue;
-    for (const Json& change : *changes) {
+    for (const wire::CompletedChange& change : wire::read_completed_changes(mutation_changes(result))) {
       const std::string kind = change_kind(change);
       if (kind == "create" || kind == "edit") return true;
     }

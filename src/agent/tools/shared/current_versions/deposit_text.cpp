@@ -21,29 +21,17 @@ std::vector<std::string> entry_sections(const Json& entry) {
   return sections;
 }
 
-std::int64_t measured_retain_wakes(const Json& entry) {
-  const Json* value = first_present_member(entry, {"retainWakes"});
-  if (value == nullptr || !value->is_number_integer()) return kRetainWakes;
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    return number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-               ? kRetainWakes
-               : static_cast<std::int64_t>(number);
-  }
-  return value->get<std::int64_t>();
-}
-
 }  // namespace
 
 std::optional<std::string> render_current_versions_text(const Json& deposit) {
   std::vector<std::string> sections;
-  if (const Json* entries = array_member(deposit, "entries")) {
+  if (const Json* entries = deposit_entry_list(deposit)) {
     for (const Json& entry : *entries) {
       for (std::string& section : entry_sections(entry)) sections.push_back(std::move(section));
     }
   }
   if (sections.empty()) {
-    if (const Json* blocks = array_member(deposit, "blocks")) {
+    if (const Json* blocks = deposit_block_list(deposit)) {
       for (const Json& block : *blocks) {
         auto section = wire::render_current_versions_entry(read_current_versions_block(block));
         if (section) sections.push_back(std::move(*section));
@@ -62,16 +50,14 @@ std::optional<std::string> render_current_versions_text(const Json& deposit) {
 
 std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const Json& deposit) {
   std::vector<CurrentVersionsEntryMeasure> measures;
-  const Json* entries = array_member(deposit, "entries");
+  const Json* entries = deposit_entry_list(deposit);
   if (entries == nullptr) return measures;
   for (const Json& entry : *entries) {
-    const Json* path = first_present_member(entry, {"path"});
-    if (path == nullptr || !path->is_string()) continue;
     CurrentVersionsEntryMeasure measure;
-    measure.path = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
+    measure.path = deposit_entry_path(entry);
     if (measure.path.empty()) continue;
     for (const std::string& section : entry_sections(entry)) measure.rendered_chars += character_count(section);
-    measure.retain_wakes = measured_retain_wakes(entry);
+    measure.retain_wakes = deposit_entry_retain_wakes(entry).value_or(kRetainWakes);
     measures.push_back(std::move(measure));
   }
   return measures;

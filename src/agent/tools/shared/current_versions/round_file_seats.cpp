@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "paths/path_forms.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/core/tool_wire_text.h"
@@ -13,15 +14,11 @@
 namespace quorvex::tools::wire {
 namespace {
 
-Json optional_number(const std::optional<std::int64_t>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
 // The own paths of a result: its "inspectPaths" strings normalised, blanks dropped.
 std::vector<std::string> own_inspect_paths(const Json& result) {
   std::vector<std::string> paths;
-  const Json* inspect_paths = find_member(result, "inspectPaths");
-  if (inspect_paths == nullptr || !inspect_paths->is_array()) return paths;
+  const Json* inspect_paths = inspect_path_list(result);
+  if (inspect_paths == nullptr) return paths;
   for (const Json& path : *inspect_paths) {
     if (!path.is_string()) continue;
     std::string normalised = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
@@ -43,11 +40,8 @@ bool is_style_sheet(const std::string& path) {
 }
 
 std::uint64_t block_size_key(const Json& block) {
-  if (const Json* content = find_member(block, "content"); content != nullptr && content->is_string()) {
-    return content->get_ref<const std::string&>().size();
-  }
-  const Json* total = find_member(block, "totalLines");
-  if (total == nullptr) total = find_member(block, "total_lines");
+  if (const std::string* content = deposit_block_content(block)) return content->size();
+  const Json* total = deposit_block_total_lines_value(block);
   if (total != nullptr && total->is_number_integer() && total->get<std::int64_t>() >= 1) {
     return total->get<std::uint64_t>();
   }
@@ -84,6 +78,41 @@ std::string first_lines(std::string_view text, std::int64_t limit) {
 
 }  // namespace
 
+const records::RecordDescription<CompletedChange>& describe(records::Tag<CompletedChange>) {
+  using R = CompletedChange;
+  static const auto description =
+      records::RecordDescription<R>("CompletedChange")
+          .field("path", &R::path, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("file_path", &R::file_path, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("kind", &R::kind, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("old_content", &R::has_old_content, records::Presence::kDefaulted,
+                 [](records::Deserializer& from, bool& present) {
+                   present = true;
+                   return from.skip();
+                 });
+  return description;
+}
+
+std::vector<CompletedChange> read_completed_changes(const Json* list) {
+  std::vector<CompletedChange> changes;
+  if (list == nullptr || !list->is_array()) return changes;
+  changes.reserve(list->size());
+  for (const Json& change : *list) changes.push_back(records::read_loose_record<CompletedChange>(change));
+  return changes;
+}
+
+const Json* inspect_path_list(const Json& body) { return array_member(body, "inspectPaths"); }
+
+const Json* completed_change_list(const Json& body) { return array_member(body, "completedChanges"); }
+
+std::vector<std::string> completed_change_path_texts(const Json& body) {
+  std::vector<std::string> texts;
+  for (CompletedChange& change : read_completed_changes(completed_change_list(body))) {
+    if (change.path) texts.push_back(std::move(*change.path));
+  }
+  return texts;
+}
+
 bool result_wants_inspect_seats(const ToolResult& result) {
   const std::string& kind = result.wire_kind;
   if (kind == "inspect") return true;
@@ -95,50 +124,61 @@ bool result_wants_inspect_seats(const ToolResult& result) {
   });
 }
 
-Json inspect_seat_object(const InspectSeat& seat) {
-  Json object = {{"path", paths::rooted_path_form_or_empty(seat.path)},
-                 {"status", seat.status},
-                 {"hasBlocks", !seat.blocks.empty()},
-                 {"appendedStart", optional_number(seat.appended_start)},
-                 {"appendedEnd", optional_number(seat.appended_end)},
-                 {"totalLines", optional_number(seat.total_lines)},
-                 {"coveredEnd", optional_number(seat.covered_end)}};
-  if (!seat.blocks.empty()) {
-    std::string fingerprint = deposit_block_fingerprint(seat.blocks.front());
-    if (!fingerprint.empty()) object["contentFingerprint"] = std::move(fingerprint);
+SeatReport report_inspect_seat(const InspectSeat& seat) {
+  SeatReport report;
+  report.path = paths::rooted_path_form_or_empty(seat.path);
+  report.status = seat.status;
+  report.has_blocks = !seat.blocks.empty();
+  report.appended_start = seat.appended_start;
+  report.appended_end = seat.appended_end;
+  report.total_lines = seat.total_lines;
+  report.covered_end = seat.covered_end;
+  if (!seat.blocks.empty()) report.content_fingerprint = deposit_block_fingerprint(seat.blocks.front());
+  return report;
+}
+
+SeatReport report_failed_seat(const std::string& path) {
+  SeatReport report;
+  report.path = paths::rooted_path_form_or_empty(path);
+  report.status = "failed";
+  report.reports_lines = false;
+  return report;
+}
+
+std::vector<SeatReport> report_inspect_seats(const std::vector<InspectSeat>& seats) {
+  std::vector<SeatReport> out;
+  for (const InspectSeat& seat : seats) out.push_back(report_inspect_seat(seat));
+  return out;
+}
+
+std::vector<SeatReport> report_failed_seats(const std::vector<std::string>& paths) {
+  std::vector<SeatReport> out;
+  for (const std::string& path : paths) out.push_back(report_failed_seat(path));
+  return out;
+}
+
+Json write_seat_report(const SeatReport& report) {
+  const auto number = [](const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); };
+  Json object = {{"path", report.path}, {"status", report.status}, {"hasBlocks", report.has_blocks}};
+  if (report.reports_lines) {
+    object.update(Json{{"appendedStart", number(report.appended_start)},
+                       {"appendedEnd", number(report.appended_end)},
+                       {"totalLines", number(report.total_lines)},
+                       {"coveredEnd", number(report.covered_end)}});
   }
+  if (!report.content_fingerprint.empty()) object.emplace("contentFingerprint", report.content_fingerprint);
   return object;
 }
 
-Json failed_inspect_seat_object(const std::string& path) {
-  return {{"path", paths::rooted_path_form_or_empty(path)}, {"status", "failed"}, {"hasBlocks", false}};
-}
-
-std::vector<Json> inspect_seats_json(const std::vector<InspectSeat>& seats) {
-  std::vector<Json> out;
-  for (const InspectSeat& seat : seats) out.push_back(inspect_seat_object(seat));
-  return out;
-}
-
-std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& paths) {
-  std::vector<Json> out;
-  for (const std::string& path : paths) out.push_back(failed_inspect_seat_object(path));
-  return out;
-}
-
-void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats,
+void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<SeatReport>& seats,
                               const std::vector<Json>& deferred) {
   for (ToolResult& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
     const std::vector<std::string> own = own_inspect_paths(result.body);
     if (own.empty()) continue;
     Json own_seats = Json::array();
-    for (const Json& seat : seats) {
-      const Json* path = find_member(seat, "path");
-      if (path != nullptr && path->is_string() &&
-          contains(own, paths::rooted_path_form_or_empty(path->get<std::string>()))) {
-        own_seats.push_back(seat);
-      }
+    for (const SeatReport& seat : seats) {
+      if (contains(own, paths::rooted_path_form_or_empty(seat.path))) own_seats.push_back(write_seat_report(seat));
     }
     std::vector<Json> own_deferred;
     for (const Json& block : deferred) {
@@ -151,17 +191,11 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
 
 void prepare_seat_block(Json& block) {
   if (!block.is_object()) return;
-  const auto content_member = block.find("content");
-  if (content_member == block.end() || !content_member->is_string() ||
-      content_member->get_ref<const std::string&>().empty())
-    return;
-  const std::string content = content_member->get<std::string>();
+  const std::string* content_member = deposit_block_content(block);
+  if (content_member == nullptr || content_member->empty()) return;
+  const std::string content = *content_member;
 
-  const Json* given = find_member(block, "contentFingerprint");
-  if (given == nullptr) given = find_member(block, "content_fingerprint");
-  const bool well_formed = given != nullptr && given->is_string() &&
-                           !trim_white_space(given->get_ref<const std::string&>()).empty() &&
-                           given->get_ref<const std::string&>().find(':') != std::string::npos;
+  const bool well_formed = deposit_block_fingerprint(block).find(':') != std::string::npos;
   if (!well_formed) block["contentFingerprint"] = workspace::compute_content_fingerprint(content);
 
   const Json* total_member = find_member(block, "totalLines");
@@ -242,12 +276,12 @@ void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outc
     const std::string path = read_block_source_path(block);
     if (!path.empty() && contains(asked, path) && !contains(changed, path)) deferred.push_back(block);
   }
-  annotate_inspect_results(results, inspect_seats_json(outcome.seats), deferred);
+  annotate_inspect_results(results, report_inspect_seats(outcome.seats), deferred);
 }
 
 void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<std::string>& inspect_paths) {
   if (inspect_paths.empty()) return;
-  annotate_inspect_results(results, failed_inspect_seats_json(inspect_paths), {});
+  annotate_inspect_results(results, report_failed_seats(inspect_paths), {});
 }
 
 }  // namespace quorvex::tools::wire

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "records/description.h"
 #include "agent/core/round/file_seat.h"
 #include "agent/core/tool_result.h"
 
@@ -24,24 +25,60 @@ struct InspectOutcome {
   std::vector<InspectSeat> seats;
 };
 
+// One completed change of a mutation result, read loosely: a member of another kind counts as missing.
+struct CompletedChange {
+  std::optional<std::string> path;
+  std::optional<std::string> file_path;
+  std::optional<std::string> kind;
+  bool has_old_content = false;  // "old_content" is there, whatever it holds
+};
+
+const records::RecordDescription<CompletedChange>& describe(records::Tag<CompletedChange>);
+
+// Each element of a list of changes read so (one that is no object reads as the empty change); none
+// without a list.
+std::vector<CompletedChange> read_completed_changes(const Json* list);
+
+// The members of a result body that name files: its "inspectPaths" and its "completedChanges", each
+// when it is a list, and the "path" texts of its changes as written (not normalised), in order.
+const Json* inspect_path_list(const Json& body);
+const Json* completed_change_list(const Json& body);
+std::vector<std::string> completed_change_path_texts(const Json& body);
+
 // True for a "terminal" or "mutation" result (wire kind exact) naming a non-blank string in
 // "inspectPaths", and for every "inspect" result.
 bool result_wants_inspect_seats(const ToolResult& result);
 
-// The seat object of a result's "inspectSeats": path (normalised), status, hasBlocks, the four numbers (null
-// when unknown) and, when the first block carries one, its trimmed content fingerprint.
-Json inspect_seat_object(const InspectSeat& seat);
+// A seat as an asking result's "inspectSeats" lists it.
+struct SeatReport {
+  std::string path;  // normalised
+  std::string status;
+  bool has_blocks = false;
+  bool reports_lines = true;  // the four numbers are written (null when unknown); a failed seat has none
+  std::optional<std::int64_t> appended_start;
+  std::optional<std::int64_t> appended_end;
+  std::optional<std::int64_t> total_lines;
+  std::optional<std::int64_t> covered_end;
+  std::string content_fingerprint;  // written when not empty
+  bool operator==(const SeatReport&) const = default;
+};
 
-// The seat object of a path whose inspection failed: {path, status "failed", hasBlocks false}.
-Json failed_inspect_seat_object(const std::string& path);
+// The report of a seat: path (normalised), status, hasBlocks, the four numbers and, when the first block
+// carries one, its trimmed content fingerprint.
+SeatReport report_inspect_seat(const InspectSeat& seat);
+// The report of a path whose inspection failed: {path, status "failed", hasBlocks false}.
+SeatReport report_failed_seat(const std::string& path);
+// The reports of several seats, and of several failed paths, in order.
+std::vector<SeatReport> report_inspect_seats(const std::vector<InspectSeat>& seats);
+std::vector<SeatReport> report_failed_seats(const std::vector<std::string>& paths);
 
-// The seat objects of several seats, and of several failed paths, in order.
-std::vector<Json> inspect_seats_json(const std::vector<InspectSeat>& seats);
-std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& paths);
+// {"path", "status", "hasBlocks"}, then (unless failed) "appendedStart", "appendedEnd", "totalLines" and
+// "coveredEnd" (null when unknown), then "contentFingerprint" when there is one.
+Json write_seat_report(const SeatReport& report);
 
 // Writes into each asking result of a round its own seats ("inspectSeats", always) and its own
 // deferred blocks ("deferredDepositBlocks", when any; style sheets first, largest first).
-void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<Json>& seats,
+void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<SeatReport>& seats,
                               const std::vector<Json>& deferred);
 
 // The inspect paths of a round: the trimmed non-blank "inspectPaths" strings of its asking results, in

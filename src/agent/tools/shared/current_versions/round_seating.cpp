@@ -39,7 +39,7 @@ void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& 
     if (!deposit) deposit = empty_current_versions();
     upsert_current_versions_entries(*deposit, outcome.blocks);
   }
-  attach_confirmation_write_facts(results, changed_paths, outcome.blocks);
+  attach_confirmation_write_facts(results, changed_paths, outcome.seats);
   if (deposit && collect_current_versions_paths(*deposit).empty()) deposit.reset();
 }
 

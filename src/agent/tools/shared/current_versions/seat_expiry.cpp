@@ -6,6 +6,7 @@
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/shared/current_versions/round_file_seats.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -31,7 +32,7 @@ std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
 
 // The paths of the result's "inspectPaths" texts.
 void take_inspect_paths(std::vector<std::string>& paths, const Json& body) {
-  if (const Json* inspect = array_member(body, "inspectPaths")) {
+  if (const Json* inspect = inspect_path_list(body)) {
     for (const Json& path : *inspect) {
       if (path.is_string()) take_path(paths, path.get_ref<const std::string&>());
     }
@@ -40,13 +41,7 @@ void take_inspect_paths(std::vector<std::string>& paths, const Json& body) {
 
 // The text paths of the result's completed changes.
 void take_change_paths(std::vector<std::string>& paths, const Json& body) {
-  if (const Json* changes = array_member(body, "completedChanges")) {
-    for (const Json& change : *changes) {
-      if (const Json* path = find_member(change, "path"); path && path->is_string()) {
-        take_path(paths, path->get_ref<const std::string&>());
-      }
-    }
-  }
+  for (const std::string& path : completed_change_path_texts(body)) take_path(paths, path);
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ std::vector<std::string> collect_emitted_mutation_paths(std::span<const ToolResu
   std::vector<std::string> paths;
   for (const ToolResult& result : results) {
     if (trimmed(result.wire_kind) != "mutation") continue;
-    const Json* changes = array_member(result.body, "completedChanges");
+    const Json* changes = completed_change_list(result.body);
     if (changes == nullptr || changes->empty()) continue;
     std::vector<std::string> released = trimmed_texts_of(result.body, "previous_file_reads_no_longer_needed");
     if (released.empty()) {

@@ -18,6 +18,18 @@ Json parsed_facts(const std::string& text) {
   return value.ok() ? *value : Json();
 }
 
+// The blocks as the seats of an inspection hold them: one seat for each, in order.
+std::vector<wire::InspectSeat> seated(const std::vector<Json>& blocks) {
+  std::vector<wire::InspectSeat> seats;
+  for (const Json& block : blocks) {
+    wire::InspectSeat seat;
+    seat.status = "complete";
+    seat.blocks = {block};
+    seats.push_back(std::move(seat));
+  }
+  return seats;
+}
+
 std::vector<ToolResult> mutation(const std::string& changes) {
   return {tool_result_from_json(parsed_facts(R"({"wireKind":"mutation","completedChanges":)" + changes + "}"))};
 }
@@ -49,7 +61,7 @@ TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
   };
   for (const Case& c : cases) {
     std::vector<ToolResult> output = mutation(R"([{"path":"src\\a.ts"}])");
-    attach_confirmation_write_facts(output, {"src/a.ts", "src/other.ts"}, c.blocks);
+    attach_confirmation_write_facts(output, {"src/a.ts", "src/other.ts"}, seated(c.blocks));
     const Json result = tool_result_json(output[0]);
     if (c.facts.is_null()) {
       EXPECT_FALSE(result.contains("confirmationWriteFacts")) << result.dump();
@@ -71,7 +83,7 @@ TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
   const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3,"completeFile":true})"),
                                  parsed_facts(R"({"path":"b.ts","totalLines":4,"completeFile":true})"),
                                  parsed_facts(R"({"path":"d.ts","totalLines":5,"completeFile":true})")};
-  attach_confirmation_write_facts(results, {"a.ts", "b.ts", "d.ts"}, blocks);
+  attach_confirmation_write_facts(results, {"a.ts", "b.ts", "d.ts"}, seated(blocks));
   EXPECT_EQ(results[0].body["confirmationWriteFacts"],
             parsed_facts(R"([{"path":"/b.ts","totalLines":4},{"path":"/a.ts","totalLines":3}])"));
   EXPECT_EQ(results[0].body["resultFileBlocks"], Json({blocks[0], blocks[1]}));  // in block order
@@ -83,14 +95,14 @@ TEST(ConfirmationWriteFacts, NothingHappensWithoutPathsOrResultObjects) {
   const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3})")};
   std::vector<ToolResult> output = mutation(R"([{"path":"a.ts"}])");
   const std::vector<ToolResult> before = output;
-  attach_confirmation_write_facts(output, {}, blocks);
+  attach_confirmation_write_facts(output, {}, seated(blocks));
   EXPECT_EQ(tool_results_json(output), tool_results_json(before));
   // A mutation result whose own members are not an object.
   ToolResult no_object;
   no_object.wire_kind = "mutation";
   no_object.body = parsed_facts(R"(["completedChanges",[{"path":"a.ts"}]])");
   std::vector<ToolResult> no_objects = {no_object};
-  attach_confirmation_write_facts(no_objects, {"a.ts"}, blocks);
+  attach_confirmation_write_facts(no_objects, {"a.ts"}, seated(blocks));
   ASSERT_EQ(no_objects.size(), 1u);
   EXPECT_EQ(no_objects[0], no_object);
 }

@@ -118,22 +118,6 @@ TEST_F(CurrentVersionsInspection, SealedBodiesAsText) {
   }
 }
 
-TEST_F(CurrentVersionsInspection, SealingPathsIntoADeposit) {
-  write(workspace() / "a.ts", "a\n");
-  write(workspace() / "b.ts", "b\n");
-  Json deposit = empty_current_versions();
-  upsert_current_versions_entries(deposit, {Json{{"path", "a.ts"}, {"completeFile", true}, {"content", "held"}}});
-  seal_inspected_paths(workspace_paths_read(services()), lanes(), "chat-1", deposit, {"a.ts", "b.ts"});
-  EXPECT_EQ(collect_current_versions_paths(deposit), (Paths{"/a.ts", "/b.ts"}));
-  EXPECT_EQ(deposit["entries"][0]["blocks"][0]["content"], "held");  // complete already: not read again
-  EXPECT_EQ(deposit["entries"][1]["blocks"][0]["content"], "b");
-
-  const Json before = deposit;
-  seal_inspected_paths(workspace_paths_read(services()), lanes(), "nobody", deposit, {"b.ts"});
-  seal_inspected_paths(workspace_paths_read(services()), lanes(), "chat-1", deposit, {});
-  EXPECT_EQ(deposit, before);
-}
-
 TEST(CurrentVersionsInspectedBlocks, TakeTheInspectionsFingerprintAndPath) {
   const Json answer = {
       {"inspections",

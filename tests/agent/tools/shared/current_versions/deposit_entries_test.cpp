@@ -281,6 +281,25 @@ TEST(CurrentVersionsDeposit, DepositsBodiesByPath) {
   EXPECT_EQ(deposit["entries"][0]["blocks"][1], fingerprinted);  // stored as it came
 }
 
+TEST(CurrentVersionsDeposit, StoredFormIsKeptExactly) {
+  const std::string r = R"({"content":"x","end":9,"path":"docs/g.md","start":6})";
+  const std::string f = R"({"content":"g","content_fingerprint":" c_1:9 ","end":5,"path":"docs/g.md","start":1})";
+  const std::string w = R"({"completeFile":true,"content":"all","path":"a.md"})";
+  const auto stored = [&](int wakes) {
+    const std::string left = std::to_string(wakes);
+    return R"({"blocks":[)" + r + "," + f + "," + w + R"(],"entries":[{"blocks":[)" + r + "," + f +
+           R"(],"contentFingerprint":"c_1:9","path":"/docs/g.md","retainWakes":)" + left + R"(},{"blocks":[)" + w +
+           R"(],"path":"/a.md","retainWakes":)" + left + R"(}],"keep":1,"paths":["/docs/g.md","/a.md"]})";
+  };
+  Json deposit = {{"keep", 1}, {"renderedContent", "old"}};
+  upsert_current_versions_entries(deposit, {Json::parse(r), Json::parse(f), Json::parse(w)});
+  EXPECT_EQ(deposit.dump(), stored(6));
+  age_current_versions_entries(deposit);
+  EXPECT_EQ(deposit.dump(), stored(5));
+  retain_current_versions_paths(deposit, {"a.md", "docs/g.md"});
+  EXPECT_EQ(deposit.dump(), stored(5));
+}
+
 TEST(CurrentVersionsDeposit, CoverageMap) {
   const auto record = [](bool complete, bool contiguous, int end, Json total) {
     return Json{{"complete", complete}, {"contiguous", contiguous}, {"coveredEnd", end},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "records/record_json.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 
 namespace quorvex::tools {
@@ -30,6 +31,13 @@ InspectSeat seat(std::string path, std::string status, std::optional<std::int64_
   }
   out.blocks = std::move(blocks);
   return out;
+}
+
+// The block as deposited when sealed: its sealed form written.
+std::optional<Json> canonical_current_versions_block(const Json& block) {
+  std::optional<SealedBlock> sealed = read_sealed_block(block);
+  if (!sealed) return std::nullopt;
+  return records::to_json_value(*sealed);
 }
 
 TEST(CurrentVersionsFolding, CanonicalBlocks) {

@@ -19,6 +19,13 @@ std::vector<ToolResult> results_of(const Json& objects) {
   return tool_results_from_json(objects.get<std::vector<Json>>());
 }
 
+// The reports as the results list them.
+std::vector<Json> written(const std::vector<SeatReport>& reports) {
+  std::vector<Json> out;
+  for (const SeatReport& report : reports) out.push_back(write_seat_report(report));
+  return out;
+}
+
 std::string numbered_lines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
@@ -52,7 +59,7 @@ TEST(InspectSeats, SeatObjects) {
   seat.path = "src\\a.ts";
   seat.status = "complete";
   seat.blocks = {Json{{"content", "x"}, {"content_fingerprint", " c_1:1 "}}};
-  EXPECT_EQ(inspect_seat_object(seat), (Json{{"path", "/src/a.ts"},
+  EXPECT_EQ(write_seat_report(report_inspect_seat(seat)), (Json{{"path", "/src/a.ts"},
                                              {"status", "complete"},
                                              {"hasBlocks", true},
                                              {"appendedStart", 1},
@@ -61,17 +68,17 @@ TEST(InspectSeats, SeatObjects) {
                                              {"coveredEnd", nullptr},
                                              {"contentFingerprint", "c_1:1"}}));
   seat.blocks = {Json{{"contentFingerprint", " "}}};
-  EXPECT_FALSE(inspect_seat_object(seat).contains("contentFingerprint"));
+  EXPECT_FALSE(write_seat_report(report_inspect_seat(seat)).contains("contentFingerprint"));
   seat.blocks = {Json{{"contentFingerprint", 5}, {"content_fingerprint", "never"}}};
-  EXPECT_FALSE(inspect_seat_object(seat).contains("contentFingerprint"));
+  EXPECT_FALSE(write_seat_report(report_inspect_seat(seat)).contains("contentFingerprint"));
   seat.blocks.clear();
-  EXPECT_EQ(inspect_seat_object(seat)["hasBlocks"], false);
-  EXPECT_EQ(failed_inspect_seat_object(" b.ts"),
+  EXPECT_EQ(write_seat_report(report_inspect_seat(seat))["hasBlocks"], false);
+  EXPECT_EQ(write_seat_report(report_failed_seat(" b.ts")),
             (Json{{"path", "/b.ts"}, {"status", "failed"}, {"hasBlocks", false}}));
 }
 
 TEST(InspectSeats, SeatListsOfSeveralPaths) {
-  EXPECT_EQ(failed_inspect_seats_json({"\\src\\a.ts"}),
+  EXPECT_EQ(written(report_failed_seats({"\\src\\a.ts"})),
             (std::vector<Json>{{{"path", "/src/a.ts"}, {"status", "failed"}, {"hasBlocks", false}}}));
 
   InspectSeat partial;
@@ -93,7 +100,7 @@ TEST(InspectSeats, SeatListsOfSeveralPaths) {
   no_blocks.path = "e.ts";
   no_blocks.status = "empty";
 
-  const std::vector<Json> seats = inspect_seats_json({partial, blank_print, wrong_type, no_blocks});
+  const std::vector<Json> seats = written(report_inspect_seats({partial, blank_print, wrong_type, no_blocks}));
   ASSERT_EQ(seats.size(), 4u);
   EXPECT_EQ(seats[0], (Json{{"path", "/src/b.ts"},
                             {"status", "partial"},
@@ -107,7 +114,7 @@ TEST(InspectSeats, SeatListsOfSeveralPaths) {
   EXPECT_FALSE(seats[2].contains("contentFingerprint"));
   EXPECT_FALSE(seats[3]["hasBlocks"].get<bool>());
   EXPECT_TRUE(seats[3]["appendedStart"].is_null());
-  EXPECT_TRUE(inspect_seats_json({}).empty());
+  EXPECT_TRUE(report_inspect_seats({}).empty());
 }
 
 TEST(InspectSeats, AnnotatesAskingResults) {
@@ -118,13 +125,13 @@ TEST(InspectSeats, AnnotatesAskingResults) {
                                {"inspectSeats", Json::array({"stale"})}},
                               {{"wireKind", "inspect"}},
                               {{"wireKind", "query"}, {"inspectPaths", Json::array({"src/a.ts"})}}}));
-  const std::vector<Json> seats = {failed_inspect_seat_object("src/a.ts"), failed_inspect_seat_object("b.ts"),
-                                   failed_inspect_seat_object("elsewhere.ts")};
+  const std::vector<SeatReport> reports = report_failed_seats({"src/a.ts", "b.ts", "elsewhere.ts"});
+  const std::vector<Json> seats = written(reports);
   const Json small_css = {{"path", "a.css"}, {"content", std::string(10, 'a')}};
   const Json script = {{"sourceFile", "b.ts"}, {"content", "b"}};
   const Json large_css = {{"path", "c.CSS"}, {"content", std::string(500, 'c')}};
   const Json by_lines = {{"source_file", "src/a.ts"}, {"totalLines", 3}};
-  annotate_inspect_results(round, seats, {small_css, script, large_css, by_lines});
+  annotate_inspect_results(round, reports, {small_css, script, large_css, by_lines});
 
   const std::vector<Json> results = tool_results_json(round);
   EXPECT_EQ(results[0]["inspectSeats"], Json::array({seats[0]}));
@@ -136,7 +143,7 @@ TEST(InspectSeats, AnnotatesAskingResults) {
 
   std::vector<ToolResult> nothing_deferred =
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", {"z.ts"}}}}));
-  annotate_inspect_results(nothing_deferred, seats, {script});
+  annotate_inspect_results(nothing_deferred, reports, {script});
   EXPECT_EQ(nothing_deferred[0].body["inspectSeats"], Json::array());
   EXPECT_FALSE(nothing_deferred[0].body.contains("deferredDepositBlocks"));
 }
@@ -215,6 +222,41 @@ TEST(InspectSeats, RoundRequestPaths) {
   EXPECT_TRUE(collect_round_inspect_paths(tool_results_from_json(std::vector<Json>{Json("x")})).empty());
 }
 
+TEST(InspectSeats, WrittenSeatsAreKeptExactly) {
+  const std::string block =
+      R"({"completeFile":true,"content":"one\ntwo","contentFingerprint":"c_1:2","end":2,"id":"/a.md","path":"/a.md",)"
+      R"("start":1,"totalLines":2})";
+  InspectSeat read;
+  read.path = "/a.md";
+  read.status = "complete";
+  read.appended_start = 1;
+  read.appended_end = 2;
+  read.total_lines = 2;
+  read.covered_end = 2;
+  read.blocks = {Json::parse(block)};
+  InspectSeat missing;
+  missing.path = "b.md";
+  missing.status = "missing";
+  InspectOutcome outcome;
+  outcome.blocks = {Json::parse(block)};
+  outcome.seats = {read, missing};
+  std::vector<ToolResult> round =
+      results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"a.md", "b.md"})}}}));
+  seat_inspect_outcome(round, outcome, {"a.md", "b.md"}, {});
+  EXPECT_EQ(round[0].body.dump(),
+            R"({"deferredDepositBlocks":[)" + block +
+                R"(],"inspectPaths":["a.md","b.md"],"inspectSeats":[{"appendedEnd":2,"appendedStart":1,)"
+                R"("contentFingerprint":"c_1:2","coveredEnd":2,"hasBlocks":true,"path":"/a.md","status":"complete",)"
+                R"("totalLines":2},{"appendedEnd":null,"appendedStart":null,"coveredEnd":null,"hasBlocks":false,)"
+                R"("path":"/b.md","status":"missing","totalLines":null}]})");
+
+  std::vector<ToolResult> failed =
+      results_of(Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({"x.md"})}}}));
+  seat_failed_inspection(failed, {"x.md"});
+  EXPECT_EQ(failed[0].body.dump(),
+            R"({"inspectPaths":["x.md"],"inspectSeats":[{"hasBlocks":false,"path":"/x.md","status":"failed"}]})");
+}
+
 TEST(InspectSeats, SeatsAnOutcome) {
   std::vector<ToolResult> round =
       results_of(Json::array({{{"wireKind", "mutation"},
@@ -248,7 +290,7 @@ TEST(InspectSeats, SeatsAnOutcome) {
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts", "y.ts"})}}}));
   seat_failed_inspection(failed, {"x.ts", "y.ts"});
   EXPECT_EQ(failed[0].body["inspectSeats"],
-            Json::array({failed_inspect_seat_object("x.ts"), failed_inspect_seat_object("y.ts")}));
+            Json::array({write_seat_report(report_failed_seat("x.ts")), write_seat_report(report_failed_seat("y.ts"))}));
   EXPECT_FALSE(failed[0].body.contains("deferredDepositBlocks"));
 
   std::vector<ToolResult> untouched =

@@ -1,9 +1,9 @@
-#include "agent/core/arguments/json_whole_number.h"
+#include "records/whole_number.h"
 
 #include <cmath>
 #include <limits>
 
-namespace quorvex::tools {
+namespace quorvex::records {
 namespace {
 
 constexpr std::int64_t kMaxWholeNumber = std::numeric_limits<std::int64_t>::max();
@@ -26,4 +26,11 @@ std::optional<std::int64_t> json_whole_number(const Json& value) {
   return std::nullopt;
 }
 
-}  // namespace quorvex::tools
+ReadStatus read_whole_number_or_none(Deserializer& from, std::optional<std::int64_t>& out) {
+  Json value;
+  if (ReadStatus status = from.any(value); !status.ok()) return status;
+  out = json_whole_number(value);
+  return {};
+}
+
+}  // namespace quorvex::records
