@@ -33,9 +33,16 @@ runtime::Task<void> keep_deposit(HostTurnServices& services, lanes::ChatLaneHost
 
 }  // namespace
 
-runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services, start::TurnLaunch launch) {
+runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services, start::TurnLaunch launch,
+                                                      TurnTaken taken) {
+  const auto tell = [&taken](Status status) {
+    if (taken) std::exchange(taken, TurnTaken())(std::move(status));
+  };
   const turn::HostTurnDispatch& dispatch = services.tools.dispatch;
-  if (!services.tools.lanes) co_return Result<TurnOutcome>(Err(kLaneHostUnavailable));
+  if (!services.tools.lanes) {
+    tell(Err(kLaneHostUnavailable));
+    co_return Result<TurnOutcome>(Err(kLaneHostUnavailable));
+  }
   lanes::ChatLaneHost& lanes = *services.tools.lanes;
 
   // The starter checked the launch: its ids are trimmed and given, its text is not blank. The turn
@@ -47,11 +54,13 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   auto resolved = lanes::resolve_chat_folder(lanes.lanes(), thread_id, launch.workspace_root);
   if (!resolved.ok()) {
     registry::unbind_thread_window(dispatch.routing(), thread_id);
+    tell(Err(resolved));
     co_return Result<TurnOutcome>(Err(resolved));
   }
   auto live = lanes::start_live_generation(lanes, thread_id, launch.parent_cancel);
   if (!live.ok()) {
     registry::unbind_thread_window(dispatch.routing(), thread_id);
+    tell(Err(live));
     co_return Result<TurnOutcome>(Err(live));
   }
   const std::uint64_t generation = live->generation;
@@ -59,6 +68,7 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   if (window_label) {
     registry::mark_host_turn_ready(dispatch.routing(), *window_label, folder);
   }
+  tell(Status());
 
   // The orchestrator's turns carry the chat's CURRENT VERSIONS deposit from one turn to the next.
   const bool keeps_deposit = launch.policy.driver == records::TurnDriver::kOrchestrator;

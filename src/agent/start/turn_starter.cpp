@@ -1,12 +1,16 @@
 #include "agent/start/turn_starter.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
+
+#include <boost/system/system_error.hpp>
 
 #include "agent/loop/host_turn_task.h"
 #include "lanes/live_generations.h"
 #include "registry/window_routing.h"
+#include "runtime/detail/waiter.h"
 #include "support/diag.h"
 #include "support/text.h"
 #include "agent/core/round/tool_cancel_tokens.h"
@@ -17,11 +21,77 @@ namespace {
 // The names of the threads lent to turns (a number follows).
 inline constexpr const char* kTurnThreadPrefix = "turn-";
 
+inline constexpr const char* kTurnEndedUntaken = "The turn ended before it could start.";
+inline constexpr const char* kTurnsNotTaken = "The app is shutting down; the turn was not started.";
+
+// Whether the turn task has taken its chat, told once by the task and awaited by its starter, so that
+// the start answers only once the chat is bound and its turn can be stopped.
+class TurnTakenState {
+ public:
+  void tell(Status status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status_) return;
+    status_ = std::move(status);
+    if (waiter_) waiter_->wake();
+  }
+  runtime::Task<Status> told() {
+    auto arm = [this](runtime::detail::WaiterPtr waiter) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (status_) {
+        waiter->wake();
+      } else {
+        waiter_ = std::move(waiter);
+      }
+    };
+    // Only the task's word ends the wait: it tells, or its end does.
+    auto ec = co_await runtime::detail::wait_for_wake(std::move(arm), true);
+    if (ec) throw boost::system::system_error(ec);
+    std::lock_guard<std::mutex> lock(mutex_);
+    co_return *status_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<Status> status_;
+  runtime::detail::WaiterPtr waiter_;
+};
+
+// Held by the turn task: tells the starter what the task says, or, when the task ends without a word
+// (dropped unrun at shutdown), that the turn never started.
+class TurnTakenTeller {
+ public:
+  explicit TurnTakenTeller(std::shared_ptr<TurnTakenState> state) : state_(std::move(state)) {}
+  ~TurnTakenTeller() { state_->tell(Err(kTurnEndedUntaken)); }
+  TurnTakenTeller(const TurnTakenTeller&) = delete;
+  TurnTakenTeller& operator=(const TurnTakenTeller&) = delete;
+  void tell(Status status) { state_->tell(std::move(status)); }
+
+ private:
+  std::shared_ptr<TurnTakenState> state_;
+};
+
 runtime::Task<void> run_turn(host_turn::HostTurnServices services, TurnLaunch launch,
-                             std::shared_ptr<runtime::ThreadLease> lease) {
+                             std::shared_ptr<runtime::ThreadLease> lease, std::shared_ptr<TurnTakenTeller> teller) {
   (void)lease;  // held until the turn ends
-  Result<host_turn::TurnOutcome> outcome = co_await host_turn::run_host_turn_task(services, std::move(launch));
+  host_turn::TurnTaken taken;
+  if (teller) taken = [teller](Status status) { teller->tell(std::move(status)); };
+  Result<host_turn::TurnOutcome> outcome =
+      co_await host_turn::run_host_turn_task(services, std::move(launch), std::move(taken));
   if (!outcome.ok()) diag::line(diag::kDesktop, "host chat turn did not start: " + outcome.error());
+}
+
+// Runs the launch as a turn task on a thread lent to it; false when the runtime takes no more.
+bool launch_turn(runtime::ThreadLeases& threads, host_turn::HostTurnServices services, TurnLaunch launch,
+                 std::shared_ptr<TurnTakenTeller> teller) {
+  runtime::TaskGroup& tasks = services.tasks;
+  std::optional<runtime::ThreadLease> leased = threads.take(services.tools.runtime);
+  if (!leased) return false;  // the runtime is shut down
+  const runtime::Executor home = leased->executor();
+  auto lease = std::make_shared<runtime::ThreadLease>(std::move(*leased));
+  return tasks.spawn_on(home, [services = std::move(services), launch = std::move(launch), lease = std::move(lease),
+                               teller = std::move(teller)]() mutable {
+    return run_turn(std::move(services), std::move(launch), std::move(lease), std::move(teller));
+  });
 }
 
 }  // namespace
@@ -42,20 +112,18 @@ runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime,
   if (launched->designer) co_return Result<OrderedJson>(Err(kDesignerUnavailable));
   OrderedJson answer = started_turn_answer(*launched);
   services.facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
-  launch(std::move(services), std::move(launched).value());
+  auto taken = std::make_shared<TurnTakenState>();
+  if (!launch_turn(*turn_threads_, std::move(services), std::move(launched).value(),
+                   std::make_shared<TurnTakenTeller>(taken))) {
+    co_return Result<OrderedJson>(Err(kTurnsNotTaken));
+  }
+  Status told = co_await taken->told();
+  if (!told.ok()) co_return Result<OrderedJson>(Err(told));
   co_return Result<OrderedJson>(std::move(answer));
 }
 
 bool TurnStarter::launch(host_turn::HostTurnServices services, TurnLaunch launch) const {
-  runtime::TaskGroup& tasks = services.tasks;
-  std::optional<runtime::ThreadLease> leased = turn_threads_->take(services.tools.runtime);
-  if (!leased) return false;  // the runtime is shut down
-  const runtime::Executor home = leased->executor();
-  auto lease = std::make_shared<runtime::ThreadLease>(std::move(*leased));
-  return tasks.spawn_on(home, [services = std::move(services), launch = std::move(launch),
-                               lease = std::move(lease)]() mutable {
-    return run_turn(std::move(services), std::move(launch), std::move(lease));
-  });
+  return launch_turn(*turn_threads_, std::move(services), std::move(launch), nullptr);
 }
 
 runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(host_turn::HostTurnServices services,

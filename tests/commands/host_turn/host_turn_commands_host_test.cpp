@@ -81,6 +81,28 @@ TEST_F(HostTurnCommands, StartPreparesTheTurnAndAnswersStarted) {
   EXPECT_EQ(exit.err.find("id-token-secret"), std::string::npos);
 }
 
+TEST_F(HostTurnCommands, AStartedTurnHoldsItsChatWhenTheStartAnswers) {
+  // Once the start answers, the chat is bound to its folder and its turn is running: a binding read or a
+  // stop sent the moment the answer arrives sees the turn, on every chat.
+  quorvex::testing::LocalLlmProvider provider;
+  constexpr int kChats = 12;
+  for (int i = 0; i < kChats; ++i) provider.enqueue(quorvex::testing::ReplyScript().stall_before_head());
+  for (int i = 0; i < kChats; ++i) {
+    const std::string chat = "held-" + std::to_string(i);
+    SCOPED_TRACE(chat);
+    Json request = start_request(chat, "Tidy the imports");
+    request["request"]["llm"] = {
+        {"provider", "openrouter"}, {"apiKey", kSecretKey}, {"model", "test/model"}, {"endpoint", provider.base_url()}};
+    const Json started = answer_value(host().call("vantor_host_chat_turn_start", request));
+    ASSERT_EQ(started["status"], "started");
+    const Json binding = answer_value(host().call("vantor_chat_lane_binding", {{"request", {{"chatId", chat}}}}));
+    EXPECT_NE(binding.dump().find(project_folder("shop")), std::string::npos) << binding.dump();
+    const Json stopped = answer_value(host().call(
+        "vantor_host_chat_turn_stop", {{"request", {{"threadId", chat}, {"turnId", started["turnId"]}}}}));
+    EXPECT_EQ(stopped, true);
+  }
+}
+
 TEST_F(HostTurnCommands, StartValidatesTheRequest) {
   struct Case {
     const char* name;
