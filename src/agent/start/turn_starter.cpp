@@ -73,8 +73,7 @@ class TurnTakenTeller {
 runtime::Task<void> run_turn(host_turn::HostTurnServices services, TurnLaunch launch,
                              std::shared_ptr<runtime::ThreadLease> lease, std::shared_ptr<TurnTakenTeller> teller) {
   (void)lease;  // held until the turn ends
-  host_turn::TurnTaken taken;
-  if (teller) taken = [teller](Status status) { teller->tell(std::move(status)); };
+  host_turn::TurnTaken taken = [teller](Status status) { teller->tell(std::move(status)); };
   Result<host_turn::TurnOutcome> outcome =
       co_await host_turn::run_host_turn_task(services, std::move(launch), std::move(taken));
   if (!outcome.ok()) diag::line(diag::kDesktop, "host chat turn did not start: " + outcome.error());
@@ -120,10 +119,6 @@ runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime,
   Status told = co_await taken->told();
   if (!told.ok()) co_return Result<OrderedJson>(Err(told));
   co_return Result<OrderedJson>(std::move(answer));
-}
-
-bool TurnStarter::launch(host_turn::HostTurnServices services, TurnLaunch launch) const {
-  return launch_turn(*turn_threads_, std::move(services), std::move(launch), nullptr);
 }
 
 runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(host_turn::HostTurnServices services,

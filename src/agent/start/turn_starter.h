@@ -46,11 +46,6 @@ class TurnStarter {
                                            std::string window_label, records::HostChatTurnStartRequest request,
                                            records::TurnPolicy policy, host_turn::HostTurnServices services) const;
 
-  // Runs a checked launch as a turn task among the services' tasks, on a thread lent to the turn for
-  // its life (its stream, feed relay and rounds hand on to each other there, not across workers);
-  // false when they take no more.
-  bool launch(host_turn::HostTurnServices services, TurnLaunch launch) const;
-
   // Runs the launch as a turn inside the calling task, among `services` with this machine's facts, and
   // waits for its end: the turn's outcome, or the error that kept it from starting. For a starter that
   // acts on how the turn ended.
