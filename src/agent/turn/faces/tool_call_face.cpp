@@ -14,7 +14,6 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
-#include "agent/tools/shared/job_entries/job_questions.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
 #include "agent/tools/edit/edit_flight_face.h"
@@ -98,8 +97,8 @@ T face_arguments(const Json& arguments) {
 
 struct ResearchObservation {
   std::string kind;
-  Json progress;
-  std::vector<Json> jobs;
+  std::vector<tools::FaceQuestionProgress> progress;
+  std::vector<tools::ToolJobEntry> jobs;
   std::uint64_t wait_budget_seconds = 0;
   std::string wait_hint;
 };
@@ -148,25 +147,13 @@ const records::RecordDescription<McpObservation>& describe(records::Tag<McpObser
 }
 
 struct EditFlightObservation {
-  Json mutation_flight;
+  tools::EditFlightFace mutation_flight;
 };
 
 const records::RecordDescription<EditFlightObservation>& describe(records::Tag<EditFlightObservation>) {
   using R = EditFlightObservation;
   static const auto description =
       records::RecordDescription<R>("EditFlightObservation").required("mutationFlight", &R::mutation_flight);
-  return description;
-}
-
-// The files of an edit flight face.
-struct EditFlightFiles {
-  Json files = Json::array();
-};
-
-const records::RecordDescription<EditFlightFiles>& describe(records::Tag<EditFlightFiles>) {
-  using R = EditFlightFiles;
-  static const auto description =
-      records::RecordDescription<R>("EditFlightFiles").defaulted("files", &R::files, Json::array());
   return description;
 }
 
@@ -227,9 +214,8 @@ ResearchObservation research_observation(ToolKind kind, std::string_view call_id
                                          const std::vector<std::string>& queries) {
   ResearchObservation observation;
   observation.kind = std::string(research_tool_name(kind));
-  const std::vector<tools::ToolJobEntry> jobs = tools::face_query_jobs(queries, std::string(call_id));
-  for (const tools::ToolJobEntry& job : jobs) observation.jobs.push_back(records::to_json_value(job));
-  observation.progress = records::to_json_value(tools::face_question_progress(jobs));
+  observation.jobs = tools::face_query_jobs(queries, std::string(call_id));
+  observation.progress = tools::face_question_progress(observation.jobs);
   observation.wait_budget_seconds = research_wait_budget_seconds(kind);
   observation.wait_hint = research_wait_hint(kind, observation.wait_budget_seconds);
   return observation;
@@ -258,7 +244,7 @@ McpObservation mcp_observation(const McpFaceArguments& arguments) {
 
 ToolCallFaceMetadata face_metadata(std::string_view call_id, std::string_view transport_name,
                                    std::string_view tool_name, std::string_view wire_kind,
-                                   const std::optional<Json>& stream_index, bool file_edit) {
+                                   const std::optional<std::int64_t>& stream_index, bool file_edit) {
   ToolCallFaceMetadata metadata;
   metadata.transport_provider_tool_call_id = std::string(call_id);
   metadata.provider_tool_call_id = std::string(call_id);
@@ -293,30 +279,39 @@ std::string joined(const std::vector<std::string>& texts) {
   return out;
 }
 
-// The files a face shows, by the first source that names any: its edit flight, its files, its arguments.
-std::vector<std::string> shown_paths(const ToolCallFace& face, const Json* flight) {
+// The paths of a list of flight files, merged as a face lists them.
+std::vector<std::string> file_paths(const std::vector<tools::EditFlightFile>& files) {
+  tools::FacePathSource source;
+  for (const tools::EditFlightFile& file : files) source.file_paths.push_back(file.path);
+  std::vector<std::string> gathered;
+  tools::gather_face_paths(source, gathered);
   std::vector<std::string> paths;
+  tools::merge_face_paths(paths, gathered);
+  return paths;
+}
+
+// The files a face shows, by the first source that names any: its edit flight, its files, its arguments
+// (whose paths its summarised arguments keep as they are).
+std::vector<std::string> shown_paths(const ToolCallFace& face, const tools::EditFlightFace* flight,
+                                     const tools::FacePathSource& arguments) {
   if (flight != nullptr) {
-    std::vector<std::string> gathered;
-    tools::gather_face_paths(records::read_loose_record<tools::FacePathSource>(*flight), gathered);
-    tools::merge_face_paths(paths, gathered);
+    std::vector<std::string> paths = file_paths(flight->files);
     if (!paths.empty()) return paths;
   }
-  std::vector<std::string> gathered;
-  tools::gather_face_paths(records::read_loose_record<tools::FacePathSource>(Json{{"files", face.files}}), gathered);
-  tools::merge_face_paths(paths, gathered);
+  std::vector<std::string> paths = file_paths(face.files);
   if (!paths.empty()) return paths;
-  return tools::collect_face_paths(records::read_loose_record<tools::FacePathSource>(face.args));
+  return tools::collect_face_paths(arguments);
 }
 
 // What the window tells two faces of one id apart by, from the face and what its observation shows.
-std::string repaint_signature(const ToolCallFace& face, const Json* flight, const std::vector<std::string>& questions,
+std::string repaint_signature(const ToolCallFace& face, const tools::EditFlightFace* flight,
+                              const tools::FacePathSource& arguments, const std::vector<std::string>& questions,
                               const std::vector<std::string>& mcp_target) {
   std::string signature = trimmed(face.name);
   signature += kPartSeparator;
   signature += trimmed(face.label);
   signature += kPartSeparator;
-  signature += joined(shown_paths(face, flight));
+  signature += joined(shown_paths(face, flight, arguments));
   signature += kPartSeparator;
   signature += joined(questions);
   signature += kPartSeparator;
@@ -375,7 +370,7 @@ const records::RecordDescription<ToolCallFace>& describe(records::Tag<ToolCallFa
 
 ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
                                   std::string_view tool_name, const Json& arguments,
-                                  const std::optional<Json>& stream_index, std::int64_t streamed_bytes) {
+                                  const std::optional<std::int64_t>& stream_index, std::int64_t streamed_bytes) {
   const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
   const ToolKind kind = row != nullptr ? row->kind : ToolKind::Reject;
   const std::string_view wire_kind = tools::wire_kind(kind);
@@ -387,23 +382,25 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   face.name = std::string(tool_name);
   face.args = summarize_face_args(arguments);
   face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit);
-  std::optional<Json> flight;
+  const auto path_source = records::read_loose_record<tools::FacePathSource>(arguments);
+  std::optional<tools::EditFlightFace> flight;
   std::vector<std::string> questions;
   std::vector<std::string> mcp_target{std::string(), std::string(), std::string()};
   if (file_edit) {
-    const std::vector<std::string> paths = tools::collect_face_paths(records::read_loose_record<tools::FacePathSource>(arguments));
+    const std::vector<std::string> paths = tools::collect_face_paths(path_source);
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
-    flight = records::to_json_value(tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths,
-                                                            "running", 0, streamed_bytes));
+    flight = tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths, "running", 0,
+                                     streamed_bytes);
     face.label = creates ? "Creating" : "Applying changes";
-    face.files = records::read_from_value<EditFlightFiles>(*flight).value_or(EditFlightFiles{}).files;
+    face.files = flight->files;
     face.observation = records::to_json_value(EditFlightObservation{*flight});
   } else if (is_research_kind(kind)) {
     const std::vector<std::string> queries = research_queries(face_arguments<ResearchFaceArguments>(arguments));
     face.label = tools::tool_face_progress_label(kind, queries.size());
-    face.observation = records::to_json_value(research_observation(kind, call_id, queries));
-    questions = records::read_loose_record<tools::JobQuestions>(*face.observation).questions;
+    const ResearchObservation observation = research_observation(kind, call_id, queries);
+    for (const tools::ToolJobEntry& job : observation.jobs) questions.push_back(job.question);
+    face.observation = records::to_json_value(observation);
   } else {
     face.label = tools::tool_face_progress_label(kind, 0);
     if (kind == ToolKind::Terminal) {
@@ -415,7 +412,8 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
       face.observation = records::to_json_value(observation);
     }
   }
-  face.repaint_signature = repaint_signature(face, flight ? &*flight : nullptr, questions, mcp_target);
+  face.repaint_signature =
+      repaint_signature(face, flight ? &*flight : nullptr, path_source, questions, mcp_target);
   return face;
 }
 

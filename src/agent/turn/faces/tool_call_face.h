@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/description.h"
 #include "support/json.h"
+#include "agent/tools/edit/edit_flight_face.h"
 
 namespace quorvex::turn {
 
@@ -23,7 +25,7 @@ struct ToolCallFaceMetadata {
   std::optional<std::string> transport_tool_name;
   bool streamed_semantic_tool_start = false;
   bool streamed_tool_start = false;
-  std::optional<Json> stream_index;
+  std::optional<std::int64_t> stream_index;
   std::optional<bool> micro_mutation;
   std::optional<bool> workspace_runtime;
   std::optional<bool> planned_mutation_flow;
@@ -46,7 +48,7 @@ struct ToolCallFace {
   std::string status = "running";
   Json args;
   std::string label;
-  Json files = Json::array();
+  std::vector<tools::EditFlightFile> files;  // a file edit's: those of its edit flight
   bool announce = true;
   ToolCallFaceMetadata metadata;
   std::optional<Json> observation;
@@ -63,6 +65,6 @@ const records::RecordDescription<ToolCallFace>& describe(records::Tag<ToolCallFa
 // call.
 ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
                                   std::string_view tool_name, const Json& arguments,
-                                  const std::optional<Json>& stream_index, std::int64_t streamed_bytes);
+                                  const std::optional<std::int64_t>& stream_index, std::int64_t streamed_bytes);
 
 }  // namespace quorvex::turn

@@ -117,7 +117,7 @@ std::vector<FaceCall> expand_wrapper_call(std::string_view call_id, const Json& 
 
 std::vector<ToolCallFace> paint_expanded_tool_calls(const std::vector<FaceCall>& calls,
                                                     std::string_view transport_name,
-                                                    const std::optional<Json>& stream_index,
+                                                    const std::optional<std::int64_t>& stream_index,
                                                     std::int64_t streamed_bytes) {
   std::vector<ToolCallFace> faces;
   faces.reserve(calls.size());

@@ -31,7 +31,7 @@ std::vector<FaceCall> expand_wrapper_call(std::string_view call_id, const Json& 
 // transport name, stream index and streamed byte count.
 std::vector<ToolCallFace> paint_expanded_tool_calls(const std::vector<FaceCall>& calls,
                                                     std::string_view transport_name,
-                                                    const std::optional<Json>& stream_index,
+                                                    const std::optional<std::int64_t>& stream_index,
                                                     std::int64_t streamed_bytes);
 
 }  // namespace quorvex::turn

@@ -97,7 +97,7 @@ void ingest_feed_record(StreamFeedHead& head, Json record) {
     ingest_reveal_delta(head.assistant, std::move(record));
   } else if (kind == "tool_call_delta") {
     head.assistant.ingest_closed = true;  // tool calls follow the text
-    ingest_tool_call_delta(head.faces, std::move(record));
+    ingest_tool_call_delta(head.faces, records::read_loose_record<ToolCallPieceRecord>(record));
   } else if (kind == "attempt_start") {
     start_attempt(head, std::move(record), route.continue_reasoning);
   } else {

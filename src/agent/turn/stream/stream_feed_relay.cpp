@@ -10,6 +10,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "runtime/timer.h"
+#include "agent/feed/host_turn_context.h"
 
 namespace quorvex::turn {
 
@@ -58,8 +59,9 @@ bool text_hidden(const StreamFeedHead& head) {
 // Takes what `step` returns from the head under its lock, then sends it with the lock released.
 template <class Step>
 void send_from_head(const StreamFeedRelay& relay, Step step) {
-  std::vector<Json> frames = with_head(relay, step);
-  emit_painted_face_records(relay.emit, frames);
+  for (const Json& frame : with_head(relay, step)) {
+    feed::emit_host_turn_event(relay.emit, feed::kProjectHostFeedAction, frame, std::nullopt);
+  }
 }
 
 std::vector<Json> final_frames(StreamFeedHead& head) { return take_final_frames(head); }

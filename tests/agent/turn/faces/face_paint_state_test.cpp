@@ -2,35 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 namespace quorvex::turn {
 namespace {
 
 // A stream feed head in miniature: pieces are merged into one call per id as the head does.
 class FacePainter : public ::testing::Test {
  protected:
-  void piece(const std::string& id, std::string_view name, const Json& arguments, const Json& index = 0) {
+  void piece(const std::string& id, std::string_view name, std::string arguments, std::int64_t index = 0) {
     auto [it, fresh] = state.calls_by_id.try_emplace(id);
     if (fresh) {
       state.pending_call_ids.push_back(id);
-      it->second = StreamedToolCall{
-          id,
-          Json{{"sessionId", "s"},
-               {"turnId", "t"},
-               {"wakeIndex", 1},
-               {"delta", {{"kind", "tool_call_delta"}, {"id", id}, {"name", name}, {"index", index}}}},
-          Json(name),
-          std::nullopt,
-          std::nullopt,
-          index};
+      ToolCallPieceRecord record;
+      record.session_id = "s";
+      record.turn_id = "t";
+      record.wake_index = 1;
+      record.delta.id = id;
+      record.delta.name = std::string(name);
+      record.delta.index = index;
+      it->second = StreamedToolCall{id, std::move(record)};
     }
-    merge_call_piece(it->second.arguments, arguments);
+    merge_call_piece(it->second.record.delta.arguments, std::move(arguments));
     note_tool_call_change(state, id);
   }
 
   std::vector<Json> faces() {
     std::vector<Json> out;
     for (const PaintedFaceRecord& painted : paint_pending_tool_faces(state)) {
-      const Json& record = painted.record;
+      const Json record = records::to_json_value(painted.record);
       EXPECT_EQ(record["delta"]["kind"], "paint_face");
       EXPECT_FALSE(record["delta"].contains("arguments"));
       EXPECT_EQ(record["sessionId"], "s");
@@ -45,25 +45,22 @@ class FacePainter : public ::testing::Test {
   FacePaintState state;
 };
 
-TEST(MergeCallPiece, TextsAppendOtherValuesReplace) {
+TEST(MergeCallPiece, TextsAppendToWhatIsStored) {
   struct Case {
-    const char* stored;  // none when null
-    const char* value;
+    std::optional<std::string> stored;
+    const char* piece;
     const char* expected;
   };
   const Case cases[] = {
-      {R"("{\"pa")", R"("ths\":[")", R"("{\"paths\":[")"},
-      {R"({"a":1})", R"("text")", R"("text")"},
-      {R"("text")", R"({"b":2})", R"({"b":2})"},
-      {nullptr, R"("first")", R"("first")"},
-      {R"("x")", "null", "null"},
+      {std::string(R"({"pa)"), R"(ths":[)", R"({"paths":[)"},
+      {std::nullopt, "first", "first"},
+      {std::string(), "", ""},
+      {std::string("x"), "", "x"},
   };
   for (const Case& c : cases) {
-    std::optional<Json> stored;
-    if (c.stored != nullptr) stored = Json::parse(c.stored);
-    merge_call_piece(stored, Json::parse(c.value));
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(*stored, Json::parse(c.expected)) << (c.stored ? c.stored : "none") << " + " << c.value;
+    std::optional<std::string> stored = c.stored;
+    merge_call_piece(stored, c.piece);
+    EXPECT_EQ(stored, std::optional<std::string>(c.expected)) << c.stored.value_or("none") << " + " << c.piece;
   }
 }
 
@@ -171,27 +168,24 @@ TEST_F(FacePainter, UnresolvedNamesPaintOneRejectFaceWithoutArguments) {
 
 TEST_F(FacePainter, CallsWithoutAnIdOrARecordPaintNothing) {
   state.pending_call_ids = {"b", "missing"};
-  state.calls_by_id["b"] = StreamedToolCall{
-      "", Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "  "}, {"name", "workspace_query"}}}},
-      Json("workspace_query")};
+  ToolCallPieceRecord blank;
+  blank.delta.id = "  ";
+  blank.delta.name = "workspace_query";
+  state.calls_by_id["b"] = StreamedToolCall{"", std::move(blank)};
   note_tool_call_change(state, "b");
   note_tool_call_change(state, "missing");
   EXPECT_TRUE(faces().empty());
   EXPECT_TRUE(state.signatures_by_face_id.empty());
 }
 
-TEST_F(FacePainter, ArgumentsGivenAsAnObjectAreUsedWhenNoTextCame) {
+TEST_F(FacePainter, TheArgsTextIsReadWhenNoArgumentsTextCame) {
   state.pending_call_ids = {"o1"};
-  state.calls_by_id["o1"] = StreamedToolCall{"o1",
-                                              Json{{"sessionId", "s"},
-                                                   {"delta",
-                                                    {{"kind", "tool_call_delta"},
-                                                     {"id", "o1"},
-                                                     {"name", "workspace_read_files"},
-                                                     {"args", {{"paths", {"k"}}}}}}},
-                                              Json("workspace_read_files"),
-                                              std::nullopt,
-                                              Json{{"paths", {"k"}}}};
+  ToolCallPieceRecord record;
+  record.session_id = "s";
+  record.delta.id = "o1";
+  record.delta.name = "workspace_read_files";
+  record.delta.args = R"({"paths":["k"]})";
+  state.calls_by_id["o1"] = StreamedToolCall{"o1", std::move(record)};
   note_tool_call_change(state, "o1");
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 1u);
@@ -208,27 +202,12 @@ TEST_F(FacePainter, OnlyCallsThatGainedPiecesArePaintedAgain) {
   EXPECT_TRUE(faces().empty());
 
   // The first call's record changes behind the painter's back: without a piece it is not painted.
-  state.calls_by_id.at("c1").arguments = Json(R"({"paths":["z.rs"]})");
+  state.calls_by_id.at("c1").record.delta.arguments = R"({"paths":["z.rs"]})";
   EXPECT_TRUE(faces().empty());
   piece("c1", "workspace.read_files", "");
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 1u);
   EXPECT_EQ(painted[0]["args"], Json::parse(R"({"paths":["z.rs"]})"));
-}
-
-TEST(EmitPaintedFaceRecords, EachRecordGoesOutInOrderAsAFeedEvent) {
-  std::vector<std::pair<std::optional<std::string>, Json>> sent;
-  const feed::HostTurnEventEmitter emit = [&](const std::optional<std::string>& window,
-                                              const std::string& event, const Json& payload) {
-    EXPECT_EQ(event, feed::kHostTurnFeedEvent);
-    sent.emplace_back(window, payload);
-  };
-  emit_painted_face_records(emit, {Json{{"windowLabel", "main"}, {"n", 1}}, Json{{"n", 2}}});
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].first, "main");
-  EXPECT_EQ(sent[0].second["n"], 1);
-  EXPECT_EQ(sent[1].first, std::nullopt);
-  EXPECT_FALSE(sent[1].second.contains("llm"));
 }
 
 }  // namespace

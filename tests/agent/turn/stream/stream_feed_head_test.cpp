@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
 #include "agent/turn/stream/reveal_pacing.h"
 
 namespace quorvex::turn {
@@ -120,15 +121,7 @@ TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
 }
 
 // The call's delta as its pieces merged it: its first delta with the merged members.
-Json merged_delta(const StreamedToolCall& call) {
-  Json delta = call.first_record["delta"];
-  const std::pair<const char*, const std::optional<Json>*> members[] = {
-      {"name", &call.name}, {"arguments", &call.arguments}, {"args", &call.args}, {"index", &call.index}};
-  for (const auto& [key, value] : members) {
-    if (*value) delta[key] = **value;
-  }
-  return delta;
-}
+Json merged_delta(const StreamedToolCall& call) { return records::to_json_value(call.record.delta); }
 
 Json call_piece(const std::string& id, const Json& name, const Json& arguments, const Json& index = 0) {
   Json delta{{"kind", "tool_call_delta"}, {"id", id}, {"index", index}};
@@ -146,18 +139,19 @@ TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
   const std::vector<Case> cases = {
       {"arguments appended, blank name kept, index replaced",
        {call_piece("c1", "files_read", "{\"pa", 0), call_piece(" c1", "  ", "ths\":[]}", 3)},
-       {{"kind", "tool_call_delta"},
-        {"id", "c1"},
-        {"name", "files_read"},
-        {"arguments", "{\"paths\":[]}"},
-        {"index", 3}}},
+       {{"id", "c1"}, {"name", "files_read"}, {"arguments", "{\"paths\":[]}"}, {"index", 3}}},
       {"later name trimmed",
        {call_piece("c1", "", "", 0), call_piece("c1", " snippets ", nullptr, 1)},
-       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", "snippets"}, {"arguments", ""}, {"index", 1}}},
+       {{"id", "c1"}, {"name", "snippets"}, {"arguments", ""}, {"index", 1}}},
       {"args merged like arguments",
        {record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{"}}),
         record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "}"}})},
-       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{}"}}},
+       {{"id", "c1"}, {"args", "{}"}}},
+      {"members of another kind than their own are not read",
+       {call_piece("c1", 7, "{\"a\"", 2),
+        record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"arguments", {{"b", 1}}}, {"index", "x"}}),
+        record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", " q "}, {"arguments", nullptr}})},
+       {{"id", "c1"}, {"name", "q"}, {"arguments", "{\"a\""}, {"index", 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

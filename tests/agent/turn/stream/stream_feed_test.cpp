@@ -55,15 +55,20 @@ WindowView view_of(const std::vector<Json>& records) {
 class StreamFeedRelayTest : public ::testing::Test {
  protected:
   feed::HostTurnEventEmitter emitter() {
-    return [this](const std::optional<std::string>&, const std::string& event, const Json& payload) {
+    return [this](const std::optional<std::string>& window, const std::string& event, const Json& payload) {
       EXPECT_EQ(event, feed::kHostTurnFeedEvent);
       std::lock_guard<std::mutex> lock(mutex_);
       records_.push_back(payload);
+      windows_.push_back(window);
     };
   }
   std::vector<Json> records() {
     std::lock_guard<std::mutex> lock(mutex_);
     return records_;
+  }
+  std::vector<std::optional<std::string>> windows() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return windows_;
   }
   StreamFeedHandle start(const std::optional<std::string>& shown_reasoning = std::nullopt) {
     return start_stream_feed(owner_, emitter(), stop_, shown_reasoning);
@@ -82,6 +87,7 @@ class StreamFeedRelayTest : public ::testing::Test {
 
   std::mutex mutex_;
   std::vector<Json> records_;
+  std::vector<std::optional<std::string>> windows_;
   runtime::CancellationToken stop_;
   runtime::Runtime runtime_{runtime::RuntimeOptions{2, 1}};
   runtime::TaskGroup owner_{runtime_, "stream feed"};
@@ -109,6 +115,23 @@ TEST_F(StreamFeedRelayTest, FlushSendsEverythingPushedThenTheRelayEndsWithItsLas
     EXPECT_EQ(view.last_frame[lane]["delta"]["revealComplete"], true);
   }
   EXPECT_EQ(view.others, (std::map<std::string, int>{{"usage_note", 1}}));
+}
+
+TEST_F(StreamFeedRelayTest, EachFrameGoesOutInOrderToTheWindowItNames) {
+  StreamFeedHandle feed = start();
+  Json first = feed_note("usage_note");
+  first["windowLabel"] = "main";
+  push_stream_feed_delta(feed, first);
+  push_stream_feed_delta(feed, feed_note("plan_note"));
+  flush(std::move(feed));
+  await_relay_end();
+
+  const std::vector<Json> sent = records();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["delta"]["kind"], "usage_note");
+  EXPECT_EQ(sent[1]["delta"]["kind"], "plan_note");
+  for (const Json& record : sent) EXPECT_FALSE(record.contains("llm"));
+  EXPECT_EQ(windows(), (std::vector<std::optional<std::string>>{std::string("main"), std::nullopt}));
 }
 
 TEST_F(StreamFeedRelayTest, FlushOfAnEmptyFeedIsAnsweredWithNothingSent) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
 #include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::turn {
@@ -125,10 +126,10 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"}))
       << "a blank id is dropped by the head";
   const StreamedToolCall& call = head->faces.calls_by_id.at("call_1");
-  EXPECT_EQ(call.first_record["wakeIndex"], 3);
-  EXPECT_EQ(call.first_record["delta"]["kind"], "tool_call_delta");
-  EXPECT_EQ(call.index, Json(2));
-  EXPECT_EQ(call.arguments, Json("{\"path\"}"));
+  EXPECT_EQ(call.record.wake_index, 3);
+  EXPECT_EQ(call.record.delta.id, " call_1 ");
+  EXPECT_EQ(call.record.delta.index, 2);
+  EXPECT_EQ(call.record.delta.arguments, "{\"path\"}");
   EXPECT_FALSE(context.reasoning_line_break_pending.load());
   EXPECT_EQ(*context.seen_tool_call_ids->lock_or_fatal(), (std::vector<std::string>{"call_1"}));
 
@@ -138,9 +139,8 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   fill(fresh);
   fresh.feed = plain;
   feed_stream_delta(fresh, llm::ToolCallDelta{" call_1 ", "files_read", "{\"pa", 2});
-  EXPECT_EQ(plain.head->lock_or_fatal()->faces.calls_by_id.at("call_1").first_record["delta"],
-            (Json{{"kind", "tool_call_delta"},
-                  {"id", " call_1 "},
+  EXPECT_EQ(records::to_json_value(plain.head->lock_or_fatal()->faces.calls_by_id.at("call_1").record.delta),
+            (Json{{"id", " call_1 "},
                   {"name", "files_read"},
                   {"arguments", "{\"pa"},
                   {"index", 2}}));
