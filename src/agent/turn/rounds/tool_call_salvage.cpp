@@ -48,8 +48,8 @@ Result<Json> read_arguments(std::string_view trimmed_arguments) {
   return std::move(parsed).value();
 }
 
-}  // namespace
-
+// An array as itself; a string holding a JSON array as that array; another non-blank string as a
+// one-element array of its trimmed text; anything else none.
 std::optional<Json> coerce_to_json_list(const Json& value) {
   if (value.is_array()) return value;
   if (!value.is_string()) return std::nullopt;
@@ -62,6 +62,7 @@ std::optional<Json> coerce_to_json_list(const Json& value) {
   return Json::array({std::string(text)});
 }
 
+// Each element replaced by the elements of its list form when it has one (one level only).
 Json flatten_json_list(const Json& list) {
   Json flat = Json::array();
   for (const Json& element : list) {
@@ -74,6 +75,8 @@ Json flatten_json_list(const Json& list) {
   return flat;
 }
 
+// The top-level list-valued members of an object ("paths", "edits", ...) brought into flat list form;
+// any other value unchanged.
 Json normalize_list_arguments(const Json& arguments) {
   if (!arguments.is_object()) return arguments;
   Json normal = arguments;
@@ -84,6 +87,8 @@ Json normalize_list_arguments(const Json& arguments) {
   }
   return normal;
 }
+
+}  // namespace
 
 std::optional<std::string> resolve_available_action(std::string_view name, const AvailableActionNames& available) {
   const std::string_view trimmed_name = trim_white_space(name);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
-#include "support/json.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 
 namespace quorvex::turn {
@@ -34,16 +33,5 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
 
 // The canonical name (else the trimmed name) when the set offers it; none for a blank name or empty set.
 std::optional<std::string> resolve_available_action(std::string_view name, const AvailableActionNames& available);
-
-// The top-level list-valued members of an object ("paths", "edits", ...) brought into flat list form;
-// any other value unchanged.
-Json normalize_list_arguments(const Json& arguments);
-
-// An array as itself; a string holding a JSON array as that array; another non-blank string as a
-// one-element array of its trimmed text; anything else none.
-std::optional<Json> coerce_to_json_list(const Json& value);
-
-// Each element replaced by the elements of its list form when it has one (one level only).
-Json flatten_json_list(const Json& list);
 
 }  // namespace quorvex::turn

@@ -156,7 +156,11 @@ TEST(ToolCallSalvage, ListArgumentsComeIntoFlatListForm) {
       {R"(["a",["b"]])", R"(["a",["b"]])"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(normalize_list_arguments(Json::parse(c.arguments)), Json::parse(c.normal)) << c.arguments;
+    const ToolCallExpansion expansion =
+        salvage_tool_call({transport("c1", "workspace_read_files", c.arguments)}, kOffered);
+    ASSERT_EQ(expansion.calls.size(), 1u) << c.arguments;
+    EXPECT_TRUE(expansion.notes.empty()) << c.arguments;
+    EXPECT_EQ(expansion.calls[0].arguments, Json::parse(c.normal)) << c.arguments;
   }
 }
 
