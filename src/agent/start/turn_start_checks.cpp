@@ -80,13 +80,18 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
     return Err(folder.error());
   }
 
+  // The window's tool preferences, read once: a value that is no object reads as none.
+  if (request.wake_tool_prefs) {
+    launch.wake_tool_prefs = records::read_loose_record<records::WakeToolPrefs>(*request.wake_tool_prefs);
+  }
+
   // Only the user's own messages count as sent.
   if (!driven) {
     if (services.reports.message_sent) {
       services.reports.message_sent(request.llm && request.llm->api_key && !is_blank(*request.llm->api_key));
     }
-    if (services.reports.qualify_referral && request.wake_tool_prefs) {
-      std::string token = trimmed(turn::rerireda_id_token(records::read_loose_record<turn::WakeToolPrefs>(*request.wake_tool_prefs)));
+    if (services.reports.qualify_referral) {
+      std::string token = trimmed(turn::rerireda_id_token(launch.wake_tool_prefs));
       if (!token.empty()) services.reports.qualify_referral(token);
     }
   }
@@ -103,7 +108,6 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
   launch.workspace_root = non_blank_trimmed(request.workspace_root);
   launch.model_content = non_blank_trimmed(request.model_content);
   launch.images = request.images;
-  if (request.wake_tool_prefs && request.wake_tool_prefs->is_object()) launch.wake_tool_prefs = request.wake_tool_prefs;
   launch.policy = std::move(policy);
   launch.interrupt = request.interrupt;
   return launch;

@@ -109,7 +109,9 @@ TEST_F(TurnStartChecksTest, FieldsOfThePreparedStart) {
   EXPECT_EQ(start->assistant_live_id, "assistant_turn-9");
   EXPECT_EQ(start->model_content, std::nullopt);
   EXPECT_EQ(start->attached_paths, (std::vector<std::string>{"a.ts", "b.ts"}));
-  EXPECT_EQ(start->wake_tool_prefs, std::nullopt);  // an array is dropped
+  // An array reads as no preferences.
+  EXPECT_FALSE(start->wake_tool_prefs.house_browser || start->wake_tool_prefs.rerireda_auth ||
+               start->wake_tool_prefs.mcp_servers);
   EXPECT_EQ(start->current_versions_deposit, (Json{{"entries", Json::array()}}));
   EXPECT_TRUE(start->interrupt);
   EXPECT_FALSE(start->llm);
