@@ -10,7 +10,6 @@
 #include "agent/turn/world/tool_preferences.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
-#include "records/record_json.h"
 
 namespace quorvex::start {
 namespace {
@@ -113,27 +112,11 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
   return launch;
 }
 
-namespace {
-
-// The receipt a turn has when it starts: no changes yet.
-struct StartedTurnReceipt {
-  std::vector<Json> mutation_receipts;
-};
-
 const records::RecordDescription<StartedTurnReceipt>& describe(records::Tag<StartedTurnReceipt>) {
   static const auto description = records::RecordDescription<StartedTurnReceipt>("StartedTurnReceipt")
                                       .required("mutationReceipts", &StartedTurnReceipt::mutation_receipts);
   return description;
 }
-
-struct StartedTurnAnswer {
-  bool ok = true;
-  std::string status = "started";
-  std::string thread_id;
-  std::string turn_id;
-  std::string assistant_text;
-  StartedTurnReceipt turn_receipt;
-};
 
 const records::RecordDescription<StartedTurnAnswer>& describe(records::Tag<StartedTurnAnswer>) {
   using R = StartedTurnAnswer;
@@ -147,14 +130,11 @@ const records::RecordDescription<StartedTurnAnswer>& describe(records::Tag<Start
   return description;
 }
 
-}  // namespace
-
-OrderedJson started_turn_answer(const TurnLaunch& launch) {
+StartedTurnAnswer started_turn_answer(const TurnLaunch& launch) {
   StartedTurnAnswer answer;
   answer.thread_id = launch.thread_id;
   answer.turn_id = launch.turn_id;
-  // Written in field order, which the answer keeps.
-  return OrderedJson::parse(records::write_json_text(answer).value());
+  return answer;
 }
 
 }  // namespace quorvex::start

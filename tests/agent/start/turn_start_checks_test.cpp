@@ -14,6 +14,7 @@
 #include "testing/temp_data_home.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/core/host_turn_events.h"
+#include "records/record_json.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
 
@@ -254,7 +255,7 @@ TEST(StartedTurnAnswerTest, TheAnswerKeepsItsKeysInOrder) {
   TurnLaunch launch;
   launch.thread_id = "chat-1";
   launch.turn_id = "turn-\"1\"";
-  EXPECT_EQ(started_turn_answer(launch).dump(),
+  EXPECT_EQ(records::write_json_text(started_turn_answer(launch)).value(),
             R"({"ok":true,"status":"started","threadId":"chat-1","turnId":"turn-\"1\"","assistantText":"",)"
             R"("turnReceipt":{"mutationReceipts":[]}})");
 }
