@@ -6,6 +6,7 @@
 #include "commands/core/host_turn_services_of.h"
 #include "commands/core/service_context.h"
 #include "records/host_turn_records.h"
+#include "records/record_json.h"
 #include "records/turn_policy.h"
 #include "support/result.h"
 #include "registry/host_turn_dispatch.h"
@@ -26,14 +27,14 @@ runtime::Task<void> start_remote_turn(shell::App& app, shell::InvokeCall call) {
                                         state.try_get<turn::HostProviderSeat>().get(), std::nullopt, {}};
   // A caller from outside the window: not the window's own origin.
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kGateway, request->mode);
-  Result<OrderedJson> answer =
+  Result<start::StartedTurnAnswer> answer =
       co_await commands::turn_starter(app).start(app.runtime(), checks, call.window_label, std::move(request).value(),
                                                  std::move(policy), commands::turn_services(app));
   if (!answer.ok()) {
     call.responder.reject_message(answer.error());
     co_return;
   }
-  call.responder.resolve_json_text(answer->dump());
+  call.responder.resolve_json_text(records::write_json_text(*answer).value());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   turn.folder_tree = round_text_arg(args, "folderTree");
   // The servers of the turn, as the window's own settings give them.
   if (auto servers = args.find("mcpServers"); servers != args.end()) {
-    const Json preferences{{"mcpServers", *servers}};
+    const auto preferences = records::read_loose_record<records::WakeToolPrefs>(Json{{"mcpServers", *servers}});
     turn.mcp_servers = turn::turn_mcp_servers(preferences, records::stored::McpServerOrigin::kLocalWindow);
   }
   const std::vector<tools::ToolCall> calls = read_calls(args);

@@ -1,7 +1,7 @@
 #pragma once
 // The launch of a turn a program drives (the orchestrator's coding turns, the Designer's Coder, a
 // Lite job's handoff, a peer's turn), made the one way: its window looked up once, its ids minted,
-// its folder, deposit and tool preferences kept only when usable. The window's own turns are made
+// its folder and deposit kept only when usable. The window's own turns are made
 // from their request instead (check_turn_start).
 
 #include <optional>
@@ -11,6 +11,7 @@
 #include "llm/llm_usage.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
+#include "records/wake_tool_prefs.h"
 #include "registry/window_routing.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
@@ -30,7 +31,7 @@ struct DrivenTurn {
   DrivenTurnWindow window = DrivenTurnWindow::kJob;
   std::optional<std::string> workspace_root;     // kept when not blank, trimmed
   std::optional<Json> current_versions_deposit;  // kept when an object
-  std::optional<Json> wake_tool_prefs;           // kept when an object
+  records::WakeToolPrefs wake_tool_prefs;        // as the driver read them
   llm::LlmUsage prior_usage;
 };
 

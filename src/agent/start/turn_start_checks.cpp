@@ -10,7 +10,6 @@
 #include "agent/turn/world/tool_preferences.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
-#include "records/record_json.h"
 
 namespace quorvex::start {
 namespace {
@@ -80,13 +79,18 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
     return Err(folder.error());
   }
 
+  // The window's tool preferences, read once: a value that is no object reads as none.
+  if (request.wake_tool_prefs) {
+    launch.wake_tool_prefs = records::read_loose_record<records::WakeToolPrefs>(*request.wake_tool_prefs);
+  }
+
   // Only the user's own messages count as sent.
   if (!driven) {
     if (services.reports.message_sent) {
       services.reports.message_sent(request.llm && request.llm->api_key && !is_blank(*request.llm->api_key));
     }
-    if (services.reports.qualify_referral && request.wake_tool_prefs) {
-      std::string token = trimmed(turn::rerireda_id_token(records::read_loose_record<turn::WakeToolPrefs>(*request.wake_tool_prefs)));
+    if (services.reports.qualify_referral) {
+      std::string token = trimmed(turn::rerireda_id_token(launch.wake_tool_prefs));
       if (!token.empty()) services.reports.qualify_referral(token);
     }
   }
@@ -103,33 +107,16 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
   launch.workspace_root = non_blank_trimmed(request.workspace_root);
   launch.model_content = non_blank_trimmed(request.model_content);
   launch.images = request.images;
-  if (request.wake_tool_prefs && request.wake_tool_prefs->is_object()) launch.wake_tool_prefs = request.wake_tool_prefs;
   launch.policy = std::move(policy);
   launch.interrupt = request.interrupt;
   return launch;
 }
-
-namespace {
-
-// The receipt a turn has when it starts: no changes yet.
-struct StartedTurnReceipt {
-  std::vector<Json> mutation_receipts;
-};
 
 const records::RecordDescription<StartedTurnReceipt>& describe(records::Tag<StartedTurnReceipt>) {
   static const auto description = records::RecordDescription<StartedTurnReceipt>("StartedTurnReceipt")
                                       .required("mutationReceipts", &StartedTurnReceipt::mutation_receipts);
   return description;
 }
-
-struct StartedTurnAnswer {
-  bool ok = true;
-  std::string status = "started";
-  std::string thread_id;
-  std::string turn_id;
-  std::string assistant_text;
-  StartedTurnReceipt turn_receipt;
-};
 
 const records::RecordDescription<StartedTurnAnswer>& describe(records::Tag<StartedTurnAnswer>) {
   using R = StartedTurnAnswer;
@@ -143,14 +130,11 @@ const records::RecordDescription<StartedTurnAnswer>& describe(records::Tag<Start
   return description;
 }
 
-}  // namespace
-
-OrderedJson started_turn_answer(const TurnLaunch& launch) {
+StartedTurnAnswer started_turn_answer(const TurnLaunch& launch) {
   StartedTurnAnswer answer;
   answer.thread_id = launch.thread_id;
   answer.turn_id = launch.turn_id;
-  // Written in field order, which the answer keeps.
-  return OrderedJson::parse(records::write_json_text(answer).value());
+  return answer;
 }
 
 }  // namespace quorvex::start

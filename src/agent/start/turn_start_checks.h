@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/launch/turn_launch.h"
+#include "agent/tools/edit/written_paths.h"
 #include "lanes/chat_lane_host.h"
+#include "records/description.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
-#include "support/json.h"
 #include "support/result.h"
 #include "agent/turn/host_provider_seat.h"
 #include "registry/host_turn_dispatch.h"
@@ -34,8 +36,9 @@ struct TurnStartServices {
   lanes::ChatLaneHost& lanes;
   turn::HostTurnDispatch dispatch;
   turn::HostProviderSeat* provider_seat = nullptr;
-  // The remote session settings the gateway keeps for the window "main" (none without a gateway).
-  std::optional<Json> main_session_settings;
+  // The remote session settings the gateway keeps for the window "main", as
+  // turn::read_llm_settings_value reads them (none without a gateway).
+  std::optional<records::HostTurnLlmOverlay> main_session_settings;
   TurnOutsideReports reports;
 };
 
@@ -57,8 +60,24 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
 // A designer request: the text after "@designer" and white space, when that is not blank.
 std::optional<std::string> designer_brief(std::string_view text);
 
+// The receipt a turn has when it starts: no changes yet.
+struct StartedTurnReceipt {
+  std::vector<tools::WrittenPath> mutation_receipts;
+};
+const records::RecordDescription<StartedTurnReceipt>& describe(records::Tag<StartedTurnReceipt>);
+
 // The answer of a started turn: {ok, status "started", threadId, turnId, assistantText "",
-// turnReceipt {mutationReceipts: []}}, keys in this order.
-OrderedJson started_turn_answer(const TurnLaunch& launch);
+// turnReceipt {mutationReceipts: []}}; written (records::write_json_text) with its keys in this order.
+struct StartedTurnAnswer {
+  bool ok = true;
+  std::string status = "started";
+  std::string thread_id;
+  std::string turn_id;
+  std::string assistant_text;
+  StartedTurnReceipt turn_receipt;
+};
+const records::RecordDescription<StartedTurnAnswer>& describe(records::Tag<StartedTurnAnswer>);
+
+StartedTurnAnswer started_turn_answer(const TurnLaunch& launch);
 
 }  // namespace quorvex::start

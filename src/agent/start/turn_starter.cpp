@@ -98,7 +98,7 @@ bool launch_turn(runtime::ThreadLeases& threads, host_turn::HostTurnServices ser
 TurnStarter::TurnStarter(PlatformFactsReader read_facts)
     : read_facts_(std::move(read_facts)), turn_threads_(std::make_shared<runtime::ThreadLeases>(kTurnThreadPrefix)) {}
 
-runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime, TurnStartServices checks,
+runtime::Task<Result<StartedTurnAnswer>> TurnStarter::start(runtime::Runtime& runtime, TurnStartServices checks,
                                                       std::string window_label,
                                                       records::HostChatTurnStartRequest request,
                                                       records::TurnPolicy policy,
@@ -107,18 +107,18 @@ runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime,
     return check_turn_start(checks, window_label, request, std::move(policy));
   };
   Result<TurnLaunch> launched = co_await runtime.run_blocking(std::move(check));
-  if (!launched.ok()) co_return Result<OrderedJson>(Err(launched.error()));
-  if (launched->designer) co_return Result<OrderedJson>(Err(kDesignerUnavailable));
-  OrderedJson answer = started_turn_answer(*launched);
+  if (!launched.ok()) co_return Result<StartedTurnAnswer>(Err(launched.error()));
+  if (launched->designer) co_return Result<StartedTurnAnswer>(Err(kDesignerUnavailable));
+  StartedTurnAnswer answer = started_turn_answer(*launched);
   services.facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
   auto taken = std::make_shared<TurnTakenState>();
   if (!launch_turn(*turn_threads_, std::move(services), std::move(launched).value(),
                    std::make_shared<TurnTakenTeller>(taken))) {
-    co_return Result<OrderedJson>(Err(kTurnsNotTaken));
+    co_return Result<StartedTurnAnswer>(Err(kTurnsNotTaken));
   }
   Status told = co_await taken->told();
-  if (!told.ok()) co_return Result<OrderedJson>(Err(told));
-  co_return Result<OrderedJson>(std::move(answer));
+  if (!told.ok()) co_return Result<StartedTurnAnswer>(Err(told));
+  co_return Result<StartedTurnAnswer>(std::move(answer));
 }
 
 runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(host_turn::HostTurnServices services,

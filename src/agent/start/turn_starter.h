@@ -42,7 +42,7 @@ class TurnStarter {
   // Checks the request on the blocking pool (checking a chat's folder looks at the disk) and starts its
   // turn under `policy` among `services`' tasks, with this machine's facts. The started-turn answer, or
   // the first failed check, or kDesignerUnavailable for a designer request.
-  runtime::Task<Result<OrderedJson>> start(runtime::Runtime& runtime, TurnStartServices checks,
+  runtime::Task<Result<StartedTurnAnswer>> start(runtime::Runtime& runtime, TurnStartServices checks,
                                            std::string window_label, records::HostChatTurnStartRequest request,
                                            records::TurnPolicy policy, host_turn::HostTurnServices services) const;
 

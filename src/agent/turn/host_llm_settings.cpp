@@ -167,14 +167,12 @@ void set_host_provider_seat(HostProviderSeat& seat, const std::optional<HostTurn
 }
 
 std::optional<HostTurnLlmOverlay> resolve_llm_settings(HostProviderSeat* seat,
-                                                       const std::optional<Json>& main_session_settings) {
+                                                       const std::optional<HostTurnLlmOverlay>& main_session_settings) {
   if (seat != nullptr) {
     if (auto held = seat->overlay.lock(); held.ok() && (*held)->has_value()) return **held;
   }
-  if (!main_session_settings || !main_session_settings->is_object()) return std::nullopt;
-  auto read = read_llm_settings_value(*main_session_settings);
-  if (!read) return std::nullopt;
-  auto normal = normalize_llm_settings(*read);
+  if (!main_session_settings) return std::nullopt;
+  auto normal = normalize_llm_settings(*main_session_settings);
   if (!normal || !is_runnable_llm_settings(*normal)) return std::nullopt;
   return normal;
 }

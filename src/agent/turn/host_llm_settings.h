@@ -44,9 +44,10 @@ void set_host_provider_seat(HostProviderSeat& seat,
 
 // The settings of a turn without its own: the seated ones, else the main window's remote session
 // settings when they normalise and are runnable (`main_session_settings` is what the gateway keeps
-// for the window "main"; none while no gateway keeps any), else none.
+// for the window "main", as read_llm_settings_value reads it; none while no gateway keeps any), else
+// none.
 std::optional<records::HostTurnLlmOverlay> resolve_llm_settings(
-    HostProviderSeat* seat, const std::optional<Json>& main_session_settings);
+    HostProviderSeat* seat, const std::optional<records::HostTurnLlmOverlay>& main_session_settings);
 
 // The key of OpenRouter side models: the byokKey, else the apiKey of OpenRouter settings, else "".
 std::string resolve_openrouter_key(const std::optional<records::HostTurnLlmOverlay>& settings);

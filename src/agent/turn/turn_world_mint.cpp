@@ -196,10 +196,9 @@ bool raises_open_router_key(const records::HostTurnLlmOverlay& llm) {
 
 }  // namespace
 
-std::vector<McpServerPayload> turn_mcp_servers(const Json& preferences, McpServerOrigin origin) {
-  Json settings = Json::object();
-  settings["wakeToolPrefs"] = preferences;
-  auto servers = records::stored::collect_turn_mcp_servers(settings, origin);
+std::vector<McpServerPayload> turn_mcp_servers(const records::WakeToolPrefs& preferences, McpServerOrigin origin) {
+  std::vector<McpServerPayload> servers = records::wake_mcp_servers(preferences);
+  for (McpServerPayload& server : servers) server.origin = origin;
   if (origin != McpServerOrigin::kLocalWindow) {
     std::erase_if(servers, names_a_process);
   }
@@ -241,8 +240,7 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
 }
 
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request, const Json* thread) {
-  const Json preferences = request.wake_tool_prefs ? *request.wake_tool_prefs : Json();
-  const WakeToolPrefs wake_tool_prefs = records::read_loose_record<WakeToolPrefs>(preferences);
+  const records::WakeToolPrefs& wake_tool_prefs = request.wake_tool_prefs;
 
   TurnWorld world;
   world.passed_through_text = request.passed_through_text;
@@ -259,7 +257,7 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
     world.endpoint = llm.endpoint;
     world.open_router_provider = llm.open_router_provider;
   }
-  world.mcp_servers = turn_mcp_servers(preferences, request.origin);
+  world.mcp_servers = turn_mcp_servers(wake_tool_prefs, request.origin);
   world.id_token = rerireda_id_token(wake_tool_prefs);
   std::string base = rerireda_desktop_api_base(wake_tool_prefs);
   while (!base.empty() && base.back() == '/') base.pop_back();

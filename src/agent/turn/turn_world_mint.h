@@ -15,6 +15,7 @@
 #include "ports/app_paths.h"
 #include "records/host_turn_records.h"
 #include "records/stored/mcp_records.h"
+#include "records/wake_tool_prefs.h"
 #include "support/json.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/world/turn_ids.h"
@@ -47,7 +48,7 @@ struct TurnWorldRequest {
   std::string user_text;
   std::optional<Json> images;
   std::optional<std::string> model_content;
-  std::optional<Json> wake_tool_prefs;
+  records::WakeToolPrefs wake_tool_prefs;
   std::vector<std::string> attached_paths;
   // Where the preferences came from: only the window's own settings may name MCP processes to start.
   records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway;
@@ -74,9 +75,9 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
                                                         const std::optional<Json>& images,
                                                         const std::optional<std::string>& model_content);
 
-// MCP servers of the preferences object. An entry that names a process to start (command, args or
-// env) is taken only from the window's own settings; from anywhere else it is refused.
-std::vector<records::stored::McpServerPayload> turn_mcp_servers(const Json& preferences,
+// MCP servers of the preferences, marked with `origin`. An entry that names a process to start
+// (command, args or env) is taken only from the window's own settings; from anywhere else it is refused.
+std::vector<records::stored::McpServerPayload> turn_mcp_servers(const records::WakeToolPrefs& preferences,
                                                                 records::stored::McpServerOrigin origin);
 
 }  // namespace quorvex::turn

@@ -12,6 +12,7 @@
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
 #include "ports/windows.h"
+#include "records/record_json.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_provider_seat.h"
@@ -99,14 +100,18 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
     co_await designer_turn_start(std::move(call), checks, std::move(request), std::move(policy));
     co_return;
   }
-  Result<OrderedJson> answer = co_await turn_starter(app).start(app.runtime(), checks, call.window_label,
-                                                                std::move(request), std::move(policy),
-                                                                turn_services(app));
+  Result<start::StartedTurnAnswer> answer = co_await turn_starter(app).start(
+      app.runtime(), checks, call.window_label, std::move(request), std::move(policy), turn_services(app));
   if (!answer.ok()) {
     call.responder.reject_message(answer.error());
     co_return;
   }
-  respond_command_result(call, std::move(answer));
+  Result<std::string> text = records::write_json_text(*answer);  // the keys in field order
+  if (!text.ok()) {
+    call.responder.reject_message(text.error());
+    co_return;
+  }
+  respond_command_result(call, Result<JsonText>(JsonText{std::move(text).value()}));
 }
 
 }  // namespace quorvex::commands

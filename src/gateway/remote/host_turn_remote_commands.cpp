@@ -16,6 +16,7 @@
 #include "ports/windows.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
+#include "records/record_json.h"
 #include "records/turn_policy.h"
 #include "registry/host_turn_dispatch.h"
 #include "shell/app.h"
@@ -81,10 +82,10 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
                                         std::nullopt, {}};
   // A caller from outside the window: its settings are prepared with the untrusted origin.
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kGateway, start.mode);
-  Result<OrderedJson> answer = co_await starter->start(app.runtime(), checks, *window, std::move(start),
-                                                       std::move(policy), services->services);
+  Result<start::StartedTurnAnswer> answer = co_await starter->start(app.runtime(), checks, *window, std::move(start),
+                                                                    std::move(policy), services->services);
   if (!answer.ok()) co_return gateway_error_result(answer.error());
-  co_return gateway_done_result("started", Json::parse(answer->dump()));
+  co_return gateway_done_result("started", records::to_json_value(*answer));
 }
 
 runtime::Task<GatewayCommandResult> host_chat_turn_stop_command(const RemoteRequest& request) {

@@ -6,6 +6,7 @@
 #include "agent/start/turn_start_checks.h"
 #include "lanes/lane_reads.h"
 #include "llm/provider_settings.h"
+#include "records/record_json.h"
 #include "orchestrator/designer/designer_events.h"
 #include "orchestrator/designer/designer_fight.h"
 #include "orchestrator/designer/designer_job.h"
@@ -113,7 +114,8 @@ Result<OrderedJson> start_designer_job(DesignerStartCall call) {
     return refuse(std::string(kShuttingDown));
   }
 
-  OrderedJson answer = start::started_turn_answer(call.plan);
+  // Written in field order, which the answer keeps.
+  OrderedJson answer = OrderedJson::parse(records::write_json_text(start::started_turn_answer(call.plan)).value());
   answer["turnReceipt"]["designerJobId"] = job_id;
   return answer;
 }

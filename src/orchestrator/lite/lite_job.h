@@ -13,7 +13,7 @@
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "orchestrator/table/pause_gate.h"
-#include "support/json.h"
+#include "records/wake_tool_prefs.h"
 
 namespace quorvex::orchestrator::lite {
 
@@ -23,7 +23,7 @@ struct LiteJob {
   std::string thread_id;  // trimmed
   std::string project_folder;
   llm::RoduzazedLlmSettings settings;
-  std::optional<Json> wake_tool_prefs;
+  records::WakeToolPrefs wake_tool_prefs;
   orchestrator::table::LiveJobRegistration live;
 };
 

@@ -7,6 +7,7 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "llm/provider_settings.h"
+#include "records/loose_readers.h"
 #include "orchestrator/lite/lite_job.h"
 #include "orchestrator/lite/lite_job_loop.h"
 #include "orchestrator/lite/lite_handback_terms.h"
@@ -21,6 +22,12 @@ namespace {
 std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {
   if (!text || is_blank(*text)) return std::nullopt;
   return trimmed(*text);
+}
+
+// The window's tool preferences, read once for every coding turn of the job: a value that is no
+// object reads as none.
+records::WakeToolPrefs read_wake_tool_prefs(const std::optional<Json>& given) {
+  return given ? records::read_loose_record<records::WakeToolPrefs>(*given) : records::WakeToolPrefs{};
 }
 
 // What the start filed, taken back when the job's task cannot run.
@@ -141,7 +148,7 @@ runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
   standing.receipt_path = receipt_path;
   standing.existing_project = existing_project;
   LiteJob job{call.services, job_id,        thread_id, project_folder, std::move(settings).value(),
-              std::move(request.wake_tool_prefs), std::move(live).value()};
+              read_wake_tool_prefs(request.wake_tool_prefs), std::move(live).value()};
 
   orchestrator::table::file_orchestrator_job_task(*services.controller, job_id, orchestrator::table::RunTaskHandle{});
   auto task = [job = std::move(job), standing = std::move(standing)]() mutable {

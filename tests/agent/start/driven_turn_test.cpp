@@ -52,7 +52,7 @@ TEST(DrivenTurnLaunchTest, IdsAreMintedAndOnlyUsableExtrasKept) {
   turn.policy = records::orchestrator_turn_policy("b");
   turn.workspace_root = "  /work/project  ";
   turn.current_versions_deposit = Json::array();
-  turn.wake_tool_prefs = Json{{"search", true}};
+  turn.wake_tool_prefs.house_browser = false;
   turn.prior_usage.prompt_tokens = 7;
   TurnLaunch launch = driven_turn_launch(dispatch.routing(), std::move(turn));
   EXPECT_EQ(launch.job_id, "job-1");
@@ -62,7 +62,7 @@ TEST(DrivenTurnLaunchTest, IdsAreMintedAndOnlyUsableExtrasKept) {
   EXPECT_EQ(launch.assistant_live_id, "assistant_" + launch.turn_id);
   EXPECT_EQ(launch.workspace_root, std::string("/work/project"));
   EXPECT_EQ(launch.current_versions_deposit, std::nullopt);  // not an object
-  EXPECT_EQ(launch.wake_tool_prefs, (Json{{"search", true}}));
+  EXPECT_EQ(launch.wake_tool_prefs.house_browser, false);
   EXPECT_TRUE(launch.parent_cancel.has_value());
   EXPECT_EQ(launch.prior_usage.prompt_tokens, 7);
   EXPECT_EQ(launch.policy.driver, records::TurnDriver::kOrchestrator);

@@ -14,6 +14,7 @@
 #include "testing/temp_data_home.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/core/host_turn_events.h"
+#include "records/record_json.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
 
@@ -109,7 +110,9 @@ TEST_F(TurnStartChecksTest, FieldsOfThePreparedStart) {
   EXPECT_EQ(start->assistant_live_id, "assistant_turn-9");
   EXPECT_EQ(start->model_content, std::nullopt);
   EXPECT_EQ(start->attached_paths, (std::vector<std::string>{"a.ts", "b.ts"}));
-  EXPECT_EQ(start->wake_tool_prefs, std::nullopt);  // an array is dropped
+  // An array reads as no preferences.
+  EXPECT_FALSE(start->wake_tool_prefs.house_browser || start->wake_tool_prefs.rerireda_auth ||
+               start->wake_tool_prefs.mcp_servers);
   EXPECT_EQ(start->current_versions_deposit, (Json{{"entries", Json::array()}}));
   EXPECT_TRUE(start->interrupt);
   EXPECT_FALSE(start->llm);
@@ -252,7 +255,7 @@ TEST(StartedTurnAnswerTest, TheAnswerKeepsItsKeysInOrder) {
   TurnLaunch launch;
   launch.thread_id = "chat-1";
   launch.turn_id = "turn-\"1\"";
-  EXPECT_EQ(started_turn_answer(launch).dump(),
+  EXPECT_EQ(records::write_json_text(started_turn_answer(launch)).value(),
             R"({"ok":true,"status":"started","threadId":"chat-1","turnId":"turn-\"1\"","assistantText":"",)"
             R"("turnReceipt":{"mutationReceipts":[]}})");
 }

@@ -169,11 +169,11 @@ TEST(HostLlmSettings, SeatHoldsOnlyRunnableSettings) {
 
   // Without a seat the main window's remote session settings count when they are runnable.
   const Json session{{"provider", "openai_compatible"}, {"model", "m"}, {"baseUrl", "http://127.0.0.1:1/v1"}};
-  auto fallback = resolve_llm_settings(&seat, session);
+  auto fallback = resolve_llm_settings(&seat, read_llm_settings_value(session));
   ASSERT_TRUE(fallback);
   EXPECT_EQ(fallback->endpoint, "http://127.0.0.1:1/v1");
-  EXPECT_FALSE(resolve_llm_settings(nullptr, Json{{"model", "m"}}));
-  EXPECT_FALSE(resolve_llm_settings(nullptr, Json("text")));
+  EXPECT_FALSE(resolve_llm_settings(nullptr, read_llm_settings_value(Json{{"model", "m"}})));
+  EXPECT_FALSE(resolve_llm_settings(nullptr, read_llm_settings_value(Json("text"))));
 }
 
 TEST(HostLlmSettings, HouseToolSeating) {

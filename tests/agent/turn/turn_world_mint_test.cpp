@@ -24,6 +24,14 @@ using records::stored::McpServerOrigin;
 
 using testing::write_text;
 
+records::WakeToolPrefs read_prefs(const Json& value) { return records::read_loose_record<records::WakeToolPrefs>(value); }
+
+std::vector<std::string> ids_of(const std::vector<records::stored::McpServerPayload>& servers) {
+  std::vector<std::string> ids;
+  for (const auto& server : servers) ids.push_back(server.id);
+  return ids;
+}
+
 class TurnWorldMintTest : public ::testing::Test {
  protected:
   TurnWorldMintTest() : lanes_({}, home_.app_paths()) {
@@ -242,11 +250,11 @@ TEST_F(TurnWorldMintTest, SettingsPreferencesAndCredentials) {
   llm.model = "m";
   given.llm = llm;
   given.coding_slot = "B";
-  given.wake_tool_prefs =
+  given.wake_tool_prefs = read_prefs(
       Json{{"houseBrowser", "no"},
            {"house_snippets", false},
            {"hasOpenRouterKey", false},
-           {"reriredaAuth", {{"id_token", "tok"}, {"desktopApiBase", "https://svc.test//"}}}};
+           {"reriredaAuth", {{"id_token", "tok"}, {"desktopApiBase", "https://svc.test//"}}}});
   TurnWorld world = mint_turn_world(sources(), given);
   EXPECT_TRUE(world.tool_preferences.browser);  // a string keeps the default
   EXPECT_FALSE(world.tool_preferences.snippets);
@@ -264,7 +272,7 @@ TEST_F(TurnWorldMintTest, SettingsPreferencesAndCredentials) {
   }
 
   given.llm.reset();
-  given.wake_tool_prefs = Json{{"rerireda_auth", {{"desktop_api_base", "/"}}}};
+  given.wake_tool_prefs = read_prefs(Json{{"rerireda_auth", {{"desktop_api_base", "/"}}}});
   world = mint_turn_world(sources(), given);
   EXPECT_EQ(world.desktop_api_base, "https://analysis.example.test");
   EXPECT_EQ(world.provider, "openrouter");
@@ -272,24 +280,19 @@ TEST_F(TurnWorldMintTest, SettingsPreferencesAndCredentials) {
 }
 
 TEST_F(TurnWorldMintTest, OnlyTheWindowsOwnSettingsNameMcpProcesses) {
-  const Json preferences{
+  const records::WakeToolPrefs preferences = read_prefs(Json{
       {"mcpServers", Json::array({Json{{"id", "local-tool"}, {"command", "/bin/echo"}, {"args", {"hi"}}},
                                   Json{{"id", "env-only"}, {"env", {{"TOKEN", "x"}}}},
                                   Json{{"id", "remote-http"}, {"url", "http://127.0.0.1:9/mcp"}},
-                                  Json{{"id", "  "}, {"url", "http://x"}}, Json("junk")})}};
-  auto ids = [](const std::vector<records::stored::McpServerPayload>& servers) {
-    std::vector<std::string> out;
-    for (const auto& server : servers) out.push_back(server.id);
-    return out;
-  };
-  EXPECT_EQ(ids(turn_mcp_servers(preferences, McpServerOrigin::kLocalWindow)),
+                                  Json{{"id", "  "}, {"url", "http://x"}}, Json("junk")})}});
+  EXPECT_EQ(ids_of(turn_mcp_servers(preferences, McpServerOrigin::kLocalWindow)),
             (std::vector<std::string>{"local-tool", "env-only", "remote-http"}));
-  EXPECT_EQ(ids(turn_mcp_servers(preferences, McpServerOrigin::kRemoteGateway)),
+  EXPECT_EQ(ids_of(turn_mcp_servers(preferences, McpServerOrigin::kRemoteGateway)),
             (std::vector<std::string>{"remote-http"}));
 
   TurnWorldRequest given = request();
   given.wake_tool_prefs = preferences;  // the origin defaults to a remote one
-  EXPECT_EQ(ids(mint_turn_world(sources(), given).mcp_servers), (std::vector<std::string>{"remote-http"}));
+  EXPECT_EQ(ids_of(mint_turn_world(sources(), given).mcp_servers), (std::vector<std::string>{"remote-http"}));
   given.origin = McpServerOrigin::kLocalWindow;
   EXPECT_EQ(mint_turn_world(sources(), given).mcp_servers.size(), 3u);
 }
@@ -305,7 +308,6 @@ TEST(TurnIds, MintedIds) {
 }
 
 TEST(ToolPreferencesRead, CamelThenSnakeAndDefaults) {
-  auto read_prefs = [](const Json& value) { return records::read_loose_record<WakeToolPrefs>(value); };
   ToolPreferences none = tool_preferences_of(read_prefs(Json::array()));
   EXPECT_TRUE(none.whiteboard && none.snippets && none.browser);
   EXPECT_FALSE(none.open_router_key || none.quality_gate_enabled);
@@ -324,6 +326,53 @@ TEST(ToolPreferencesRead, CamelThenSnakeAndDefaults) {
       << "the first present member counts, even when it is no object";
   EXPECT_EQ(rerireda_desktop_api_base(read_prefs(Json{{"rerireda_auth", {{"desktop_api_base", "https://a/"}}}})),
             "https://a/");
+}
+
+TEST(WakeToolPrefsMcpServers, SearchesSpellingsAndSkipsBadEntries) {
+  const Json list = Json::array({Json{{"id", "a"}}, Json{{"id", "b"}, {"tools", nullptr}}, Json{{"id", " \t"}}, 5,
+                                 Json{{"id", "c"}}, Json{{"id", "a"}}});
+  struct Case {
+    Json preferences;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {Json{{"mcpServers", list}}, {"a", "c", "a"}},
+      {Json{{"mcp_servers", list}}, {"a", "c", "a"}},
+      // A present key of the wrong kind is not replaced by the other spelling.
+      {Json{{"mcpServers", Json::object()}, {"mcp_servers", list}}, {}},
+      {Json{{"mcpServers", nullptr}, {"mcp_servers", list}}, {}},
+      {Json{{"houseBrowser", false}, {"mcp_servers", Json::array({Json{{"id", "x"}}})}}, {"x"}},
+      {Json::object(), {}},
+      {Json::array({Json{{"mcpServers", list}}}), {}},
+      {nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    const records::WakeToolPrefs preferences = read_prefs(c.preferences);
+    const std::vector<records::stored::McpServerPayload>& servers = records::wake_mcp_servers(preferences);
+    EXPECT_EQ(ids_of(servers), c.ids) << c.preferences.dump();
+    for (const auto& server : servers) EXPECT_EQ(server.origin, McpServerOrigin::kRemoteGateway);
+  }
+  // The turn marks the servers it takes with its own origin.
+  for (const auto& server : turn_mcp_servers(read_prefs(cases[0].preferences), McpServerOrigin::kLocalWindow)) {
+    EXPECT_EQ(server.origin, McpServerOrigin::kLocalWindow);
+  }
+}
+
+TEST(WakeToolPrefsMcpServers, AServerKeepsWhatItNames) {
+  const records::WakeToolPrefs preferences = read_prefs(
+      Json{{"mcpServers", Json::array({Json{{"id", "local"},
+                                            {"command", "/bin/echo"},
+                                            {"args", {"hi"}},
+                                            {"env", {{"TOKEN", "x"}}},
+                                            {"tools", {{{"name", "t"}, {"description", "d"}}}}}})}});
+  const auto servers = turn_mcp_servers(preferences, McpServerOrigin::kLocalWindow);
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(servers[0].command, std::string("/bin/echo"));
+  EXPECT_EQ(servers[0].args, (std::vector<std::string>{"hi"}));
+  ASSERT_TRUE(servers[0].env.has_value());
+  EXPECT_EQ(servers[0].env->at("TOKEN"), Json("x"));
+  ASSERT_EQ(servers[0].tools.size(), 1u);
+  EXPECT_EQ(servers[0].tools[0].name, "t");
+  EXPECT_EQ(servers[0].tools[0].description, "d");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "agent/turn/world/tool_preferences.h"
 
-#include "records/loose_readers.h"
-
 namespace quorvex::turn {
 namespace {
 
@@ -15,50 +13,14 @@ std::string text(const std::optional<std::string>& camel, const std::optional<st
   return snake.value_or("");
 }
 
-const ReriredaAuth* auth_of(const WakeToolPrefs& preferences) {
+const records::ReriredaAuth* auth_of(const records::WakeToolPrefs& preferences) {
   if (preferences.rerireda_auth) return &*preferences.rerireda_auth;
   return preferences.rerireda_auth_snake ? &*preferences.rerireda_auth_snake : nullptr;
 }
 
 }  // namespace
 
-const records::RecordDescription<ReriredaAuth>& describe(records::Tag<ReriredaAuth>) {
-  using R = ReriredaAuth;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("ReriredaAuth")
-          .field("idToken", &R::id_token, Presence::kDefaulted, records::read_text_when_text)
-          .field("id_token", &R::id_token_snake, Presence::kDefaulted, records::read_text_when_text)
-          .field("desktopApiBase", &R::desktop_api_base, Presence::kDefaulted, records::read_text_when_text)
-          .field("desktop_api_base", &R::desktop_api_base_snake, Presence::kDefaulted, records::read_text_when_text);
-  return description;
-}
-
-const records::RecordDescription<WakeToolPrefs>& describe(records::Tag<WakeToolPrefs>) {
-  using R = WakeToolPrefs;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("WakeToolPrefs")
-          .field("houseWhiteboard", &R::house_whiteboard, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("house_whiteboard", &R::house_whiteboard_snake, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("houseSnippets", &R::house_snippets, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("house_snippets", &R::house_snippets_snake, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("houseBrowser", &R::house_browser, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("house_browser", &R::house_browser_snake, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("hasOpenRouterKey", &R::has_open_router_key, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("has_open_router_key", &R::has_open_router_key_snake, Presence::kDefaulted,
-                 records::read_flag_when_flag)
-          .field("qualityGateEnabled", &R::quality_gate_enabled, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("quality_gate_enabled", &R::quality_gate_enabled_snake, Presence::kDefaulted,
-                 records::read_flag_when_flag)
-          .field("reriredaAuth", &R::rerireda_auth, Presence::kDefaulted,
-                 records::read_record_or_empty_when_present<ReriredaAuth>)
-          .field("rerireda_auth", &R::rerireda_auth_snake, Presence::kDefaulted,
-                 records::read_record_or_empty_when_present<ReriredaAuth>);
-  return description;
-}
-
-ToolPreferences tool_preferences_of(const WakeToolPrefs& preferences) {
+ToolPreferences tool_preferences_of(const records::WakeToolPrefs& preferences) {
   ToolPreferences out;
   out.whiteboard = flag(preferences.house_whiteboard, preferences.house_whiteboard_snake, true);
   out.snippets = flag(preferences.house_snippets, preferences.house_snippets_snake, true);
@@ -68,13 +30,13 @@ ToolPreferences tool_preferences_of(const WakeToolPrefs& preferences) {
   return out;
 }
 
-std::string rerireda_id_token(const WakeToolPrefs& preferences) {
-  const ReriredaAuth* auth = auth_of(preferences);
+std::string rerireda_id_token(const records::WakeToolPrefs& preferences) {
+  const records::ReriredaAuth* auth = auth_of(preferences);
   return auth != nullptr ? text(auth->id_token, auth->id_token_snake) : std::string();
 }
 
-std::string rerireda_desktop_api_base(const WakeToolPrefs& preferences) {
-  const ReriredaAuth* auth = auth_of(preferences);
+std::string rerireda_desktop_api_base(const records::WakeToolPrefs& preferences) {
+  const records::ReriredaAuth* auth = auth_of(preferences);
   return auth != nullptr ? text(auth->desktop_api_base, auth->desktop_api_base_snake) : std::string();
 }
 
