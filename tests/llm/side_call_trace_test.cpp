@@ -115,5 +115,37 @@ TEST(SideCallUsage, MergeOfARoundResult) {
   }
 }
 
+// The written text of side-call traces, byte for byte but for the end time (now).
+TEST(SideCallTrace, WrittenTexts) {
+  const std::vector<ProviderChatMessage> messages = {new_chat_message("system", "rules"),
+                                                     new_chat_message("user", "ask")};
+  LlmUsage spent;
+  spent.prompt_tokens = 12;
+  spent.completion_tokens = 3;
+  spent.total_tokens = 15;
+  spent.cached_tokens = 2;
+  spent.cost = 0.25;
+  LlmUsage no_number = spent;
+  no_number.cost = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    SideCallTraceInput input;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"answered",
+       {"WEB RESEARCH SUMMARY", "web_research_summary", "m/1", messages, "2026-12-18T10:00:00Z", spent, "{}", "  "},
+       "{\"actor\":\"side\",\"content\":\"{}\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[{\"content\":\"rules\",\"role\":\"system\"},{\"content\":\"ask\",\"role\":\"user\"}],\"model\":\"m/1\"},\"response\":{\"content\":\"{}\",\"model\":\"m/1\",\"usage\":{\"cached_tokens\":2,\"completion_tokens\":3,\"cost\":0.25,\"prompt_tokens\":12,\"total_tokens\":15}},\"sideCall\":true,\"sideCallSchemaName\":\"web_research_summary\",\"sideCallTitle\":\"WEB RESEARCH SUMMARY\",\"startedAt\":\"2026-12-18T10:00:00Z\"}"},
+      {"failed", {"T", "s", "m", messages, "2026-12-18T10:00:00Z", {}, "", " timed out "}, "{\"actor\":\"side\",\"content\":\"\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"error\":\" timed out \",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[{\"content\":\"rules\",\"role\":\"system\"},{\"content\":\"ask\",\"role\":\"user\"}],\"model\":\"m\"},\"response\":{\"content\":\"\",\"error\":\" timed out \",\"model\":\"m\",\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"prompt_tokens\":0,\"total_tokens\":0}},\"sideCall\":true,\"sideCallSchemaName\":\"s\",\"sideCallTitle\":\"T\",\"startedAt\":\"2026-12-18T10:00:00Z\"}"},
+      {"a cost that is no number", {"T", "s", "m", {}, "2026-12-18T10:00:00Z", no_number, "{}", std::nullopt}, "{\"actor\":\"side\",\"content\":\"{}\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"iteration\":0,\"messageCount\":0,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[],\"model\":\"m\"},\"response\":{\"content\":\"{}\",\"model\":\"m\",\"usage\":{\"cached_tokens\":2,\"completion_tokens\":3,\"cost\":null,\"prompt_tokens\":12,\"total_tokens\":15}},\"sideCall\":true,\"sideCallSchemaName\":\"s\",\"sideCallTitle\":\"T\",\"startedAt\":\"2026-12-18T10:00:00Z\"}"},
+  };
+  for (const Case& c : cases) {
+    Json trace = build_side_call_trace(c.input);
+    ASSERT_TRUE(trace["endedAt"].is_string()) << c.name;
+    trace.erase("endedAt");
+    EXPECT_EQ(to_json_text(trace).value(), c.text) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::llm

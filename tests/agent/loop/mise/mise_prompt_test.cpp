@@ -55,6 +55,20 @@ TEST(MisePrompt, TheToolOffersTheFileListOnlyWithTheFileTree) {
   EXPECT_EQ(build_mise_tool_choice(), (Json{{"type", "function"}, {"function", {{"name", "agent_mise_en_place"}}}}));
 }
 
+// The tool and the forced choice as the request sends them, byte for byte.
+TEST(MisePrompt, TheToolAndTheChoiceKeepTheirText) {
+  struct Case {
+    bool offer_files;
+    const char* text;
+  };
+  const Case cases[] = {{false, "[{\"function\":{\"description\":\"Record the user's outcome intent for this turn.\",\"name\":\"agent_mise_en_place\",\"parameters\":{\"additionalProperties\":false,\"properties\":{\"ui_work\":{\"description\":\"existing: match the surrounding visual language. new: a visual world that does not exist yet. both: inherit what exists and invent only the gap. not_applicable: no visual layer \xE2\x80\x94 pass through.\",\"enum\":[\"existing\",\"new\",\"both\",\"not_applicable\"],\"type\":\"string\"},\"user_expects\":{\"description\":\"What the user expects this turn \xE2\x80\x94 not the steps. A question or non-build turn is valid.\",\"type\":\"string\"}},\"required\":[\"user_expects\",\"ui_work\"],\"type\":\"object\"}},\"type\":\"function\"}]"}, {true, "[{\"function\":{\"description\":\"Record the user's outcome intent for this turn.\",\"name\":\"agent_mise_en_place\",\"parameters\":{\"additionalProperties\":false,\"properties\":{\"files_to_load\":{\"description\":\"File paths to look at to deliver the outcome. Empty if none.\",\"items\":{\"type\":\"string\"},\"type\":\"array\"},\"ui_work\":{\"description\":\"existing: match the surrounding visual language. new: a visual world that does not exist yet. both: inherit what exists and invent only the gap. not_applicable: no visual layer \xE2\x80\x94 pass through.\",\"enum\":[\"existing\",\"new\",\"both\",\"not_applicable\"],\"type\":\"string\"},\"user_expects\":{\"description\":\"What the user expects this turn \xE2\x80\x94 not the steps. A question or non-build turn is valid.\",\"type\":\"string\"}},\"required\":[\"user_expects\",\"ui_work\",\"files_to_load\"],\"type\":\"object\"}},\"type\":\"function\"}]"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_json_text(build_mise_tool_schema(c.offer_files)).value(), c.text) << c.offer_files;
+  }
+  EXPECT_EQ(to_json_text(build_mise_tool_choice()).value(),
+            R"({"function":{"name":"agent_mise_en_place"},"type":"function"})");
+}
+
 TEST(MisePrompt, InstructionTexts) {
   const std::string plain = mise_instruction_text(false);
   const std::string tree = mise_instruction_text(true);
