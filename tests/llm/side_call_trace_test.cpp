@@ -1,5 +1,5 @@
-// Side-call traces, the provider-spelled usage JSON, usage addition and the merge of a tool round's
-// side calls into the turn.
+// Side-call traces, their messages as each model family is sent them, the provider-spelled usage JSON
+// and usage addition.
 
 #include "llm/side_call_trace.h"
 
@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "llm/provider_message_list.h"
+#include "records/record_json.h"
 #include "support/time.h"
 
 namespace quorvex::llm {
@@ -64,6 +66,22 @@ TEST(SideCallTrace, AFailedCall) {
                   {"cost", 0.0}}));
 }
 
+// Plain chat messages are traced as each model family's request carries them.
+TEST(SideCallTrace, MessagesAsEachFamilyIsSentThem) {
+  std::vector<ProviderChatMessage> messages = {new_chat_message("system", "rules"),
+                                               new_chat_message("assistant", "Earlier."),
+                                               new_chat_message("user", "ask")};
+  ProviderChatMessage reasoned = new_chat_message("assistant", "Then.");
+  reasoned.reasoning = "because";
+  messages.push_back(reasoned);
+  for (const char* model : {"", "local/m", "anthropic/claude-x", "google/gemini-3-pro", "deepseek/deepseek-chat",
+                            "z-ai/glm-4.6", "qwen/qwen3-coder", "meta-llama/llama-4", "openai/gpt-5", "meta/muse-1"}) {
+    EXPECT_EQ(records::to_json_value(side_call_trace_messages(messages, model)),
+              Json(provider_messages_with_cache_control(messages, model)))
+        << model;
+  }
+}
+
 TEST(SideCallUsage, AdditionSaturatesAndTheJsonReadsBack) {
   LlmUsage total;
   total.prompt_tokens = std::numeric_limits<std::uint32_t>::max() - 1;
@@ -86,33 +104,6 @@ TEST(SideCallUsage, AdditionSaturatesAndTheJsonReadsBack) {
   LlmUsage infinite;
   infinite.cost = std::numeric_limits<double>::infinity();
   EXPECT_TRUE(usage_to_json(infinite)["cost"].is_null());
-}
-
-TEST(SideCallUsage, MergeOfARoundResult) {
-  struct Case {
-    Json round;
-    std::size_t traces;
-    LlmUsage usage;
-  };
-  LlmUsage fifteen;
-  fifteen.prompt_tokens = 10;
-  fifteen.completion_tokens = 5;
-  fifteen.total_tokens = 15;
-  for (const Case& c : {
-           Case{Json{{"ok", true}}, 1, {}},
-           Case{Json{{"sideTraces", {{"actor", "side"}}}}, 1, {}},
-           Case{Json{{"sideTraces", Json::array({Json{{"a", 1}}, Json{{"b", 2}}})}}, 3, {}},
-           Case{Json{{"sideUsage", {{"prompt_tokens", 10}, {"completion_tokens", 5}}}}, 1, fifteen},
-       }) {
-    std::vector<Json> traces{Json{{"earlier", true}}};
-    LlmUsage usage;
-    merge_side_call_usage(traces, usage, c.round);
-    EXPECT_EQ(traces.size(), c.traces) << c.round.dump();
-    EXPECT_EQ(usage, c.usage) << c.round.dump();
-    if (c.traces == 3) {
-      EXPECT_EQ(traces[2], (Json{{"b", 2}}));
-    }
-  }
 }
 
 // The written text of side-call traces, byte for byte but for the end time (now).

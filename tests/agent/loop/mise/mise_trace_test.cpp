@@ -17,7 +17,7 @@ MiseCallRecord plain_call() {
   MiseCallRecord call;
   call.model = "local/mise";
   call.messages = build_mise_prompt_messages({}, {}, "Build a page", false);
-  call.tools = build_mise_tool_schema(false);
+  call.tool = build_mise_tool(false);
   call.started_at = "2026-01-02T03:04:05Z";
   return call;
 }
@@ -45,8 +45,8 @@ TEST(MiseTrace, BothFormsShareTheHead) {
     EXPECT_TRUE(parse_rfc3339(trace["endedAt"].get<std::string>()).has_value());
     const Json& body = trace["requestBody"];
     EXPECT_EQ(body["model"], "local/mise");
-    EXPECT_EQ(body["tools"], call.tools);
-    EXPECT_EQ(body["tool_choice"], build_mise_tool_choice());
+    EXPECT_EQ(body["tools"], Json::array({records::to_json_value(call.tool)}));
+    EXPECT_EQ(body["tool_choice"], records::to_json_value(build_mise_tool_choice()));
     ASSERT_EQ(body["messages"].size(), 2u);
     EXPECT_EQ(body["messages"][1], (Json{{"role", "user"}, {"content", "Build a page"}}));
   }
@@ -70,12 +70,12 @@ TEST(MiseTrace, BothFormsShareTheHead) {
 // The whole text of both forms, byte for byte but for the end time (now) and the prompt's messages.
 TEST(MiseTrace, WholeTracesKeepTheirText) {
   MiseCallRecord call = plain_call();
-  call.tools = Json::array({Json{{"type", "function"}}});
+  call.tool = llm::SideCallTool{"function", {"t", std::nullopt, Json::object()}};
   llm::LlmUsage usage;
   usage.prompt_tokens = 3;
   Json finished = records::to_json_value(build_mise_trace_finished(call, "{}", usage));
   Json failed = records::to_json_value(build_mise_trace_failed(call, "boom"));
-  const char* texts[] = {"{\"actor\":\"mise\",\"content\":\"{}\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"model\":\"local/mise\",\"tool_calls\":[{\"function\":{\"arguments\":\"{}\",\"name\":\"agent_mise_en_place\"},\"type\":\"function\"}],\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"prompt_tokens\":3,\"total_tokens\":0}},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}", "{\"actor\":\"mise\",\"content\":\"\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"error\":\"boom\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"error\":\"boom\",\"model\":\"local/mise\"},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}"};
+  const char* texts[] = {"{\"actor\":\"mise\",\"content\":\"{}\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"function\":{\"name\":\"t\",\"parameters\":{}},\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"model\":\"local/mise\",\"tool_calls\":[{\"function\":{\"arguments\":\"{}\",\"name\":\"agent_mise_en_place\"},\"type\":\"function\"}],\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"prompt_tokens\":3,\"total_tokens\":0}},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}", "{\"actor\":\"mise\",\"content\":\"\",\"createdAt\":\"2026-01-02T03:04:05Z\",\"error\":\"boom\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"model\":\"local/mise\",\"tool_choice\":{\"function\":{\"name\":\"agent_mise_en_place\"},\"type\":\"function\"},\"tools\":[{\"function\":{\"name\":\"t\",\"parameters\":{}},\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"error\":\"boom\",\"model\":\"local/mise\"},\"sideCall\":true,\"sideCallSchemaName\":\"agent_mise_en_place\",\"sideCallTitle\":\"MISE EN PLACE\",\"startedAt\":\"2026-01-02T03:04:05Z\"}"};
   int i = 0;
   for (Json* trace : {&finished, &failed}) {
     trace->erase("endedAt");
@@ -90,7 +90,7 @@ MiseCallRecord call_to(std::string model) {
   call.model = std::move(model);
   call.messages = {llm::new_chat_message("system", "rules"), llm::new_chat_message("assistant", "Earlier."),
                    llm::new_chat_message("user", "Build a page")};
-  call.tools = build_mise_tool_schema(true);
+  call.tool = build_mise_tool(true);
   call.started_at = "2026-01-02T03:04:05Z";
   return call;
 }
