@@ -123,13 +123,19 @@ TEST(TurnDecisions, TheBailOutTextsAreTheFixedOnes) {
   EXPECT_EQ(record["requestBody"]["tool_choice"]["function"]["name"], "vantor_reasoning_bailout");
 }
 
-TEST(TurnDecisions, TheBailOutExchangeRecordKeepsItsShape) {
+// The usage of a condenser call that answered.
+llm::LlmUsage answered_usage() {
   llm::LlmUsage spent;
   spent.prompt_tokens = 12;
   spent.completion_tokens = 3;
   spent.total_tokens = 15;
   spent.cached_tokens = 2;
   spent.cost = 0.25;
+  return spent;
+}
+
+TEST(TurnDecisions, TheBailOutExchangeRecordKeepsItsShape) {
+  const llm::LlmUsage spent = answered_usage();
   struct Case {
     const char* raw_reply;
     llm::LlmUsage usage;
@@ -173,12 +179,7 @@ TEST(TurnDecisions, TheBailOutExchangeRecordKeepsItsShape) {
 
 // The written text of the condenser's trace, byte for byte but for the end time (now).
 TEST(TurnDecisions, TheBailOutTraceKeepsItsText) {
-  llm::LlmUsage spent;
-  spent.prompt_tokens = 12;
-  spent.completion_tokens = 3;
-  spent.total_tokens = 15;
-  spent.cached_tokens = 2;
-  spent.cost = 0.25;
+  const llm::LlmUsage spent = answered_usage();
   llm::LlmUsage infinite = spent;
   infinite.cost = std::numeric_limits<double>::infinity();
   struct Case {
