@@ -1,5 +1,5 @@
-// Side-call traces, the provider-spelled usage JSON, usage addition and the merge of a tool round's
-// side calls into the turn.
+// Side-call traces, their messages as each model family is sent them, the provider-spelled usage JSON
+// and usage addition.
 
 #include "llm/side_call_trace.h"
 
@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "llm/provider_message_list.h"
+#include "records/record_json.h"
 #include "support/time.h"
 
 namespace quorvex::llm {
@@ -64,6 +66,22 @@ TEST(SideCallTrace, AFailedCall) {
                   {"cost", 0.0}}));
 }
 
+// Plain chat messages are traced as each model family's request carries them.
+TEST(SideCallTrace, MessagesAsEachFamilyIsSentThem) {
+  std::vector<ProviderChatMessage> messages = {new_chat_message("system", "rules"),
+                                               new_chat_message("assistant", "Earlier."),
+                                               new_chat_message("user", "ask")};
+  ProviderChatMessage reasoned = new_chat_message("assistant", "Then.");
+  reasoned.reasoning = "because";
+  messages.push_back(reasoned);
+  for (const char* model : {"", "local/m", "anthropic/claude-x", "google/gemini-3-pro", "deepseek/deepseek-chat",
+                            "z-ai/glm-4.6", "qwen/qwen3-coder", "meta-llama/llama-4", "openai/gpt-5", "meta/muse-1"}) {
+    EXPECT_EQ(records::to_json_value(side_call_trace_messages(messages, model)),
+              Json(provider_messages_with_cache_control(messages, model)))
+        << model;
+  }
+}
+
 TEST(SideCallUsage, AdditionSaturatesAndTheJsonReadsBack) {
   LlmUsage total;
   total.prompt_tokens = std::numeric_limits<std::uint32_t>::max() - 1;
@@ -88,30 +106,35 @@ TEST(SideCallUsage, AdditionSaturatesAndTheJsonReadsBack) {
   EXPECT_TRUE(usage_to_json(infinite)["cost"].is_null());
 }
 
-TEST(SideCallUsage, MergeOfARoundResult) {
+// The written text of side-call traces, byte for byte but for the end time (now).
+TEST(SideCallTrace, WrittenTexts) {
+  const std::vector<ProviderChatMessage> messages = {new_chat_message("system", "rules"),
+                                                     new_chat_message("user", "ask")};
+  LlmUsage spent;
+  spent.prompt_tokens = 12;
+  spent.completion_tokens = 3;
+  spent.total_tokens = 15;
+  spent.cached_tokens = 2;
+  spent.cost = 0.25;
+  LlmUsage no_number = spent;
+  no_number.cost = std::numeric_limits<double>::quiet_NaN();
   struct Case {
-    Json round;
-    std::size_t traces;
-    LlmUsage usage;
+    const char* name;
+    SideCallTraceInput input;
+    const char* text;
   };
-  LlmUsage fifteen;
-  fifteen.prompt_tokens = 10;
-  fifteen.completion_tokens = 5;
-  fifteen.total_tokens = 15;
-  for (const Case& c : {
-           Case{Json{{"ok", true}}, 1, {}},
-           Case{Json{{"sideTraces", {{"actor", "side"}}}}, 1, {}},
-           Case{Json{{"sideTraces", Json::array({Json{{"a", 1}}, Json{{"b", 2}}})}}, 3, {}},
-           Case{Json{{"sideUsage", {{"prompt_tokens", 10}, {"completion_tokens", 5}}}}, 1, fifteen},
-       }) {
-    std::vector<Json> traces{Json{{"earlier", true}}};
-    LlmUsage usage;
-    merge_side_call_usage(traces, usage, c.round);
-    EXPECT_EQ(traces.size(), c.traces) << c.round.dump();
-    EXPECT_EQ(usage, c.usage) << c.round.dump();
-    if (c.traces == 3) {
-      EXPECT_EQ(traces[2], (Json{{"b", 2}}));
-    }
+  const Case cases[] = {
+      {"answered",
+       {"WEB RESEARCH SUMMARY", "web_research_summary", "m/1", messages, "2026-12-18T10:00:00Z", spent, "{}", "  "},
+       "{\"actor\":\"side\",\"content\":\"{}\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[{\"content\":\"rules\",\"role\":\"system\"},{\"content\":\"ask\",\"role\":\"user\"}],\"model\":\"m/1\"},\"response\":{\"content\":\"{}\",\"model\":\"m/1\",\"usage\":{\"cached_tokens\":2,\"completion_tokens\":3,\"cost\":0.25,\"prompt_tokens\":12,\"total_tokens\":15}},\"sideCall\":true,\"sideCallSchemaName\":\"web_research_summary\",\"sideCallTitle\":\"WEB RESEARCH SUMMARY\",\"startedAt\":\"2026-12-18T10:00:00Z\"}"},
+      {"failed", {"T", "s", "m", messages, "2026-12-18T10:00:00Z", {}, "", " timed out "}, "{\"actor\":\"side\",\"content\":\"\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"error\":\" timed out \",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[{\"content\":\"rules\",\"role\":\"system\"},{\"content\":\"ask\",\"role\":\"user\"}],\"model\":\"m\"},\"response\":{\"content\":\"\",\"error\":\" timed out \",\"model\":\"m\",\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"prompt_tokens\":0,\"total_tokens\":0}},\"sideCall\":true,\"sideCallSchemaName\":\"s\",\"sideCallTitle\":\"T\",\"startedAt\":\"2026-12-18T10:00:00Z\"}"},
+      {"a cost that is no number", {"T", "s", "m", {}, "2026-12-18T10:00:00Z", no_number, "{}", std::nullopt}, "{\"actor\":\"side\",\"content\":\"{}\",\"createdAt\":\"2026-12-18T10:00:00Z\",\"iteration\":0,\"messageCount\":0,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[],\"model\":\"m\"},\"response\":{\"content\":\"{}\",\"model\":\"m\",\"usage\":{\"cached_tokens\":2,\"completion_tokens\":3,\"cost\":null,\"prompt_tokens\":12,\"total_tokens\":15}},\"sideCall\":true,\"sideCallSchemaName\":\"s\",\"sideCallTitle\":\"T\",\"startedAt\":\"2026-12-18T10:00:00Z\"}"},
+  };
+  for (const Case& c : cases) {
+    Json trace = build_side_call_trace(c.input);
+    ASSERT_TRUE(trace["endedAt"].is_string()) << c.name;
+    trace.erase("endedAt");
+    EXPECT_EQ(to_json_text(trace).value(), c.text) << c.name;
   }
 }
 

@@ -8,15 +8,6 @@
 namespace quorvex::orchestrator {
 namespace {
 
-TEST(WakeDiagnosticsTest, BailoutSchemaIsExact) {
-  EXPECT_EQ(bailout_json_schema().dump(),
-            R"({"additionalProperties":false,"properties":{"decisions":{"description":"The concrete conclusions )"
-            R"(the reasoning reached. What was figured out or settled on.","type":"string"},"next_move":)"
-            R"({"description":"The minimum mutation(s) that move this forward regardless of what comes after. )"
-            R"(Tool calls this wake. Not a plan.","type":"string"}},"required":["decisions","next_move"],)"
-            R"("type":"object"})");
-}
-
 TEST(WakeDiagnosticsTest, BailoutNoticeKeepsItsTextsAsPassed) {
   const std::string closing =
       "You were spinning out vs taking action. You have enough to act. Act on the minimum mutation(s) that moves "

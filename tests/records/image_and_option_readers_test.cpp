@@ -1,11 +1,10 @@
-// The readers of one attached image reference and of one ask-the-user option.
+// The reader of one attached image reference.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "records/ask_option.h"
 #include "records/image_reference.h"
 
 namespace quorvex::records {
@@ -32,24 +31,6 @@ TEST(ImageReference, FirstKeyPresentDecides) {
            Case{Json(3), std::nullopt},
        }) {
     EXPECT_EQ(read_image_reference(c.value), c.reference) << c.value.dump();
-  }
-}
-
-TEST(AskOption, TrimmedIdAndLabel) {
-  struct Case {
-    Json value;
-    std::optional<Json> option;
-  };
-  for (const Case& c : {
-           Case{Json{{"id", " a "}, {"label", ""}}, Json{{"id", "a"}}},
-           Case{Json{{"id", 1}, {"label", "Yes"}}, Json{{"label", "Yes"}}},
-           Case{Json{{"id", "y"}, {"label", "\u3000Yes\t"}, {"extra", 1}}, Json{{"id", "y"}, {"label", "Yes"}}},
-           Case{Json::object(), std::nullopt},
-           Case{Json{{"id", "  "}, {"label", nullptr}}, std::nullopt},
-           Case{Json("Yes"), std::nullopt},
-           Case{Json::array({"id", "a"}), std::nullopt},
-       }) {
-    EXPECT_EQ(read_ask_option(c.value), c.option) << c.value.dump();
   }
 }
 

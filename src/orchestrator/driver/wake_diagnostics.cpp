@@ -1,5 +1,6 @@
 #include "orchestrator/driver/wake_diagnostics.h"
 
+#include "support/json.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator {
@@ -11,21 +12,6 @@ constexpr std::string_view kClosingParagraph =
     "the subsequent turn.";
 
 }  // namespace
-
-Json bailout_json_schema() {
-  return {{"type", "object"},
-          {"additionalProperties", false},
-          {"required", {"decisions", "next_move"}},
-          {"properties",
-           {{"decisions",
-             {{"type", "string"},
-              {"description", "The concrete conclusions the reasoning reached. What was figured out or settled on."}}},
-            {"next_move",
-             {{"type", "string"},
-              {"description",
-               "The minimum mutation(s) that move this forward regardless of what comes after. Tool calls this wake. "
-               "Not a plan."}}}}}};
-}
 
 std::string_view bailout_closing_paragraph() { return kClosingParagraph; }
 

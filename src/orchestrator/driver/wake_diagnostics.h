@@ -1,19 +1,15 @@
 #pragma once
 // The fixed answers of a wake turn: the diagnostic sent when the driver answered without a usable
-// tool call, the notice sent when its reasoning was halted at the bail-out threshold (with the
-// schema of the side call that condenses it), and the join that names a completion's tool calls.
+// tool call, the notice sent when its reasoning was halted at the bail-out threshold, and the join
+// that names a completion's tool calls.
 
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "llm/provider_chat_message.h"
-#include "support/json.h"
 
 namespace quorvex::orchestrator {
-
-// The schema of the condensed reasoning: {"decisions", "next_move"}, both required texts.
-Json bailout_json_schema();
 
 // The closing paragraph of the bail-out notice, also sent alone when no condensed reasoning came back.
 std::string_view bailout_closing_paragraph();

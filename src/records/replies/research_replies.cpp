@@ -5,17 +5,23 @@
 
 namespace quorvex::records {
 
+// The summary's schema, which the summarizer is sent, offers both fields of the summary and of a
+// source as required; reading keeps them defaulted.
 const RecordDescription<SummarySource>& describe(Tag<SummarySource>) {
   static const auto description = RecordDescription<SummarySource>("SummarySource")
                                       .defaulted("title", &SummarySource::title)
-                                      .defaulted("url", &SummarySource::url);
+                                      .offered_required()
+                                      .defaulted("url", &SummarySource::url)
+                                      .offered_required();
   return description;
 }
 
 const RecordDescription<SummaryJson>& describe(Tag<SummaryJson>) {
   static const auto description = RecordDescription<SummaryJson>("SummaryJson")
                                       .defaulted("brief", &SummaryJson::brief)
-                                      .defaulted("sources", &SummaryJson::sources);
+                                      .offered_required()
+                                      .defaulted("sources", &SummaryJson::sources)
+                                      .offered_required();
   return description;
 }
 

@@ -2,6 +2,7 @@
 // means, and the reasoning bail-out's texts.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,13 +123,19 @@ TEST(TurnDecisions, TheBailOutTextsAreTheFixedOnes) {
   EXPECT_EQ(record["requestBody"]["tool_choice"]["function"]["name"], "vantor_reasoning_bailout");
 }
 
-TEST(TurnDecisions, TheBailOutExchangeRecordKeepsItsShape) {
+// The usage of a condenser call that answered.
+llm::LlmUsage answered_usage() {
   llm::LlmUsage spent;
   spent.prompt_tokens = 12;
   spent.completion_tokens = 3;
   spent.total_tokens = 15;
   spent.cached_tokens = 2;
   spent.cost = 0.25;
+  return spent;
+}
+
+TEST(TurnDecisions, TheBailOutExchangeRecordKeepsItsShape) {
+  const llm::LlmUsage spent = answered_usage();
   struct Case {
     const char* raw_reply;
     llm::LlmUsage usage;
@@ -167,6 +174,33 @@ TEST(TurnDecisions, TheBailOutExchangeRecordKeepsItsShape) {
       expected["response"]["error"] = *c.error;
     }
     EXPECT_EQ(record.dump(), expected.dump());
+  }
+}
+
+// The written text of the condenser's trace, byte for byte but for the end time (now).
+TEST(TurnDecisions, TheBailOutTraceKeepsItsText) {
+  const llm::LlmUsage spent = answered_usage();
+  llm::LlmUsage infinite = spent;
+  infinite.cost = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    const char* reasoning;
+    const char* raw_reply;
+    llm::LlmUsage usage;
+    std::optional<std::string> error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"condensed", "why", "{\"decisions\":\"d\"}", spent, std::nullopt, "{\"actor\":\"bailout\",\"content\":\"{\\\"decisions\\\":\\\"d\\\"}\",\"createdAt\":\"2026-01-01T00:00:00Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[{\"content\":\"You are a reasoning bailout condenser.\\n\\nA coding agent has been reasoning for too long and is trapped in a loop. You are given everything it reasoned so far. Your job is to distill it into action so the agent can snap out of it and move.\\n\\nExtract:\\n1. DECISIONS \xE2\x80\x94 the concrete conclusions the reasoning reached. What did it figure out? What did it settle on? Only what is actually decided, not open questions.\\n2. NEXT_MOVE \xE2\x80\x94 the minimum mutation(s) that move this forward regardless of what comes after. Tool calls this wake. Not a plan. Not a list of later steps.\\n\\nBe terse. The agent is stuck; it needs clarity, not more words.\\n\\nNo commentary. Call vantor_reasoning_bailout.\",\"role\":\"system\"},{\"content\":\"why\",\"role\":\"user\"}],\"model\":\"m\",\"tool_choice\":{\"function\":{\"name\":\"vantor_reasoning_bailout\"},\"type\":\"function\"},\"tools\":[{\"function\":{\"name\":\"vantor_reasoning_bailout\",\"parameters\":{\"type\":\"object\"}},\"type\":\"function\"}]},\"response\":{\"content\":\"{\\\"decisions\\\":\\\"d\\\"}\",\"model\":\"m\",\"usage\":{\"cached_tokens\":2,\"completion_tokens\":3,\"cost\":0.25,\"prompt_tokens\":12,\"total_tokens\":15}},\"sideCall\":true,\"sideCallSchemaName\":\"vantor_reasoning_bailout\",\"sideCallTitle\":\"REASONING BAILOUT\",\"startedAt\":\"2026-01-01T00:00:00Z\"}"},
+      {"failed", "why", "", llm::LlmUsage{}, std::string(kBailoutFailedNote), "{\"actor\":\"bailout\",\"content\":\"\",\"createdAt\":\"2026-01-01T00:00:00Z\",\"error\":\"bailout condense failed\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[{\"content\":\"You are a reasoning bailout condenser.\\n\\nA coding agent has been reasoning for too long and is trapped in a loop. You are given everything it reasoned so far. Your job is to distill it into action so the agent can snap out of it and move.\\n\\nExtract:\\n1. DECISIONS \xE2\x80\x94 the concrete conclusions the reasoning reached. What did it figure out? What did it settle on? Only what is actually decided, not open questions.\\n2. NEXT_MOVE \xE2\x80\x94 the minimum mutation(s) that move this forward regardless of what comes after. Tool calls this wake. Not a plan. Not a list of later steps.\\n\\nBe terse. The agent is stuck; it needs clarity, not more words.\\n\\nNo commentary. Call vantor_reasoning_bailout.\",\"role\":\"system\"},{\"content\":\"why\",\"role\":\"user\"}],\"model\":\"m\",\"tool_choice\":{\"function\":{\"name\":\"vantor_reasoning_bailout\"},\"type\":\"function\"},\"tools\":[{\"function\":{\"name\":\"vantor_reasoning_bailout\",\"parameters\":{\"type\":\"object\"}},\"type\":\"function\"}]},\"response\":{\"content\":\"\",\"error\":\"bailout condense failed\",\"model\":\"m\",\"usage\":{\"cached_tokens\":0,\"completion_tokens\":0,\"cost\":0.0,\"prompt_tokens\":0,\"total_tokens\":0}},\"sideCall\":true,\"sideCallSchemaName\":\"vantor_reasoning_bailout\",\"sideCallTitle\":\"REASONING BAILOUT\",\"startedAt\":\"2026-01-01T00:00:00Z\"}"},
+      {"a cost that is infinite", "", "{}", infinite, std::nullopt, "{\"actor\":\"bailout\",\"content\":\"{}\",\"createdAt\":\"2026-01-01T00:00:00Z\",\"iteration\":0,\"messageCount\":2,\"mode\":\"STRUCTURED_SIDE_CALL\",\"requestBody\":{\"messages\":[{\"content\":\"You are a reasoning bailout condenser.\\n\\nA coding agent has been reasoning for too long and is trapped in a loop. You are given everything it reasoned so far. Your job is to distill it into action so the agent can snap out of it and move.\\n\\nExtract:\\n1. DECISIONS \xE2\x80\x94 the concrete conclusions the reasoning reached. What did it figure out? What did it settle on? Only what is actually decided, not open questions.\\n2. NEXT_MOVE \xE2\x80\x94 the minimum mutation(s) that move this forward regardless of what comes after. Tool calls this wake. Not a plan. Not a list of later steps.\\n\\nBe terse. The agent is stuck; it needs clarity, not more words.\\n\\nNo commentary. Call vantor_reasoning_bailout.\",\"role\":\"system\"},{\"content\":\"\",\"role\":\"user\"}],\"model\":\"m\",\"tool_choice\":{\"function\":{\"name\":\"vantor_reasoning_bailout\"},\"type\":\"function\"},\"tools\":[{\"function\":{\"name\":\"vantor_reasoning_bailout\",\"parameters\":{\"type\":\"object\"}},\"type\":\"function\"}]},\"response\":{\"content\":\"{}\",\"model\":\"m\",\"usage\":{\"cached_tokens\":2,\"completion_tokens\":3,\"cost\":null,\"prompt_tokens\":12,\"total_tokens\":15}},\"sideCall\":true,\"sideCallSchemaName\":\"vantor_reasoning_bailout\",\"sideCallTitle\":\"REASONING BAILOUT\",\"startedAt\":\"2026-01-01T00:00:00Z\"}"},
+  };
+  for (const Case& c : cases) {
+    Json trace = records::to_json_value(
+        bailout_exchange_record("m", c.reasoning, "2026-01-01T00:00:00Z", c.raw_reply, c.usage, c.error));
+    ASSERT_TRUE(trace["endedAt"].is_string()) << c.name;
+    trace.erase("endedAt");
+    EXPECT_EQ(to_json_text(trace).value(), c.text) << c.name;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "agent/loop/mise/mise_prompt.h"
 
 #include "llm/context_slot_messages.h"
+#include "records/description.h"
+#include "records/json_schema.h"
 #include "support/text.h"
 
 namespace quorvex::host_turn {
@@ -31,6 +33,52 @@ constexpr std::string_view kUiWorkDescription =
     "inherit what exists and invent only the gap. not_applicable: no visual layer \u2014 pass through.";
 constexpr std::string_view kFilesDescription = "File paths to look at to deliver the outcome. Empty if none.";
 
+// The answer the tool offers, for its schema only (the call's arguments are read as records::MiseJson,
+// which keeps any text the model sends).
+enum class OfferedUiWork { kExisting, kNew, kBoth, kNotApplicable };
+
+const records::EnumDescription<OfferedUiWork>& describe(records::Tag<OfferedUiWork>) {
+  static const records::EnumDescription<OfferedUiWork> description(
+      "OfferedUiWork", {{OfferedUiWork::kExisting, "existing"},
+                        {OfferedUiWork::kNew, "new"},
+                        {OfferedUiWork::kBoth, "both"},
+                        {OfferedUiWork::kNotApplicable, "not_applicable"}});
+  return description;
+}
+
+struct OfferedIntent {
+  std::string user_expects;
+  OfferedUiWork ui_work = OfferedUiWork::kNotApplicable;
+};
+
+const records::RecordDescription<OfferedIntent>& describe(records::Tag<OfferedIntent>) {
+  using R = OfferedIntent;
+  static const auto description = records::RecordDescription<R>("OfferedIntent")
+                                      .required("user_expects", &R::user_expects)
+                                      .explained(std::string(kUserExpectsDescription))
+                                      .required("ui_work", &R::ui_work)
+                                      .explained(std::string(kUiWorkDescription));
+  return description;
+}
+
+struct OfferedIntentWithFiles {
+  std::string user_expects;
+  OfferedUiWork ui_work = OfferedUiWork::kNotApplicable;
+  std::vector<std::string> files_to_load;
+};
+
+const records::RecordDescription<OfferedIntentWithFiles>& describe(records::Tag<OfferedIntentWithFiles>) {
+  using R = OfferedIntentWithFiles;
+  static const auto description = records::RecordDescription<R>("OfferedIntentWithFiles")
+                                      .required("user_expects", &R::user_expects)
+                                      .explained(std::string(kUserExpectsDescription))
+                                      .required("ui_work", &R::ui_work)
+                                      .explained(std::string(kUiWorkDescription))
+                                      .required("files_to_load", &R::files_to_load)
+                                      .explained(std::string(kFilesDescription));
+  return description;
+}
+
 // The trimmed content of the last message that passes `keep` and is not blank.
 template <class Keep>
 std::string last_content(const std::vector<llm::ProviderChatMessage>& messages, Keep keep) {
@@ -44,31 +92,17 @@ std::string last_content(const std::vector<llm::ProviderChatMessage>& messages, 
 
 }  // namespace
 
-Json build_mise_tool_schema(bool offer_files) {
-  Json properties = Json::object();
-  properties["user_expects"] = Json{{"type", "string"}, {"description", std::string(kUserExpectsDescription)}};
-  properties["ui_work"] = Json{{"type", "string"},
-                               {"enum", Json::array({"existing", "new", "both", "not_applicable"})},
-                               {"description", std::string(kUiWorkDescription)}};
-  Json required = Json::array({"user_expects", "ui_work"});
-  if (offer_files) {
-    properties["files_to_load"] = Json{{"type", "array"},
-                                       {"items", Json{{"type", "string"}}},
-                                       {"description", std::string(kFilesDescription)}};
-    required.push_back("files_to_load");
-  }
-  Json parameters = Json{{"type", "object"},
-                         {"additionalProperties", false},
-                         {"required", std::move(required)},
-                         {"properties", std::move(properties)}};
-  Json function = Json{{"name", std::string(kMiseToolName)},
-                       {"description", std::string(kToolDescription)},
-                       {"parameters", std::move(parameters)}};
-  return Json::array({Json{{"type", "function"}, {"function", std::move(function)}}});
+llm::SideCallTool build_mise_tool(bool offer_files) {
+  llm::SideCallTool tool;
+  tool.function.name = std::string(kMiseToolName);
+  tool.function.description = std::string(kToolDescription);
+  tool.function.parameters = offer_files ? records::json_schema(describe(records::Tag<OfferedIntentWithFiles>{}))
+                                         : records::json_schema(describe(records::Tag<OfferedIntent>{}));
+  return tool;
 }
 
-Json build_mise_tool_choice() {
-  return Json{{"type", "function"}, {"function", Json{{"name", std::string(kMiseToolName)}}}};
+llm::ForcedToolChoice build_mise_tool_choice() {
+  return llm::ForcedToolChoice{"function", {std::string(kMiseToolName)}};
 }
 
 std::string mise_instruction_text(bool file_tree) {

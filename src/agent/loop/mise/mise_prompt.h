@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
-#include "support/json.h"
+#include "llm/side_call_trace.h"
 
 namespace quorvex::host_turn {
 
@@ -23,12 +23,13 @@ struct MiseWorkspaceView {
   bool has_source_files = false; // some folder of the chat is not empty: the file-tree variant
 };
 
-// [{"type": "function", "function": {"name", "description", "parameters"}}]; `files_to_load` is
-// offered (and required) only with `offer_files`.
-Json build_mise_tool_schema(bool offer_files);
+// The one function tool {"type": "function", "function": {"name", "description", "parameters"}}, its
+// parameters the schema of the offered answer (user_expects, ui_work as one of four words, and only
+// with `offer_files` files_to_load, all required).
+llm::SideCallTool build_mise_tool(bool offer_files);
 
 // {"type": "function", "function": {"name": "agent_mise_en_place"}}
-Json build_mise_tool_choice();
+llm::ForcedToolChoice build_mise_tool_choice();
 
 // The variant's instruction text (lines joined by line feeds, none at the end).
 std::string mise_instruction_text(bool file_tree);

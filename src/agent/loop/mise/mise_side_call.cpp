@@ -12,6 +12,7 @@
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
 #include "llm/stream_chat.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "support/time.h"
@@ -49,10 +50,12 @@ llm::StreamChatRequest mise_request(const MiseSideCallInput& input, const MiseCa
                                     std::shared_ptr<turn::MiseStreamRelay> relay) {
   const turn::TurnWorld& world = input.world;
   const bool house = llm::uses_house_endpoint(world.endpoint);
-  std::vector<Json> tools(call.tools.begin(), call.tools.end());
+  std::vector<Json> tools;
+  tools.push_back(records::to_json_value(call.tool));
   llm::StreamChatRequest request;
   request.body = llm::build_agent_chat_request_body(world.model, call.messages, tools, kMiseTemperature,
-                                                    build_mise_tool_choice(), world.open_router_provider, "", house);
+                                                    records::to_json_value(build_mise_tool_choice()),
+                                                    world.open_router_provider, "", house);
   request.api_key = world.api_key;
   request.referer = input.host.provider.referer;
   request.thread_id = world.thread_id;
@@ -93,7 +96,7 @@ runtime::Task<MiseSideCallResult> run_mise_side_call(MiseSideCallInput input) {
   MiseCallRecord call;
   call.model = world.model;
   call.messages = build_mise_prompt_messages(world.messages, view, user_text, file_tree);
-  call.tools = build_mise_tool_schema(file_tree);
+  call.tool = build_mise_tool(file_tree);
   call.started_at = now_rfc3339();
 
   // The request runs under a token of its own, so that its end never reaches the turn's.

@@ -47,7 +47,7 @@ bool is_first_exchange(const turn::TurnWorld& world);
 // A usable answer with the call's trace record and usage.
 struct MiseOutcome {
   MiseAnswer answer;
-  MiseTrace trace;
+  llm::SideCallTrace trace;
   llm::LlmUsage usage;
 };
 
@@ -56,7 +56,7 @@ struct MiseSkipped {};
 
 // The call ended without a usable answer (failure or time-out); only its trace record.
 struct MiseFailed {
-  MiseTrace trace;
+  llm::SideCallTrace trace;
 };
 
 // An error text ("cancelled": the stop token was found cancelled), skipped, failed, or the outcome.

@@ -38,106 +38,21 @@ std::string combine_reasoning_text(std::string_view first, std::string_view seco
   return std::string(first.empty() ? second : first);
 }
 
-const records::RecordDescription<BailoutMessage>& describe(records::Tag<BailoutMessage>) {
-  using R = BailoutMessage;
-  static const auto description =
-      records::RecordDescription<R>("BailoutMessage").required("role", &R::role).required("content", &R::content);
-  return description;
-}
-
-const records::RecordDescription<BailoutToolParameters>& describe(records::Tag<BailoutToolParameters>) {
-  using R = BailoutToolParameters;
-  static const auto description = records::RecordDescription<R>("BailoutToolParameters").required("type", &R::type);
-  return description;
-}
-
-const records::RecordDescription<BailoutToolFunction>& describe(records::Tag<BailoutToolFunction>) {
-  using R = BailoutToolFunction;
-  static const auto description = records::RecordDescription<R>("BailoutToolFunction")
-                                      .required("name", &R::name)
-                                      .required("parameters", &R::parameters);
-  return description;
-}
-
-const records::RecordDescription<BailoutTool>& describe(records::Tag<BailoutTool>) {
-  using R = BailoutTool;
-  static const auto description =
-      records::RecordDescription<R>("BailoutTool").required("type", &R::type).required("function", &R::function);
-  return description;
-}
-
-const records::RecordDescription<BailoutChosenFunction>& describe(records::Tag<BailoutChosenFunction>) {
-  using R = BailoutChosenFunction;
-  static const auto description = records::RecordDescription<R>("BailoutChosenFunction").required("name", &R::name);
-  return description;
-}
-
-const records::RecordDescription<BailoutToolChoice>& describe(records::Tag<BailoutToolChoice>) {
-  using R = BailoutToolChoice;
-  static const auto description = records::RecordDescription<R>("BailoutToolChoice")
-                                      .required("type", &R::type)
-                                      .required("function", &R::function);
-  return description;
-}
-
-const records::RecordDescription<BailoutRequestBody>& describe(records::Tag<BailoutRequestBody>) {
-  using R = BailoutRequestBody;
-  static const auto description = records::RecordDescription<R>("BailoutRequestBody")
-                                      .required("model", &R::model)
-                                      .required("messages", &R::messages)
-                                      .required("tools", &R::tools)
-                                      .required("tool_choice", &R::tool_choice);
-  return description;
-}
-
-const records::RecordDescription<BailoutResponse>& describe(records::Tag<BailoutResponse>) {
-  using R = BailoutResponse;
-  static const auto description = records::RecordDescription<R>("BailoutResponse")
-                                      .required("model", &R::model)
-                                      .required("content", &R::content)
-                                      .required("usage", &R::usage)
-                                      .optional("error", &R::error)
-                                      .omit_when_absent();
-  return description;
-}
-
-const records::RecordDescription<BailoutExchange>& describe(records::Tag<BailoutExchange>) {
-  using R = BailoutExchange;
-  static const auto description = records::RecordDescription<R>("BailoutExchange")
-                                      .required("actor", &R::actor)
-                                      .required("sideCall", &R::side_call)
-                                      .required("sideCallTitle", &R::side_call_title)
-                                      .required("sideCallSchemaName", &R::side_call_schema_name)
-                                      .required("mode", &R::mode)
-                                      .required("iteration", &R::iteration)
-                                      .required("messageCount", &R::message_count)
-                                      .required("startedAt", &R::started_at)
-                                      .required("createdAt", &R::created_at)
-                                      .required("endedAt", &R::ended_at)
-                                      .required("requestBody", &R::request_body)
-                                      .required("content", &R::content)
-                                      .optional("error", &R::error)
-                                      .omit_when_absent()
-                                      .required("response", &R::response);
-  return description;
-}
-
-BailoutExchange bailout_exchange_record(std::string_view model, std::string_view reasoning,
-                                        std::string_view started_at, std::string_view raw_reply,
-                                        const llm::LlmUsage& usage, const std::optional<std::string>& error) {
+llm::SideCallTrace bailout_exchange_record(std::string_view model, std::string_view reasoning,
+                                           std::string_view started_at, std::string_view raw_reply,
+                                           const llm::LlmUsage& usage, const std::optional<std::string>& error) {
   const std::string name(kBailoutSchemaName);
-  BailoutExchange record;
-  record.started_at = std::string(started_at);
-  record.created_at = std::string(started_at);
-  record.ended_at = now_rfc3339();
-  record.request_body.model = std::string(model);
-  record.request_body.messages = {BailoutMessage{"system", std::string(bailout_condenser_prompt())},
-                                  BailoutMessage{"user", std::string(reasoning)}};
-  record.request_body.tools = {BailoutTool{"function", BailoutToolFunction{name, {}}}};
-  record.request_body.tool_choice.function.name = name;
+  llm::SideCallTrace record = llm::side_call_trace_head("bailout", "REASONING BAILOUT", name, model, 2, started_at);
+  record.request_body.messages = {llm::SideCallTraceMessage{"system", std::string(bailout_condenser_prompt()), {}, {}},
+                                  llm::SideCallTraceMessage{"user", std::string(reasoning), {}, {}}};
+  record.request_body.tools =
+      std::vector<llm::SideCallTool>{llm::SideCallTool{"function", {name, std::nullopt, Json{{"type", "object"}}}}};
+  record.request_body.tool_choice = llm::ForcedToolChoice{"function", {name}};
   record.content = std::string(raw_reply);
   record.error = error;
-  record.response = BailoutResponse{std::string(model), std::string(raw_reply), turn::snake_case_usage(usage), error};
+  record.response.content = std::string(raw_reply);
+  record.response.usage = llm::provider_usage_block(usage);
+  record.response.error = error;
   return record;
 }
 
@@ -145,7 +60,7 @@ namespace {
 
 struct Condensed {
   std::string nudge;
-  BailoutExchange record;
+  llm::SideCallTrace record;
   llm::LlmUsage usage;
 };
 

@@ -7,11 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "agent/loop/state/host_turn_state.h"
-#include "agent/turn/snapshot/snake_case_usage.h"
-#include "records/description.h"
+#include "llm/side_call_trace.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::host_turn {
@@ -33,72 +31,12 @@ std::string_view bailout_spin_text();
 // Both non-empty: first, "\n", second; else the non-empty one.
 std::string combine_reasoning_text(std::string_view first, std::string_view second);
 
-// The exchange record of the condenser's side call, as the turn's model-call traces keep it: what it
-// sent (the condenser's instruction and the reasoning, the one tool it forces) and what came back.
-struct BailoutMessage {
-  std::string role;
-  std::string content;
-};
-struct BailoutToolParameters {
-  std::string type = "object";
-};
-struct BailoutToolFunction {
-  std::string name;
-  BailoutToolParameters parameters;
-};
-struct BailoutTool {
-  std::string type = "function";
-  BailoutToolFunction function;
-};
-struct BailoutChosenFunction {
-  std::string name;
-};
-struct BailoutToolChoice {
-  std::string type = "function";
-  BailoutChosenFunction function;
-};
-struct BailoutRequestBody {
-  std::string model;
-  std::vector<BailoutMessage> messages;
-  std::vector<BailoutTool> tools;
-  BailoutToolChoice tool_choice;
-};
-struct BailoutResponse {
-  std::string model;
-  std::string content;
-  turn::SnakeCaseUsage usage;
-  std::optional<std::string> error;
-};
-struct BailoutExchange {
-  std::string actor = "bailout";
-  bool side_call = true;
-  std::string side_call_title = "REASONING BAILOUT";
-  std::string side_call_schema_name = std::string(kBailoutSchemaName);
-  std::string mode = "STRUCTURED_SIDE_CALL";
-  std::uint32_t iteration = 0;
-  std::uint32_t message_count = 2;
-  std::string started_at;
-  std::string created_at;  // = started_at
-  std::string ended_at;
-  BailoutRequestBody request_body;
-  std::string content;  // the raw reply
-  std::optional<std::string> error;
-  BailoutResponse response;
-};
-const records::RecordDescription<BailoutMessage>& describe(records::Tag<BailoutMessage>);
-const records::RecordDescription<BailoutToolParameters>& describe(records::Tag<BailoutToolParameters>);
-const records::RecordDescription<BailoutToolFunction>& describe(records::Tag<BailoutToolFunction>);
-const records::RecordDescription<BailoutTool>& describe(records::Tag<BailoutTool>);
-const records::RecordDescription<BailoutChosenFunction>& describe(records::Tag<BailoutChosenFunction>);
-const records::RecordDescription<BailoutToolChoice>& describe(records::Tag<BailoutToolChoice>);
-const records::RecordDescription<BailoutRequestBody>& describe(records::Tag<BailoutRequestBody>);
-const records::RecordDescription<BailoutResponse>& describe(records::Tag<BailoutResponse>);
-const records::RecordDescription<BailoutExchange>& describe(records::Tag<BailoutExchange>);
-
-// The exchange record of the side call, ended now.
-BailoutExchange bailout_exchange_record(std::string_view model, std::string_view reasoning,
-                                        std::string_view started_at, std::string_view raw_reply,
-                                        const llm::LlmUsage& usage, const std::optional<std::string>& error);
+// The trace of the condenser's side call, as the turn's model-call traces keep it, ended now: what it
+// sent (the condenser's instruction and the reasoning, the one tool it forces, its parameters traced as
+// {"type": "object"}) and what came back.
+llm::SideCallTrace bailout_exchange_record(std::string_view model, std::string_view reasoning,
+                                           std::string_view started_at, std::string_view raw_reply,
+                                           const llm::LlmUsage& usage, const std::optional<std::string>& error);
 
 // False when the turn has bailed out kMaxBailoutsInARow times since its last reply: the turn is to
 // end with kBailoutCapError. Otherwise counts this bail-out.

@@ -37,14 +37,6 @@ const records::RecordDescription<WebLookupCard>& describe(records::Tag<WebLookup
   return description;
 }
 
-const records::RecordDescription<WebResearchDoneEntry>& describe(records::Tag<WebResearchDoneEntry>) {
-  using R = WebResearchDoneEntry;
-  static const auto description = records::RecordDescription<R>("WebResearchDoneEntry")
-                                      .required("query", &R::query)
-                                      .required("status", &R::status);
-  return description;
-}
-
 std::vector<WebLookupCard> build_web_research_results_item(const std::vector<WebLookup>& lookups) {
   std::vector<WebLookupCard> items;
   items.reserve(lookups.size());
@@ -69,13 +61,6 @@ std::vector<WebResearchPageCard> build_web_research_page_items(const std::vector
     items.push_back(WebResearchPageCard{++index, page.ok, std::nullopt, page.title, page.url, page.error,
                                         page.ok ? std::optional<std::string>(page.text) : std::nullopt});
   }
-  return items;
-}
-
-std::vector<WebResearchDoneEntry> build_web_research_done_item(const std::vector<std::string>& queries) {
-  std::vector<WebResearchDoneEntry> items;
-  items.reserve(queries.size());
-  for (const std::string& query : queries) items.push_back(WebResearchDoneEntry{query});
   return items;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The entries of a web research run: the lookups and pages the summary side call reads (its
-// `lookups` and `pages`) and the progress entries of the research tool's output (`progress`).
+// `lookups` and `pages`).
 
 #include <cstddef>
 #include <optional>
@@ -64,15 +64,5 @@ const records::RecordDescription<WebResearchPageCard>& describe(records::Tag<Web
 // Per page {"index" (already_listed + position from 1), "ok", "query": null, "title", "url", "error"
 // (or null), "text" (null unless ok)}.
 std::vector<WebResearchPageCard> build_web_research_page_items(const std::vector<WebResearchPage>& pages, std::size_t already_listed);
-
-// The progress entry of one finished lookup.
-struct WebResearchDoneEntry {
-  std::string query;
-  std::string status = "done";
-};
-const records::RecordDescription<WebResearchDoneEntry>& describe(records::Tag<WebResearchDoneEntry>);
-
-// Per query {"query", "status": "done"}.
-std::vector<WebResearchDoneEntry> build_web_research_done_item(const std::vector<std::string>& queries);
 
 }  // namespace quorvex::tools

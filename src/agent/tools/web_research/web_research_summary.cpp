@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "records/json_schema.h"
 #include "records/record_json.h"
 #include "records/replies/research_replies.h"
 #include "agent/tools/web_research/web_research_texts.h"
@@ -9,22 +10,7 @@
 namespace quorvex::tools {
 namespace {
 
-Json string_schema_type() { return Json{{"type", "string"}}; }
-
 std::string pretty(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
-
-// {brief: string, sources: [{title, url}]}, both required, no other keys.
-Json web_research_summary_schema() {
-  const Json source{{"type", "object"},
-                    {"additionalProperties", false},
-                    {"required", Json::array({"title", "url"})},
-                    {"properties", Json{{"title", string_schema_type()}, {"url", string_schema_type()}}}};
-  return Json{{"type", "object"},
-              {"additionalProperties", false},
-              {"required", Json::array({"brief", "sources"})},
-              {"properties", Json{{"brief", string_schema_type()},
-                                  {"sources", Json{{"type", "array"}, {"items", source}}}}}};
-}
 
 }  // namespace
 
@@ -59,7 +45,8 @@ runtime::Task<Result<std::string>> summarize_web_research(const std::vector<std:
                                                           const std::vector<tools::WebResearchPage>& pages,
                                                           const ResearchSideCalls& calls) {
   ResearchSideCallRequest request{kWebSummaryTitle, kWebSummarySchemaName, kWebSummaryTag,
-                                  web_research_summary_schema(), web_research_summary_system_message(),
+                                  records::json_schema(describe(records::Tag<records::SummaryJson>{})),
+                                  web_research_summary_system_message(),
                                   web_research_summary_user_message(lookups, serps, pages)};
   auto summarizing =
       run_research_side_call<records::SummaryJson>(calls, std::move(request), records::read_summary_json_reply);

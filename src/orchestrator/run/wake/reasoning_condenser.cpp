@@ -5,6 +5,7 @@
 #include "agent/loop/wake/reasoning_bailout.h"
 #include "llm/structured_completion.h"
 #include "orchestrator/driver/wake_diagnostics.h"
+#include "records/json_schema.h"
 #include "runtime/timer.h"
 #include "support/text.h"
 
@@ -22,7 +23,7 @@ runtime::Task<std::optional<CondensedReasoning>> condense_wake_reasoning(
                      llm::new_chat_message("user", reasoning)};
   inputs.tool_name = std::string(kCondenserToolName);
   inputs.title = std::string(kCondenserTag);
-  inputs.schema = bailout_json_schema();
+  inputs.schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutJson>{}));
   if (settings.base_url && !is_blank(*settings.base_url)) inputs.endpoint = trimmed(*settings.base_url);
   inputs.thread_id = std::move(thread_id);
   inputs.referer = provider.referer;

@@ -7,6 +7,7 @@
 
 #include "agent/loop/mise/mise_prompt.h"
 #include "llm/context_slot_messages.h"
+#include "records/record_json.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -31,7 +32,7 @@ std::vector<std::string> shape(const Messages& messages) {
 
 TEST(MisePrompt, TheToolOffersTheFileListOnlyWithTheFileTree) {
   for (const bool files : {false, true}) {
-    const Json tools = build_mise_tool_schema(files);
+    const Json tools = Json::array({records::to_json_value(build_mise_tool(files))});
     ASSERT_EQ(tools.size(), 1u);
     EXPECT_EQ(tools[0]["type"], "function");
     const Json& function = tools[0]["function"];
@@ -48,11 +49,27 @@ TEST(MisePrompt, TheToolOffersTheFileListOnlyWithTheFileTree) {
     EXPECT_EQ(parameters["properties"]["user_expects"]["description"].get<std::string>().size(), 89u);
     EXPECT_EQ(parameters["properties"]["ui_work"]["description"].get<std::string>().size(), 194u);
   }
-  EXPECT_EQ(build_mise_tool_schema(true)[0]["function"]["parameters"]["properties"]["files_to_load"],
+  EXPECT_EQ(records::to_json_value(build_mise_tool(true))["function"]["parameters"]["properties"]["files_to_load"],
             (Json{{"type", "array"},
                   {"items", {{"type", "string"}}},
                   {"description", "File paths to look at to deliver the outcome. Empty if none."}}));
-  EXPECT_EQ(build_mise_tool_choice(), (Json{{"type", "function"}, {"function", {{"name", "agent_mise_en_place"}}}}));
+  EXPECT_EQ(records::to_json_value(build_mise_tool_choice()),
+            (Json{{"type", "function"}, {"function", {{"name", "agent_mise_en_place"}}}}));
+}
+
+// The tool and the forced choice as the request sends them, byte for byte.
+TEST(MisePrompt, TheToolAndTheChoiceKeepTheirText) {
+  struct Case {
+    bool offer_files;
+    const char* text;
+  };
+  const Case cases[] = {{false, "[{\"function\":{\"description\":\"Record the user's outcome intent for this turn.\",\"name\":\"agent_mise_en_place\",\"parameters\":{\"additionalProperties\":false,\"properties\":{\"ui_work\":{\"description\":\"existing: match the surrounding visual language. new: a visual world that does not exist yet. both: inherit what exists and invent only the gap. not_applicable: no visual layer \xE2\x80\x94 pass through.\",\"enum\":[\"existing\",\"new\",\"both\",\"not_applicable\"],\"type\":\"string\"},\"user_expects\":{\"description\":\"What the user expects this turn \xE2\x80\x94 not the steps. A question or non-build turn is valid.\",\"type\":\"string\"}},\"required\":[\"user_expects\",\"ui_work\"],\"type\":\"object\"}},\"type\":\"function\"}]"}, {true, "[{\"function\":{\"description\":\"Record the user's outcome intent for this turn.\",\"name\":\"agent_mise_en_place\",\"parameters\":{\"additionalProperties\":false,\"properties\":{\"files_to_load\":{\"description\":\"File paths to look at to deliver the outcome. Empty if none.\",\"items\":{\"type\":\"string\"},\"type\":\"array\"},\"ui_work\":{\"description\":\"existing: match the surrounding visual language. new: a visual world that does not exist yet. both: inherit what exists and invent only the gap. not_applicable: no visual layer \xE2\x80\x94 pass through.\",\"enum\":[\"existing\",\"new\",\"both\",\"not_applicable\"],\"type\":\"string\"},\"user_expects\":{\"description\":\"What the user expects this turn \xE2\x80\x94 not the steps. A question or non-build turn is valid.\",\"type\":\"string\"}},\"required\":[\"user_expects\",\"ui_work\",\"files_to_load\"],\"type\":\"object\"}},\"type\":\"function\"}]"}};
+  for (const Case& c : cases) {
+    const Json tools = Json::array({records::to_json_value(build_mise_tool(c.offer_files))});
+    EXPECT_EQ(to_json_text(tools).value(), c.text) << c.offer_files;
+  }
+  EXPECT_EQ(to_json_text(records::to_json_value(build_mise_tool_choice())).value(),
+            R"({"function":{"name":"agent_mise_en_place"},"type":"function"})");
 }
 
 TEST(MisePrompt, InstructionTexts) {

@@ -1,4 +1,4 @@
-// The entries of a web research run, as JSON: lookups, pages (numbered across batches) and progress.
+// The entries of a web research run, as JSON: lookups and pages (numbered across batches).
 
 #include "agent/tools/web_research/web_research_items.h"
 
@@ -44,12 +44,6 @@ TEST(WebResearchItems, PagesAcrossBatchesAndFailures) {
   EXPECT_EQ(more[0]["index"], 4);
   EXPECT_EQ(more[0]["text"], nullptr);
   EXPECT_EQ(more[0]["error"], nullptr);
-}
-
-TEST(WebResearchItems, ProgressEntries) {
-  EXPECT_EQ(records::to_json_value(build_web_research_done_item({"a", " b "})),
-            (Json::array({Json{{"query", "a"}, {"status", "done"}}, Json{{"query", " b "}, {"status", "done"}}})));
-  EXPECT_TRUE(build_web_research_done_item({}).empty());
 }
 
 }  // namespace
