@@ -1,5 +1,6 @@
 #include "brain/history_store.h"
 
+#include <string_view>
 #include <utility>
 
 #include <sqlite3.h>
@@ -13,6 +14,16 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kHistoryBusyTimeoutMs = 5000;
+
+// Each connection's page cache is bounded at 256 KiB (SQLite's own bound is 2,000 KiB). A turn reads and
+// writes few of the store's pages (the turn before it, the new turn's rows and trace parts, the index
+// paths down to them); the rest of a long chat's store, tens of MiB, is read again from the file system's
+// cache when it is needed. At the default, the writer's and the readers' caches filled over the chat's
+// first hundreds of turns and kept about 2.5 MiB more of the heap resident, with the pages their blocks pinned
+// (bench/README.md, "The history store's page caches bounded").
+constexpr std::string_view kBoundPageCache = "PRAGMA cache_size=-256";
+
+Status bound_page_cache(sqlite::Connection& connection) { return connection.exec(kBoundPageCache); }
 
 void keep_log_on_close(sqlite::Connection& connection) {
   if (connection.is_open()) sqlite3_db_config(connection.raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -42,7 +53,9 @@ StoreConnection::~StoreConnection() {
 Result<std::shared_ptr<HistoryStore>> HistoryStore::open(const fs::path& file) {
   auto writer = open_brain_connection(file);
   if (!writer.ok()) return Err(writer);
-  return std::shared_ptr<HistoryStore>(new HistoryStore(file, std::move(writer).value()));
+  sqlite::Connection connection = std::move(writer).value();
+  if (auto bounded = bound_page_cache(connection); !bounded.ok()) return Err(bounded);
+  return std::shared_ptr<HistoryStore>(new HistoryStore(file, std::move(connection)));
 }
 
 HistoryStore::HistoryStore(fs::path file, sqlite::Connection writer)
@@ -79,7 +92,13 @@ StoreConnection HistoryStore::reader() {
     give_back(nullptr);
     return StoreConnection(Err(opened));
   }
-  return StoreConnection(this, std::make_unique<sqlite::Connection>(std::move(opened).value()));
+  auto reader = std::make_unique<sqlite::Connection>(std::move(opened).value());
+  if (auto bounded = bound_page_cache(*reader); !bounded.ok()) {
+    reader.reset();
+    give_back(nullptr);
+    return StoreConnection(Err(bounded));
+  }
+  return StoreConnection(this, std::move(reader));
 }
 
 void HistoryStore::give_back(std::unique_ptr<sqlite::Connection> reader) {

@@ -3,6 +3,7 @@
 #include "brain/history_stores.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -128,6 +129,38 @@ TEST_F(HistoryStoresTest, ClosingWithinAFolderLeavesOtherFoldersOpenAndMakesTheS
   auto index = list_brain_threads(**fresh);
   ASSERT_TRUE(index.ok()) << index.error();
   EXPECT_TRUE(index->threads.empty());
+}
+
+// A long chat's store grows to tens of MiB while a turn touches few of its pages: neither the write
+// connection nor a read connection keeps more than its bound of them, however much of the store it reads.
+TEST_F(HistoryStoresTest, EachConnectionKeepsItsPageCacheWithinItsBoundHoweverMuchItReads) {
+  HistoryStore& opened = store();
+  {
+    auto writer = opened.writer();
+    ASSERT_TRUE(writer.ok()) << writer.error();
+    // About 6 MB of rows, a row to a page: three times SQLite's own bound of 2,000 KiB a connection.
+    ASSERT_TRUE(writer
+                    ->exec("CREATE TABLE filler(body BLOB);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO filler SELECT randomblob(3000) FROM n")
+                    .ok());
+  }
+  struct Case {
+    const char* name;
+    bool write;
+  };
+  for (const Case& c : {Case{"write connection", true}, Case{"read connection", false}}) {
+    auto connection = c.write ? opened.writer() : opened.reader();
+    ASSERT_TRUE(connection.ok()) << c.name << ": " << connection.error();
+    auto rows = connection->query_int("SELECT count(*) FROM filler WHERE length(body) = 3000");
+    ASSERT_TRUE(rows.ok()) << c.name << ": " << rows.error();
+    EXPECT_EQ(*rows, 2000) << c.name;
+    int used = 0;
+    int highest = 0;
+    ASSERT_EQ(sqlite3_db_status(connection->raw(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
+    EXPECT_LE(used, 512 * 1024) << c.name << " holds " << used << " bytes of pages";
+    EXPECT_GT(used, 0) << c.name;
+  }
 }
 
 }  // namespace
