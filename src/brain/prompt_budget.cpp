@@ -17,14 +17,14 @@ std::uint64_t count_scalar_values(std::string_view text) {
 std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::size_t skip) {
   std::uint64_t characters = count_scalar_values(context.leading_text);
   if (context.render_previous_turns) {
-    characters += count_scalar_values(context.render_previous_turns(context.thread, skip));
+    characters += count_scalar_values(context.render_previous_turns(skip));
   }
   characters += count_scalar_values(context.trailing_text);
   for (const std::string& item : context.item_texts) characters += count_scalar_values(item);
   return (characters * 2 + 6) / 7;
 }
 
-PreviousTurnsFit fit_previous_turns(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+PreviousTurnsFit fit_previous_turns(std::string_view system_prompt, std::string_view user_message,
                                     const std::vector<std::string>& further_texts, std::uint64_t token_budget,
                                     std::size_t history_turn_count, const PreviousTurnsRenderer& render_previous_turns) {
   PreviousTurnsFit fit;
@@ -33,7 +33,7 @@ PreviousTurnsFit fit_previous_turns(const Json& thread, std::string_view system_
   for (const std::string& item : further_texts) fixed += count_scalar_values(item);
   // True when the block with `skip` left out fits; the block is kept only then, in place of a longer one.
   const auto fits = [&](std::size_t skip) {
-    std::string block = render_previous_turns ? render_previous_turns(thread, skip) : std::string();
+    std::string block = render_previous_turns ? render_previous_turns(skip) : std::string();
     if (((fixed + count_scalar_values(block)) * 2 + 6) / 7 > token_budget) return false;
     fit.block = std::move(block);
     return true;
@@ -55,11 +55,11 @@ PreviousTurnsFit fit_previous_turns(const Json& thread, std::string_view system_
   return fit;
 }
 
-std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+std::size_t previous_turns_to_skip(std::string_view system_prompt, std::string_view user_message,
                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,
                                    std::size_t history_turn_count,
                                    const PreviousTurnsRenderer& render_previous_turns) {
-  return fit_previous_turns(thread, system_prompt, user_message, further_texts, token_budget, history_turn_count,
+  return fit_previous_turns(system_prompt, user_message, further_texts, token_budget, history_turn_count,
                             render_previous_turns)
       .skip;
 }

@@ -11,15 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "support/json.h"
 
 namespace quorvex::brain {
 
-// Renders the previous-messages block of `thread` with the `skip` oldest history turns left out.
-using PreviousTurnsRenderer = std::function<std::string(const Json& thread, std::size_t skip)>;
+// Renders the previous-messages block of the caller's thread with the `skip` oldest history turns left out.
+using PreviousTurnsRenderer = std::function<std::string(std::size_t skip)>;
 
 struct PromptEstimateContext {
-  const Json& thread;
   const PreviousTurnsRenderer& render_previous_turns;
   std::string_view leading_text;
   std::string_view trailing_text;
@@ -43,12 +41,11 @@ struct PreviousTurnsFit {
 // budget, history_turn_count when none fits. The renderer must not give a longer block for a larger
 // skip; it is called about log2(history_turn_count) times, and only the best block that fits so far
 // is kept between calls.
-PreviousTurnsFit fit_previous_turns(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+PreviousTurnsFit fit_previous_turns(std::string_view system_prompt, std::string_view user_message,
                                     const std::vector<std::string>& further_texts, std::uint64_t token_budget,
                                     std::size_t history_turn_count, const PreviousTurnsRenderer& render_previous_turns);
 // fit_previous_turns's skip.
-std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt,
-                                   std::string_view user_message,
+std::size_t previous_turns_to_skip(std::string_view system_prompt, std::string_view user_message,
                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,
                                    std::size_t history_turn_count,
                                    const PreviousTurnsRenderer& render_previous_turns);

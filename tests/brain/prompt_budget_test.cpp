@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/json.h"
+
 namespace quorvex::brain {
 namespace {
 
@@ -23,17 +25,22 @@ Json thread_of_turns(int count) {
   return {{"turns", turns}};
 }
 
-// render_turns, counting its calls.
-PreviousTurnsRenderer counted(int& renders) {
-  return [&renders](const Json& stored, std::size_t skip) {
+// render_turns of the thread.
+PreviousTurnsRenderer rendering(const Json& thread) {
+  return [&thread](std::size_t skip) { return render_turns(thread, skip); };
+}
+
+// The same, counting its calls.
+PreviousTurnsRenderer counted(const Json& thread, int& renders) {
+  return [&thread, &renders](std::size_t skip) {
     ++renders;
-    return render_turns(stored, skip);
+    return render_turns(thread, skip);
   };
 }
 
 TEST(BrainPromptBudgetTest, EstimateIsCharactersOverThreeAndAHalfRoundedUp) {
   const Json thread = {{"turns", Json::array()}};
-  const PreviousTurnsRenderer render = render_turns;
+  const PreviousTurnsRenderer render = rendering(thread);
   struct Case {
     std::string leading, trailing;
     std::vector<std::string> items;
@@ -44,16 +51,16 @@ TEST(BrainPromptBudgetTest, EstimateIsCharactersOverThreeAndAHalfRoundedUp) {
                                          {"abc", "de", {"f", "g"}, 2},  // 7 characters
                                          {"\u00e9\u00e9\u00e9\u00e9", "\u4e2d\u4e2d", {"\U0001F600"}, 2},
                                          {"abcdefgh", "", {}, 3}}) {
-    const PromptEstimateContext context{thread, render, c.leading, c.trailing, c.items};
+    const PromptEstimateContext context{render, c.leading, c.trailing, c.items};
     EXPECT_EQ(estimate_prompt_tokens(context, 0), c.expected) << c.leading << "|" << c.trailing;
   }
 }
 
 TEST(BrainPromptBudgetTest, EstimateCountsTheBlockRenderedWithTheSkip) {
   const Json thread = {{"turns", {{{"text", "123456"}}, {{"text", "123456"}}}}};
-  const PreviousTurnsRenderer render = render_turns;
+  const PreviousTurnsRenderer render = rendering(thread);
   const std::vector<std::string> none;
-  const PromptEstimateContext context{thread, render, "", "", none};
+  const PromptEstimateContext context{render, "", "", none};
   EXPECT_EQ(estimate_prompt_tokens(context, 0), 4u);  // 14 characters
   EXPECT_EQ(estimate_prompt_tokens(context, 1), 2u);  // 7
   EXPECT_EQ(estimate_prompt_tokens(context, 2), 0u);
@@ -63,10 +70,10 @@ TEST(BrainPromptBudgetTest, SkipsTheFewestOldestTurnsThatMakeThePromptFit) {
   // Three turns of 34 characters (with the line feed): each one is about 10 tokens.
   const std::string turn_text(34, 'x');
   const Json thread = {{"turns", {{{"text", turn_text}}, {{"text", turn_text}}, {{"text", turn_text}}}}};
-  const PreviousTurnsRenderer render = render_turns;
+  const PreviousTurnsRenderer render = rendering(thread);
   const std::vector<std::string> further = {std::string(7, 'f')};  // 2 tokens with the texts below
   auto skip = [&](std::uint64_t budget) {
-    return previous_turns_to_skip(thread, "sys", "user", further, budget, 3, render);
+    return previous_turns_to_skip("sys", "user", further, budget, 3, render);
   };
   // Full prompt: 3 * 35 + 3 + 4 + 7 = 119 characters = 34 tokens; one turn less 84 = 24; 49 = 14; 14 = 4.
   EXPECT_EQ(skip(0), 0u);
@@ -77,14 +84,14 @@ TEST(BrainPromptBudgetTest, SkipsTheFewestOldestTurnsThatMakeThePromptFit) {
   EXPECT_EQ(skip(14), 2u);
   EXPECT_EQ(skip(13), 3u);
   EXPECT_EQ(skip(1), 3u);
-  EXPECT_EQ(previous_turns_to_skip(thread, "sys", "user", further, 1, 0, render), 0u);
+  EXPECT_EQ(previous_turns_to_skip("sys", "user", further, 1, 0, render), 0u);
 }
 
 // A long thread far over the budget is not rendered once for every turn it leaves out.
 TEST(BrainPromptBudgetTest, ALongThreadIsRenderedAFewTimesNotOncePerTurnLeftOut) {
   const Json thread = thread_of_turns(1000);
   int renders = 0;
-  const PreviousTurnsRenderer render = counted(renders);
+  const PreviousTurnsRenderer render = counted(thread, renders);
   const std::vector<std::string> none;
   struct Case {
     std::uint64_t budget;
@@ -93,7 +100,7 @@ TEST(BrainPromptBudgetTest, ALongThreadIsRenderedAFewTimesNotOncePerTurnLeftOut)
   // 300 turns are 10,500 characters = 3,000 tokens; "sys" and "user" add 7 characters (2 tokens).
   for (const Case& c : std::vector<Case>{{3002, 700}, {3001, 701}, {10'002, 0}, {1, 1000}, {2, 1000}, {12, 999}}) {
     renders = 0;
-    EXPECT_EQ(previous_turns_to_skip(thread, "sys", "user", none, c.budget, 1000, render), c.skip) << c.budget;
+    EXPECT_EQ(previous_turns_to_skip("sys", "user", none, c.budget, 1000, render), c.skip) << c.budget;
     EXPECT_LE(renders, 12) << c.budget;
   }
 }
@@ -103,21 +110,21 @@ TEST(BrainPromptBudgetTest, ALongThreadIsRenderedAFewTimesNotOncePerTurnLeftOut)
 TEST(BrainPromptBudgetTest, TheFitHandsBackTheBlockOfTheSkipItChose) {
   const Json thread = thread_of_turns(1000);
   int renders = 0;
-  const PreviousTurnsRenderer render = counted(renders);
+  const PreviousTurnsRenderer render = counted(thread, renders);
   const std::vector<std::string> none;
   for (const std::uint64_t budget : {std::uint64_t{1}, std::uint64_t{12}, std::uint64_t{2999}, std::uint64_t{3002},
                                      std::uint64_t{9'000}, std::uint64_t{10'002}}) {
     renders = 0;
-    const PreviousTurnsFit fit = fit_previous_turns(thread, "sys", "user", none, budget, 1000, render);
+    const PreviousTurnsFit fit = fit_previous_turns("sys", "user", none, budget, 1000, render);
     const int searched = renders;
-    EXPECT_EQ(fit.skip, previous_turns_to_skip(thread, "sys", "user", none, budget, 1000, render)) << budget;
+    EXPECT_EQ(fit.skip, previous_turns_to_skip("sys", "user", none, budget, 1000, render)) << budget;
     if (fit.skip == 1000 && !fit.block) continue;
     ASSERT_TRUE(fit.block) << budget;
     EXPECT_EQ(*fit.block, render_turns(thread, fit.skip)) << budget;
     EXPECT_LE(searched, 12) << budget;
   }
-  EXPECT_FALSE(fit_previous_turns(thread, "sys", "user", none, 1, 1000, render).block);
-  EXPECT_FALSE(fit_previous_turns(thread, "sys", "user", none, 0, 1000, render).block);
+  EXPECT_FALSE(fit_previous_turns("sys", "user", none, 1, 1000, render).block);
+  EXPECT_FALSE(fit_previous_turns("sys", "user", none, 0, 1000, render).block);
 }
 
 }  // namespace

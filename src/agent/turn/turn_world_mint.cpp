@@ -5,9 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "brain/thread_load.h"
 #include "llm/provider_settings.h"
-#include "paths/brain_paths.h"
 #include "paths/file_text.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
@@ -15,7 +13,7 @@
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/prompt/conversation_items.h"
 #include "agent/turn/prompt/turn_opening.h"
-#include "agent/turn/snapshot/turn_record.h"
+#include "agent/turn/prompt/stored_thread_source.h"
 #include "agent/turn/world/tool_preferences.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/tool_path_resolution.h"
@@ -94,96 +92,22 @@ struct PreviousTurn {
   bool failed = false;
 };
 
-std::string turn_id_of(const Json& turn) { return string_member(turn, "id"); }
-
-// The thread as its store gives it; none when it cannot be read.
-std::optional<Json> read_stored_thread(const TurnWorldSources& sources, const TurnWorldRequest& request) {
-  if (sources.stores == nullptr) return std::nullopt;
-  auto path = paths::workspace_history_db_path(sources.paths, request.workspace_root);
-  if (!path.ok()) return std::nullopt;
-  auto store = sources.stores->open(*path);
-  if (!store.ok()) return std::nullopt;
-  auto connection = (*store)->reader();
-  if (!connection.ok()) return std::nullopt;
-  auto thread = brain::load_thread_with_turns(*connection, request.thread_id);
-  if (!thread.ok()) return std::nullopt;
-  return std::move(thread).value();
-}
-
-// What an event of the turn before says for its answer: an assistant's text not marked as reasoning.
-struct ReasoningMark {
-  bool reasoning = false;
-};
-
-const records::RecordDescription<ReasoningMark>& describe(records::Tag<ReasoningMark>) {
-  static const auto description = records::RecordDescription<ReasoningMark>("ReasoningMark")
-                                      .field("reasoning", &ReasoningMark::reasoning, records::Presence::kDefaulted,
-                                             records::read_true_flag);
-  return description;
-}
-
-struct AnswerEvent {
-  std::optional<std::string> content;
-  ReasoningMark metadata;
-  std::optional<std::string> role;
-};
-
-const records::RecordDescription<AnswerEvent>& describe(records::Tag<AnswerEvent>) {
-  using R = AnswerEvent;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("AnswerEvent")
-          .field("content", &R::content, Presence::kDefaulted, records::read_text_when_text)
-          .field("metadata", &R::metadata, Presence::kDefaulted, records::read_record_when_object<ReasoningMark>)
-          .field("role", &R::role, Presence::kDefaulted, records::read_text_when_text);
-  return description;
-}
-
-// The events of the turn before, under the first present of rawEvents and raw_events.
-struct AnswerEvents {
-  std::optional<std::vector<AnswerEvent>> raw_events;
-  std::optional<std::vector<AnswerEvent>> raw_events_snake;
-};
-
-const records::RecordDescription<AnswerEvents>& describe(records::Tag<AnswerEvents>) {
-  using R = AnswerEvents;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("AnswerEvents")
-          .field("rawEvents", &R::raw_events, Presence::kDefaulted,
-                 records::read_records_of_list_when_present<AnswerEvent>)
-          .field("raw_events", &R::raw_events_snake, Presence::kDefaulted,
-                 records::read_records_of_list_when_present<AnswerEvent>);
-  return description;
-}
-
 // The stored turn before this one and what it answered.
-PreviousTurn read_previous_turn(const Json* thread, const TurnWorldRequest& request) {
+PreviousTurn read_previous_turn(const StoredThread* thread, const TurnWorldRequest& request) {
   PreviousTurn previous;
-  if (thread == nullptr || !thread->is_object()) return previous;
-  const auto found = thread->find("turns");
-  if (found == thread->end() || !found->is_array()) return previous;
-  const Json& turns = *found;
-
-  const Json* chosen = nullptr;
-  for (const Json& turn : turns) {
-    const std::string id = turn_id_of(turn);
+  if (thread == nullptr) return previous;
+  const StoredTurn* chosen = nullptr;
+  for (const StoredTurn& turn : thread->turns) {
+    const std::string_view id = trim_white_space(turn.id);
     if (id == request.turn_id && !id.empty()) break;
     if (!id.empty()) chosen = &turn;
   }
   if (chosen == nullptr) return previous;
-  if (const std::string status = read_stored_turn(*chosen).status; status == "failed" || status == "cancelled") {
+  if (chosen->status == "failed" || chosen->status == "cancelled") {
     previous.failed = true;
     return previous;
   }
-  const AnswerEvents answer_events = records::read_loose_record<AnswerEvents>(*chosen);
-  const auto& events = answer_events.raw_events ? answer_events.raw_events : answer_events.raw_events_snake;
-  if (!events) return previous;
-  for (const AnswerEvent& event : *events) {
-    if (!event.role || trim_white_space(*event.role) != "assistant" || event.metadata.reasoning) continue;
-    std::string content = event.content ? trimmed(*event.content) : std::string();
-    if (!content.empty()) previous.answer = std::move(content);
-  }
+  previous.answer = chosen->answer;
   return previous;
 }
 
@@ -234,12 +158,16 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
 }
 
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request) {
-  std::optional<Json> thread;
-  if (request.driver == records::TurnDriver::kUser) thread = read_stored_thread(sources, request);
+  std::optional<StoredThread> thread;
+  if (request.driver == records::TurnDriver::kUser && sources.stores != nullptr) {
+    thread = load_turn_thread(StoredThreadSource{sources.paths, *sources.stores}, request.workspace_root,
+                              request.thread_id);
+  }
   return mint_turn_world(sources, request, thread ? &*thread : nullptr);
 }
 
-TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request, const Json* thread) {
+TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request,
+                          const StoredThread* thread) {
   const records::WakeToolPrefs& wake_tool_prefs = request.wake_tool_prefs;
 
   TurnWorld world;

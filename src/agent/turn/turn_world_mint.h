@@ -18,6 +18,7 @@
 #include "records/wake_tool_prefs.h"
 #include "support/json.h"
 #include "agent/core/house_tool_seating_host.h"
+#include "agent/turn/snapshot/stored_thread.h"
 #include "agent/turn/world/turn_ids.h"
 #include "agent/turn/world/turn_world.h"
 #include "workspace/ai_file_policy.h"
@@ -59,9 +60,10 @@ inline constexpr std::uint64_t kHistoryTokenBudget = 96000;
 // Never fails: a missing or unreadable source gives the empty or default value. Reads the thread from its
 // store (blocking) for the answer of the turn before.
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request);
-// The same with the thread as the store gave it (load_thread_with_turns; null when it is not stored), for a
-// caller that reads it once for the whole opening.
-TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request, const Json* thread);
+// The same with the thread as the store gave it (load_turn_thread; null when it is not stored), for a caller
+// that reads it once for the whole opening.
+TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request,
+                          const StoredThread* thread);
 
 // The opening input: folder label and path, the workspace's agent instruction files (AGENTS.md,
 // CLAUDE.md in any letter case, unless the AI file policy hides them; when the policy could not be

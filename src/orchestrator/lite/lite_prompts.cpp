@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/turn/prompt/stored_turn_readers.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::lite {
@@ -69,11 +70,6 @@ constexpr std::string_view kFirstInstructionNew =
 constexpr std::string_view kMintedWithRun = "(minted with the run)";
 constexpr std::string_view kNoBriefing = "(none \u2014 they only tagged in)";
 
-// The turns both renderings read: finished, not driven by the Roduzazed, all of them.
-std::vector<const Json*> selected_turns(const Json& thread) {
-  return tools::collect_history_turns(thread, false, 0);
-}
-
 std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
   std::string text;
   for (const std::string& paragraph : paragraphs) {
@@ -85,28 +81,29 @@ std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
 
 }  // namespace
 
+// Both renderings read the history turns: finished, not driven by the Roduzazed, all of them.
 std::vector<LiteThreadBeat> lite_thread_beats(const Json& thread) {
+  const turn::StoredThread stored = turn::read_stored_thread(thread);
   std::vector<LiteThreadBeat> beats;
-  for (const Json* json : selected_turns(thread)) {
-    tools::StoredTurn turn = tools::read_stored_turn(*json);
-    if (turn.lite_interject) continue;
-    if (!turn.user_text.empty()) {
-      const std::string_view label = turn.user_message_by_proxy ? kAssistantLabel : kUserLabel;
-      beats.push_back({std::move(turn.user_text), std::string(label)});
+  for (const turn::StoredTurn* turn : tools::history_turns(stored)) {
+    if (turn->lite_interject) continue;
+    if (!turn->user_text.empty()) {
+      const std::string_view label = turn->user_message_by_proxy ? kAssistantLabel : kUserLabel;
+      beats.push_back({turn->user_text, std::string(label)});
     }
-    if (!turn.last_reply.empty()) beats.push_back({std::move(turn.last_reply), std::string(kCodingAgentLabel)});
+    if (!turn->last_reply().empty()) beats.push_back({turn->last_reply(), std::string(kCodingAgentLabel)});
   }
   return beats;
 }
 
 std::string lite_conversation_text(const Json& thread) {
+  const turn::StoredThread stored = turn::read_stored_thread(thread);
   std::vector<std::string> paragraphs;
-  for (const Json* json : selected_turns(thread)) {
-    const tools::StoredTurn turn = tools::read_stored_turn(*json);
-    if (turn.user_message_by_proxy) continue;
-    if (!turn.user_text.empty()) paragraphs.push_back("User:\n" + turn.user_text);
-    if (turn.lite_interject) continue;
-    if (!turn.last_reply.empty()) paragraphs.push_back("Coding agent:\n" + turn.last_reply);
+  for (const turn::StoredTurn* turn : tools::history_turns(stored)) {
+    if (turn->user_message_by_proxy) continue;
+    if (!turn->user_text.empty()) paragraphs.push_back("User:\n" + turn->user_text);
+    if (turn->lite_interject) continue;
+    if (!turn->last_reply().empty()) paragraphs.push_back("Coding agent:\n" + turn->last_reply());
   }
   return join_paragraphs(paragraphs);
 }

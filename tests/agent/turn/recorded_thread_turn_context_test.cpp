@@ -1,7 +1,8 @@
 // One turn's context from a thread recorded in a real brain store, step by step as the turn loop takes it:
 // the world minted from the request and the workspace, the opening messages (system prompt, previous-turns
 // block, user message), the context sections seated in their slots and put in canonical order, and the wire
-// cap leaving the oldest history turn out of the previous-turns block.
+// cap leaving the oldest history turn out of the previous-turns block; and what a new turn and the Roduzazed
+// take from threads of every kind of stored turn.
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,21 @@
 #include <vector>
 
 #include "brain/history_stores.h"
+#include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
+#include "orchestrator/designer/designer_transcript.h"
+#include "orchestrator/lite/lite_prompts.h"
 #include "paths/brain_paths.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/file_text.h"
 #include "testing/temp_data_home.h"
+#include "testing/temp_dir.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/context/step_budget.h"
+#include "agent/turn/prompt/system_prompt.h"
 #include "agent/turn/prompt/system_prompt_texts.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/prompt/wire_cap.h"
@@ -170,6 +176,234 @@ TEST(RecordedThreadTurnContext, MintOpenSeatAndCap) {
   EXPECT_GT(report.tokens_saved, 0u);
   EXPECT_EQ(world.turn_start_mark, 0u);
 }
+
+// Threads of every kind of stored turn, recorded in a real brain store: what a new turn takes from them (the
+// opening messages with their previous-turns block, the answer of the turn before) and what the Roduzazed reads
+// of them (the Lite renderings, the designer's transcript), every text compared whole.
+namespace recorded_threads {
+
+const platform::HostPlatformFacts kFacts{"x86_64", false, platform::LocalDateTime{2026, 12, 18, 5, 10, 0, 3600}};
+const std::string kTitle = "━━━ PREVIOUS MESSAGES FROM THIS CONVO - TOOL CALLS OMITTED FOR BREVITY ━━━";
+
+Json message(std::string role, std::string content, Json metadata = nullptr) {
+  Json event = {{"type", "message"}, {"role", std::move(role)}, {"content", std::move(content)}};
+  if (!metadata.is_null()) event["metadata"] = std::move(metadata);
+  return event;
+}
+
+Json change(std::string path, std::string old_text, std::string new_text, std::string kind) {
+  return {{"path", std::move(path)},         {"old_content", std::move(old_text)},
+          {"new_content", std::move(new_text)}, {"kind", std::move(kind)},
+          {"content_bytes", 3}};
+}
+
+Json edit_result(std::vector<Json> changes) {
+  return {{"type", "tool_result"},
+          {"name", "edit_file"},
+          {"result", "ok"},
+          {"observation", {{"kind", "edit"}, {"completed_changes", std::move(changes)}}}};
+}
+
+Json stored_turn(std::string id, std::vector<Json> events, Json metadata = Json::object(), bool completed = true) {
+  Json turn = {{"id", std::move(id)}, {"startedAt", "2026-12-17T10:00:00Z"}, {"rawEvents", std::move(events)},
+               {"metadata", std::move(metadata)}};
+  if (completed) turn["completedAt"] = "2026-12-17T10:01:00Z";
+  return turn;
+}
+
+// A short chat of every kind of turn, its last one still running.
+std::vector<Json> short_chat() {
+  Json from_record = stored_turn("t-2", {message("assistant", "Second:\r\n  the record's message.  ")},
+                                 {{"status", "failed"}});
+  from_record["userMessage"] = {{"role", "user"}, {"content", "shown text"},
+                                {"metadata", {{"modelContent", "  what the model got  "}}}};
+  Json driven = stored_turn("t-4", {message("user", "driven ask"), message("assistant", "driven reply")});
+  driven["userMessage"] = {{"role", "user"}, {"content", "driven ask"}, {"metadata", {{"roduzazedDriven", true}}}};
+  return {
+      stored_turn("t-1", {message("user", "  Fix the parser\r\nplease  "),
+                          message("assistant", "Let me look.", {{"reasoning", true}}),
+                          edit_result({change("src/p.ts", "a\nb\nc\n", "a\nB\nc\n", "edit"),
+                                        change("src/new.ts", "", "fresh\n", "create")}),
+                          message("assistant", "  Parser fixed.\r\n"), message("assistant", "   ")}),
+      from_record,
+      stored_turn("t-3", {message("user", "by the way", {{"liteInterject", true}}), message("assistant", "Noted.")}),
+      driven,
+      stored_turn("t-5", {message("user", "Proxy asks", {{"viaRoduzazed", true}}),
+                          edit_result({change("src/q.ts", "one\r\ntwo\n", "one\nthree\n", "edit")}),
+                          message("assistant", "Proxy\r\nanswered.")}),
+      stored_turn("t-6", {message("user", "still running"), message("assistant", "partial")}, Json::object(), false),
+  };
+}
+
+// Twelve completed turns that each edit a file.
+std::vector<Json> long_chat() {
+  std::vector<Json> turns;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string n = std::to_string(i);
+    turns.push_back(stored_turn("l-" + n, {message("user", "Change f" + n), message("assistant", "Changed f" + n),
+                                            edit_result({change("f" + n, "old " + n + "\n", "new " + n + "\n",
+                                                                "edit")})}));
+  }
+  return turns;
+}
+
+const std::string kShortBlock = kTitle +
+                                "\n\n[USER]\nFix the parser\nplease\n\n[AssistantToUser]\nParser fixed.\n\n[Edited]\n"
+                                "```diff\n--- src/p.ts\n+++ src/p.ts\n@@ -2,1 +2,1 @@\n-b\n+B\n```"
+                                "\n\n[USER]\nwhat the model got\n\n[AssistantToUser]\nSecond:\n  the record's message."
+                                "\n\n[USER]\nProxy asks\n\n[AssistantToUser]\nProxy\nanswered.\n\n[Edited]\n"
+                                "```diff\n--- src/q.ts\n+++ src/q.ts\n@@ -2,1 +2,1 @@\n-two\n+three\n```";
+
+std::string long_block(int from) {
+  std::string block = kTitle;
+  for (int i = from; i <= 12; ++i) {
+    const std::string n = std::to_string(i);
+    block += "\n\n[USER]\nChange f" + n + "\n\n[AssistantToUser]\nChanged f" + n;
+    // Edits show from the tenth-last completed turn on.
+    if (i >= 3) {
+      block += "\n\n[Edited]\n```diff\n--- f" + n + "\n+++ f" + n + "\n@@ -1,1 +1,1 @@\n-old " + n + "\n+new " + n +
+               "\n```";
+    }
+  }
+  return block;
+}
+
+class RecordedThreadOpening : public ::testing::Test {
+ protected:
+  RecordedThreadOpening() {
+    paths_.data = dir_.path() / "data";
+    paths_.cache = dir_.path() / "cache";
+    std::filesystem::create_directories(root_);
+    record("short", short_chat());
+    record("long", long_chat());
+  }
+
+  void record(const std::string& thread, const std::vector<Json>& turns) {
+    auto path = paths::workspace_history_db_path(paths_, root_.string());
+    ASSERT_TRUE(path.ok()) << path.error();
+    auto store = stores_.open(*path);
+    ASSERT_TRUE(store.ok()) << store.error();
+    for (const Json& turn : turns) ASSERT_TRUE(brain::upsert_brain_turn(**store, thread, turn).ok());
+  }
+
+  Json loaded(const std::string& thread) {
+    auto path = paths::workspace_history_db_path(paths_, root_.string());
+    auto store = stores_.open(*path);
+    auto connection = (*store)->reader();
+    auto loaded = brain::load_thread_with_turns(*connection, thread);
+    return loaded.ok() && *loaded ? **loaded : Json();
+  }
+
+  TurnOpeningInput opening_input(std::uint64_t budget) const {
+    TurnOpeningInput in;
+    in.mode = "desktop";
+    in.platform = "linux";
+    in.workspace_attached = true;
+    in.folder_path = root_.string();
+    in.history_token_budget = budget;
+    return in;
+  }
+
+  // The opening's messages as "role@slot: content".
+  std::vector<std::string> open(const std::string& thread, std::uint64_t budget, const std::string& turn_id) {
+    TurnWorld world;
+    world.turn_id = turn_id;
+    world.opening_input = opening_input(budget);
+    const Json images = Json::array({{{"url", "https://x/shot.png"}, {"name", " shot "}}});
+    build_turn_conversation(world, StoredThreadSource{paths_, stores_}, root_.string(), thread, false,
+                            "  Next please.  ", images, std::nullopt, kFacts);
+    std::vector<std::string> out;
+    for (const llm::ProviderChatMessage& m : world.messages) {
+      out.push_back(m.role + (m.context_slot ? "@" + std::to_string(*m.context_slot) : "") + ": " + m.content);
+    }
+    return out;
+  }
+
+  testing::TempDir dir_;
+  std::filesystem::path root_ = dir_.path() / "work" / "app";
+  ports::AppPaths paths_;
+  brain::HistoryStores stores_;
+};
+
+TEST_F(RecordedThreadOpening, OpeningMessagesOfRecordedThreads) {
+  const std::string system = "system: " + build_system_prompt(opening_input(0), kFacts);
+  const std::string user = "user: Next please.\n\nUser has attached image: [shot]";
+  EXPECT_EQ(open("short", 0, "turn-live"), (std::vector<std::string>{system, "system@0: " + kShortBlock, user}));
+  EXPECT_EQ(open("long", 0, "turn-live"), (std::vector<std::string>{system, "system@0: " + long_block(1), user}));
+  // The turn being run is not replayed; the others keep their edits.
+  std::string without_l12 = long_block(1);
+  without_l12.resize(without_l12.find("\n\n[USER]\nChange f12"));
+  EXPECT_EQ(open("long", 0, "l-12"), (std::vector<std::string>{system, "system@0: " + without_l12, user}));
+}
+
+TEST_F(RecordedThreadOpening, BudgetLeavesOutTheOldestTurns) {
+  const std::string prompt = build_system_prompt(opening_input(0), kFacts);
+  const std::string user = "Next please.\n\nUser has attached image: [shot]";
+  auto tokens = [](const std::vector<std::string>& texts) {
+    std::uint64_t characters = 0;
+    for (const std::string& text : texts) {
+      for (unsigned char byte : text) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return (2 * characters + 6) / 7;
+  };
+  for (int from = 1; from <= 12; ++from) {
+    const std::uint64_t budget = tokens({prompt, long_block(from), user});
+    EXPECT_EQ(open("long", budget, "turn-live"),
+              (std::vector<std::string>{"system: " + prompt, "system@0: " + long_block(from), "user: " + user}))
+        << from;
+  }
+}
+
+TEST_F(RecordedThreadOpening, AnswerOfTheTurnBefore) {
+  struct Case {
+    std::string thread;
+    std::string turn_id;
+    std::string answer;
+    bool failed;
+  };
+  const std::vector<Case> cases = {
+      {"short", "turn-live", "partial", false},
+      {"short", "t-2", "Parser fixed.", false},
+      {"short", "t-3", "", true},
+      {"short", "t-4", "Noted.", false},
+      {"short", "t-6", "Proxy\r\nanswered.", false},
+      {"short", "t-1", "", false},
+      {"long", "turn-live", "Changed f12", false},
+      {"long", "l-5", "Changed f4", false},
+  };
+  for (const Case& c : cases) {
+    TurnWorldSources sources{paths_};
+    sources.stores = &stores_;
+    TurnWorldRequest request;
+    request.thread_id = c.thread;
+    request.turn_id = c.turn_id;
+    request.workspace_root = root_.string();
+    request.user_text = "next";
+    const TurnWorld world = mint_turn_world(sources, request);
+    EXPECT_EQ(world.previous_answer_text, c.answer) << c.thread << " " << c.turn_id;
+    EXPECT_EQ(world.previous_turn_failed, c.failed) << c.thread << " " << c.turn_id;
+  }
+}
+
+TEST_F(RecordedThreadOpening, LiteRenderingsAndDesignerTranscript) {
+  const Json thread = loaded("short");
+  using orchestrator::lite::LiteThreadBeat;
+  EXPECT_EQ(orchestrator::lite::lite_thread_beats(thread),
+            (std::vector<LiteThreadBeat>{{"Fix the parser\nplease", "[USER]"},
+                                         {"Parser fixed.", "[CODINGAGENT]"},
+                                         {"what the model got", "[USER]"},
+                                         {"Second:\n  the record's message.", "[CODINGAGENT]"},
+                                         {"Proxy asks", "[ASSISTANT]"},
+                                         {"Proxy\nanswered.", "[CODINGAGENT]"}}));
+  EXPECT_EQ(orchestrator::lite::lite_conversation_text(thread),
+            "User:\nFix the parser\nplease\n\nCoding agent:\nParser fixed.\n\nUser:\nwhat the model got\n\n"
+            "Coding agent:\nSecond:\n  the record's message.\n\nUser:\nby the way");
+  EXPECT_EQ(orchestrator::designer::designer_transcript(thread),
+            "Fix the parser\nplease\n\nParser fixed.\n\nshown text\n\nSecond:\n  the record's message.\n\nby the way"
+            "\n\nNoted.\n\ndriven ask\n\ndriven reply\n\nProxy asks\n\nProxy\nanswered.\n\nstill running\n\npartial");
+}
+
+}  // namespace recorded_threads
 
 }  // namespace
 }  // namespace quorvex::turn

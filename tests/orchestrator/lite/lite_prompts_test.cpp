@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/turn/prompt/stored_turn_readers.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "testing/script_hash.h"
 
 namespace quorvex::orchestrator::lite {
@@ -81,7 +81,7 @@ TEST(LiteThreadRenderings, ProxyMessagesByTheirMetadata) {
       {Json::array(), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tools::read_stored_turn(Json{{"userMessage", c.message}}).user_message_by_proxy, c.proxy)
+    EXPECT_EQ(turn::read_stored_turn(Json{{"userMessage", c.message}}).user_message_by_proxy, c.proxy)
         << c.message.dump();
   }
 }

@@ -84,7 +84,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
     // A turn that continues the cached exchange replaces the opening's messages with it, so it reads only the
     // stored turn before it (for its answer) instead of every stored turn the previous-turns block is
     // rendered from; the whole thread is read once otherwise, for both.
-    std::optional<Json> thread;
+    std::optional<turn::StoredThread> thread;
     if (!driven_by_orchestrator(args)) {
       continued = turn::reusable_thread_exchange(services.tools.paths, reuse);
       thread = continued ? turn::load_turn_thread_before(store, args.folder, args.launch.thread_id, state.turn_id)
@@ -100,7 +100,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
       thread = turn::load_turn_thread(store, args.folder, args.launch.thread_id);
     }
     turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.launch.llm);
-    const Json* stored = thread && !continued ? &*thread : nullptr;
+    const turn::StoredThread* stored = thread && !continued ? &*thread : nullptr;
     turn::build_turn_conversation(world, stored, driven_by_orchestrator(args), args.launch.text, state.message_images,
                                   state.model_text, services.facts);
     return world;

@@ -1,6 +1,7 @@
 #pragma once
 // Where a turn reads its thread's stored turns: the brain store of the workspace (or the unbound store for a
-// turn without a folder), opened through the application's store owner. Reading blocks on the store file.
+// turn without a folder), opened through the application's store owner. The thread is read into its record
+// once, here, as the store gives it. Reading blocks on the store file.
 
 #include <optional>
 #include <string>
@@ -8,7 +9,7 @@
 
 #include "brain/history_stores.h"
 #include "ports/app_paths.h"
-#include "support/json.h"
+#include "agent/turn/snapshot/stored_thread.h"
 
 namespace quorvex::turn {
 
@@ -19,12 +20,13 @@ struct StoredThreadSource {
 
 // The thread with its turns; nothing when the store cannot be found or opened, the thread is not stored or
 // the load fails.
-std::optional<Json> load_turn_thread(const StoredThreadSource& source, const std::optional<std::string>& root,
-                                     std::string_view thread_id);
+std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source,
+                                             const std::optional<std::string>& root, std::string_view thread_id);
 
-// The same thread with only the stored turn before the turn `turn_id` under its turns (what the answer of the
+// The same thread with only the stored turn before the turn `turn_id` among its turns (what the answer of the
 // turn before needs), reading none of the other turns' events.
-std::optional<Json> load_turn_thread_before(const StoredThreadSource& source, const std::optional<std::string>& root,
-                                            std::string_view thread_id, std::string_view turn_id);
+std::optional<StoredThread> load_turn_thread_before(const StoredThreadSource& source,
+                                                    const std::optional<std::string>& root,
+                                                    std::string_view thread_id, std::string_view turn_id);
 
 }  // namespace quorvex::turn

@@ -72,12 +72,12 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
     build_turn_conversation(world, nullptr, orchestrator_drives, user_text, images, override_text, facts);
     return;
   }
-  const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
+  const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
   build_turn_conversation(world, thread ? &*thread : nullptr, orchestrator_drives, user_text, images, override_text,
                           facts);
 }
 
-void build_turn_conversation(TurnWorld& world, const Json* thread, bool orchestrator_drives,
+void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool orchestrator_drives,
                              std::string_view user_text, const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
@@ -89,24 +89,24 @@ void build_turn_conversation(TurnWorld& world, const Json* thread, bool orchestr
   const std::string system_prompt = build_system_prompt(input, facts);
   const std::string user_content = render_user_message_content(user_text, images, override_text);
 
+  // A Roduzazed-driven turn gets no previous-turns block.
   std::string history;
-  if (thread != nullptr) {
+  if (thread != nullptr && !orchestrator_drives) {
     const std::optional<std::string> turn_id = world.turn_id;
+    const std::vector<const StoredTurn*> history_turns = tools::history_turns(*thread);
     brain::PreviousTurnsFit fit;
-    if (!orchestrator_drives && input.history_token_budget != 0) {
+    if (input.history_token_budget != 0) {
       std::vector<std::string> context_texts;
       for (const llm::ProviderChatMessage& message : input.context_messages)
         context_texts.push_back(message.content);
-      // The thread's turns are read once; the search renders the block from that one read.
-      const std::vector<tools::HistoryTurn> history_turns = tools::read_history_turns(*thread, false);
-      const brain::PreviousTurnsRenderer render = [&](const Json&, std::size_t k) {
+      // The search renders the block from the one read of the thread.
+      const brain::PreviousTurnsRenderer render = [&](std::size_t k) {
         return tools::render_previous_turns(history_turns, k, turn_id);
       };
-      fit = brain::fit_previous_turns(*thread, system_prompt, user_content, context_texts, input.history_token_budget,
+      fit = brain::fit_previous_turns(system_prompt, user_content, context_texts, input.history_token_budget,
                                       history_turns.size(), render);
     }
-    history = fit.block ? std::move(*fit.block)
-                        : tools::render_previous_turns(*thread, orchestrator_drives, fit.skip, turn_id);
+    history = fit.block ? std::move(*fit.block) : tools::render_previous_turns(history_turns, fit.skip, turn_id);
   }
 
   std::vector<llm::ProviderChatMessage> messages;

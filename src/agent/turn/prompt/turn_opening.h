@@ -37,7 +37,7 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts);
 // The same with the thread as the store gave it (null when it is not stored or could not be read).
-void build_turn_conversation(TurnWorld& world, const Json* thread, bool orchestrator_drives,
+void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool orchestrator_drives,
                              std::string_view user_text, const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts);

@@ -83,10 +83,10 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   const std::optional<std::size_t> at = first_of_slot(world.messages, kPreviousTurnsSlot);
   if (!at) return {};
   const std::uint64_t base = saturating_sub(estimate, estimate_text_tokens(world.messages[*at].content));
-  const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
+  const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
   if (!thread) return {};
   const std::optional<std::string> turn_id = world.turn_id;
-  const std::vector<tools::HistoryTurn> history = tools::read_history_turns(*thread, false);
+  const std::vector<const StoredTurn*> history = tools::history_turns(*thread);
   const std::size_t history_turns = history.size();
   // The block that fits leaving out the fewest turns tried so far; each fit found leaves out fewer.
   std::size_t skip = history_turns;

@@ -1,5 +1,7 @@
 #include "agent/turn/rounds/expanded_tool_call.h"
 
+#include "records/codec.h"
+
 namespace quorvex::turn {
 
 const records::RecordDescription<ExpandedToolCall>& describe(records::Tag<ExpandedToolCall>) {

@@ -54,10 +54,24 @@ const records::RecordDescription<StoredMetadataMarks>& describe(records::Tag<Sto
   return description;
 }
 
+// What a stored event observed, as far as a stored turn is read back: the changes its tool completed.
+struct StoredObservationMarks {
+  std::vector<tools::wire::FileEditRecord> completed_changes;
+};
+
+const records::RecordDescription<StoredObservationMarks>& describe(records::Tag<StoredObservationMarks>) {
+  using R = StoredObservationMarks;
+  static const auto description = records::RecordDescription<R>("StoredObservationMarks")
+                                      .field("completed_changes", &R::completed_changes, records::Presence::kDefaulted,
+                                             tools::wire::read_file_edit_records);
+  return description;
+}
+
 // A stored message: the turn's "userMessage" or one of its raw events.
 struct StoredMessageMarks {
   std::optional<std::string> content;
   StoredMetadataMarks metadata;
+  StoredObservationMarks observation;
   std::optional<std::string> role;
   std::optional<std::string> type;
 
@@ -71,6 +85,8 @@ const records::RecordDescription<StoredMessageMarks>& describe(records::Tag<Stor
       records::RecordDescription<R>("StoredMessageMarks")
           .field("content", &R::content, Presence::kDefaulted, records::read_text_when_text)
           .field("metadata", &R::metadata, Presence::kDefaulted, records::read_record_when_object<StoredMetadataMarks>)
+          .field("observation", &R::observation, Presence::kDefaulted,
+                 records::read_record_when_object<StoredObservationMarks>)
           .field("role", &R::role, Presence::kDefaulted, records::read_text_when_text)
           .field("type", &R::type, Presence::kDefaulted, records::read_text_when_text);
   return description;
@@ -82,7 +98,8 @@ struct StoredTurnMarks {
   bool completed = false;  // "completedAt" is a text
   std::optional<std::string> id;
   StoredMetadataMarks metadata;
-  std::vector<StoredMessageMarks> raw_events;
+  std::optional<std::vector<StoredMessageMarks>> raw_events;        // none when absent
+  std::optional<std::vector<StoredMessageMarks>> raw_events_snake;  // "raw_events", read for the answer only
   std::optional<std::string> status;  // as StoredMetadataMarks::status
   std::optional<StoredMessageMarks> user_message;
 };
@@ -95,7 +112,10 @@ const records::RecordDescription<StoredTurnMarks>& describe(records::Tag<StoredT
           .field("completedAt", &R::completed, Presence::kDefaulted, records::read_is_text)
           .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
           .field("metadata", &R::metadata, Presence::kDefaulted, records::read_record_when_object<StoredMetadataMarks>)
-          .field("rawEvents", &R::raw_events, Presence::kDefaulted, records::read_records_of_list<StoredMessageMarks>)
+          .field("rawEvents", &R::raw_events, Presence::kDefaulted,
+                 records::read_records_of_list_when_present<StoredMessageMarks>)
+          .field("raw_events", &R::raw_events_snake, Presence::kDefaulted,
+                 records::read_records_of_list_when_present<StoredMessageMarks>)
           .field("status", &R::status, Presence::kDefaulted, records::read_text_or_empty_when_present)
           .field("userMessage", &R::user_message, Presence::kDefaulted, records::read_record_or_none<StoredMessageMarks>);
   return description;
@@ -103,8 +123,10 @@ const records::RecordDescription<StoredTurnMarks>& describe(records::Tag<StoredT
 
 // The first "message" event of role "user", else "userMessage"; null when neither.
 const StoredMessageMarks* user_message_of(const StoredTurnMarks& turn) {
-  for (const StoredMessageMarks& event : turn.raw_events) {
-    if (event.is_message_of("user")) return &event;
+  if (turn.raw_events) {
+    for (const StoredMessageMarks& event : *turn.raw_events) {
+      if (event.is_message_of("user")) return &event;
+    }
   }
   return turn.user_message ? &*turn.user_message : nullptr;
 }
@@ -129,14 +151,26 @@ std::string model_content_text(const StoredMessageMarks& message) {
   return message.content ? normalize_text(*message.content) : std::string();
 }
 
-std::string last_turn_text(const StoredTurnMarks& turn) {
-  std::string last;
-  for (const StoredMessageMarks& event : turn.raw_events) {
-    if (!event.is_message_of("assistant") || event.metadata.reasoning) continue;
-    std::string text = event.content ? normalize_text(*event.content) : std::string();
-    if (!text.empty()) last = std::move(text);
+// The assistant's texts, the answer and the completed edits of the turn's events.
+void read_turn_events(StoredTurnMarks& turn, StoredTurn& stored) {
+  if (turn.raw_events) {
+    for (StoredMessageMarks& event : *turn.raw_events) {
+      for (tools::wire::FileEditRecord& change : event.observation.completed_changes) {
+        if (change.kind != "create") stored.edits.push_back(std::move(change));
+      }
+      if (!event.is_message_of("assistant") || event.metadata.reasoning) continue;
+      std::string text = event.content ? normalize_text(*event.content) : std::string();
+      if (!text.empty()) stored.replies.push_back(std::move(text));
+    }
   }
-  return last;
+  // The answer is read as the turn's next turn has always read it: any event of the role, trimmed only.
+  const auto& events = turn.raw_events ? turn.raw_events : turn.raw_events_snake;
+  if (!events) return;
+  for (const StoredMessageMarks& event : *events) {
+    if (!event.role || trim_white_space(*event.role) != "assistant" || event.metadata.reasoning) continue;
+    std::string content = event.content ? trimmed(*event.content) : std::string();
+    if (!content.empty()) stored.answer = std::move(content);
+  }
 }
 
 std::optional<std::string> non_blank_slot(const std::optional<std::string>& slot) {
@@ -472,7 +506,7 @@ Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) 
 }
 
 StoredTurn read_stored_turn(const Json& turn) {
-  const StoredTurnMarks marks = records::read_loose_record<StoredTurnMarks>(turn);
+  StoredTurnMarks marks = records::read_loose_record<StoredTurnMarks>(turn);
   const StoredMessageMarks* user_message = marks.user_message ? &*marks.user_message : nullptr;
   const StoredMetadataMarks no_marks;
   const StoredMetadataMarks& user_marks = user_message != nullptr ? user_message->metadata : no_marks;
@@ -489,31 +523,19 @@ StoredTurn read_stored_turn(const Json& turn) {
   if (message != nullptr) {
     stored.user_message_by_proxy = written_by_proxy(*message);
     stored.user_text = model_content_text(*message);
+    if (message->content) stored.user_content = normalize_text(*message->content);
   }
-  stored.last_reply = last_turn_text(marks);
+  read_turn_events(marks, stored);
   return stored;
 }
 
-std::optional<Json> find_turn_user_message(const Json& turn) {
-  if (const Json* events = array_member(turn, "rawEvents")) {
-    for (const Json& event : *events) {
-      if (records::read_loose_record<StoredMessageMarks>(event).is_message_of("user")) return event;
-    }
+StoredThread read_stored_thread(const Json& thread) {
+  StoredThread stored;
+  if (const Json* turns = array_member(thread, "turns")) {
+    stored.turns.reserve(turns->size());
+    for (const Json& turn : *turns) stored.turns.push_back(read_stored_turn(turn));
   }
-  if (!turn.is_object()) return std::nullopt;
-  const Json* message = find_member(turn, "userMessage");
-  if (message == nullptr) return std::nullopt;
-  return *message;
+  return stored;
 }
-
-std::string normalize_message_text(const Json& value) {
-  return value.is_string() ? normalize_text(value.get_ref<const std::string&>()) : std::string();
-}
-
-std::string read_model_content_text(const Json& message) {
-  return model_content_text(records::read_loose_record<StoredMessageMarks>(message));
-}
-
-std::string read_last_turn_text(const Json& turn) { return last_turn_text(records::read_loose_record<StoredTurnMarks>(turn)); }
 
 }  // namespace quorvex::turn

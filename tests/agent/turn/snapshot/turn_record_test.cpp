@@ -119,7 +119,7 @@ TEST(StoredTurn, ReadBackFromTheRecordATurnLeaves) {
   EXPECT_TRUE(stored.completed);
   EXPECT_TRUE(stored.user_message_by_proxy);
   EXPECT_EQ(stored.user_text, "Fix the bug in a.rs");
-  EXPECT_EQ(stored.last_reply, "Done.");
+  EXPECT_EQ(stored.last_reply(), "Done.");
   EXPECT_EQ(stored.driver, records::TurnDriver::kUser);  // the driver is the seal's, not the snapshot's
   EXPECT_FALSE(stored.lite_interject);
   EXPECT_EQ(stored.coding_slot, std::nullopt);
@@ -216,9 +216,72 @@ TEST(StoredTurn, TextsAndProxyMarkOfEveryShape) {
     const StoredTurn stored = read_stored_turn(Json::parse(c.turn));
     EXPECT_EQ(stored.id, c.id) << c.turn;
     EXPECT_EQ(stored.user_text, c.user_text) << c.turn;
-    EXPECT_EQ(stored.last_reply, c.last_reply) << c.turn;
+    EXPECT_EQ(stored.last_reply(), c.last_reply) << c.turn;
     EXPECT_EQ(stored.user_message_by_proxy, c.by_proxy) << c.turn;
-    EXPECT_EQ(read_last_turn_text(Json::parse(c.turn)), c.last_reply) << c.turn;
+  }
+}
+
+// What the user wrote, every reply, the answer the next turn is told of (read as the turn's next turn has
+// always read it: any event of the assistant's role, trimmed only, from "raw_events" too) and the edits.
+TEST(StoredTurn, ContentRepliesAnswerAndEdits) {
+  struct Case {
+    const char* turn;
+    const char* user_content;
+    std::vector<std::string> replies;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {R"({"userMessage":{"content":" a\r\nb ","metadata":{"modelContent":"m"}}})", "a\nb", {}, ""},
+      {R"({"userMessage":{"content":5}})", "", {}, ""},
+      {R"({"rawEvents":[{"type":"message","role":"user","content":"event"}],"userMessage":{"content":"stored"}})",
+       "event", {}, ""},
+      {R"({"rawEvents":[{"type":"message","role":"assistant","content":" one\r\ntwo "},)"
+       R"({"type":"message","role":"assistant","content":"thought","metadata":{"reasoning":true}},)"
+       R"({"type":"message","role":"assistant","content":" "},)"
+       R"({"type":"message","role":"assistant","content":"three"}]})",
+       "", {"one\ntwo", "three"}, "three"},
+      {R"({"rawEvents":[{"type":"message","role":"assistant","content":" one\r\ntwo "}]})", "", {"one\ntwo"},
+       "one\r\ntwo"},
+      {R"({"rawEvents":[{"type":"message","role":"assistant","content":"said"},)"
+       R"({"type":"tool_call","role":" assistant ","content":" call "}]})",
+       "", {"said"}, "call"},
+      {R"({"raw_events":[{"role":"assistant","content":" snake "}]})", "", {}, "snake"},
+      {R"({"rawEvents":"none","raw_events":[{"role":"assistant","content":"snake"}]})", "", {}, ""},
+      {R"({"rawEvents":[],"raw_events":[{"role":"assistant","content":"snake"}]})", "", {}, ""},
+  };
+  for (const Case& c : cases) {
+    const StoredTurn stored = read_stored_turn(Json::parse(c.turn));
+    EXPECT_EQ(stored.user_content, c.user_content) << c.turn;
+    EXPECT_EQ(stored.replies, c.replies) << c.turn;
+    EXPECT_EQ(stored.answer, c.answer) << c.turn;
+  }
+
+  const StoredTurn edited = read_stored_turn(Json::parse(
+      R"({"rawEvents":[{"type":"tool_result","observation":{"completed_changes":[)"
+      R"({"path":" a.ts ","kind":"edit","old_content":"x\r\n","new_content":"y\n"},)"
+      R"({"path":"b.ts","kind":"create","new_content":"z","content_bytes":1},7,)"
+      R"({"path":"c.ts","old_content":"o","new_content":"n"}]}},)"
+      R"({"observation":{"completed_changes":{"path":"d.ts"}}},{"observation":[]},)"
+      R"({"type":"tool_result","observation":{"completed_changes":[)"
+      R"({"path":"e.ts","kind":"edit","new_content":"e"}]}}],)"
+      R"("raw_events":[{"observation":{"completed_changes":[{"path":"f.ts","kind":"edit","new_content":"f"}]}}]})"));
+  std::vector<std::string> paths;
+  for (const tools::wire::FileEditRecord& change : edited.edits) paths.push_back(change.path + ":" + change.kind);
+  EXPECT_EQ(paths, (std::vector<std::string>{"a.ts:edit", "c.ts:edit", "e.ts:edit"}));
+  ASSERT_FALSE(edited.edits.empty());
+  EXPECT_EQ(edited.edits[0].old_content, "x\n");
+  EXPECT_EQ(edited.edits[0].new_content, "y\n");
+}
+
+TEST(StoredThread, EveryTurnInOrderAnEntryOfAnotherKindAsTheEmptyTurn) {
+  const StoredThread thread = read_stored_thread(Json::parse(R"({"turns":[{"id":"a"},7,{"id":"b"}]})"));
+  ASSERT_EQ(thread.turns.size(), 3u);
+  EXPECT_EQ(thread.turns[0].id, "a");
+  EXPECT_EQ(thread.turns[1].id, "");
+  EXPECT_FALSE(thread.turns[1].completed);
+  EXPECT_EQ(thread.turns[2].id, "b");
+  for (const char* none : {R"({"turns":{"id":"a"}})", R"({})", R"([{"id":"a"}])", "null"}) {
+    EXPECT_TRUE(read_stored_thread(Json::parse(none)).turns.empty()) << none;
   }
 }
 
