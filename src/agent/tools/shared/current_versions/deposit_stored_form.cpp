@@ -14,7 +14,6 @@ namespace quorvex::tools {
 
 using records::CurrentVersionsDeposit;
 using records::DepositBlock;
-using records::DepositEntry;
 namespace {
 
 // The largest magnitude a stored integer may have to read back exactly through the lenient integer reading.
@@ -99,7 +98,7 @@ bool stored_flag(const Json& block, std::string_view key) {
 }
 
 // Whether writing the reading gives exactly the stored entry (its blocks each as they are written).
-bool in_written_form(const Json& entry, const DepositEntry& read) {
+bool in_written_form(const Json& entry, const records::DepositEntry& read) {
   if (!entry.is_object() || !holds_only_keys(entry, {"path", "blocks", "retainWakes", "contentFingerprint"})) return false;
   const Json* path = find_member(entry, "path");
   if (!is_text(path) || read.path.empty() || path->get_ref<const std::string&>() != read.path) return false;
@@ -112,8 +111,8 @@ bool in_written_form(const Json& entry, const DepositEntry& read) {
   return true;
 }
 
-DepositEntry read_deposit_entry(const Json& entry) {
-  DepositEntry read;
+records::DepositEntry read_deposit_entry(const Json& entry) {
+  records::DepositEntry read;
   read.path = stored_entry_path(entry);
   if (const Json* blocks = stored_entry_blocks(entry)) {
     read.blocks.reserve(blocks->size());
@@ -128,7 +127,7 @@ DepositEntry read_deposit_entry(const Json& entry) {
   return read;
 }
 
-Json write_deposit_entry(const DepositEntry& entry) {
+Json write_deposit_entry(const records::DepositEntry& entry) {
   if (!entry.written.empty()) {
     Json kept = Json::parse(entry.written);
     // The only member the operations change on an entry they do not write anew.
@@ -250,7 +249,7 @@ std::optional<CurrentVersionsDeposit> read_current_versions_deposit(const std::o
 Json write_current_versions_deposit(const CurrentVersionsDeposit& deposit) {
   Json out = deposit.other_members.empty() ? Json::object() : Json::parse(deposit.other_members);
   Json entries = Json::array();
-  for (const DepositEntry& entry : deposit.entries) entries.push_back(write_deposit_entry(entry));
+  for (const records::DepositEntry& entry : deposit.entries) entries.push_back(write_deposit_entry(entry));
   if (deposit.derived_lists) {
     Json paths;
     Json blocks;
