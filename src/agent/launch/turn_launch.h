@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "llm/llm_usage.h"
+#include "records/current_versions_deposit.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
@@ -28,7 +29,7 @@ struct TurnLaunch {
   std::optional<std::string> workspace_root;  // trimmed, not blank: the fallback folder of an unbound chat
   std::optional<std::string> model_content;   // trimmed, not blank: what the model reads in place of the text
   std::optional<Json> images;
-  std::optional<Json> current_versions_deposit;  // the chat's deposit as the lanes keep it (the task settles it)
+  std::optional<records::CurrentVersionsDeposit> current_versions_deposit;  // the chat's deposit (the task settles it)
   std::optional<Json> wake_tool_prefs;           // only an object
   std::optional<runtime::CancellationToken> parent_cancel;  // the turn's token is its child
   llm::LlmUsage prior_usage;                                 // spent on the turn's behalf already

@@ -9,6 +9,7 @@
 
 #include "agent/launch/turn_launch.h"
 #include "llm/llm_usage.h"
+#include "records/current_versions_deposit.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
@@ -29,7 +30,7 @@ struct DrivenTurn {
   records::TurnPolicy policy;
   DrivenTurnWindow window = DrivenTurnWindow::kJob;
   std::optional<std::string> workspace_root;     // kept when not blank, trimmed
-  std::optional<Json> current_versions_deposit;  // kept when an object
+  std::optional<records::CurrentVersionsDeposit> current_versions_deposit;
   std::optional<Json> wake_tool_prefs;           // kept when an object
   llm::LlmUsage prior_usage;
 };

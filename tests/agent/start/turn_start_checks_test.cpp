@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "testing/headless_test_app.h"
@@ -110,7 +111,7 @@ TEST_F(TurnStartChecksTest, FieldsOfThePreparedStart) {
   EXPECT_EQ(start->model_content, std::nullopt);
   EXPECT_EQ(start->attached_paths, (std::vector<std::string>{"a.ts", "b.ts"}));
   EXPECT_EQ(start->wake_tool_prefs, std::nullopt);  // an array is dropped
-  EXPECT_EQ(start->current_versions_deposit, (Json{{"entries", Json::array()}}));
+  EXPECT_EQ(tools::write_current_versions_deposit(start->current_versions_deposit), (Json{{"entries", Json::array()}}));
   EXPECT_TRUE(start->interrupt);
   EXPECT_FALSE(start->llm);
 

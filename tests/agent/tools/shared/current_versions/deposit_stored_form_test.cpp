@@ -35,37 +35,42 @@ const std::string kSealedSection =
 TEST(DepositStoredForm, OperationsKeepWhatTheyDoNotChange) {
   const struct {
     const char* name;
-    void (*change)(Json&);
+    void (*change)(CurrentVersionsDeposit&);
     std::string stored;
   } cases[] = {
-      {"a list without a usable path keeps everything", [](Json& deposit) { keep_current_versions_paths(deposit, {" "}); },
+      {"a list without a usable path keeps everything", [](CurrentVersionsDeposit& deposit) { keep_current_versions_paths(deposit, {" "}); },
        kStored},
       {"aging rewrites only the agings and the derived lists",
-       [](Json& deposit) { age_current_versions_entries(deposit); },
+       [](CurrentVersionsDeposit& deposit) { age_current_versions_entries(deposit); },
        R"({"blocks":[)" + kForeignBlock + "," + kSealedBlock + R"(],"entries":[{"blocks":[)" + kForeignBlock + "," +
            kSealedBlock + R"(],"note":"kept","path":"/docs/g.md","retainWakes":2},7,)" +
            R"({"blocks":[],"path":"x.md","retainWakes":5}],"keep":{"a":[1,2]},"paths":["/docs/g.md","x.md"]})"},
       {"depositing rewrites only the touched entry",
-       [](Json& deposit) { upsert_current_versions_entries(deposit, {Json::parse(kNewBlock)}); },
+       [](CurrentVersionsDeposit& deposit) {
+         upsert_current_versions_entries(deposit, {read_deposit_block(Json::parse(kNewBlock))});
+       },
        R"({"blocks":[)" + kForeignBlock + "," + kSealedBlock + "," + kNewBlock + R"(],"entries":[)" + kFirstEntry +
            R"(,7,{"blocks":[)" + kNewBlock + R"(],"path":"/x.md","retainWakes":6}],"keep":{"a":[1,2]},)" +
            R"("paths":["/docs/g.md","/x.md"]})"},
   };
   for (const auto& each : cases) {
-    Json deposit = Json::parse(kStored);
-    each.change(deposit);
-    EXPECT_EQ(deposit.dump(), each.stored) << each.name;
+    std::optional<CurrentVersionsDeposit> deposit = read_current_versions_deposit(Json::parse(kStored));
+    ASSERT_TRUE(deposit) << each.name;
+    each.change(*deposit);
+    EXPECT_EQ(write_current_versions_deposit(*deposit).dump(), each.stored) << each.name;
   }
 }
 
 TEST(DepositStoredForm, ReadingsOfAStoredDeposit) {
-  const Json deposit = Json::parse(kStored);
+  const std::optional<CurrentVersionsDeposit> read = read_current_versions_deposit(Json::parse(kStored));
+  ASSERT_TRUE(read);
+  const CurrentVersionsDeposit& deposit = *read;
   EXPECT_EQ(collect_current_versions_paths(deposit), std::vector<std::string>{"/docs/g.md"});
   EXPECT_EQ(render_current_versions_text(deposit),
             std::string(kCurrentVersionsTitle) + "\n" + kForeignSection + "\n\n" + kSealedSection);
   EXPECT_EQ(merge_current_versions_entries(deposit).dump(),
             R"({"/docs/g.md":{"complete":true,"contiguous":true,"coveredEnd":2,"covered_end_line":2,"totalLines":null}})");
-  EXPECT_EQ(current_versions_blocks_by_path(deposit).dump(), R"({"/docs/g.md":"c_9:1"})");
+  EXPECT_EQ(Json(current_versions_blocks_by_path(deposit)).dump(), R"({"/docs/g.md":"c_9:1"})");
   EXPECT_EQ(measure_current_versions_entries(deposit),
             (std::vector<CurrentVersionsEntryMeasure>{
                 {"/docs/g.md", kForeignSection.size() + kSealedSection.size(), 3}, {"/x.md", 0, 6}}));
