@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
@@ -96,7 +97,8 @@ TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheFirstDepositObject) {
   EXPECT_EQ(session.turns[0], (OrchestratorTurn{"assistant", "did a", "a"}));
   EXPECT_EQ(session.turns[1], (OrchestratorTurn{"assistant", "did b", "b"}));
   EXPECT_EQ(session.current_versions_deposit, deposit);
-  EXPECT_EQ(session.latest_current_versions_content, tools::render_current_versions_text(deposit).value_or(""));
+  EXPECT_EQ(session.latest_current_versions_content,
+            tools::render_current_versions_text(*tools::read_current_versions_deposit(deposit)).value_or(""));
   EXPECT_EQ(session.latest_verification_receipts, (std::vector<Json>{Json{{"first", 1}}, Json{{"second", 2}}}));
   ASSERT_TRUE(session.latest_turn_receipt.has_value());
   EXPECT_EQ(session.latest_turn_receipt->workspace_revision, "r2");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "orchestrator/read_error.h"
 
@@ -12,9 +13,10 @@ namespace quorvex::orchestrator {
 namespace {
 
 Json deposit_with(const std::string& path, const std::string& body) {
-  Json deposit = tools::empty_current_versions();
-  tools::upsert_current_versions_entries(deposit, {Json{{"path", path}, {"completeFile", true}, {"content", body}}});
-  return deposit;
+  quorvex::records::CurrentVersionsDeposit deposit;
+  tools::upsert_current_versions_entries(
+      deposit, {tools::read_deposit_block(Json{{"path", path}, {"completeFile", true}, {"content", body}})});
+  return tools::write_current_versions_deposit(deposit);
 }
 
 TEST(RoduzazedSessionRecord, TheDefaultSessionAndItsWrittenForm) {
@@ -113,7 +115,8 @@ TEST(RoduzazedSessionRecord, AbsorbingAReceipt) {
     std::optional<Json> expected_deposit;
     std::string expected_content;
   } cases[] = {
-      {"object deposit", "ignored", fresh, fresh, tools::render_current_versions_text(fresh).value_or("")},
+      {"object deposit", "ignored", fresh, fresh,
+       tools::render_current_versions_text(*tools::read_current_versions_deposit(fresh)).value_or("")},
       {"array deposit", "ignored", Json::array(), std::nullopt, ""},
       {"content only", "new text", std::nullopt, deposit_with("old.txt", "old"), "new text"},
       {"neither", std::nullopt, std::nullopt, deposit_with("old.txt", "old"), "old text"},
@@ -153,7 +156,8 @@ TEST(RoduzazedSessionRecord, RefreshingTheDepositRendersItsText) {
       session, {Json{{"path", "b.txt"}, {"completeFile", true}, {"content", "body"}}}, std::nullopt, false));
   ASSERT_TRUE(session.current_versions_deposit.has_value());
   EXPECT_EQ(session.latest_current_versions_content,
-            tools::render_current_versions_text(*session.current_versions_deposit).value_or("<none>"));
+            tools::render_current_versions_text(*tools::read_current_versions_deposit(session.current_versions_deposit))
+                .value_or("<none>"));
   EXPECT_NE(session.latest_current_versions_content.find("body"), std::string::npos);
   EXPECT_FALSE(refresh_session_current_versions(session, {}, std::nullopt, false));
 }

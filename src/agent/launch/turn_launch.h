@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "llm/llm_usage.h"
+#include "records/current_versions_deposit.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "records/wake_tool_prefs.h"
@@ -29,7 +30,7 @@ struct TurnLaunch {
   std::optional<std::string> workspace_root;  // trimmed, not blank: the fallback folder of an unbound chat
   std::optional<std::string> model_content;   // trimmed, not blank: what the model reads in place of the text
   std::optional<Json> images;
-  std::optional<Json> current_versions_deposit;  // the chat's deposit as the lanes keep it (the task settles it)
+  std::optional<records::CurrentVersionsDeposit> current_versions_deposit;  // the chat's deposit (the task settles it)
   records::WakeToolPrefs wake_tool_prefs;        // as read where the request entered; none: the empty record
   std::optional<runtime::CancellationToken> parent_cancel;  // the turn's token is its child
   llm::LlmUsage prior_usage;                                 // spent on the turn's behalf already

@@ -6,6 +6,7 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "support/heap_release.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "registry/host_turn_dispatch.h"
 
@@ -13,8 +14,8 @@ namespace quorvex::host_turn {
 namespace {
 
 // Reading and writing the stored deposit block on the brain store.
-runtime::Task<std::optional<Json>> load_stored_deposit(HostTurnServices& services, std::string root,
-                                                       std::string thread) {
+runtime::Task<std::optional<records::CurrentVersionsDeposit>> load_stored_deposit(HostTurnServices& services,
+                                                                                  std::string root, std::string thread) {
   auto load = [&services, root = std::move(root), thread = std::move(thread)] {
     return turn::load_turn_current_versions_deposit(services.tools.paths, *services.stores, root, thread);
   };
@@ -22,8 +23,10 @@ runtime::Task<std::optional<Json>> load_stored_deposit(HostTurnServices& service
 }
 
 runtime::Task<void> keep_deposit(HostTurnServices& services, lanes::ChatLaneHost& lanes, const std::string& thread,
-                                 const std::optional<std::string>& root, std::optional<Json> deposit) {
-  (void)lanes::set_current_versions_deposit_for_chat(lanes.lanes(), thread, deposit);
+                                 const std::optional<std::string>& root,
+                                 std::optional<records::CurrentVersionsDeposit> deposit) {
+  // The lanes keep the deposit in its stored form.
+  (void)lanes::set_current_versions_deposit_for_chat(lanes.lanes(), thread, tools::write_current_versions_deposit(deposit));
   if (!root) co_return;
   auto store = [&services, root = *root, thread, deposit = std::move(deposit)] {
     turn::store_current_versions_deposit(services.tools.paths, *services.stores, root, thread, deposit);
@@ -72,12 +75,12 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
 
   // The orchestrator's turns carry the chat's CURRENT VERSIONS deposit from one turn to the next.
   const bool keeps_deposit = launch.policy.driver == records::TurnDriver::kOrchestrator;
-  std::optional<Json> deposit;
+  std::optional<records::CurrentVersionsDeposit> deposit;
   if (keeps_deposit) {
-    if (launch.current_versions_deposit && launch.current_versions_deposit->is_object()) {
+    if (launch.current_versions_deposit) {
       deposit = std::move(launch.current_versions_deposit);
     } else if (auto kept = lanes::current_versions_deposit_for_chat(lanes.lanes(), thread_id)) {
-      deposit = std::move(kept);
+      deposit = tools::read_current_versions_deposit(*kept);
     } else if (folder) {
       deposit = co_await load_stored_deposit(services, *folder, thread_id);
     }

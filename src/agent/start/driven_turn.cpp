@@ -15,11 +15,6 @@ std::optional<std::string> window_of(registry::WindowRouting& routing, const Dri
   return registry::lookup_job_window(routing, turn.job_id);
 }
 
-std::optional<Json> object_only(std::optional<Json> value) {
-  if (value && value->is_object()) return value;
-  return std::nullopt;
-}
-
 }  // namespace
 
 TurnLaunch driven_turn_launch(registry::WindowRouting& routing, DrivenTurn turn) {
@@ -33,7 +28,7 @@ TurnLaunch driven_turn_launch(registry::WindowRouting& routing, DrivenTurn turn)
   launch.llm = std::move(turn.llm);
   settle_turn_ids(launch, std::nullopt, std::nullopt);
   if (turn.workspace_root && !is_blank(*turn.workspace_root)) launch.workspace_root = trimmed(*turn.workspace_root);
-  launch.current_versions_deposit = object_only(std::move(turn.current_versions_deposit));
+  launch.current_versions_deposit = std::move(turn.current_versions_deposit);
   launch.wake_tool_prefs = std::move(turn.wake_tool_prefs);
   launch.parent_cancel = std::move(turn.cancel);
   launch.prior_usage = turn.prior_usage;

@@ -9,6 +9,7 @@
 
 #include "agent/launch/turn_launch.h"
 #include "llm/llm_usage.h"
+#include "records/current_versions_deposit.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
 #include "records/wake_tool_prefs.h"
@@ -30,7 +31,7 @@ struct DrivenTurn {
   records::TurnPolicy policy;
   DrivenTurnWindow window = DrivenTurnWindow::kJob;
   std::optional<std::string> workspace_root;     // kept when not blank, trimmed
-  std::optional<Json> current_versions_deposit;  // kept when an object
+  std::optional<records::CurrentVersionsDeposit> current_versions_deposit;
   records::WakeToolPrefs wake_tool_prefs;        // as the driver read them
   llm::LlmUsage prior_usage;
 };

@@ -5,6 +5,7 @@
 
 #include "orchestrator/driver/coding_turn_readers.h"
 #include "support/text.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
@@ -57,8 +58,8 @@ void record_parallel_coding_replies(OrchestratorSession& session, std::vector<Co
                                  reply.receipt.verification_receipts.end());
     newest = std::move(reply.receipt);
   }
-  if (deposit) {
-    session.latest_current_versions_content = tools::render_current_versions_text(*deposit).value_or("");
+  if (const auto read = tools::read_current_versions_deposit(deposit)) {
+    session.latest_current_versions_content = tools::render_current_versions_text(*read).value_or("");
     session.current_versions_deposit = std::move(deposit);
   } else if (content) {
     session.latest_current_versions_content = std::move(*content);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "records/record_json.h"
 #include "support/text.h"
@@ -52,8 +53,8 @@ void absorb_turn_receipt(OrchestratorSession& session, const TurnReceipt& receip
                          std::optional<Json> deposit) {
   if (deposit) {
     session.current_versions_deposit.reset();
-    if (deposit->is_object()) {
-      session.latest_current_versions_content = tools::render_current_versions_text(*deposit).value_or("");
+    if (const auto read = tools::read_current_versions_deposit(*deposit)) {
+      session.latest_current_versions_content = tools::render_current_versions_text(*read).value_or("");
       session.current_versions_deposit = std::move(*deposit);
     } else {
       session.latest_current_versions_content.clear();
@@ -81,8 +82,15 @@ void record_coding_reply(OrchestratorSession& session, std::string_view reply, c
 
 bool refresh_session_current_versions(OrchestratorSession& session, const std::vector<Json>& blocks,
                                       const std::optional<std::vector<std::string>>& paths, bool reset) {
-  return tools::refresh_current_versions(session.current_versions_deposit, session.latest_current_versions_content,
-                                         blocks, paths, reset);
+  // The session keeps the deposit in its stored form.
+  std::optional<quorvex::records::CurrentVersionsDeposit> deposit =
+      tools::read_current_versions_deposit(session.current_versions_deposit);
+  if (!tools::refresh_current_versions(deposit, session.latest_current_versions_content,
+                                       tools::read_deposit_blocks(blocks), paths, reset)) {
+    return false;
+  }
+  session.current_versions_deposit = tools::write_current_versions_deposit(deposit);
+  return true;
 }
 
 Result<std::string> write_session_json(const OrchestratorSession& session) {

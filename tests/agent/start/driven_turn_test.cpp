@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "registry/host_turn_dispatch.h"
 #include "registry/window_routing.h"
 
@@ -51,7 +52,7 @@ TEST(DrivenTurnLaunchTest, IdsAreMintedAndOnlyUsableExtrasKept) {
   turn.cancel = parent;
   turn.policy = records::orchestrator_turn_policy("b");
   turn.workspace_root = "  /work/project  ";
-  turn.current_versions_deposit = Json::array();
+  turn.current_versions_deposit = tools::read_current_versions_deposit(Json::array());
   turn.wake_tool_prefs.house_browser = false;
   turn.prior_usage.prompt_tokens = 7;
   TurnLaunch launch = driven_turn_launch(dispatch.routing(), std::move(turn));
@@ -70,10 +71,10 @@ TEST(DrivenTurnLaunchTest, IdsAreMintedAndOnlyUsableExtrasKept) {
 
   DrivenTurn blank;
   blank.workspace_root = "   ";
-  blank.current_versions_deposit = Json{{"entries", Json::array()}};
+  blank.current_versions_deposit = tools::read_current_versions_deposit(Json{{"entries", Json::array()}});
   TurnLaunch other = driven_turn_launch(dispatch.routing(), std::move(blank));
   EXPECT_EQ(other.workspace_root, std::nullopt);
-  EXPECT_EQ(other.current_versions_deposit, (Json{{"entries", Json::array()}}));
+  EXPECT_EQ(tools::write_current_versions_deposit(other.current_versions_deposit), (Json{{"entries", Json::array()}}));
   EXPECT_NE(other.turn_id, launch.turn_id);
 }
 

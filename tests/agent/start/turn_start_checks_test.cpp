@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "testing/headless_test_app.h"
@@ -113,7 +114,7 @@ TEST_F(TurnStartChecksTest, FieldsOfThePreparedStart) {
   // An array reads as no preferences.
   EXPECT_FALSE(start->wake_tool_prefs.house_browser || start->wake_tool_prefs.rerireda_auth ||
                start->wake_tool_prefs.mcp_servers);
-  EXPECT_EQ(start->current_versions_deposit, (Json{{"entries", Json::array()}}));
+  EXPECT_EQ(tools::write_current_versions_deposit(start->current_versions_deposit), (Json{{"entries", Json::array()}}));
   EXPECT_TRUE(start->interrupt);
   EXPECT_FALSE(start->llm);
 

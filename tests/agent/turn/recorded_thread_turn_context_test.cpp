@@ -167,7 +167,7 @@ TEST(RecordedThreadTurnContext, MintOpenSeatAndCap) {
   // The wire cap: one token under the estimate leaves the oldest history turn out, nothing else changes.
   const std::uint64_t estimate = estimate_wire_tokens(world.messages, world.tool_schemas);
   world.wire_cap = estimate - 1;
-  std::optional<Json> no_versions;
+  std::optional<records::CurrentVersionsDeposit> no_versions;
   const WireCapReport report = cap_turn_wire(world, no_versions, false, store, root.string(), "chat-1");
   Shapes capped = seated;
   capped[1] = "system@0[cache]: " + previous_turns({2, 3});

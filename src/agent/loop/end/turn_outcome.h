@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "records/current_versions_deposit.h"
 #include "support/json.h"
 
 namespace quorvex::host_turn {
@@ -20,7 +21,7 @@ struct TurnOutcome {
   std::optional<std::string> turn_id;  // none when the turn never got one
   std::optional<std::string> error;    // "Stopped by you." for a stopped turn
   std::optional<std::string> current_versions_content;
-  std::optional<Json> current_versions;
+  std::optional<records::CurrentVersionsDeposit> current_versions;
 };
 
 }  // namespace quorvex::host_turn

@@ -126,7 +126,7 @@ std::optional<std::string> id_or_none(const std::string& id) {
   return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
-void put_current_versions(TurnOutcome& outcome, const std::optional<Json>& current_versions) {
+void put_current_versions(TurnOutcome& outcome, const std::optional<records::CurrentVersionsDeposit>& current_versions) {
   if (!current_versions) return;
   outcome.current_versions = *current_versions;
   outcome.current_versions_content = tools::render_current_versions_text(*current_versions).value_or("");

@@ -108,7 +108,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
   auto seat = [&host, chat_id = input.thread_id, results = std::move(output.results)]() mutable {
     const tools::WorkspaceToolServices services{host.paths, *host.index_locks, *host.concern_snapshots,
                                                 host.policies.get()};
-    std::optional<Json> deposit;
+    std::optional<records::CurrentVersionsDeposit> deposit;
     tools::wire::emit_inspect_seats(tools::wire::InspectContext{tools::workspace_paths_read(services), *host.lanes, chat_id}, results, deposit,
                                     std::nullopt, false);
     return std::move(results);

@@ -110,7 +110,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   state.run.record.model = state.world.model;
   prepare_tool_catalog(services, state);
 
-  std::optional<Json> last_seated;
+  std::optional<records::CurrentVersionsDeposit> last_seated;
   turn::reseat_current_versions(state.world.messages, state.world.turn_start_mark, state.run.current_versions,
                                 !driven_by_orchestrator(args), last_seated);
   turn::unseat_browser_live(state.world);

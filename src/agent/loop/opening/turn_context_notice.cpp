@@ -4,7 +4,7 @@
 #include "records/description.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "records/current_versions_deposit.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -48,7 +48,7 @@ void announce_turn_context(HostTurnServices& services, HostTurnState& state) {
   if (driven_by_orchestrator(args)) {
     state.run.current_versions = args.launch.current_versions_deposit
                                      ? *args.launch.current_versions_deposit
-                                     : tools::empty_current_versions();
+                                     : records::CurrentVersionsDeposit();
   }
   TurnContextNoticeFields fields;
   fields.text = args.launch.text;

@@ -8,6 +8,7 @@
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/terminal/terminal_stamp.h"
 #include "agent/tools/shared/current_versions/round_seating.h"
@@ -33,10 +34,11 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
     if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);
   }
+  // The inspection below skips what this snapshot holds whole: the deposit in its stored form.
   std::optional<Json> merged;
   if (run.current_versions) {
     tools::deposit_deferred_blocks(*run.current_versions, round.results);
-    merged = *run.current_versions;
+    merged = tools::write_current_versions_deposit(*run.current_versions);
   }
   // The files the round read or changed, read once and seated for the next request.
   if (services.tools.lanes && services.tools.index_locks) {

@@ -17,6 +17,7 @@
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
+#include "records/current_versions_deposit.h"
 #include "records/host_turn_records.h"
 #include "records/stored/mcp_records.h"
 #include "records/turn_policy.h"
@@ -69,7 +70,7 @@ struct TurnRun {
   std::vector<tools::LoadedSkill> loaded_skills;
   std::vector<std::string> mutated_paths;
   std::vector<std::string> streamed_tool_call_ids;
-  std::optional<Json> current_versions;
+  std::optional<records::CurrentVersionsDeposit> current_versions;
   std::optional<MiseAnswer> mise;
   llm::LlmUsage side_usage;
   std::uint32_t file_write_rounds = 0;

@@ -205,7 +205,7 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
   };
   co_await services.tools.runtime.run_blocking(std::move(rebuild_and_remint));
 
-  std::optional<Json> last_seated;
+  std::optional<records::CurrentVersionsDeposit> last_seated;
   turn::reseat_current_versions(world.messages, world.turn_start_mark, state.run.current_versions,
                                 !driven_by_orchestrator(args), last_seated);
   co_await reseat_turn_browser_live(services, state);

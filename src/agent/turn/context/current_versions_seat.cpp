@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "support/json.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
@@ -18,12 +19,13 @@ bool has_kind(const llm::ProviderChatMessage& message, std::uint8_t kind) {
 
 }  // namespace
 
-void seat_current_versions_message(Messages& messages, std::string_view text, const std::optional<Json>& value) {
+void seat_current_versions_message(Messages& messages, std::string_view text,
+                                   const std::optional<SeatFingerprints>& fingerprints) {
   const std::string_view content = trim_white_space(text);
-  if (content.empty() && !value) return;
+  if (content.empty() && !fingerprints) return;
   llm::ProviderChatMessage message = llm::new_chat_message("system", content);
   message.cache_ephemeral = true;
-  if (value && !value->is_null()) message.metadata = *value;
+  if (fingerprints) message.metadata = Json(*fingerprints);
   put_context_message(messages, kCurrentVersionsSlot, std::move(message));
 }
 
@@ -33,23 +35,24 @@ void unseat_current_versions_in_tail(Messages& messages, std::size_t mark) {
   });
 }
 
-void reseat_current_versions_blocks_in_tail(Messages& messages, std::size_t mark, const Json& blocks) {
-  change_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, "", blocks); });
+void reseat_current_versions_blocks_in_tail(Messages& messages, std::size_t mark, const SeatFingerprints& fingerprints) {
+  change_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, "", fingerprints); });
 }
 
 void reseat_current_versions_text_in_tail(Messages& messages, std::size_t mark, std::string_view text,
-                                          const std::optional<Json>& blocks) {
-  change_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, text, blocks); });
+                                          const std::optional<SeatFingerprints>& fingerprints) {
+  change_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, text, fingerprints); });
 }
 
-void reseat_current_versions(Messages& messages, std::size_t mark, const std::optional<Json>& deposit, bool skip,
-                             std::optional<Json>& last_seated) {
+void reseat_current_versions(Messages& messages, std::size_t mark,
+                             const std::optional<records::CurrentVersionsDeposit>& deposit, bool skip,
+                             std::optional<records::CurrentVersionsDeposit>& last_seated) {
   unseat_current_versions_in_tail(messages, mark);
   if (skip) return;
   last_seated = deposit;
   if (!deposit) return;
   const std::optional<std::string> text = tools::render_current_versions_text(*deposit);
-  const Json blocks = tools::current_versions_blocks_by_path(*deposit);
+  const SeatFingerprints blocks = tools::current_versions_blocks_by_path(*deposit);
   if (!blocks.empty()) {
     if (text) {
       reseat_current_versions_text_in_tail(messages, mark, *text, blocks);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "brain/current_versions_deposit.h"
 #include "paths/brain_paths.h"
 
@@ -24,19 +25,20 @@ std::shared_ptr<brain::HistoryStore> existing_store(const ports::AppPaths& app, 
 
 void store_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
                                     const std::filesystem::path& workspace_root, const std::string& thread_id,
-                                    const std::optional<Json>& deposit) {
+                                    const std::optional<records::CurrentVersionsDeposit>& deposit) {
   if (auto store = existing_store(app, stores, workspace_root)) {
-    (void)brain::save_thread_current_versions_deposit(*store, thread_id, deposit);
+    (void)brain::save_thread_current_versions_deposit(*store, thread_id, tools::write_current_versions_deposit(deposit));
   }
 }
 
-std::optional<Json> load_turn_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
-                                                       const std::filesystem::path& workspace_root,
-                                                       const std::string& thread_id) {
+std::optional<records::CurrentVersionsDeposit> load_turn_current_versions_deposit(
+    const ports::AppPaths& app, brain::HistoryStores& stores, const std::filesystem::path& workspace_root,
+    const std::string& thread_id) {
   auto store = existing_store(app, stores, workspace_root);
   if (!store) return std::nullopt;
   auto loaded = brain::load_thread_current_versions_deposit(*store, thread_id);
-  return loaded.ok() ? *loaded : std::nullopt;
+  if (!loaded.ok()) return std::nullopt;
+  return tools::read_current_versions_deposit(*loaded);
 }
 
 }  // namespace quorvex::turn

@@ -9,17 +9,18 @@
 
 #include "brain/history_stores.h"
 #include "ports/app_paths.h"
-#include "support/json.h"
+#include "records/current_versions_deposit.h"
 
 namespace quorvex::turn {
 
-// Writes the deposit (an absent one clears it) when the workspace's "workspace-history.sqlite" exists.
+// Writes the deposit's stored form (an absent one clears it) when the workspace's "workspace-history.sqlite"
+// exists.
 void store_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
                                     const std::filesystem::path& workspace_root, const std::string& thread_id,
-                                    const std::optional<Json>& deposit);
+                                    const std::optional<records::CurrentVersionsDeposit>& deposit);
 
-// The stored deposit, or nothing.
-std::optional<Json> load_turn_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
+// The stored deposit read, or nothing.
+std::optional<records::CurrentVersionsDeposit> load_turn_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
                                                        const std::filesystem::path& workspace_root,
                                                        const std::string& thread_id);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "llm/llm_usage.h"
+#include "records/current_versions_deposit.h"
 #include "support/json.h"
 
 namespace quorvex::turn {
@@ -21,7 +22,7 @@ struct HostTurnOutcome {
   std::optional<std::string> second_text;  // what the caller of the stopped-turn builder passes
   std::optional<std::string> error;
   std::optional<std::string> current_versions_text;
-  std::optional<Json> current_versions;
+  std::optional<records::CurrentVersionsDeposit> current_versions;
   std::optional<llm::LlmUsage> usage;
 };
 

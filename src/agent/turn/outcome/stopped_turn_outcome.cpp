@@ -6,7 +6,7 @@ namespace quorvex::turn {
 
 HostTurnOutcome build_stopped_turn_outcome(std::string_view chat_id,
                                            const std::optional<std::string>& second_text,
-                                           const std::optional<Json>& current_versions) {
+                                           const std::optional<records::CurrentVersionsDeposit>& current_versions) {
   HostTurnOutcome outcome;
   outcome.kind = HostTurnOutcomeKind::StoppedByUser;
   outcome.chat_id = std::string(chat_id);

@@ -30,7 +30,7 @@ std::optional<std::size_t> first_of_slot(const Messages& messages, std::uint8_t 
   return std::nullopt;
 }
 
-WireCapReport cap_current_versions(TurnWorld& world, std::optional<Json>& current_versions,
+WireCapReport cap_current_versions(TurnWorld& world, std::optional<records::CurrentVersionsDeposit>& current_versions,
                                    std::uint64_t estimate) {
   const std::optional<std::size_t> at = first_of_slot(world.messages, kCurrentVersionsSlot);
   if (!at || !current_versions) return {};
@@ -61,11 +61,11 @@ WireCapReport cap_current_versions(TurnWorld& world, std::optional<Json>& curren
   tools::retain_current_versions_paths(*current_versions, kept);
   // The section as the seat writes it: the deposit's text, with its fingerprints by path beside it.
   const std::optional<std::string> text = tools::render_current_versions_text(*current_versions);
-  const Json blocks = tools::current_versions_blocks_by_path(*current_versions);
+  const std::map<std::string, std::string> blocks = tools::current_versions_blocks_by_path(*current_versions);
   llm::ProviderChatMessage& message = world.messages[*at];
   if (!blocks.empty()) {
     message.content = text.value_or("");
-    message.metadata = blocks;
+    message.metadata = Json(blocks);
   } else if (text) {
     message.content = *text;
     message.metadata.reset();
@@ -165,7 +165,8 @@ bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std:
          world.wire_cap;
 }
 
-WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool orchestrator_drives,
+WireCapReport cap_turn_wire(TurnWorld& world, std::optional<records::CurrentVersionsDeposit>& current_versions,
+                            bool orchestrator_drives,
                             const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
                             std::string_view thread_id) {
   if (world.wire_cap == 0) return {};

@@ -42,8 +42,8 @@ bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std:
 // Shrinks the world's wire to its cap (0: no cap) as above; `current_versions` is narrowed in place and the
 // world keeps a copy of the narrowed value. Never fails: whatever stands in the way leaves the world as it
 // was and reports nothing. A window turn reads its thread from the store (blocking).
-WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool orchestrator_drives,
-                            const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
+WireCapReport cap_turn_wire(TurnWorld& world, std::optional<records::CurrentVersionsDeposit>& current_versions,
+                            bool orchestrator_drives, const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
                             std::string_view thread_id);
 
 }  // namespace quorvex::turn

@@ -130,12 +130,10 @@ void prepare_turn_tool_catalog(TurnWorld& world, TurnToolGates& gates,
 }
 
 bool has_seated_versions(const TurnWorld& world, const std::vector<llm::ProviderChatMessage>& extra,
-                         const std::optional<Json>& current_versions) {
+                         const std::optional<records::CurrentVersionsDeposit>& current_versions) {
   if (!tools::collect_seated_file_versions(world.messages).empty()) return true;
   if (!tools::collect_seated_file_versions(extra).empty()) return true;
-  if (!current_versions || !current_versions->is_object()) return false;
-  const auto entries = current_versions->find("entries");
-  return entries != current_versions->end() && entries->is_array() && !entries->empty();
+  return current_versions && !current_versions->entries.empty();
 }
 
 std::vector<std::string> collect_turn_seated_versions(bool orchestrator_drives,

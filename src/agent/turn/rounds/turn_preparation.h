@@ -66,10 +66,10 @@ TurnFlagWord turn_flag_word(const TurnWorld& world, const TurnPreparationHost& h
                             const std::optional<std::string>& window_label, bool orchestrator_drives,
                             bool budget_exhausted, bool seated_versions);
 
-// True when the conversation or the extra messages seat a file version, or the CURRENT VERSIONS value has a
-// non-empty `entries` array.
+// True when the conversation or the extra messages seat a file version, or the CURRENT VERSIONS deposit lists
+// an entry.
 bool has_seated_versions(const TurnWorld& world, const std::vector<llm::ProviderChatMessage>& extra,
-                         const std::optional<Json>& current_versions);
+                         const std::optional<records::CurrentVersionsDeposit>& current_versions);
 
 // A Roduzazed-driven turn: the paths its CURRENT VERSIONS value names (given by the caller); a window-started
 // turn: the distinct paths seated in both lists, in ascending byte order.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
+#include "records/current_versions_deposit.h"
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "agent/turn/world/turn_opening_input.h"
@@ -60,7 +61,7 @@ struct TurnWorld {
   std::optional<TurnOpeningInput> opening_input;
   std::optional<std::string> coding_slot;  // lower-cased
   std::optional<Json> open_router_provider;
-  std::optional<Json> current_versions;  // the turn's CURRENT VERSIONS value
+  std::optional<records::CurrentVersionsDeposit> current_versions;  // the turn's CURRENT VERSIONS deposit
   std::size_t turn_start_mark = 0;       // where this turn's own messages begin
   std::uint64_t wire_cap = kDefaultWireCapTokens;
   bool loop_flag_a = false;

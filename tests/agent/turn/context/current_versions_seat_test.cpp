@@ -44,7 +44,7 @@ TEST(ContextSlots, PutReplacesTheKindExceptTheRepeatableOnes) {
 
 TEST(CurrentVersionsSeat, SeatBuildsATrimmedCachedSystemMessage) {
   Messages messages = {message("old", 8), message("x")};
-  seat_current_versions_message(messages, "  file a\n  ", Json{{"/a.ts", "blocks"}});
+  seat_current_versions_message(messages, "  file a\n  ", SeatFingerprints{{"/a.ts", "blocks"}});
   ASSERT_EQ(seat_shape(messages), (SeatShape{"x", "file a@8"}));
   const ProviderChatMessage& seated = messages.back();
   EXPECT_EQ(seated.role, "system");
@@ -56,18 +56,18 @@ TEST(CurrentVersionsSeat, BlankTextAndValueCases) {
   const struct {
     const char* name;
     std::string text;
-    std::optional<Json> value;
+    std::optional<SeatFingerprints> fingerprints;
     bool seats;
     std::optional<Json> metadata;
   } cases[] = {
       {"blank text, no value", " \n\t", std::nullopt, false, std::nullopt},
-      {"blank text, JSON null", " ", Json(nullptr), true, std::nullopt},
-      {"blank text, blocks", "", Json{{"/a", 1}}, true, Json{{"/a", 1}}},
+      {"blank text, no fingerprints", " ", SeatFingerprints(), true, Json::object()},
+      {"blank text, fingerprints", "", SeatFingerprints{{"/a", "1"}}, true, Json{{"/a", "1"}}},
       {"text, no value", "t", std::nullopt, true, std::nullopt},
   };
   for (const auto& c : cases) {
     Messages messages = {message("kept")};
-    seat_current_versions_message(messages, c.text, c.value);
+    seat_current_versions_message(messages, c.text, c.fingerprints);
     ASSERT_EQ(messages.size(), c.seats ? 2u : 1u) << c.name;
     if (!c.seats) continue;
     EXPECT_EQ(messages.back().content, trimmed(c.text)) << c.name;
@@ -102,13 +102,13 @@ TEST(CurrentVersionsSeat, ReseatKeepsEarlierTurnsAndLeavesOneSeatAtTheTailsEnd) 
   EXPECT_EQ(messages.back().metadata, std::nullopt);
   messages.push_back(message("later"));
 
-  reseat_current_versions_blocks_in_tail(messages, 2, Json{{"/x.ts", Json::array()}});
+  reseat_current_versions_blocks_in_tail(messages, 2, SeatFingerprints{{"/x.ts", "f"}});
   EXPECT_EQ(seat_shape(messages), (SeatShape{"cv-earlier@8", "h", "a", "later", "@8"}));
-  EXPECT_EQ(messages.back().metadata, (Json{{"/x.ts", Json::array()}}));
+  EXPECT_EQ(messages.back().metadata, (Json{{"/x.ts", "f"}}));
 
-  reseat_current_versions_text_in_tail(messages, 2, "both", Json{{"/y.ts", 1}});
+  reseat_current_versions_text_in_tail(messages, 2, "both", SeatFingerprints{{"/y.ts", "1"}});
   EXPECT_EQ(seat_shape(messages), (SeatShape{"cv-earlier@8", "h", "a", "later", "both@8"}));
-  EXPECT_EQ(messages.back().metadata, (Json{{"/y.ts", 1}}));
+  EXPECT_EQ(messages.back().metadata, (Json{{"/y.ts", "1"}}));
 
   // A blank text without blocks seats nothing, and the seat already there stays.
   reseat_current_versions_text_in_tail(messages, 2, "   ", std::nullopt);

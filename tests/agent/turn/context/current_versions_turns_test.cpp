@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "brain/current_versions_deposit.h"
 #include "brain/thread_create.h"
 #include "paths/brain_paths.h"
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
@@ -23,17 +25,18 @@ namespace quorvex::turn {
 namespace {
 
 using Paths = std::vector<std::string>;
+using records::CurrentVersionsDeposit;
 
 class CurrentVersionsTurns : public tools::WorkspaceToolTest {
  protected:
   CurrentVersionsTurns() : lanes_(bound(), app_paths()) {}
 
   // A deposit holding the files as the workspace read seals them now.
-  Json sealed(const Paths& paths) {
-    Json deposit = tools::empty_current_versions();
+  CurrentVersionsDeposit sealed(const Paths& paths) {
+    CurrentVersionsDeposit deposit;
     auto inspected = tools::inspect_current_versions(tools::workspace_paths_read(services()), lanes_, "chat-1", paths,
                                                      std::nullopt);
-    if (inspected.ok()) tools::upsert_current_versions_entries(deposit, inspected->blocks);
+    if (inspected.ok()) tools::upsert_current_versions_entries(deposit, tools::read_deposit_blocks(inspected->blocks));
     return deposit;
   }
   lanes::ChatLaneHost& lanes() { return lanes_; }
@@ -49,12 +52,12 @@ class CurrentVersionsTurns : public tools::WorkspaceToolTest {
 
 TEST_F(CurrentVersionsTurns, ReseatPutsTheDepositInTheTail) {
   write(workspace() / "a.ts", "a\n");
-  const Json deposit = sealed({"a.ts"});
+  const CurrentVersionsDeposit deposit = sealed({"a.ts"});
   std::vector<llm::ProviderChatMessage> messages = {llm::new_chat_message("system", "earlier cv"),
                                                     llm::new_chat_message("user", "u")};
   messages[0].context_slot = 8;
   messages.push_back(messages[0]);
-  std::optional<Json> last;
+  std::optional<CurrentVersionsDeposit> last;
 
   reseat_current_versions(messages, 1, deposit, true, last);
   ASSERT_EQ(messages.size(), 2u);  // the tail's seat goes even when seating is skipped
@@ -63,7 +66,8 @@ TEST_F(CurrentVersionsTurns, ReseatPutsTheDepositInTheTail) {
   reseat_current_versions(messages, 1, deposit, false, last);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[2].content, *tools::render_current_versions_text(deposit));
-  EXPECT_EQ(messages[2].metadata, (Json{{"/a.ts", deposit["entries"][0]["contentFingerprint"]}}));
+  EXPECT_EQ(messages[2].metadata, (Json{{"/a.ts", deposit.entries[0].content_fingerprint}}));
+  EXPECT_FALSE(deposit.entries[0].content_fingerprint.empty());
   EXPECT_EQ(messages[2].context_slot, 8);
   EXPECT_EQ(last, deposit);
 
@@ -71,7 +75,8 @@ TEST_F(CurrentVersionsTurns, ReseatPutsTheDepositInTheTail) {
   EXPECT_EQ(messages.size(), 2u);
   EXPECT_FALSE(last);
 
-  const Json unfingerprinted = {{"entries", {{{"path", "/n.md"}, {"blocks", {{{"path", "n.md"}, {"content", "n"}}}}}}}};
+  const CurrentVersionsDeposit unfingerprinted = *tools::read_current_versions_deposit(
+      Json{{"entries", {{{"path", "/n.md"}, {"blocks", {{{"path", "n.md"}, {"content", "n"}}}}}}}});
   reseat_current_versions(messages, 1, unfingerprinted, false, last);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[2].metadata, std::nullopt);
@@ -80,7 +85,8 @@ TEST_F(CurrentVersionsTurns, ReseatPutsTheDepositInTheTail) {
 
 TEST_F(CurrentVersionsTurns, TheThreadKeepsItsDepositBetweenTurns) {
   brain::HistoryStores stores;
-  const Json deposit = {{"entries", Json::array()}, {"paths", {"/a.ts"}}};
+  const Json stored = {{"entries", Json::array()}, {"paths", {"/a.ts"}}, {"keep", {{"renderedContent", 1}}}};
+  const CurrentVersionsDeposit deposit = *tools::read_current_versions_deposit(stored);
   // No brain store yet: nothing is written and none is made.
   store_current_versions_deposit(app_paths(), stores, workspace(), "t", deposit);
   auto file = paths::workspace_history_db_path_for_root(app_paths(), workspace());
@@ -96,6 +102,10 @@ TEST_F(CurrentVersionsTurns, TheThreadKeepsItsDepositBetweenTurns) {
 
   store_current_versions_deposit(app_paths(), stores, workspace(), id, deposit);
   EXPECT_EQ(load_turn_current_versions_deposit(app_paths(), stores, workspace(), id), deposit);
+  // The thread keeps the deposit's stored form as it was read.
+  auto kept = brain::load_thread_current_versions_deposit(**store, id);
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_EQ(*kept, stored);
   store_current_versions_deposit(app_paths(), stores, workspace(), "no-such-thread", deposit);
   EXPECT_EQ(load_turn_current_versions_deposit(app_paths(), stores, workspace(), "no-such-thread"), std::nullopt);
   store_current_versions_deposit(app_paths(), stores, workspace(), id, std::nullopt);

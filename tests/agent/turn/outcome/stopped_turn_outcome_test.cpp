@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 
 namespace quorvex::turn {
@@ -18,9 +19,10 @@ TEST(StoppedTurnOutcome, CarriesTheChatTheStopAndTheCurrentVersions) {
   EXPECT_EQ(none.current_versions, std::nullopt);
   EXPECT_EQ(none.usage, std::nullopt);
 
-  Json value = tools::empty_current_versions();
+  records::CurrentVersionsDeposit value;
   tools::upsert_current_versions_entries(
-      value, {Json{{"path", "src/a.ts"}, {"content", "export const a = 1;\n"}, {"completeFile", true}}});
+      value, {tools::read_deposit_block(
+                 Json{{"path", "src/a.ts"}, {"content", "export const a = 1;\n"}, {"completeFile", true}})});
   const HostTurnOutcome seated = build_stopped_turn_outcome("chat-1", std::string("turn-1"), value);
   EXPECT_EQ(seated.second_text, "turn-1");
   ASSERT_TRUE(seated.current_versions_text);
@@ -31,9 +33,9 @@ TEST(StoppedTurnOutcome, CarriesTheChatTheStopAndTheCurrentVersions) {
   EXPECT_NE(seated.current_versions_text->find("export const a = 1;"), std::string::npos);
   EXPECT_EQ(seated.current_versions, value);
 
-  const HostTurnOutcome empty = build_stopped_turn_outcome("chat-1", std::nullopt, tools::empty_current_versions());
+  const HostTurnOutcome empty = build_stopped_turn_outcome("chat-1", std::nullopt, records::CurrentVersionsDeposit());
   EXPECT_EQ(empty.current_versions_text, "");
-  EXPECT_EQ(empty.current_versions, tools::empty_current_versions());
+  EXPECT_EQ(empty.current_versions, records::CurrentVersionsDeposit());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "brain/prompt_budget.h"
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/turn/prompt/token_estimate.h"
 #include "llm/message_wire_text.h"
@@ -145,7 +146,7 @@ class WireCapTest : public ::testing::Test {
   }
 
   WireCapReport cap(TurnWorld& world, std::string thread = "thread-1") {
-    std::optional<Json> no_versions;
+    std::optional<records::CurrentVersionsDeposit> no_versions;
     return cap_turn_wire(world, no_versions, false, StoredThreadSource{paths_, stores_}, root_, thread);
   }
 
@@ -210,7 +211,7 @@ Json file_block(std::string path, char fill) {
           {"contentFingerprint", std::string("fp-") + fill}};
 }
 
-Json versions_value() {
+Json stored_versions() {
   Json entry_a = {{"path", "src/a.ts"}, {"blocks", {file_block("src/a.ts", 'a')}}, {"retainWakes", 1}};
   Json entry_b = {{"path", "\\src\\b.ts"}, {"blocks", {file_block("src/b.ts", 'b')}}};
   Json entry_c = {{"path", "src/c.ts"}, {"blocks", {file_block("src/c.ts", 'c')}}, {"retainWakes", 3}};
@@ -218,6 +219,8 @@ Json versions_value() {
           {"paths", {"/src/a.ts", "/src/b.ts", "/src/c.ts"}},
           {"renderedContent", "old"}};
 }
+
+records::CurrentVersionsDeposit versions_value() { return *tools::read_current_versions_deposit(stored_versions()); }
 
 TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
   const std::string full_text = *tools::render_current_versions_text(versions_value());
@@ -233,7 +236,7 @@ TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
     world.messages = {slotted("system", std::string(700, 'p'), std::nullopt),
                       slotted("user", "brief", std::nullopt)};
     ProviderChatMessage seated = slotted("system", full_text, 8);
-    seated.metadata = tools::current_versions_blocks_by_path(versions_value());
+    seated.metadata = Json(tools::current_versions_blocks_by_path(versions_value()));
     world.messages.push_back(seated);
     return world;
   };
@@ -258,10 +261,10 @@ TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
   for (const Case& c : cases) {
     TurnWorld world = world_with(c.cap);
     const std::uint64_t before = estimate_wire_tokens(world.messages, world.tool_schemas);
-    std::optional<Json> versions = versions_value();
+    std::optional<records::CurrentVersionsDeposit> versions = versions_value();
     const WireCapReport report = cap_turn_wire(world, versions, true, unused, std::nullopt, "t");
 
-    Json expected = versions_value();
+    records::CurrentVersionsDeposit expected = versions_value();
     std::vector<std::string> kept_paths;
     for (const std::string& fill : c.kept) kept_paths.push_back("src/" + fill + ".ts");
     tools::retain_current_versions_paths(expected, kept_paths);
@@ -286,13 +289,13 @@ TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
   struct Unchanged {
     const char* name;
     std::uint64_t cap;
-    std::optional<Json> versions;
+    std::optional<records::CurrentVersionsDeposit> versions;
     bool seated;
   };
   const std::vector<Unchanged> unchanged = {
       {"the rest alone is over the cap", base - 1, versions_value(), true},
       {"no value", base + 1, std::nullopt, true},
-      {"a value without entries", base + 1, Json{{"blocks", Json::array()}}, true},
+      {"a value without entries", base + 1, tools::read_current_versions_deposit(Json{{"blocks", Json::array()}}), true},
       {"no seated message", 1, versions_value(), false},
       {"no cap", 0, versions_value(), true},
   };
@@ -300,7 +303,7 @@ TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
     TurnWorld world = world_with(c.cap);
     if (!c.seated) world.messages.pop_back();
     const std::vector<std::string> before = contents(world.messages);
-    std::optional<Json> versions = c.versions;
+    std::optional<records::CurrentVersionsDeposit> versions = c.versions;
     EXPECT_EQ(cap_turn_wire(world, versions, true, unused, std::nullopt, "t"), WireCapReport{}) << c.name;
     EXPECT_EQ(contents(world.messages), before) << c.name;
     EXPECT_EQ(versions, c.versions) << c.name;

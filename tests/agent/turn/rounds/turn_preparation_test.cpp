@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "lanes/chat_lane_state.h"
 #include "agent/core/house_tool_seating_host.h"
 
@@ -232,9 +233,10 @@ TEST(SeatedVersions, ComeFromMessagesOrTheCurrentVersionsEntries) {
   TurnWorld world;
   const std::vector<llm::ProviderChatMessage> none;
   EXPECT_FALSE(has_seated_versions(world, none, std::nullopt));
-  EXPECT_FALSE(has_seated_versions(world, none, Json::parse(R"({"entries":{"a":1}})")));
-  EXPECT_FALSE(has_seated_versions(world, none, Json::parse(R"({"entries":[]})")));
-  EXPECT_TRUE(has_seated_versions(world, none, Json::parse(R"({"entries":[{"path":"a"}]})")));
+  const auto read = [](const char* stored) { return tools::read_current_versions_deposit(Json::parse(stored)); };
+  EXPECT_FALSE(has_seated_versions(world, none, read(R"({"entries":{"a":1}})")));
+  EXPECT_FALSE(has_seated_versions(world, none, read(R"({"entries":[]})")));
+  EXPECT_TRUE(has_seated_versions(world, none, read(R"({"entries":[{"path":"a"}]})")));
   EXPECT_TRUE(has_seated_versions(world, {seating_tool_message({{"src/a.ts", "v1"}})}, std::nullopt));
   world.messages.push_back(seating_tool_message({{"b.ts", "v2"}}));
   EXPECT_TRUE(has_seated_versions(world, none, std::nullopt));

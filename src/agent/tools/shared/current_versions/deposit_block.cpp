@@ -142,24 +142,6 @@ void sort_blocks_by_start(std::vector<Json>& blocks) {
   });
 }
 
-std::vector<const Json*> sorted_entry_blocks(const Json& entry) {
-  std::vector<const Json*> out;
-  const Json* blocks = first_present_member(entry, {"blocks"});
-  if (blocks == nullptr || !blocks->is_array()) return out;
-  for (const Json& block : *blocks) out.push_back(&block);
-  const auto id_of = [](const Json* block) {
-    const Json* id = first_present_member(*block, {"id"});
-    return id != nullptr && id->is_string() ? id->get<std::string>() : std::string();
-  };
-  std::stable_sort(out.begin(), out.end(), [&](const Json* a, const Json* b) {
-    const std::int64_t left = deposit_block_start(*a).value_or(std::numeric_limits<std::int64_t>::max());
-    const std::int64_t right = deposit_block_start(*b).value_or(std::numeric_limits<std::int64_t>::max());
-    if (left != right) return left < right;
-    return id_of(a) < id_of(b);
-  });
-  return out;
-}
-
 bool is_sealable_source_path(std::string_view path) {
   const std::string name = file_name_lower(paths::rooted_path_form_or_empty(path));
   const std::size_t dot = name.rfind('.');

@@ -53,11 +53,9 @@ std::vector<CurrentVersionsBlock> read_current_versions_blocks(const Json& block
 // "#<start>" when "start" (else "start_line") is above 0; else the path.
 std::string current_versions_block_key(const Json& block);
 
-// Order A (coverage, sealing): by start, blocks without a numeric start first; stable.
+// The order of sealing (and of coverage, deposit_coverage.h): by start, blocks without a numeric start
+// first; stable.
 void sort_blocks_by_start(std::vector<Json>& blocks);
-// Order B (rendering): by start, blocks without one last; then by the "id" text; stable. The entry's
-// "blocks" (none when not an array), unchanged.
-std::vector<const Json*> sorted_entry_blocks(const Json& entry);
 
 // True for files whose bodies are only deposited whole: source files by extension or by name. Markdown
 // and JSON files never are.

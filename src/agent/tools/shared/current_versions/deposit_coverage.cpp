@@ -2,61 +2,67 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "agent/tools/shared/current_versions/deposit_block.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/core/tool_wire_text.h"
-#include "paths/path_forms.h"
-
 namespace quorvex::tools {
+
+using records::CurrentVersionsDeposit;
+using records::DepositBlock;
+using records::DepositEntry;
 namespace {
 
-std::map<std::string, std::vector<Json>> blocks_by_path(const Json& deposit) {
-  std::map<std::string, std::vector<Json>> grouped;
-  const Json* entries = deposit_entry_list(deposit);
-  if (entries != nullptr && !entries->empty()) {
-    for (const Json& entry : *entries) {
-      const std::string path = deposit_entry_path(entry);
-      if (path.empty()) continue;
-      std::vector<Json>& list = grouped[path];
-      if (const Json* blocks = deposit_entry_blocks(entry)) list.insert(list.end(), blocks->begin(), blocks->end());
+using BlockList = std::vector<const DepositBlock*>;
+
+std::map<std::string, BlockList> coverage_blocks_by_path(const CurrentVersionsDeposit& deposit) {
+  std::map<std::string, BlockList> grouped;
+  if (!deposit.entries.empty()) {
+    for (const DepositEntry& entry : deposit.entries) {
+      if (entry.path.empty()) continue;
+      BlockList& list = grouped[entry.path];
+      for (const DepositBlock& block : entry.blocks) list.push_back(&block);
     }
     return grouped;
   }
-  if (const Json* blocks = deposit_block_list(deposit)) {
-    for (const Json& block : *blocks) {
-      const std::string path = deposit_block_path(block);
-      if (!path.empty()) grouped[path].push_back(block);
+  // Derived lists hold the entries' blocks: none here.
+  if (!deposit.derived_lists) {
+    for (const DepositBlock& block : deposit.listed_blocks) {
+      if (!block.sealed.path.empty()) grouped[block.sealed.path].push_back(&block);
     }
   }
   return grouped;
 }
 
+// By start, blocks without one first; stable.
+void sort_coverage_blocks(BlockList& blocks) {
+  std::stable_sort(blocks.begin(), blocks.end(), [](const DepositBlock* a, const DepositBlock* b) {
+    if (!b->sealed.start) return false;
+    if (!a->sealed.start) return true;
+    return *a->sealed.start < *b->sealed.start;
+  });
+}
+
 }  // namespace
 
-Json merge_current_versions_entries(const Json& deposit) {
+Json merge_current_versions_entries(const CurrentVersionsDeposit& deposit) {
   Json coverage = Json::object();
-  for (auto& [path, blocks] : blocks_by_path(deposit)) {
-    sort_blocks_by_start(blocks);
+  for (auto& [path, blocks] : coverage_blocks_by_path(deposit)) {
+    sort_coverage_blocks(blocks);
     std::int64_t next = 1;
     std::int64_t max_end = 0;
     bool contiguous = true;
     bool any_complete = false;
     std::optional<std::int64_t> total;
-    for (const Json& block : blocks) {
-      const auto start = deposit_block_start(block);
-      const auto end = deposit_block_end(block);
+    for (const DepositBlock* block : blocks) {
+      const auto& start = block->sealed.start;
+      const auto& end = block->sealed.end;
       if (start && end) {
         contiguous = contiguous && *start == next;
         max_end = std::max(max_end, *end);
         if (*end >= next) next = *end == INT64_MAX ? *end : *end + 1;
       }
-      any_complete = any_complete || deposit_block_complete(block);
-      const auto lines = deposit_block_total_lines(block);
+      any_complete = any_complete || block->sealed.complete_file;
+      const auto& lines = block->sealed.total_lines;
       if (lines && *lines > 0) total = std::max(total.value_or(0), *lines);
     }
     if (max_end <= 0 && !any_complete) continue;
@@ -70,24 +76,19 @@ Json merge_current_versions_entries(const Json& deposit) {
   return coverage;
 }
 
-Json current_versions_blocks_by_path(const Json& deposit) {
-  Json map = Json::object();
-  const auto take = [&map](const std::string& key, const Json& block) {
-    if (map.contains(key)) return;
-    std::string fingerprint = deposit_block_fingerprint(block);
-    if (!fingerprint.empty()) map[key] = std::move(fingerprint);
+std::map<std::string, std::string> current_versions_blocks_by_path(const CurrentVersionsDeposit& deposit) {
+  std::map<std::string, std::string> map;
+  const auto take = [&map](const std::string& key, const DepositBlock& block) {
+    if (map.contains(key) || block.sealed.content_fingerprint.empty()) return;
+    map.emplace(key, block.sealed.content_fingerprint);
   };
-  if (const Json* entries = deposit_entry_list(deposit)) {
-    for (const Json& entry : *entries) {
-      const std::string key = deposit_entry_path(entry);
-      if (const Json* blocks = deposit_entry_blocks(entry)) {
-        for (const Json& block : *blocks) take(key, block);
-      }
-    }
-    if (!map.empty()) return map;
+  for (const DepositEntry& entry : deposit.entries) {
+    for (const DepositBlock& block : entry.blocks) take(entry.path, block);
   }
-  if (const Json* blocks = deposit_block_list(deposit)) {
-    for (const Json& block : *blocks) take(deposit_block_path(block), block);
+  if (!map.empty()) return map;
+  // Derived lists hold the entries' blocks, which gave none.
+  if (!deposit.derived_lists) {
+    for (const DepositBlock& block : deposit.listed_blocks) take(block.sealed.path, block);
   }
   return map;
 }

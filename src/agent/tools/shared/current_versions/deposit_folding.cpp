@@ -9,10 +9,14 @@
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
+
+using records::SealedBlock;
+
 namespace {
 
 std::string lower_trimmed_member(const std::optional<Json>& object, const char* key) {
@@ -105,24 +109,6 @@ std::string change_kind(const wire::CompletedChange& change) {
 
 }  // namespace
 
-const records::RecordDescription<SealedBlock>& describe(records::Tag<SealedBlock>) {
-  using R = SealedBlock;
-  static const auto description = records::RecordDescription<R>("SealedBlock")
-                                      .required("id", &R::id)
-                                      .required("path", &R::path)
-                                      .required("content", &R::content)
-                                      .required("completeFile", &R::complete_file)
-                                      .optional("start", &R::start)
-                                      .omit_when_absent()
-                                      .optional("end", &R::end)
-                                      .omit_when_absent()
-                                      .optional("totalLines", &R::total_lines)
-                                      .omit_when_absent()
-                                      .defaulted("contentFingerprint", &R::content_fingerprint)
-                                      .omit_when_empty();
-  return description;
-}
-
 std::optional<SealedBlock> read_sealed_block(const Json& block) {
   SealedBlock sealed;
   sealed.id = current_versions_block_key(block);
@@ -207,16 +193,16 @@ bool round_created_or_edited(std::span<const ToolResult> results) {
   return false;
 }
 
-void deposit_deferred_blocks(Json& deposit, std::span<const ToolResult> results) {
-  std::vector<Json> deferred;
+void deposit_deferred_blocks(records::CurrentVersionsDeposit& deposit, std::span<const ToolResult> results) {
+  std::vector<records::DepositBlock> deferred;
   for (const ToolResult& result : results) {
     const std::string kind = trimmed(result.wire_kind);
     if (kind != "terminal" && kind != "inspect") continue;
     if (const Json* blocks = array_member(result.body, "deferredDepositBlocks")) {
-      deferred.insert(deferred.end(), blocks->begin(), blocks->end());
+      for (const Json& block : *blocks) deferred.push_back(read_deposit_block(block));
     }
   }
-  if (!deferred.empty()) upsert_current_versions_entries(deposit, deferred);
+  if (!deferred.empty()) upsert_current_versions_entries(deposit, std::move(deferred));
 }
 
 }  // namespace quorvex::tools

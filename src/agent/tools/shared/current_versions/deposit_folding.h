@@ -10,31 +10,15 @@
 #include <vector>
 
 #include "support/json.h"
-#include "records/description.h"
+#include "records/current_versions_deposit.h"
 #include "agent/core/round/file_seat.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
-// A block in the form sealed blocks are deposited in: {"id": block key, "path", "content" ("\r\n" as "\n"),
-// "completeFile"} and, when known, "start", "end", "totalLines" and the trimmed "contentFingerprint".
-struct SealedBlock {
-  std::string id;
-  std::string path;
-  std::string content;
-  bool complete_file = false;
-  std::optional<std::int64_t> start;
-  std::optional<std::int64_t> end;
-  std::optional<std::int64_t> total_lines;
-  std::string content_fingerprint;  // empty when the block has none
-  bool operator==(const SealedBlock&) const = default;
-};
-
-const records::RecordDescription<SealedBlock>& describe(records::Tag<SealedBlock>);
-
-// The block's members in the sealed form (nothing else of the block); none without a path.
-std::optional<SealedBlock> read_sealed_block(const Json& block);
-
+// The block's members in the sealed form (records::SealedBlock; nothing else of the block); none without a
+// path.
+std::optional<records::SealedBlock> read_sealed_block(const Json& block);
 
 // Seals one path from a read's blocks into one complete-file block. A path the coverage map already holds
 // complete gives "complete" with nothing sealed. Otherwise a complete-file block of the path is sealed as it
@@ -56,6 +40,6 @@ bool round_created_or_edited(std::span<const ToolResult> results);
 
 // Deposits the "deferredDepositBlocks" of a round's "terminal" and "inspect" results (wire kinds
 // trimmed), in order; nothing happens when there are none.
-void deposit_deferred_blocks(Json& deposit, std::span<const ToolResult> results);
+void deposit_deferred_blocks(records::CurrentVersionsDeposit& deposit, std::span<const ToolResult> results);
 
 }  // namespace quorvex::tools

@@ -1,41 +1,66 @@
 #include "agent/tools/shared/current_versions/deposit_text.h"
 
+#include <algorithm>
 #include <limits>
 
-#include "paths/path_forms.h"
 #include "support/text_clip.h"
-#include "agent/tools/shared/current_versions/deposit_block.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/core/tool_wire_text.h"
 #include "agent/tools/shared/current_versions/current_versions_entry.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 
 namespace quorvex::tools {
+
+using records::CurrentVersionsDeposit;
+using records::DepositBlock;
+using records::DepositEntry;
+
+std::vector<const DepositBlock*> entry_blocks_in_render_order(const DepositEntry& entry) {
+  std::vector<const DepositBlock*> out;
+  out.reserve(entry.blocks.size());
+  for (const DepositBlock& block : entry.blocks) out.push_back(&block);
+  std::stable_sort(out.begin(), out.end(), [](const DepositBlock* a, const DepositBlock* b) {
+    const std::int64_t left = a->sealed.start.value_or(std::numeric_limits<std::int64_t>::max());
+    const std::int64_t right = b->sealed.start.value_or(std::numeric_limits<std::int64_t>::max());
+    if (left != right) return left < right;
+    return a->sealed.id < b->sealed.id;
+  });
+  return out;
+}
+
 namespace {
 
-std::vector<std::string> entry_sections(const Json& entry) {
+std::optional<std::string> block_section(const DepositBlock& block) {
+  if (block.sealed.path.empty()) return std::nullopt;
+  CurrentVersionsBlock shown;
+  shown.path = block.sealed.path;
+  shown.complete = block.sealed.complete_file;
+  shown.start = block.sealed.start;
+  shown.end = block.sealed.end;
+  shown.total_lines = block.sealed.total_lines;
+  shown.body = block.sealed.content;
+  shown.web_research = block.web_research;
+  shown.terminal_output = block.terminal_output;
+  return wire::render_current_versions_entry(shown);
+}
+
+std::vector<std::string> entry_sections(const DepositEntry& entry) {
   std::vector<std::string> sections;
-  for (const Json* block : sorted_entry_blocks(entry)) {
-    auto section = wire::render_current_versions_entry(read_current_versions_block(*block));
-    if (section) sections.push_back(std::move(*section));
+  for (const DepositBlock* block : entry_blocks_in_render_order(entry)) {
+    if (auto section = block_section(*block)) sections.push_back(std::move(*section));
   }
   return sections;
 }
 
 }  // namespace
 
-std::optional<std::string> render_current_versions_text(const Json& deposit) {
+std::optional<std::string> render_current_versions_text(const CurrentVersionsDeposit& deposit) {
   std::vector<std::string> sections;
-  if (const Json* entries = deposit_entry_list(deposit)) {
-    for (const Json& entry : *entries) {
-      for (std::string& section : entry_sections(entry)) sections.push_back(std::move(section));
-    }
+  for (const DepositEntry& entry : deposit.entries) {
+    for (std::string& section : entry_sections(entry)) sections.push_back(std::move(section));
   }
-  if (sections.empty()) {
-    if (const Json* blocks = deposit_block_list(deposit)) {
-      for (const Json& block : *blocks) {
-        auto section = wire::render_current_versions_entry(read_current_versions_block(block));
-        if (section) sections.push_back(std::move(*section));
-      }
+  // Derived lists hold the entries' blocks, which gave no section.
+  if (sections.empty() && !deposit.derived_lists) {
+    for (const DepositBlock& block : deposit.listed_blocks) {
+      if (auto section = block_section(block)) sections.push_back(std::move(*section));
     }
   }
   if (sections.empty()) return std::nullopt;
@@ -48,34 +73,33 @@ std::optional<std::string> render_current_versions_text(const Json& deposit) {
   return text;
 }
 
-std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const Json& deposit) {
+std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const CurrentVersionsDeposit& deposit) {
   std::vector<CurrentVersionsEntryMeasure> measures;
-  const Json* entries = deposit_entry_list(deposit);
-  if (entries == nullptr) return measures;
-  for (const Json& entry : *entries) {
+  for (const DepositEntry& entry : deposit.entries) {
     CurrentVersionsEntryMeasure measure;
-    measure.path = deposit_entry_path(entry);
+    measure.path = entry.path;
     if (measure.path.empty()) continue;
     for (const std::string& section : entry_sections(entry)) measure.rendered_chars += character_count(section);
-    measure.retain_wakes = deposit_entry_retain_wakes(entry).value_or(kRetainWakes);
+    measure.retain_wakes = entry.retain_wakes.value_or(records::kDepositRetainWakes);
     measures.push_back(std::move(measure));
   }
   return measures;
 }
 
-bool refresh_current_versions(std::optional<Json>& deposit, std::string& text, const std::vector<Json>& blocks,
-                              const std::optional<std::vector<std::string>>& paths, bool reset) {
+bool refresh_current_versions(std::optional<CurrentVersionsDeposit>& deposit, std::string& text,
+                              std::vector<DepositBlock> blocks, const std::optional<std::vector<std::string>>& paths,
+                              bool reset) {
   if (reset) {
-    deposit = empty_current_versions();
+    deposit = CurrentVersionsDeposit();
     text.clear();
     return true;
   }
   if (blocks.empty() && !paths) return false;
-  if (!deposit) deposit = empty_current_versions();
-  if (!blocks.empty()) upsert_current_versions_entries(*deposit, blocks);
+  if (!deposit) deposit = CurrentVersionsDeposit();
   // An empty path list handed with blocks names nothing to keep beside them; it must not throw away
   // the blocks just deposited.
   const bool narrows = paths && !(paths->empty() && !blocks.empty());
+  if (!blocks.empty()) upsert_current_versions_entries(*deposit, std::move(blocks));
   if (narrows) order_current_versions_paths(*deposit, *paths);
   text = render_current_versions_text(*deposit).value_or("");
   return true;

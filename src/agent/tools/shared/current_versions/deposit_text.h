@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/json.h"
+#include "records/current_versions_deposit.h"
 
 namespace quorvex::tools {
 
@@ -17,10 +17,12 @@ inline constexpr std::string_view kCurrentVersionsTitle =
     "\u2501\u2501\u2501 CURRENT VERSIONS \u2501\u2501\u2501\nSeated inspect / create / edit bodies. Use as "
     "filesystem truth.";
 
+// An entry's blocks in render order: by start, blocks without one last; then by their "id" text; stable.
+std::vector<const records::DepositBlock*> entry_blocks_in_render_order(const records::DepositEntry& entry);
+
 // The title, then the FILE sections of the entries' blocks (each entry's blocks in render order), or, when
-// those give none, of the top-level "blocks" in array order, separated by blank lines. None without a
-// section.
-std::optional<std::string> render_current_versions_text(const Json& deposit);
+// those give none, of the listed "blocks" in their order, separated by blank lines. None without a section.
+std::optional<std::string> render_current_versions_text(const records::CurrentVersionsDeposit& deposit);
 
 // One entry of a deposit with its rendered size in characters and its remaining agings.
 struct CurrentVersionsEntryMeasure {
@@ -31,14 +33,16 @@ struct CurrentVersionsEntryMeasure {
 };
 
 // The entries with a usable path, in order.
-std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const Json& deposit);
+std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const records::CurrentVersionsDeposit& deposit);
 
 // Folds into a held deposit and re-renders its text. Reset empties both (blocks and paths are ignored).
 // Otherwise blocks are deposited (a missing deposit becomes the empty one first) and then, when a non-empty
 // path list is given, the deposit is narrowed to those paths in their order (an empty list beside blocks
-// keeps them); with no blocks a given path list alone narrows it, an empty one to nothing. The text is then the deposit's rendering, or empty. True when the text
-// was set; with no blocks and no path list nothing changes.
-bool refresh_current_versions(std::optional<Json>& deposit, std::string& text, const std::vector<Json>& blocks,
-                              const std::optional<std::vector<std::string>>& paths, bool reset);
+// keeps them); with no blocks a given path list alone narrows it, an empty one to nothing. The text is then
+// the deposit's rendering, or empty. True when the text was set; with no blocks and no path list nothing
+// changes.
+bool refresh_current_versions(std::optional<records::CurrentVersionsDeposit>& deposit, std::string& text,
+                              std::vector<records::DepositBlock> blocks, const std::optional<std::vector<std::string>>& paths,
+                              bool reset);
 
 }  // namespace quorvex::tools

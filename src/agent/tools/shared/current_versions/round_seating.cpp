@@ -5,13 +5,15 @@
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_folding.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/confirmation_write_facts.h"
 #include "agent/tools/shared/current_versions/round_file_seats.h"
 
 namespace quorvex::tools::wire {
 
-void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& results, std::optional<Json>& deposit,
-                        const std::optional<Json>& snapshot, bool keep_deposit) {
+void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& results,
+                        std::optional<records::CurrentVersionsDeposit>& deposit, const std::optional<Json>& snapshot,
+                        bool keep_deposit) {
   const std::vector<std::string> inspect_paths = collect_round_inspect_paths(results);
   const std::vector<std::string> changed_paths = edit_changed_paths(results);
   const std::vector<std::string> request = inspect_request_paths(inspect_paths, changed_paths);
@@ -36,8 +38,8 @@ void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& 
   InspectOutcome& outcome = *inspected;
   seat_inspect_outcome(results, outcome, inspect_paths, changed_paths);
   if (!keep_deposit && !outcome.blocks.empty()) {
-    if (!deposit) deposit = empty_current_versions();
-    upsert_current_versions_entries(*deposit, outcome.blocks);
+    if (!deposit) deposit = records::CurrentVersionsDeposit();
+    upsert_current_versions_entries(*deposit, read_deposit_blocks(outcome.blocks));
   }
   attach_confirmation_write_facts(results, changed_paths, outcome.seats);
   if (deposit && collect_current_versions_paths(*deposit).empty()) deposit.reset();

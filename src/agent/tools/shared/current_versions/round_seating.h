@@ -9,6 +9,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
+#include "records/current_versions_deposit.h"
 #include "agent/tools/shared/current_versions/workspace_paths_read.h"
 #include "agent/core/tool_result.h"
 
@@ -28,7 +29,8 @@ struct InspectContext {
 // path becomes absent, and the asking results get their seats and deferred blocks (never those of a changed
 // file). When the inspection fails the deposit forgets the changed files and every asking result gets
 // "failed" seats. Blocking.
-void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& results, std::optional<Json>& deposit,
-                        const std::optional<Json>& snapshot, bool keep_deposit);
+void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& results,
+                        std::optional<records::CurrentVersionsDeposit>& deposit, const std::optional<Json>& snapshot,
+                        bool keep_deposit);
 
 }  // namespace quorvex::tools::wire

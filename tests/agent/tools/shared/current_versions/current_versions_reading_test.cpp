@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
 
@@ -70,8 +71,8 @@ TEST_F(CurrentVersionsInspection, SealsEachPathOnceWithItsStatus) {
   ASSERT_TRUE(block.contains("contentFingerprint"));
   EXPECT_NE(block["contentFingerprint"].get<std::string>().find(':'), std::string::npos);
 
-  Json deposit = nullptr;
-  upsert_current_versions_entries(deposit, outcome->blocks);
+  records::CurrentVersionsDeposit deposit;
+  upsert_current_versions_entries(deposit, read_deposit_blocks(outcome->blocks));
   EXPECT_EQ(collect_current_versions_paths(deposit), (Paths{"/src/a.ts"}));
 }
 

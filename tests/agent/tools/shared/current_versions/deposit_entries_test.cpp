@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
+#include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/core/tool_wire_text.h"
 #include "paths/path_forms.h"
 
@@ -17,6 +21,13 @@ namespace quorvex::tools {
 namespace {
 
 using Paths = std::vector<std::string>;
+using records::CurrentVersionsDeposit;
+
+// The stored deposit read (the empty one for what is no object), and a deposit's stored form.
+CurrentVersionsDeposit read(const Json& stored) {
+  return read_current_versions_deposit(stored).value_or(CurrentVersionsDeposit());
+}
+Json stored(const CurrentVersionsDeposit& deposit) { return write_current_versions_deposit(deposit); }
 
 Json ranged(const std::string& path, int start, int end, const std::string& content = "x") {
   return {{"path", path}, {"start", start}, {"end", end}, {"content", content}};
@@ -118,10 +129,13 @@ TEST(CurrentVersionsDeposit, RenderOrderAndLineOrder) {
                         {{"start", 1}},
                         {{"id", "ab"}, {"start", 5}},
                         {{"id", "c"}, {"start", "2"}}}}};
+  const CurrentVersionsDeposit held = read(Json{{"entries", Json::array({entry})}});
   std::vector<std::string> ids;
-  for (const Json* block : sorted_entry_blocks(entry)) ids.push_back(block->value("id", std::string("-")));
+  for (const records::DepositBlock* block : entry_blocks_in_render_order(held.entries[0])) {
+    ids.push_back(block->sealed.id.empty() ? "-" : block->sealed.id);
+  }
   EXPECT_EQ(ids, (Paths{"-", "a", "ab", "b", "c", "none"}));
-  EXPECT_TRUE(sorted_entry_blocks(Json{{"blocks", "x"}}).empty());
+  EXPECT_TRUE(read(Json{{"entries", {{{"blocks", "x"}}}}}).entries[0].blocks.empty());
 
   std::vector<Json> blocks = {Json{{"id", "s5"}, {"start", 5}}, Json{{"id", "n1"}}, Json{{"id", "s1"}, {"start", 1}},
                               Json("x"), Json{{"id", "s1b"}, {"start", 1}}};
@@ -160,21 +174,23 @@ TEST(CurrentVersionsDeposit, AgingCountsDownAndDrops) {
                     {{"path", "/text"}, {"retainWakes", "4"}},
                     {{"path", "/huge"}, {"retainWakes", 18446744073709551615u}},
                     "not an object"}}};
-  age_current_versions_entries(deposit);
+  CurrentVersionsDeposit aging = read(deposit);
+  age_current_versions_entries(aging);
+  deposit = stored(aging);
   EXPECT_EQ(entry_shapes(deposit),
             (Paths{"/six:5:[]", "/two:1:[]", "/missing:5:[]", "/float:5:[]", "/text:5:[]", "/huge:5:[]", "?"}));
   EXPECT_EQ(deposit["keep"], 1);
   expect_derived_members(deposit);
 
-  Json once = {{"entries", {{{"path", "/a"}}}}};
+  CurrentVersionsDeposit once = read(Json{{"entries", {{{"path", "/a"}}}}});
   for (int wake = 0; wake < 5; ++wake) age_current_versions_entries(once);
-  EXPECT_EQ(entry_shapes(once), (Paths{"/a:1:[]"}));
+  EXPECT_EQ(entry_shapes(stored(once)), (Paths{"/a:1:[]"}));
   age_current_versions_entries(once);
-  EXPECT_TRUE(once["entries"].empty());
+  EXPECT_TRUE(stored(once)["entries"].empty());
 
-  Json no_entries = {{"blocks", Json::array()}};
+  CurrentVersionsDeposit no_entries = read(Json{{"blocks", Json::array()}});
   age_current_versions_entries(no_entries);
-  EXPECT_EQ(no_entries, (Json{{"blocks", Json::array()}}));
+  EXPECT_EQ(stored(no_entries), (Json{{"blocks", Json::array()}}));
 }
 
 TEST(CurrentVersionsDeposit, KeepingByPath) {
@@ -186,7 +202,7 @@ TEST(CurrentVersionsDeposit, KeepingByPath) {
                           {{"path", 7}}}}};
   const struct {
     const char* name;
-    void (*operation)(Json&, const Paths&);
+    void (*operation)(CurrentVersionsDeposit&, const Paths&);
     Paths paths;
     Paths shapes;
   } cases[] = {
@@ -200,8 +216,9 @@ TEST(CurrentVersionsDeposit, KeepingByPath) {
       {"order drops unknown paths", order_current_versions_paths, {"c"}, {}},
   };
   for (const auto& each : cases) {
-    Json held = deposit;
-    each.operation(held, each.paths);
+    CurrentVersionsDeposit kept = read(deposit);
+    each.operation(kept, each.paths);
+    const Json held = stored(kept);
     EXPECT_EQ(entry_shapes(held), each.shapes) << each.name;
     if (each.operation == keep_current_versions_paths && each.paths.empty()) {
       EXPECT_EQ(held, deposit) << each.name;
@@ -209,19 +226,21 @@ TEST(CurrentVersionsDeposit, KeepingByPath) {
       expect_derived_members(held);
     }
   }
-  Json without_entries = {{"blocks", {whole("a")}}};
+  CurrentVersionsDeposit without_entries = read(Json{{"blocks", {whole("a")}}});
   retain_current_versions_paths(without_entries, {"a"});
-  EXPECT_EQ(without_entries, empty_current_versions());
-  EXPECT_EQ(empty_current_versions().dump(), R"({"blocks":[],"entries":[],"paths":[]})");
+  EXPECT_EQ(without_entries, CurrentVersionsDeposit());
+  EXPECT_EQ(stored(CurrentVersionsDeposit()).dump(), R"({"blocks":[],"entries":[],"paths":[]})");
 }
 
 TEST(CurrentVersionsDeposit, CollectsPaths) {
-  EXPECT_EQ(collect_current_versions_paths(Json{{"paths", {" a", 3, "/", "a"}}, {"entries", {{{"path", "e"}}}}}),
+  EXPECT_EQ(collect_current_versions_paths(read(Json{{"paths", {" a", 3, "/", "a"}}, {"entries", {{{"path", "e"}}}}})),
             (Paths{"/a", "/a"}));
-  EXPECT_EQ(collect_current_versions_paths(Json{{"paths", {"/"}}, {"entries", {{{"path", "e"}}, {{"path", 2}}}}}),
+  EXPECT_EQ(collect_current_versions_paths(read(Json{{"paths", {"/"}}, {"entries", {{{"path", "e"}}, {{"path", 2}}}}})),
             (Paths{"/e"}));
-  EXPECT_TRUE(collect_current_versions_paths(Json{{"blocks", {whole("a")}}}).empty());
-  EXPECT_TRUE(collect_current_versions_paths(Json("x")).empty());
+  EXPECT_EQ(collect_current_versions_paths(read(Json{{"paths", {"e"}}, {"entries", {{{"path", "e"}}}}})),
+            (Paths{"/e"}));
+  EXPECT_TRUE(collect_current_versions_paths(read(Json{{"blocks", {whole("a")}}})).empty());
+  EXPECT_EQ(read_current_versions_deposit(Json("x")), std::nullopt);
 }
 
 TEST(CurrentVersionsDeposit, DepositsBodiesByPath) {
@@ -264,19 +283,21 @@ TEST(CurrentVersionsDeposit, DepositsBodiesByPath) {
        {"/a.md:6:[/a.md=all]", "/a.md:-:[]"}},
   };
   for (const auto& each : cases) {
-    Json deposit = each.deposit;
-    upsert_current_versions_entries(deposit, each.blocks);
-    if (each.shapes.empty() && deposit.is_null()) continue;
+    CurrentVersionsDeposit held = read(each.deposit);
+    upsert_current_versions_entries(held, read_deposit_blocks(each.blocks));
+    const Json deposit = stored(held);
     EXPECT_EQ(entry_shapes(deposit), each.shapes) << each.name;
     expect_derived_members(deposit);
   }
 
-  Json untouched = nullptr;
+  const Json rendered = {{"renderedContent", "old"}};
+  CurrentVersionsDeposit untouched = read(rendered);
   upsert_current_versions_entries(untouched, {});
-  EXPECT_TRUE(untouched.is_null());
+  EXPECT_EQ(stored(untouched), rendered);
 
-  Json deposit = nullptr;
-  upsert_current_versions_entries(deposit, {ranged("docs/g.md", 6, 9), fingerprinted});
+  CurrentVersionsDeposit held;
+  upsert_current_versions_entries(held, read_deposit_blocks({ranged("docs/g.md", 6, 9), fingerprinted}));
+  const Json deposit = stored(held);
   EXPECT_EQ(deposit["entries"][0]["contentFingerprint"], "c_1:9");
   EXPECT_EQ(deposit["entries"][0]["blocks"][1], fingerprinted);  // stored as it came
 }
@@ -285,19 +306,20 @@ TEST(CurrentVersionsDeposit, StoredFormIsKeptExactly) {
   const std::string r = R"({"content":"x","end":9,"path":"docs/g.md","start":6})";
   const std::string f = R"({"content":"g","content_fingerprint":" c_1:9 ","end":5,"path":"docs/g.md","start":1})";
   const std::string w = R"({"completeFile":true,"content":"all","path":"a.md"})";
-  const auto stored = [&](int wakes) {
+  const auto written = [&](int wakes) {
     const std::string left = std::to_string(wakes);
     return R"({"blocks":[)" + r + "," + f + "," + w + R"(],"entries":[{"blocks":[)" + r + "," + f +
            R"(],"contentFingerprint":"c_1:9","path":"/docs/g.md","retainWakes":)" + left + R"(},{"blocks":[)" + w +
            R"(],"path":"/a.md","retainWakes":)" + left + R"(}],"keep":1,"paths":["/docs/g.md","/a.md"]})";
   };
-  Json deposit = {{"keep", 1}, {"renderedContent", "old"}};
-  upsert_current_versions_entries(deposit, {Json::parse(r), Json::parse(f), Json::parse(w)});
-  EXPECT_EQ(deposit.dump(), stored(6));
+  CurrentVersionsDeposit deposit = read(Json{{"keep", 1}, {"renderedContent", "old"}});
+  upsert_current_versions_entries(deposit, read_deposit_blocks({Json::parse(r), Json::parse(f), Json::parse(w)}));
+  EXPECT_EQ(stored(deposit).dump(), written(6));
+  EXPECT_EQ(stored(read(Json::parse(written(6)))).dump(), written(6));
   age_current_versions_entries(deposit);
-  EXPECT_EQ(deposit.dump(), stored(5));
+  EXPECT_EQ(stored(deposit).dump(), written(5));
   retain_current_versions_paths(deposit, {"a.md", "docs/g.md"});
-  EXPECT_EQ(deposit.dump(), stored(5));
+  EXPECT_EQ(stored(deposit).dump(), written(5));
 }
 
 TEST(CurrentVersionsDeposit, CoverageMap) {
@@ -337,23 +359,24 @@ TEST(CurrentVersionsDeposit, CoverageMap) {
        Json::object()},
   };
   for (const auto& each : cases) {
-    EXPECT_EQ(merge_current_versions_entries(each.deposit), each.coverage) << each.name;
+    EXPECT_EQ(merge_current_versions_entries(read(each.deposit)), each.coverage) << each.name;
   }
 }
 
 TEST(CurrentVersionsDeposit, FingerprintsByPath) {
-  EXPECT_EQ(current_versions_blocks_by_path(Json{
+  using Fingerprints = std::map<std::string, std::string>;
+  EXPECT_EQ(current_versions_blocks_by_path(read(Json{
                 {"entries",
                  {{{"path", "a"}, {"blocks", {{{"contentFingerprint", " "}}, {{"content_fingerprint", " f1 "}}}}},
                   {{"path", "/a"}, {"blocks", {{{"contentFingerprint", "f2"}}}}},
                   {{"path", "b"}, {"blocks", {{{"contentFingerprint", 3}, {"content_fingerprint", "skipped"}}}}}}},
-                {"blocks", {{{"path", "c"}, {"contentFingerprint", "f3"}}}}}),
-            (Json{{"/a", "f1"}}));
-  EXPECT_EQ(current_versions_blocks_by_path(
+                {"blocks", {{{"path", "c"}, {"contentFingerprint", "f3"}}}}})),
+            (Fingerprints{{"/a", "f1"}}));
+  EXPECT_EQ(current_versions_blocks_by_path(read(
                 Json{{"entries", {{{"path", "a"}, {"blocks", Json::array()}}}},
-                     {"blocks", {{{"sourceFile", "c"}, {"contentFingerprint", "f3"}}, {{"path", "c"}, {"contentFingerprint", "f4"}}}}}),
-            (Json{{"/c", "f3"}}));
-  EXPECT_EQ(current_versions_blocks_by_path(Json("x")), Json::object());
+                     {"blocks", {{{"sourceFile", "c"}, {"contentFingerprint", "f3"}}, {{"path", "c"}, {"contentFingerprint", "f4"}}}}})),
+            (Fingerprints{{"/c", "f3"}}));
+  EXPECT_TRUE(current_versions_blocks_by_path(CurrentVersionsDeposit()).empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "agent/core/tool_result.h"
 #include "records/record_json.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 
 namespace quorvex::tools {
 namespace {
@@ -35,7 +36,7 @@ InspectSeat seat(std::string path, std::string status, std::optional<std::int64_
 
 // The block as deposited when sealed: its sealed form written.
 std::optional<Json> canonical_current_versions_block(const Json& block) {
-  std::optional<SealedBlock> sealed = read_sealed_block(block);
+  std::optional<records::SealedBlock> sealed = read_sealed_block(block);
   if (!sealed) return std::nullopt;
   return records::to_json_value(*sealed);
 }
@@ -154,14 +155,15 @@ TEST(CurrentVersionsFolding, DepositsDeferredBlocks) {
                               {{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_b}}},
                               {{"wireKind", "terminal"}, {"deferredDepositBlocks", {block_b}}},
                               {{"wireKind", "terminal"}, {"deferredDepositBlocks", "x"}}});
-  Json deposit = nullptr;
+  records::CurrentVersionsDeposit deposit;
   deposit_deferred_blocks(deposit, round);
   EXPECT_EQ(collect_current_versions_paths(deposit), (std::vector<std::string>{"/a.ts", "/b.ts"}));
 
-  Json untouched = nullptr;
+  const Json rendered = {{"renderedContent", "old"}};
+  records::CurrentVersionsDeposit untouched = read_current_versions_deposit(rendered).value();
   deposit_deferred_blocks(untouched,
                           tool_results_from_json({{{"wireKind", "mutation"}, {"deferredDepositBlocks", {block_a}}}}));
-  EXPECT_TRUE(untouched.is_null());
+  EXPECT_EQ(write_current_versions_deposit(untouched), rendered);
 }
 
 TEST(CurrentVersionsFolding, ARoundCreatedOrEditedFiles) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/core/round/file_seat.h"
 
 namespace quorvex::tools {
@@ -18,6 +19,11 @@ namespace {
 const std::string kTitle =
     "\u2501\u2501\u2501 CURRENT VERSIONS \u2501\u2501\u2501\nSeated inspect / create / edit bodies. Use as filesystem "
     "truth.\n";
+
+using records::CurrentVersionsDeposit;
+
+// The stored deposit read.
+CurrentVersionsDeposit read_text_deposit(const Json& stored) { return read_current_versions_deposit(stored).value(); }
 
 std::string section(const std::string& head, const std::string& fence, const std::string& body) {
   return "###### FILE\n" + head + "\n```" + fence + "\n" + body + "\n```\n###### END FILE";
@@ -33,7 +39,7 @@ TEST(CurrentVersionsText, RendersTheDeposit) {
         {{"path", "/a.ts"}, {"blocks", {{{"path", "a.ts"}, {"completeFile", true}, {"content", "let a;\r\n"}}}}},
         {{"path", "/web"}, {"blocks", {{{"path", "web"}, {"webResearch", true}, {"content", "w"}}}}}}},
       {"blocks", {{{"path", "ignored.ts"}, {"completeFile", true}, {"content", "no"}}}}};
-  EXPECT_EQ(render_current_versions_text(deposit),
+  EXPECT_EQ(render_current_versions_text(read_text_deposit(deposit)),
             kTitle + section("lines: 1-5 of 9 \u2014 PARTIAL FILE FOR BREVITY. CALL inspect_file.\nsourceFile: /docs/g.md",
                              "md", "one") +
                 "\n\n" + section("lines: 6-9 of 9\nsourceFile: /docs/g.md", "md", "six") + "\n\n" +
@@ -43,15 +49,14 @@ TEST(CurrentVersionsText, RendersTheDeposit) {
                           {"blocks",
                            {{{"sourceFile", "z.sh"}, {"start", 3}, {"content", "z"}},
                             {{"sourceFile", "y.sh"}, {"start", 1}, {"content", "y"}}}}};
-  EXPECT_EQ(render_current_versions_text(top_level),
+  EXPECT_EQ(render_current_versions_text(read_text_deposit(top_level)),
             kTitle + section("lines: 3\nsourceFile: /z.sh", "sh", "z") + "\n\n" +
                 section("lines: 1\nsourceFile: /y.sh", "sh", "y"));
 
   const Json all_web = {{"entries", {{{"path", "/w"}, {"blocks", {{{"path", "w"}, {"webResearch", true}}}}}}},
                         {"blocks", {{{"path", "w"}, {"webResearch", true}}}}};
-  EXPECT_EQ(render_current_versions_text(all_web), std::nullopt);
-  EXPECT_EQ(render_current_versions_text(empty_current_versions()), std::nullopt);
-  EXPECT_EQ(render_current_versions_text(Json("x")), std::nullopt);
+  EXPECT_EQ(render_current_versions_text(read_text_deposit(all_web)), std::nullopt);
+  EXPECT_EQ(render_current_versions_text(CurrentVersionsDeposit()), std::nullopt);
 }
 
 TEST(CurrentVersionsText, MeasuresEntries) {
@@ -65,9 +70,9 @@ TEST(CurrentVersionsText, MeasuresEntries) {
                           {{"path", "/huge"}, {"retainWakes", 18446744073709551615u}},
                           {{"path", "/"}, {"blocks", {block}}},
                           {{"path", 3}}}}};
-  EXPECT_EQ(measure_current_versions_entries(deposit),
+  EXPECT_EQ(measure_current_versions_entries(read_text_deposit(deposit)),
             (std::vector<CurrentVersionsEntryMeasure>{{"/é.md", 2 * chars, 2}, {"/none", 0, 6}, {"/huge", 0, 6}}));
-  EXPECT_TRUE(measure_current_versions_entries(Json{{"entries", "x"}}).empty());
+  EXPECT_TRUE(measure_current_versions_entries(read_text_deposit(Json{{"entries", "x"}})).empty());
 }
 
 TEST(CurrentVersionsText, RefreshesAHeldDeposit) {
@@ -76,7 +81,7 @@ TEST(CurrentVersionsText, RefreshesAHeldDeposit) {
   using Paths = std::optional<std::vector<std::string>>;
   const struct {
     const char* name;
-    std::optional<Json> deposit;
+    std::optional<CurrentVersionsDeposit> deposit;
     std::vector<Json> blocks;
     Paths paths;
     bool reset;
@@ -84,7 +89,7 @@ TEST(CurrentVersionsText, RefreshesAHeldDeposit) {
     std::vector<std::string> held_paths;
     std::string text;
   } cases[] = {
-      {"reset empties even with blocks", Json(nullptr), {block}, std::nullopt, true, true, {}, ""},
+      {"reset empties even with blocks", read_text_deposit(Json{{"entries", {{{"path", "/b.md"}}}}}), {block}, std::nullopt, true, true, {}, ""},
       {"blocks into a missing deposit", std::nullopt, {block}, std::nullopt, false, true, {"/a.md"}, rendered},
       {"blocks with an empty path list are kept", std::nullopt, {block}, Paths(std::vector<std::string>{}), false,
        true, {"/a.md"}, rendered},
@@ -94,9 +99,10 @@ TEST(CurrentVersionsText, RefreshesAHeldDeposit) {
       {"nothing changes nothing", std::nullopt, {}, std::nullopt, false, false, {}, "before"},
   };
   for (const auto& each : cases) {
-    std::optional<Json> deposit = each.deposit;
+    std::optional<CurrentVersionsDeposit> deposit = each.deposit;
     std::string text = "before";
-    EXPECT_EQ(refresh_current_versions(deposit, text, each.blocks, each.paths, each.reset), each.set) << each.name;
+    EXPECT_EQ(refresh_current_versions(deposit, text, read_deposit_blocks(each.blocks), each.paths, each.reset), each.set)
+        << each.name;
     EXPECT_EQ(text, each.text) << each.name;
     if (each.set) {
       ASSERT_TRUE(deposit) << each.name;

@@ -12,6 +12,7 @@
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
@@ -20,12 +21,13 @@ namespace quorvex::tools::wire {
 namespace {
 
 using Paths = std::vector<std::string>;
+using records::CurrentVersionsDeposit;
 
 class EmitInspectSeats : public WorkspaceToolTest {
  protected:
   EmitInspectSeats() : lanes_(bound(), app_paths()) {}
 
-  void emit(std::vector<ToolResult>& round, std::optional<Json>& deposit,
+  void emit(std::vector<ToolResult>& round, std::optional<CurrentVersionsDeposit>& deposit,
             const std::optional<Json>& snapshot = std::nullopt, bool keep = false,
             const std::string& chat = "chat-1") {
     const InspectContext context{workspace_paths_read(services()), lanes_, chat};
@@ -69,7 +71,7 @@ TEST_F(EmitInspectSeats, SeatsEveryAskingResultFromOneInspection) {
   write(workspace() / "b.ts", "b\n");
   write(workspace() / "style.css", "p {}\n");
   std::vector<ToolResult> round = asking_round();
-  std::optional<Json> deposit;
+  std::optional<CurrentVersionsDeposit> deposit;
   emit(round, deposit);
 
   const std::vector<Json> results = tool_results_json(round);
@@ -104,22 +106,23 @@ TEST_F(EmitInspectSeats, SeatsEveryAskingResultFromOneInspection) {
 TEST_F(EmitInspectSeats, KeepingTheDepositAddsNothing) {
   write(workspace() / "src" / "a.ts", "a\n");
   std::vector<ToolResult> round = asking_round();
-  std::optional<Json> deposit = empty_current_versions();
+  std::optional<CurrentVersionsDeposit> deposit = CurrentVersionsDeposit();
   emit(round, deposit, std::nullopt, true);
   EXPECT_FALSE(deposit);  // left without paths, it is cleared
   EXPECT_EQ(deferred_paths(round[0]), (Paths{"/src/a.ts"}));
 
-  std::optional<Json> absent;
+  std::optional<CurrentVersionsDeposit> absent;
   std::vector<ToolResult> again = asking_round();
   emit(again, absent, std::nullopt, true);
   EXPECT_FALSE(absent);
 }
 
 TEST_F(EmitInspectSeats, AFailedInspectionSeatsFailures) {
-  Json deposit = empty_current_versions();
-  upsert_current_versions_entries(deposit, {Json{{"path", "b.ts"}, {"completeFile", true}, {"content", "stale"}},
-                                            Json{{"path", "c.ts"}, {"completeFile", true}, {"content", "c"}}});
-  std::optional<Json> held = deposit;
+  CurrentVersionsDeposit deposit;
+  upsert_current_versions_entries(
+      deposit, read_deposit_blocks({Json{{"path", "b.ts"}, {"completeFile", true}, {"content", "stale"}},
+                                    Json{{"path", "c.ts"}, {"completeFile", true}, {"content", "c"}}}));
+  std::optional<CurrentVersionsDeposit> held = deposit;
   std::vector<ToolResult> round = asking_round();
   emit(round, held, std::nullopt, false, "nobody");
   ASSERT_TRUE(held);
@@ -137,10 +140,10 @@ TEST_F(EmitInspectSeats, ARoundThatAsksNothingIsLeftAlone) {
   for (const std::vector<ToolResult>& start :
        {quiet, std::vector<ToolResult>{}, tool_results_from_json(std::vector<Json>{Json("x")})}) {
     std::vector<ToolResult> round = start;
-    std::optional<Json> deposit = Json{{"entries", Json::array()}};
+    std::optional<CurrentVersionsDeposit> deposit = read_current_versions_deposit(Json{{"entries", Json::array()}});
     emit(round, deposit, std::nullopt, false, "nobody");
     EXPECT_EQ(tool_results_json(round), tool_results_json(start));
-    EXPECT_EQ(deposit, (Json{{"entries", Json::array()}}));
+    EXPECT_EQ(write_current_versions_deposit(deposit), (Json{{"entries", Json::array()}}));
   }
 }
 
