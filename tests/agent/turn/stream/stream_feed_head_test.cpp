@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/stream/reveal_pacing.h"
 
 namespace quorvex::turn {
@@ -306,6 +307,30 @@ TEST(StreamFeedHead, ShownReasoningIsNotSentAgain) {
 
   EXPECT_EQ(new_stream_feed_head(std::string()).reasoning.envelope, std::nullopt);
   EXPECT_EQ(new_stream_feed_head(std::string()).reasoning.revealed, 0u);
+}
+
+// A side call's text record (the quality gate's) goes out with the context head of its identity.
+TEST(StreamFeedHead, ASideCallTextGoesOutWithTheContextHeadOfItsIdentity) {
+  feed::HostTurnFeedIdentity identity;
+  identity.job_id = "job-1";
+  identity.chat_id = "chat-1";
+  identity.policy = records::orchestrated_window_turn_policy();
+  identity.policy.coding_slot = " Coder ";
+  identity.window_label = " main ";
+  identity.session_id = "session-1";
+  identity.turn_id = "turn-1";
+  identity.wake_index = 2;
+  StreamFeedHead head;
+  ingest_feed_record(head, feed::build_feed_delta(identity, "Checking the gate."));
+  std::vector<std::string> texts;
+  for (const Json& frame : take_final_frames(head)) texts.push_back(frame.dump());
+  const std::string expected =
+      R"({"chatId":"chat-1","delta":{"content":"Checking the gate.","fragment":true,)"
+      R"("ingestClosed":false,"kind":"assistant","reveal":true,"revealComplete":false},)"
+      R"("jobId":"","mode":"roduzazed","roduzazedDriven":true,"roduzazedSlot":"coder",)"
+      R"("sessionId":"session-1","threadId":"chat-1","turnId":"turn-1","wakeIndex":2,)"
+      R"("windowLabel":"main"})";
+  EXPECT_EQ(texts, (std::vector<std::string>{expected}));
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ std::vector<Json> sent(TurnFeedContext& context) {
   return take_final_frames(*head);
 }
 
+// The same as the window gets it.
+std::vector<std::string> written(TurnFeedContext& context) {
+  std::vector<std::string> texts;
+  for (const Json& frame : sent(context)) texts.push_back(frame.dump());
+  return texts;
+}
+
 TEST(AssistantLiveId, WakeIndexGivenIdOrTurnId) {
   struct Case {
     std::string given;
@@ -96,6 +103,115 @@ TEST(FeedStreamDelta, RecordsNameTheTurnChatAndWindow) {
     assistant.erase("delta");
     expected["wakeIndex"] = 1;  // the live id is minted from this one for both
     EXPECT_EQ(assistant, expected);
+  }
+}
+
+// The records a turn's stream sends its window, byte for byte: the attempt, the two lanes' frames,
+// the painted face of a call, the record the face painter keeps of the call's first piece, and the
+// withdrawal of the face by the next attempt.
+TEST(FeedStreamDelta, WrittenRecordsOfAStreamedReply) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> window;
+    records::TurnOrigin origin;
+    std::vector<std::string> written;
+    std::string first_piece;
+  };
+  const std::vector<Case> cases = {
+      {"window",
+       std::string("main"),
+       records::TurnOrigin::kWindow,
+       {R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"hmm","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","wakeIndex":4,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"Hi é","fragment":true,)"
+        R"("ingestClosed":true,"kind":"assistant","reveal":true,"revealComplete":true},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"face":{"announce":true,)"
+        R"("args":{"paths":["a.txt"]},"files":[],"id":"call_1","kind":"tool","label":"Inspecting",)"
+        R"("metadata":{"providerToolCallId":"call_1","streamIndex":0,)"
+        R"("streamedSemanticToolStart":true,"transportProviderToolCallId":"call_1",)"
+        R"("transportToolName":"workspace.read_files","wireKind":"inspect"},)"
+        R"("name":"workspace_read_files","role":"assistant","status":"running","type":"tool",)"
+        R"("wireKind":"inspect"},"id":"call_1","index":0,"kind":"paint_face",)"
+        R"("name":"workspace.read_files"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"ids":["call_1"],)"
+        R"("kind":"abandon_running_paints"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","wakeIndex":4,"windowLabel":"main"})"},
+       R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"arguments":"{\"pa",)"
+       R"("id":"call_2","index":3,"kind":"tool_call_delta","name":"files_read"},"jobId":"job-1",)"
+       R"("mode":"human","sessionId":"session-1","threadId":"thread-1","turnId":"turn-1",)"
+       R"("wakeIndex":1,"windowLabel":"main"})"},
+      {"roduzazed without a window",
+       std::nullopt,
+       records::TurnOrigin::kOrchestrator,
+       {R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"hmm","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","viaRoduzazed":true,"wakeIndex":4})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"Hi é","fragment":true,)"
+        R"("ingestClosed":true,"kind":"assistant","reveal":true,"revealComplete":true},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"face":{"announce":true,)"
+        R"("args":{"paths":["a.txt"]},"files":[],"id":"call_1","kind":"tool","label":"Inspecting",)"
+        R"("metadata":{"providerToolCallId":"call_1","streamIndex":0,)"
+        R"("streamedSemanticToolStart":true,"transportProviderToolCallId":"call_1",)"
+        R"("transportToolName":"workspace.read_files","wireKind":"inspect"},)"
+        R"("name":"workspace_read_files","role":"assistant","status":"running","type":"tool",)"
+        R"("wireKind":"inspect"},"id":"call_1","index":0,"kind":"paint_face",)"
+        R"("name":"workspace.read_files"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"ids":["call_1"],)"
+        R"("kind":"abandon_running_paints"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","viaRoduzazed":true,"wakeIndex":4})"},
+       R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"arguments":"{\"pa",)"
+       R"("id":"call_2","index":3,"kind":"tool_call_delta","name":"files_read"},"jobId":"job-1",)"
+       R"("mode":"human","sessionId":"session-1","threadId":"thread-1","turnId":"turn-1",)"
+       R"("viaRoduzazed":true,"wakeIndex":1})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurnFeedContext context;
+    fill(context);
+    context.window_label = c.window;
+    context.origin = c.origin;
+    context.continue_reasoning = true;
+    feed_stream_delta(context, AttemptStart{});
+    feed_stream_delta(context, llm::ReasoningDelta{"hmm"});
+    feed_stream_delta(context, llm::ContentDelta{"Hi \u00e9", false});
+    feed_stream_delta(context, llm::ToolCallDelta{"call_1", "workspace.read_files", R"({"paths":["a.txt"]})", 0});
+    std::vector<std::string> texts = written(context);
+    feed_stream_delta(context, AttemptStart{});
+    for (std::string& text : written(context)) texts.push_back(std::move(text));
+    EXPECT_EQ(texts, c.written);
+
+    feed_stream_delta(context, llm::ToolCallDelta{"call_2", "files_read", "{\"pa", 3});
+    auto head = context.feed.head->lock_or_fatal();
+    EXPECT_EQ(head->faces.calls_by_id.at("call_2").first_record.dump(), c.first_piece);
   }
 }
 
