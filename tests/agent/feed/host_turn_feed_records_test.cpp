@@ -19,7 +19,7 @@ HostTurnFeedIdentity identity() {
 }
 
 TEST(HostTurnFeedRecords, AssistantTextRecordHasTheContextWithoutJobId) {
-  EXPECT_EQ(build_feed_delta(identity(), "Checking the gate."), Json::parse(R"({
+  EXPECT_EQ(write_feed_record(build_feed_delta(identity(), "Checking the gate.")), Json::parse(R"({
     "jobId": "", "threadId": "chat-1", "chatId": "chat-1", "mode": "roduzazed", "roduzazedDriven": true,
     "windowLabel": "main", "roduzazedSlot": "coder", "sessionId": "session-1", "turnId": "turn-1", "wakeIndex": 2,
     "delta": {"kind": "assistant", "content": "Checking the gate."}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/turn_world_mint.h"
 
 namespace quorvex::turn {
@@ -28,13 +29,15 @@ void fill(TurnFeedContext& context) {
   context.wake_index = 1;
 }
 
-// Everything the head would send now, lanes fully revealed.
+// Everything the head would send now, lanes fully revealed, as the window gets it.
 std::vector<Json> sent(TurnFeedContext& context) {
   auto head = context.feed.head->lock_or_fatal();
-  return take_final_frames(*head);
+  std::vector<Json> frames;
+  for (StreamFeedFrame& frame : take_final_frames(*head)) frames.push_back(write_stream_feed_frame(std::move(frame)));
+  return frames;
 }
 
-// The same as the window gets it.
+// The same, as texts.
 std::vector<std::string> written(TurnFeedContext& context) {
   std::vector<std::string> texts;
   for (const Json& frame : sent(context)) texts.push_back(frame.dump());
@@ -233,9 +236,9 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
 
   auto head = context.feed.head->lock_or_fatal();
   ASSERT_TRUE(head->pending_attempt);
-  EXPECT_EQ((*head->pending_attempt)["delta"],
+  EXPECT_EQ(feed::write_feed_record(*head->pending_attempt)["delta"],
             (Json{{"kind", "attempt_start"}, {"continueReasoning", true}}));
-  EXPECT_EQ((*head->pending_attempt)["assistantLiveId"], "turn-1:wake:3:assistant");
+  EXPECT_EQ(head->pending_attempt->envelope.assistant_live_id, "turn-1:wake:3:assistant");
   EXPECT_EQ(head->reasoning.text, "\nnext thought");
   EXPECT_FALSE(head->assistant.envelope);
   ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"}))
@@ -272,7 +275,7 @@ TEST(FeedStreamDelta, AttemptStartForgetsTheSeenToolCalls) {
   feed_stream_delta(context, AttemptStart{});
   EXPECT_TRUE(context.seen_tool_call_ids->lock_or_fatal()->empty());
   auto head = context.feed.head->lock_or_fatal();
-  EXPECT_EQ((*head->pending_attempt)["delta"], (Json{{"kind", "attempt_start"}}));
+  EXPECT_EQ(feed::write_feed_record(*head->pending_attempt)["delta"], (Json{{"kind", "attempt_start"}}));
 }
 
 TEST(FeedStreamDelta, ReplacingAssistantTextMayClearIt) {
@@ -282,7 +285,8 @@ TEST(FeedStreamDelta, ReplacingAssistantTextMayClearIt) {
   feed_stream_delta(context, llm::ContentDelta{"", true});
   auto head = context.feed.head->lock_or_fatal();
   EXPECT_EQ(head->assistant.text, "");
-  EXPECT_EQ((*head->assistant.envelope)["delta"], (Json{{"kind", "assistant"}, {"fragment", false}}));
+  EXPECT_TRUE(head->assistant.envelope);
+  EXPECT_EQ(head->assistant.kind, "assistant");
 }
 
 TEST(FeedStreamDelta, ReasoningWatchdogFiresAtTheMarkInEveryRequest) {
