@@ -1,7 +1,8 @@
 #pragma once
 // The feed records a host turn builds outside its stream feed head: the envelope that names the turn
 // (its context, session, turn and wake index), the assistant text of a side call, the announcement of
-// a provider request and the withdrawal of faces that will never finish.
+// a provider request and the withdrawal of faces that will never finish; and the writing of a feed
+// record where it leaves for the window.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/feed/feed_record.h"
 #include "agent/feed/host_turn_context.h"
 #include "records/description.h"
 #include "records/host_turn_records.h"
@@ -29,12 +31,20 @@ struct HostTurnFeedIdentity {
   std::uint32_t wake_index = 0;
 };
 
-// The host-turn context of the identity plus sessionId, turnId, wakeIndex and the delta.
+// The envelope of the identity's records: its host-turn context head (host_turn_context_head) with
+// sessionId, turnId and wakeIndex.
+FeedEnvelope feed_envelope(const HostTurnFeedIdentity& identity);
+
+// The record as the window gets it: the envelope's members and "delta" (a pass-through delta is its
+// text read back; a text that is no JSON writes an empty object).
+Json write_feed_record(const FeedRecord& record);
+
+// The identity's envelope written, with the delta.
 Json build_host_turn_feed_record(const HostTurnFeedIdentity& identity, Json delta);
 
-// A feed record (with an empty job id, whatever the identity holds) whose delta is
-// {kind "assistant", content: text}.
-Json build_feed_delta(const HostTurnFeedIdentity& identity, std::string_view text);
+// A feed record (with an empty job id, whatever the identity holds) whose delta is the whole
+// assistant text, written {kind "assistant", content: text}.
+FeedRecord build_feed_delta(const HostTurnFeedIdentity& identity, std::string_view text);
 
 // The announcement of a provider request: kind "minted_request", the model, and the marks of who asks.
 struct MintedRequestEvent {

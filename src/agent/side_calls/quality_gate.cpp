@@ -181,7 +181,7 @@ runtime::Task<QualityGateResult> run_quality_gate(QualityGateInput input) {
   if (outcome.verdict == turn::GateVerdict::kRedo && !outcome.agent_instruction.empty()) {
     co_await turn::flush_stream_feed(std::move(feed));  // the closer stays withheld
   } else if (std::string handback = turn::compose_gate_handback_text(outcome, input.closer); !handback.empty()) {
-    Json record = feed::build_feed_delta(identity, handback);
+    feed::FeedRecord record = feed::build_feed_delta(identity, handback);
     co_await turn::record_stream_feed(std::move(feed), std::move(record));
   } else {
     co_await turn::flush_stream_feed(std::move(feed));

@@ -19,7 +19,7 @@ HostTurnFeedIdentity identity() {
 }
 
 TEST(HostTurnFeedRecords, AssistantTextRecordHasTheContextWithoutJobId) {
-  EXPECT_EQ(build_feed_delta(identity(), "Checking the gate."), Json::parse(R"({
+  EXPECT_EQ(write_feed_record(build_feed_delta(identity(), "Checking the gate.")), Json::parse(R"({
     "jobId": "", "threadId": "chat-1", "chatId": "chat-1", "mode": "roduzazed", "roduzazedDriven": true,
     "windowLabel": "main", "roduzazedSlot": "coder", "sessionId": "session-1", "turnId": "turn-1", "wakeIndex": 2,
     "delta": {"kind": "assistant", "content": "Checking the gate."}
@@ -57,6 +57,11 @@ TEST(HostTurnFeedRecords, AbandonedPaintsGoOutOnceWithTheSettings) {
   EXPECT_EQ(sent[0].first, kHostTurnFeedEvent);
   EXPECT_EQ(sent[0].second["delta"], Json::parse(R"({"kind":"abandon_running_paints","ids":["c1","c2"]})"));
   EXPECT_EQ(sent[0].second["llm"]["model"], "m");
+  EXPECT_EQ(sent[0].second.dump(),  // the record as the window gets it
+            R"({"chatId":"chat-1","delta":{"ids":["c1","c2"],"kind":"abandon_running_paints"},)"
+            R"("jobId":"job-1","llm":{"model":"m","provider":"openrouter"},"mode":"roduzazed",)"
+            R"("roduzazedDriven":true,"roduzazedSlot":"coder","sessionId":"session-1",)"
+            R"("threadId":"chat-1","turnId":"turn-1","wakeIndex":2,"windowLabel":"main"})");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/turn/stream/stream_feed_head.h"
+#include "records/record_json.h"
 
 namespace quorvex::gates {
 namespace {
@@ -45,9 +46,14 @@ struct RelayProbe {
     auto head = relay->feed.head->lock_or_fatal();
     return head->assistant.text;
   }
+  // The assistant lane's envelope as written, and the kind of its text.
   Json envelope() {
     auto head = relay->feed.head->lock_or_fatal();
-    return head->assistant.envelope.value_or(Json());
+    return head->assistant.envelope ? records::to_json_value(*head->assistant.envelope) : Json();
+  }
+  std::string kind() {
+    auto head = relay->feed.head->lock_or_fatal();
+    return head->assistant.kind;
   }
 };
 
@@ -106,7 +112,7 @@ TEST(QualityGateRelay, RecordsNameTheTurnWithoutItsJob) {
   EXPECT_EQ(envelope["turnId"], "turn-1");
   EXPECT_EQ(envelope["wakeIndex"], 2);
   EXPECT_EQ(envelope["windowLabel"], "main");
-  EXPECT_EQ(envelope["delta"]["kind"], "assistant");
+  EXPECT_EQ(probe.kind(), "assistant");
 }
 
 }  // namespace

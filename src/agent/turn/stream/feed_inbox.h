@@ -14,8 +14,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "agent/feed/feed_record.h"
 #include "runtime/detail/waiter.h"
-#include "support/json.h"
 
 namespace quorvex::turn {
 
@@ -57,7 +57,7 @@ FeedReplyPair new_feed_reply();
 
 // Close the assistant text (with an optional record merged first) and wait until it is out.
 struct FeedRecordCommand {
-  std::optional<Json> payload;
+  std::optional<feed::FeedRecord> payload;
   FeedReplySender done;
 };
 

@@ -3,53 +3,10 @@
 #include <utility>
 
 #include "support/text_clip.h"
-#include "agent/turn/stream/feed_record_delta.h"
 
 namespace quorvex::turn {
 
 namespace {
-
-// What a "reasoning" or "assistant" delta brings to its lane.
-struct RevealPiece {
-  std::optional<std::string> content;
-  bool fragment = false;
-};
-
-const records::RecordDescription<RevealPiece>& describe(records::Tag<RevealPiece>) {
-  using R = RevealPiece;
-  static const auto description =
-      records::RecordDescription<R>("RevealPiece")
-          .field("content", &R::content, records::Presence::kDefaulted, records::read_text_when_text)
-          .field("fragment", &R::fragment, records::Presence::kDefaulted, records::read_true_flag);
-  return description;
-}
-
-// What a frame says in its delta besides the envelope's members.
-struct RevealFrame {
-  std::string content;
-  bool fragment = false;
-  bool reveal = true;
-  bool ingest_closed = false;
-  bool reveal_complete = false;
-};
-
-const records::RecordDescription<RevealFrame>& describe(records::Tag<RevealFrame>) {
-  using R = RevealFrame;
-  static const auto description = records::RecordDescription<R>("RevealFrame")
-                                      .required("content", &R::content)
-                                      .required("fragment", &R::fragment)
-                                      .required("reveal", &R::reveal)
-                                      .required("ingestClosed", &R::ingest_closed)
-                                      .required("revealComplete", &R::reveal_complete);
-  return description;
-}
-
-// The record's delta when it is an object.
-Json* delta_object(Json& record) {
-  if (!record.is_object()) return nullptr;
-  const auto found = record.find("delta");
-  return found != record.end() && found->is_object() ? &*found : nullptr;
-}
 
 bool on_char_boundary(const std::string& text, std::size_t offset) {
   if (offset > text.size()) return false;
@@ -91,12 +48,9 @@ RevealLane seeded_reveal_lane(std::string text) {
 
 std::size_t reveal_lane_total(const RevealLane& lane) { return character_count(lane.text); }
 
-void ingest_reveal_delta(RevealLane& lane, Json record) {
-  RevealPiece piece = records::read_loose_record<FeedRecordDelta<RevealPiece>>(record).delta;
-  std::string content = std::move(piece.content).value_or(std::string());
-  const bool fragment = piece.fragment;
-
-  if (fragment) {
+void ingest_reveal_delta(RevealLane& lane, feed::FeedEnvelope envelope, feed::TextDelta delta) {
+  std::string& content = delta.content;
+  if (delta.fragment) {
     lane.text += content;
   } else {
     const bool extends = lane.text.empty() || content.compare(0, lane.text.size(), lane.text) == 0;
@@ -115,11 +69,11 @@ void ingest_reveal_delta(RevealLane& lane, Json record) {
     lane.resend = true;
   }
 
-  if (Json* delta = delta_object(record)) delta->erase("content");
-  lane.envelope = std::move(record);
+  lane.envelope = std::move(envelope);
+  lane.kind = std::move(delta.kind);
 }
 
-std::optional<Json> take_reveal_frame(RevealLane& lane, bool final) {
+std::optional<feed::FeedRecord> take_reveal_frame(RevealLane& lane, bool final) {
   if (!lane.envelope) return std::nullopt;
   if (final) lane.revealed = reveal_lane_total(lane);
   const LaneCut at = lane_cut(lane);
@@ -137,10 +91,8 @@ std::optional<Json> take_reveal_frame(RevealLane& lane, bool final) {
     content = lane.text.substr(0, at.cut);
   }
 
-  Json frame = *lane.envelope;
-  if (Json* delta = delta_object(frame)) {
-    delta->update(records::to_json_value(RevealFrame{std::move(content), fragment, true, at.closed, at.complete}));
-  }
+  feed::FeedRecord frame{*lane.envelope,
+                         feed::RevealFrameDelta{lane.kind, std::move(content), fragment, true, at.closed, at.complete}};
   lane.sent_cut = at.cut;
   lane.resend = false;
   lane.last_sent_ingest_closed = at.closed;

@@ -7,13 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "support/json.h"
+#include "agent/feed/feed_record.h"
 
 namespace quorvex::turn {
 
 struct RevealLane {
   std::string text;              // everything received for the lane (UTF-8)
-  std::optional<Json> envelope;  // the latest delta record without delta.content; none: no frame yet
+  std::optional<feed::FeedEnvelope> envelope;  // the latest text record's; none: no frame yet
+  std::string kind;                             // the latest text record's delta kind
   std::size_t revealed = 0;      // characters of the text the window may see
   std::size_t sent_cut = 0;      // bytes of the text already sent in frames
   bool resend = false;           // the next frame carries the whole revealed text
@@ -22,21 +23,21 @@ struct RevealLane {
   bool last_sent_reveal_complete = false;
 };
 
-// Back to an empty lane (no envelope, nothing revealed or sent, every flag clear).
+// Back to an empty lane (no envelope or kind, nothing revealed or sent, every flag clear).
 void reset_reveal_lane(RevealLane& lane);
 
 // The lane with this text already shown: all of it revealed and sent, no envelope.
 RevealLane seeded_reveal_lane(std::string text);
 
-// Takes a "reasoning" or "assistant" feed record into the lane: delta.content (a missing or
-// non-text content counts as empty) extends the text when delta.fragment is true, else it is
-// the lane's whole text (a text that does not continue what was received restarts the lane).
-// The record, without delta.content, becomes the lane's envelope.
-void ingest_reveal_delta(RevealLane& lane, Json record);
+// Takes the text of a "reasoning" or "assistant" feed record into the lane: its content extends
+// the text when it is a fragment, else it is the lane's whole text (a text that does not continue
+// what was received restarts the lane). The record's envelope and kind become the lane's.
+void ingest_reveal_delta(RevealLane& lane, feed::FeedEnvelope envelope, feed::TextDelta delta);
 
-// The frame that brings the window up to the revealed text (with `final`, the whole text), or
-// none when the lane has no envelope or, unless final, nothing changed since the last frame.
-std::optional<Json> take_reveal_frame(RevealLane& lane, bool final);
+// The frame that brings the window up to the revealed text (with `final`, the whole text): the
+// lane's envelope with a reveal delta of its kind; none when the lane has no envelope or, unless
+// final, nothing changed since the last frame.
+std::optional<feed::FeedRecord> take_reveal_frame(RevealLane& lane, bool final);
 
 // The lane's character count.
 std::size_t reveal_lane_total(const RevealLane& lane);

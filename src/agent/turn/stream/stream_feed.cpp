@@ -25,7 +25,7 @@ StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEven
   return handle;
 }
 
-void push_stream_feed_delta(const StreamFeedHandle& handle, Json record) {
+void push_stream_feed_delta(const StreamFeedHandle& handle, feed::FeedRecord record) {
   bool wake = false;
   {
     auto head = handle.head->lock_or_fatal();
@@ -43,7 +43,7 @@ boost::asio::awaitable<void> flush_stream_feed(StreamFeedHandle handle) {
   co_await reply.receiver.wait();
 }
 
-boost::asio::awaitable<void> record_stream_feed(StreamFeedHandle handle, std::optional<Json> payload) {
+boost::asio::awaitable<void> record_stream_feed(StreamFeedHandle handle, std::optional<feed::FeedRecord> payload) {
   FeedReplyPair reply = new_feed_reply();
   if (FeedInbox* inbox = handle.commands.inbox()) {
     inbox->send(FeedRecordCommand{std::move(payload), std::move(reply.sender)});

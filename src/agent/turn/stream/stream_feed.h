@@ -22,7 +22,6 @@
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "runtime/task_group.h"
-#include "support/json.h"
 #include "agent/turn/stream/feed_inbox.h"
 #include "agent/turn/stream/stream_feed_head.h"
 
@@ -46,7 +45,7 @@ StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEven
 
 // Merges the record into the head and wakes the relay, which sends what is ready at once; a piece
 // that only grows a face already painted wakes nothing (the relay's next tick repaints it).
-void push_stream_feed_delta(const StreamFeedHandle& handle, Json record);
+void push_stream_feed_delta(const StreamFeedHandle& handle, feed::FeedRecord record);
 
 // Completes once everything pushed so far has been sent in full (or at once when the relay has
 // ended); the handle is consumed.
@@ -54,6 +53,6 @@ boost::asio::awaitable<void> flush_stream_feed(StreamFeedHandle handle);
 
 // Merges `payload` (when given), closes the assistant text and completes once it has been sent,
 // 6 characters per 16 ms; a stop cuts the closing short and nothing more is sent then.
-boost::asio::awaitable<void> record_stream_feed(StreamFeedHandle handle, std::optional<Json> payload);
+boost::asio::awaitable<void> record_stream_feed(StreamFeedHandle handle, std::optional<feed::FeedRecord> payload);
 
 }  // namespace quorvex::turn

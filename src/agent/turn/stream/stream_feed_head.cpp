@@ -4,30 +4,16 @@
 #include <utility>
 
 #include "support/text.h"
+#include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/stream/reveal_pacing.h"
-#include "agent/turn/stream/feed_record_delta.h"
 #include "agent/turn/stream/tool_call_faces.h"
+#include "records/record_json.h"
 
 namespace quorvex::turn {
 
 namespace {
 
-// What routes a feed record in the head: its delta's kind, and whether an attempt keeps the reasoning.
-struct FeedRoute {
-  std::optional<std::string> kind;
-  bool continue_reasoning = false;
-};
-
-const records::RecordDescription<FeedRoute>& describe(records::Tag<FeedRoute>) {
-  using R = FeedRoute;
-  static const auto description =
-      records::RecordDescription<R>("FeedRoute")
-          .field("kind", &R::kind, records::Presence::kDefaulted, records::read_text_when_text)
-          .field("continueReasoning", &R::continue_reasoning, records::Presence::kDefaulted, records::read_true_flag);
-  return description;
-}
-
-void start_attempt(StreamFeedHead& head, Json record, bool continue_reasoning) {
+void start_attempt(StreamFeedHead& head, feed::FeedRecord record, bool continue_reasoning) {
   std::vector<std::string> abandoned = std::exchange(head.painted_face_ids, {});
   std::optional<std::string> file_edit = std::exchange(head.current_file_edit_call, std::nullopt);
   if (file_edit && !trim_white_space(*file_edit).empty() &&
@@ -40,9 +26,9 @@ void start_attempt(StreamFeedHead& head, Json record, bool continue_reasoning) {
   head.pass_through.clear();
 
   if (!abandoned.empty()) {
-    Json abandon = record;
-    abandon["delta"] = Json{{"kind", "abandon_running_paints"}, {"ids", std::move(abandoned)}};
-    head.pending_abandon = std::move(abandon);
+    head.pending_abandon = feed::FeedRecord{
+        record.envelope,
+        feed::AbandonRunningPaintsDelta{std::string(feed::kAbandonRunningPaintsKind), std::move(abandoned)}};
   }
   head.pending_attempt = std::move(record);
 }
@@ -66,16 +52,23 @@ bool has_unpainted_call(const FacePaintState& faces) {
   return false;
 }
 
-std::vector<Json> collect_frames(StreamFeedHead& head, bool final, bool repaint_faces = true) {
-  std::vector<Json> frames;
-  if (head.pending_abandon) frames.push_back(*std::exchange(head.pending_abandon, std::nullopt));
-  if (head.pending_attempt) frames.push_back(*std::exchange(head.pending_attempt, std::nullopt));
-  if (auto frame = take_reveal_frame(head.reasoning, final)) frames.push_back(std::move(*frame));
-  if (auto frame = take_reveal_frame(head.assistant, final)) frames.push_back(std::move(*frame));
+// Moves the record, when there is one, to the end of the frames.
+void take_record(std::vector<StreamFeedFrame>& frames, std::optional<feed::FeedRecord> record) {
+  if (record) frames.emplace_back(std::in_place_type<feed::FeedRecord>, std::move(*record));
+}
+
+std::vector<StreamFeedFrame> collect_frames(StreamFeedHead& head, bool final, bool repaint_faces = true) {
+  std::vector<StreamFeedFrame> frames;
+  take_record(frames, std::exchange(head.pending_abandon, std::nullopt));
+  take_record(frames, std::exchange(head.pending_attempt, std::nullopt));
+  take_record(frames, take_reveal_frame(head.reasoning, final));
+  take_record(frames, take_reveal_frame(head.assistant, final));
   if (repaint_faces || has_unpainted_call(head.faces)) {
-    for (Json& face : drain_tool_call_faces(head)) frames.push_back(std::move(face));
+    for (Json& face : drain_tool_call_faces(head)) frames.emplace_back(std::in_place_type<Json>, std::move(face));
   }
-  for (Json& record : head.pass_through) frames.push_back(std::move(record));
+  for (feed::FeedRecord& record : head.pass_through) {
+    frames.emplace_back(std::in_place_type<feed::FeedRecord>, std::move(record));
+  }
   head.pass_through.clear();
   return frames;
 }
@@ -88,28 +81,37 @@ StreamFeedHead new_stream_feed_head(const std::optional<std::string>& shown_reas
   return head;
 }
 
-void ingest_feed_record(StreamFeedHead& head, Json record) {
-  const FeedRoute route = records::read_loose_record<FeedRecordDelta<FeedRoute>>(record).delta;
-  const std::string kind = route.kind.value_or(std::string());
-  if (kind == "reasoning") {
-    ingest_reveal_delta(head.reasoning, std::move(record));
-  } else if (kind == "assistant") {
-    ingest_reveal_delta(head.assistant, std::move(record));
-  } else if (kind == "tool_call_delta") {
-    head.assistant.ingest_closed = true;  // tool calls follow the text
-    ingest_tool_call_delta(head.faces, records::read_loose_record<ToolCallPieceRecord>(record));
-  } else if (kind == "attempt_start") {
-    start_attempt(head, std::move(record), route.continue_reasoning);
-  } else {
-    head.pass_through.push_back(std::move(record));
-  }
+Json write_stream_feed_frame(StreamFeedFrame frame) {
+  if (auto* record = std::get_if<feed::FeedRecord>(&frame)) return feed::write_feed_record(*record);
+  return std::move(std::get<Json>(frame));
 }
 
-std::vector<Json> take_frames(StreamFeedHead& head) { return collect_frames(head, false); }
+void ingest_feed_record(StreamFeedHead& head, feed::FeedRecord record) {
+  if (auto* text = std::get_if<feed::TextDelta>(&record.delta)) {
+    if (text->kind == "reasoning" || text->kind == "assistant") {
+      RevealLane& lane = text->kind == "reasoning" ? head.reasoning : head.assistant;
+      ingest_reveal_delta(lane, std::move(record.envelope), std::move(*text));
+      return;
+    }
+  } else if (std::holds_alternative<feed::ToolCallPieceDelta>(record.delta)) {
+    head.assistant.ingest_closed = true;  // tool calls follow the text
+    ingest_tool_call_delta(head.faces, records::read_loose_record<ToolCallPieceRecord>(feed::write_feed_record(record)));
+    return;
+  } else if (const auto* attempt = std::get_if<feed::AttemptStartDelta>(&record.delta)) {
+    const bool continue_reasoning = attempt->continue_reasoning;
+    start_attempt(head, std::move(record), continue_reasoning);
+    return;
+  }
+  head.pass_through.push_back(std::move(record));
+}
 
-std::vector<Json> take_final_frames(StreamFeedHead& head) { return collect_frames(head, true); }
+std::vector<StreamFeedFrame> take_frames(StreamFeedHead& head) { return collect_frames(head, false); }
 
-std::vector<Json> take_arrival_frames(StreamFeedHead& head) { return collect_frames(head, false, false); }
+std::vector<StreamFeedFrame> take_final_frames(StreamFeedHead& head) { return collect_frames(head, true); }
+
+std::vector<StreamFeedFrame> take_arrival_frames(StreamFeedHead& head) {
+  return collect_frames(head, false, false);
+}
 
 bool feed_head_has_pending(const StreamFeedHead& head) {
   return head.pending_abandon.has_value() || head.pending_attempt.has_value() ||

@@ -4,7 +4,8 @@
 // come out (take_frames) at the pace of the relay that drives the head. Reasoning and assistant
 // text are revealed progressively, the fragments of each tool call are merged by call id so its
 // face can be painted as it grows, and the start of a new attempt withdraws what the failed one
-// had shown. Records of any other kind pass through unchanged.
+// had shown. Records of any other kind pass through unchanged. Records go in and frames come out as
+// typed feed records; only a painted face comes out as the JSON record its painter wrote.
 //
 // The head is shared by the turn that feeds it and the relay task, always under its lock
 // (SharedStreamFeedHead); none of these operations waits.
@@ -12,8 +13,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "agent/feed/feed_record.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
 #include "agent/turn/faces/face_paint_state.h"
@@ -28,31 +31,39 @@ struct StreamFeedHead {
   RevealLane reasoning;
   RevealLane assistant;
   FacePaintState faces;
-  std::vector<Json> pass_through;                     // records of other kinds, sent unchanged in order
+  std::vector<feed::FeedRecord> pass_through;         // records of other kinds, sent unchanged in order
   std::optional<std::string> current_file_edit_call;  // id of the file-edit call whose face went last
-  std::optional<Json> pending_attempt;                // the latest "attempt_start" record
-  std::optional<Json> pending_abandon;                // its "abandon_running_paints" record
+  std::optional<feed::FeedRecord> pending_attempt;    // the latest "attempt_start" record
+  std::optional<feed::FeedRecord> pending_abandon;    // its "abandon_running_paints" record
 };
+
+// One frame the head gives out: a feed record of its own, or a painted face's record as the face
+// painter wrote it.
+using StreamFeedFrame = std::variant<feed::FeedRecord, Json>;
+
+// The frame as the window gets it (feed::write_feed_record, or the face's record itself).
+Json write_stream_feed_frame(StreamFeedFrame frame);
 
 using SharedStreamFeedHead = NamedMutex<StreamFeedHead>;
 
 // A head whose reasoning lane starts with `shown_reasoning`, all of it revealed and sent.
 StreamFeedHead new_stream_feed_head(const std::optional<std::string>& shown_reasoning);
 
-// Routes one feed record by delta.kind: "reasoning" and "assistant" into their lane,
-// "tool_call_delta" into the call's merged record (a record without a usable id is dropped),
-// "attempt_start" starts a new attempt; anything else waits to be passed through.
-void ingest_feed_record(StreamFeedHead& head, Json record);
+// Routes one feed record by its delta: text of kind "reasoning" or "assistant" into its lane, a
+// tool-call piece (written, as the face painter reads it) into the call's merged record (a piece
+// without a usable id is dropped), an attempt start starts a new attempt; anything else waits to be
+// passed through.
+void ingest_feed_record(StreamFeedHead& head, feed::FeedRecord record);
 
 // The frames to send now, in order: the pending abandon and attempt records, the reasoning and
 // assistant frames, the changed tool-call faces, the pass-through records.
-std::vector<Json> take_frames(StreamFeedHead& head);
+std::vector<StreamFeedFrame> take_frames(StreamFeedHead& head);
 // The same after revealing both lanes completely; every lane with an envelope gives a frame.
-std::vector<Json> take_final_frames(StreamFeedHead& head);
+std::vector<StreamFeedFrame> take_final_frames(StreamFeedHead& head);
 // take_frames as fresh pieces arrive: a call's face is painted at once only when it has none yet;
 // faces that grew are repainted by the next take_frames (so a long call's arguments, which every
 // paint reads whole, are not read again for each piece).
-std::vector<Json> take_arrival_frames(StreamFeedHead& head);
+std::vector<StreamFeedFrame> take_arrival_frames(StreamFeedHead& head);
 
 // The head holds something to send.
 bool feed_head_has_pending(const StreamFeedHead& head);

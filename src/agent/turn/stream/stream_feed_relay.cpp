@@ -56,28 +56,37 @@ bool text_hidden(const StreamFeedHead& head) {
   return reveal_lane_has_backlog(head.reasoning) || reveal_lane_has_backlog(head.assistant);
 }
 
-// Takes what `step` returns from the head under its lock, then sends it with the lock released.
+// Takes what `step` returns from the head under its lock, then writes each frame and sends it, in
+// order, as a host-turn feed record of its window, with the lock released.
 template <class Step>
 void send_from_head(const StreamFeedRelay& relay, Step step) {
-  for (const Json& frame : with_head(relay, step)) {
-    feed::emit_host_turn_event(relay.emit, feed::kProjectHostFeedAction, frame, std::nullopt);
+  std::vector<StreamFeedFrame> frames = with_head(relay, step);
+  for (StreamFeedFrame& frame : frames) {
+    feed::emit_host_turn_event(relay.emit, feed::kProjectHostFeedAction, write_stream_feed_frame(std::move(frame)),
+                               std::nullopt);
   }
 }
 
-std::vector<Json> final_frames(StreamFeedHead& head) { return take_final_frames(head); }
+std::vector<StreamFeedFrame> final_frames(StreamFeedHead& head) { return take_final_frames(head); }
+
+std::vector<StreamFeedFrame> face_frames(StreamFeedHead& head) {
+  std::vector<StreamFeedFrame> frames;
+  for (Json& face : drain_tool_call_faces(head)) frames.emplace_back(std::in_place_type<Json>, std::move(face));
+  return frames;
+}
 
 boost::asio::awaitable<void> run_flush(const StreamFeedRelay& relay, FeedReplySender received) {
   std::vector<FeedReplySender> kept = drain_commands(relay);
   send_from_head(relay, [](StreamFeedHead& head) {
     head.reasoning.ingest_closed = true;
     head.assistant.ingest_closed = true;
-    return drain_tool_call_faces(head);
+    return face_frames(head);
   });
   for (;;) {
     bool hidden = false;
     send_from_head(relay, [&hidden](StreamFeedHead& head) {
       advance_reveal_fast(head, kFeedTick);
-      std::vector<Json> frames = take_frames(head);
+      std::vector<StreamFeedFrame> frames = take_frames(head);
       hidden = text_hidden(head);
       return frames;
     });
@@ -98,7 +107,7 @@ boost::asio::awaitable<void> run_record(const StreamFeedRelay& relay, FeedRecord
   std::vector<FeedReplySender> kept = drain_commands(relay);
   send_from_head(relay, [](StreamFeedHead& head) {
     head.assistant.ingest_closed = true;
-    return drain_tool_call_faces(head);
+    return face_frames(head);
   });
   while (!relay.stop.is_cancelled()) {
     bool hidden = false;
@@ -106,10 +115,10 @@ boost::asio::awaitable<void> run_record(const StreamFeedRelay& relay, FeedRecord
     send_from_head(relay, [&](StreamFeedHead& head) {
       RevealLane& lane = head.assistant;
       const std::size_t total = reveal_lane_total(lane);
-      if (!lane.envelope || lane.revealed >= total) return std::vector<Json>();
+      if (!lane.envelope || lane.revealed >= total) return std::vector<StreamFeedFrame>();
       revealing = true;
       lane.revealed = std::min(total, lane.revealed + kRecordRevealStep);
-      std::vector<Json> frames = take_frames(head);
+      std::vector<StreamFeedFrame> frames = take_frames(head);
       hidden = lane.revealed < total;
       return frames;
     });
@@ -141,7 +150,7 @@ boost::asio::awaitable<void> relay_loop(const StreamFeedRelay& relay) {
     if (now >= next_tick) {
       next_tick = next_tick_after(next_tick, now);
       send_from_head(relay, [&last_advance](StreamFeedHead& head) {
-        if (!feed_head_has_pending(head)) return std::vector<Json>();
+        if (!feed_head_has_pending(head)) return std::vector<StreamFeedFrame>();
         const Clock::time_point instant = Clock::now();
         const auto elapsed = instant - std::exchange(last_advance, instant);
         advance_reveal_paced(head, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));

@@ -1,11 +1,8 @@
 #include "agent/turn/stream/turn_feed_context.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 
-#include "records/description.h"
-#include "records/record_json.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/turn/world/turn_ids.h"
@@ -13,94 +10,6 @@
 namespace quorvex::turn {
 
 namespace {
-
-// The deltas a turn's stream feeds its head.
-struct AttemptStartDelta {
-  std::string kind = "attempt_start";
-  bool continue_reasoning = false;
-};
-
-const records::RecordDescription<AttemptStartDelta>& describe(records::Tag<AttemptStartDelta>) {
-  using R = AttemptStartDelta;
-  static const auto description = records::RecordDescription<R>("AttemptStartDelta")
-                                      .required("kind", &R::kind)
-                                      .defaulted("continueReasoning", &R::continue_reasoning)
-                                      .omit_when_empty();
-  return description;
-}
-
-// Assistant text or reasoning.
-struct TextDelta {
-  std::string kind;
-  std::string content;
-  bool fragment = false;
-};
-
-const records::RecordDescription<TextDelta>& describe(records::Tag<TextDelta>) {
-  using R = TextDelta;
-  static const auto description = records::RecordDescription<R>("TextDelta")
-                                      .required("kind", &R::kind)
-                                      .required("content", &R::content)
-                                      .required("fragment", &R::fragment);
-  return description;
-}
-
-struct ToolCallPieceDelta {
-  std::string kind = "tool_call_delta";
-  std::string id;
-  std::string name;
-  std::string arguments;
-  std::uint32_t index = 0;
-};
-
-const records::RecordDescription<ToolCallPieceDelta>& describe(records::Tag<ToolCallPieceDelta>) {
-  using R = ToolCallPieceDelta;
-  static const auto description = records::RecordDescription<R>("ToolCallPieceDelta")
-                                      .required("kind", &R::kind)
-                                      .required("id", &R::id)
-                                      .required("name", &R::name)
-                                      .required("arguments", &R::arguments)
-                                      .required("index", &R::index);
-  return description;
-}
-
-// A feed record of the turn's stream: who it belongs to, and its delta.
-template <class Delta>
-struct TurnStreamRecord {
-  std::string job_id;
-  std::string thread_id;
-  std::string chat_id;
-  std::string session_id;
-  std::string turn_id;
-  std::uint32_t wake_index = 0;
-  std::string assistant_live_id;
-  std::string mode;
-  Delta delta;
-  bool via_roduzazed = false;
-  std::optional<std::string> window_label;
-};
-
-template <class Delta>
-const records::RecordDescription<TurnStreamRecord<Delta>>& describe(records::Tag<TurnStreamRecord<Delta>>) {
-  using R = TurnStreamRecord<Delta>;
-  static const auto description = records::RecordDescription<R>("TurnStreamRecord")
-                                      .required("jobId", &R::job_id)
-                                      .required("threadId", &R::thread_id)
-                                      .required("chatId", &R::chat_id)
-                                      .required("sessionId", &R::session_id)
-                                      .required("turnId", &R::turn_id)
-                                      .required("wakeIndex", &R::wake_index)
-                                      .required("assistantLiveId", &R::assistant_live_id)
-                                      .required("mode", &R::mode)
-                                      .required("delta", &R::delta)
-                                      .defaulted("viaRoduzazed", &R::via_roduzazed)
-                                      .omit_when_empty()
-                                      .optional("windowLabel", &R::window_label)
-                                      .omit_when_absent();
-  return description;
-}
-
-using TurnStreamDeltaRecord = std::variant<AttemptStartDelta, TextDelta, ToolCallPieceDelta>;
 
 void watch_reasoning(TurnFeedContext& context, const std::string& fragment) {
   auto reasoning = context.reasoning_so_far->lock_or_fatal();
@@ -128,28 +37,28 @@ void note_tool_call_id(TurnFeedContext& context, const std::string& id) {
 }
 
 // The delta of the fragment, or none when nothing is to be pushed.
-std::optional<TurnStreamDeltaRecord> delta_record(TurnFeedContext& context, TurnStreamDelta& delta) {
+std::optional<feed::FeedDelta> delta_record(TurnFeedContext& context, TurnStreamDelta& delta) {
   if (std::holds_alternative<AttemptStart>(delta)) {
     context.seen_tool_call_ids->lock_or_fatal()->clear();
     context.content_so_far->lock_or_fatal()->clear();
-    return AttemptStartDelta{"attempt_start", context.continue_reasoning};
+    return feed::AttemptStartDelta{"attempt_start", context.continue_reasoning};
   }
   if (auto* text = std::get_if<llm::ContentDelta>(&delta)) {
     keep_reply_text(context, *text);
     if (text->text.empty() && !text->replace) return std::nullopt;
-    return TextDelta{"assistant", std::move(text->text), !text->replace};
+    return feed::TextDelta{"assistant", std::move(text->text), !text->replace};
   }
   if (auto* reasoning = std::get_if<llm::ReasoningDelta>(&delta)) {
     if (reasoning->text.empty()) return std::nullopt;
     const bool line_break = context.reasoning_line_break_pending.exchange(false);
     std::string content =
         line_break ? std::string(1, '\n').append(reasoning->text) : std::move(reasoning->text);
-    return TextDelta{"reasoning", std::move(content), true};
+    return feed::TextDelta{"reasoning", std::move(content), true};
   }
   auto& call = std::get<llm::ToolCallDelta>(delta);
   note_tool_call_id(context, call.id);
-  return ToolCallPieceDelta{"tool_call_delta", std::move(call.id), std::move(call.name), std::move(call.arguments),
-                            call.index};
+  return feed::ToolCallPieceDelta{"tool_call_delta", std::move(call.id), std::move(call.name),
+                                  std::move(call.arguments), call.index};
 }
 
 }  // namespace
@@ -157,27 +66,21 @@ std::optional<TurnStreamDeltaRecord> delta_record(TurnFeedContext& context, Turn
 void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta) {
   if (auto* reasoning = std::get_if<llm::ReasoningDelta>(&delta)) watch_reasoning(context, reasoning->text);
   const bool is_reasoning = std::holds_alternative<llm::ReasoningDelta>(delta);
-  std::optional<TurnStreamDeltaRecord> delta_piece = delta_record(context, delta);
+  std::optional<feed::FeedDelta> delta_piece = delta_record(context, delta);
   if (!delta_piece) return;
 
-  std::visit(
-      [&](auto& piece) {
-        using Delta = std::decay_t<decltype(piece)>;
-        const TurnStreamRecord<Delta> record{
-            context.job_id,
-            context.thread_id,
-            context.thread_id,
-            context.session_id,
-            context.turn_id,
-            is_reasoning ? context.reasoning_wake_index : context.wake_index,
-            mint_assistant_live_id(context.assistant_live_id, context.turn_id, context.wake_index),
-            context.mode,
-            std::move(piece),
-            context.origin == records::TurnOrigin::kOrchestrator,
-            context.window_label};
-        push_stream_feed_delta(context.feed, records::to_json_value(record));
-      },
-      *delta_piece);
+  feed::FeedEnvelope envelope;
+  envelope.job_id = context.job_id;
+  envelope.thread_id = context.thread_id;
+  envelope.chat_id = context.thread_id;
+  envelope.session_id = context.session_id;
+  envelope.turn_id = context.turn_id;
+  envelope.wake_index = is_reasoning ? context.reasoning_wake_index : context.wake_index;
+  envelope.assistant_live_id = mint_assistant_live_id(context.assistant_live_id, context.turn_id, context.wake_index);
+  envelope.mode = context.mode;
+  envelope.via_roduzazed = context.origin == records::TurnOrigin::kOrchestrator;
+  envelope.window_label = context.window_label;
+  push_stream_feed_delta(context.feed, feed::FeedRecord{std::move(envelope), std::move(*delta_piece)});
 }
 
 llm::StreamDeltaSink turn_feed_sink(TurnFeedContext& context) {

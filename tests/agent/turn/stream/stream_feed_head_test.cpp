@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "agent/feed/host_turn_feed_records.h"
 #include "records/record_json.h"
 #include "agent/turn/stream/reveal_pacing.h"
+#include "agent/turn/stream/tool_call_faces.h"
 
 namespace quorvex::turn {
 namespace {
@@ -15,10 +17,32 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-Json record(Json delta) { return Json{{"turnId", "t1"}, {"delta", std::move(delta)}}; }
+feed::FeedEnvelope head_envelope(std::uint32_t wake_index = 0) {
+  feed::FeedEnvelope envelope;
+  envelope.turn_id = "t1";
+  envelope.wake_index = wake_index;
+  return envelope;
+}
 
-Json head_text(const std::string& kind, const std::string& content) {
-  return record(Json{{"kind", kind}, {"content", content}, {"fragment", true}});
+feed::FeedRecord record(feed::FeedDelta delta) { return feed::FeedRecord{head_envelope(), std::move(delta)}; }
+
+// A record of a kind the head does not read.
+feed::FeedRecord pass_through_record(const Json& delta) { return record(feed::PassThroughDelta{delta.dump()}); }
+
+feed::FeedRecord head_text(const std::string& kind, const std::string& content) {
+  return record(feed::TextDelta{kind, content, true});
+}
+
+feed::FeedRecord call_piece(const std::string& id, const std::string& name, const std::string& arguments,
+                            std::uint32_t index = 0) {
+  return record(feed::ToolCallPieceDelta{"tool_call_delta", id, name, arguments, index});
+}
+
+// The frames as the window gets them.
+std::vector<Json> written(std::vector<StreamFeedFrame> frames) {
+  std::vector<Json> out;
+  for (StreamFeedFrame& frame : frames) out.push_back(write_stream_feed_frame(std::move(frame)));
+  return out;
 }
 
 std::vector<std::string> kinds(const std::vector<Json>& frames) {
@@ -81,38 +105,36 @@ TEST(StreamFeedHead, PacingMovesBothLanesByTheirOwnRate) {
 TEST(StreamFeedHead, RecordsAreRoutedByKindAndTakenInOrder) {
   StreamFeedHead head;
   EXPECT_FALSE(feed_head_has_pending(head));
-  ingest_feed_record(head, record(Json{{"kind", "plan_note"}, {"n", 1}}));
+  ingest_feed_record(head, pass_through_record(Json{{"kind", "plan_note"}, {"n", 1}}));
   ingest_feed_record(head, head_text("assistant", "hello"));
   ingest_feed_record(head, head_text("reasoning", "think"));
-  ingest_feed_record(head, Json{{"turnId", "t1"}});  // no delta at all: passed through
-  ingest_feed_record(head, record(Json{{"kind", "plan_note"}, {"n", 2}}));
+  ingest_feed_record(head, pass_through_record(Json::object()));  // a delta without a kind: passed through
+  ingest_feed_record(head, head_text("commentary", "aside"));  // text of another kind: passed through
+  ingest_feed_record(head, pass_through_record(Json{{"kind", "plan_note"}, {"n", 2}}));
   EXPECT_TRUE(feed_head_has_pending(head));
 
   advance_reveal_paced(head, milliseconds(1000));
-  std::vector<Json> frames = take_frames(head);
+  std::vector<Json> frames = written(take_frames(head));
   EXPECT_EQ(kinds(frames),
-            (std::vector<std::string>{"reasoning", "assistant", "plan_note", "-", "plan_note"}));
+            (std::vector<std::string>{"reasoning", "assistant", "plan_note", "-", "commentary", "plan_note"}));
   EXPECT_EQ(frames[0]["delta"]["content"], "think");
   EXPECT_EQ(frames[1]["delta"]["content"], "hello");
   EXPECT_EQ(frames[2]["delta"]["n"], 1);
-  EXPECT_EQ(frames[4]["delta"]["n"], 2);
+  EXPECT_EQ(frames[4]["delta"], (Json{{"kind", "commentary"}, {"content", "aside"}, {"fragment", true}}));
+  EXPECT_EQ(frames[5]["delta"]["n"], 2);
+  EXPECT_EQ(frames[2]["turnId"], "t1") << "a passed record keeps its envelope";
   EXPECT_FALSE(feed_head_has_pending(head));
   EXPECT_TRUE(take_frames(head).empty());
 
-  std::vector<Json> final_frames = take_final_frames(head);
+  std::vector<Json> final_frames = written(take_final_frames(head));
   EXPECT_EQ(kinds(final_frames), (std::vector<std::string>{"reasoning", "assistant"}));
 }
 
 TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
   StreamFeedHead head;
   ingest_feed_record(head, head_text("assistant", "calling"));
-  const std::vector<std::string> ids = {" call_b ", "", "call_a", "call_b"};
-  for (const std::string& id : ids) {
-    ingest_feed_record(
-        head, record(Json{{"kind", "tool_call_delta"}, {"id", id}, {"name", "n"}, {"arguments", "{"}}));
-  }
-  ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}, {"id", 5}}));  // no usable id: dropped
-  ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}}));
+  const std::vector<std::string> ids = {" call_b ", "", "call_a", "call_b", "  "};  // blank ids: dropped
+  for (const std::string& id : ids) ingest_feed_record(head, call_piece(id, "n", "{"));
   EXPECT_TRUE(head.assistant.ingest_closed);
   EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"call_b", "call_a"}));
   EXPECT_EQ(head.faces.calls_by_id.size(), 2u);
@@ -123,11 +145,12 @@ TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
 // The call's delta as its pieces merged it: its first delta with the merged members.
 Json merged_delta(const StreamedToolCall& call) { return records::to_json_value(call.record.delta); }
 
-Json call_piece(const std::string& id, const Json& name, const Json& arguments, const Json& index = 0) {
+// A piece as the face painter reads it (members it may lack left out).
+Json json_piece(const std::string& id, const Json& name, const Json& arguments, const Json& index = 0) {
   Json delta{{"kind", "tool_call_delta"}, {"id", id}, {"index", index}};
   if (!name.is_null()) delta["name"] = name;
   if (!arguments.is_null()) delta["arguments"] = arguments;
-  return record(delta);
+  return Json{{"turnId", "t1"}, {"delta", std::move(delta)}};
 }
 
 TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
@@ -138,28 +161,37 @@ TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
   };
   const std::vector<Case> cases = {
       {"arguments appended, blank name kept, index replaced",
-       {call_piece("c1", "files_read", "{\"pa", 0), call_piece(" c1", "  ", "ths\":[]}", 3)},
+       {json_piece("c1", "files_read", "{\"pa", 0), json_piece(" c1", "  ", "ths\":[]}", 3)},
        {{"id", "c1"}, {"name", "files_read"}, {"arguments", "{\"paths\":[]}"}, {"index", 3}}},
       {"later name trimmed",
-       {call_piece("c1", "", "", 0), call_piece("c1", " snippets ", nullptr, 1)},
+       {json_piece("c1", "", "", 0), json_piece("c1", " snippets ", nullptr, 1)},
        {{"id", "c1"}, {"name", "snippets"}, {"arguments", ""}, {"index", 1}}},
       {"args merged like arguments",
-       {record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{"}}),
-        record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "}"}})},
+       {Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{"}}}},
+        Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "}"}}}}},
        {{"id", "c1"}, {"args", "{}"}}},
       {"members of another kind than their own are not read",
-       {call_piece("c1", 7, "{\"a\"", 2),
-        record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"arguments", {{"b", 1}}}, {"index", "x"}}),
-        record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", " q "}, {"arguments", nullptr}})},
+       {json_piece("c1", 7, "{\"a\"", 2),
+        Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"arguments", {{"b", 1}}}, {"index", "x"}}}},
+        Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", " q "}, {"arguments", nullptr}}}}},
        {{"id", "c1"}, {"name", "q"}, {"arguments", "{\"a\""}, {"index", 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StreamFeedHead head;
-    for (const Json& piece : c.pieces) ingest_feed_record(head, piece);
+    for (const Json& piece : c.pieces) {
+      ingest_tool_call_delta(head.faces, records::read_loose_record<ToolCallPieceRecord>(piece));
+    }
     EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"c1"}));
     EXPECT_EQ(merged_delta(head.faces.calls_by_id.at("c1")), c.merged_delta);
   }
+
+  // A typed piece reaches the painter written as it came.
+  StreamFeedHead head;
+  ingest_feed_record(head, call_piece(" c1", "files_read", "{", 2));
+  ingest_feed_record(head, call_piece("c1", "", "}", 3));
+  EXPECT_EQ(merged_delta(head.faces.calls_by_id.at("c1")),
+            (Json{{"id", " c1"}, {"name", "files_read"}, {"arguments", "{}"}, {"index", 3}}));
 }
 
 TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
@@ -169,7 +201,7 @@ TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
   ingest_feed_record(
       head, call_piece("edit_1", "files_make_edits", R"({"edits":[{"path":"src/a.rs","old_text":"x")"));
   advance_reveal_paced(head, milliseconds(1000));
-  std::vector<Json> frames = take_frames(head);
+  std::vector<Json> frames = written(take_frames(head));
   EXPECT_EQ(kinds(frames), (std::vector<std::string>{"assistant", "paint_face", "paint_face"}));
   EXPECT_EQ(frames[0]["delta"]["ingestClosed"], true) << "tool calls close the text";
   EXPECT_EQ(frames[1]["delta"]["face"]["id"], "read_1");
@@ -180,13 +212,13 @@ TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
 
   // A face painted after the file edit's: the file edit is no longer the last face.
   ingest_feed_record(head, call_piece("read_2", "workspace.read_files", R"({"paths":["b.txt"]})"));
-  frames = take_frames(head);
+  frames = written(take_frames(head));
   ASSERT_EQ(kinds(frames), (std::vector<std::string>{"paint_face"}));
   EXPECT_EQ(head.current_file_edit_call, std::nullopt);
   EXPECT_EQ(head.painted_face_ids, (std::vector<std::string>{"read_1", "edit_1", "read_2"}));
 
-  ingest_feed_record(head, record(Json{{"kind", "attempt_start"}}));
-  frames = take_frames(head);
+  ingest_feed_record(head, record(feed::AttemptStartDelta{}));
+  frames = written(take_frames(head));
   ASSERT_EQ(kinds(frames), (std::vector<std::string>{"abandon_running_paints", "attempt_start"}));
   EXPECT_EQ(frames[0]["delta"]["ids"], (Json{"read_1", "edit_1", "read_2"}));
 }
@@ -194,18 +226,18 @@ TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
 TEST(StreamFeedHead, OnlyPiecesThatAnArrivalWouldSendAskForAWakeUp) {
   struct Step {
     const char* what;
-    Json record;
+    feed::FeedRecord record;
     bool arrival_work;
   };
   const std::vector<Step> steps = {
       {"text", head_text("assistant", "Checking."), true},
       {"a new call", call_piece("c1", "workspace_query", R"({"query":"a)"), true},
-      {"a piece of the painted call", call_piece("c1", nullptr, R"(bc)"), false},
-      {"another piece of it", call_piece("c1", nullptr, R"(de)"), false},
+      {"a piece of the painted call", call_piece("c1", "", R"(bc)"), false},
+      {"another piece of it", call_piece("c1", "", R"(de)"), false},
       {"a second call", call_piece("c2", "workspace_query", R"({"q)"), true},
-      {"a piece of the second", call_piece("c2", nullptr, R"(uery")"), false},
-      {"a record of another kind", record(Json{{"kind", "usage"}}), true},
-      {"a new attempt", record(Json{{"kind", "attempt_start"}}), true},
+      {"a piece of the second", call_piece("c2", "", R"(uery")"), false},
+      {"a record of another kind", pass_through_record(Json{{"kind", "usage"}}), true},
+      {"a new attempt", record(feed::AttemptStartDelta{}), true},
   };
   StreamFeedHead head;
   EXPECT_FALSE(feed_head_has_arrival_work(head));
@@ -245,13 +277,12 @@ TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
     StreamFeedHead head;
     ingest_feed_record(head, head_text("reasoning", "earlier thought"));
     ingest_feed_record(head, head_text("assistant", "half an answer"));
-    ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}}));
-    ingest_feed_record(head, record(Json{{"kind", "plan_note"}}));
+    ingest_feed_record(head, call_piece("c1", "", ""));
+    ingest_feed_record(head, pass_through_record(Json{{"kind", "plan_note"}}));
     head.painted_face_ids = c.painted;
     head.current_file_edit_call = c.file_edit;
 
-    Json attempt{{"turnId", "t1"}, {"wakeIndex", 3}, {"delta", {{"kind", "attempt_start"}}}};
-    if (c.continue_reasoning) attempt["delta"]["continueReasoning"] = true;
+    const feed::FeedRecord attempt{head_envelope(3), feed::AttemptStartDelta{"attempt_start", c.continue_reasoning}};
     ingest_feed_record(head, attempt);
 
     EXPECT_TRUE(head.painted_face_ids.empty());
@@ -262,17 +293,17 @@ TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
     EXPECT_FALSE(head.assistant.envelope);
     EXPECT_EQ(head.reasoning.text, c.continue_reasoning ? "earlier thought" : "");
 
-    std::vector<Json> frames = take_frames(head);
+    std::vector<Json> frames = written(take_frames(head));
     std::vector<std::string> expected_kinds;
     if (c.abandoned) expected_kinds.push_back("abandon_running_paints");
     expected_kinds.push_back("attempt_start");
     ASSERT_EQ(kinds(frames), expected_kinds) << "the pass-through record of the failed attempt is gone";
     if (c.abandoned) {
-      Json expected = attempt;
+      Json expected = feed::write_feed_record(attempt);
       expected["delta"] = Json{{"kind", "abandon_running_paints"}, {"ids", *c.abandoned}};
       EXPECT_EQ(frames[0], expected);
     }
-    EXPECT_EQ(frames.back(), attempt);
+    EXPECT_EQ(frames.back(), feed::write_feed_record(attempt));
     EXPECT_EQ(feed_head_has_pending(head), c.continue_reasoning)
         << "only kept reasoning waits to be revealed";
   }
@@ -281,11 +312,11 @@ TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
 TEST(StreamFeedHead, ALaterAttemptReplacesThePendingOne) {
   StreamFeedHead head;
   head.painted_face_ids = {"f1"};
-  ingest_feed_record(head, record(Json{{"kind", "attempt_start"}, {"n", 1}}));
-  ingest_feed_record(head, record(Json{{"kind", "attempt_start"}, {"n", 2}}));
-  std::vector<Json> frames = take_frames(head);
+  ingest_feed_record(head, feed::FeedRecord{head_envelope(1), feed::AttemptStartDelta{}});
+  ingest_feed_record(head, feed::FeedRecord{head_envelope(2), feed::AttemptStartDelta{}});
+  std::vector<Json> frames = written(take_frames(head));
   EXPECT_EQ(kinds(frames), (std::vector<std::string>{"abandon_running_paints", "attempt_start"}));
-  EXPECT_EQ(frames[1]["delta"]["n"], 2);
+  EXPECT_EQ(frames[1]["wakeIndex"], 2);
 }
 
 TEST(StreamFeedHead, ShownReasoningIsNotSentAgain) {
@@ -293,13 +324,37 @@ TEST(StreamFeedHead, ShownReasoningIsNotSentAgain) {
   EXPECT_FALSE(feed_head_has_pending(head));
   EXPECT_TRUE(take_final_frames(head).empty()) << "no envelope yet";
   ingest_feed_record(head, head_text("reasoning", "more"));
-  std::vector<Json> frames = take_final_frames(head);
+  std::vector<Json> frames = written(take_final_frames(head));
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0]["delta"]["content"], "more");
   EXPECT_EQ(frames[0]["delta"]["fragment"], true);
 
   EXPECT_EQ(new_stream_feed_head(std::string()).reasoning.envelope, std::nullopt);
   EXPECT_EQ(new_stream_feed_head(std::string()).reasoning.revealed, 0u);
+}
+
+// A side call's text record (the quality gate's) goes out with the context head of its identity.
+TEST(StreamFeedHead, ASideCallTextGoesOutWithTheContextHeadOfItsIdentity) {
+  feed::HostTurnFeedIdentity identity;
+  identity.job_id = "job-1";
+  identity.chat_id = "chat-1";
+  identity.policy = records::orchestrated_window_turn_policy();
+  identity.policy.coding_slot = " Coder ";
+  identity.window_label = " main ";
+  identity.session_id = "session-1";
+  identity.turn_id = "turn-1";
+  identity.wake_index = 2;
+  StreamFeedHead head;
+  ingest_feed_record(head, feed::build_feed_delta(identity, "Checking the gate."));
+  std::vector<std::string> texts;
+  for (const Json& frame : written(take_final_frames(head))) texts.push_back(frame.dump());
+  const std::string expected =
+      R"({"chatId":"chat-1","delta":{"content":"Checking the gate.","fragment":true,)"
+      R"("ingestClosed":false,"kind":"assistant","reveal":true,"revealComplete":false},)"
+      R"("jobId":"","mode":"roduzazed","roduzazedDriven":true,"roduzazedSlot":"coder",)"
+      R"("sessionId":"session-1","threadId":"chat-1","turnId":"turn-1","wakeIndex":2,)"
+      R"("windowLabel":"main"})";
+  EXPECT_EQ(texts, (std::vector<std::string>{expected}));
 }
 
 }  // namespace

@@ -16,11 +16,20 @@ namespace {
 using runtime::Task;
 using runtime::testing::run_task;
 
-Json text(const std::string& kind, const std::string& content) {
-  return Json{{"turnId", "t1"}, {"delta", {{"kind", kind}, {"content", content}, {"fragment", true}}}};
+feed::FeedEnvelope relay_envelope() {
+  feed::FeedEnvelope envelope;
+  envelope.turn_id = "t1";
+  return envelope;
 }
 
-Json feed_note(const std::string& kind) { return Json{{"turnId", "t1"}, {"delta", {{"kind", kind}}}}; }
+feed::FeedRecord text(const std::string& kind, const std::string& content) {
+  return feed::FeedRecord{relay_envelope(), feed::TextDelta{kind, content, true}};
+}
+
+// A record of a kind the head does not read.
+feed::FeedRecord feed_note(const std::string& kind) {
+  return feed::FeedRecord{relay_envelope(), feed::PassThroughDelta{Json{{"kind", kind}}.dump()}};
+}
 
 // The window's view of the emitted records: each lane's text as the frames build it, the last
 // frame of each lane, and how often each other kind arrived.
@@ -76,7 +85,7 @@ class StreamFeedRelayTest : public ::testing::Test {
   void flush(StreamFeedHandle feed) {
     run_task<void>(runtime_, [&feed]() { return flush_stream_feed(std::move(feed)); });
   }
-  void record(StreamFeedHandle feed, std::optional<Json> payload) {
+  void record(StreamFeedHandle feed, std::optional<feed::FeedRecord> payload) {
     run_task<void>(runtime_,
                    [&feed, &payload]() { return record_stream_feed(std::move(feed), std::move(payload)); });
   }
@@ -164,7 +173,8 @@ TEST_F(StreamFeedRelayTest, CommandsQueuedBehindAFlushAreAnsweredAfterTheSameDra
 TEST_F(StreamFeedRelayTest, RecordClosesTheAssistantTextAndSendsItsPayload) {
   StreamFeedHandle feed = start();
   push_stream_feed_delta(feed, text("assistant", "The verdict is in: pass."));
-  for (std::optional<Json> payload : {std::optional<Json>(feed_note("gate_verdict")), std::optional<Json>()}) {
+  for (std::optional<feed::FeedRecord> payload :
+       {std::optional<feed::FeedRecord>(feed_note("gate_verdict")), std::optional<feed::FeedRecord>()}) {
     record(feed, payload);
     WindowView view = view_of(records());
     EXPECT_EQ(view.shown["assistant"], "The verdict is in: pass.");

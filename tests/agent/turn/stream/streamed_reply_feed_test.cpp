@@ -55,7 +55,18 @@ TEST(StreamedReplyFeed, ReasoningTextAndToolCallReachTheWindowInOrder) {
     EXPECT_EQ(record["windowLabel"], "main");
     EXPECT_EQ(record["turnId"], "test-host-turn");
     EXPECT_EQ(record["assistantLiveId"], "assistant_test-host-turn");
+    Json envelope = record;
+    envelope.erase("delta");
+    EXPECT_EQ(envelope.dump(),
+              R"({"assistantLiveId":"assistant_test-host-turn","chatId":"chat-1","jobId":"","mode":"human",)"
+              R"("sessionId":"test-host-session","threadId":"chat-1","turnId":"test-host-turn","wakeIndex":0,)"
+              R"("windowLabel":"main"})")
+        << "every record, the faces' too, names the turn in the same members";
   }
+  EXPECT_EQ(feed.front().dump(),
+            R"({"assistantLiveId":"assistant_test-host-turn","chatId":"chat-1","delta":{"kind":"attempt_start"},)"
+            R"("jobId":"","mode":"human","sessionId":"test-host-session","threadId":"chat-1",)"
+            R"("turnId":"test-host-turn","wakeIndex":0,"windowLabel":"main"})");
 
   EXPECT_EQ(kind_of(feed.front()), "attempt_start") << "the attempt goes out before its text";
   std::string reasoning;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/feed/host_turn_feed_records.h"
 #include "records/record_json.h"
 #include "agent/turn/turn_world_mint.h"
 
@@ -29,10 +30,19 @@ void fill(TurnFeedContext& context) {
   context.wake_index = 1;
 }
 
-// Everything the head would send now, lanes fully revealed.
+// Everything the head would send now, lanes fully revealed, as the window gets it.
 std::vector<Json> sent(TurnFeedContext& context) {
   auto head = context.feed.head->lock_or_fatal();
-  return take_final_frames(*head);
+  std::vector<Json> frames;
+  for (StreamFeedFrame& frame : take_final_frames(*head)) frames.push_back(write_stream_feed_frame(std::move(frame)));
+  return frames;
+}
+
+// The same, as texts.
+std::vector<std::string> written(TurnFeedContext& context) {
+  std::vector<std::string> texts;
+  for (const Json& frame : sent(context)) texts.push_back(frame.dump());
+  return texts;
 }
 
 TEST(AssistantLiveId, WakeIndexGivenIdOrTurnId) {
@@ -100,6 +110,115 @@ TEST(FeedStreamDelta, RecordsNameTheTurnChatAndWindow) {
   }
 }
 
+// The records a turn's stream sends its window, byte for byte: the attempt, the two lanes' frames,
+// the painted face of a call, the record the face painter keeps of the call's first piece, and the
+// withdrawal of the face by the next attempt.
+TEST(FeedStreamDelta, WrittenRecordsOfAStreamedReply) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> window;
+    records::TurnOrigin origin;
+    std::vector<std::string> written;
+    std::string first_piece;
+  };
+  const std::vector<Case> cases = {
+      {"window",
+       std::string("main"),
+       records::TurnOrigin::kWindow,
+       {R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"hmm","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","wakeIndex":4,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"Hi é","fragment":true,)"
+        R"("ingestClosed":true,"kind":"assistant","reveal":true,"revealComplete":true},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"face":{"announce":true,)"
+        R"("args":{"paths":["a.txt"]},"files":[],"id":"call_1","kind":"tool","label":"Inspecting",)"
+        R"("metadata":{"providerToolCallId":"call_1","streamIndex":0,)"
+        R"("streamedSemanticToolStart":true,"transportProviderToolCallId":"call_1",)"
+        R"("transportToolName":"workspace.read_files","wireKind":"inspect"},)"
+        R"("name":"workspace_read_files","role":"assistant","status":"running","type":"tool",)"
+        R"("wireKind":"inspect"},"id":"call_1","index":0,"kind":"paint_face",)"
+        R"("name":"workspace.read_files"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"ids":["call_1"],)"
+        R"("kind":"abandon_running_paints"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","wakeIndex":1,"windowLabel":"main"})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","wakeIndex":4,"windowLabel":"main"})"},
+       R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"arguments":"{\"pa",)"
+       R"("id":"call_2","index":3,"kind":"tool_call_delta","name":"files_read"},"jobId":"job-1",)"
+       R"("mode":"human","sessionId":"session-1","threadId":"thread-1","turnId":"turn-1",)"
+       R"("wakeIndex":1,"windowLabel":"main"})"},
+      {"roduzazed without a window",
+       std::nullopt,
+       records::TurnOrigin::kOrchestrator,
+       {R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"hmm","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","viaRoduzazed":true,"wakeIndex":4})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"Hi é","fragment":true,)"
+        R"("ingestClosed":true,"kind":"assistant","reveal":true,"revealComplete":true},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"face":{"announce":true,)"
+        R"("args":{"paths":["a.txt"]},"files":[],"id":"call_1","kind":"tool","label":"Inspecting",)"
+        R"("metadata":{"providerToolCallId":"call_1","streamIndex":0,)"
+        R"("streamedSemanticToolStart":true,"transportProviderToolCallId":"call_1",)"
+        R"("transportToolName":"workspace.read_files","wireKind":"inspect"},)"
+        R"("name":"workspace_read_files","role":"assistant","status":"running","type":"tool",)"
+        R"("wireKind":"inspect"},"id":"call_1","index":0,"kind":"paint_face",)"
+        R"("name":"workspace.read_files"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"ids":["call_1"],)"
+        R"("kind":"abandon_running_paints"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"continueReasoning":true,)"
+        R"("kind":"attempt_start"},"jobId":"job-1","mode":"human","sessionId":"session-1",)"
+        R"("threadId":"thread-1","turnId":"turn-1","viaRoduzazed":true,"wakeIndex":1})",
+        R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"content":"","fragment":true,)"
+        R"("ingestClosed":false,"kind":"reasoning","reveal":true,"revealComplete":false},)"
+        R"("jobId":"job-1","mode":"human","sessionId":"session-1","threadId":"thread-1",)"
+        R"("turnId":"turn-1","viaRoduzazed":true,"wakeIndex":4})"},
+       R"({"assistantLiveId":"live-1","chatId":"thread-1","delta":{"arguments":"{\"pa",)"
+       R"("id":"call_2","index":3,"kind":"tool_call_delta","name":"files_read"},"jobId":"job-1",)"
+       R"("mode":"human","sessionId":"session-1","threadId":"thread-1","turnId":"turn-1",)"
+       R"("viaRoduzazed":true,"wakeIndex":1})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurnFeedContext context;
+    fill(context);
+    context.window_label = c.window;
+    context.origin = c.origin;
+    context.continue_reasoning = true;
+    feed_stream_delta(context, AttemptStart{});
+    feed_stream_delta(context, llm::ReasoningDelta{"hmm"});
+    feed_stream_delta(context, llm::ContentDelta{"Hi \u00e9", false});
+    feed_stream_delta(context, llm::ToolCallDelta{"call_1", "workspace.read_files", R"({"paths":["a.txt"]})", 0});
+    std::vector<std::string> texts = written(context);
+    feed_stream_delta(context, AttemptStart{});
+    for (std::string& text : written(context)) texts.push_back(std::move(text));
+    EXPECT_EQ(texts, c.written);
+
+    feed_stream_delta(context, llm::ToolCallDelta{"call_2", "files_read", "{\"pa", 3});
+    auto head = context.feed.head->lock_or_fatal();
+    EXPECT_EQ(head->faces.calls_by_id.at("call_2").first_record.dump(), c.first_piece);
+  }
+}
+
 TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   TurnFeedContext context;
   fill(context);
@@ -118,9 +237,9 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
 
   auto head = context.feed.head->lock_or_fatal();
   ASSERT_TRUE(head->pending_attempt);
-  EXPECT_EQ((*head->pending_attempt)["delta"],
+  EXPECT_EQ(feed::write_feed_record(*head->pending_attempt)["delta"],
             (Json{{"kind", "attempt_start"}, {"continueReasoning", true}}));
-  EXPECT_EQ((*head->pending_attempt)["assistantLiveId"], "turn-1:wake:3:assistant");
+  EXPECT_EQ(head->pending_attempt->envelope.assistant_live_id, "turn-1:wake:3:assistant");
   EXPECT_EQ(head->reasoning.text, "\nnext thought");
   EXPECT_FALSE(head->assistant.envelope);
   ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"}))
@@ -156,7 +275,7 @@ TEST(FeedStreamDelta, AttemptStartForgetsTheSeenToolCalls) {
   feed_stream_delta(context, AttemptStart{});
   EXPECT_TRUE(context.seen_tool_call_ids->lock_or_fatal()->empty());
   auto head = context.feed.head->lock_or_fatal();
-  EXPECT_EQ((*head->pending_attempt)["delta"], (Json{{"kind", "attempt_start"}}));
+  EXPECT_EQ(feed::write_feed_record(*head->pending_attempt)["delta"], (Json{{"kind", "attempt_start"}}));
 }
 
 TEST(FeedStreamDelta, ReplacingAssistantTextMayClearIt) {
@@ -166,7 +285,8 @@ TEST(FeedStreamDelta, ReplacingAssistantTextMayClearIt) {
   feed_stream_delta(context, llm::ContentDelta{"", true});
   auto head = context.feed.head->lock_or_fatal();
   EXPECT_EQ(head->assistant.text, "");
-  EXPECT_EQ((*head->assistant.envelope)["delta"], (Json{{"kind", "assistant"}, {"fragment", false}}));
+  EXPECT_TRUE(head->assistant.envelope);
+  EXPECT_EQ(head->assistant.kind, "assistant");
 }
 
 TEST(FeedStreamDelta, ReasoningWatchdogFiresAtTheMarkInEveryRequest) {
