@@ -18,8 +18,6 @@ namespace quorvex::app {
 
 void on_run_event(shell::App& app, shell::RunEvent event) {
   if (event == shell::RunEvent::Exit) {
-    // The loop has stopped: the brain stores close here, each once its last operation is done.
-    if (auto stores = app.state().try_get<brain::HistoryStores>()) stores->close_all();
     // The workspace watchers stop, and their change handlers finish and are joined.
     if (auto registry = app.state().try_get<registry::AppRegistry>()) stop_workspace_watchers(*registry);
     // Every terminal session's process group ends before the process does.
@@ -31,6 +29,10 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
     if (auto recordings = app.state().try_get<audio::NativeAudioRegistry>()) {
       audio::abort_all_native_audio_recordings(*recordings);
     }
+    // The loop has stopped: the tasks end (a turn stores what it still has to, its deposit too), and
+    // only then do the brain stores close, so that no writer opens a store again after its close.
+    app.runtime().shutdown();
+    if (auto stores = app.state().try_get<brain::HistoryStores>()) stores->close_all();
     return;
   }
   if (event != shell::RunEvent::ExitRequested) return;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "brain/brain_vetting.h"
+#include "support/diag.h"
 
 namespace quorvex::brain {
 
@@ -46,6 +47,7 @@ Result<std::optional<sqlite::SetAsideStore>> HistoryStores::vet_locked(Entry& en
   std::error_code ec;
   if (!fs::exists(file, ec)) return std::optional<sqlite::SetAsideStore>();
   entry.vetted = true;
+  diag::line(diag::kDesktop, "workspace brain store checked whole before its open: " + file.string());
   auto vetted = vet_brain_file(file);
   if (vetted.ok() && vetted->has_value()) ++entry.set_aside_count;
   return vetted;
@@ -94,7 +96,28 @@ Result<DamageOutcome> HistoryStores::set_aside_damaged(const fs::path& file, Err
   return DamageOutcome{std::move(aside).value(), true};
 }
 
-void HistoryStores::close_all() { close_where([](const std::vector<std::string>&) { return true; }); }
+void HistoryStores::close_all() {
+  std::vector<Entry*> entries;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [key, entry] : entries_) entries.push_back(entry.get());
+  }
+  for (Entry* entry : entries) {
+    std::lock_guard<std::mutex> lock(entry->mutex);
+    if (!entry->store) {
+      entry->vetted = false;  // never opened here: whatever file stands there at the next use is vetted then
+      continue;
+    }
+    const fs::path file = entry->store->file();
+    entry->store->close();
+    entry->store.reset();
+    // A store this owner closed with its log folded in and removed is the file it last wrote: opening
+    // it again needs no whole-file check. One closed with its log still there is checked again.
+    std::error_code ec;
+    const bool log_left = fs::exists(fs::path(file.string() + "-wal"), ec) || ec;
+    entry->vetted = !log_left;
+  }
+}
 
 void HistoryStores::close_within(const fs::path& folder) {
   const std::vector<std::string> prefix = path_components(folder);

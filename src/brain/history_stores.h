@@ -54,7 +54,7 @@ class HistoryStores {
   Result<DamageOutcome> set_aside_damaged(const std::filesystem::path& file, ErrorKind failure,
                                           std::uint64_t generation);
 
-  // Closes and drops every store object; a later open opens the file again.
+  // Closes and drops every store object; a later open opens the file again (unchecked, if closed clean).
   void close_all();
   // The same for the store objects of the files inside `folder` (named as the files were), before
   // the folder is removed: a later open vets and opens whatever file stands there then.

@@ -31,7 +31,8 @@ runtime::Task<void> keep_deposit(HostTurnServices& services, lanes::ChatLaneHost
   auto store = [&services, root = *root, thread, deposit = std::move(deposit)] {
     turn::store_current_versions_deposit(services.tools.paths, *services.stores, root, thread, deposit);
   };
-  co_await services.tools.runtime.run_blocking(std::move(store));
+  // Lands even when the turn is stopped meanwhile (as at exit, before the stores close).
+  co_await services.tools.runtime.run_blocking_to_end(std::move(store));
 }
 
 }  // namespace
