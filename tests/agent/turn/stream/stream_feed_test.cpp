@@ -128,8 +128,8 @@ TEST_F(StreamFeedRelayTest, FlushSendsEverythingPushedThenTheRelayEndsWithItsLas
 
 TEST_F(StreamFeedRelayTest, EachFrameGoesOutInOrderToTheWindowItNames) {
   StreamFeedHandle feed = start();
-  Json first = feed_note("usage_note");
-  first["windowLabel"] = "main";
+  feed::FeedRecord first = feed_note("usage_note");
+  first.envelope.window_label = "main";
   push_stream_feed_delta(feed, first);
   push_stream_feed_delta(feed, feed_note("plan_note"));
   flush(std::move(feed));

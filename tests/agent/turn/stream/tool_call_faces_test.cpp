@@ -38,7 +38,9 @@ struct StreamedTurn {
   std::vector<std::string> frame_texts() {
     auto head = context.feed.head->lock_or_fatal();
     std::vector<std::string> texts;
-    for (const Json& frame : take_frames(*head)) texts.push_back(*to_json_text(frame));
+    for (StreamFeedFrame& frame : take_frames(*head)) {
+      texts.push_back(*to_json_text(write_stream_feed_frame(std::move(frame))));
+    }
     return texts;
   }
 };

@@ -215,7 +215,10 @@ TEST(FeedStreamDelta, WrittenRecordsOfAStreamedReply) {
 
     feed_stream_delta(context, llm::ToolCallDelta{"call_2", "files_read", "{\"pa", 3});
     auto head = context.feed.head->lock_or_fatal();
-    EXPECT_EQ(head->faces.calls_by_id.at("call_2").first_record.dump(), c.first_piece);
+    // The call keeps its first piece's record: the envelope as written and the piece without its kind.
+    Json first_piece = Json::parse(c.first_piece);
+    first_piece["delta"].erase("kind");
+    EXPECT_EQ(records::to_json_value(head->faces.calls_by_id.at("call_2").record), first_piece);
   }
 }
 
