@@ -1,6 +1,8 @@
 #include "testing/local_http_server.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -289,6 +292,23 @@ void LocalHttpServer::stop() {
 }
 
 unsigned short unused_local_port() {
+  // A bound socket that never listens: a connection to it is refused. Its descriptor is kept open
+  // for the process's life (closed when the process ends), so the port is not given to anyone else.
+  const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (held < 0) throw std::runtime_error("cannot open a socket to hold an unused port");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(held);
+    throw std::runtime_error("cannot bind a socket to hold an unused port");
+  }
+  return ntohs(address.sin_port);
+}
+
+unsigned short free_local_port() {
   asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   return acceptor.local_endpoint().port();

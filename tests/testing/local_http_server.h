@@ -103,8 +103,13 @@ class LocalHttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// A port on 127.0.0.1 where nothing listens (bound, then released), for
-// "unreachable" cases.
+// A port on 127.0.0.1 where nothing listens, for "unreachable" cases: it stays bound (never
+// listening) until the test process ends, so a connection to it is refused and no server of a test
+// running beside this one can take it meanwhile.
 unsigned short unused_local_port();
+
+// A port on 127.0.0.1 that was free when chosen (bound, then released), for a server the test starts
+// on it; another process may take it first, so the caller tries again with a new one.
+unsigned short free_local_port();
 
 }  // namespace quorvex::testing

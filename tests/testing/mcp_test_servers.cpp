@@ -60,7 +60,7 @@ EverythingHttpServer::EverythingHttpServer(const McpTestServers& servers, const 
   // A free port is only free when it is chosen: another test's server may take it before this one
   // listens, and this one then ends unable to listen. A port chosen here is chosen again then.
   constexpr int kAttempts = 5;
-  for (int attempt = 1; !listen(servers, transport, port != 0 ? port : unused_local_port()); ++attempt) {
+  for (int attempt = 1; !listen(servers, transport, port != 0 ? port : free_local_port()); ++attempt) {
     if (port != 0 || attempt == kAttempts) throw std::runtime_error("server-everything ended before it listened");
   }
   url_ = "http://127.0.0.1:" + std::to_string(port_) + (transport == "sse" ? "/sse" : "/mcp");

@@ -12,7 +12,7 @@
 #include "records/current_versions_deposit.h"
 #include "records/host_turn_records.h"
 #include "records/turn_policy.h"
-#include "records/wake_tool_prefs.h"
+#include "records/stored/wake_tool_prefs.h"
 #include "registry/window_routing.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"

@@ -15,7 +15,7 @@
 #include "ports/app_paths.h"
 #include "records/host_turn_records.h"
 #include "records/stored/mcp_records.h"
-#include "records/wake_tool_prefs.h"
+#include "records/stored/wake_tool_prefs.h"
 #include "support/json.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/snapshot/stored_thread.h"

@@ -13,7 +13,7 @@
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "orchestrator/table/pause_gate.h"
-#include "records/wake_tool_prefs.h"
+#include "records/stored/wake_tool_prefs.h"
 
 namespace quorvex::orchestrator::lite {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "records/wake_tool_prefs.h"
+#include "records/stored/wake_tool_prefs.h"
 #include "agent/turn/world/turn_world.h"
 
 namespace quorvex::turn {

@@ -1,4 +1,4 @@
-#include "records/wake_tool_prefs.h"
+#include "records/stored/wake_tool_prefs.h"
 
 #include <utility>
 
