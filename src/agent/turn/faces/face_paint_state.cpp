@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "records/json_salvage.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 #include "agent/turn/faces/wrapper_expansion.h"
@@ -23,10 +24,9 @@ Json streamed_arguments(std::string_view text) {
 
 std::vector<ToolCallFace> paint_call_faces(const StreamedToolCall& call) {
   if (call.id.empty()) return {};
-  const ToolCallPiece& merged = call.record.delta;
-  const std::string name = merged.name ? trimmed(*merged.name) : std::string();
-  const std::optional<std::string>& text = merged.arguments ? merged.arguments : merged.args;
-  const std::string_view arguments_text = text ? std::string_view(*text) : std::string_view();
+  const feed::ToolCallPieceDelta& merged = call.piece;
+  const std::string name = trimmed(merged.name);
+  const std::string_view arguments_text = merged.arguments;
   const auto streamed_bytes = static_cast<std::int64_t>(arguments_text.size());
   const Json arguments = streamed_arguments(arguments_text);
 
@@ -37,48 +37,18 @@ std::vector<ToolCallFace> paint_call_faces(const StreamedToolCall& call) {
     calls = expand_wrapper_call(call.id, arguments);
   }
   if (calls.empty()) calls.push_back(FaceCall{call.id, name, Json::object()});
-  return paint_expanded_tool_calls(calls, name, merged.index, streamed_bytes);
-}
-
-// The record a face of the call goes out in: the call's first record with a "paint_face" delta.
-StreamedCallRecord<PaintFaceDelta> face_record(const ToolCallPieceRecord& call, ToolCallFace face) {
-  return StreamedCallRecord<PaintFaceDelta>{
-      call.job_id,      call.thread_id, call.chat_id,       call.session_id,   call.turn_id,
-      call.wake_index,  call.assistant_live_id, call.mode,
-      call.via_roduzazed, call.window_label,
-      PaintFaceDelta{"paint_face", call.delta.id, call.delta.name, call.delta.index, std::move(face)}};
+  return paint_expanded_tool_calls(calls, name, std::int64_t{merged.index}, streamed_bytes);
 }
 
 }  // namespace
-
-const records::RecordDescription<ToolCallPiece>& describe(records::Tag<ToolCallPiece>) {
-  using R = ToolCallPiece;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("ToolCallPiece")
-          .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
-          .omit_when_absent()
-          .field("name", &R::name, Presence::kDefaulted, records::read_text_when_text)
-          .omit_when_absent()
-          .field("arguments", &R::arguments, Presence::kDefaulted, records::read_text_when_text)
-          .omit_when_absent()
-          .field("args", &R::args, Presence::kDefaulted, records::read_text_when_text)
-          .omit_when_absent()
-          .field("index", &R::index, Presence::kDefaulted, records::read_whole_number_or_none)
-          .omit_when_absent();
-  return description;
-}
 
 const records::RecordDescription<PaintFaceDelta>& describe(records::Tag<PaintFaceDelta>) {
   using R = PaintFaceDelta;
   static const auto description = records::RecordDescription<R>("PaintFaceDelta")
                                       .required("kind", &R::kind)
-                                      .optional("id", &R::id)
-                                      .omit_when_absent()
-                                      .optional("name", &R::name)
-                                      .omit_when_absent()
-                                      .optional("index", &R::index)
-                                      .omit_when_absent()
+                                      .required("id", &R::id)
+                                      .required("name", &R::name)
+                                      .required("index", &R::index)
                                       .required("face", &R::face);
   return description;
 }
@@ -88,12 +58,17 @@ void note_tool_call_change(FacePaintState& state, const std::string& call_id) {
   state.changed_call_ids.insert(call_id);
 }
 
-void merge_call_piece(std::optional<std::string>& stored, std::string piece) {
-  if (stored) {
-    *stored += piece;
-  } else {
-    stored = std::move(piece);
-  }
+void merge_call_piece(feed::ToolCallPieceDelta& call, feed::ToolCallPieceDelta piece) {
+  std::string name = trimmed(piece.name);
+  if (!name.empty()) call.name = std::move(name);
+  call.arguments += piece.arguments;
+  call.index = piece.index;
+}
+
+Json write_painted_face_record(const PaintedFaceRecord& painted) {
+  Json record = records::to_json_value(painted.envelope);
+  record["delta"] = records::to_json_value(painted.delta);
+  return record;
 }
 
 std::vector<PaintedFaceRecord> paint_pending_tool_faces(FacePaintState& state) {
@@ -111,8 +86,10 @@ std::vector<PaintedFaceRecord> paint_pending_tool_faces(FacePaintState& state) {
       if (known != state.signatures_by_face_id.end() && known->second == face.repaint_signature) continue;
       state.signatures_by_face_id[face_id] = face.repaint_signature;
       std::string tool_name = face.name;
-      result.push_back(PaintedFaceRecord{std::move(face_id), std::move(tool_name),
-                                         face_record(call->second.record, std::move(face))});
+      const feed::ToolCallPieceDelta& piece = call->second.piece;
+      result.push_back(PaintedFaceRecord{std::move(face_id), std::move(tool_name), call->second.envelope,
+                                         PaintFaceDelta{"paint_face", piece.id, piece.name, piece.index,
+                                                        std::move(face)}});
     }
   }
   return result;

@@ -7,7 +7,6 @@
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/stream/reveal_pacing.h"
 #include "agent/turn/stream/tool_call_faces.h"
-#include "records/record_json.h"
 
 namespace quorvex::turn {
 
@@ -93,9 +92,9 @@ void ingest_feed_record(StreamFeedHead& head, feed::FeedRecord record) {
       ingest_reveal_delta(lane, std::move(record.envelope), std::move(*text));
       return;
     }
-  } else if (std::holds_alternative<feed::ToolCallPieceDelta>(record.delta)) {
+  } else if (auto* piece = std::get_if<feed::ToolCallPieceDelta>(&record.delta)) {
     head.assistant.ingest_closed = true;  // tool calls follow the text
-    ingest_tool_call_delta(head.faces, records::read_loose_record<ToolCallPieceRecord>(feed::write_feed_record(record)));
+    ingest_tool_call_delta(head.faces, std::move(record.envelope), std::move(*piece));
     return;
   } else if (const auto* attempt = std::get_if<feed::AttemptStartDelta>(&record.delta)) {
     const bool continue_reasoning = attempt->continue_reasoning;

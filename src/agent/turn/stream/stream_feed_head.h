@@ -50,8 +50,8 @@ using SharedStreamFeedHead = NamedMutex<StreamFeedHead>;
 StreamFeedHead new_stream_feed_head(const std::optional<std::string>& shown_reasoning);
 
 // Routes one feed record by its delta: text of kind "reasoning" or "assistant" into its lane, a
-// tool-call piece (written, as the face painter reads it) into the call's merged record (a piece
-// without a usable id is dropped), an attempt start starts a new attempt; anything else waits to be
+// tool-call piece with its envelope into the call's merged piece (a piece without a usable id is
+// dropped), an attempt start starts a new attempt; anything else waits to be
 // passed through.
 void ingest_feed_record(StreamFeedHead& head, feed::FeedRecord record);
 

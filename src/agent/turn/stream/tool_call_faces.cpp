@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/turn/stream/stream_feed_head.h"
@@ -18,16 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kFileEditTools = {"files_create_new", "files_make_edits",
                                                             "files_prepend_or_append_to_exact_match_text"};
 
-void merge_into(ToolCallPiece& call, ToolCallPiece piece) {
-  if (piece.name) {
-    std::string name = trimmed(*piece.name);
-    if (!name.empty()) call.name = std::move(name);
-  }
-  if (piece.arguments) merge_call_piece(call.arguments, std::move(*piece.arguments));
-  if (piece.args) merge_call_piece(call.args, std::move(*piece.args));
-  if (piece.index) call.index = piece.index;
-}
-
 bool is_file_edit_tool(const std::string& name) {
   const std::string wire = tools::canonical_tool_wire_name(name).value_or(name);
   return std::find(kFileEditTools.begin(), kFileEditTools.end(), wire) != kFileEditTools.end();
@@ -35,17 +24,17 @@ bool is_file_edit_tool(const std::string& name) {
 
 }  // namespace
 
-void ingest_tool_call_delta(FacePaintState& faces, ToolCallPieceRecord record) {
-  const std::string id = record.delta.id ? trimmed(*record.delta.id) : std::string();
+void ingest_tool_call_delta(FacePaintState& faces, feed::FeedEnvelope envelope, feed::ToolCallPieceDelta piece) {
+  const std::string id = trimmed(piece.id);
   if (id.empty()) return;
   note_tool_call_change(faces, id);
   auto stored = faces.calls_by_id.find(id);
   if (stored == faces.calls_by_id.end()) {
     faces.pending_call_ids.push_back(id);
-    faces.calls_by_id.emplace(id, StreamedToolCall{id, std::move(record)});
+    faces.calls_by_id.emplace(id, StreamedToolCall{id, std::move(envelope), std::move(piece)});
     return;
   }
-  merge_into(stored->second.record.delta, std::move(record.delta));
+  merge_call_piece(stored->second.piece, std::move(piece));
 }
 
 std::vector<Json> drain_tool_call_faces(StreamFeedHead& head) {
@@ -59,7 +48,7 @@ std::vector<Json> drain_tool_call_faces(StreamFeedHead& head) {
         head.painted_face_ids.end()) {
       head.painted_face_ids.push_back(face.face_id);
     }
-    records.push_back(records::to_json_value(face.record));
+    records.push_back(write_painted_face_record(face));
   }
   return records;
 }

@@ -6,10 +6,9 @@
 
 namespace quorvex::turn {
 
-// Takes one "tool_call_delta" feed record: a record whose trimmed delta id is missing or blank is
-// dropped; otherwise the changes flag is set and the piece starts the call (a new id, the record
-// kept as the envelope of its faces) or is merged into it: a non-blank name replaces the stored one
-// (trimmed), the texts of "arguments" and "args" are appended, an index replaces.
-void ingest_tool_call_delta(FacePaintState& faces, ToolCallPieceRecord record);
+// Takes one tool-call piece and the envelope it came in: a piece whose trimmed id is blank is dropped;
+// otherwise the changes flag is set and the piece starts the call (a new id, the envelope kept as the
+// envelope of its faces) or is merged into it (merge_call_piece).
+void ingest_tool_call_delta(FacePaintState& faces, feed::FeedEnvelope envelope, feed::ToolCallPieceDelta piece);
 
 }  // namespace quorvex::turn

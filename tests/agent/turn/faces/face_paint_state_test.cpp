@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "records/record_json.h"
 
 namespace quorvex::turn {
 namespace {
@@ -10,27 +9,29 @@ namespace {
 // A stream feed head in miniature: pieces are merged into one call per id as the head does.
 class FacePainter : public ::testing::Test {
  protected:
-  void piece(const std::string& id, std::string_view name, std::string arguments, std::int64_t index = 0) {
+  void piece(const std::string& id, std::string_view name, std::string arguments, std::uint32_t index = 0) {
     auto [it, fresh] = state.calls_by_id.try_emplace(id);
     if (fresh) {
       state.pending_call_ids.push_back(id);
-      ToolCallPieceRecord record;
-      record.session_id = "s";
-      record.turn_id = "t";
-      record.wake_index = 1;
-      record.delta.id = id;
-      record.delta.name = std::string(name);
-      record.delta.index = index;
-      it->second = StreamedToolCall{id, std::move(record)};
+      feed::FeedEnvelope envelope;
+      envelope.session_id = "s";
+      envelope.turn_id = "t";
+      envelope.wake_index = 1;
+      it->second = StreamedToolCall{id, std::move(envelope), call_piece(id, std::string(name), "", index)};
     }
-    merge_call_piece(it->second.record.delta.arguments, std::move(arguments));
+    merge_call_piece(it->second.piece, call_piece(id, "", std::move(arguments), it->second.piece.index));
     note_tool_call_change(state, id);
+  }
+
+  static feed::ToolCallPieceDelta call_piece(std::string id, std::string name, std::string arguments,
+                                             std::uint32_t index) {
+    return feed::ToolCallPieceDelta{"tool_call_delta", std::move(id), std::move(name), std::move(arguments), index};
   }
 
   std::vector<Json> faces() {
     std::vector<Json> out;
     for (const PaintedFaceRecord& painted : paint_pending_tool_faces(state)) {
-      const Json record = records::to_json_value(painted.record);
+      const Json record = write_painted_face_record(painted);
       EXPECT_EQ(record["delta"]["kind"], "paint_face");
       EXPECT_FALSE(record["delta"].contains("arguments"));
       EXPECT_EQ(record["sessionId"], "s");
@@ -45,22 +46,28 @@ class FacePainter : public ::testing::Test {
   FacePaintState state;
 };
 
-TEST(MergeCallPiece, TextsAppendToWhatIsStored) {
+TEST(MergeCallPiece, ALaterPieceExtendsTheCallItBelongsTo) {
   struct Case {
-    std::optional<std::string> stored;
-    const char* piece;
-    const char* expected;
+    const char* what;
+    feed::ToolCallPieceDelta later;
+    const char* name;
+    const char* arguments;
+    std::uint32_t index;
   };
   const Case cases[] = {
-      {std::string(R"({"pa)"), R"(ths":[)", R"({"paths":[)"},
-      {std::nullopt, "first", "first"},
-      {std::string(), "", ""},
-      {std::string("x"), "", "x"},
+      {"arguments appended, blank name kept, index replaced",
+       {"tool_call_delta", " c1", "  ", R"(ths":[)", 3}, "files_read", R"({"paths":[)", 3},
+      {"a later name replaces, trimmed", {"tool_call_delta", "c1", " snippets ", "", 0}, "snippets", R"({"pa)", 0},
+      {"an empty piece changes nothing but the index", {"tool_call_delta", "", "", "", 2}, "files_read", R"({"pa)", 2},
   };
   for (const Case& c : cases) {
-    std::optional<std::string> stored = c.stored;
-    merge_call_piece(stored, c.piece);
-    EXPECT_EQ(stored, std::optional<std::string>(c.expected)) << c.stored.value_or("none") << " + " << c.piece;
+    SCOPED_TRACE(c.what);
+    feed::ToolCallPieceDelta held{"tool_call_delta", "c1", "files_read", R"({"pa)", 1};
+    merge_call_piece(held, c.later);
+    EXPECT_EQ(held.id, "c1") << "the first piece's id stays";
+    EXPECT_EQ(held.name, c.name);
+    EXPECT_EQ(held.arguments, c.arguments);
+    EXPECT_EQ(held.index, c.index);
   }
 }
 
@@ -168,29 +175,12 @@ TEST_F(FacePainter, UnresolvedNamesPaintOneRejectFaceWithoutArguments) {
 
 TEST_F(FacePainter, CallsWithoutAnIdOrARecordPaintNothing) {
   state.pending_call_ids = {"b", "missing"};
-  ToolCallPieceRecord blank;
-  blank.delta.id = "  ";
-  blank.delta.name = "workspace_query";
-  state.calls_by_id["b"] = StreamedToolCall{"", std::move(blank)};
+  state.calls_by_id["b"] =
+      StreamedToolCall{"", feed::FeedEnvelope{}, feed::ToolCallPieceDelta{"tool_call_delta", "  ", "workspace_query", "", 0}};
   note_tool_call_change(state, "b");
   note_tool_call_change(state, "missing");
   EXPECT_TRUE(faces().empty());
   EXPECT_TRUE(state.signatures_by_face_id.empty());
-}
-
-TEST_F(FacePainter, TheArgsTextIsReadWhenNoArgumentsTextCame) {
-  state.pending_call_ids = {"o1"};
-  ToolCallPieceRecord record;
-  record.session_id = "s";
-  record.delta.id = "o1";
-  record.delta.name = "workspace_read_files";
-  record.delta.args = R"({"paths":["k"]})";
-  state.calls_by_id["o1"] = StreamedToolCall{"o1", std::move(record)};
-  note_tool_call_change(state, "o1");
-  const auto painted = faces();
-  ASSERT_EQ(painted.size(), 1u);
-  EXPECT_EQ(painted[0]["args"], Json::parse(R"({"paths":["k"]})"));
-  EXPECT_FALSE(painted[0]["metadata"].contains("streamIndex"));
 }
 
 TEST_F(FacePainter, OnlyCallsThatGainedPiecesArePaintedAgain) {
@@ -202,7 +192,7 @@ TEST_F(FacePainter, OnlyCallsThatGainedPiecesArePaintedAgain) {
   EXPECT_TRUE(faces().empty());
 
   // The first call's record changes behind the painter's back: without a piece it is not painted.
-  state.calls_by_id.at("c1").record.delta.arguments = R"({"paths":["z.rs"]})";
+  state.calls_by_id.at("c1").piece.arguments = R"({"paths":["z.rs"]})";
   EXPECT_TRUE(faces().empty());
   piece("c1", "workspace.read_files", "");
   const auto painted = faces();

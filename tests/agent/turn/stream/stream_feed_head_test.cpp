@@ -142,56 +142,39 @@ TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
   EXPECT_TRUE(feed_head_has_pending(head));
 }
 
-// The call's delta as its pieces merged it: its first delta with the merged members.
-Json merged_delta(const StreamedToolCall& call) { return records::to_json_value(call.record.delta); }
-
-// A piece as the face painter reads it (members it may lack left out).
-Json json_piece(const std::string& id, const Json& name, const Json& arguments, const Json& index = 0) {
-  Json delta{{"kind", "tool_call_delta"}, {"id", id}, {"index", index}};
-  if (!name.is_null()) delta["name"] = name;
-  if (!arguments.is_null()) delta["arguments"] = arguments;
-  return Json{{"turnId", "t1"}, {"delta", std::move(delta)}};
+// The call's piece as its pieces merged it: its first piece with the later ones merged in.
+Json merged_delta(const StreamedToolCall& call) {
+  Json delta = records::to_json_value(call.piece);
+  delta.erase("kind");
+  return delta;
 }
 
 TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
   struct Case {
     const char* name;
-    std::vector<Json> pieces;  // records of call "c1", in order
+    std::vector<feed::FeedRecord> pieces;  // records of call "c1", in order
     Json merged_delta;
   };
   const std::vector<Case> cases = {
       {"arguments appended, blank name kept, index replaced",
-       {json_piece("c1", "files_read", "{\"pa", 0), json_piece(" c1", "  ", "ths\":[]}", 3)},
+       {call_piece("c1", "files_read", "{\"pa", 0), call_piece(" c1", "  ", "ths\":[]}", 3)},
        {{"id", "c1"}, {"name", "files_read"}, {"arguments", "{\"paths\":[]}"}, {"index", 3}}},
       {"later name trimmed",
-       {json_piece("c1", "", "", 0), json_piece("c1", " snippets ", nullptr, 1)},
+       {call_piece("c1", "", "", 0), call_piece("c1", " snippets ", "", 1)},
        {{"id", "c1"}, {"name", "snippets"}, {"arguments", ""}, {"index", 1}}},
-      {"args merged like arguments",
-       {Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{"}}}},
-        Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "}"}}}}},
-       {{"id", "c1"}, {"args", "{}"}}},
-      {"members of another kind than their own are not read",
-       {json_piece("c1", 7, "{\"a\"", 2),
-        Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"arguments", {{"b", 1}}}, {"index", "x"}}}},
-        Json{{"delta", {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", " q "}, {"arguments", nullptr}}}}},
-       {{"id", "c1"}, {"name", "q"}, {"arguments", "{\"a\""}, {"index", 2}}},
+      {"the first piece's padded id and name kept as they came",
+       {call_piece(" c1", " files_read ", "{", 2), call_piece("c1", "", "}", 3)},
+       {{"id", " c1"}, {"name", " files_read "}, {"arguments", "{}"}, {"index", 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StreamFeedHead head;
-    for (const Json& piece : c.pieces) {
-      ingest_tool_call_delta(head.faces, records::read_loose_record<ToolCallPieceRecord>(piece));
-    }
+    for (const feed::FeedRecord& piece : c.pieces) ingest_feed_record(head, piece);
     EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"c1"}));
     EXPECT_EQ(merged_delta(head.faces.calls_by_id.at("c1")), c.merged_delta);
+    EXPECT_EQ(records::to_json_value(head.faces.calls_by_id.at("c1").envelope), records::to_json_value(head_envelope()))
+        << "the first piece's envelope is kept for the call's faces";
   }
-
-  // A typed piece reaches the painter written as it came.
-  StreamFeedHead head;
-  ingest_feed_record(head, call_piece(" c1", "files_read", "{", 2));
-  ingest_feed_record(head, call_piece("c1", "", "}", 3));
-  EXPECT_EQ(merged_delta(head.faces.calls_by_id.at("c1")),
-            (Json{{"id", " c1"}, {"name", "files_read"}, {"arguments", "{}"}, {"index", 3}}));
 }
 
 TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {

@@ -218,7 +218,11 @@ TEST(FeedStreamDelta, WrittenRecordsOfAStreamedReply) {
     // The call keeps its first piece's record: the envelope as written and the piece without its kind.
     Json first_piece = Json::parse(c.first_piece);
     first_piece["delta"].erase("kind");
-    EXPECT_EQ(records::to_json_value(head->faces.calls_by_id.at("call_2").record), first_piece);
+    const StreamedToolCall& call = head->faces.calls_by_id.at("call_2");
+    Json kept = records::to_json_value(call.envelope);
+    kept["delta"] = records::to_json_value(call.piece);
+    kept["delta"].erase("kind");
+    EXPECT_EQ(kept, first_piece);
   }
 }
 
@@ -248,10 +252,10 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"}))
       << "a blank id is dropped by the head";
   const StreamedToolCall& call = head->faces.calls_by_id.at("call_1");
-  EXPECT_EQ(call.record.wake_index, 3);
-  EXPECT_EQ(call.record.delta.id, " call_1 ");
-  EXPECT_EQ(call.record.delta.index, 2);
-  EXPECT_EQ(call.record.delta.arguments, "{\"path\"}");
+  EXPECT_EQ(call.envelope.wake_index, 3u);
+  EXPECT_EQ(call.piece.id, " call_1 ");
+  EXPECT_EQ(call.piece.index, 2u);
+  EXPECT_EQ(call.piece.arguments, "{\"path\"}");
   EXPECT_FALSE(context.reasoning_line_break_pending.load());
   EXPECT_EQ(*context.seen_tool_call_ids->lock_or_fatal(), (std::vector<std::string>{"call_1"}));
 
@@ -261,8 +265,9 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   fill(fresh);
   fresh.feed = plain;
   feed_stream_delta(fresh, llm::ToolCallDelta{" call_1 ", "files_read", "{\"pa", 2});
-  EXPECT_EQ(records::to_json_value(plain.head->lock_or_fatal()->faces.calls_by_id.at("call_1").record.delta),
-            (Json{{"id", " call_1 "},
+  EXPECT_EQ(records::to_json_value(plain.head->lock_or_fatal()->faces.calls_by_id.at("call_1").piece),
+            (Json{{"kind", "tool_call_delta"},
+                  {"id", " call_1 "},
                   {"name", "files_read"},
                   {"arguments", "{\"pa"},
                   {"index", 2}}));
