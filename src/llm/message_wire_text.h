@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "llm/kept_text_field.h"
 #include "llm/model_family.h"
 #include "llm/provider_chat_message.h"
 
@@ -32,15 +34,39 @@ WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect);
 
 inline constexpr std::uint64_t kNoSizeEstimate = std::numeric_limits<std::uint64_t>::max();
 
+// The fields of a message its wire text was written from (metadata and slot left out), each long string
+// kept once: as its place in the text where the text holds it as it is (kept_text_field.h).
+struct KeptWireCall {
+  std::string id;
+  std::string type;
+  std::string name;
+  KeptTextField arguments;
+  std::optional<std::string> thought_signature;
+  bool recovered_from_text = false;
+};
+struct KeptWireSource {
+  std::string role;
+  KeptTextField content;
+  bool cache_ephemeral = false;
+  std::optional<std::vector<KeptWireCall>> tool_calls;
+  std::optional<std::string> tool_call_id;
+  std::optional<KeptTextField> reasoning;
+  std::optional<Json> reasoning_details;
+  std::optional<std::vector<std::string>> images;
+};
+
 struct KeptWireText {
   WireDialect dialect;
-  ProviderChatMessage source;  // the fields the text was written from (metadata and slot left out)
   std::string text;
+  KeptWireSource source;  // read together with `text`
   std::string part_id;  // the trace store's name of `text` as a part (records/trace_part_id.h)
-  // The size estimate of `source` (the wire cap's, which reads only fields compared above), kept by the
+  // The size estimate of the source (the wire cap's, which reads only fields compared above), kept by the
   // first to measure it while the text holds; kNoSizeEstimate until then.
   mutable std::atomic<std::uint64_t> size_estimate{kNoSizeEstimate};
 };
+
+// True while every field the wire reads of the message still equals the one its kept text was written from.
+bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& message);
 
 // The message's wire text for `model_id` on the dialect, with its part id: the kept one while it still
 // holds, else written now and kept with the message.
@@ -53,7 +79,7 @@ const std::string& message_wire_text(const ProviderChatMessage& message, std::st
 bool same_wire_fields(const ProviderChatMessage& left, const ProviderChatMessage& right);
 
 // A message as a list kept beside a conversation holds it: while the message's kept wire text still reads
-// as the message, that text (whose source holds every field the wire reads, once, for all who share it),
+// as the message, that text (with its source, every field the wire reads, once, for all who share it),
 // else a copy of the message; and the fields the wire never reads. The copy is held apart (a list of
 // them lives between turns, most of its messages holding a text instead), so each kept message is a
 // few pointers wide.

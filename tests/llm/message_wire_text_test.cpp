@@ -177,6 +177,96 @@ void expect_same_message(const ProviderChatMessage& left, const ProviderChatMess
   }
 }
 
+// Long strings of every kind of byte the wire's writer escapes or passes, and ones it rewrites.
+struct LongField {
+  const char* name;
+  std::string value;
+  bool writes_as_is;  // the wire holds it byte for byte (so a kept text need not keep a copy)
+};
+std::vector<LongField> long_fields() {
+  std::string controls;
+  for (char c = 1; c < 0x20; ++c) controls += c;
+  const auto longer = [](std::string part) {
+    std::string value;
+    while (value.size() < 96) value += part;
+    return value;
+  };
+  return {
+      {"prose", longer("Checking the cart total before the discount is applied. "), true},
+      {"quotes and back slashes", longer(R"(say "hi" \ C:\path\to\ "\u0041" \\n )"), true},
+      {"control bytes", longer(controls + "\x7f end "), true},
+      {"line breaks", longer("line one\r\nline two\n\ttabbed\n"), true},
+      {"unicode", longer("Grüße, 世界 🌍 — naïve café \u2028 "), true},
+      {"slashes and markup", longer("</script><b>bold</b> a/b "), true},
+      {"ill-formed bytes", longer(std::string("broken \xff\xfe and \xed\xa0\x80 bytes ")), false},
+      {"a NUL byte", longer(std::string("before\0after ", 13)), true},
+  };
+}
+
+// Every long field a message's wire text writes as it is is kept once, as its place in the text; every field
+// comes back byte for byte, and the message restored writes the same body.
+TEST(MessageWireTextTest, AKeptTextHoldsItsLongFieldsOnceAndGivesThemBackExactly) {
+  const std::string model = "deepseek/deepseek-v4-pro";  // a family that writes the reasoning back
+  for (const LongField& field : long_fields()) {
+    SCOPED_TRACE(field.name);
+    const std::string arguments = Json{{"query", field.value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::vector<ProviderChatMessage> messages;
+    messages.push_back(new_user_message(field.value));
+    ProviderChatMessage calls = new_assistant_tool_calls_message(
+        field.value, {wire_call("call_1", "workspace_query", field.writes_as_is ? arguments : field.value),
+                      wire_call("call_2", "workspace_query", "  " + arguments + "\n")});
+    calls.reasoning = field.value;
+    messages.push_back(calls);
+    messages.push_back(new_tool_result_message("call_1", field.value));
+    ProviderChatMessage markup = new_chat_message("assistant", field.value + "<tool_call>{\"name\":\"read\"}</tool_call>");
+    messages.push_back(markup);
+    const std::string body = builder_body_text(model, messages, true);
+    ASSERT_EQ(kept_text_body(model, messages, {}, true).text, body);
+
+    const KeptWireSource& user = messages[0].kept_wire->source;
+    EXPECT_EQ(user.content.in_text(), field.writes_as_is);
+    const KeptWireSource& assistant = messages[1].kept_wire->source;
+    EXPECT_EQ(assistant.content.in_text(), field.writes_as_is);
+    EXPECT_EQ(assistant.reasoning->in_text(), field.writes_as_is);
+    EXPECT_EQ(assistant.tool_calls->at(0).arguments.in_text(), field.writes_as_is);
+    EXPECT_FALSE(assistant.tool_calls->at(1).arguments.in_text()) << "the wire sends the arguments trimmed";
+    EXPECT_EQ(messages[2].kept_wire->source.content.in_text(), field.writes_as_is);
+    EXPECT_FALSE(messages[3].kept_wire->source.content.in_text()) << "the wire sends the text without its markup";
+
+    std::vector<ProviderChatMessage> restored;
+    for (const ProviderChatMessage& message : messages) {
+      const KeptChatMessage kept = keep_chat_message(message);
+      ASSERT_NE(kept.wire, nullptr);
+      restored.push_back(restore_chat_message(kept));
+      EXPECT_TRUE(wire_text_holds(*kept.wire, restored.back()));
+    }
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      EXPECT_EQ(restored[i].content, messages[i].content) << "message " << i;
+      EXPECT_EQ(restored[i].reasoning, messages[i].reasoning) << "message " << i;
+      expect_same_message(restored[i], messages[i]);
+      if (!messages[i].tool_calls) continue;
+      for (std::size_t c = 0; c < messages[i].tool_calls->size(); ++c) {
+        EXPECT_EQ(restored[i].tool_calls->at(c).function.arguments, messages[i].tool_calls->at(c).function.arguments);
+      }
+    }
+    const std::vector<const KeptWireText*> texts{restored[0].kept_wire.get(), restored[1].kept_wire.get()};
+    EXPECT_EQ(kept_text_body(model, restored, {}, true).text, body);
+    EXPECT_EQ(restored[0].kept_wire.get(), texts[0]) << "a restored message uses its kept text again";
+    EXPECT_EQ(restored[1].kept_wire.get(), texts[1]);
+
+    // A byte changed anywhere in a field kept in the text is seen, and the message is written again.
+    std::vector<ProviderChatMessage> changed = restored;
+    changed[0].content.back() ^= 1;
+    changed[1].tool_calls->at(0).function.arguments.insert(1, " ");
+    changed[1].reasoning->front() ^= 1;
+    changed[2].content.pop_back();
+    EXPECT_FALSE(wire_text_holds(*restored[0].kept_wire, changed[0]));
+    EXPECT_FALSE(wire_text_holds(*restored[1].kept_wire, changed[1]));
+    EXPECT_FALSE(wire_text_holds(*restored[2].kept_wire, changed[2]));
+    EXPECT_EQ(kept_text_body(model, changed, {}, true).text, builder_body_text(model, changed, true));
+  }
+}
+
 // A kept message shares the text its message had while the message still reads as it, and comes back field for
 // field whether it shared the text, was changed after it was written or never had one.
 TEST(MessageWireTextTest, AKeptMessageComesBackFieldForFieldAndSharesAStillTrueText) {

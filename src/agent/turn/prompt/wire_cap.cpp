@@ -139,7 +139,7 @@ std::uint64_t measure_message_tokens(const llm::ProviderChatMessage& message) {
 
 std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message) {
   const llm::KeptWireText* kept = message.kept_wire.get();
-  if (kept == nullptr || !llm::same_wire_fields(kept->source, message)) return measure_message_tokens(message);
+  if (kept == nullptr || !llm::wire_text_holds(*kept, message)) return measure_message_tokens(message);
   std::uint64_t estimate = kept->size_estimate.load(std::memory_order_relaxed);
   if (estimate == llm::kNoSizeEstimate) {
     estimate = measure_message_tokens(message);

@@ -1,0 +1,157 @@
+#include "llm/kept_text_field.h"
+
+#include <cstring>
+#include <string.h>
+
+#include "support/json.h"
+
+namespace quorvex::llm {
+namespace {
+
+// Fields shorter than this are kept as copies: a string this short is held inside its own object anyway.
+constexpr std::size_t kShortestInText = 32;
+
+int escaped_hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool read_escaped_unit(std::string_view text, std::size_t at, std::uint32_t& unit) {
+  if (at + 4 > text.size()) return false;
+  unit = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const int digit = escaped_hex_digit(text[i]);
+    if (digit < 0) return false;
+    unit = unit * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return true;
+}
+
+std::size_t utf8_of_code_point(std::uint32_t point, char* out) {
+  if (point < 0x80) {
+    out[0] = static_cast<char>(point);
+    return 1;
+  }
+  if (point < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (point >> 6));
+    out[1] = static_cast<char>(0x80 | (point & 0x3F));
+    return 2;
+  }
+  if (point < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (point >> 12));
+    out[1] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (point & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (point >> 18));
+  out[1] = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (point & 0x3F));
+  return 4;
+}
+
+// Hands `chunk` the bytes the escaped body of a JSON string stands for, in order, runs without escapes
+// whole; false when `chunk` refuses one or the body is not well formed. Reading and comparing a field both
+// go through it, so a field found equal is read back as it was.
+template <typename Chunk>
+bool unescape_string_body(std::string_view escaped, Chunk&& chunk) {
+  std::size_t at = 0;
+  while (at < escaped.size()) {
+    const void* found = std::memchr(escaped.data() + at, '\\', escaped.size() - at);
+    const std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - escaped.data())
+                                             : escaped.size();
+    if (end > at && !chunk(escaped.substr(at, end - at))) return false;
+    if (end == escaped.size()) return true;
+    if (end + 1 >= escaped.size()) return false;
+    at = end + 2;
+    char one = 0;
+    switch (escaped[end + 1]) {
+      case '"': one = '"'; break;
+      case '\\': one = '\\'; break;
+      case '/': one = '/'; break;
+      case 'b': one = '\b'; break;
+      case 'f': one = '\f'; break;
+      case 'n': one = '\n'; break;
+      case 'r': one = '\r'; break;
+      case 't': one = '\t'; break;
+      case 'u': {
+        std::uint32_t point = 0;
+        if (!read_escaped_unit(escaped, at, point)) return false;
+        at += 4;
+        if (point >= 0xDC00 && point <= 0xDFFF) return false;
+        if (point >= 0xD800 && point <= 0xDBFF) {
+          std::uint32_t low = 0;
+          if (at + 2 > escaped.size() || escaped[at] != '\\' || escaped[at + 1] != 'u' ||
+              !read_escaped_unit(escaped, at + 2, low) || low < 0xDC00 || low > 0xDFFF) {
+            return false;
+          }
+          at += 6;
+          point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+        }
+        char bytes[4];
+        if (!chunk(std::string_view(bytes, utf8_of_code_point(point, bytes)))) return false;
+        continue;
+      }
+      default:
+        return false;
+    }
+    if (!chunk(std::string_view(&one, 1))) return false;
+  }
+  return true;
+}
+
+bool body_reads_as(std::string_view escaped, std::string_view value) {
+  if (value.size() > escaped.size()) return false;  // an escape never writes fewer bytes than it stands for
+  std::size_t matched = 0;
+  const bool whole = unescape_string_body(escaped, [&](std::string_view chunk) {
+    if (chunk.size() > value.size() - matched || std::memcmp(chunk.data(), value.data() + matched, chunk.size()) != 0) {
+      return false;
+    }
+    matched += chunk.size();
+    return true;
+  });
+  return whole && matched == value.size();
+}
+
+}  // namespace
+
+KeptTextField KeptTextField::of(std::string_view value, std::string_view text) {
+  KeptTextField field;
+  if (value.size() >= kShortestInText && text.size() < kOwn) {
+    // The string as the wire's writer writes it, quotes and all, then its body's place in the text.
+    const std::string quoted = Json(std::string(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const void* found = ::memmem(text.data(), text.size(), quoted.data(), quoted.size());
+    if (found != nullptr) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+      const std::string_view body = text.substr(at, quoted.size() - 2);
+      if (body_reads_as(body, value)) {
+        field.at_ = static_cast<std::uint32_t>(at);
+        field.size_ = static_cast<std::uint32_t>(body.size());
+        return field;
+      }
+    }
+  }
+  field.own_ = std::string(value);
+  return field;
+}
+
+std::string KeptTextField::read(std::string_view text) const {
+  if (!in_text()) return own_;
+  std::string value;
+  const std::string_view body = text.substr(at_, size_);
+  value.reserve(body.size());
+  unescape_string_body(body, [&value](std::string_view chunk) {
+    value.append(chunk);
+    return true;
+  });
+  return value;
+}
+
+bool KeptTextField::equals(std::string_view value, std::string_view text) const {
+  if (!in_text()) return own_ == value;
+  return body_reads_as(text.substr(at_, size_), value);
+}
+
+}  // namespace quorvex::llm
