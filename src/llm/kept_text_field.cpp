@@ -1,55 +1,24 @@
 #include "llm/kept_text_field.h"
 
+#include <charconv>
 #include <cstring>
 #include <string.h>
+#include <system_error>
 
 #include "support/json.h"
+#include "support/text.h"
 
 namespace quorvex::llm {
 namespace {
 
-// Fields shorter than this are kept as copies: a string this short is held inside its own object anyway.
+// Fields shorter than this are kept as copies: a string this short is held inside its own object or close to it.
 constexpr std::size_t kShortestInText = 32;
-
-int escaped_hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool read_escaped_unit(std::string_view text, std::size_t at, std::uint32_t& unit) {
   if (at + 4 > text.size()) return false;
-  unit = 0;
-  for (std::size_t i = at; i < at + 4; ++i) {
-    const int digit = escaped_hex_digit(text[i]);
-    if (digit < 0) return false;
-    unit = unit * 16 + static_cast<std::uint32_t>(digit);
-  }
-  return true;
-}
-
-std::size_t utf8_of_code_point(std::uint32_t point, char* out) {
-  if (point < 0x80) {
-    out[0] = static_cast<char>(point);
-    return 1;
-  }
-  if (point < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (point >> 6));
-    out[1] = static_cast<char>(0x80 | (point & 0x3F));
-    return 2;
-  }
-  if (point < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (point >> 12));
-    out[1] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (point & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (point >> 18));
-  out[1] = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (point & 0x3F));
-  return 4;
+  const char* end = text.data() + at + 4;
+  const auto read = std::from_chars(text.data() + at, end, unit, 16);
+  return read.ec == std::errc() && read.ptr == end;
 }
 
 // Hands `chunk` the bytes the escaped body of a JSON string stands for, in order, runs without escapes
@@ -90,8 +59,9 @@ bool unescape_string_body(std::string_view escaped, Chunk&& chunk) {
           at += 6;
           point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
         }
-        char bytes[4];
-        if (!chunk(std::string_view(bytes, utf8_of_code_point(point, bytes)))) return false;
+        std::string bytes;  // at most four: held in the string itself
+        append_utf8(bytes, static_cast<char32_t>(point));
+        if (!chunk(std::string_view(bytes))) return false;
         continue;
       }
       default:

@@ -10,22 +10,6 @@
 namespace quorvex::llm {
 namespace {
 
-bool same_calls(const std::optional<std::vector<ProviderToolCall>>& left,
-                const std::optional<std::vector<ProviderToolCall>>& right) {
-  if (left.has_value() != right.has_value()) return false;
-  if (!left) return true;
-  if (left->size() != right->size()) return false;
-  for (std::size_t i = 0; i < left->size(); ++i) {
-    const ProviderToolCall& a = (*left)[i];
-    const ProviderToolCall& b = (*right)[i];
-    if (a.id != b.id || a.type != b.type || a.function.name != b.function.name ||
-        a.function.arguments != b.function.arguments || a.thought_signature != b.thought_signature) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The message without what the wire never reads, nor its own kept text.
 ProviderChatMessage wire_source(const ProviderChatMessage& message) {
   ProviderChatMessage source;
@@ -142,13 +126,6 @@ bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& messag
   }
   if (source.reasoning && !source.reasoning->equals(*message.reasoning, kept.text)) return false;
   return source.content.equals(message.content, kept.text) && same_kept_calls(kept, message.tool_calls);
-}
-
-bool same_wire_fields(const ProviderChatMessage& left, const ProviderChatMessage& right) {
-  return left.role == right.role && left.cache_ephemeral == right.cache_ephemeral &&
-         left.tool_call_id == right.tool_call_id && left.content == right.content &&
-         same_calls(left.tool_calls, right.tool_calls) && left.reasoning == right.reasoning &&
-         left.images == right.images && left.reasoning_details == right.reasoning_details;
 }
 
 const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::string_view model_id,

@@ -75,9 +75,6 @@ const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::stri
 const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
                                      const WireDialect& dialect);
 
-// True when the two messages write the same wire text on every dialect.
-bool same_wire_fields(const ProviderChatMessage& left, const ProviderChatMessage& right);
-
 // A message as a list kept beside a conversation holds it: while the message's kept wire text still reads
 // as the message, that text (with its source, every field the wire reads, once, for all who share it),
 // else a copy of the message; and the fields the wire never reads. The copy is held apart (a list of

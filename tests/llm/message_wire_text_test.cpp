@@ -166,14 +166,27 @@ TEST(MessageWireTextTest, AMessageChangedInPlaceOrSentElsewhereIsWrittenAgain) {
 
 // Every field of the two messages, the ones the wire never reads among them.
 void expect_same_message(const ProviderChatMessage& left, const ProviderChatMessage& right) {
-  EXPECT_TRUE(same_wire_fields(left, right));
+  EXPECT_EQ(left.role, right.role);
+  EXPECT_EQ(left.content, right.content);
+  EXPECT_EQ(left.cache_ephemeral, right.cache_ephemeral);
+  EXPECT_EQ(left.tool_call_id, right.tool_call_id);
+  EXPECT_EQ(left.reasoning, right.reasoning);
+  EXPECT_EQ(left.reasoning_details, right.reasoning_details);
+  EXPECT_EQ(left.images, right.images);
   EXPECT_EQ(left.metadata, right.metadata);
   EXPECT_EQ(left.context_slot, right.context_slot);
   ASSERT_EQ(left.tool_calls.has_value(), right.tool_calls.has_value());
   if (!left.tool_calls) return;
   ASSERT_EQ(left.tool_calls->size(), right.tool_calls->size());
   for (std::size_t i = 0; i < left.tool_calls->size(); ++i) {
-    EXPECT_EQ((*left.tool_calls)[i].recovered_from_text, (*right.tool_calls)[i].recovered_from_text);
+    const ProviderToolCall& a = (*left.tool_calls)[i];
+    const ProviderToolCall& b = (*right.tool_calls)[i];
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.function.name, b.function.name);
+    EXPECT_EQ(a.function.arguments, b.function.arguments);
+    EXPECT_EQ(a.thought_signature, b.thought_signature);
+    EXPECT_EQ(a.recovered_from_text, b.recovered_from_text);
   }
 }
 
@@ -241,13 +254,8 @@ TEST(MessageWireTextTest, AKeptTextHoldsItsLongFieldsOnceAndGivesThemBackExactly
       EXPECT_TRUE(wire_text_holds(*kept.wire, restored.back()));
     }
     for (std::size_t i = 0; i < messages.size(); ++i) {
-      EXPECT_EQ(restored[i].content, messages[i].content) << "message " << i;
-      EXPECT_EQ(restored[i].reasoning, messages[i].reasoning) << "message " << i;
+      SCOPED_TRACE("message " + std::to_string(i));
       expect_same_message(restored[i], messages[i]);
-      if (!messages[i].tool_calls) continue;
-      for (std::size_t c = 0; c < messages[i].tool_calls->size(); ++c) {
-        EXPECT_EQ(restored[i].tool_calls->at(c).function.arguments, messages[i].tool_calls->at(c).function.arguments);
-      }
     }
     const std::vector<const KeptWireText*> texts{restored[0].kept_wire.get(), restored[1].kept_wire.get()};
     EXPECT_EQ(kept_text_body(model, restored, {}, true).text, body);
@@ -284,7 +292,9 @@ TEST(MessageWireTextTest, AKeptMessageComesBackFieldForFieldAndSharesAStillTrueT
     const KeptChatMessage kept = keep_chat_message(message);
     const bool text_still_true = index <= 1 || (index > 3 && index + 1 < messages.size());
     EXPECT_EQ(kept.wire != nullptr, text_still_true);
-    if (text_still_true) EXPECT_EQ(kept.wire.get(), message.kept_wire.get());
+    if (text_still_true) {
+      EXPECT_EQ(kept.wire.get(), message.kept_wire.get());
+    }
     const ProviderChatMessage restored = restore_chat_message(kept);
     expect_same_message(restored, message);
     EXPECT_EQ(restored.kept_wire.get(), kept.wire.get());
