@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/json_dump.h"
+
 namespace quorvex::shell::bridge {
 namespace {
 
@@ -36,14 +38,6 @@ void append_script_safe(std::string& out, std::string_view text) {
     at = copied - 1;
   }
   out.append(text.substr(copied));
-}
-
-std::string script_safe(std::string text) {
-  if (!needs_script_escapes(text)) return text;
-  std::string out;
-  out.reserve(text.size() + 16);
-  append_script_safe(out, text);
-  return out;
 }
 
 std::string settle_head(std::uint64_t id, bool ok) {
@@ -136,17 +130,29 @@ std::string settle_script(std::uint64_t id, Answer&& answer) {
 
 std::string event_script(const shell::EventView& event) {
   // {"event":...,"payload":...,"target":...}, the members in the order a Json object keeps them,
-  // written piece by piece so that the payload is not copied into a message value first. The
-  // emitter has checked the payload; replacing here only guards against a throw on a path that has
-  // no one to report to.
-  const auto written = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
-  std::string text = "{\"event\":" + written(Json(event.event));
-  text += ",\"payload\":";
-  text += written(event.payload);
-  text += ",\"target\":";
-  text += event.target.empty() ? std::string("null") : written(Json(event.target));
-  text += '}';
-  return "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.event(" + script_safe(std::move(text)) + ");";
+  // written straight into the script so that neither the payload nor the message is copied as a
+  // text of its own. The emitter has checked the payload; replacing here only guards against a
+  // throw on a path that has no one to report to.
+  std::string script = "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.event(";
+  const std::size_t message_start = script.size();
+  script += "{\"event\":";
+  append_json_dump(script, Json(event.event));
+  script += ",\"payload\":";
+  append_json_dump(script, event.payload);
+  script += ",\"target\":";
+  if (event.target.empty()) {
+    script += "null";
+  } else {
+    append_json_dump(script, Json(event.target));
+  }
+  script += '}';
+  if (needs_script_escapes(std::string_view(script).substr(message_start))) {
+    const std::string message = script.substr(message_start);
+    script.resize(message_start);
+    append_script_safe(script, message);
+  }
+  script += ");";
+  return script;
 }
 
 }  // namespace quorvex::shell::bridge

@@ -178,6 +178,29 @@ TEST_F(TestHost, PageEmitsComeOutAsEventLines) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
+// An event's line byte for byte: keys in byte order, text as it stands but for the escapes JSON
+// needs, numbers as the JSON library writes them, and the target last.
+TEST_F(TestHost, EventLinesAreWrittenByteForByte) {
+  const std::string payload =
+      R"({"z":[1,-7,2.5,-0.0,1e300,18446744073709551615,"caf\u00e9 \u20ac\ud83d\ude00 \n\t\"\\\u0001\u007f/"],)"
+      R"("a":{"t":true,"nested":null,"f":false},"m":"","\u00e9":{"b":[],"a":{}}})";
+  const ChildResult run = run_test_host({
+      R"({"id":1,"command":"plugin:event|emit","args":{"event":"vantor://pin","payload":)" + payload + "}}",
+      R"({"id":2,"command":"plugin:event|emit_to","args":{"target":"workspace-\u00e9","event":"e\"q","payload":"x"}})",
+  });
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> out = output_lines(run.out);
+  const std::vector<std::string> expected = {
+      "{\"event\":\"vantor://pin\",\"payload\":{\"a\":{\"f\":false,\"nested\":null,\"t\":true},\"m\":\"\","
+      "\"z\":[1,-7,2.5,-0.0,1e+300,18446744073709551615,\"caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80 \\n\\t\\\"\\\\"
+      "\\u0001\x7F/\"],\"\xC3\xA9\":{\"a\":{},\"b\":[]}},\"target\":null}",
+      "{\"event\":\"e\\\"q\",\"payload\":\"x\",\"target\":\"workspace-\xC3\xA9\"}",
+  };
+  for (const std::string& line : expected) {
+    EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line << "\n" << run.out;
+  }
+}
+
 TEST_F(TestHost, ClosingInputAnswersEveryPendingCallThenExitsZero) {
   TestHostProcess& host = this->host();
   // Sent back to back and input closed at once: every call is still answered.

@@ -32,6 +32,7 @@
 // or ends at once with the reason on standard error, writing nothing.
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -48,6 +49,8 @@
 #include <vector>
 #include <variant>
 
+#include <unistd.h>
+
 #include "app/desktop_app.h"
 #include "app/start_environment.h"
 #include "platform/headless/headless_backend.h"
@@ -55,6 +58,7 @@
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
+#include "support/json_dump.h"
 #include "chat_terminal_command.h"
 #include "mcp_session_commands.h"
 #include "peer_job_command.h"
@@ -77,19 +81,57 @@ std::string line_text(const Json& value) { return value.dump(-1, ' ', false, Jso
 
 class Output {
  public:
-  void write(const Json& value) { write_line({line_text(value)}); }
+  void write(const Json& value) {
+    std::string line;
+    quorvex::append_json_dump(line, value);
+    send(line);
+  }
 
   // The pieces, joined, as one line.
   void write_line(std::initializer_list<std::string_view> pieces) {
+    std::string line;
+    for (std::string_view piece : pieces) line.append(piece);
+    send(line);
+  }
+
+  // The finished line (a line feed is added to it) in one write, whole, between the other lines.
+  void send(std::string& line) {
+    line.push_back('\n');
     std::lock_guard<std::mutex> lock(mutex_);
-    for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::string_view left = line;
+    while (!left.empty()) {
+      const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;  // the reader has gone; nothing is left to tell
+      left.remove_prefix(static_cast<std::size_t>(written));
+    }
   }
 
  private:
   std::mutex mutex_;
 };
+
+// A buffer grown past this by a rare large event (a sealed turn) is given back after it.
+constexpr std::size_t kKeptLineCapacity = std::size_t(1) << 20;
+
+// An event as a line: {"event","payload","target"}, the payload written straight into the line (no
+// text of its own copied in afterwards). Each emitting thread keeps its line's buffer between events.
+void write_event_line(Output& out, const EventView& event) {
+  thread_local std::string line;
+  line.assign("{\"event\":");
+  quorvex::append_json_dump(line, Json(event.event));
+  line.append(",\"payload\":");
+  quorvex::append_json_dump(line, event.payload);
+  line.append(",\"target\":");
+  if (event.target.empty()) {
+    line.append("null");
+  } else {
+    quorvex::append_json_dump(line, Json(event.target));
+  }
+  line.push_back('}');
+  out.send(line);
+  if (line.capacity() > kKeptLineCapacity) std::string().swap(line);
+}
 
 class PendingCalls {
  public:
@@ -259,11 +301,7 @@ int main(int argc, char** argv) {
   quorvex::test_host::StreamReplyCommand stream_replies;  // these outlive the app and its tasks
   quorvex::test_host::ToolRoundCommand tool_rounds;
   quorvex::test_host::TurnGateCommand turn_gates;
-  // Written piece by piece: the payload is not copied into a line value first.
-  headless.set_event_sink([&out](const EventView& event) {
-    out.write_line({"{\"event\":", line_text(Json(event.event)), ",\"payload\":", line_text(event.payload),
-                    ",\"target\":", event.target.empty() ? "null" : line_text(Json(event.target)), "}"});
-  });
+  headless.set_event_sink([&out](const EventView& event) { write_event_line(out, event); });
 
   // The host's own environment (HOME, the XDG folders, the service addresses) is read here, once,
   // and handed to the application as the entry point does.

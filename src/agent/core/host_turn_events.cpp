@@ -1,5 +1,6 @@
 #include "agent/core/host_turn_events.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -96,10 +97,17 @@ const records::RecordDescription<GateSettled>& describe(records::Tag<GateSettled
 void emit_host_turn_feed(const HostTurnWindows& to, const Json& record) {
   auto label = registry::resolve_payload_window(to.dispatch.routing(), record);
   if (!label.ok()) return;
-  Json copy = record;
-  copy["windowLabel"] = *label;
-  emit_if_open(to, *label, std::string(feed::kHostTurnFeedEvent), copy);
-  post_host_turn_bus_message(to.dispatch, feed::kProjectHostFeedAction, copy);
+  // A record that names its window as resolved (a turn's own records do) goes out as it is; only
+  // one that names it otherwise, or not at all, is copied to carry it.
+  const Json* named = find_member(record, "windowLabel");
+  std::optional<Json> relabelled;
+  if (named == nullptr || !named->is_string() || named->get_ref<const std::string&>() != *label) {
+    relabelled.emplace(record);
+    (*relabelled)["windowLabel"] = *label;
+  }
+  const Json& sent = relabelled ? *relabelled : record;
+  emit_if_open(to, *label, std::string(feed::kHostTurnFeedEvent), sent);
+  post_host_turn_bus_message(to.dispatch, feed::kProjectHostFeedAction, sent);
 }
 
 void emit_host_turn_notify(const HostTurnWindows& to, std::string_view action, const Json& body) {

@@ -83,7 +83,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                      state.args.launch.policy, &offered};
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
-  const std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
+  std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
   if (!receipts.empty()) emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", receipts}});
   if (is_stopped(state)) co_return RoundEnd::Stopped;
 
@@ -104,9 +104,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   run.record.model_call_traces.push_back(turn::snapshot_turn_run(reply, state.wake_index, state.world.messages.size(),
                                                                  state.request_tool_names, state.request_model,
                                                                  state.request_started_at));
-  turn::AssistantSegment segment{reply.content, reply.reasoning, {}};
-  append_copies(segment.tool_events, receipts);
-  run.record.segments.push_back(std::move(segment));
+  run.record.segments.push_back(turn::AssistantSegment{reply.content, reply.reasoning, std::move(receipts)});
   co_return RoundEnd::Done;
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// A JSON value's compact text appended to a text the caller already holds: byte for byte what
+// `value.dump(-1, ' ', false, Json::error_handler_t::replace)` returns (objects in their key order,
+// non-ASCII text as it stands, control characters as \u00xx, an invalid UTF-8 sequence as U+FFFD),
+// written straight into `out` rather than into a text of its own that is then copied. Texts of
+// plain ASCII, the bulk of an event's bytes, are copied in runs rather than a byte at a time.
+
+#include <string>
+
+#include "support/json.h"
+
+namespace quorvex {
+
+void append_json_dump(std::string& out, const Json& value);
+
+}  // namespace quorvex
