@@ -190,24 +190,58 @@ StringStep decode_string_step(std::string_view text, std::size_t& i, std::string
   return StringStep::kNext;
 }
 
-std::optional<std::string> string_at(std::string_view text, std::size_t start, SalvageResume* resume,
-                                     std::size_t depth) {
-  if (start >= text.size() || text[start] != '"') return std::nullopt;
-  SalvageLevel* level = resume_level(resume, depth, SalvageLevel::Kind::kString, start, start + 1);
-  std::string out = level != nullptr ? level->decoded : std::string();
-  std::size_t i = level != nullptr ? level->resume : start + 1;
-  bool keeping = level != nullptr;
+// The end of the run of plain ASCII bytes from `i` (no quote, no backslash): each is a step that
+// appends the byte itself.
+std::size_t plain_ascii_run_end(std::string_view text, std::size_t i) {
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 || byte == '"' || byte == '\\') break;
+    ++i;
+  }
+  return i;
+}
+
+// Decodes the rest of a string literal from `i` onto `out`.
+std::optional<std::string> decode_string_rest(std::string_view text, std::size_t i, std::string out) {
   while (true) {
+    const std::size_t run_end = plain_ascii_run_end(text, i);
+    out.append(text.substr(i, run_end - i));
+    i = run_end;
     std::size_t looked_at = 0;
     const StringStep step = decode_string_step(text, i, out, looked_at);
     if (step == StringStep::kFail) return std::nullopt;
     if (step == StringStep::kEnd) return out;
-    if (keeping && keeps(resume, looked_at)) {
-      level->decoded.append(out, level->decoded.size());
-      level->resume = i;
-    } else {
-      keeping = false;
+  }
+}
+
+std::optional<std::string> string_at(std::string_view text, std::size_t start, SalvageResume* resume,
+                                     std::size_t depth) {
+  if (start >= text.size() || text[start] != '"') return std::nullopt;
+  SalvageLevel* level = resume_level(resume, depth, SalvageLevel::Kind::kString, start, start + 1);
+  if (level == nullptr) return decode_string_rest(text, start + 1, std::string());
+  // The steps whose bytes all lie below the stable end are kept on the level; from the first that
+  // does not, the decoding goes on in a copy.
+  std::string& kept = level->decoded;
+  std::size_t i = level->resume;
+  while (true) {
+    const std::size_t run_end = plain_ascii_run_end(text, i);
+    // A plain byte's step looks at up to four bytes from it.
+    const std::size_t kept_end =
+        std::max(i, std::min(run_end, resume->stable_end >= 3 ? resume->stable_end - 3 : std::size_t{0}));
+    kept.append(text.substr(i, kept_end - i));
+    level->resume = i = kept_end;
+    if (kept_end < run_end) return decode_string_rest(text, i, kept);
+    const std::size_t before = kept.size();
+    std::size_t looked_at = 0;
+    const StringStep step = decode_string_step(text, i, kept, looked_at);
+    if (step == StringStep::kFail) return std::nullopt;
+    if (step == StringStep::kEnd) return kept;
+    if (!keeps(resume, looked_at)) {
+      std::string out = kept;
+      kept.resize(before);
+      return decode_string_rest(text, i, std::move(out));
     }
+    level->resume = i;
   }
 }
 
@@ -327,6 +361,8 @@ std::optional<SalvagedObject> leading_object(std::string_view text, SalvageResum
   return object_at(text, pos, resume, 0);
 }
 
+bool moves_a_brace_scan(char c) { return c == '"' || c == '\\' || c == '{' || c == '}'; }
+
 // The end of the part of a trimmed text that trimming any longer text it begins leaves in place: up
 // to its last code point when that one is whole (trimming stopped at it, so it is no white space),
 // else just past its last ASCII byte that is no white space.
@@ -366,9 +402,17 @@ SalvagedElements salvage_json_array_elements(std::string_view text, std::size_t 
 std::optional<SalvagedObject> salvage_json_object(std::string_view text) { return leading_object(text, nullptr); }
 
 void GrowingJsonObjectSalvage::scan_braces(std::string_view text) {
+  std::vector<std::size_t> closed;
   for (std::size_t i = scanned_; i < text.size(); ++i) {
+    // Only quotes, backslashes and braces move a scan, but for one just after a backslash.
+    const bool escaped = std::any_of(scans_.begin(), scans_.end(),
+                                     [](const BraceScan& scan) { return scan.phase == BraceScan::Phase::kEscaped; });
+    if (!escaped) {
+      while (i < text.size() && !moves_a_brace_scan(text[i])) ++i;
+      if (i == text.size()) break;
+    }
     const char c = text[i];
-    std::vector<std::size_t> closed;
+    closed.clear();
     for (BraceScan& scan : scans_) {
       switch (scan.phase) {
         case BraceScan::Phase::kOutside:
