@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 #include "agent/turn/faces/wrapper_expansion.h"
@@ -62,12 +61,6 @@ void merge_call_piece(feed::ToolCallPieceDelta& call, feed::ToolCallPieceDelta p
   if (!name.empty()) call.name = std::move(name);
   call.arguments += piece.arguments;
   call.index = piece.index;
-}
-
-Json write_painted_face_record(const PaintedFaceRecord& painted) {
-  Json record = records::to_json_value(painted.envelope);
-  record["delta"] = records::to_json_value(painted.delta);
-  return record;
 }
 
 std::vector<PaintedFaceRecord> paint_pending_tool_faces(FacePaintState& state) {

@@ -12,7 +12,6 @@
 #include "agent/feed/feed_record.h"
 #include "records/description.h"
 #include "records/json_salvage.h"
-#include "support/json.h"
 #include "agent/turn/faces/tool_call_face.h"
 
 namespace quorvex::turn {
@@ -62,9 +61,6 @@ struct PaintedFaceRecord {
   feed::FeedEnvelope envelope;
   PaintFaceDelta delta;
 };
-
-// The record as the window gets it: the envelope's members and "delta".
-Json write_painted_face_record(const PaintedFaceRecord& painted);
 
 // The "paint_face" feed records of every pending call whose face changed since it was last
 // returned, in order. Clears the changes flag.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
 
 namespace quorvex::turn {
 namespace {
@@ -31,7 +32,8 @@ class FacePainter : public ::testing::Test {
   std::vector<Json> faces() {
     std::vector<Json> out;
     for (const PaintedFaceRecord& painted : paint_pending_tool_faces(state)) {
-      const Json record = write_painted_face_record(painted);
+      Json record = records::to_json_value(painted.envelope);
+      record["delta"] = records::to_json_value(painted.delta);
       EXPECT_EQ(record["delta"]["kind"], "paint_face");
       EXPECT_FALSE(record["delta"].contains("arguments"));
       EXPECT_EQ(record["sessionId"], "s");
