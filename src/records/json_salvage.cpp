@@ -1,5 +1,7 @@
 #include "records/json_salvage.h"
 
+#include <algorithm>
+
 #include "support/text.h"
 
 namespace quorvex::records {
@@ -110,6 +112,143 @@ std::size_t char_length_at(std::string_view text, std::size_t pos) {
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The level `depth` of the resume for the value at `start`, made afresh (with the levels below it
+// dropped) when it held another value.
+// (A level's address holds until a deeper level is made: each loop is done with its own level
+// before it salvages the value it stops at.)
+SalvageLevel* resume_level(SalvageResume* resume, std::size_t depth, SalvageLevel::Kind kind, std::size_t start,
+                           std::size_t first) {
+  if (resume == nullptr) return nullptr;
+  if (resume->levels.size() > depth && resume->levels[depth].kind == kind && resume->levels[depth].start == start) {
+    return &resume->levels[depth];
+  }
+  resume->levels.resize(depth);
+  SalvageLevel& level = resume->levels.emplace_back();
+  level.kind = kind;
+  level.start = start;
+  level.resume = first;
+  return &level;
+}
+
+bool keeps(const SalvageResume* resume, std::size_t looked_at_end) {
+  return resume != nullptr && looked_at_end <= resume->stable_end;
+}
+
+enum class StringStep { kNext, kEnd, kFail };
+
+// One step of decoding a string literal at `i`: appends what it decodes and moves `i` on. `looked_at`
+// is set one past the last byte the step read or measured the text against.
+StringStep decode_string_step(std::string_view text, std::size_t& i, std::string& out, std::size_t& looked_at) {
+  looked_at = i + 1;
+  if (i >= text.size()) return StringStep::kEnd;
+  const char c = text[i];
+  if (c == '"') return StringStep::kEnd;
+  if (c != '\\') {
+    looked_at = i + 4;  // a code point's bytes at most
+    const std::size_t length = char_length_at(text, i);
+    out.append(text.substr(i, length));
+    i += length;
+    return StringStep::kNext;
+  }
+  looked_at = i + 2;
+  if (i + 1 >= text.size()) return StringStep::kEnd;  // a backslash as the last byte is dropped
+  const char escaped = text[i + 1];
+  if (escaped == 'u') {
+    const std::size_t hex_start = i + 2;
+    looked_at = hex_start + 5;  // the four digits and the byte after them
+    if (text.size() - hex_start < 4) return StringStep::kEnd;
+    if (hex_start + 4 < text.size() && is_continuation_byte(text[hex_start + 4])) return StringStep::kFail;
+    char32_t unit = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const int digit = hex_value(text[hex_start + k]);
+      if (digit < 0) return StringStep::kEnd;
+      unit = (unit << 4) | static_cast<char32_t>(digit);
+    }
+    append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : unit);
+    i = hex_start + 4;
+    return StringStep::kNext;
+  }
+  switch (escaped) {
+    case 'n':
+      out += '\n';
+      break;
+    case 'r':
+      out += '\r';
+      break;
+    case 't':
+      out += '\t';
+      break;
+    default: {
+      looked_at = i + 5;
+      const std::size_t length = char_length_at(text, i + 1);
+      out.append(text.substr(i + 1, length));
+      i += 1 + length;
+      return StringStep::kNext;
+    }
+  }
+  i += 2;
+  return StringStep::kNext;
+}
+
+// The end of the run of plain ASCII bytes from `i` (no quote, no backslash): each is a step that
+// appends the byte itself.
+std::size_t plain_ascii_run_end(std::string_view text, std::size_t i) {
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 || byte == '"' || byte == '\\') break;
+    ++i;
+  }
+  return i;
+}
+
+// Decodes the rest of a string literal from `i` onto `out`.
+std::optional<std::string> decode_string_rest(std::string_view text, std::size_t i, std::string out) {
+  while (true) {
+    const std::size_t run_end = plain_ascii_run_end(text, i);
+    out.append(text.substr(i, run_end - i));
+    i = run_end;
+    std::size_t looked_at = 0;
+    const StringStep step = decode_string_step(text, i, out, looked_at);
+    if (step == StringStep::kFail) return std::nullopt;
+    if (step == StringStep::kEnd) return out;
+  }
+}
+
+std::optional<std::string> string_at(std::string_view text, std::size_t start, SalvageResume* resume,
+                                     std::size_t depth) {
+  if (start >= text.size() || text[start] != '"') return std::nullopt;
+  SalvageLevel* level = resume_level(resume, depth, SalvageLevel::Kind::kString, start, start + 1);
+  if (level == nullptr) return decode_string_rest(text, start + 1, std::string());
+  // The steps whose bytes all lie below the stable end are kept on the level; from the first that
+  // does not, the decoding goes on in a copy.
+  std::string& kept = level->decoded;
+  std::size_t i = level->resume;
+  while (true) {
+    const std::size_t run_end = plain_ascii_run_end(text, i);
+    // A plain byte's step looks at up to four bytes from it.
+    const std::size_t kept_end =
+        std::max(i, std::min(run_end, resume->stable_end >= 3 ? resume->stable_end - 3 : std::size_t{0}));
+    kept.append(text.substr(i, kept_end - i));
+    level->resume = i = kept_end;
+    if (kept_end < run_end) return decode_string_rest(text, i, kept);
+    const std::size_t before = kept.size();
+    std::size_t looked_at = 0;
+    const StringStep step = decode_string_step(text, i, kept, looked_at);
+    if (step == StringStep::kFail) return std::nullopt;
+    if (step == StringStep::kEnd) return kept;
+    if (!keeps(resume, looked_at)) {
+      std::string out = kept;
+      kept.resize(before);
+      return decode_string_rest(text, i, std::move(out));
+    }
+    level->resume = i;
+  }
+}
+
+SalvagedElements elements_at(std::string_view text, std::size_t start, SalvageResume* resume, std::size_t depth);
+std::optional<SalvagedObject> object_at(std::string_view text, std::size_t brace, SalvageResume* resume,
+                                        std::size_t depth);
+
 // A salvaged value that ends the member or element loop: what it appended and its flag.
 struct StoppingValue {
   std::optional<Json> value;
@@ -117,23 +256,24 @@ struct StoppingValue {
 };
 
 // The value at `pos` that no strict read could take; the loops stop after it.
-StoppingValue salvage_stopping_value(std::string_view text, std::size_t pos) {
+StoppingValue salvage_stopping_value(std::string_view text, std::size_t pos, SalvageResume* resume,
+                                     std::size_t depth) {
   StoppingValue stop;
   switch (text[pos]) {
     case '"':
-      if (auto salvaged = salvage_json_string(text, pos)) {
+      if (auto salvaged = string_at(text, pos, resume, depth)) {
         stop.value = Json(std::move(*salvaged));
         stop.string_closed = true;
       }
       break;
     case '[': {
-      SalvagedElements inner = salvage_json_array_elements(text, pos + 1);
+      SalvagedElements inner = elements_at(text, pos + 1, resume, depth);
       if (!inner.elements.empty()) stop.value = Json(std::move(inner.elements));
       stop.string_closed = inner.string_closed;
       break;
     }
     case '{':
-      if (auto inner = salvage_json_object(text.substr(pos))) {
+      if (auto inner = object_at(text, pos, resume, depth)) {
         stop.value = std::move(inner->object);
         stop.string_closed = inner->string_closed;
       }
@@ -142,6 +282,102 @@ StoppingValue salvage_stopping_value(std::string_view text, std::size_t pos) {
       break;
   }
   return stop;
+}
+
+SalvagedElements elements_at(std::string_view text, std::size_t start, SalvageResume* resume, std::size_t depth) {
+  SalvageLevel* level = resume_level(resume, depth, SalvageLevel::Kind::kArray, start, start);
+  SalvagedElements salvaged;
+  std::size_t pos = start;
+  if (level != nullptr) {
+    salvaged.elements = level->elements;
+    pos = level->resume;
+  }
+  bool keeping = level != nullptr;
+  while (true) {
+    pos = skip_space_and_commas(text, pos);
+    if (pos >= text.size() || text[pos] == ']') return salvaged;
+    if (auto value = parse_json_value_at(text, pos)) {
+      if (keeping && value->second < resume->stable_end) {
+        level->elements.push_back(value->first);
+        level->resume = value->second;
+      } else {
+        keeping = false;
+      }
+      salvaged.elements.push_back(std::move(value->first));
+      pos = value->second;
+      continue;
+    }
+    StoppingValue stop = salvage_stopping_value(text, pos, resume, depth + 1);
+    if (stop.value) salvaged.elements.push_back(std::move(*stop.value));
+    salvaged.string_closed = stop.string_closed;
+    return salvaged;
+  }
+}
+
+std::optional<SalvagedObject> object_at(std::string_view text, std::size_t brace, SalvageResume* resume,
+                                        std::size_t depth) {
+  SalvageLevel* level = resume_level(resume, depth, SalvageLevel::Kind::kObject, brace, brace + 1);
+  SalvagedObject salvaged{Json::object(), false};
+  std::size_t pos = brace + 1;
+  if (level != nullptr) {
+    salvaged.object = level->members;
+    pos = level->resume;
+  }
+  bool keeping = level != nullptr;
+  while (true) {
+    pos = skip_space_and_commas(text, pos);
+    if (pos >= text.size() || text[pos] != '"' || pos + 1 == text.size()) break;
+    const auto key_end = string_literal_end(text, pos);
+    if (!key_end) break;
+    Result<Json> key = parse_json(text.substr(pos, *key_end - pos));
+    if (!key || !key->is_string()) break;
+    pos = skip_salvage_space(text, *key_end);
+    if (pos >= text.size() || text[pos] != ':') break;
+    pos = skip_salvage_space(text, pos + 1);
+    if (pos >= text.size()) break;
+    if (auto value = parse_json_value_at(text, pos)) {
+      if (keeping && value->second < resume->stable_end) {
+        level->members[key->get<std::string>()] = value->first;
+        level->resume = value->second;
+      } else {
+        keeping = false;
+      }
+      salvaged.object[key->get<std::string>()] = std::move(value->first);
+      pos = value->second;
+      continue;
+    }
+    StoppingValue stop = salvage_stopping_value(text, pos, resume, depth + 1);
+    if (stop.value) salvaged.object[key->get<std::string>()] = std::move(*stop.value);
+    salvaged.string_closed = stop.string_closed;
+    break;
+  }
+  if (salvaged.object.empty()) return std::nullopt;
+  return salvaged;
+}
+
+std::optional<SalvagedObject> leading_object(std::string_view text, SalvageResume* resume) {
+  const std::size_t pos = skip_salvage_space(text, 0);
+  if (pos >= text.size() || text[pos] != '{') return std::nullopt;
+  return object_at(text, pos, resume, 0);
+}
+
+bool moves_a_brace_scan(char c) { return c == '"' || c == '\\' || c == '{' || c == '}'; }
+
+// The end of the part of a trimmed text that trimming any longer text it begins leaves in place: up
+// to its last code point when that one is whole (trimming stopped at it, so it is no white space),
+// else just past its last ASCII byte that is no white space.
+std::size_t stable_trimmed_end(std::string_view trimmed_text) {
+  if (trimmed_text.empty()) return 0;
+  std::size_t last = trimmed_text.size() - 1;
+  while (last > 0 && trimmed_text.size() - last < 4 && is_continuation_byte(trimmed_text[last])) --last;
+  char32_t code_point = 0;
+  const std::size_t length = decode_utf8_at(trimmed_text, last, code_point);
+  if (length != 0 && last + length == trimmed_text.size()) return trimmed_text.size();
+  for (std::size_t k = trimmed_text.size(); k > 0; --k) {
+    const auto byte = static_cast<unsigned char>(trimmed_text[k - 1]);
+    if (byte < 0x80 && !is_white_space(byte)) return k;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -156,107 +392,98 @@ std::optional<std::pair<Json, std::size_t>> parse_json_value_at(std::string_view
 }
 
 std::optional<std::string> salvage_json_string(std::string_view text, std::size_t start) {
-  if (start >= text.size() || text[start] != '"') return std::nullopt;
-  std::string out;
-  std::size_t i = start + 1;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"') break;
-    if (c != '\\') {
-      const std::size_t length = char_length_at(text, i);
-      out.append(text.substr(i, length));
-      i += length;
-      continue;
-    }
-    if (i + 1 >= text.size()) break;  // a backslash as the last byte is dropped
-    const char escaped = text[i + 1];
-    if (escaped == 'u') {
-      const std::size_t hex_start = i + 2;
-      if (text.size() - hex_start < 4) break;
-      if (hex_start + 4 < text.size() && is_continuation_byte(text[hex_start + 4])) return std::nullopt;
-      char32_t unit = 0;
-      bool all_hex = true;
-      for (std::size_t k = 0; k < 4; ++k) {
-        const int digit = hex_value(text[hex_start + k]);
-        if (digit < 0) {
-          all_hex = false;
-          break;
-        }
-        unit = (unit << 4) | static_cast<char32_t>(digit);
-      }
-      if (!all_hex) break;
-      append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : unit);
-      i = hex_start + 4;
-      continue;
-    }
-    switch (escaped) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      default: {
-        const std::size_t length = char_length_at(text, i + 1);
-        out.append(text.substr(i + 1, length));
-        i += 1 + length;
-        continue;
-      }
-    }
-    i += 2;
-  }
-  return out;
+  return string_at(text, start, nullptr, 0);
 }
 
 SalvagedElements salvage_json_array_elements(std::string_view text, std::size_t start) {
-  SalvagedElements salvaged;
-  std::size_t pos = start;
-  while (true) {
-    pos = skip_space_and_commas(text, pos);
-    if (pos >= text.size() || text[pos] == ']') return salvaged;
-    if (auto value = parse_json_value_at(text, pos)) {
-      salvaged.elements.push_back(std::move(value->first));
-      pos = value->second;
-      continue;
-    }
-    StoppingValue stop = salvage_stopping_value(text, pos);
-    if (stop.value) salvaged.elements.push_back(std::move(*stop.value));
-    salvaged.string_closed = stop.string_closed;
-    return salvaged;
-  }
+  return elements_at(text, start, nullptr, 0);
 }
 
-std::optional<SalvagedObject> salvage_json_object(std::string_view text) {
-  std::size_t pos = skip_salvage_space(text, 0);
-  if (pos >= text.size() || text[pos] != '{') return std::nullopt;
-  ++pos;
-  SalvagedObject salvaged{Json::object(), false};
-  while (true) {
-    pos = skip_space_and_commas(text, pos);
-    if (pos >= text.size() || text[pos] != '"' || pos + 1 == text.size()) break;
-    const auto key_end = string_literal_end(text, pos);
-    if (!key_end) break;
-    Result<Json> key = parse_json(text.substr(pos, *key_end - pos));
-    if (!key || !key->is_string()) break;
-    pos = skip_salvage_space(text, *key_end);
-    if (pos >= text.size() || text[pos] != ':') break;
-    pos = skip_salvage_space(text, pos + 1);
-    if (pos >= text.size()) break;
-    if (auto value = parse_json_value_at(text, pos)) {
-      salvaged.object[key->get<std::string>()] = std::move(value->first);
-      pos = value->second;
-      continue;
+std::optional<SalvagedObject> salvage_json_object(std::string_view text) { return leading_object(text, nullptr); }
+
+void GrowingJsonObjectSalvage::scan_braces(std::string_view text) {
+  std::vector<std::size_t> closed;
+  for (std::size_t i = scanned_; i < text.size(); ++i) {
+    // Only quotes, backslashes and braces move a scan, but for one just after a backslash.
+    const bool escaped = std::any_of(scans_.begin(), scans_.end(),
+                                     [](const BraceScan& scan) { return scan.phase == BraceScan::Phase::kEscaped; });
+    if (!escaped) {
+      while (i < text.size() && !moves_a_brace_scan(text[i])) ++i;
+      if (i == text.size()) break;
     }
-    StoppingValue stop = salvage_stopping_value(text, pos);
-    if (stop.value) salvaged.object[key->get<std::string>()] = std::move(*stop.value);
-    salvaged.string_closed = stop.string_closed;
-    break;
+    const char c = text[i];
+    closed.clear();
+    for (BraceScan& scan : scans_) {
+      switch (scan.phase) {
+        case BraceScan::Phase::kOutside:
+          if (c == '"') {
+            scan.phase = BraceScan::Phase::kInString;
+          } else if (c == '{') {
+            for (OpenBrace& open : scan.open) ++open.depth;
+          } else if (c == '}') {
+            std::erase_if(scan.open, [&](OpenBrace& open) {
+              if (--open.depth != 0) return false;
+              closed.push_back(open.pos);
+              return true;
+            });
+          }
+          break;
+        case BraceScan::Phase::kInString:
+          if (c == '\\') {
+            scan.phase = BraceScan::Phase::kEscaped;
+          } else if (c == '"') {
+            scan.phase = BraceScan::Phase::kOutside;
+          }
+          break;
+        case BraceScan::Phase::kEscaped:
+          scan.phase = BraceScan::Phase::kInString;
+          break;
+      }
+    }
+    // Scans in the same phase read the rest of the text alike: one scan holds them all.
+    for (std::size_t a = 0; a < scans_.size(); ++a) {
+      for (std::size_t b = a + 1; b < scans_.size();) {
+        if (scans_[b].phase == scans_[a].phase) {
+          scans_[a].open.insert(scans_[a].open.end(), scans_[b].open.begin(), scans_[b].open.end());
+          scans_.erase(scans_.begin() + static_cast<std::ptrdiff_t>(b));
+        } else {
+          ++b;
+        }
+      }
+    }
+    for (const std::size_t pos : closed) {
+      if (first_whole_ && first_whole_->first < pos) continue;
+      Result<Json> parsed = parse_json(text.substr(pos, i + 1 - pos));
+      if (!parsed || !parsed->is_object() || parsed->empty()) continue;
+      first_whole_.emplace(pos, std::move(parsed).value());
+    }
+    if (first_whole_) {
+      // A brace after the first whole object can no longer give the first one.
+      for (BraceScan& scan : scans_) {
+        std::erase_if(scan.open, [&](const OpenBrace& open) { return open.pos > first_whole_->first; });
+      }
+    } else if (c == '{') {
+      auto outside = std::find_if(scans_.begin(), scans_.end(),
+                                  [](const BraceScan& scan) { return scan.phase == BraceScan::Phase::kOutside; });
+      if (outside == scans_.end()) outside = scans_.insert(scans_.end(), BraceScan{});
+      outside->open.push_back(OpenBrace{i, 1});
+    }
+    std::erase_if(scans_, [](const BraceScan& scan) { return scan.open.empty(); });
   }
-  if (salvaged.object.empty()) return std::nullopt;
-  return salvaged;
+  scanned_ = text.size();
+}
+
+std::optional<SalvagedObject> GrowingJsonObjectSalvage::extract(std::string_view text) {
+  const std::string_view trimmed_text = trim_white_space(text);
+  const auto begin = static_cast<std::size_t>(trimmed_text.data() - text.data());
+  if (begin != begin_ || text.size() < begin + scanned_) {
+    *this = GrowingJsonObjectSalvage();
+    begin_ = begin;
+  }
+  scan_braces(text.substr(begin));
+  if (first_whole_) return SalvagedObject{first_whole_->second, false};
+  resume_.stable_end = stable_trimmed_end(trimmed_text);
+  return leading_object(trimmed_text, &resume_);
 }
 
 std::optional<SalvagedObject> extract_json_objects(std::string_view text) {

@@ -41,4 +41,54 @@ std::optional<SalvagedObject> salvage_json_object(std::string_view text);
 // from the start of the trimmed text.
 std::optional<SalvagedObject> extract_json_objects(std::string_view text);
 
+// What a salvage of a growing text keeps for its next read: for each container or string it stopped
+// inside (outermost first), where its loop resumes and what it took before. A step is kept only
+// when every byte it looked at lies below `stable_end`, which no growth of the text moves or trims
+// away, so the step goes the same way in any longer text.
+struct SalvageLevel {
+  enum class Kind { kObject, kArray, kString };
+  Kind kind = Kind::kObject;
+  std::size_t start = 0;  // the opening brace, bracket or quote
+  std::size_t resume = 0;
+  Json members = Json::object();  // of an object
+  std::vector<Json> elements;     // of an array
+  std::string decoded;            // of a string
+};
+struct SalvageResume {
+  std::vector<SalvageLevel> levels;
+  std::size_t stable_end = 0;
+};
+
+// extract_json_objects of a text that grows between reads (a tool call's arguments as they stream
+// in), each read going on from where the last one stopped instead of reading the whole text again:
+// the braces' scans for the first whole object move over the new bytes only, and the salvage of
+// the leading object resumes inside the member it stopped at.
+class GrowingJsonObjectSalvage {
+ public:
+  // extract_json_objects(text), for a text that begins with the text of the previous read (a
+  // shorter text, or one trimmed differently at its start, is read afresh).
+  std::optional<SalvagedObject> extract(std::string_view text);
+
+ private:
+  struct OpenBrace {
+    std::size_t pos = 0;  // in the trimmed text
+    std::size_t depth = 0;
+  };
+  // The braces whose objects are still open, read in one phase of the text: outside a string, in
+  // one, or just after a backslash in one (a brace inside a string starts a scan of its own).
+  struct BraceScan {
+    enum class Phase { kOutside, kInString, kEscaped };
+    Phase phase = Phase::kOutside;
+    std::vector<OpenBrace> open;
+  };
+
+  void scan_braces(std::string_view text);
+
+  std::size_t begin_ = 0;    // where the trimmed text begins
+  std::size_t scanned_ = 0;  // bytes from there the scans have read
+  std::vector<BraceScan> scans_;
+  std::optional<std::pair<std::size_t, Json>> first_whole_;  // the first whole non-empty object and its brace
+  SalvageResume resume_;
+};
+
 }  // namespace quorvex::records

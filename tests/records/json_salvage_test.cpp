@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvex::records {
 namespace {
@@ -143,6 +147,88 @@ TEST(JsonSalvage, NoInputFailsHard) {
   ASSERT_TRUE(whole.has_value());
   EXPECT_FALSE(whole->string_closed);
   EXPECT_EQ(whole->object["n"], -1500.0);
+}
+
+// The growing salvage, read once per cut of a text as it streams in (in strides of every width up to
+// nine bytes), gives at each cut exactly what the whole salvage of that cut gives.
+TEST(JsonSalvage, GrowingSalvageMatchesTheWholeSalvageAtEveryCut) {
+  const std::string texts[] = {
+      R"({"query": "cart total 7", "why": "the cart total sums each line price times its quantity, twice"})",
+      R"({"edits": [{"path": "s\\a.ts", "old_text": "\u00e9\"x\n", "new_text": "\ud83d\ude00 {not} \"}\""}], "n": -1.5e3, "ok": false, "none": null})",
+      R"({"outer": {"inner": {"deep": ["a", {"b": [1, 2.5, true]}, "c\\"]}, "x": "\u20AC\u00e9"}, "tail": "done"})",
+      "  \u00a0{\"a\": \"wide \u00e9 \u4e2d\u6587 \u2028 text\u2028 \", \"b\": \"tab\\there\u00a0\"}\u00a0 \n",
+      R"(Here you go: {"path": "a", "n": [1, {"b": "}"}]} and {"c": 2} thanks)",
+      R"({"a": "{\"inner\": 1}", "b": {}, "c": {"d": "}{"}, "e": "\\\" {\"x\":1}"})",
+      R"({} then {"a": 1, "a": 2, "b": [[1, "z"], {}]})",
+      R"({"paths": ["a", "b",, "c"], "bad": tru, "more": "x"})",
+      R"({"cut": "\u00)" "\xC3\xA9" R"(", "lone": "\ud83d", "bad": "\u00zz", "ctl": "a)" "\x01" R"(b"})",
+      "{\"bytes\": \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xFF\xC3 end\", \"n\": 12.}",
+      R"({"n": 12, "m": 1e5, "k": -0, "z": 01})",
+      "{\"s\": \"ends in a backslash\\",
+      R"({"a": "x", "s": "\u00e9)" "\x80" R"( tail", "t": "\u00e)" "\xA9" R"("})",
+  };
+  for (const std::string& text : texts) {
+    for (std::size_t stride = 1; stride <= 9; ++stride) {
+      GrowingJsonObjectSalvage growing;
+      for (std::size_t cut = 0;; cut = std::min(text.size(), cut + stride)) {
+        const std::string_view prefix = std::string_view(text).substr(0, cut);
+        const auto whole = extract_json_objects(prefix);
+        const auto grown = growing.extract(prefix);
+        ASSERT_EQ(grown.has_value(), whole.has_value()) << "stride " << stride << ", cut " << cut << ": " << prefix;
+        if (whole) {
+          ASSERT_EQ(grown->object, whole->object) << "stride " << stride << ", cut " << cut << ": " << prefix;
+          ASSERT_EQ(grown->string_closed, whole->string_closed) << "stride " << stride << ", cut " << cut;
+        }
+        if (cut == text.size()) break;
+      }
+    }
+  }
+}
+
+// The same over texts drawn from the pieces JSON and its salvage care about (a fixed seed, so each
+// run reads the same texts).
+TEST(JsonSalvage, GrowingSalvageMatchesTheWholeSalvageOnDrawnTexts) {
+  const std::string_view pieces[] = {"{", "}", "[", "]", "\"", "\\", "\\u00e9", "\\ud83d", "\\u00", ":", ",",
+                                     " ", "a", "1", ".", "e", "-", "true", "nul", "\xC3\xA9", "\xE2\x80\xA8",
+                                     "\xC2\xA0", "\xE2\x82", "\x80", "\\u00e", "\n", "{\"k\": \"", "\", \"v\": "};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string text = next() % 3 == 0 ? "" : "{";
+    const std::size_t count = 8 + next() % 40;
+    for (std::size_t k = 0; k < count; ++k) text += pieces[next() % std::size(pieces)];
+    const std::size_t stride = 1 + next() % 4;
+    GrowingJsonObjectSalvage growing;
+    for (std::size_t cut = 0;; cut = std::min(text.size(), cut + stride)) {
+      const std::string_view prefix = std::string_view(text).substr(0, cut);
+      const auto whole = extract_json_objects(prefix);
+      const auto grown = growing.extract(prefix);
+      ASSERT_EQ(grown.has_value(), whole.has_value()) << "cut " << cut << ": " << prefix;
+      if (whole) {
+        ASSERT_EQ(grown->object, whole->object) << "cut " << cut << ": " << prefix;
+        ASSERT_EQ(grown->string_closed, whole->string_closed) << "cut " << cut << ": " << prefix;
+      }
+      if (cut == text.size()) break;
+    }
+  }
+}
+
+// A text that does not grow from the last read is read afresh.
+TEST(JsonSalvage, GrowingSalvageReadsAShorterOrNewlyTrimmedTextAfresh) {
+  GrowingJsonObjectSalvage growing;
+  ASSERT_TRUE(growing.extract(R"({"a": "long text)"));
+  const auto shorter = growing.extract(R"({"b": 1)");
+  ASSERT_TRUE(shorter);
+  EXPECT_EQ(shorter->object, (Json{{"b", 1}}));
+  // A partial code point at the start becomes white space: the trimmed text begins elsewhere.
+  GrowingJsonObjectSalvage spaced;
+  EXPECT_FALSE(spaced.extract("\xE2\x80"));
+  const auto trimmed = spaced.extract("\xE2\x80\xA8{\"c\": \"d");
+  ASSERT_TRUE(trimmed);
+  EXPECT_EQ(trimmed->object, (Json{{"c", "d"}}));
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "records/json_salvage.h"
-#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 #include "agent/turn/faces/wrapper_expansion.h"
@@ -15,20 +13,20 @@ namespace quorvex::turn {
 namespace {
 
 // The arguments received so far: the object salvaged from their text.
-Json streamed_arguments(std::string_view text) {
+Json streamed_arguments(std::string_view text, records::GrowingJsonObjectSalvage& salvage) {
   if (!trim_white_space(text).empty()) {
-    if (auto salvaged = records::extract_json_objects(text)) return std::move(salvaged->object);
+    if (auto salvaged = salvage.extract(text)) return std::move(salvaged->object);
   }
   return Json::object();
 }
 
-std::vector<ToolCallFace> paint_call_faces(const StreamedToolCall& call) {
+std::vector<ToolCallFace> paint_call_faces(StreamedToolCall& call) {
   if (call.id.empty()) return {};
   const feed::ToolCallPieceDelta& merged = call.piece;
   const std::string name = trimmed(merged.name);
   const std::string_view arguments_text = merged.arguments;
   const auto streamed_bytes = static_cast<std::int64_t>(arguments_text.size());
-  const Json arguments = streamed_arguments(arguments_text);
+  const Json arguments = streamed_arguments(arguments_text, call.arguments_salvage);
 
   std::vector<FaceCall> calls;
   if (auto resolved = offered_tool_name(name)) {
@@ -63,12 +61,6 @@ void merge_call_piece(feed::ToolCallPieceDelta& call, feed::ToolCallPieceDelta p
   if (!name.empty()) call.name = std::move(name);
   call.arguments += piece.arguments;
   call.index = piece.index;
-}
-
-Json write_painted_face_record(const PaintedFaceRecord& painted) {
-  Json record = records::to_json_value(painted.envelope);
-  record["delta"] = records::to_json_value(painted.delta);
-  return record;
 }
 
 std::vector<PaintedFaceRecord> paint_pending_tool_faces(FacePaintState& state) {

@@ -11,7 +11,7 @@
 
 #include "agent/feed/feed_record.h"
 #include "records/description.h"
-#include "support/json.h"
+#include "records/json_salvage.h"
 #include "agent/turn/faces/tool_call_face.h"
 
 namespace quorvex::turn {
@@ -21,6 +21,9 @@ struct StreamedToolCall {
   std::string id;                  // trimmed, never blank
   feed::FeedEnvelope envelope;     // its first piece's envelope, which its faces go out in
   feed::ToolCallPieceDelta piece;  // its first piece, the later pieces merged in (merge_call_piece)
+  // The salvage of its arguments as they grow: its arguments text only grows (merge_call_piece
+  // appends), so each paint reads only what came since the last.
+  records::GrowingJsonObjectSalvage arguments_salvage;
 };
 
 // The delta of a painted face's record: the call's first id and its merged name and stream index, and
@@ -58,9 +61,6 @@ struct PaintedFaceRecord {
   feed::FeedEnvelope envelope;
   PaintFaceDelta delta;
 };
-
-// The record as the window gets it: the envelope's members and "delta".
-Json write_painted_face_record(const PaintedFaceRecord& painted);
 
 // The "paint_face" feed records of every pending call whose face changed since it was last
 // returned, in order. Clears the changes flag.

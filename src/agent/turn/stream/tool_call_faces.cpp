@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/turn/stream/stream_feed_head.h"
@@ -16,6 +17,13 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kFileEditTools = {"files_create_new", "files_make_edits",
                                                             "files_prepend_or_append_to_exact_match_text"};
+
+// The face's record as the window gets it: the envelope's members and "delta".
+Json write_painted_face_record(const PaintedFaceRecord& painted) {
+  Json record = records::to_json_value(painted.envelope);
+  record["delta"] = records::to_json_value(painted.delta);
+  return record;
+}
 
 bool is_file_edit_tool(const std::string& name) {
   const std::string wire = tools::canonical_tool_wire_name(name).value_or(name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
 
 namespace quorvex::turn {
 namespace {
@@ -31,7 +32,8 @@ class FacePainter : public ::testing::Test {
   std::vector<Json> faces() {
     std::vector<Json> out;
     for (const PaintedFaceRecord& painted : paint_pending_tool_faces(state)) {
-      const Json record = write_painted_face_record(painted);
+      Json record = records::to_json_value(painted.envelope);
+      record["delta"] = records::to_json_value(painted.delta);
       EXPECT_EQ(record["delta"]["kind"], "paint_face");
       EXPECT_FALSE(record["delta"].contains("arguments"));
       EXPECT_EQ(record["sessionId"], "s");
@@ -184,20 +186,20 @@ TEST_F(FacePainter, CallsWithoutAnIdOrARecordPaintNothing) {
 }
 
 TEST_F(FacePainter, OnlyCallsThatGainedPiecesArePaintedAgain) {
-  piece("c1", "workspace.read_files", R"({"paths":["a.rs"]})");
+  piece("c1", "workspace.read_files", R"({"paths":["a.rs")");
   piece("c2", "workspace.read_files", R"({"paths":["b.rs"]})", 1);
   ASSERT_EQ(faces().size(), 2u);
 
   piece("c2", "workspace.read_files", "");  // a piece that changes nothing the window sees
   EXPECT_TRUE(faces().empty());
 
-  // The first call's record changes behind the painter's back: without a piece it is not painted.
-  state.calls_by_id.at("c1").piece.arguments = R"({"paths":["z.rs"]})";
+  // The first call's arguments grow behind the painter's back: without a piece it is not painted.
+  state.calls_by_id.at("c1").piece.arguments += R"(,"z.rs"]})";
   EXPECT_TRUE(faces().empty());
   piece("c1", "workspace.read_files", "");
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 1u);
-  EXPECT_EQ(painted[0]["args"], Json::parse(R"({"paths":["z.rs"]})"));
+  EXPECT_EQ(painted[0]["args"], Json::parse(R"({"paths":["a.rs","z.rs"]})"));
 }
 
 }  // namespace
