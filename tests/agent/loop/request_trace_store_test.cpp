@@ -74,6 +74,7 @@ TEST_F(RequestTraceStoreTest, KeptTextRequestsStoreTheRowsAndPartsOfTheBuiltBodi
       SCOPED_TRACE(model + (house ? " house" : " plain"));
       const auto requests = turn_requests(40);
       std::vector<Json> kept;
+      SentMessageTexts sent;
       Json built = Json::array();
       for (std::size_t i = 0; i < requests.size(); ++i) {
         const bool last = i + 1 == requests.size();
@@ -87,6 +88,7 @@ TEST_F(RequestTraceStoreTest, KeptTextRequestsStoreTheRowsAndPartsOfTheBuiltBodi
         const Json body = llm::build_agent_chat_request_body(model, all, tools, 0.2, std::nullopt, std::nullopt,
                                                              "thread-1", house);
         ASSERT_EQ(written.text, body.dump());
+        llm::add_sent_texts(written, sent);
         kept.push_back(trace_of(std::move(written.record), static_cast<int>(i)));
         built.push_back(trace_of(body, static_cast<int>(i)));
       }
@@ -94,7 +96,7 @@ TEST_F(RequestTraceStoreTest, KeptTextRequestsStoreTheRowsAndPartsOfTheBuiltBodi
 
       clear();
       const Json kept_traces(kept);
-      ASSERT_TRUE(brain::replace_turn_model_call_traces(db(), "T", &kept_traces).ok());
+      ASSERT_TRUE(brain::replace_turn_model_call_traces(db(), "T", &kept_traces, &sent).ok());
       const std::string from_kept = stored();
       const Json read_back = brain::load_turn_model_call_traces(db(), "T");
       clear();
