@@ -161,7 +161,7 @@ std::optional<Json> trace_from_row(const sqlite::Statement& row, TracePartReader
 }  // namespace
 
 Status replace_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id,
-                                      const Json* traces) {
+                                      const Json* traces, const SentMessageTexts* sent) {
   auto removal = connection.prepare_kept("DELETE FROM model_call_traces WHERE turn_id = ?");
   if (!removal.ok()) return Err(removal);
   if (Status bound = removal->bind(1, turn_id); !bound.ok()) return bound;
@@ -174,7 +174,7 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
       "available_tools_json, tool_calls_json, trace_json, request_parts_json) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert.ok()) return Err(insert);
-  TracePartWriter parts(connection);
+  TracePartWriter parts(connection, sent);
   // From the last trace back, so that a list shared while the turn ran is made whole from the next.
   const Json* next = nullptr;  // the whole request list of the nearest later trace that has one
   Json held;                   // that list, when it was made whole here

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "records/request_trace_keys.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -14,9 +15,11 @@ namespace quorvex::brain {
 
 // Deletes the turn's trace rows and inserts one per element of `traces` (none counts
 // as empty), keyed "<turn id>:<index>", then keeps the store within its trace bytes
-// cap (trace_store_bound.h). Runs inside the caller's transaction.
+// cap (trace_store_bound.h). A request whose messages are given as part ids
+// (kMessagesAsPartIds) takes their texts from `sent`; one missing there fails the write.
+// Runs inside the caller's transaction.
 Status replace_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id,
-                                      const Json* traces);
+                                      const Json* traces, const SentMessageTexts* sent = nullptr);
 
 // Copies the stored trace rows of one turn to another (whose row must exist), as they
 // are: the copies share the request parts.

@@ -163,7 +163,8 @@ Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& 
 }
 
 Status write_turn(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
-                  std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept) {
+                  std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept,
+                  const SentMessageTexts* sent) {
   auto st = write_turn_row(connection, thread_id, turn_id, turn_index, turn);
   if (!st.ok()) return st;
   st = delete_turn_raw_events(connection, turn_id);
@@ -175,7 +176,7 @@ Status write_turn(sqlite::Connection& connection, std::string_view thread_id, co
   if (kept) return restore_trace_rows(connection, turn_id, *kept);
   const Json* own = find_member(turn, "modelCallTraces");
   return replace_turn_model_call_traces(connection, turn_id,
-                                        own != nullptr && own->is_array() ? own : nullptr);
+                                        own != nullptr && own->is_array() ? own : nullptr, sent);
 }
 
 namespace {

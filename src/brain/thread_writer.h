@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/request_trace_keys.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -44,8 +45,10 @@ using KeptTraceRows = std::vector<KeptTraceRow>;
 Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& connection, const Json& turn);
 
 // Writes one turn: its row (INSERT OR REPLACE), then its raw events in place of the stored
-// ones, then its traces: the `kept` rows when given, else its own `modelCallTraces` list.
+// ones, then its traces: the `kept` rows when given, else its own `modelCallTraces` list, whose
+// requests may name their messages' texts in `sent` (replace_turn_model_call_traces).
 Status write_turn(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
-                  std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept);
+                  std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept,
+                  const SentMessageTexts* sent = nullptr);
 
 }  // namespace quorvex::brain

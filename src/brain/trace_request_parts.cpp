@@ -31,33 +31,9 @@ bool splits(std::string_view key, const Json& value) {
   return messages != value.end() && messages->is_array();
 }
 
-bool messages_as_sent_texts(const Json& body) {
-  const auto flag = body.find(kMessagesAsSentTexts);
+bool messages_as_part_ids(const Json& body) {
+  const auto flag = body.find(kMessagesAsPartIds);
   return flag != body.end() && flag->is_boolean() && flag->get<bool>();
-}
-
-// The part ids a body gives for its sent texts: an array of one well-formed id for each message, else none.
-const Json* given_part_ids(const Json& body, const Json& messages) {
-  const auto ids = body.find(kMessagePartIds);
-  if (ids == body.end() || !ids->is_array() || ids->size() != messages.size()) return nullptr;
-  for (const Json& id : *ids) {
-    if (!id.is_string() || !is_trace_part_id(id.get_ref<const std::string&>())) return nullptr;
-  }
-  return &*ids;
-}
-
-// A message's part text; a message given as the text it was sent as is kept as that text, with no copy.
-struct MessagePartText {
-  std::string_view text;
-  std::string written;  // the message's compact text when it was not given as one
-};
-Result<MessagePartText> message_part_text(const Json& message, bool as_sent_text) {
-  if (as_sent_text && message.is_string()) return MessagePartText{message.get_ref<const std::string&>(), {}};
-  auto text = to_json_text(message);
-  if (!text.ok()) return Err(text);
-  MessagePartText part{{}, std::move(text).value()};
-  part.text = part.written;
-  return part;
 }
 
 bool ends_run(const std::string& id, std::size_t run_size) {
@@ -114,10 +90,12 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
       }
     }
   }
-  if (part.message != nullptr) {
-    auto text = message_part_text(*part.message, part.as_sent_text);
+  if (part.sent_text != nullptr) {
+    if (Status st = insert(part.id, 0, *part.sent_text); !st.ok()) return st;
+  } else if (part.message != nullptr) {
+    auto text = to_json_text(*part.message);
     if (!text.ok()) return Err(text);
-    if (Status st = insert(part.id, 0, text->text); !st.ok()) return st;
+    if (Status st = insert(part.id, 0, *text); !st.ok()) return st;
   } else if (Status st = insert(part.id, part.level, part.body); !st.ok()) {
     return st;
   }
@@ -125,21 +103,33 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
   return {};
 }
 
-Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_sent_texts, const Json* given_ids) {
+// The text a message given by its part id was sent as; the text is kept by the writer's caller, not copied.
+Result<const std::string*> TracePartWriter::sent_text(const Json& id) const {
+  if (!id.is_string() || !is_trace_part_id(id.get_ref<const std::string&>())) {
+    return Err("a model-call trace names a sent message by no part id");
+  }
+  if (sent_ != nullptr) {
+    const auto found = sent_->find(id.get_ref<const std::string&>());
+    if (found != sent_->end() && found->second != nullptr) return found->second.get();
+  }
+  return Err("the sent text of model-call trace part " + id.get<std::string>() + " is missing");
+}
+
+Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_part_ids) {
   std::vector<TreePart> tree;
   std::vector<std::size_t> current;  // the parts of the level being cut, by their place in `tree`
   tree.reserve(messages.size() + messages.size() / 8 + 1);
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const Json& message = messages[i];
-    std::string id;
-    if (given_ids != nullptr && as_sent_texts && message.is_string()) {
-      id = (*given_ids)[i].get<std::string>();
-    } else {
-      auto text = message_part_text(message, as_sent_texts);
+    if (as_part_ids) {
+      auto text = sent_text(message);
       if (!text.ok()) return Err(text);
-      id = trace_part_id(hasher_, 0, text->text);
+      tree.push_back(TreePart{0, message.get<std::string>(), nullptr, *text, {}, {}});
+    } else {
+      auto text = to_json_text(message);
+      if (!text.ok()) return Err(text);
+      tree.push_back(TreePart{0, trace_part_id(hasher_, 0, *text), &message, nullptr, {}, {}});
     }
-    tree.push_back(TreePart{0, std::move(id), &message, as_sent_texts, {}, {}});
     current.push_back(tree.size() - 1);
   }
   int level = 0;
@@ -156,7 +146,7 @@ Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_sent_te
       if (!ends_run(part.id, members.size()) && i + 1 < current.size()) continue;
       run += ']';
       std::string id = trace_part_id(hasher_, level + 1, run);
-      tree.push_back(TreePart{level + 1, std::move(id), nullptr, false, std::move(run), std::move(members)});
+      tree.push_back(TreePart{level + 1, std::move(id), nullptr, nullptr, std::move(run), std::move(members)});
       runs.push_back(tree.size() - 1);
       run = std::string();
       members.clear();
@@ -196,15 +186,14 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace) {
     }
     Json head = Json::object();
     for (const auto& [name, field] : value.items()) {
-      if (name != "messages" && name != kMessagesAsSentTexts && name != kMessagePartIds) head[name] = field;
+      if (name != "messages" && name != kMessagesAsPartIds) head[name] = field;
     }
     auto head_text = to_json_text(head);
     if (!head_text.ok()) return Err(head_text);
     auto head_id = put(0, *head_text);
     if (!head_id.ok()) return Err(head_id);
     const Json& messages = value["messages"];
-    const bool as_sent_texts = messages_as_sent_texts(value);
-    auto listing = put_messages(messages, as_sent_texts, as_sent_texts ? given_part_ids(value, messages) : nullptr);
+    auto listing = put_messages(messages, messages_as_part_ids(value));
     if (!listing.ok()) return Err(listing);
     (*listing)["head"] = std::move(head_id).value();
     parts[key] = std::move(listing).value();

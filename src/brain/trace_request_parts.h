@@ -8,9 +8,9 @@
 // digits (128 bits) of the SHA-256 of its level, a line feed and its body:
 //
 //  - level 0: the compact JSON text of one message, or of the body without its "messages" (the
-//    head: model, tools, options); in a body marked kMessagesAsSentTexts (records/request_trace_keys.h)
-//    each message is given as the text it was sent as, which is kept as it is, and the ids beside them
-//    (kMessagePartIds), named when the texts were written, are used as given;
+//    head: model, tools, options); in a body marked kMessagesAsPartIds (records/request_trace_keys.h)
+//    each message is given as the part id of the text it was sent as, named when the text was written
+//    and used as given, and the text is kept as it is, taken from the sent texts the writer is given;
 //  - level n >= 1: a JSON array of the ids of level n - 1 parts, a run of a longer list.
 //
 // A message list is cut into runs after every id whose last digit is "0" (one in sixteen) and
@@ -32,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "records/request_trace_keys.h"
 #include "records/trace_part_id.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
@@ -55,19 +56,21 @@ struct SplitTrace {
 // writer is not written again.
 class TracePartWriter {
  public:
-  explicit TracePartWriter(sqlite::Connection& connection) : connection_(connection) {}
+  // `sent`: the texts of messages given by their part ids; none when no request gives them so.
+  explicit TracePartWriter(sqlite::Connection& connection, const SentMessageTexts* sent = nullptr)
+      : connection_(connection), sent_(sent) {}
 
   Result<SplitTrace> split(const Json& trace);
 
  private:
   // One part of a message list's tree: a message (level 0, its text made again when it must be
-  // written) or a run, whose parts are named by their place in the tree.
+  // written, or the text it was sent as) or a run, whose parts are named by their place in the tree.
   struct TreePart {
     int level = 0;
     std::string id;
-    const Json* message = nullptr;  // level 0
-    bool as_sent_text = false;      // the message is the text it was sent as
-    std::string body;               // a run's text
+    const Json* message = nullptr;             // level 0, given as an object
+    const std::string* sent_text = nullptr;    // level 0, given by its part id
+    std::string body;                          // a run's text
     std::vector<std::size_t> children;
   };
 
@@ -75,10 +78,11 @@ class TracePartWriter {
   Result<bool> stored(const std::string& id);
   Result<std::string> put(int level, const std::string& body);
   Status store(const std::vector<TreePart>& tree, std::size_t index);
-  // `given_ids`: the texts' own part ids, used when there is a well-formed one for every message.
-  Result<Json> put_messages(const Json& messages, bool as_sent_texts, const Json* given_ids);
+  Result<const std::string*> sent_text(const Json& id) const;
+  Result<Json> put_messages(const Json& messages, bool as_part_ids);
 
   sqlite::Connection& connection_;
+  const SentMessageTexts* sent_;
   std::optional<sqlite::Statement> insert_;
   std::optional<sqlite::Statement> exists_;
   std::unordered_set<std::string> written_;  // ids known to be stored, with all their parts

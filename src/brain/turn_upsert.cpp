@@ -28,7 +28,7 @@ Result<std::int64_t> turn_index_for(sqlite::Connection& connection, std::string_
 }
 
 Status upsert_in_transaction(sqlite::Connection& connection, const std::string& thread_id,
-                             const std::string& turn_id, const Json& turn) {
+                             const std::string& turn_id, const Json& turn, const SentMessageTexts* sent) {
   auto message = turn.find("userMessage");
   const std::string title = collapse_whitespace(message_text(message == turn.end() ? Json() : *message));
   const std::string now = brain_time_now();
@@ -53,13 +53,13 @@ Status upsert_in_transaction(sqlite::Connection& connection, const std::string& 
   // Read before the row is replaced: replacing it takes the stored traces with it.
   auto kept = kept_model_call_traces(connection, turn);
   if (!kept.ok()) return Err(kept);
-  return write_turn(connection, thread_id, turn_id, *index, turn, *kept);
+  return write_turn(connection, thread_id, turn_id, *index, turn, *kept, sent);
 }
 
 }  // namespace
 
-Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id,
-                         const Json& turn) {
+Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const Json& turn,
+                         const SentMessageTexts* sent) {
   const std::string thread = trimmed(thread_id);
   const Json* id = turn.is_object() && turn.contains("id") ? &turn["id"] : nullptr;
   if (id == nullptr || !id->is_string()) return Err("turn.id is required for upsert_turn");
@@ -70,7 +70,7 @@ Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id,
   if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
-  return transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn));
+  return transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn, sent));
 }
 
 std::int64_t count_thread_turns(sqlite::Connection& connection, std::string_view thread_id) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "brain/history_store.h"
+#include "records/request_trace_keys.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -16,8 +17,9 @@ namespace quorvex::brain {
 
 // The thread id is trimmed and must not be blank; the turn's `id` must be a string.
 // A turn upserted again keeps its position; a new one goes after the thread's turns.
-Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id,
-                         const Json& turn);
+// `sent`: the texts its traces' requests name by part id (replace_turn_model_call_traces).
+Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const Json& turn,
+                         const SentMessageTexts* sent = nullptr);
 
 // Rows of `turns` with that thread id; any error counts as 0.
 std::int64_t count_thread_turns(sqlite::Connection& connection, std::string_view thread_id);

@@ -277,15 +277,14 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
   written.record = build_agent_chat_request_body(model_id, {}, tools, temperature, tool_choice,
                                                  provider_preferences, session_id, openrouter_dialect);
   const WireDialect dialect = wire_dialect(model_id, openrouter_dialect);
-  Json texts = Json::array();
   Json part_ids = Json::array();
-  texts.get_ref<Json::array_t&>().reserve(messages.size() + more.size());
+  written.sent.reserve(messages.size() + more.size());
   part_ids.get_ref<Json::array_t&>().reserve(messages.size() + more.size());
   std::size_t size = 2;
   for (std::span<const ProviderChatMessage> part : {messages, more}) {
     for (const ProviderChatMessage& message : part) {
       const KeptWireText& kept = kept_wire_text(message, model_id, dialect);
-      texts.push_back(kept.text);
+      written.sent.push_back(message.kept_wire);
       part_ids.push_back(kept.part_id);
       size += kept.text.size() + 1;
     }
@@ -309,18 +308,24 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
     }
     text += "\"messages\":[";
     bool first = true;
-    for (const Json& message : texts) {
+    for (const std::shared_ptr<const KeptWireText>& kept : written.sent) {
       if (!first) text += ',';
       first = false;
-      text += message.get_ref<const std::string&>();
+      text += kept->text;
     }
     text += ']';
   }
   text += '}';
-  written.record["messages"] = std::move(texts);
-  written.record[kMessagesAsSentTexts] = true;
-  written.record[kMessagePartIds] = std::move(part_ids);
+  written.record["messages"] = std::move(part_ids);
+  written.record[kMessagesAsPartIds] = true;
   return written;
+}
+
+void add_sent_texts(const WrittenRequestBody& written, SentMessageTexts& texts) {
+  for (const std::shared_ptr<const KeptWireText>& kept : written.sent) {
+    if (texts.contains(kept->part_id)) continue;
+    texts.emplace(kept->part_id, std::shared_ptr<const std::string>(kept, &kept->text));
+  }
 }
 
 }  // namespace quorvex::llm

@@ -9,6 +9,7 @@
 // other endpoint gets a plain body. Every object keeps its keys sorted.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "llm/provider_chat_message.h"
+#include "records/request_trace_keys.h"
 #include "support/json.h"
 
 namespace quorvex::llm {
@@ -34,18 +36,23 @@ Json build_agent_chat_request_body(std::string_view model_id, std::span<const Pr
 // A streaming agent body written from its messages' kept wire texts (message_wire_text.h), so a
 // conversation sent again costs only its new or changed messages: `text` is byte for byte the compact text
 // of build_agent_chat_request_body's body for `messages` then `more` (ill-formed bytes replaced), and
-// `record` is that body for the call's trace with each message given as its wire text (a JSON string) and
-// kMessagesAsSentTexts set (records/request_trace_keys.h), which the trace store keeps as it was sent, and
-// each text's part id under kMessagePartIds, named once when the text was written.
+// `record` is that body for the call's trace with each message given as the part id of its wire text,
+// named once when the text was written, and kMessagesAsPartIds set (records/request_trace_keys.h). The
+// texts themselves are in `sent`, in the order of the messages, shared with the messages' kept wire texts:
+// the trace store takes them from there (add_sent_texts), so the record holds no second copy of them.
 struct WrittenRequestBody {
   std::string text;
   Json record;
+  std::vector<std::shared_ptr<const KeptWireText>> sent;
 };
 WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span<const ProviderChatMessage> messages,
                                             std::span<const ProviderChatMessage> more, std::span<const Json> tools,
                                             double temperature, const std::optional<Json>& tool_choice,
                                             const std::optional<Json>& provider_preferences,
                                             std::string_view session_id, bool openrouter_dialect);
+
+// Adds each text of `written.sent` under its part id, sharing it (a text already there stays).
+void add_sent_texts(const WrittenRequestBody& written, SentMessageTexts& texts);
 
 // Streaming body of a Roduzazed wake: "tools" always (even empty), tool_choice
 // "required".

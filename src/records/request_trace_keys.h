@@ -1,18 +1,21 @@
 #pragma once
-// Keys that a traced request body carries between the request that wrote it and the trace store.
+// What a traced request body carries between the request that wrote it and the trace store.
 
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quorvex {
 
-// Set to true in a traced request body whose "messages" are given as the compact JSON texts they were
-// sent as (strings): a turn's own requests record their messages so, and the trace store keeps each text
-// as it is and reads it back as the object it writes.
-inline constexpr std::string_view kMessagesAsSentTexts = "messagesAsSentTexts";
+// Set to true in a traced request body whose "messages" are given as the trace part ids (records/trace_part_id.h,
+// level 0) of the compact JSON texts they were sent as: a turn's own requests record their messages so, and hand
+// the texts to the trace store beside the traces (SentMessageTexts), which keeps each text as it is under its id
+// and reads it back as the object it writes. The ids are named once, by the code that wrote the texts.
+inline constexpr std::string_view kMessagesAsPartIds = "messagesAsPartIds";
 
-// Beside kMessagesAsSentTexts: each text's trace part id (records/trace_part_id.h, level 0), in the order of
-// "messages", as the writer of the texts named them once. The trace store takes these ids as given, so they
-// are set only by the code that wrote the texts, and the body's texts are not changed after.
-inline constexpr std::string_view kMessagePartIds = "messagePartIds";
+// The texts a turn's requests sent, by their part ids. Each is shared with the kept wire text it was sent from,
+// so a turn holds every text it sent once, however many of its requests repeat it.
+using SentMessageTexts = std::unordered_map<std::string, std::shared_ptr<const std::string>>;
 
 }  // namespace quorvex

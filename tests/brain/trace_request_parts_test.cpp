@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,8 +54,8 @@ class TraceRequestPartsTest : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override { add_thread_with_turns("th", {"T", "OLD"}); }
 
-  void write(const std::string& turn, const Json& traces) {
-    auto written = replace_turn_model_call_traces(db(), turn, &traces);
+  void write(const std::string& turn, const Json& traces, const SentMessageTexts* sent = nullptr) {
+    auto written = replace_turn_model_call_traces(db(), turn, &traces, sent);
     ASSERT_TRUE(written.ok()) << written.error();
   }
 
@@ -179,24 +180,26 @@ TEST_F(TraceRequestPartsTest, UnreferencedPartsGoAndSharedOnesStay) {
   EXPECT_EQ(load_turn_model_call_traces(db(), "T")[0]["rawRequestBody"]["messages"], both);
 }
 
-// A turn's own requests hand over each message as the text it was sent as: the store keeps those texts as
-// the parts an object of the same text makes, and reads them back as the objects they write; a string
-// message of an unmarked body stays a string.
-TEST_F(TraceRequestPartsTest, MessagesGivenAsTheirSentTextsShareTheirPartsAndReadBackAsObjects) {
+// A turn's own requests name each message by the part id of the text it was sent as and hand the texts over
+// beside the traces: the store keeps those texts as the parts an object of the same text makes, and reads them
+// back as the objects they write; a string message of an unmarked body stays a string.
+TEST_F(TraceRequestPartsTest, MessagesGivenByTheirPartIdsShareTheirPartsAndReadBackAsObjects) {
   Json objects = Json::array({message("system", "You code."),
                               Json{{"role", "tool"}, {"tool_call_id", "c1"}, {"content", "ünïcødé \u2028 \"q\"\n"}},
                               Json{{"role", "assistant"}, {"content", nullptr},
                                    {"tool_calls", Json::array({Json{{"id", "c1"},
                                                                     {"function", {{"name", "f"}, {"arguments", "{}"}}}}})}}});
   for (int i = 0; i < 60; ++i) objects.push_back(message("user", "step " + std::to_string(i)));
-  auto as_sent = [](const Json& list) {
-    Json texts = Json::array();
-    for (const Json& each : list) texts.push_back(text_of(each));
-    return texts;
-  };
+  SentMessageTexts sent;
   auto sent_trace = [&](const Json& list, int iteration) {
-    Json trace = wake_trace(as_sent(list), iteration);
-    trace["rawRequestBody"][kMessagesAsSentTexts] = true;
+    Json ids = Json::array();
+    for (const Json& each : list) {
+      auto text = std::make_shared<const std::string>(text_of(each));
+      ids.push_back(trace_part_id(0, *text));
+      sent.emplace(ids.back().get<std::string>(), std::move(text));
+    }
+    Json trace = wake_trace(ids, iteration);
+    trace["rawRequestBody"][kMessagesAsPartIds] = true;
     return trace;
   };
   write("OLD", Json::array({wake_trace(objects, 1)}));
@@ -208,7 +211,7 @@ TEST_F(TraceRequestPartsTest, MessagesGivenAsTheirSentTextsShareTheirPartsAndRea
   std::vector<Json> traces{sent_trace(objects, 1), sent_trace(longer, 2)};
   share_turn_request_messages(traces);
   ASSERT_TRUE(shares_request_list(traces[0]));
-  write("T", Json(traces));
+  write("T", Json(traces), &sent);
   // Only the new message, the head of the marked body and the runs along the change are new.
   EXPECT_LE(parts() - before, 1 + 2 + 2);
   const Json loaded = load_turn_model_call_traces(db(), "T");
@@ -216,26 +219,28 @@ TEST_F(TraceRequestPartsTest, MessagesGivenAsTheirSentTextsShareTheirPartsAndRea
   const Json old = load_turn_model_call_traces(db(), "OLD");
   EXPECT_EQ(text_of(loaded[0]["rawRequestBody"]), text_of(old[0]["rawRequestBody"]));
   EXPECT_EQ(text_of(loaded[1]["rawRequestBody"]["messages"]), text_of(longer));
-  EXPECT_FALSE(loaded[1]["rawRequestBody"].contains(kMessagesAsSentTexts));
+  EXPECT_FALSE(loaded[1]["rawRequestBody"].contains(kMessagesAsPartIds));
 
   Json unmarked = wake_trace(Json::array({"not an object", message("user", "hi")}), 3);
   write("T", Json::array({unmarked}));
   EXPECT_EQ(load_turn_model_call_traces(db(), "T")[0]["rawRequestBody"]["messages"][0], "not an object");
 }
 
-// The writer of the sent texts names each one as it writes it; the store uses those names as given when
-// there is a well-formed one for every message, and names the texts itself otherwise.
-TEST_F(TraceRequestPartsTest, PartIdsGivenBesideTheSentTextsNameTheirParts) {
+// The writer of the sent texts names each one as it writes it; the store keeps each text under the name its
+// request gives, and a request that names a message by no well-formed id, or by one whose text it was not
+// given, is not stored.
+TEST_F(TraceRequestPartsTest, SentTextsAreStoredUnderTheIdsTheirRequestGives) {
   Json texts = Json::array();
   Json ids = Json::array();
+  SentMessageTexts sent;
   for (int i = 0; i < 40; ++i) {
     texts.push_back(text_of(message(i % 2 == 0 ? "user" : "assistant", "step " + std::to_string(i))));
     ids.push_back(trace_part_id(0, texts.back().get<std::string>()));
+    sent.emplace(ids.back().get<std::string>(), std::make_shared<const std::string>(texts.back().get<std::string>()));
   }
-  auto trace_with = [&](const std::optional<Json>& given) {
-    Json trace = wake_trace(texts, 1);
-    trace["rawRequestBody"][kMessagesAsSentTexts] = true;
-    if (given) trace["rawRequestBody"][kMessagePartIds] = *given;
+  auto trace_with = [&](const Json& names) {
+    Json trace = wake_trace(names, 1);
+    trace["rawRequestBody"][kMessagesAsPartIds] = true;
     return trace;
   };
   auto stored_parts = [&] {
@@ -245,13 +250,20 @@ TEST_F(TraceRequestPartsTest, PartIdsGivenBesideTheSentTextsNameTheirParts) {
     while (select.ok() && *select->step()) rows.push_back(select->column_text(0));
     return rows;
   };
-  auto store_alone = [&](const Json& trace) {
-    ASSERT_TRUE(db().exec("DELETE FROM model_call_trace_parts").ok());
-    write("T", Json::array({trace}));
+  auto store_alone = [&](const Json& trace, const SentMessageTexts* given) {
+    EXPECT_TRUE(db().exec("DELETE FROM model_call_trace_parts").ok());
+    const Json traces = Json::array({trace});
+    return replace_turn_model_call_traces(db(), "T", &traces, given);
   };
 
-  store_alone(trace_with(std::nullopt));
+  Json objects = Json::array();
+  for (const Json& text : texts) objects.push_back(Json::parse(text.get<std::string>()));
+  ASSERT_TRUE(store_alone(wake_trace(objects, 1), nullptr).ok());
   const std::vector<std::string> named_by_the_store = stored_parts();
+  const Json read_back = load_turn_model_call_traces(db(), "T")[0];
+  ASSERT_TRUE(store_alone(trace_with(ids), &sent).ok());
+  EXPECT_EQ(stored_parts(), named_by_the_store);
+  EXPECT_EQ(text_of(load_turn_model_call_traces(db(), "T")[0]), text_of(read_back));
   // A run's body is the compact JSON text of its ids.
   auto runs = db().prepare("SELECT body FROM model_call_trace_parts WHERE level = 1");
   ASSERT_TRUE(runs.ok());
@@ -262,36 +274,34 @@ TEST_F(TraceRequestPartsTest, PartIdsGivenBesideTheSentTextsNameTheirParts) {
     ++run_count;
   }
   EXPECT_GT(run_count, 0u);
-  const Json read_back = load_turn_model_call_traces(db(), "T")[0];
-  EXPECT_FALSE(read_back["rawRequestBody"].contains(kMessagePartIds));
 
-  // The right names, and names that do not fit the list: the same parts and the same trace read back.
-  Json short_list = ids;
-  short_list.erase(short_list.size() - 1);
-  Json upper = ids;
-  upper[3] = std::string(kTracePartIdDigits, 'A');
-  Json not_text = ids;
-  not_text[5] = 7;
-  for (const Json& given : {ids, short_list, upper, not_text, Json("ids"), Json::array()}) {
-    SCOPED_TRACE(text_of(given).substr(0, 80));
-    store_alone(trace_with(given));
-    EXPECT_EQ(stored_parts(), named_by_the_store);
-    EXPECT_EQ(text_of(load_turn_model_call_traces(db(), "T")[0]), text_of(read_back));
-  }
-
-  // Well-formed names are taken as given: each text is stored under the name beside it.
+  // Well-formed names are taken as given: each text is stored under the name its request gives.
   Json other = Json::array();
+  SentMessageTexts renamed;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string id = std::to_string(1000 + i);
     other.push_back(std::string(kTracePartIdDigits - id.size(), 'f') + id);
+    renamed.emplace(other.back().get<std::string>(), sent.at(ids[i].get<std::string>()));
   }
-  store_alone(trace_with(other));
+  ASSERT_TRUE(store_alone(trace_with(other), &renamed).ok());
   const std::vector<std::string> rows = stored_parts();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string row = other[i].get<std::string>() + " 0 " + texts[i].get<std::string>();
     EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
   }
   EXPECT_EQ(text_of(load_turn_model_call_traces(db(), "T")[0]), text_of(read_back));
+
+  // Names that are no ids, or whose texts were not given: the request is not stored.
+  Json upper = ids;
+  upper[3] = std::string(kTracePartIdDigits, 'A');
+  Json not_text = ids;
+  not_text[5] = 7;
+  SentMessageTexts short_of_one = sent;
+  short_of_one.erase(ids[7].get<std::string>());
+  EXPECT_FALSE(store_alone(trace_with(upper), &sent).ok());
+  EXPECT_FALSE(store_alone(trace_with(not_text), &sent).ok());
+  EXPECT_FALSE(store_alone(trace_with(ids), &short_of_one).ok());
+  EXPECT_FALSE(store_alone(trace_with(ids), nullptr).ok());
 }
 
 // 200 turns of one chat as the host writes them (one upsert each, a tool round and a closing

@@ -69,13 +69,12 @@ WrittenRequestBody kept_text_body(std::string_view model, const std::vector<Prov
                                   Json{{"only", {"anthropic"}}, {"sort", "latency"}}, "thread-1", house);
 }
 
-// Each text of the record is named by its own part id, in order.
+// Each message of the record is named by the part id of the text it was sent as, in order.
 void expect_part_ids_name_texts(const WrittenRequestBody& written) {
-  const Json& texts = written.record["messages"];
-  const Json& ids = written.record[kMessagePartIds];
-  ASSERT_EQ(ids.size(), texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(ids[i], trace_part_id(0, texts[i].get<std::string>())) << "message " << i;
+  const Json& ids = written.record["messages"];
+  ASSERT_EQ(ids.size(), written.sent.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(ids[i], trace_part_id(0, written.sent[i]->text)) << "message " << i;
   }
 }
 
@@ -95,15 +94,22 @@ TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDiale
       EXPECT_EQ(kept_text_body(model, messages, {}, house).text, written.text);
       const std::vector<ProviderChatMessage> copy = messages;
       EXPECT_EQ(kept_text_body(model, copy, {}, house).text, written.text);
-      // The record holds each message as the text sent.
+      // The record names each message by the part id of the text sent, which the body shares with the
+      // message's kept wire text.
       ASSERT_EQ(written.record["messages"].size(), messages.size());
       Json record = written.record;
-      EXPECT_EQ(record[kMessagesAsSentTexts], true);
-      record.erase(kMessagesAsSentTexts);
+      EXPECT_EQ(record[kMessagesAsPartIds], true);
+      record.erase(kMessagesAsPartIds);
       expect_part_ids_name_texts(written);
-      record.erase(kMessagePartIds);
-      for (Json& message : record["messages"]) message = Json::parse(message.get<std::string>());
+      record["messages"] = Json::array();
+      for (std::size_t i = 0; i < written.sent.size(); ++i) {
+        EXPECT_EQ(written.sent[i].get(), messages[i].kept_wire.get()) << "message " << i;
+        record["messages"].push_back(Json::parse(written.sent[i]->text));
+      }
       EXPECT_EQ(record, Json::parse(written.text));
+      SentMessageTexts texts;
+      add_sent_texts(written, texts);
+      for (const auto& kept : written.sent) EXPECT_EQ(texts.at(kept->part_id).get(), &kept->text);
     }
   }
 }

@@ -114,6 +114,7 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
                                                                  world.tool_schemas, kTurnTemperature, std::nullopt,
                                                                  world.open_router_provider, state.args.launch.thread_id,
                                                                  house);
+    llm::add_sent_texts(body, state.run.record.sent_message_texts);
     request.body_text = std::move(body.text);
     request.body = std::move(body.record);
     request.api_key = world.api_key;

@@ -20,7 +20,8 @@ void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& stat
 
   auto store = access.stores.open(*db_path);
   if (!store.ok()) return;
-  (void)brain::upsert_brain_turn(**store, state.thread_id, record);
+  (void)brain::upsert_brain_turn(**store, state.thread_id, record, &state.sent_message_texts);
+  state.sent_message_texts.clear();
 }
 
 }  // namespace quorvex::turn

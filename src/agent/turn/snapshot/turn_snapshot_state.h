@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "llm/llm_usage.h"
+#include "records/request_trace_keys.h"
 #include "records/turn_policy.h"
 #include "support/json.h"
 
@@ -30,6 +31,8 @@ struct TurnSnapshotState {
   std::string model;
   std::vector<AssistantSegment> segments;
   std::vector<Json> model_call_traces;        // main and side calls, in the order they were made
+  // The message texts the turn's own requests sent, which their traces name by part id (request_body.h).
+  SentMessageTexts sent_message_texts;
   std::optional<std::string> workspace_root;  // selects the brain store
   std::optional<std::string> model_content;   // what the model got instead of the user text
   std::optional<Json> images;                 // of the user message, unchanged
