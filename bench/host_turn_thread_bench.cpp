@@ -267,6 +267,10 @@ int main(int argc, char** argv) {
               "\"firstTurns\":%s,\"lastTurns\":%s}\n",
               turns, completed, chats, rounds, start.kib, end.kib, double(end.kib - start.kib) / turns,
               per_later_turn(end.kib - from.kib), end.anon_kib, per_later_turn(end.anon_kib - from.anon_kib),
+              cap_sample ? cap_sample->first : 0,
+              cap_sample && turns > cap_sample->first
+                  ? double(end.anon_kib - cap_sample->second.anon_kib) / (turns - cap_sample->first)
+                  : 0.0,
               status_kib(host.pid(), "VmHWM:"), store_bytes,
               turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
               turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),
