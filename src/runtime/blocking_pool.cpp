@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+
 #include "support/diag.h"
 
 namespace quorvex::runtime {
@@ -90,6 +92,8 @@ void BlockingPool::wake_or_start() {
 
 void BlockingPool::run_thread(Worker* self) {
   current_pool = this;
+  // Named, or it would carry the name of whichever thread started it (a lent turn thread's, say).
+  ::pthread_setname_np(::pthread_self(), "blocking");
   std::unique_lock<std::mutex> lock(mutex_);
   self->on_the_way = false;
   while (!stopped_) {
