@@ -9,7 +9,10 @@
 // (from the start, and from the first sample on, past the first tenth's one-time warm-up), the
 // host's peak (VmHWM), the brain store's size on disk, and the host's CPU time per turn against the
 // bytes of the turn's requests (bodies as the provider received them) for the first and the last
-// tenth of the turns.
+// tenth of the turns. The first turn whose requests are smaller than its chat's turn before (the
+// conversation reached the wire cap and the turn opened from the stored thread) is sampled too, and
+// the summary gives the growth per turn from it (`capTurn`, `anonKibPerTurnAfterCap`).
+// BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
 //
 // A chat's conversation grows with its turns, so few long chats and many short ones make the same
 // number of turns over very different conversation sizes: resident size or CPU time that follows the
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -85,18 +89,29 @@ struct Resident {
 // The CPU time the process has used so far (all its threads), in seconds: the sum of each thread's run
 // time as the scheduler keeps it (/proc/<pid>/task/<tid>/schedstat, nanoseconds). The clock-tick count
 // of /proc/<pid>/stat charges whole 10 ms ticks to whichever thread a tick finds running, which is
-// about a tenth either way over the 20 turns of a span of about 35 ms each. The host keeps its threads
-// from one turn to the next, so no thread's time leaves the sum between two readings.
-double process_cpu_seconds(pid_t pid) {
-  double nanoseconds = 0;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream schedstat(task.path() / "schedstat");
-    double run = 0;
-    if (schedstat >> run) nanoseconds += run;
+// about a tenth either way over the 20 turns of a span of about 35 ms each. A thread that has ended
+// (the blocking pool's threads end after an idle while) counts with the run time it had when last
+// read: it was idle from then on, since the readings come a turn apart and the idle while is longer.
+class ProcessCpuClock {
+ public:
+  explicit ProcessCpuClock(pid_t pid) : pid_(pid) {}
+
+  double seconds() {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+      std::ifstream schedstat(task.path() / "schedstat");
+      double run = 0;
+      if (schedstat >> run) last_run_[task.path().filename().string()] = run;
+    }
+    double nanoseconds = 0;
+    for (const auto& [thread, run] : last_run_) nanoseconds += run;
+    return nanoseconds / 1e9;
   }
-  return nanoseconds / 1e9;
-}
+
+ private:
+  pid_t pid_;
+  std::map<std::string, double> last_run_;  // each thread seen so far: its run time when last read
+};
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -168,6 +183,8 @@ int main(int argc, char** argv) {
   options.wait = std::chrono::milliseconds(600'000);
   // Only the notices (the seal among them): a run of many turns would otherwise keep every feed line.
   options.keep_event = [](const Json& line) { return line.value("event", std::string()) == "vantor://host-turn-notify"; };
+  // Another build's host, run by this bench, so that both hosts are measured the same way.
+  if (const char* program = std::getenv("BENCH_HOST_PROGRAM")) options.program = program;
   quorvex::testing::TestHostProcess host(options);
   for (int chat = 0; chat < chats; ++chat) {
     host.call("vantor_chat_lane_bind",
@@ -184,8 +201,12 @@ int main(int argc, char** argv) {
   int completed = 0;
   std::vector<double> turn_cpu;    // the host's CPU seconds from a turn's start to the next turn's
   std::vector<double> turn_bytes;  // the bytes of each turn's requests
-  double cpu_mark = process_cpu_seconds(host.pid());
+  ProcessCpuClock host_cpu(host.pid());
+  double cpu_mark = host_cpu.seconds();
   std::optional<std::pair<int, Resident>> first_sample;  // the first tenth's sample: turns done, size
+  // The first turn whose requests were smaller than its chat's turn before: its conversation had
+  // reached the wire cap and it opened from the stored thread. Sampled too.
+  std::optional<std::pair<int, Resident>> cap_sample;
   for (int turn = 0; turn < turns; ++turn) {
     const std::string chat = "chat-" + std::to_string(turn % chats);
     in_turn = 0;
@@ -211,12 +232,19 @@ int main(int argc, char** argv) {
       }
     }
     // The seal goes out once the turn is stored; what the host does after it is counted in the next turn.
-    const double cpu_now = process_cpu_seconds(host.pid());
+    const double cpu_now = host_cpu.seconds();
     turn_cpu.push_back(cpu_now - cpu_mark);
     cpu_mark = cpu_now;
     {
       std::lock_guard lock(mutex);
       turn_bytes.push_back(turn_request_bytes);
+    }
+    const std::size_t done = turn_bytes.size();
+    if (!cap_sample && done > std::size_t(chats) && turn_bytes[done - 1] < turn_bytes[done - 1 - chats]) {
+      cap_sample = std::make_pair(turn + 1, idle_resident(host.pid()));
+      std::printf("{\"turns\":%d,\"capTurn\":true,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", turn + 1,
+                  cap_sample->second.kib, cap_sample->second.anon_kib);
+      std::fflush(stdout);
     }
     if ((turn + 1) % every == 0 || turn + 1 == turns) {
       const Resident sample = idle_resident(host.pid());
@@ -234,10 +262,15 @@ int main(int argc, char** argv) {
   const auto per_later_turn = [&](long grown) { return later_turns > 0 ? double(grown) / later_turns : 0.0; };
   std::printf("{\"summary\":true,\"turns\":%d,\"completed\":%d,\"chats\":%d,\"rounds\":%d,\"startKiB\":%ld,"
               "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"kibPerTurnAfterFirstSample\":%.1f,\"endAnonKiB\":%ld,"
-              "\"anonKibPerTurnAfterFirstSample\":%.1f,\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
+              "\"anonKibPerTurnAfterFirstSample\":%.1f,\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,"
+              "\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
               "\"firstTurns\":%s,\"lastTurns\":%s}\n",
               turns, completed, chats, rounds, start.kib, end.kib, double(end.kib - start.kib) / turns,
               per_later_turn(end.kib - from.kib), end.anon_kib, per_later_turn(end.anon_kib - from.anon_kib),
+              cap_sample ? cap_sample->first : 0,
+              cap_sample && turns > cap_sample->first
+                  ? double(end.anon_kib - cap_sample->second.anon_kib) / (turns - cap_sample->first)
+                  : 0.0,
               status_kib(host.pid(), "VmHWM:"), store_bytes,
               turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
               turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),

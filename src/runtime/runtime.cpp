@@ -23,19 +23,13 @@
 namespace quorvex::runtime {
 namespace {
 
-// io_context and thread_pool keep shutdown() protected; the runtime needs it
+// io_context keeps shutdown() protected; the runtime needs it
 // to destroy pending work while the contexts themselves stay alive for the
 // objects that still refer to them.
 class WorkerContext : public boost::asio::io_context {
  public:
   using boost::asio::io_context::io_context;
   using boost::asio::io_context::shutdown;
-};
-
-class BlockingPool : public boost::asio::thread_pool {
- public:
-  using boost::asio::thread_pool::thread_pool;
-  using boost::asio::thread_pool::shutdown;
 };
 
 std::size_t worker_count(std::size_t requested) {
@@ -79,7 +73,7 @@ struct Runtime::Impl {
   explicit Impl(const RuntimeOptions& options)
       : io(),
         work(boost::asio::make_work_guard(io)),
-        pool(blocking_count(options.blocking_threads)),
+        pool(blocking_count(options.blocking_threads), options.blocking_idle),
         grace(options.shutdown_grace),
         own(std::make_shared<detail::GroupCore>("runtime")) {
     groups.push_back(own);
@@ -141,7 +135,7 @@ Runtime::~Runtime() {
 
 Executor Runtime::executor() { return impl_->io.get_executor(); }
 
-boost::asio::thread_pool& Runtime::blocking_pool() { return impl_->pool; }
+BlockingPool& Runtime::blocking_pool() { return impl_->pool; }
 
 std::optional<Executor> Runtime::task_executor() {
   if (impl_->stopped.load(std::memory_order_acquire)) return std::nullopt;

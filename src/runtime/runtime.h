@@ -1,7 +1,8 @@
 #pragma once
 // The asynchronous runtime: a pool of worker threads running C++20 coroutine
 // tasks (Boost.Asio awaitables), and a separate blocking pool for file work
-// and other calls that block a thread.
+// and other calls that block a thread (runtime/blocking_pool.h: its threads
+// start as work arrives and end after an idle while).
 //
 //   runtime.spawn([]() -> Task<void> { co_await ...; });
 //   auto text = co_await runtime.run_blocking([] { return read_file(p); });
@@ -34,8 +35,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "runtime/blocking_pool.h"
 
 namespace quorvex::runtime {
 
@@ -49,15 +51,17 @@ using Executor = boost::asio::any_io_executor;
 
 struct RuntimeOptions {
   std::size_t worker_threads = 0;    // 0: one per processor, at least 2
-  std::size_t blocking_threads = 0;  // 0: 16
+  std::size_t blocking_threads = 0;  // 0: 16, the most the blocking pool runs at once
   // How long shutdown waits for cancelled tasks to end before it destroys
   // the ones still suspended.
   std::chrono::milliseconds shutdown_grace{5000};
+  // How long a blocking pool thread stays idle before it ends (one starts again when work arrives).
+  std::chrono::milliseconds blocking_idle{2000};
 };
 
 // Runs blocking jobs one at a time, in the order they were posted, on the
 // blocking pool: a serial executor that never holds a runtime worker.
-using SerialExecutor = boost::asio::strand<boost::asio::thread_pool::executor_type>;
+using SerialExecutor = boost::asio::strand<BlockingPool::executor_type>;
 
 class Runtime {
  public:
@@ -126,7 +130,7 @@ class Runtime {
   auto blocking_call(F f, bool to_end) -> Task<std::invoke_result_t<F>>;
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  boost::asio::thread_pool& blocking_pool();
+  BlockingPool& blocking_pool();
   // A new strand for one task; nullopt once the runtime is shut down.
   std::optional<Executor> task_executor();
   // `executor` itself (a dedicated thread's) for one task; nullopt once the runtime is shut down.
