@@ -31,11 +31,9 @@ interface Start {
   coldStartMs: number;
   mountedMs: number;
   paintedMs: number;
-  // ms from the navigation start: the page's HTML in, its first script asked for and in, DOMContentLoaded
-  // (0 for the bare page, given as text with no script).
+  // ms from the navigation start: the page's HTML in (0 for a page given as text, which has no navigation
+  // entry) and DOMContentLoaded. The app's scheme gives its scripts no resource timing.
   htmlInMs: number;
-  scriptAskedMs: number;
-  scriptInMs: number;
   domContentLoadedMs: number;
   rssKiB: number;
   pssKiB: number;
@@ -104,8 +102,6 @@ interface PageMarks {
   painted: number;
   htmlIn: number;
   domContentLoaded: number;
-  scriptAsked: number;
-  scriptIn: number;
 }
 
 async function startOnce(binary: string, env: Record<string, string> = {}): Promise<Start> {
@@ -121,12 +117,10 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
            const painted = mark('quorvex:start-view-painted');
            if (!painted) return null;
            const page = performance.getEntriesByType('navigation')[0];
-           const script = performance.getEntriesByType('resource').find((entry) => /[.]js$/.test(entry.name));
            const since = (at) => (at > 0 ? at - performance.timing.navigationStart : 0);
            return { origin: performance.timeOrigin, mounted: mark('quorvex:start-view').startTime, painted: painted.startTime,
                     htmlIn: page ? page.responseEnd : 0,
-                    domContentLoaded: since(performance.timing.domContentLoadedEventStart),
-                    scriptAsked: script ? script.startTime : 0, scriptIn: script ? script.responseEnd : 0 };`,
+                    domContentLoaded: since(performance.timing.domContentLoadedEventStart) };`,
         ),
       30000,
     );
@@ -154,8 +148,6 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
       mountedMs: Math.round(marks.mounted),
       paintedMs: Math.round(marks.painted),
       htmlInMs: Math.round(marks.htmlIn),
-      scriptAskedMs: Math.round(marks.scriptAsked),
-      scriptInMs: Math.round(marks.scriptIn),
       domContentLoadedMs: Math.round(marks.domContentLoaded),
       rssKiB,
       pssKiB,
