@@ -21,7 +21,11 @@
 namespace quorvex::platform::gtk {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::IsSupersetOf;
 using namespace quorvex::platform::gtk::testing;
 using namespace quorvex::shell;
@@ -172,7 +176,8 @@ TEST_F(GtkBackendTest, MissingPageStillOpensTheWindow) {
   EXPECT_EQ(code, 0);
   ASSERT_EQ(recorded_.messages.size(), 1u);
   EXPECT_EQ(recorded_.messages[0].second, "boot:/missing.html");
-  EXPECT_THAT(pages_->requested(), ElementsAre("/missing.html"));
+  // Looked up for the load, then asked for through the scheme, which answers the 404.
+  EXPECT_THAT(pages_->requested(), AllOf(Not(IsEmpty()), Each(std::string("/missing.html"))));
   EXPECT_TRUE(backend_->has_window("main"));
 }
 
