@@ -17,6 +17,8 @@ const BENCH = process.env.QUORVEX_E2E_BENCH === '1';
 const REFERENCE = process.env.QUORVEX_REFERENCE_BINARY ?? '';
 /** Optionally an earlier build of the app, started in the same rounds for a before-and-after. */
 const BEFORE = process.env.QUORVEX_BEFORE_BINARY ?? '';
+/** The earlier build first in each round (before, reference, app) instead of last: the first place is the slow one. */
+const BEFORE_FIRST = process.env.QUORVEX_WINDOW_START_BEFORE_FIRST === '1';
 const PAIRS = Number(process.env.QUORVEX_WINDOW_START_PAIRS ?? '7');
 /** The reference (which reads it from the environment) paints without compositing too, as the app does here. */
 const REFERENCE_PAINTS_ONLY = process.env.QUORVEX_REFERENCE_NO_COMPOSITING === '1';
@@ -29,6 +31,10 @@ interface Start {
   coldStartMs: number;
   mountedMs: number;
   paintedMs: number;
+  // ms from the navigation start: the page's HTML in (0 for a page given as text, which has no navigation
+  // entry) and DOMContentLoaded. The app's scheme gives its scripts no resource timing.
+  htmlInMs: number;
+  domContentLoadedMs: number;
   rssKiB: number;
   pssKiB: number;
   processes: Record<string, { rssKiB: number; pssKiB: number }>;
@@ -90,6 +96,14 @@ const APP_ENV: Record<string, string> = {
   ...(JSON.parse(process.env.QUORVEX_WINDOW_START_APP_ENV ?? '{}') as Record<string, string>),
 };
 
+interface PageMarks {
+  origin: number;
+  mounted: number;
+  painted: number;
+  htmlIn: number;
+  domContentLoaded: number;
+}
+
 async function startOnce(binary: string, env: Record<string, string> = {}): Promise<Start> {
   const home = freshDataHome();
   const launched = Date.now();
@@ -98,11 +112,15 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
     const marks = await waitFor(
       'the start view drawn',
       () =>
-        running.session.execute<{ origin: number; mounted: number; painted: number } | null>(
+        running.session.execute<PageMarks | null>(
           `const mark = (name) => performance.getEntriesByName(name)[0];
            const painted = mark('quorvex:start-view-painted');
            if (!painted) return null;
-           return { origin: performance.timeOrigin, mounted: mark('quorvex:start-view').startTime, painted: painted.startTime };`,
+           const page = performance.getEntriesByType('navigation')[0];
+           const since = (at) => (at > 0 ? at - performance.timing.navigationStart : 0);
+           return { origin: performance.timeOrigin, mounted: mark('quorvex:start-view').startTime, painted: painted.startTime,
+                    htmlIn: page ? page.responseEnd : 0,
+                    domContentLoaded: since(performance.timing.domContentLoadedEventStart) };`,
         ),
       30000,
     );
@@ -129,6 +147,8 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
       coldStartMs: Math.round(marks.origin + marks.painted - launched),
       mountedMs: Math.round(marks.mounted),
       paintedMs: Math.round(marks.painted),
+      htmlInMs: Math.round(marks.htmlIn),
+      domContentLoadedMs: Math.round(marks.domContentLoaded),
       rssKiB,
       pssKiB,
       processes,
@@ -152,9 +172,11 @@ describe.skipIf(!BENCH || !REFERENCE)('window start-up against the bare WebKitGT
     await startOnce(appBinary, APP_ENV);
     await startOnce(REFERENCE);
     for (let i = 0; i < PAIRS; ++i) {
-      const app = await startOnce(appBinary, APP_ENV);
+      const early = BEFORE && BEFORE_FIRST ? await startOnce(BEFORE, APP_ENV) : undefined;
+      const first = early ? undefined : await startOnce(appBinary, APP_ENV);
       const reference = await startOnce(REFERENCE);
-      const before = BEFORE ? await startOnce(BEFORE, APP_ENV) : undefined;
+      const app = first ?? (await startOnce(appBinary, APP_ENV));
+      const before = early ?? (BEFORE ? await startOnce(BEFORE, APP_ENV) : undefined);
       pairs.push({ app, reference, before });
       if (before) console.log(`before ${i + 1}: ${before.coldStartMs} ms (page ${before.mountedMs}/${before.paintedMs}), ${before.rssKiB >> 10} MiB RSS, ${before.pssKiB >> 10} MiB PSS`);
       console.log(

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "platform/gtk/main_thread_queue.h"
 #include "platform/gtk/menu_bar.h"
 #include "platform/gtk/page_address.h"
+#include "platform/gtk/page_document.h"
 #include "shell/bridge_protocol.h"
 #include "support/diag.h"
 #include "support/fatal.h"
@@ -93,7 +96,7 @@ struct WindowRecord {
 class GtkBackend final : public shell::Backend {
  public:
   GtkBackend(shell::AssetLookup assets, GtkBackendOptions options)
-      : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
+      : options_(std::move(options)), assets_(std::move(assets)), main_thread_(std::this_thread::get_id()) {
     if (Status opened = open_gtk_display(); !opened.ok()) fatal(opened.error());
     loop_ = g_main_loop_new(nullptr, FALSE);
     // One context per backend: the scheme is registered on it exactly once,
@@ -102,7 +105,7 @@ class GtkBackend final : public shell::Backend {
     // The pages are the application's own, served from memory: no page cache
     // and the smallest memory cache.
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_app_scheme(context_, std::move(assets));
+    register_app_scheme(context_, assets_);
     register_local_file_scheme();
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -468,8 +471,51 @@ class GtkBackend final : public shell::Backend {
         gtk_widget_show(window);
       }
     }
-    webkit_web_view_load_uri(record.view, page_address(config.page).c_str());
+    load_page(record, config.page);
   }
+
+  struct PageDocument {
+    std::string html;     // with its policy element
+    std::string charset;  // of the asset's content type; empty: the page's own <meta charset>
+  };
+
+  std::optional<PageDocument> page_document(const std::string& address) {
+    const std::optional<std::string> path = asset_path_of(address);
+    if (!path || !assets_) return std::nullopt;
+    std::optional<shell::PageAsset> asset;
+    try {
+      asset = assets_(*path);
+    } catch (const std::exception&) {
+      return std::nullopt;  // the scheme's answer reports it
+    }
+    if (!asset) return std::nullopt;
+    const std::string& mime = asset->mime_type;
+    if (!is_html(mime)) return std::nullopt;
+    std::optional<std::string> html = page_with_policy_element(asset->body, asset->content_security_policy);
+    if (!html) return std::nullopt;
+    return PageDocument{std::move(*html), charset_of(mime)};
+  }
+
+  // The page's HTML goes to the view with the load, under the page's own address (its origin,
+  // its later requests and the bridge's checks are those of the scheme's page), its policy in a
+  // <meta> element: the web process starts parsing without asking the main thread for it. A page
+  // that is missing, fails, is not HTML or cannot carry its policy so is asked for through the
+  // scheme, which answers as it always has.
+  void load_page(WindowRecord& record, const std::string& page) {
+    const std::string address = page_address(page);
+    if (std::optional<PageDocument> document = page_document(address)) {
+      auto* owned = new std::string(std::move(document->html));
+      GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), delete_text, owned);
+      const std::string& charset = document->charset;
+      webkit_web_view_load_bytes(record.view, bytes, "text/html", charset.empty() ? nullptr : charset.c_str(),
+                                 address.c_str());
+      g_bytes_unref(bytes);
+      return;
+    }
+    webkit_web_view_load_uri(record.view, address.c_str());
+  }
+
+  static void delete_text(gpointer data) { delete static_cast<std::string*>(data); }
 
   void apply_background(WindowRecord& record, shell::Rgba colour) {
     // The window paints this behind everything until the page draws.
@@ -685,6 +731,7 @@ class GtkBackend final : public shell::Backend {
 
   shell::BackendCallbacks callbacks_;
   GtkBackendOptions options_;
+  shell::AssetLookup assets_;  // the scheme's own copy serves the pages' requests
   std::atomic<std::thread::id> main_thread_;
   GMainLoop* loop_ = nullptr;
   WebKitWebContext* context_ = nullptr;

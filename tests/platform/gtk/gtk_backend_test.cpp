@@ -21,7 +21,11 @@
 namespace quorvex::platform::gtk {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::IsSupersetOf;
 using namespace quorvex::platform::gtk::testing;
 using namespace quorvex::shell;
@@ -172,7 +176,8 @@ TEST_F(GtkBackendTest, MissingPageStillOpensTheWindow) {
   EXPECT_EQ(code, 0);
   ASSERT_EQ(recorded_.messages.size(), 1u);
   EXPECT_EQ(recorded_.messages[0].second, "boot:/missing.html");
-  EXPECT_THAT(pages_->requested(), ElementsAre("/missing.html"));
+  // Looked up for the load, then asked for through the scheme, which answers the 404.
+  EXPECT_THAT(pages_->requested(), AllOf(Not(IsEmpty()), Each(std::string("/missing.html"))));
   EXPECT_TRUE(backend_->has_window("main"));
 }
 
@@ -496,6 +501,39 @@ TEST_F(GtkBackendTest, OutsideNavigationIsRefused) {
   EXPECT_EQ(code, 0);
   ASSERT_EQ(recorded_.messages.size(), 1u);
   EXPECT_EQ(recorded_.messages[0].second, "still here, opened=false");
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
+// The page's content security policy holds in the window's page: a script file of the app's
+// origin runs, an inline script the policy does not name is refused (and reported), a fetch to
+// an origin connect-src leaves out is refused, and the page is still of the app's origin.
+TEST_F(GtkBackendTest, ThePagesPolicyRefusesWhatItDoesNotAllow) {
+  quorvex::testing::LocalHttpServer server;
+  server.route("*", "/", [](const quorvex::testing::RecordedRequest&, quorvex::testing::HttpResponseWriter& out) {
+    out.respond(200, "reached", "text/plain");
+  });
+  pages_->add_html_with_policy("/index.html",
+                               "<!doctype html><html><head><meta charset=\"utf-8\"><title>t</title>"
+                               "<script src=\"/assets/watch.js\"></script>"
+                               "<script>window.__inlineRan = true;</script>"
+                               "<script src=\"/assets/report.js\"></script>"
+                               "</head><body></body></html>",
+                               "default-src 'self'; script-src 'self'; connect-src 'self'");
+  pages_->add_script("/assets/watch.js",
+                     "window.__violations = [];\n"
+                     "document.addEventListener('securitypolicyviolation',"
+                     " (event) => window.__violations.push(event.effectiveDirective));\n");
+  pages_->add_script("/assets/report.js",
+                     "fetch('" + server.url("/") + "', {mode: 'no-cors'}).then(() => 'reached', () => 'refused').then((fetched) =>\n"
+                     "  setTimeout(() => " + kPost + "(JSON.stringify({origin: location.origin, inline:"
+                     " window.__inlineRan === true, fetched, violations: window.__violations})), 50));\n");
+  record([this](const std::string&, const std::string&) { backend_->request_exit(0); });
+  int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(recorded_.messages.size(), 1u);
+  EXPECT_EQ(recorded_.messages[0].second,
+            R"({"origin":"quorvex-app://localhost","inline":false,"fetched":"refused",)"
+            R"("violations":["script-src-elem","connect-src"]})");
   EXPECT_EQ(server.requests().size(), 0u);
 }
 

@@ -58,6 +58,11 @@ class TestPages {
     pages_[std::move(path)] = shell::PageAsset{std::move(mime), std::move(body)};
   }
   void add_html(std::string path, std::string body) { add(std::move(path), std::move(body), "text/html; charset=utf-8"); }
+  // A page served with a content security policy, as the embedded pages are.
+  void add_html_with_policy(std::string path, std::string body, std::string policy) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pages_[std::move(path)] = shell::PageAsset{"text/html; charset=utf-8", std::move(body), std::move(policy)};
+  }
   void add_script(std::string path, std::string body) { add(std::move(path), std::move(body), "text/javascript"); }
 
   std::vector<std::string> requested() const {
