@@ -4,25 +4,15 @@
 #include <cctype>
 #include <cstddef>
 
+#include "support/text.h"
+
 namespace quorvex::platform::gtk {
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-// Where `needle` (lower case) first occurs in `text`, ignoring case.
-std::size_t find_ci(std::string_view text, std::string_view needle, std::size_t from = 0) {
-  if (needle.size() > text.size()) return std::string_view::npos;
-  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-    std::size_t j = 0;
-    while (j < needle.size() && lower(text[i + j]) == needle[j]) ++j;
-    if (j == needle.size()) return i;
-  }
-  return std::string_view::npos;
-}
-
 // Just past the '>' of the page's <head> start tag ("<head>" or "<head ...>", not "<header>").
 std::optional<std::size_t> after_head_tag(std::string_view html) {
-  for (std::size_t at = find_ci(html, "<head"); at != std::string_view::npos; at = find_ci(html, "<head", at + 1)) {
+  const std::string lowered = ascii_lower(html);  // same length and offsets as the page
+  for (std::size_t at = lowered.find("<head"); at != std::string::npos; at = lowered.find("<head", at + 1)) {
     const std::size_t next = at + 5;
     if (next >= html.size()) return std::nullopt;
     const char c = html[next];
@@ -46,8 +36,7 @@ bool needs_the_header(std::string_view policy) {
     while (!directive.empty() && std::isspace(static_cast<unsigned char>(directive.front()))) directive.remove_prefix(1);
     std::size_t name_end = 0;
     while (name_end < directive.size() && !std::isspace(static_cast<unsigned char>(directive[name_end]))) ++name_end;
-    std::string name;
-    for (char c : directive.substr(0, name_end)) name.push_back(lower(c));
+    const std::string name = ascii_lower(directive.substr(0, name_end));
     for (std::string_view header_only : kHeaderOnly) {
       if (name == header_only) return true;
     }
@@ -88,12 +77,12 @@ std::optional<std::string> page_with_policy_element(std::string_view html, std::
 bool is_html(std::string_view content_type) {
   std::string_view bare = content_type.substr(0, content_type.find(';'));
   while (!bare.empty() && bare.back() == ' ') bare.remove_suffix(1);
-  return bare.size() == 9 && find_ci(bare, "text/html") == 0;
+  return ascii_lower(bare) == "text/html";
 }
 
 std::string charset_of(std::string_view content_type) {
-  const std::size_t at = find_ci(content_type, "charset=");
-  if (at == std::string_view::npos) return std::string();
+  const std::size_t at = ascii_lower(content_type).find("charset=");
+  if (at == std::string::npos) return std::string();
   std::string_view value = content_type.substr(at + 8);
   value = value.substr(0, value.find(';'));
   while (!value.empty() && (value.back() == ' ' || value.back() == '"')) value.remove_suffix(1);
