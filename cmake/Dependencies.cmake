@@ -10,6 +10,20 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+# libcurl and PortAudio are opened by their sonames at their first use (src/http/curl_library.h,
+# src/audio/portaudio_library.h), not linked: a start that makes no exchange and records nothing
+# loads neither them nor the libraries they link. Their users take only their headers.
+function(quorvex_headers_of imported target)
+  add_library(${target} INTERFACE)
+  foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(value ${imported} ${property})
+    if(value)
+      set_property(TARGET ${target} PROPERTY ${property} ${value})
+    endif()
+  endforeach()
+endfunction()
+quorvex_headers_of(CURL::libcurl quorvex_curl_headers)
+quorvex_headers_of(PkgConfig::PORTAUDIO quorvex_portaudio_headers)
 if(QUORVEX_BUILD_GTK)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
   # GTK's package file has every executable export all its symbols (for GtkBuilder's signal names,

@@ -1,6 +1,5 @@
 #include "audio/portaudio_microphones.h"
 
-#include <portaudio.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <utility>
+
+#include "audio/portaudio_library.h"
 
 namespace quorvex::audio {
 namespace {
@@ -25,32 +26,37 @@ std::mutex& portaudio_mutex() {
   return mutex;
 }
 
-std::string portaudio_error(std::string_view what, PaError error) {
+std::string portaudio_error(const PortAudioLibrary& portaudio, std::string_view what, PaError error) {
   std::string text(what);
   text += ": ";
-  text += Pa_GetErrorText(error);
+  text += portaudio.error_text(error);
   return text;
 }
 
-// One reference to the initialised library; the last one released terminates it, after which
-// the next Pa_Initialize reads the device list afresh. Call with the PortAudio mutex held.
+// One reference to the initialised library (opened by the first one); the last one released
+// terminates it, after which the next Pa_Initialize reads the device list afresh. Call with the
+// PortAudio mutex held.
 class PortAudioReference {
  public:
   static Result<PortAudioReference> take() {
-    const PaError error = Pa_Initialize();
-    if (error != paNoError) return Err(portaudio_error("PortAudio could not start", error));
-    return PortAudioReference();
+    const Result<PortAudioLibrary>& library = portaudio_library();
+    if (!library) return Err(library);
+    const PaError error = library->initialize();
+    if (error != paNoError) return Err(portaudio_error(*library, "PortAudio could not start", error));
+    return PortAudioReference(*library);
   }
-  PortAudioReference(PortAudioReference&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+  PortAudioReference(PortAudioReference&& other) noexcept : api_(std::exchange(other.api_, nullptr)) {}
   PortAudioReference& operator=(PortAudioReference&&) = delete;
   PortAudioReference(const PortAudioReference&) = delete;
   ~PortAudioReference() {
-    if (held_) Pa_Terminate();
+    if (api_ != nullptr) api_->terminate();
   }
 
+  const PortAudioLibrary& api() const { return *api_; }
+
  private:
-  PortAudioReference() = default;
-  bool held_ = true;
+  explicit PortAudioReference(const PortAudioLibrary& api) : api_(&api) {}
+  const PortAudioLibrary* api_;  // none once moved from
 };
 
 std::optional<PaSampleFormat> portaudio_format(SampleFormat format) {
@@ -82,9 +88,12 @@ class PortAudioStream final : public MicrophoneStream {
     if (stream_ != nullptr) {
       closing_.store(true);
       std::lock_guard lock(portaudio_mutex());
+      const PortAudioLibrary& portaudio = library_.api();
       // Pa_StopStream returns once the callback has run for the last time.
-      if (Pa_IsStreamStopped(stream_) == 0 && Pa_StopStream(stream_) != paNoError) Pa_AbortStream(stream_);
-      Pa_CloseStream(stream_);
+      if (portaudio.is_stream_stopped(stream_) == 0 && portaudio.stop_stream(stream_) != paNoError) {
+        portaudio.abort_stream(stream_);
+      }
+      portaudio.close_stream(stream_);
     }
     if (reporter_.joinable()) {
       signal_reporter();
@@ -96,9 +105,10 @@ class PortAudioStream final : public MicrophoneStream {
 
   // Opens the stream on the default input device; call with the PortAudio mutex held.
   Status open(const InputConfig& config, PaSampleFormat format) {
-    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
+    const PortAudioLibrary& portaudio = library_.api();
+    const PaDeviceIndex device = portaudio.default_input_device();
     if (device == paNoDevice) return Err("there is no default input device");
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    const PaDeviceInfo* info = portaudio.device_info(device);
     if (info == nullptr) return Err("the default input device cannot be asked for its settings");
     PaStreamParameters input{};
     input.device = device;
@@ -110,20 +120,21 @@ class PortAudioStream final : public MicrophoneStream {
     input.hostApiSpecificStreamInfo = nullptr;
     const auto block_frames = static_cast<unsigned long>(config.sample_rate * kBlockSeconds + 0.5);
     PaStream* stream = nullptr;
-    PaError error = Pa_OpenStream(&stream, &input, nullptr, static_cast<double>(config.sample_rate), block_frames,
-                                  paNoFlag, &PortAudioStream::on_block, this);
-    if (error != paNoError) return Err(portaudio_error("the input stream could not be opened", error));
+    PaError error = portaudio.open_stream(&stream, &input, nullptr, static_cast<double>(config.sample_rate),
+                                          block_frames, paNoFlag, &PortAudioStream::on_block, this);
+    if (error != paNoError) return Err(portaudio_error(portaudio, "the input stream could not be opened", error));
     stream_ = stream;
-    error = Pa_SetStreamFinishedCallback(stream_, &PortAudioStream::on_finished);
-    if (error != paNoError) return Err(portaudio_error("the input stream could not be watched", error));
+    error = portaudio.set_stream_finished_callback(stream_, &PortAudioStream::on_finished);
+    if (error != paNoError) return Err(portaudio_error(portaudio, "the input stream could not be watched", error));
     reporter_ = std::thread([this] { report_until_closed(); });
     return {};
   }
 
   Status start() override {
     std::lock_guard lock(portaudio_mutex());
-    const PaError error = Pa_StartStream(stream_);
-    if (error != paNoError) return Err(portaudio_error("the input stream could not start", error));
+    const PortAudioLibrary& portaudio = library_.api();
+    const PaError error = portaudio.start_stream(stream_);
+    if (error != paNoError) return Err(portaudio_error(portaudio, "the input stream could not start", error));
     return {};
   }
 
@@ -194,9 +205,10 @@ class PortAudioMicrophones final : public MicrophoneSystem {
     std::lock_guard lock(portaudio_mutex());
     auto library = PortAudioReference::take();
     if (!library) return Err(library);
-    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
+    const PortAudioLibrary& portaudio = library->api();
+    const PaDeviceIndex device = portaudio.default_input_device();
     if (device == paNoDevice) return std::optional<InputConfig>();
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    const PaDeviceInfo* info = portaudio.device_info(device);
     if (info == nullptr) return Err("the default input device cannot be asked for its settings");
     if (info->maxInputChannels < 1) return std::optional<InputConfig>();
     InputConfig config;

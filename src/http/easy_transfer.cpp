@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 #include "http/http_text.h"
@@ -45,63 +44,63 @@ std::string millis_text(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-void ensure_curl_initialised() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 EasyTransfer::EasyTransfer(HttpRequest request, StreamBodySink stream_body)
     : request_(std::move(request)), stream_body_(std::move(stream_body)) {}
 
 std::optional<HttpFailure> EasyTransfer::prepare(const std::string& user_agent) {
-  ensure_curl_initialised();
-  curl_.reset(curl_easy_init());
+  const Result<CurlLibrary>& library = curl_library();
+  if (!library) return HttpFailure{HttpFailureKind::other, library.error()};
+  const CurlLibrary& api = *library;
+  api_ = &api;
+  curl_ = std::unique_ptr<CURL, CurlDeleter>(api.easy_init(), CurlDeleter{&api});
+  header_list_ = std::unique_ptr<curl_slist, SlistDeleter>(nullptr, SlistDeleter{&api});
+  mime_ = std::unique_ptr<curl_mime, MimeDeleter>(nullptr, MimeDeleter{&api});
   if (!curl_) return HttpFailure{HttpFailureKind::other, "could not start an HTTP transfer"};
   CURL* curl = curl_.get();
   const HttpRequest& request = request_;
   const char* protocols = request.https_only ? "https" : "http,https";
-  curl_easy_setopt(curl, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_PRIVATE, this);
+  api.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // A proxy's answer to CONNECT is not the response: keep it from the head sink.
-  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_detail_);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.max_redirects);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_detail_);
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, request.max_redirects);
+  api.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  api.easy_setopt(curl, CURLOPT_HEADERDATA, this);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (request.timeout.count() > 0) {
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   }
   if (request.connect_timeout.count() > 0) {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   }
 
   method_ = request.method.empty() ? "GET" : request.method;
   std::transform(method_.begin(), method_.end(), method_.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   if (method_ == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    api.easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (!form_.empty()) {
-    if (method_ != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    if (method_ != "POST") api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
     if (auto refused = attach_form()) return refused;
   } else if (method_ != "GET" || !request.body.empty()) {
-    if (method_ != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    if (method_ != "POST") api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    api.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
   }
 
   // A header set by the caller replaces libcurl's own; an empty "Expect"
   // keeps libcurl from waiting for "100 Continue" on larger bodies.
   auto append_header = [&](const std::string& line) {
-    curl_slist* next = curl_slist_append(header_list_.get(), line.c_str());
+    curl_slist* next = api.slist_append(header_list_.get(), line.c_str());
     if (next != nullptr) {
       (void)header_list_.release();
       header_list_.reset(next);
@@ -121,40 +120,40 @@ std::optional<HttpFailure> EasyTransfer::prepare(const std::string& user_agent) 
   }
   if (!has_user_agent) append_header("User-Agent: " + user_agent);
   if (!has_expect) append_header("Expect:");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list_.get());
+  api.easy_setopt(curl, CURLOPT_HTTPHEADER, header_list_.get());
   return std::nullopt;
 }
 
 std::optional<HttpFailure> EasyTransfer::attach_form() {
-  mime_.reset(curl_mime_init(curl_.get()));
+  mime_.reset(api_->mime_init(curl_.get()));
   if (!mime_) return HttpFailure{HttpFailureKind::other, "could not start a multipart body"};
   // The cursors are made up front: libcurl keeps pointers to them.
   form_cursors_.clear();
   form_cursors_.reserve(form_.size());
   for (const HttpFormPart& part : form_) {
     form_cursors_.push_back(FormCursor{part.data, 0});
-    curl_mimepart* mime_part = curl_mime_addpart(mime_.get());
+    curl_mimepart* mime_part = api_->mime_addpart(mime_.get());
     if (mime_part == nullptr) return HttpFailure{HttpFailureKind::other, "could not add a multipart part"};
-    CURLcode code = curl_mime_name(mime_part, part.name.c_str());
+    CURLcode code = api_->mime_name(mime_part, part.name.c_str());
     if (code == CURLE_OK && !part.file_name.empty()) {
-      code = curl_mime_filename(mime_part, part.file_name.c_str());
+      code = api_->mime_filename(mime_part, part.file_name.c_str());
     }
     if (code == CURLE_OK && !part.content_type.empty()) {
       if (part.content_type.find_first_of("\r\n") != std::string::npos) {
         return HttpFailure{HttpFailureKind::other, "invalid content type of multipart part: " + part.name};
       }
-      code = curl_mime_type(mime_part, part.content_type.c_str());
+      code = api_->mime_type(mime_part, part.content_type.c_str());
     }
     if (code == CURLE_OK) {
-      code = curl_mime_data_cb(mime_part, static_cast<curl_off_t>(part.data.size()), read_form_part,
+      code = api_->mime_data_cb(mime_part, static_cast<curl_off_t>(part.data.size()), read_form_part,
                                seek_form_part, nullptr, &form_cursors_.back());
     }
     if (code != CURLE_OK) {
       return HttpFailure{HttpFailureKind::other,
-                         "multipart part " + part.name + ": " + std::string(curl_easy_strerror(code))};
+                         "multipart part " + part.name + ": " + std::string(api_->easy_strerror(code))};
     }
   }
-  curl_easy_setopt(curl_.get(), CURLOPT_MIMEPOST, mime_.get());
+  api_->easy_setopt(curl_.get(), CURLOPT_MIMEPOST, mime_.get());
   return std::nullopt;
 }
 
@@ -210,7 +209,7 @@ void EasyTransfer::resume(Clock::time_point now) {
 // status of 200 or more that is not a redirect about to be followed.
 bool EasyTransfer::complete_head() {
   long status = 0;
-  curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &status);
+  api_->easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return true;
   if (request_.follow_redirects && status >= 300 && status < 400 && saw_location_) return true;
   head_complete_ = true;
@@ -311,13 +310,13 @@ HttpOutcome EasyTransfer::outcome(CURLcode code) {
   if (sink_stopped_) return fail(HttpFailureKind::body, "the response body was refused by its receiver");
   if (head_refused_) return fail(HttpFailureKind::other, "the response was refused by its receiver");
   if (code != CURLE_OK) {
-    std::string message = curl_easy_strerror(code);
+    std::string message = api_->easy_strerror(code);
     std::string_view detail = trim_header_text(error_detail_);
     if (!detail.empty() && detail != message) message.append(": ").append(detail);
     return fail(classify(code, head_complete_), std::move(message));
   }
   long status = 0;
-  curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &status);
+  api_->easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &status);
   outcome.response.status = static_cast<int>(status);
   return outcome;
 }

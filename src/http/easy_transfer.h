@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/curl_library.h"
 #include "http/http_client.h"
 #include "http/http_form.h"
 #include "http/stream_body.h"
@@ -24,16 +25,17 @@ namespace quorvex::http::detail {
 using Clock = std::chrono::steady_clock;
 
 struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 struct MimeDeleter {
-  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(curl_mime* mime) const { curl->mime_free(mime); }
 };
-
-void ensure_curl_initialised();
 
 class EasyTransfer {
  public:
@@ -48,9 +50,12 @@ class EasyTransfer {
   // request's own body; call before prepare().
   void set_form(std::vector<HttpFormPart> parts) { form_ = std::move(parts); }
 
-  // Makes the easy handle; the failure when the request cannot be sent.
+  // Opens libcurl when no exchange has yet (curl_library()) and makes the easy handle; the
+  // failure when the request cannot be sent, or libcurl cannot be opened.
   std::optional<HttpFailure> prepare(const std::string& user_agent);
 
+  // The libcurl the handle was made by; set once prepare() succeeded.
+  const CurlLibrary& curl() const { return *api_; }
   CURL* handle() const { return curl_.get(); }
   const HttpRequest& request() const { return request_; }
 
@@ -88,6 +93,7 @@ class EasyTransfer {
   HttpRequest request_;
   StreamBodySink stream_body_;
   std::vector<HttpFormPart> form_;
+  const CurlLibrary* api_ = nullptr;
   std::unique_ptr<CURL, CurlDeleter> curl_;
   std::unique_ptr<curl_slist, SlistDeleter> header_list_;
   std::unique_ptr<curl_mime, MimeDeleter> mime_;

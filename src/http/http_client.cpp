@@ -1,7 +1,5 @@
 #include "http/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -21,33 +19,35 @@ using detail::Clock;
 using detail::EasyTransfer;
 
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  const detail::CurlLibrary* curl = nullptr;
+  void operator()(CURLM* multi) const { curl->multi_cleanup(multi); }
 };
 
 // Drives one easy handle on a multi handle of its own, so that a
 // cancellation can wake the wait at once instead of at the next byte.
 CURLcode run_transfer(CURLM* multi, EasyTransfer& transfer) {
+  const detail::CurlLibrary& curl = transfer.curl();
   const HttpRequest& request = transfer.request();
-  if (curl_multi_add_handle(multi, transfer.handle()) != CURLM_OK) return CURLE_FAILED_INIT;
+  if (curl.multi_add_handle(multi, transfer.handle()) != CURLM_OK) return CURLE_FAILED_INIT;
   std::atomic<bool> cancel_flag{false};
   runtime::CancelRegistration registration;
   if (request.cancel) {
-    registration = request.cancel->on_cancel([&cancel_flag, multi] {
+    registration = request.cancel->on_cancel([&cancel_flag, &curl, multi] {
       cancel_flag.store(true);
-      curl_multi_wakeup(multi);
+      curl.multi_wakeup(multi);
     });
   }
   transfer.mark_started(Clock::now());
   CURLcode result = CURLE_OK;
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (curl.multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     if (running == 0) {
       int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
         if (message->msg == CURLMSG_DONE) result = message->data.result;
       }
       break;
@@ -65,13 +65,13 @@ CURLcode run_transfer(CURLM* multi, EasyTransfer& transfer) {
     Clock::time_point deadline = now + std::chrono::seconds(1);
     if (auto next = transfer.next_deadline()) deadline = std::min(deadline, *next);
     long curl_wait = -1;
-    curl_multi_timeout(multi, &curl_wait);
+    curl.multi_timeout(multi, &curl_wait);
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     if (curl_wait >= 0) wait = std::min<long long>(wait, curl_wait);
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(wait, 0)), nullptr);
+    curl.multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(wait, 0)), nullptr);
   }
   registration.reset();
-  curl_multi_remove_handle(multi, transfer.handle());
+  curl.multi_remove_handle(multi, transfer.handle());
   return result;
 }
 
@@ -86,7 +86,7 @@ const std::string* HttpResponse::header(std::string_view name) const {
 
 std::string default_user_agent() { return std::string("Quorvex/") + QUORVEX_VERSION; }
 
-// libcurl starts (and with it the TLS library) with the first exchange: EasyTransfer::prepare.
+// libcurl is opened and started (and with it the TLS library) with the first exchange: EasyTransfer::prepare.
 HttpClient::HttpClient() : user_agent_(default_user_agent()) {}
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
@@ -101,7 +101,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
   }
   EasyTransfer transfer(request);
   if (auto refused = transfer.prepare(user_agent_)) return HttpOutcome{{}, std::move(*refused)};
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(transfer.curl().multi_init(), MultiDeleter{&transfer.curl()});
   if (!multi) return HttpOutcome{{}, HttpFailure{HttpFailureKind::other, "could not start an HTTP transfer"}};
   const CURLcode code = run_transfer(multi.get(), transfer);
   return transfer.outcome(code);
@@ -114,7 +114,7 @@ HttpOutcome perform_form(const HttpRequest& request, std::vector<HttpFormPart> p
   EasyTransfer transfer(request);
   transfer.set_form(std::move(parts));
   if (auto refused = transfer.prepare(default_user_agent())) return HttpOutcome{{}, std::move(*refused)};
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(transfer.curl().multi_init(), MultiDeleter{&transfer.curl()});
   if (!multi) return HttpOutcome{{}, HttpFailure{HttpFailureKind::other, "could not start an HTTP transfer"}};
   const CURLcode code = run_transfer(multi.get(), transfer);
   return transfer.outcome(code);

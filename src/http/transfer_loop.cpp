@@ -21,7 +21,8 @@ namespace detail {
 namespace {
 
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  const CurlLibrary* curl = nullptr;
+  void operator()(CURLM* multi) const { curl->multi_cleanup(multi); }
 };
 
 }  // namespace
@@ -52,9 +53,9 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     }
   }
 
-  // The multi handle waits for the first exchange, on the loop's thread: on this libcurl, building
-  // one makes libcurl's global start (and OpenSSL's, with its configuration and providers), which a
-  // window that never makes an exchange need not pay for.
+  // The multi handle waits for the first exchange, on the loop's thread: libcurl is opened with the
+  // first exchange's easy handle, and on this libcurl building a multi handle makes OpenSSL's start
+  // (its configuration and providers), which a window that never makes an exchange need not pay for.
   bool open() {
     if (pipe(wake_pipe_) != 0) return false;
     for (int fd : wake_pipe_) {
@@ -213,13 +214,13 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
           if (revents & (POLLIN | POLLHUP)) action |= CURL_CSELECT_IN;
           if (revents & POLLOUT) action |= CURL_CSELECT_OUT;
           if (revents & (POLLERR | POLLNVAL)) action |= CURL_CSELECT_ERR;
-          curl_multi_socket_action(multi_.get(), fds[i].fd, action, &running);
+          api_->multi_socket_action(multi_.get(), fds[i].fd, action, &running);
         }
       }
       if (curl_deadline_ && Clock::now() >= *curl_deadline_) {
         curl_deadline_.reset();
         int running = 0;
-        curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
+        api_->multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
       }
       finish_completed();
     }
@@ -267,7 +268,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
           if (entry.added && entry.easy->paused()) {
             entry.easy->resume(now);
             // libcurl may hand the held piece over (and end the exchange) inside this call.
-            curl_easy_pause(entry.easy->handle(), CURLPAUSE_CONT);
+            api_->easy_pause(entry.easy->handle(), CURLPAUSE_CONT);
           }
           break;
       }
@@ -275,23 +276,25 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     return !stopping;
   }
 
-  // The loop's thread only: the multi handle, built for the first exchange.
-  CURLM* multi() {
+  // The loop's thread only: the multi handle, built for the first exchange by the libcurl its easy
+  // handle was made by.
+  CURLM* multi(const CurlLibrary& curl) {
     if (multi_) return multi_.get();
-    multi_.reset(curl_multi_init());
+    api_ = &curl;
+    multi_ = std::unique_ptr<CURLM, MultiDeleter>(curl.multi_init(), MultiDeleter{&curl});
     if (!multi_) return nullptr;
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, on_socket);
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, on_timer);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+    curl.multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl.multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+    curl.multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, on_timer);
+    curl.multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
     return multi_.get();
   }
 
   // Hands the exchange to libcurl; false when it refuses it.
   bool add(Entry& entry, Clock::time_point now) {
     entry.easy->mark_started(now);
-    if (multi() == nullptr) return false;
-    if (curl_multi_add_handle(multi_.get(), entry.easy->handle()) != CURLM_OK) return false;
+    if (multi(entry.easy->curl()) == nullptr) return false;
+    if (api_->multi_add_handle(multi_.get(), entry.easy->handle()) != CURLM_OK) return false;
     entry.added = true;
     return true;
   }
@@ -322,10 +325,10 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   void finish_completed() {
     if (!multi_) return;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+    while (CURLMsg* message = api_->multi_info_read(multi_.get(), &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       EasyTransfer* easy = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &easy);
+      api_->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &easy);
       const CURLcode code = message->data.result;
       for (auto it = running_.begin(); it != running_.end(); ++it) {
         if (it->second->easy.get() == easy) {
@@ -339,7 +342,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   void finish(std::unordered_map<std::uint64_t, std::unique_ptr<Entry>>::iterator it, CURLcode code) {
     std::unique_ptr<Entry> entry = std::move(it->second);
     running_.erase(it);
-    if (entry->added) curl_multi_remove_handle(multi_.get(), entry->easy->handle());
+    if (entry->added) api_->multi_remove_handle(multi_.get(), entry->easy->handle());
     entry->cancel_registration.reset();
     HttpOutcome outcome = entry->easy->outcome(code);
     entry->done(std::move(outcome));
@@ -360,6 +363,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   }
 
   std::string user_agent_;
+  const CurlLibrary* api_ = nullptr;  // set with multi_
   std::unique_ptr<CURLM, MultiDeleter> multi_;
   int wake_pipe_[2] = {-1, -1};
   std::thread thread_;
