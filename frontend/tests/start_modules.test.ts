@@ -5,6 +5,7 @@
 // script, so the graph is walked here the way the bundler follows it.
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
+import { transformSync } from 'esbuild';
 import { describe, expect, it } from 'vitest';
 
 import viteConfig from '../vite.config';
@@ -62,5 +63,27 @@ describe('the first script', () => {
     expect(decide('/x/geist-vietnamese-400-normal.woff2', Buffer.alloc(100))).toBe(false);
     expect(decide('/x/geist-cyrillic-ext-400-normal.woff', Buffer.alloc(100))).toBe(false);
     expect(decide('/x/icon.svg', Buffer.alloc(100))).toBeUndefined();
+  });
+
+  // WebKit keeps a script's text as the bytes it loaded only when they are ASCII; one character
+  // beyond Latin-1 anywhere in the first script makes it keep a 16-bit copy of the whole text.
+  // Each module is minified as the build minifies it (Vite's esbuild options, its charset
+  // UTF-8 unless they name one); esbuild leaves regular expression literals as written.
+  it('comes out ASCII-only, so that the page keeps its text once', () => {
+    const options = viteConfig.esbuild === false ? {} : (viteConfig.esbuild ?? {});
+    const beyondAscii = [...graph]
+      .filter((module) => {
+        const source = readFileSync(join(srcRoot, module), 'utf8');
+        const output = transformSync(source, {
+          loader: module.endsWith('.tsx') ? 'tsx' : 'ts',
+          jsx: 'automatic',
+          minify: true,
+          target: 'es2020',
+          charset: options.charset ?? 'utf8',
+        }).code;
+        return /[^\x00-\x7f]/.test(output);
+      })
+      .sort();
+    expect(beyondAscii).toEqual([]);
   });
 });
