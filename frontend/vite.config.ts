@@ -80,6 +80,11 @@ export default defineConfig({
   // page is "/index.html" at the root of the application's own origin.
   base: './',
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
+  // Scripts and style sheets come out ASCII-only (other characters as escapes, the same
+  // strings at run time). WebKit keeps a script's text as the bytes it loaded when they
+  // are ASCII, but as a second, 16-bit copy when one character is beyond Latin-1: for the
+  // first script, 1.1 MB more in the web process for as long as the page lives.
+  esbuild: { charset: 'ascii' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

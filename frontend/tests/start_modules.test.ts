@@ -3,8 +3,9 @@
 // not show load as chunks of their own when first needed. A static import
 // from the entry's module graph would pull such a view back into the first
 // script, so the graph is walked here the way the bundler follows it.
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
+import { transformSync } from 'esbuild';
 import { describe, expect, it } from 'vitest';
 
 import viteConfig from '../vite.config';
@@ -62,5 +63,37 @@ describe('the first script', () => {
     expect(decide('/x/geist-vietnamese-400-normal.woff2', Buffer.alloc(100))).toBe(false);
     expect(decide('/x/geist-cyrillic-ext-400-normal.woff', Buffer.alloc(100))).toBe(false);
     expect(decide('/x/icon.svg', Buffer.alloc(100))).toBeUndefined();
+  });
+});
+
+// Every front-end module of the page's scripts, the first and the chunks loaded later.
+function frontEndModules(folder = srcRoot): string[] {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return frontEndModules(path);
+    return /\.tsx?$/.test(entry.name) && !entry.name.endsWith('.d.ts') ? [relative(srcRoot, path)] : [];
+  });
+}
+
+// WebKit keeps a script's text as the bytes it loaded only when they are ASCII; otherwise it keeps
+// a decoded copy of the whole text beside them, 16-bit when one character is beyond Latin-1. Each
+// module is minified as the build minifies it (Vite's esbuild options, its charset UTF-8 unless they
+// name one); esbuild leaves regular expression literals as they are written.
+describe('the page\'s scripts', () => {
+  it('come out ASCII-only, so that the page keeps their text once', () => {
+    const options = viteConfig.esbuild === false ? {} : (viteConfig.esbuild ?? {});
+    const beyondAscii = frontEndModules()
+      .filter((module) => {
+        const output = transformSync(readFileSync(join(srcRoot, module), 'utf8'), {
+          loader: module.endsWith('.tsx') ? 'tsx' : 'ts',
+          jsx: 'automatic',
+          minify: true,
+          target: 'es2020',
+          charset: options.charset ?? 'utf8',
+        }).code;
+        return /[^\x00-\x7f]/.test(output);
+      })
+      .sort();
+    expect(beyondAscii).toEqual([]);
   });
 });

@@ -168,7 +168,7 @@ function kindOf(raw: Raw): RoduzazedJobKind {
 
 // The core's stored texts may name the product by its former name; both read the same.
 const PAUSED_DASH = 'Paused — ';
-const DASH_DISCONNECTED = /^Paused — (Vantor|Quorvex) disconnected\.$/;
+const DASH_DISCONNECTED = /^Paused \u2014 (Vantor|Quorvex) disconnected\.$/;
 const DOT_DISCONNECTED = /^Paused\. (Vantor|Quorvex) disconnected\.$/;
 const INTERRUPTED = /^Interrupted when (Vantor|Quorvex) quit\.$/;
 const SEAL_DEPENDENT = new Set([

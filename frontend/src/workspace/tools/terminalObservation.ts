@@ -147,7 +147,7 @@ export interface BuildError {
 
 /** The dev server's build errors from the output's error markers (╭─[path:line:column]). */
 export function readBuildErrors(output: string): BuildError[] {
-  return Array.from(output.matchAll(/╭─+\[\s*([^\]:]+)(?::(\d+))?(?::(\d+))?\s*\]/g), (m) => ({
+  return Array.from(output.matchAll(/\u256D\u2500+\[\s*([^\]:]+)(?::(\d+))?(?::(\d+))?\s*\]/g), (m) => ({
     path: m[1].trim(),
     line: m[2] ? Number(m[2]) : null,
     column: m[3] ? Number(m[3]) : null,

@@ -15,7 +15,7 @@ export interface SpeechState {
 export const TTS_STATE_EVENT = 'vantor:tts-state';
 export const TTS_STOP_EVENT = 'vantor:tts-stop';
 
-const PICTOGRAPHS = /[\p{Extended_Pictographic}\u{1F1E6}-\u{1F1FF}\uFE0F•◆◇▪▫■□●○★☆✓✔✕✖→←↑↓]/gu;
+const PICTOGRAPHS = /[\p{Extended_Pictographic}\u{1F1E6}-\u{1F1FF}\uFE0F\u2022\u25C6\u25C7\u25AA\u25AB\u25A0\u25A1\u25CF\u25CB\u2605\u2606\u2713\u2714\u2715\u2716\u2192\u2190\u2191\u2193]/gu;
 
 /** The text of a reply as it is read: no code, images or directives; links, code and emphasis as their text; no markdown marks. */
 export function readableText(markdown: string): string {
