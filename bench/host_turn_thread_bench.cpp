@@ -11,7 +11,10 @@
 // bytes of the turn's requests (bodies as the provider received them) for the first and the last
 // tenth of the turns. The first turn whose requests are smaller than its chat's turn before (the
 // conversation reached the wire cap and the turn opened from the stored thread) is sampled too, and
-// the summary gives the growth per turn from it (`capTurn`, `anonKibPerTurnAfterCap`).
+// the summary gives the growth per turn from it (`capTurn`, `anonKibPerTurnAfterCap`). Beside the
+// growth between the first sample and the end, two samples of a heap that rises and falls by a MiB or
+// two from one tenth to the next, it gives the slope of a least-squares line through every tenth's
+// sample from the first on (`kibPerTurnFitted`, `anonKibPerTurnFitted`).
 // BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
 //
 // A chat's conversation grows with its turns, so few long chats and many short ones make the same
@@ -85,6 +88,27 @@ struct Resident {
   long kib = 0;       // VmRSS
   long anon_kib = 0;  // RssAnon
 };
+
+// The slope in KiB a turn of the least-squares line through the samples' sizes against their turns; 0
+// with fewer than two samples.
+double least_squares_slope(const std::vector<std::pair<int, Resident>>& samples, long Resident::*size) {
+  if (samples.size() < 2) return 0.0;
+  double mean_turn = 0.0;
+  double mean_size = 0.0;
+  for (const auto& [turn, sample] : samples) {
+    mean_turn += turn;
+    mean_size += double(sample.*size);
+  }
+  mean_turn /= double(samples.size());
+  mean_size /= double(samples.size());
+  double covariance = 0.0;
+  double variance = 0.0;
+  for (const auto& [turn, sample] : samples) {
+    covariance += (turn - mean_turn) * (double(sample.*size) - mean_size);
+    variance += (turn - mean_turn) * (turn - mean_turn);
+  }
+  return variance > 0.0 ? covariance / variance : 0.0;
+}
 
 // The CPU time the process has used so far (all its threads), in seconds: the sum of each thread's run
 // time as the scheduler keeps it (/proc/<pid>/task/<tid>/schedstat, nanoseconds). The clock-tick count
@@ -204,6 +228,7 @@ int main(int argc, char** argv) {
   ProcessCpuClock host_cpu(host.pid());
   double cpu_mark = host_cpu.seconds();
   std::optional<std::pair<int, Resident>> first_sample;  // the first tenth's sample: turns done, size
+  std::vector<std::pair<int, Resident>> tenths;            // every tenth's sample, the first among them
   // The first turn whose requests were smaller than its chat's turn before: its conversation had
   // reached the wire cap and it opened from the stored thread. Sampled too.
   std::optional<std::pair<int, Resident>> cap_sample;
@@ -249,6 +274,7 @@ int main(int argc, char** argv) {
     if ((turn + 1) % every == 0 || turn + 1 == turns) {
       const Resident sample = idle_resident(host.pid());
       if (!first_sample) first_sample = std::make_pair(turn + 1, sample);
+      tenths.emplace_back(turn + 1, sample);
       std::printf("{\"turns\":%d,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", turn + 1, sample.kib, sample.anon_kib);
       std::fflush(stdout);
     }
@@ -260,13 +286,16 @@ int main(int argc, char** argv) {
   const int later_turns = first_sample ? turns - first_sample->first : 0;
   const Resident from = first_sample ? first_sample->second : start;
   const auto per_later_turn = [&](long grown) { return later_turns > 0 ? double(grown) / later_turns : 0.0; };
+  const auto fitted_per_turn = [&](long Resident::*size) { return least_squares_slope(tenths, size); };
   std::printf("{\"summary\":true,\"turns\":%d,\"completed\":%d,\"chats\":%d,\"rounds\":%d,\"startKiB\":%ld,"
               "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"kibPerTurnAfterFirstSample\":%.1f,\"endAnonKiB\":%ld,"
-              "\"anonKibPerTurnAfterFirstSample\":%.1f,\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,"
+              "\"anonKibPerTurnAfterFirstSample\":%.1f,\"kibPerTurnFitted\":%.2f,\"anonKibPerTurnFitted\":%.2f,"
+              "\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,"
               "\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
               "\"firstTurns\":%s,\"lastTurns\":%s}\n",
               turns, completed, chats, rounds, start.kib, end.kib, double(end.kib - start.kib) / turns,
               per_later_turn(end.kib - from.kib), end.anon_kib, per_later_turn(end.anon_kib - from.anon_kib),
+              fitted_per_turn(&Resident::kib), fitted_per_turn(&Resident::anon_kib),
               cap_sample ? cap_sample->first : 0,
               cap_sample && turns > cap_sample->first
                   ? double(end.anon_kib - cap_sample->second.anon_kib) / (turns - cap_sample->first)
