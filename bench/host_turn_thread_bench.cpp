@@ -14,7 +14,8 @@
 // the summary gives the growth per turn from it (`capTurn`, `anonKibPerTurnAfterCap`). Beside the
 // growth between the first sample and the end, two samples of a heap that rises and falls by a MiB or
 // two from one tenth to the next, it gives the slope of a least-squares line through every tenth's
-// sample from the first on (`kibPerTurnFitted`, `anonKibPerTurnFitted`).
+// sample from the first on (`kibPerTurnFitted`, `anonKibPerTurnFitted`), and how many threads the host lent
+// to the turns (`turnThreads`).
 // BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
 //
 // A chat's conversation grows with its turns, so few long chats and many short ones make the same
@@ -74,6 +75,18 @@ ReplyScript turn_script(int request, std::size_t bytes, int rounds, int serial) 
 }
 
 // A size line of /proc/<pid>/status ("VmRSS:", "VmHWM:"), in KiB.
+// How many of the process's threads are named with `prefix` (the threads lent to turns: "turn-").
+int threads_named(pid_t pid, const std::string& prefix) {
+  int count = 0;
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
 long status_kib(pid_t pid, const std::string& name) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string key;
@@ -291,7 +304,7 @@ int main(int argc, char** argv) {
               "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"kibPerTurnAfterFirstSample\":%.1f,\"endAnonKiB\":%ld,"
               "\"anonKibPerTurnAfterFirstSample\":%.1f,\"kibPerTurnFitted\":%.2f,\"anonKibPerTurnFitted\":%.2f,"
               "\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,"
-              "\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
+              "\"peakKiB\":%ld,\"turnThreads\":%d,\"cacheFolderBytes\":%ju,"
               "\"firstTurns\":%s,\"lastTurns\":%s}\n",
               turns, completed, chats, rounds, start.kib, end.kib, double(end.kib - start.kib) / turns,
               per_later_turn(end.kib - from.kib), end.anon_kib, per_later_turn(end.anon_kib - from.anon_kib),
@@ -300,7 +313,7 @@ int main(int argc, char** argv) {
               cap_sample && turns > cap_sample->first
                   ? double(end.anon_kib - cap_sample->second.anon_kib) / (turns - cap_sample->first)
                   : 0.0,
-              status_kib(host.pid(), "VmHWM:"), store_bytes,
+              status_kib(host.pid(), "VmHWM:"), threads_named(host.pid(), "turn-"), store_bytes,
               turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
               turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),
                         turn_cpu.size()).c_str());
