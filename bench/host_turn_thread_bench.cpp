@@ -11,7 +11,11 @@
 // bytes of the turn's requests (bodies as the provider received them) for the first and the last
 // tenth of the turns. The first turn whose requests are smaller than its chat's turn before (the
 // conversation reached the wire cap and the turn opened from the stored thread) is sampled too, and
-// the summary gives the growth per turn from it (`capTurn`, `anonKibPerTurnAfterCap`).
+// the summary gives the growth per turn from it (`capTurn`, `anonKibPerTurnAfterCap`). Beside the
+// growth between the first sample and the end, two samples of a heap that rises and falls by a MiB or
+// two from one tenth to the next, it gives the slope of a least-squares line through every tenth's
+// sample from the first on (`kibPerTurnFitted`, `anonKibPerTurnFitted`), and how many threads the host lent
+// to the turns (`turnThreads`).
 // BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
 //
 // A chat's conversation grows with its turns, so few long chats and many short ones make the same
@@ -71,6 +75,18 @@ ReplyScript turn_script(int request, std::size_t bytes, int rounds, int serial) 
 }
 
 // A size line of /proc/<pid>/status ("VmRSS:", "VmHWM:"), in KiB.
+// How many of the process's threads are named with `prefix` (the threads lent to turns: "turn-").
+int threads_named(pid_t pid, const std::string& prefix) {
+  int count = 0;
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
 long status_kib(pid_t pid, const std::string& name) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string key;
@@ -85,6 +101,27 @@ struct Resident {
   long kib = 0;       // VmRSS
   long anon_kib = 0;  // RssAnon
 };
+
+// The slope in KiB a turn of the least-squares line through the samples' sizes against their turns; 0
+// with fewer than two samples.
+double least_squares_slope(const std::vector<std::pair<int, Resident>>& samples, long Resident::*size) {
+  if (samples.size() < 2) return 0.0;
+  double mean_turn = 0.0;
+  double mean_size = 0.0;
+  for (const auto& [turn, sample] : samples) {
+    mean_turn += turn;
+    mean_size += double(sample.*size);
+  }
+  mean_turn /= double(samples.size());
+  mean_size /= double(samples.size());
+  double covariance = 0.0;
+  double variance = 0.0;
+  for (const auto& [turn, sample] : samples) {
+    covariance += (turn - mean_turn) * (double(sample.*size) - mean_size);
+    variance += (turn - mean_turn) * (turn - mean_turn);
+  }
+  return variance > 0.0 ? covariance / variance : 0.0;
+}
 
 // The CPU time the process has used so far (all its threads), in seconds: the sum of each thread's run
 // time as the scheduler keeps it (/proc/<pid>/task/<tid>/schedstat, nanoseconds). The clock-tick count
@@ -204,6 +241,7 @@ int main(int argc, char** argv) {
   ProcessCpuClock host_cpu(host.pid());
   double cpu_mark = host_cpu.seconds();
   std::optional<std::pair<int, Resident>> first_sample;  // the first tenth's sample: turns done, size
+  std::vector<std::pair<int, Resident>> tenths;            // every tenth's sample, the first among them
   // The first turn whose requests were smaller than its chat's turn before: its conversation had
   // reached the wire cap and it opened from the stored thread. Sampled too.
   std::optional<std::pair<int, Resident>> cap_sample;
@@ -249,6 +287,7 @@ int main(int argc, char** argv) {
     if ((turn + 1) % every == 0 || turn + 1 == turns) {
       const Resident sample = idle_resident(host.pid());
       if (!first_sample) first_sample = std::make_pair(turn + 1, sample);
+      tenths.emplace_back(turn + 1, sample);
       std::printf("{\"turns\":%d,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", turn + 1, sample.kib, sample.anon_kib);
       std::fflush(stdout);
     }
@@ -260,18 +299,21 @@ int main(int argc, char** argv) {
   const int later_turns = first_sample ? turns - first_sample->first : 0;
   const Resident from = first_sample ? first_sample->second : start;
   const auto per_later_turn = [&](long grown) { return later_turns > 0 ? double(grown) / later_turns : 0.0; };
+  const auto fitted_per_turn = [&](long Resident::*size) { return least_squares_slope(tenths, size); };
   std::printf("{\"summary\":true,\"turns\":%d,\"completed\":%d,\"chats\":%d,\"rounds\":%d,\"startKiB\":%ld,"
               "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"kibPerTurnAfterFirstSample\":%.1f,\"endAnonKiB\":%ld,"
-              "\"anonKibPerTurnAfterFirstSample\":%.1f,\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,"
-              "\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
+              "\"anonKibPerTurnAfterFirstSample\":%.1f,\"kibPerTurnFitted\":%.2f,\"anonKibPerTurnFitted\":%.2f,"
+              "\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,"
+              "\"peakKiB\":%ld,\"turnThreads\":%d,\"cacheFolderBytes\":%ju,"
               "\"firstTurns\":%s,\"lastTurns\":%s}\n",
               turns, completed, chats, rounds, start.kib, end.kib, double(end.kib - start.kib) / turns,
               per_later_turn(end.kib - from.kib), end.anon_kib, per_later_turn(end.anon_kib - from.anon_kib),
+              fitted_per_turn(&Resident::kib), fitted_per_turn(&Resident::anon_kib),
               cap_sample ? cap_sample->first : 0,
               cap_sample && turns > cap_sample->first
                   ? double(end.anon_kib - cap_sample->second.anon_kib) / (turns - cap_sample->first)
                   : 0.0,
-              status_kib(host.pid(), "VmHWM:"), store_bytes,
+              status_kib(host.pid(), "VmHWM:"), threads_named(host.pid(), "turn-"), store_bytes,
               turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
               turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),
                         turn_cpu.size()).c_str());

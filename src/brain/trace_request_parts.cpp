@@ -104,7 +104,7 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
 }
 
 // The text a message given by its part id was sent as; the text is kept by the writer's caller, not copied.
-Result<const std::string*> TracePartWriter::sent_text(const Json& id) const {
+Result<const std::pmr::string*> TracePartWriter::sent_text(const Json& id) const {
   if (!id.is_string() || !is_trace_part_id(id.get_ref<const std::string&>())) {
     return Err("a model-call trace names a sent message by no part id");
   }

@@ -69,7 +69,7 @@ class TracePartWriter {
     int level = 0;
     std::string id;
     const Json* message = nullptr;             // level 0, given as an object
-    const std::string* sent_text = nullptr;    // level 0, given by its part id
+    const std::pmr::string* sent_text = nullptr;  // level 0, given by its part id
     std::string body;                          // a run's text
     std::vector<std::size_t> children;
   };
@@ -78,7 +78,7 @@ class TracePartWriter {
   Result<bool> stored(const std::string& id);
   Result<std::string> put(int level, const std::string& body);
   Status store(const std::vector<TreePart>& tree, std::size_t index);
-  Result<const std::string*> sent_text(const Json& id) const;
+  Result<const std::pmr::string*> sent_text(const Json& id) const;
   Result<Json> put_messages(const Json& messages, bool as_part_ids);
 
   sqlite::Connection& connection_;

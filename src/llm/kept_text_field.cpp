@@ -87,8 +87,8 @@ bool body_reads_as(std::string_view escaped, std::string_view value) {
 
 }  // namespace
 
-KeptTextField KeptTextField::of(std::string_view value, std::string_view text) {
-  KeptTextField field;
+KeptTextField KeptTextField::of(std::string_view value, std::string_view text, std::pmr::memory_resource* memory) {
+  KeptTextField field(memory);
   if (value.size() >= kShortestInText && text.size() < kOwn) {
     // The string as the wire's writer writes it, quotes and all, then its body's place in the text.
     const std::string quoted = Json(std::string(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -103,12 +103,12 @@ KeptTextField KeptTextField::of(std::string_view value, std::string_view text) {
       }
     }
   }
-  field.own_ = std::string(value);
+  field.own_.assign(value);
   return field;
 }
 
 std::string KeptTextField::read(std::string_view text) const {
-  if (!in_text()) return own_;
+  if (!in_text()) return std::string(own_);
   std::string value;
   const std::string_view body = text.substr(at_, size_);
   value.reserve(body.size());
@@ -120,7 +120,7 @@ std::string KeptTextField::read(std::string_view text) const {
 }
 
 bool KeptTextField::equals(std::string_view value, std::string_view text) const {
-  if (!in_text()) return own_ == value;
+  if (!in_text()) return std::string_view(own_) == value;
   return body_reads_as(text.substr(at_, size_), value);
 }
 

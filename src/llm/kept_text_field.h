@@ -8,6 +8,7 @@
 // its own copy.
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,12 @@ namespace quorvex::llm {
 class KeptTextField {
  public:
   KeptTextField() = default;
-  // `value` as `text` holds it, or a copy of it.
-  static KeptTextField of(std::string_view value, std::string_view text);
+  // The same field, a copy of its own (if it has one) made in `memory`.
+  KeptTextField(const KeptTextField& field, std::pmr::memory_resource* memory)
+      : own_(field.own_, memory), at_(field.at_), size_(field.size_) {}
+  // `value` as `text` holds it, or a copy of it made in `memory`.
+  static KeptTextField of(std::string_view value, std::string_view text,
+                          std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
 
   // The field's bytes, read from `text` (the text it was kept beside) when it lives there.
   std::string read(std::string_view text) const;
@@ -28,7 +33,8 @@ class KeptTextField {
 
  private:
   static constexpr std::uint32_t kOwn = UINT32_MAX;
-  std::string own_;
+  explicit KeptTextField(std::pmr::memory_resource* memory) : own_(memory) {}
+  std::pmr::string own_;
   std::uint32_t at_ = 0;
   std::uint32_t size_ = kOwn;
 };

@@ -24,37 +24,87 @@ ProviderChatMessage wire_source(const ProviderChatMessage& message) {
   return source;
 }
 
-// What the wire reads of the message, its long strings kept as their places in `text` where it holds them.
-KeptWireSource kept_source(const ProviderChatMessage& message, std::string_view text) {
-  KeptWireSource source;
-  source.role = message.role;
-  source.content = KeptTextField::of(message.content, text);
-  source.cache_ephemeral = message.cache_ephemeral;
+std::pmr::string pmr_text(std::string_view value, std::pmr::memory_resource* memory) {
+  return std::pmr::string(value, memory);
+}
+
+std::optional<std::pmr::string> pmr_optional_text(const std::optional<std::string>& value, std::pmr::memory_resource* memory) {
+  if (!value) return std::nullopt;
+  return std::optional<std::pmr::string>(std::in_place, *value, memory);
+}
+
+std::optional<std::pmr::string> pmr_optional_text(const std::optional<std::pmr::string>& value,
+                                         std::pmr::memory_resource* memory) {
+  if (!value) return std::nullopt;
+  return std::optional<std::pmr::string>(std::in_place, *value, memory);
+}
+
+// What the wire reads of the message, its long strings kept as their places in `text` where it holds them,
+// the rest made in `memory`.
+KeptWireSource kept_source(const ProviderChatMessage& message, std::string_view text,
+                           std::pmr::memory_resource* memory) {
+  std::optional<std::pmr::vector<KeptWireCall>> calls;
   if (message.tool_calls) {
-    source.tool_calls.emplace();
-    source.tool_calls->reserve(message.tool_calls->size());
+    calls.emplace(memory);
+    calls->reserve(message.tool_calls->size());
     for (const ProviderToolCall& call : *message.tool_calls) {
-      source.tool_calls->push_back(KeptWireCall{call.id, call.type, call.function.name,
-                                                KeptTextField::of(call.function.arguments, text),
-                                                call.thought_signature, call.recovered_from_text});
+      calls->push_back(KeptWireCall{pmr_text(call.id, memory), pmr_text(call.type, memory),
+                                    pmr_text(call.function.name, memory),
+                                    KeptTextField::of(call.function.arguments, text, memory),
+                                    pmr_optional_text(call.thought_signature, memory), call.recovered_from_text});
     }
   }
-  source.tool_call_id = message.tool_call_id;
-  if (message.reasoning) source.reasoning = KeptTextField::of(*message.reasoning, text);
-  source.reasoning_details = message.reasoning_details;
-  source.images = message.images;
-  return source;
+  std::optional<KeptTextField> reasoning;
+  if (message.reasoning) reasoning = KeptTextField::of(*message.reasoning, text, memory);
+  return KeptWireSource{pmr_text(message.role, memory),
+                        KeptTextField::of(message.content, text, memory),
+                        message.cache_ephemeral,
+                        std::move(calls),
+                        pmr_optional_text(message.tool_call_id, memory),
+                        std::move(reasoning),
+                        message.reasoning_details,
+                        message.images};
+}
+
+// The same source with every string and list of it made in `memory`.
+KeptWireSource source_in(const KeptWireSource& source, std::pmr::memory_resource* memory) {
+  std::optional<std::pmr::vector<KeptWireCall>> calls;
+  if (source.tool_calls) {
+    calls.emplace(memory);
+    calls->reserve(source.tool_calls->size());
+    for (const KeptWireCall& call : *source.tool_calls) {
+      calls->push_back(KeptWireCall{pmr_text(call.id, memory), pmr_text(call.type, memory),
+                                    pmr_text(call.name, memory), KeptTextField(call.arguments, memory),
+                                    pmr_optional_text(call.thought_signature, memory), call.recovered_from_text});
+    }
+  }
+  std::optional<KeptTextField> reasoning;
+  if (source.reasoning) reasoning.emplace(*source.reasoning, memory);
+  return KeptWireSource{pmr_text(source.role, memory),
+                        KeptTextField(source.content, memory),
+                        source.cache_ephemeral,
+                        std::move(calls),
+                        pmr_optional_text(source.tool_call_id, memory),
+                        std::move(reasoning),
+                        source.reasoning_details,
+                        source.images};
+}
+
+bool same_text(const std::optional<std::pmr::string>& kept, const std::optional<std::string>& value) {
+  if (kept.has_value() != value.has_value()) return false;
+  return !kept || std::string_view(*kept) == std::string_view(*value);
 }
 
 bool same_kept_calls(const KeptWireText& kept, const std::optional<std::vector<ProviderToolCall>>& calls) {
-  const std::optional<std::vector<KeptWireCall>>& held = kept.source.tool_calls;
+  const std::optional<std::pmr::vector<KeptWireCall>>& held = kept.source.tool_calls;
   if (held.has_value() != calls.has_value()) return false;
   if (!calls) return true;
   if (held->size() != calls->size()) return false;
   for (std::size_t i = 0; i < calls->size(); ++i) {
     const KeptWireCall& a = (*held)[i];
     const ProviderToolCall& b = (*calls)[i];
-    if (a.id != b.id || a.type != b.type || a.name != b.function.name || a.thought_signature != b.thought_signature ||
+    if (std::string_view(a.id) != b.id || std::string_view(a.type) != b.type ||
+        std::string_view(a.name) != b.function.name || !same_text(a.thought_signature, b.thought_signature) ||
         !a.arguments.equals(b.function.arguments, kept.text)) {
       return false;
     }
@@ -77,7 +127,7 @@ bool same_recovery_marks(const KeptWireSource& source, const ProviderChatMessage
 ProviderChatMessage source_message(const KeptWireText& kept) {
   const KeptWireSource& source = kept.source;
   ProviderChatMessage message;
-  message.role = source.role;
+  message.role = std::string(source.role);
   message.content = source.content.read(kept.text);
   message.cache_ephemeral = source.cache_ephemeral;
   if (source.tool_calls) {
@@ -85,15 +135,15 @@ ProviderChatMessage source_message(const KeptWireText& kept) {
     message.tool_calls->reserve(source.tool_calls->size());
     for (const KeptWireCall& call : *source.tool_calls) {
       ProviderToolCall& made = message.tool_calls->emplace_back();
-      made.id = call.id;
-      made.type = call.type;
-      made.function.name = call.name;
+      made.id = std::string(call.id);
+      made.type = std::string(call.type);
+      made.function.name = std::string(call.name);
       made.function.arguments = call.arguments.read(kept.text);
-      made.thought_signature = call.thought_signature;
+      if (call.thought_signature) made.thought_signature = std::string(*call.thought_signature);
       made.recovered_from_text = call.recovered_from_text;
     }
   }
-  message.tool_call_id = source.tool_call_id;
+  if (source.tool_call_id) message.tool_call_id = std::string(*source.tool_call_id);
   if (source.reasoning) message.reasoning = source.reasoning->read(kept.text);
   message.reasoning_details = source.reasoning_details;
   message.images = source.images;
@@ -118,8 +168,8 @@ WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect) {
 
 bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& message) {
   const KeptWireSource& source = kept.source;
-  if (source.role != message.role || source.cache_ephemeral != message.cache_ephemeral ||
-      source.tool_call_id != message.tool_call_id || source.images != message.images ||
+  if (std::string_view(source.role) != message.role || source.cache_ephemeral != message.cache_ephemeral ||
+      !same_text(source.tool_call_id, message.tool_call_id) || source.images != message.images ||
       source.reasoning.has_value() != message.reasoning.has_value() ||
       source.reasoning_details != message.reasoning_details) {
     return false;
@@ -132,13 +182,20 @@ const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::stri
                                    const WireDialect& dialect) {
   const std::shared_ptr<const KeptWireText>& kept = message.kept_wire;
   if (kept && kept->dialect == dialect && wire_text_holds(*kept, message)) return *kept;
-  auto fresh = std::make_shared<KeptWireText>();
-  fresh->dialect = dialect;
-  fresh->text = write_wire_text(message, model_id, dialect);
-  fresh->source = kept_source(message, fresh->text);
-  fresh->part_id = trace_part_id(0, fresh->text);
-  message.kept_wire = std::move(fresh);
+  std::pmr::memory_resource* heap = std::pmr::new_delete_resource();
+  std::pmr::string text = pmr_text(write_wire_text(message, model_id, dialect), heap);
+  KeptWireSource source = kept_source(message, text, heap);
+  std::pmr::string part_id = pmr_text(trace_part_id(0, text), heap);
+  message.kept_wire = std::make_shared<const KeptWireText>(dialect, std::move(text), std::move(source), std::move(part_id));
   return *message.kept_wire;
+}
+
+std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, std::pmr::memory_resource* memory) {
+  auto copy = std::allocate_shared<KeptWireText>(std::pmr::polymorphic_allocator<KeptWireText>(memory), kept.dialect,
+                                                 pmr_text(kept.text, memory), source_in(kept.source, memory),
+                                                 pmr_text(kept.part_id, memory));
+  copy->size_estimate.store(kept.size_estimate.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  return copy;
 }
 
 KeptChatMessage keep_chat_message(const ProviderChatMessage& message) {
@@ -162,8 +219,8 @@ ProviderChatMessage restore_chat_message(const KeptChatMessage& kept) {
   return message;
 }
 
-const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
-                                     const WireDialect& dialect) {
+std::string_view message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
+                                   const WireDialect& dialect) {
   return kept_wire_text(message, model_id, dialect).text;
 }
 

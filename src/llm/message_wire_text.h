@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "llm/kept_text_field.h"
@@ -35,35 +37,47 @@ WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect);
 inline constexpr std::uint64_t kNoSizeEstimate = std::numeric_limits<std::uint64_t>::max();
 
 // The fields of a message its wire text was written from (metadata and slot left out), each long string
-// kept once: as its place in the text where the text holds it as it is (kept_text_field.h).
+// kept once: as its place in the text where the text holds it as it is (kept_text_field.h). Every string
+// and list of a kept text is held by the memory it was made in: the general heap for a text a turn writes,
+// the region of the conversation that keeps it between turns (kept_wire_text_in).
 struct KeptWireCall {
-  std::string id;
-  std::string type;
-  std::string name;
+  std::pmr::string id;
+  std::pmr::string type;
+  std::pmr::string name;
   KeptTextField arguments;
-  std::optional<std::string> thought_signature;
+  std::optional<std::pmr::string> thought_signature;
   bool recovered_from_text = false;
 };
 struct KeptWireSource {
-  std::string role;
+  std::pmr::string role;
   KeptTextField content;
   bool cache_ephemeral = false;
-  std::optional<std::vector<KeptWireCall>> tool_calls;
-  std::optional<std::string> tool_call_id;
+  std::optional<std::pmr::vector<KeptWireCall>> tool_calls;
+  std::optional<std::pmr::string> tool_call_id;
   std::optional<KeptTextField> reasoning;
   std::optional<Json> reasoning_details;
   std::optional<std::vector<std::string>> images;
 };
 
 struct KeptWireText {
+  // Each string and list given is held by the memory it was made in, which the record's stays.
+  KeptWireText(const WireDialect& dialect, std::pmr::string text, KeptWireSource source, std::pmr::string part_id)
+      : dialect(dialect), text(std::move(text)), source(std::move(source)), part_id(std::move(part_id)) {}
+
   WireDialect dialect;
-  std::string text;
+  std::pmr::string text;
   KeptWireSource source;  // read together with `text`
-  std::string part_id;  // the trace store's name of `text` as a part (records/trace_part_id.h)
+  std::pmr::string part_id;  // the trace store's name of `text` as a part (records/trace_part_id.h)
   // The size estimate of the source (the wire cap's, which reads only fields compared above), kept by the
   // first to measure it while the text holds; kNoSizeEstimate until then.
   mutable std::atomic<std::uint64_t> size_estimate{kNoSizeEstimate};
+
+  // The memory the text's strings and lists are held by.
+  std::pmr::memory_resource* memory() const { return text.get_allocator().resource(); }
 };
+
+// A copy of the kept text with every string and list of it, and the record itself, made in `memory`.
+std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, std::pmr::memory_resource* memory);
 
 // True while every field the wire reads of the message still equals the one its kept text was written from.
 bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& message);
@@ -72,7 +86,7 @@ bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& messag
 // holds, else written now and kept with the message.
 const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::string_view model_id,
                                    const WireDialect& dialect);
-const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
+std::string_view message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
                                      const WireDialect& dialect);
 
 // A message as a list kept beside a conversation holds it: while the message's kept wire text still reads

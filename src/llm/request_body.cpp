@@ -285,7 +285,7 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
     for (const ProviderChatMessage& message : part) {
       const KeptWireText& kept = kept_wire_text(message, model_id, dialect);
       written.sent.push_back(message.kept_wire);
-      part_ids.push_back(kept.part_id);
+      part_ids.push_back(std::string_view(kept.part_id));
       size += kept.text.size() + 1;
     }
   }
@@ -323,8 +323,8 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
 
 void add_sent_texts(const WrittenRequestBody& written, SentMessageTexts& texts) {
   for (const std::shared_ptr<const KeptWireText>& kept : written.sent) {
-    if (texts.contains(kept->part_id)) continue;
-    texts.emplace(kept->part_id, std::shared_ptr<const std::string>(kept, &kept->text));
+    if (texts.contains(std::string_view(kept->part_id))) continue;
+    texts.emplace(std::string(kept->part_id), std::shared_ptr<const std::pmr::string>(kept, &kept->text));
   }
 }
 

@@ -194,7 +194,7 @@ TEST_F(TraceRequestPartsTest, MessagesGivenByTheirPartIdsShareTheirPartsAndReadB
   auto sent_trace = [&](const Json& list, int iteration) {
     Json ids = Json::array();
     for (const Json& each : list) {
-      auto text = std::make_shared<const std::string>(text_of(each));
+      auto text = std::make_shared<const std::pmr::string>(text_of(each));
       ids.push_back(trace_part_id(0, *text));
       sent.emplace(ids.back().get<std::string>(), std::move(text));
     }
@@ -236,7 +236,7 @@ TEST_F(TraceRequestPartsTest, SentTextsAreStoredUnderTheIdsTheirRequestGives) {
   for (int i = 0; i < 40; ++i) {
     texts.push_back(text_of(message(i % 2 == 0 ? "user" : "assistant", "step " + std::to_string(i))));
     ids.push_back(trace_part_id(0, texts.back().get<std::string>()));
-    sent.emplace(ids.back().get<std::string>(), std::make_shared<const std::string>(texts.back().get<std::string>()));
+    sent.emplace(ids.back().get<std::string>(), std::make_shared<const std::pmr::string>(texts.back().get<std::string>()));
   }
   auto trace_with = [&](const Json& names) {
     Json trace = wake_trace(names, 1);

@@ -8,6 +8,7 @@
 #include "llm/request_body.h"
 #include "records/request_trace_keys.h"
 #include "records/trace_part_id.h"
+#include "support/chunked_region.h"
 
 namespace quorvex::llm {
 namespace {
@@ -109,7 +110,11 @@ TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDiale
       EXPECT_EQ(record, Json::parse(written.text));
       SentMessageTexts texts;
       add_sent_texts(written, texts);
-      for (const auto& kept : written.sent) EXPECT_EQ(texts.at(kept->part_id).get(), &kept->text);
+      for (const auto& kept : written.sent) {
+        const auto found = texts.find(std::string_view(kept->part_id));
+        ASSERT_NE(found, texts.end());
+        EXPECT_EQ(found->second.get(), &kept->text);
+      }
     }
   }
 }
@@ -309,6 +314,68 @@ TEST(MessageWireTextTest, AKeptMessageComesBackFieldForFieldAndSharesAStillTrueT
   std::vector<ProviderChatMessage> restored;
   for (const ProviderChatMessage& message : messages) restored.push_back(restore_chat_message(keep_chat_message(message)));
   EXPECT_EQ(kept_text_body(model, restored, {}, true).text, builder_body_text(model, messages, true));
+}
+
+// A kept text copied into a region (as the exchange cache keeps a conversation between turns) holds every
+// string and list of it there, reads as its message as the original did, gives every field back and writes
+// the same body; the region's memory goes with the last copy.
+TEST(MessageWireTextTest, AKeptTextCopiedIntoARegionHoldsItAllThereAndReadsTheSame) {
+  const std::string long_field(300, 'q');
+  for (const std::string model : {"anthropic/claude-opus-5", "openai/gpt-5", "google/gemini-3-pro"}) {
+    SCOPED_TRACE(model);
+    std::vector<ProviderChatMessage> messages = wire_shapes();
+    messages.push_back(new_user_message(long_field + " \"quoted\" and\nbroken"));
+    messages.push_back(new_assistant_tool_calls_message(
+        long_field, {wire_call("call_long_id_0123456789abcdef", "workspace_query",
+                               Json{{"query", long_field}}.dump())}));
+    messages.back().reasoning = long_field + " reasoning";
+    messages.push_back(new_tool_result_message("call_long_id_0123456789abcdef", long_field + " answer"));
+    const std::string body = kept_text_body(model, messages, {}, true).text;
+
+    std::shared_ptr<ChunkedRegion> region = ChunkedRegion::make();
+    std::vector<ProviderChatMessage> copied;
+    std::size_t text_bytes = 0;
+    for (const ProviderChatMessage& message : messages) {
+      ASSERT_NE(message.kept_wire, nullptr);
+      KeptChatMessage kept = keep_chat_message(message);
+      if (kept.wire) {
+        kept.wire = kept_wire_text_in(*kept.wire, region.get());
+        EXPECT_EQ(kept.wire->memory(), region.get());
+        EXPECT_EQ(kept.wire->text, message.kept_wire->text);
+        EXPECT_EQ(kept.wire->part_id, message.kept_wire->part_id);
+        EXPECT_TRUE(wire_text_holds(*kept.wire, message));
+        text_bytes += kept.wire->text.size();
+      }
+      copied.push_back(restore_chat_message(kept));
+    }
+    EXPECT_GT(region->live_bytes(), text_bytes) << "the texts, their records and their fields";
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      SCOPED_TRACE("message " + std::to_string(i));
+      expect_same_message(copied[i], messages[i]);
+    }
+    const WrittenRequestBody again = kept_text_body(model, copied, {}, true);
+    EXPECT_EQ(again.text, body);
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+      if (copied[i].kept_wire && copied[i].kept_wire->memory() == region.get()) {
+        EXPECT_EQ(again.sent[i].get(), copied[i].kept_wire.get()) << "message " << i << " sent its region text";
+      }
+    }
+    SentMessageTexts texts;
+    add_sent_texts(again, texts);
+    for (const auto& [id, text] : texts) EXPECT_EQ(trace_part_id(0, *text), id);
+
+    std::vector<ProviderChatMessage> changed = copied;
+    changed[changed.size() - 2].tool_calls->at(0).function.arguments.back() = ' ';
+    changed.back().content.front() ^= 1;
+    EXPECT_FALSE(wire_text_holds(*copied[copied.size() - 2].kept_wire, changed[changed.size() - 2]));
+    EXPECT_FALSE(wire_text_holds(*copied.back().kept_wire, changed.back()));
+
+    const ChunkedRegion* held = region.get();
+    region.reset();
+    texts.clear();
+    changed.clear();
+    EXPECT_GT(held->live_bytes(), 0u) << "the copies keep the region";
+  }
 }
 
 }  // namespace

@@ -60,17 +60,56 @@ bool files_unchanged(const ExchangeReuseRequest& request, const ports::AppPaths&
   return true;
 }
 
+// A region that holds this much more than its conversation's texts (twice them and a few chunks) is left
+// for a new one.
+constexpr std::size_t kRegionSlackChunks = 4;
+
+// The region a conversation's kept texts go into: the thread's last one while the conversation still
+// shares a text with it and it holds not much more than the conversation, else a new one.
+std::shared_ptr<ChunkedRegion> region_for(const std::vector<llm::KeptChatMessage>& messages,
+                                          std::shared_ptr<ChunkedRegion> last) {
+  if (last) {
+    bool shares = false;
+    std::size_t text_bytes = 0;
+    for (const llm::KeptChatMessage& message : messages) {
+      if (!message.wire) continue;
+      shares = shares || message.wire->memory() == last.get();
+      text_bytes += message.wire->text.size();
+    }
+    if (shares && last->mapped_bytes() <= 2 * text_bytes + kRegionSlackChunks * ChunkedRegion::kDefaultChunkBytes) {
+      return last;
+    }
+  }
+  return ChunkedRegion::make();
+}
+
+// Every kept text of the messages not yet in the region, copied into it.
+void move_texts_into(std::vector<llm::KeptChatMessage>& messages, ChunkedRegion& region) {
+  for (llm::KeptChatMessage& message : messages) {
+    if (message.wire && message.wire->memory() != &region) message.wire = llm::kept_wire_text_in(*message.wire, &region);
+  }
+}
+
 }  // namespace
 
 void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
                                 std::chrono::steady_clock::time_point now) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return;
-  Kept entry{seated_file_groups(messages), {}, now};
+  std::shared_ptr<ChunkedRegion> last;
+  {
+    auto entries = entries_.lock();
+    if (!entries.ok()) return;
+    const auto found = (*entries)->find(id);
+    if (found != (*entries)->end()) last = found->second.texts;
+  }
+  Kept entry{seated_file_groups(messages), {}, now, {}};
   entry.messages.reserve(messages.size());
   for (const llm::ProviderChatMessage& message : messages) {
     if (!has_context_slot(message)) entry.messages.push_back(llm::keep_chat_message(message));
   }
+  entry.texts = region_for(entry.messages, std::move(last));
+  move_texts_into(entry.messages, *entry.texts);
   auto entries = entries_.lock();
   if (!entries.ok()) return;
   std::map<std::string, Kept>& map = **entries;
@@ -96,6 +135,14 @@ void ThreadExchangeCache::forget(std::string_view thread_id) {
 std::size_t ThreadExchangeCache::size() {
   auto entries = entries_.lock();
   return entries.ok() ? (*entries)->size() : 0;
+}
+
+std::shared_ptr<const ChunkedRegion> ThreadExchangeCache::texts_region(std::string_view thread_id) {
+  auto entries = entries_.lock();
+  if (!entries.ok()) return nullptr;
+  const auto found = (*entries)->find(trimmed(thread_id));
+  if (found == (*entries)->end()) return nullptr;
+  return found->second.texts;
 }
 
 std::optional<ThreadExchangeEntry> ThreadExchangeCache::copy(std::string_view thread_id) {

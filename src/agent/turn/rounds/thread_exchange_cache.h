@@ -9,7 +9,13 @@
 // the entries older than the reuse window and, beyond 16 threads, the least recently stored. An entry shares
 // each message's kept wire text with the turn (llm::KeptChatMessage) instead of holding a copy of its own:
 // a store copies only the messages whose fields changed since their text was written, and the
-// conversation lives once between turns. The map's one mutex is held only to put an entry in or take a copy
+// conversation lives once between turns. The texts an entry keeps live in a region of their own
+// (support/chunked_region.h) that passes from the thread's entry to the next while its conversation
+// goes on: a store copies into it only the texts written since (the turn's new or changed messages), so
+// the conversation's long-lived texts pin none of the pages the turns' short-lived blocks are freed into.
+// A conversation opened afresh (from the stored thread) shares no text with the region and starts a new
+// one, as does a store that finds the region holding much more than the conversation; the region goes
+// back whole when the last text in it does. The map's one mutex is held only to put an entry in or take a copy
 // out; a poisoned lock makes a store do nothing and a reuse a miss.
 //
 // The carried seating exchanges keep a turn's file-reading exchanges across the rebuilds of its opening.
@@ -17,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +33,7 @@
 #include "llm/message_wire_text.h"
 #include "llm/provider_chat_message.h"
 #include "ports/app_paths.h"
+#include "support/chunked_region.h"
 #include "support/named_mutex.h"
 #include "agent/turn/world/turn_world.h"
 
@@ -48,6 +56,7 @@ class ThreadExchangeCache {
     std::vector<SeatedFileGroup> file_groups;
     std::vector<llm::KeptChatMessage> messages;
     std::chrono::steady_clock::time_point stored_at;
+    std::shared_ptr<ChunkedRegion> texts;  // where the messages' kept texts live
   };
 
  public:
@@ -61,6 +70,8 @@ class ThreadExchangeCache {
   std::optional<ThreadExchangeEntry> copy(std::string_view thread_id);
   // How many threads have an entry (0 when the lock is poisoned).
   std::size_t size();
+  // The region the thread's entry keeps its texts in; none when there is no entry or the lock is poisoned.
+  std::shared_ptr<const ChunkedRegion> texts_region(std::string_view thread_id);
 
  private:
   NamedMutex<std::map<std::string, Kept>> entries_{"thread exchange cache lock"};

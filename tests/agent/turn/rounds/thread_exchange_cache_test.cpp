@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "llm/request_body.h"
 #include "testing/temp_data_home.h"
 #include "workspace/file_mutations.h"
 #include "workspace/index_build.h"
@@ -199,6 +200,65 @@ TEST_F(ThreadExchangeCacheTest, KeepsNoMoreThanItCanReuse) {
   EXPECT_EQ(cache.size(), 2u);  // "chat-new" (stored a second later than "chat-4") and "later"
   EXPECT_TRUE(cache.copy("chat-new").has_value());
   EXPECT_TRUE(cache.copy("later").has_value());
+}
+
+// A conversation's kept texts live in a region of the thread's entry: a store copies into it only the texts
+// written since the last one, the region passes to the next entry while the conversation goes on, and a
+// conversation that shares no text with it (opened afresh from the stored thread) starts a new one while
+// the old one goes. The texts read and write as the turn's own did.
+TEST_F(ThreadExchangeCacheTest, KeepsAConversationsTextsInARegionOfItsOwn) {
+  const llm::WireDialect dialect = llm::wire_dialect("vendor/model", true);
+  const auto written = [&](std::vector<llm::ProviderChatMessage> messages) {
+    for (const llm::ProviderChatMessage& message : messages) (void)llm::kept_wire_text(message, "vendor/model", dialect);
+    return messages;
+  };
+  const auto body = [](const std::vector<llm::ProviderChatMessage>& messages) {
+    return llm::write_agent_chat_request("vendor/model", messages, {}, {}, 0.2, std::nullopt, std::nullopt, "t", true)
+        .text;
+  };
+  std::vector<llm::ProviderChatMessage> first =
+      written({llm::new_user_message(std::string(200, 'u')), llm::new_chat_message("assistant", std::string(300, 'a'))});
+  cache.store("t", first, t0);
+  std::shared_ptr<const ChunkedRegion> region = cache.texts_region("t");
+  ASSERT_NE(region, nullptr);
+  EXPECT_GT(region->live_bytes(), 500u);
+
+  std::optional<ThreadExchangeEntry> next = cache.copy("t");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(body(next->messages), body(first));
+  for (const llm::ProviderChatMessage& message : next->messages) {
+    ASSERT_NE(message.kept_wire, nullptr);
+    EXPECT_EQ(message.kept_wire->memory(), region.get());
+  }
+  // The next turn adds to its conversation: only its new texts are copied, into the same region.
+  std::vector<llm::ProviderChatMessage> second = next->messages;
+  second.push_back(llm::new_user_message(std::string(400, 'n')));
+  second = written(std::move(second));
+  const void* kept_first = second.front().kept_wire.get();
+  const std::size_t before = region->live_bytes();
+  cache.store("t", second, t0 + std::chrono::seconds(1));
+  EXPECT_EQ(cache.texts_region("t"), region);
+  EXPECT_GT(region->live_bytes(), before + 400);
+  std::optional<ThreadExchangeEntry> third = cache.copy("t");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->messages.front().kept_wire.get(), kept_first) << "a text already in the region is shared";
+  EXPECT_EQ(third->messages.back().kept_wire->memory(), region.get());
+  EXPECT_EQ(body(third->messages), body(second));
+
+  // Opened afresh: the same words written anew share no text with the region.
+  std::shared_ptr<const ChunkedRegion> held = std::move(region);
+  const std::weak_ptr<const ChunkedRegion> old = held;
+  const ChunkedRegion* old_region = held.get();
+  std::vector<llm::ProviderChatMessage> reopened =
+      written({llm::new_user_message(std::string(200, 'u')), llm::new_user_message("again")});
+  cache.store("t", reopened, t0 + std::chrono::seconds(2));
+  const std::shared_ptr<const ChunkedRegion> fresh = cache.texts_region("t");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh.get(), old_region);
+  EXPECT_EQ(cache.copy("t")->messages.front().kept_wire->memory(), fresh.get());
+  held.reset();
+  EXPECT_TRUE(old.expired()) << "no entry holds the old region";
+  EXPECT_GT(old_region->live_bytes(), 0u) << "the texts restored from it keep it until they go";
 }
 
 TEST(SeatingExchanges, KeepOnlyExchangesThatSeatFiles) {
