@@ -137,7 +137,8 @@ constexpr std::string_view kPreludeBody = R"JS((function (key, callsAddress, fee
       var pieces = [];
       function take(step) {
         if (step.done) {
-          // The core ended the feed while this document lives: it opens it again.
+          // The core ended the feed while this document lives: it opens it again (a few times at most
+          // without a record between, as after a failed read).
           if (!leaving && reopenings++ < 3) openFeed();
           return undefined;
         }
@@ -160,7 +161,9 @@ constexpr std::string_view kPreludeBody = R"JS((function (key, callsAddress, fee
       }
       return reader.read().then(take);
     }).catch(function (error) {
-      if (!leaving) console.error('[desktop] the feed failed: ' + reasonText(error));
+      if (leaving) return;
+      console.error('[desktop] the feed failed: ' + reasonText(error));
+      if (reopenings++ < 3) openFeed();
     });
   }
   openFeed();
