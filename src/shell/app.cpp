@@ -461,8 +461,7 @@ void App::on_page_message(const PageSender& sender, const std::string& message) 
     if (remote) {
       sender.reply(false, refused->reason);
     } else if (refused->id) {
-      Answer answer{false, Json(refused->reason).dump()};
-      backend_->eval_in_page(label, bridge::settle_script(*refused->id, answer));
+      backend_->settle_call(label, sender.document, *refused->id, Answer{false, Json(refused->reason).dump()});
     }
     return;
   }
@@ -485,8 +484,8 @@ void App::on_page_message(const PageSender& sender, const std::string& message) 
     });
   } else {
     shell::Backend* backend = backend_.get();
-    call.responder = Responder([backend, label, id = page_call.id](Answer answer) {
-      backend->eval_in_page(label, bridge::settle_script(id, std::move(answer)));
+    call.responder = Responder([backend, label, document = sender.document, id = page_call.id](Answer answer) {
+      backend->settle_call(label, document, id, std::move(answer));
     });
   }
   dispatch(std::move(call));

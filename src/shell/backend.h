@@ -11,6 +11,7 @@
 // main thread where the platform requires it, and members that return a
 // value wait for it.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "shell/permissions/call_context.h"
+#include "shell/responder.h"
 #include "shell/window_config.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -84,6 +86,10 @@ struct PageSender {
   std::string label;
   permissions::CallContext context = permissions::CallContext::Local;
   std::function<void(bool ok, std::string text)> reply;  // set for a remote sender
+  // Which document of the window's own page posted a local message, as the backend numbers them
+  // (0 where it does not tell them apart): its answers go to that document alone, never to the
+  // one a reload put in its place.
+  std::uint64_t document = 0;
 };
 
 // What the backend reports to the shell. The shell sets these before run().
@@ -151,8 +157,11 @@ class Backend {
   // where the backend cannot tell. From any thread.
   virtual std::optional<WindowPlace> focused_window_place() const { return std::nullopt; }
 
-  // Delivers a script to run in the page of one window (answers of calls).
+  // Delivers a script to run in the page of one window.
   virtual void eval_in_page(const std::string& label, std::string script) = 0;
+  // Answers the call `id` that the window's own page posted, from its document `document` (as
+  // the PageSender of its message named it).
+  virtual void settle_call(const std::string& label, std::uint64_t document, std::uint64_t id, Answer answer) = 0;
   // Delivers one event to every window.
   virtual void deliver_event(const EventView& event) = 0;
 

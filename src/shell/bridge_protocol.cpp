@@ -128,24 +128,32 @@ std::string settle_script(std::uint64_t id, Answer&& answer) {
   return script;
 }
 
+namespace {
+
+// Writes {"event":...,"payload":...,"target":...} into `out`, the members in the order a Json
+// object keeps them, straight into the text that carries it so that neither the payload nor the
+// message is copied as a text of its own. The emitter has checked the payload; replacing here
+// only guards against a throw on a path that has no one to report to.
+void append_event_message(std::string& out, const shell::EventView& event) {
+  out += "{\"event\":";
+  append_json_dump(out, Json(event.event));
+  out += ",\"payload\":";
+  append_json_dump(out, event.payload);
+  out += ",\"target\":";
+  if (event.target.empty()) {
+    out += "null";
+  } else {
+    append_json_dump(out, Json(event.target));
+  }
+  out += '}';
+}
+
+}  // namespace
+
 std::string event_script(const shell::EventView& event) {
-  // {"event":...,"payload":...,"target":...}, the members in the order a Json object keeps them,
-  // written straight into the script so that neither the payload nor the message is copied as a
-  // text of its own. The emitter has checked the payload; replacing here only guards against a
-  // throw on a path that has no one to report to.
   std::string script = "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.event(";
   const std::size_t message_start = script.size();
-  script += "{\"event\":";
-  append_json_dump(script, Json(event.event));
-  script += ",\"payload\":";
-  append_json_dump(script, event.payload);
-  script += ",\"target\":";
-  if (event.target.empty()) {
-    script += "null";
-  } else {
-    append_json_dump(script, Json(event.target));
-  }
-  script += '}';
+  append_event_message(script, event);
   if (needs_script_escapes(std::string_view(script).substr(message_start))) {
     const std::string message = script.substr(message_start);
     script.resize(message_start);
@@ -153,6 +161,36 @@ std::string event_script(const shell::EventView& event) {
   }
   script += ");";
   return script;
+}
+
+std::string settle_record(std::uint64_t id, Answer&& answer) {
+  std::string record = "[" + std::to_string(id) + (answer.ok ? ",true," : ",false,");
+  if (!Json::accept(answer.json_text)) {
+    record = "[" + std::to_string(id) + ",false," + Json("the answer of the call is not valid JSON").dump();
+  } else if (answer.json_text.find_first_of("\r\n") == std::string::npos) {
+    // The record is made around the answer's own text: no second copy of a large answer.
+    std::string text = std::move(answer.json_text);
+    text.insert(0, record);
+    record = std::move(text);
+  } else {
+    // Valid JSON holds a line break only between its tokens, where a space means the same.
+    const std::size_t start = record.size();
+    record += answer.json_text;
+    for (std::size_t at = record.find_first_of("\r\n", start); at != std::string::npos;
+         at = record.find_first_of("\r\n", at + 1)) {
+      record[at] = ' ';
+    }
+  }
+  record += "]\n";
+  return record;
+}
+
+std::string event_record(const shell::EventView& event) {
+  // The compact dump escapes every control character, so the message is one line.
+  std::string record;
+  append_event_message(record, event);
+  record += '\n';
+  return record;
 }
 
 }  // namespace quorvex::shell::bridge

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace quorvex::shell::bridge {
 namespace {
@@ -165,6 +166,35 @@ TEST(EventScript, WritesTheSameTextAsTheWholeMessageDumped) {
     message["payload"] = event.payload;
     const std::string whole = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     EXPECT_EQ(event_script(event), "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.event(" + whole + ");");
+  }
+}
+
+// A record of the feed is one line: the JSON of [id, ok, value] or of the event's message.
+TEST(FeedRecords, AreOneLineOfJsonEach) {
+  struct Case {
+    const char* what;
+    std::string record;
+    Json expected;
+  };
+  const Json payload = Json{{"text", "a\nb\r\u2028\"c\""}, {"n", 1}};
+  const std::vector<Case> cases = {
+      {"an answer", settle_record(7, Answer{true, R"({"a":[1,2]})"}), Json::parse(R"([7,true,{"a":[1,2]}])")},
+      {"a refusal", settle_record(8, Answer{false, R"("Command x not found")"}),
+       Json::parse(R"([8,false,"Command x not found"])")},
+      {"an answer written over lines", settle_record(3, Answer{true, "{\r\n  \"a\": \"x\\ny\",\n  \"b\": [\n1\n]\n}"}),
+       Json::parse(R"([3,true,{"a":"x\ny","b":[1]}])")},
+      {"an answer that is not JSON", settle_record(2, Answer{true, "1]\n[2"}),
+       Json::parse(R"([2,false,"the answer of the call is not valid JSON"])")},
+      {"an event to all windows", event_record(shell::EventMessage{"vantor://host-turn-feed", "", payload}),
+       Json{{"event", "vantor://host-turn-feed"}, {"payload", payload}, {"target", nullptr}}},
+      {"an event to one window", event_record(shell::EventMessage{"e", "workspace-2", nullptr}),
+       Json{{"event", "e"}, {"payload", nullptr}, {"target", "workspace-2"}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.record.ends_with("\n")) << c.what;
+    const std::string line = c.record.substr(0, c.record.size() - 1);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << c.what << ": " << line;
+    EXPECT_EQ(Json::parse(line), c.expected) << c.what;
   }
 }
 

@@ -13,7 +13,12 @@
 namespace quorvex::platform::gtk {
 namespace {
 
-void delete_lookup(gpointer data) { delete static_cast<shell::AssetLookup*>(data); }
+struct Served {
+  shell::AssetLookup assets;
+  TransportRequests transport;
+};
+
+void delete_served(gpointer data) { delete static_cast<Served*>(data); }
 void delete_body(gpointer data) { delete static_cast<std::string*>(data); }
 
 // "text/html; charset=utf-8" -> "text/html": the response's content type
@@ -53,9 +58,11 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const shell::AssetLookup& assets = *static_cast<shell::AssetLookup*>(data);
+  const Served& served = *static_cast<Served*>(data);
+  const shell::AssetLookup& assets = served.assets;
   const char* address = webkit_uri_scheme_request_get_uri(request);
   const std::optional<std::string> path = asset_path_of(address ? address : "");
+  if (path && served.transport && served.transport(request, *path)) return;
 
   std::optional<shell::PageAsset> asset;
   if (path && assets) {
@@ -78,9 +85,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, shell::AssetLookup assets) {
-  webkit_web_context_register_uri_scheme(context, shell::kPageScheme, serve, new shell::AssetLookup(std::move(assets)),
-                                         delete_lookup);
+void register_app_scheme(WebKitWebContext* context, shell::AssetLookup assets, TransportRequests transport) {
+  webkit_web_context_register_uri_scheme(context, shell::kPageScheme, serve,
+                                         new Served{std::move(assets), std::move(transport)}, delete_served);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, shell::kPageScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell::kPageScheme);

@@ -9,6 +9,7 @@
 // answered without waiting for the main thread.
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -18,11 +19,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/app_scheme.h"
@@ -31,7 +34,9 @@
 #include "platform/gtk/main_thread_queue.h"
 #include "platform/gtk/menu_bar.h"
 #include "platform/gtk/page_address.h"
+#include "platform/gtk/page_channel.h"
 #include "platform/gtk/page_document.h"
+#include "platform/gtk/page_transport.h"
 #include "shell/bridge_protocol.h"
 #include "support/diag.h"
 #include "support/fatal.h"
@@ -42,21 +47,11 @@ namespace quorvex::platform {
 namespace gtk {
 namespace {
 
+// The handler a document other than the window's own page posts to (an HTML preview running
+// scripts in a frame): it is a remote document's, answered through the promise its post returned.
+// The window's own page speaks through the app's scheme instead (page_transport.h).
 constexpr const char* kMessageHandler = "quorvex";
 constexpr const char* kWindowCssClass = "quorvex-window";
-
-// Puts the page's transport in place before the bridge script reads it. Only
-// the top frame gets this script: each message carries the window's key, which
-// no other frame can read, so a message an embedded frame posts straight to the
-// handler (an HTML preview running scripts) carries none: it is a remote
-// document's, answered through the promise its post returned.
-std::string transport_prelude(const std::string& key) {
-  return "(function () {\n"
-         "  var handler = window.webkit.messageHandlers.quorvex;\n"
-         "  var key = " + Json(key).dump() + ";\n"
-         "  window.__QUORVEX_TRANSPORT__ = { post: function (t) { handler.postMessage(key + t); } };\n"
-         "})();\n";
-}
 
 GdkRGBA to_gdk(shell::Rgba colour) {
   return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
@@ -88,7 +83,8 @@ struct WindowRecord {
   GtkCssProvider* css = nullptr;         // ours
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
-  std::string page_key;  // prefixes every message of the window's own page
+  std::string page_key;  // every request of the window's own page's transport carries it
+  PageChannel channel;   // answers and events on their way to the page (main thread)
   bool active = false;
   std::optional<shell::WindowPlace> place;  // as last configured; read under the window mutex
 };
@@ -105,7 +101,9 @@ class GtkBackend final : public shell::Backend {
     // The pages are the application's own, served from memory: no page cache
     // and the smallest memory cache.
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_app_scheme(context_, assets_);
+    register_app_scheme(context_, assets_, [this](WebKitURISchemeRequest* request, const std::string& path) {
+      return serve_transport(request, path);
+    });
     register_local_file_scheme();
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -182,7 +180,7 @@ class GtkBackend final : public shell::Backend {
       key = record->page_key;
       windows_.emplace(config.label, std::move(record));
     }
-    on_main([this, config, script = transport_prelude(key) + bridge_script] {
+    on_main([this, config, script = page_transport_prelude(key) + bridge_script] {
       if (WindowRecord* record = find(config.label)) build_window(*record, config, script);
     });
     return {};
@@ -266,21 +264,25 @@ class GtkBackend final : public shell::Backend {
     });
   }
 
+  void settle_call(const std::string& label, std::uint64_t document, std::uint64_t id, shell::Answer answer) override {
+    on_main([this, label, document, record = shell::bridge::settle_record(id, std::move(answer))]() mutable {
+      if (WindowRecord* window = find(label)) window->channel.answer(document, std::move(record));
+    });
+  }
+
   void deliver_event(const shell::EventView& event) override {
-    on_main([this, script = shell::bridge::event_script(event)] {
-      for (WebKitWebView* view : views()) evaluate(view, script);
+    on_main([this, record = shell::bridge::event_record(event)]() mutable {
+      std::vector<WindowRecord*> records = all_records();
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i]->channel.event(i + 1 == records.size() ? std::move(record) : record);
+      }
     });
   }
 
   void set_menu(std::vector<shell::Menu> menus) override {
     on_main([this, menus = std::move(menus)]() mutable {
       menus_ = std::move(menus);
-      std::vector<WindowRecord*> records;
-      {
-        std::lock_guard<std::mutex> lock(windows_mutex_);
-        for (auto& [label, record] : windows_) records.push_back(record.get());
-      }
-      for (WindowRecord* record : records) {
+      for (WindowRecord* record : all_records()) {
         if (record->window != nullptr) install_menu_bar(*record);
       }
     });
@@ -316,12 +318,11 @@ class GtkBackend final : public shell::Backend {
     return it == windows_.end() ? nullptr : it->second.get();
   }
 
-  std::vector<WebKitWebView*> views() {
+  // Main thread only, as find.
+  std::vector<WindowRecord*> all_records() {
     std::lock_guard<std::mutex> lock(windows_mutex_);
-    std::vector<WebKitWebView*> out;
-    for (auto& [label, record] : windows_) {
-      if (record->view != nullptr) out.push_back(record->view);
-    }
+    std::vector<WindowRecord*> out;
+    for (auto& [label, record] : windows_) out.push_back(record.get());
     return out;
   }
 
@@ -398,6 +399,126 @@ class GtkBackend final : public shell::Backend {
       });
       if (!queued) diag::line(diag::kDesktop, "local file answer dropped: the event loop has ended");
     });
+  }
+
+  // ---- the window's own page's transport (main thread) ----
+
+  // The window whose own page sent a request of the transport: the view that asked is a window's,
+  // shows a page of the app's origin, and the request carries that window's key, comes from that
+  // origin (when it names one) with the method the path takes, and names a document. Else null,
+  // with the request refused.
+  WindowRecord* own_page_of(WebKitURISchemeRequest* request, const char* method, std::string& document) {
+    auto refuse = [&](const std::string& why) -> WindowRecord* {
+      diag::line(diag::kDesktop, "page transport request refused: " + why);
+      finish_scheme_request(request, 403, "Forbidden", "Forbidden", "text/plain; charset=utf-8");
+      return nullptr;
+    };
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    WindowRecord* record = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(windows_mutex_);
+      for (auto& [label, candidate] : windows_) {
+        if (view != nullptr && candidate->view == view) record = candidate.get();
+      }
+    }
+    if (record == nullptr) return refuse("not from a window's view");
+    const char* address = webkit_web_view_get_uri(view);
+    if (address == nullptr || !is_app_address(address)) return refuse("the view does not show the app's page");
+    const char* asked = webkit_uri_scheme_request_get_http_method(request);
+    if (asked == nullptr || std::string_view(asked) != method) return refuse("the method is not " + std::string(method));
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* key = headers != nullptr ? soup_message_headers_get_one(headers, kPageKeyHeader) : nullptr;
+    if (key == nullptr || record->page_key.empty() || record->page_key != key) return refuse("not the window's key");
+    const char* origin = soup_message_headers_get_one(headers, "Origin");
+    if (origin != nullptr && !is_page_origin(origin)) return refuse("from another origin");
+    const char* id = soup_message_headers_get_one(headers, kPageDocumentHeader);
+    if (id == nullptr || !is_document_id(id)) return refuse("no document named");
+    document = id;
+    return record;
+  }
+
+  static bool is_page_origin(std::string_view origin) {
+    const std::string own = page_address("");
+    return origin == std::string_view(own).substr(0, own.size() - 1);  // without the root's slash
+  }
+
+  bool serve_transport(WebKitURISchemeRequest* request, const std::string& path) {
+    const bool calls = path == kPageCallsPath;
+    if (!calls && path != kPageFeedPath) return false;
+    if (shutting_down_) {
+      finish_scheme_request(request, 503, "Service Unavailable", "the application is closing", "text/plain; charset=utf-8");
+      return true;
+    }
+    std::string document;
+    WindowRecord* record = own_page_of(request, calls ? "POST" : "GET", document);
+    if (record == nullptr) return true;
+    if (calls) {
+      take_calls(*record, request, document);
+    } else {
+      open_feed(*record, request, document);
+    }
+    return true;
+  }
+
+  // The response whose body is the document's feed, for as long as the document reads it.
+  static void open_feed(WindowRecord& record, WebKitURISchemeRequest* request, const std::string& document) {
+    std::shared_ptr<PageFeed> feed = record.channel.open(document);
+    if (!feed) {
+      finish_scheme_request(request, 403, "Forbidden", "a later document replaced this one", "text/plain; charset=utf-8");
+      return;
+    }
+    GInputStream* stream = feed->stream();
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, -1);
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, "application/x-ndjson");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "application/x-ndjson; charset=utf-8");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  }
+
+  // The calls of one post, handed to the shell in order once the post is answered.
+  void take_calls(WindowRecord& record, WebKitURISchemeRequest* request, const std::string& document) {
+    const std::optional<std::uint64_t> number = record.channel.document(document);
+    if (!number) {
+      finish_scheme_request(request, 403, "Forbidden", "a later document replaced this one", "text/plain; charset=utf-8");
+      return;
+    }
+    std::optional<std::vector<std::string>> messages = read_posted_messages(request_body(request));
+    if (!messages) {
+      diag::line(diag::kDesktop, "page transport request refused: the posted calls cannot be read");
+      finish_scheme_request(request, 400, "Bad Request", "the posted calls cannot be read", "text/plain; charset=utf-8");
+      return;
+    }
+    finish_scheme_request(request, 200, "OK", std::string(), "text/plain; charset=utf-8");
+    // A call may close the window: its record is looked up again for each message.
+    const std::string label = record.label;
+    WebKitWebView* view = record.view;
+    for (std::string& message : *messages) {
+      WindowRecord* still = find(label);
+      if (still == nullptr || still->view != view || shutting_down_ || !callbacks_.on_page_message) return;
+      shell::PageSender sender{label, shell::permissions::CallContext::Local, nullptr};
+      sender.document = *number;
+      callbacks_.on_page_message(std::move(sender), std::move(message));
+    }
+  }
+
+  // The posted body: WebKit hands it over as a stream of bytes it already holds.
+  static std::string request_body(WebKitURISchemeRequest* request) {
+    std::string body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) return body;
+    char buffer[16384];
+    for (;;) {
+      const gssize count = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+      if (count <= 0) break;
+      body.append(buffer, static_cast<std::size_t>(count));
+    }
+    g_object_unref(stream);
+    return body;
   }
 
   // ---- building a window (main thread) ----
@@ -548,8 +669,9 @@ class GtkBackend final : public shell::Backend {
 
   // ---- signals (main thread) ----
 
-  // Every post gets a promise: the window's own page ignores it (its answers come through the
-  // bridge); any other document's call is answered through it.
+  // A script message is another document's than the window's own page (which posts through the
+  // app's scheme): a frame's, say an HTML preview running scripts. It is answered through the
+  // promise its post returned.
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data) {
     auto& record = *static_cast<WindowRecord*>(data);
@@ -565,25 +687,12 @@ class GtkBackend final : public shell::Backend {
     gchar* text = jsc_value_to_string(value);
     std::string message = text != nullptr ? text : "";
     g_free(text);
-    // Only the application's own page, in the top frame, speaks for the window: it alone knows
-    // the key, and the address it shows must be of our origin.
-    const char* address = record.view != nullptr ? webkit_web_view_get_uri(record.view) : nullptr;
-    const bool own_page = address != nullptr && is_app_address(address) && !record.page_key.empty() &&
-                          message.starts_with(record.page_key);
     GtkBackend& self = *record.backend;
-    shell::PageSender sender{record.label, shell::permissions::CallContext::Local, nullptr};
-    if (own_page) {
-      message.erase(0, record.page_key.size());
-      JSCValue* nothing = jsc_value_new_undefined(jsc_value_get_context(value));
-      webkit_script_message_reply_return_value(reply, nothing);
-      g_object_unref(nothing);
-    } else {
-      sender.context = shell::permissions::CallContext::Remote;
-      sender.reply = remote_reply(self, reply, jsc_value_get_context(value));
-    }
+    shell::PageSender sender{record.label, shell::permissions::CallContext::Remote, nullptr};
+    sender.reply = remote_reply(self, reply, jsc_value_get_context(value));
     if (self.callbacks_.on_page_message) {
       self.callbacks_.on_page_message(std::move(sender), std::move(message));
-    } else if (!own_page) {
+    } else {
       sender.reply(false, "the application does not take calls yet");
     }
     return TRUE;

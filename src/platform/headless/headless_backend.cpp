@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/bridge_protocol.h"
+
 namespace quorvex::platform {
 namespace {
 
@@ -182,6 +184,10 @@ void HeadlessBackend::eval_in_page(const std::string& label, std::string script)
     sink = eval_sink_;
   }
   if (sink) sink(label, *evaluated);
+}
+
+void HeadlessBackend::settle_call(const std::string& label, std::uint64_t, std::uint64_t id, shell::Answer answer) {
+  eval_in_page(label, shell::bridge::settle_script(id, std::move(answer)));
 }
 
 void HeadlessBackend::deliver_event(const shell::EventView& event) {

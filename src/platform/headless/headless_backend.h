@@ -48,6 +48,8 @@ class HeadlessBackend : public shell::Backend {
   Status present_window(const std::string& label) override;
 
   void eval_in_page(const std::string& label, std::string script) override;
+  // Evaluates the answer's settle script, as a page's bridge would run it.
+  void settle_call(const std::string& label, std::uint64_t document, std::uint64_t id, shell::Answer answer) override;
   void deliver_event(const shell::EventView& event) override;
   void set_menu(std::vector<shell::Menu> menus) override;
 
