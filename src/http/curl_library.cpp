@@ -46,9 +46,10 @@ Result<CurlLibrary> CurlLibrary::open(const std::string& soname) {
 }
 
 const Result<CurlLibrary>& curl_library() {
-  // Made once, under the guard the language gives a function's static.
-  static const Result<CurlLibrary> opened = CurlLibrary::open(kCurlSoname);
-  return opened;
+  // Made once, under the guard the language gives a function's static, and never closed: a thread
+  // still in the library at exit (a resolver's, a stream's) must not find its code unmapped.
+  static const Result<CurlLibrary>* const opened = new Result<CurlLibrary>(CurlLibrary::open(kCurlSoname));
+  return *opened;
 }
 
 }  // namespace quorvex::http::detail

@@ -212,7 +212,6 @@ bool PageFeed::abandoned() const { return state_->abandoned; }
 std::deque<FeedRecord> PageFeed::take_unread() {
   std::deque<FeedRecord> unread = std::move(state_->records);
   state_->records.clear();
-  if (state_->front_read != 0 && !unread.empty()) unread.pop_front();
   state_->front_read = 0;
   return unread;
 }

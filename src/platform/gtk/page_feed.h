@@ -34,7 +34,8 @@ class PageFeed {
   void end();
   // WebKit stopped reading: the page that asked is gone or cancelled the request.
   bool abandoned() const;
-  // The records WebKit has not begun to read (a record it read part of is lost with the feed).
+  // The records WebKit has not finished reading (a record it read part of is kept whole: the page
+  // hands over only whole lines, and a new feed starts it again from its first byte).
   std::deque<FeedRecord> take_unread();
 
   struct State;

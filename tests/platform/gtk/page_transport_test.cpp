@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_test_support.h"
+#include "platform/gtk/page_feed.h"
 #include "platform/gtk/page_transport.h"
 #include "shell/backend.h"
 #include "shell/bridge_protocol.h"
@@ -350,6 +352,22 @@ TEST(PostedMessages, AreReadByTheirByteCounts) {
                          "0123456789ABCDEF0123456789abcdef", "0123456789abcdef0123456789abcde\n"}) {
     EXPECT_FALSE(is_document_id(id)) << id;
   }
+}
+
+// A feed dropped while WebKit had read part of a record hands that record on whole: the page
+// keeps only whole lines, so what it had of it is gone with the old feed's reader.
+TEST(PageFeedRecords, AFeedLeftMidRecordHandsOnThatRecordWhole) {
+  PageFeed feed;
+  GInputStream* stream = feed.stream();
+  feed.push(FeedRecord{1, "[1,true,\"first\"]\n"});
+  feed.push(FeedRecord{1, "[2,true,\"second\"]\n"});
+  char part[5];
+  ASSERT_EQ(g_input_stream_read(stream, part, sizeof part, nullptr, nullptr), 5);
+  const std::deque<FeedRecord> unread = feed.take_unread();
+  ASSERT_EQ(unread.size(), 2u);
+  EXPECT_EQ(unread[0].text, "[1,true,\"first\"]\n");
+  EXPECT_EQ(unread[1].text, "[2,true,\"second\"]\n");
+  g_object_unref(stream);
 }
 
 }  // namespace
