@@ -364,12 +364,19 @@ class GtkBackend final : public shell::Backend {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(shell::kLocalFileScheme).c_str());
   }
 
-  std::string label_of_view(WebKitWebView* view) {
+  // The window whose view this is; null for none (or no view).
+  WindowRecord* record_of_view(WebKitWebView* view) {
+    if (view == nullptr) return nullptr;
     std::lock_guard<std::mutex> lock(windows_mutex_);
     for (const auto& [label, record] : windows_) {
-      if (record->view == view) return label;
+      if (record->view == view) return record.get();
     }
-    return {};
+    return nullptr;
+  }
+
+  std::string label_of_view(WebKitWebView* view) {
+    const WindowRecord* record = record_of_view(view);
+    return record != nullptr ? record->label : std::string();
   }
 
   static void serve_local_file(WebKitURISchemeRequest* request, gpointer data) {
@@ -414,13 +421,7 @@ class GtkBackend final : public shell::Backend {
       return nullptr;
     };
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    WindowRecord* record = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(windows_mutex_);
-      for (auto& [label, candidate] : windows_) {
-        if (view != nullptr && candidate->view == view) record = candidate.get();
-      }
-    }
+    WindowRecord* record = record_of_view(view);
     if (record == nullptr) return refuse("not from a window's view");
     const char* address = webkit_web_view_get_uri(view);
     if (address == nullptr || !is_app_address(address)) return refuse("the view does not show the app's page");
