@@ -25,7 +25,8 @@ endfunction()
 quorvex_headers_of(CURL::libcurl quorvex_curl_headers)
 quorvex_headers_of(PkgConfig::PORTAUDIO quorvex_portaudio_headers)
 if(QUORVEX_BUILD_GTK)
-  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  # x11: the window backend sends itself an X client message (upload_pool_release.cpp).
+  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11)
   # GTK's package file has every executable export all its symbols (for GtkBuilder's signal names,
   # which nothing here uses). For the app that is some 29,000 names: the dynamic linker searches
   # them on every symbol lookup of every library at start, and their tables stay resident.

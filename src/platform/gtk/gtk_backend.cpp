@@ -37,6 +37,7 @@
 #include "platform/gtk/page_channel.h"
 #include "platform/gtk/page_document.h"
 #include "platform/gtk/page_transport.h"
+#include "platform/gtk/upload_pool_release.h"
 #include "shell/bridge_protocol.h"
 #include "support/diag.h"
 #include "support/fatal.h"
@@ -583,6 +584,7 @@ class GtkBackend final : public shell::Backend {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &record);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), &record);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &record);
+    release_upload_pool_when_idle(window);
 
     gtk_widget_show_all(box);
     if (config.visible) {
