@@ -46,9 +46,10 @@ describe('the window at idle', () => {
     // Painted as a machine without a GPU paints it: every frame uploaded through cairo's pool.
     const running = await startApp(home, undefined, { WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
     try {
-      await waitFor('the start view drawn', () =>
-        running.session.execute<boolean>(`return performance.getEntriesByName('quorvex:start-view-painted').length > 0;`),
-      30000,
+      await waitFor(
+        'the start view drawn',
+        () => running.session.execute<boolean>(`return performance.getEntriesByName('quorvex:start-view-painted').length > 0;`),
+        30000,
       );
       const pid = appProcess(running);
       await waitFor('the upload pages handed back at the start view', segmentsHandedBack(pid), 10000);
