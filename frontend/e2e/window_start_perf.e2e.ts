@@ -50,7 +50,7 @@ interface Start {
   /** Resident size of every measured process together, by what is mapped (see residentKind). */
   residentKiB: Record<ResidentKind, number>;
   /** The processes read again at each of QUORVEX_WINDOW_START_SAMPLES_MS (empty unless asked for). */
-  samples: { atMs: number; processes: Record<string, { rssKiB: number; residentKiB: Record<ResidentKind, number> }> }[];
+  samples: { atMs: number; processes: Record<string, { rssKiB: number; threads: number; residentKiB: Record<ResidentKind, number> }> }[];
 }
 
 const RESIDENT_KINDS = ['anonymous', 'program', 'javascriptcore', 'webkit', 'otherFiles'] as const;
@@ -86,6 +86,15 @@ function residentByKind(pid: number): Record<ResidentKind, number> {
     // The process ended while it was read: it holds nothing.
   }
   return out;
+}
+
+// How many threads the process runs (0 once it has ended).
+function threadCount(pid: number): number {
+  try {
+    return Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
 }
 
 function memory(pid: number): { name: string; rssKiB: number; pssKiB: number } | null {
@@ -146,7 +155,7 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
         const seen = memory(pid);
         if (!seen) continue;
         if (KEEP_MAPS) writeFileSync(join(artefactsDir, `smaps-${starts}-at${atMs}-${seen.name.replace(/\W/g, '_')}-${pid}.txt`), readFileSync(`/proc/${pid}/smaps`, 'utf8'));
-        processes[seen.name] = { rssKiB: seen.rssKiB, residentKiB: residentByKind(pid) };
+        processes[seen.name] = { rssKiB: seen.rssKiB, threads: threadCount(pid), residentKiB: residentByKind(pid) };
       }
       samples.push({ atMs, processes });
     };
