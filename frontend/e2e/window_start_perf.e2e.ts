@@ -25,6 +25,15 @@ const REFERENCE_PAINTS_ONLY = process.env.QUORVEX_REFERENCE_NO_COMPOSITING === '
 const IDLE_MS = Number(process.env.QUORVEX_WINDOW_START_IDLE_MS ?? '4000');
 /** Keeps each measured process's whole memory map (`/proc/<pid>/smaps`) beside the figures, to see what it holds. */
 const KEEP_MAPS = process.env.QUORVEX_WINDOW_START_KEEP_MAPS === '1';
+/**
+ * Optionally more moments to read each process at, ms after the start view was seen (for example
+ * "1000,2000,8000,16000,30000"), to see what the idle window gives back and when; the measured figure
+ * stays the one at QUORVEX_WINDOW_START_IDLE_MS. With KEEP_MAPS each moment's maps are kept too.
+ */
+const SAMPLE_MS = (process.env.QUORVEX_WINDOW_START_SAMPLES_MS ?? '')
+  .split(',')
+  .filter((at) => at.trim() !== '')
+  .map(Number);
 let starts = 0;
 
 interface Start {
@@ -40,6 +49,8 @@ interface Start {
   processes: Record<string, { rssKiB: number; pssKiB: number }>;
   /** Resident size of every measured process together, by what is mapped (see residentKind). */
   residentKiB: Record<ResidentKind, number>;
+  /** The processes read again at each of QUORVEX_WINDOW_START_SAMPLES_MS (empty unless asked for). */
+  samples: { atMs: number; processes: Record<string, { rssKiB: number; threads: number; residentKiB: Record<ResidentKind, number> }> }[];
 }
 
 const RESIDENT_KINDS = ['anonymous', 'program', 'javascriptcore', 'webkit', 'otherFiles'] as const;
@@ -75,6 +86,15 @@ function residentByKind(pid: number): Record<ResidentKind, number> {
     // The process ended while it was read: it holds nothing.
   }
   return out;
+}
+
+// How many threads the process runs (0 once it has ended).
+function threadCount(pid: number): number {
+  try {
+    return Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
 }
 
 function memory(pid: number): { name: string; rssKiB: number; pssKiB: number } | null {
@@ -124,9 +144,28 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
         ),
       30000,
     );
-    await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
-    const processes: Start['processes'] = {};
+    const seenAt = Date.now();
+    const sleepUntil = (atMs: number) => new Promise((resolve) => setTimeout(resolve, Math.max(0, seenAt + atMs - Date.now())));
+    const samples: Start['samples'] = [];
     starts += 1;
+    // Reads every process at one moment of the idle window: its resident size by kind of mapping.
+    const sample = (atMs: number) => {
+      const processes: Start['samples'][number]['processes'] = {};
+      for (const pid of running.processes()) {
+        const seen = memory(pid);
+        if (!seen) continue;
+        if (KEEP_MAPS) writeFileSync(join(artefactsDir, `smaps-${starts}-at${atMs}-${seen.name.replace(/\W/g, '_')}-${pid}.txt`), readFileSync(`/proc/${pid}/smaps`, 'utf8'));
+        processes[seen.name] = { rssKiB: seen.rssKiB, threads: threadCount(pid), residentKiB: residentByKind(pid) };
+      }
+      samples.push({ atMs, processes });
+    };
+    const moments = [...new Set([...SAMPLE_MS, IDLE_MS])].sort((a, b) => a - b);
+    for (const atMs of moments.filter((at) => at < IDLE_MS)) {
+      await sleepUntil(atMs);
+      sample(atMs);
+    }
+    await sleepUntil(IDLE_MS);
+    const processes: Start['processes'] = {};
     let rssKiB = 0;
     let pssKiB = 0;
     const residentKiB = Object.fromEntries(RESIDENT_KINDS.map((kind) => [kind, 0])) as Record<ResidentKind, number>;
@@ -143,6 +182,10 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
       rssKiB += seen.rssKiB;
       pssKiB += seen.pssKiB;
     }
+    for (const atMs of moments.filter((at) => at > IDLE_MS)) {
+      await sleepUntil(atMs);
+      sample(atMs);
+    }
     return {
       coldStartMs: Math.round(marks.origin + marks.painted - launched),
       mountedMs: Math.round(marks.mounted),
@@ -153,6 +196,7 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
       pssKiB,
       processes,
       residentKiB,
+      samples,
     };
   } finally {
     await running.stop();
