@@ -26,8 +26,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -216,7 +218,10 @@ int replay_bodies(const std::string& chat_url, const std::string& bodies_file) {
     runtime.spawn([&, done, transfers = loop.client()]() -> quorvex::runtime::Task<void> {
       quorvex::llm::StreamChatRequest request;
       request.body = Json::object();
-      request.body_text = std::move(body);
+      // Sent from where it lies, as the turn sends its body from its pieces.
+      auto text = std::make_shared<const std::string>(std::move(body));
+      request.body_pieces.pieces = {std::string_view(*text)};
+      request.body_pieces.keep = std::move(text);
       request.api_key = "sk-local-bench";
       request.model = "vendor/bench-model";
       request.endpoint = chat_url;

@@ -9,14 +9,19 @@
 // (from the start, and from the first sample on, past the first tenth's one-time warm-up), the
 // host's peak (VmHWM), the brain store's size on disk, and the host's CPU time per turn against the
 // bytes of the turn's requests (bodies as the provider received them) for the first and the last
-// tenth of the turns. The first turn whose requests are smaller than its chat's turn before (the
-// conversation reached the wire cap and the turn opened from the stored thread) is sampled too, and
-// the summary gives the growth per turn from it (`capTurn`, `anonKibPerTurnAfterCap`). Beside the
+// tenth of the turns. Every turn whose requests are smaller than its chat's turn before (the
+// conversation reached the wire cap and the turn opened from the stored thread) is sampled too; the
+// summary gives the growth per turn from the first such turn to the end (`capTurn`,
+// `anonKibPerTurnAfterCap`) and from the first to the last of them (`capTurns`,
+// `anonKibPerTurnBetweenCaps`): the host at the same point of its kept conversation's cycle at both
+// ends, where the two ends of the run may fall anywhere in it. Beside the
 // growth between the first sample and the end, two samples of a heap that rises and falls by a MiB or
 // two from one tenth to the next, it gives the slope of a least-squares line through every tenth's
 // sample from the first on (`kibPerTurnFitted`, `anonKibPerTurnFitted`), and how many threads the host lent
 // to the turns (`turnThreads`).
 // BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
+// BENCH_SAMPLE_COMMAND, when set, is run through the shell at every sample while the host is idle, with
+// BENCH_HOST_PID and BENCH_SAMPLE_TURN set (to have a preloaded library dump the host's heap, say).
 //
 // A chat's conversation grows with its turns, so few long chats and many short ones make the same
 // number of turns over very different conversation sizes: resident size or CPU time that follows the
@@ -171,10 +176,17 @@ std::string turn_span(const std::vector<double>& cpu, const std::vector<double>&
   return text;
 }
 
-// The resident size once the host has been idle a moment (the seal's store work done).
-Resident idle_resident(pid_t pid) {
+// The resident size once the host has been idle a moment (the seal's store work done), after which
+// BENCH_SAMPLE_COMMAND runs, if set, with the host still idle.
+Resident idle_resident(pid_t pid, int turn) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return {status_kib(pid, "VmRSS:"), status_kib(pid, "RssAnon:")};
+  const Resident resident{status_kib(pid, "VmRSS:"), status_kib(pid, "RssAnon:")};
+  if (const char* command = std::getenv("BENCH_SAMPLE_COMMAND")) {
+    ::setenv("BENCH_HOST_PID", std::to_string(pid).c_str(), 1);
+    ::setenv("BENCH_SAMPLE_TURN", std::to_string(turn).c_str(), 1);
+    if (std::system(command) != 0) std::fprintf(stderr, "BENCH_SAMPLE_COMMAND failed at turn %d\n", turn);
+  }
+  return resident;
 }
 
 std::uintmax_t folder_bytes(const fs::path& folder) {
@@ -229,7 +241,7 @@ int main(int argc, char** argv) {
   }
   host.call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder}}}});
 
-  const Resident start = idle_resident(host.pid());
+  const Resident start = idle_resident(host.pid(), 0);
   std::printf("{\"turns\":0,\"chats\":%d,\"kib\":%zu,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", chats, bytes / 1024,
               start.kib, start.anon_kib);
   std::fflush(stdout);
@@ -242,9 +254,9 @@ int main(int argc, char** argv) {
   double cpu_mark = host_cpu.seconds();
   std::optional<std::pair<int, Resident>> first_sample;  // the first tenth's sample: turns done, size
   std::vector<std::pair<int, Resident>> tenths;            // every tenth's sample, the first among them
-  // The first turn whose requests were smaller than its chat's turn before: its conversation had
-  // reached the wire cap and it opened from the stored thread. Sampled too.
-  std::optional<std::pair<int, Resident>> cap_sample;
+  // Each turn whose requests were smaller than its chat's turn before: its conversation had reached the
+  // wire cap and it opened from the stored thread. Sampled too.
+  std::vector<std::pair<int, Resident>> cap_samples;
   for (int turn = 0; turn < turns; ++turn) {
     const std::string chat = "chat-" + std::to_string(turn % chats);
     in_turn = 0;
@@ -278,14 +290,14 @@ int main(int argc, char** argv) {
       turn_bytes.push_back(turn_request_bytes);
     }
     const std::size_t done = turn_bytes.size();
-    if (!cap_sample && done > std::size_t(chats) && turn_bytes[done - 1] < turn_bytes[done - 1 - chats]) {
-      cap_sample = std::make_pair(turn + 1, idle_resident(host.pid()));
+    if (done > std::size_t(chats) && turn_bytes[done - 1] < turn_bytes[done - 1 - chats]) {
+      const Resident& sample = cap_samples.emplace_back(turn + 1, idle_resident(host.pid(), turn + 1)).second;
       std::printf("{\"turns\":%d,\"capTurn\":true,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", turn + 1,
-                  cap_sample->second.kib, cap_sample->second.anon_kib);
+                  sample.kib, sample.anon_kib);
       std::fflush(stdout);
     }
     if ((turn + 1) % every == 0 || turn + 1 == turns) {
-      const Resident sample = idle_resident(host.pid());
+      const Resident sample = idle_resident(host.pid(), turn + 1);
       if (!first_sample) first_sample = std::make_pair(turn + 1, sample);
       tenths.emplace_back(turn + 1, sample);
       std::printf("{\"turns\":%d,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", turn + 1, sample.kib, sample.anon_kib);
@@ -293,26 +305,39 @@ int main(int argc, char** argv) {
     }
   }
   // A sample's idle wait falls in the turn before it, whose CPU time it does not change.
-  const Resident end = idle_resident(host.pid());
+  const Resident end = idle_resident(host.pid(), turns);
   const std::uintmax_t store_bytes = folder_bytes(host.app_paths().cache);
   // Past the first sample: the program's code and the stores' first pages are in by then.
   const int later_turns = first_sample ? turns - first_sample->first : 0;
   const Resident from = first_sample ? first_sample->second : start;
   const auto per_later_turn = [&](long grown) { return later_turns > 0 ? double(grown) / later_turns : 0.0; };
   const auto fitted_per_turn = [&](long Resident::*size) { return least_squares_slope(tenths, size); };
+  const std::pair<int, Resident>* first_cap = cap_samples.empty() ? nullptr : &cap_samples.front();
+  const std::pair<int, Resident>* last_cap = cap_samples.empty() ? nullptr : &cap_samples.back();
+  const double anon_per_turn_between_caps =
+      first_cap && last_cap->first > first_cap->first
+          ? double(last_cap->second.anon_kib - first_cap->second.anon_kib) / (last_cap->first - first_cap->first)
+          : 0.0;
+  std::string cap_turns = "[";
+  for (const auto& [turn, sample] : cap_samples) {
+    if (cap_turns.size() > 1) cap_turns += ',';
+    cap_turns += std::to_string(turn);
+  }
+  cap_turns += ']';
   std::printf("{\"summary\":true,\"turns\":%d,\"completed\":%d,\"chats\":%d,\"rounds\":%d,\"startKiB\":%ld,"
               "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"kibPerTurnAfterFirstSample\":%.1f,\"endAnonKiB\":%ld,"
               "\"anonKibPerTurnAfterFirstSample\":%.1f,\"kibPerTurnFitted\":%.2f,\"anonKibPerTurnFitted\":%.2f,"
-              "\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,"
+              "\"capTurn\":%d,\"anonKibPerTurnAfterCap\":%.1f,\"capTurns\":%s,\"anonKibPerTurnBetweenCaps\":%.2f,"
               "\"peakKiB\":%ld,\"turnThreads\":%d,\"cacheFolderBytes\":%ju,"
               "\"firstTurns\":%s,\"lastTurns\":%s}\n",
               turns, completed, chats, rounds, start.kib, end.kib, double(end.kib - start.kib) / turns,
               per_later_turn(end.kib - from.kib), end.anon_kib, per_later_turn(end.anon_kib - from.anon_kib),
               fitted_per_turn(&Resident::kib), fitted_per_turn(&Resident::anon_kib),
-              cap_sample ? cap_sample->first : 0,
-              cap_sample && turns > cap_sample->first
-                  ? double(end.anon_kib - cap_sample->second.anon_kib) / (turns - cap_sample->first)
+              first_cap ? first_cap->first : 0,
+              first_cap && turns > first_cap->first
+                  ? double(end.anon_kib - first_cap->second.anon_kib) / (turns - first_cap->first)
                   : 0.0,
+              cap_turns.c_str(), anon_per_turn_between_caps,
               status_kib(host.pid(), "VmHWM:"), threads_named(host.pid(), "turn-"), store_bytes,
               turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
               turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),

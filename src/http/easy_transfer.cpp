@@ -91,6 +91,15 @@ std::optional<HttpFailure> EasyTransfer::prepare(const std::string& user_agent) 
   } else if (!form_.empty()) {
     if (method_ != "POST") api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
     if (auto refused = attach_form()) return refused;
+  } else if (!request.body_pieces.empty()) {
+    if (method_ != "POST") api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    pieces_cursor_ = PiecesCursor{};
+    api.easy_setopt(curl, CURLOPT_POST, 1L);
+    api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body_pieces.size()));
+    api.easy_setopt(curl, CURLOPT_READFUNCTION, read_body_pieces);
+    api.easy_setopt(curl, CURLOPT_READDATA, this);
+    api.easy_setopt(curl, CURLOPT_SEEKFUNCTION, seek_body_pieces);
+    api.easy_setopt(curl, CURLOPT_SEEKDATA, this);
   } else if (method_ != "GET" || !request.body.empty()) {
     if (method_ != "POST") api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
     api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -171,6 +180,42 @@ int EasyTransfer::seek_form_part(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_CANTSEEK;
   }
   cursor->offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+size_t EasyTransfer::read_body_pieces(char* buffer, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<EasyTransfer*>(user);
+  const std::vector<std::string_view>& pieces = transfer->request_.body_pieces.pieces;
+  PiecesCursor& cursor = transfer->pieces_cursor_;
+  const std::size_t room = size * count;
+  std::size_t taken = 0;
+  while (taken < room && cursor.piece < pieces.size()) {
+    const std::string_view piece = pieces[cursor.piece];
+    const std::size_t part = std::min(room - taken, piece.size() - cursor.offset);
+    std::copy_n(piece.data() + cursor.offset, part, buffer + taken);
+    taken += part;
+    cursor.offset += part;
+    if (cursor.offset == piece.size()) {
+      ++cursor.piece;
+      cursor.offset = 0;
+    }
+  }
+  return taken;
+}
+
+int EasyTransfer::seek_body_pieces(void* user, curl_off_t offset, int origin) {
+  auto* transfer = static_cast<EasyTransfer*>(user);
+  const std::vector<std::string_view>& pieces = transfer->request_.body_pieces.pieces;
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  std::size_t rest = static_cast<std::size_t>(offset);
+  PiecesCursor cursor;
+  while (cursor.piece < pieces.size() && rest >= pieces[cursor.piece].size()) {
+    rest -= pieces[cursor.piece].size();
+    ++cursor.piece;
+  }
+  if (rest != 0 && cursor.piece == pieces.size()) return CURL_SEEKFUNC_CANTSEEK;
+  cursor.offset = rest;
+  transfer->pieces_cursor_ = cursor;
   return CURL_SEEKFUNC_OK;
 }
 

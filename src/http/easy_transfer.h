@@ -90,6 +90,14 @@ class EasyTransfer {
   static size_t read_form_part(char* buffer, size_t size, size_t count, void* user);
   static int seek_form_part(void* user, curl_off_t offset, int origin);
 
+  // Where libcurl stands in the request's body pieces (they stay in request_.body_pieces).
+  struct PiecesCursor {
+    std::size_t piece = 0;
+    std::size_t offset = 0;  // within the piece
+  };
+  static size_t read_body_pieces(char* buffer, size_t size, size_t count, void* user);
+  static int seek_body_pieces(void* user, curl_off_t offset, int origin);
+
   HttpRequest request_;
   StreamBodySink stream_body_;
   std::vector<HttpFormPart> form_;
@@ -98,6 +106,7 @@ class EasyTransfer {
   std::unique_ptr<curl_slist, SlistDeleter> header_list_;
   std::unique_ptr<curl_mime, MimeDeleter> mime_;
   std::vector<FormCursor> form_cursors_;
+  PiecesCursor pieces_cursor_;
   std::string method_;
   char error_detail_[CURL_ERROR_SIZE] = {0};
 

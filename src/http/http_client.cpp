@@ -77,6 +77,12 @@ CURLcode run_transfer(CURLM* multi, EasyTransfer& transfer) {
 
 }  // namespace
 
+std::size_t HttpBodyPieces::size() const {
+  std::size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  return total;
+}
+
 const std::string* HttpResponse::header(std::string_view name) const {
   for (const auto& header : headers) {
     if (detail::iequals(header.name, name)) return &header.value;

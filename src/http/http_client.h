@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,17 @@ using HttpHeaders = std::vector<HttpHeader>;
 // abort the transfer.
 using HttpBodySink = std::function<bool(std::string_view chunk)>;
 
+// A body sent as the bytes of its pieces one after another, read from where they lie instead of
+// joined into one string first: `keep` holds what the pieces point into until the exchange ends
+// (libcurl reads them as it sends, and from the start again when it sends the body anew).
+struct HttpBodyPieces {
+  std::vector<std::string_view> pieces;
+  std::shared_ptr<const void> keep;
+
+  bool empty() const { return pieces.empty(); }
+  std::size_t size() const;
+};
+
 struct HttpResponse;
 // Receives the status and headers of the final response (after redirects)
 // once they are complete, before any of its body; return false to abort.
@@ -55,6 +67,8 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   std::string body;
+  // When it holds pieces, the body sent in place of `body`.
+  HttpBodyPieces body_pieces;
   std::chrono::milliseconds timeout{0};              // whole exchange; 0: no limit
   std::chrono::milliseconds connect_timeout{15'000};  // 0: libcurl's default
   bool follow_redirects = true;                       // at most max_redirects

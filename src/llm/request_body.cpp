@@ -280,45 +280,63 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
   Json part_ids = Json::array();
   written.sent.reserve(messages.size() + more.size());
   part_ids.get_ref<Json::array_t&>().reserve(messages.size() + more.size());
-  std::size_t size = 2;
   for (std::span<const ProviderChatMessage> part : {messages, more}) {
     for (const ProviderChatMessage& message : part) {
       const KeptWireText& kept = kept_wire_text(message, model_id, dialect);
       written.sent.push_back(message.kept_wire);
       part_ids.push_back(std::string_view(kept.part_id));
-      size += kept.text.size() + 1;
     }
   }
-  std::vector<std::string> members;
-  members.reserve(written.record.size());
+  // The members before "messages" go in the head, those after it in the tail, each in the record's order.
+  std::string* into = &written.head;
+  into->reserve(64);
+  *into += '{';
+  bool first = true;
   for (auto it = written.record.begin(); it != written.record.end(); ++it) {
-    members.push_back(it.key() == "messages" ? std::string()
-                                             : compact_member_text(Json(it.key())) + ':' + compact_member_text(*it));
-    size += members.back().size() + 1;
-  }
-  std::string& text = written.text;
-  text.reserve(size + 16);
-  text += '{';
-  std::size_t at = 0;
-  for (auto it = written.record.begin(); it != written.record.end(); ++it, ++at) {
-    if (at != 0) text += ',';
+    if (!first) *into += ',';
+    first = false;
     if (it.key() != "messages") {
-      text += members[at];
+      *into += compact_member_text(Json(it.key()));
+      *into += ':';
+      *into += compact_member_text(*it);
       continue;
     }
-    text += "\"messages\":[";
-    bool first = true;
-    for (const std::shared_ptr<const KeptWireText>& kept : written.sent) {
-      if (!first) text += ',';
-      first = false;
-      text += kept->text;
-    }
-    text += ']';
+    *into += "\"messages\":[";
+    into = &written.tail;
+    *into += ']';
   }
-  text += '}';
+  *into += '}';
   written.record["messages"] = std::move(part_ids);
   written.record[kMessagesAsPartIds] = true;
   return written;
+}
+
+namespace {
+
+// What a body's pieces point into, kept until its exchange ends.
+struct SentBodyTexts {
+  std::string head;
+  std::string tail;
+  std::vector<std::shared_ptr<const KeptWireText>> sent;
+};
+
+}  // namespace
+
+http::HttpBodyPieces sent_body_pieces(WrittenRequestBody written) {
+  auto texts = std::make_shared<SentBodyTexts>(
+      SentBodyTexts{std::move(written.head), std::move(written.tail), std::move(written.sent)});
+  http::HttpBodyPieces body;
+  body.pieces.reserve(2 * texts->sent.size() + 2);
+  body.pieces.push_back(texts->head);
+  bool first = true;
+  for (const std::shared_ptr<const KeptWireText>& kept : texts->sent) {
+    if (!first) body.pieces.push_back(",");
+    first = false;
+    body.pieces.push_back(std::string_view(kept->text));
+  }
+  body.pieces.push_back(texts->tail);
+  body.keep = std::move(texts);
+  return body;
 }
 
 void add_sent_texts(const WrittenRequestBody& written, SentMessageTexts& texts) {

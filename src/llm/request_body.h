@@ -16,6 +16,7 @@
 #include <vector>
 #include <string_view>
 
+#include "http/http_client.h"
 #include "llm/provider_chat_message.h"
 #include "records/request_trace_keys.h"
 #include "support/json.h"
@@ -34,14 +35,17 @@ Json build_agent_chat_request_body(std::string_view model_id, std::span<const Pr
                                    std::string_view session_id, bool openrouter_dialect);
 
 // A streaming agent body written from its messages' kept wire texts (message_wire_text.h), so a
-// conversation sent again costs only its new or changed messages: `text` is byte for byte the compact text
-// of build_agent_chat_request_body's body for `messages` then `more` (ill-formed bytes replaced), and
+// conversation sent again costs only its new or changed messages: `head`, the texts of `sent` with a
+// comma between each two, then `tail` are byte for byte the compact text of
+// build_agent_chat_request_body's body for `messages` then `more` (ill-formed bytes replaced): the body
+// goes out from those pieces (sent_body_pieces), never joined into one string the conversation's size.
 // `record` is that body for the call's trace with each message given as the part id of its wire text,
 // named once when the text was written, and kMessagesAsPartIds set (records/request_trace_keys.h). The
 // texts themselves are in `sent`, in the order of the messages, shared with the messages' kept wire texts:
 // the trace store takes them from there (add_sent_texts), so the record holds no second copy of them.
 struct WrittenRequestBody {
-  std::string text;
+  std::string head;  // up to and with the opening of the messages' list
+  std::string tail;  // from the close of the messages' list on
   Json record;
   std::vector<std::shared_ptr<const KeptWireText>> sent;
 };
@@ -53,6 +57,10 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
 
 // Adds each text of `written.sent` under its part id, sharing it (a text already there stays).
 void add_sent_texts(const WrittenRequestBody& written, SentMessageTexts& texts);
+
+// The body's pieces in the order they are sent, keeping the head, the tail and the sent texts alive
+// with them; `written`'s record is left as it is.
+http::HttpBodyPieces sent_body_pieces(WrittenRequestBody written);
 
 // Streaming body of a Roduzazed wake: "tools" always (even empty), tool_choice
 // "required".

@@ -60,12 +60,13 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
   const Clock::time_point started = Clock::now();
   const Clock::time_point start_deadline = started + start_timeout;
   const Clock::time_point reply_deadline = started + request.reply_time_limit;
-  std::string body_text = request.body_text ? std::move(*request.body_text)
-                                            : request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  request.body_text.reset();
+  std::string body_text = request.body_pieces.empty()
+                              ? request.body.dump(-1, ' ', false, Json::error_handler_t::replace)
+                              : std::string();
   http::HttpRequest http_request =
       build_provider_request(std::move(body_text), request.api_key, request.thread_id, request.endpoint,
                              openrouter_url, request.referer, /*streaming=*/true);
+  http_request.body_pieces = std::move(request.body_pieces);
   ProviderTransfer transfer(request.transfers, std::move(http_request));
   StreamChunkParser parser(request.model, label, std::move(request.sink), request.limits);
 

@@ -22,6 +22,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "http/http_client.h"
 #include "llm/provider_call.h"
 #include "llm/stream_chunk_parser.h"
 #include "llm/stream_delta.h"
@@ -35,8 +36,9 @@ inline constexpr std::chrono::milliseconds kStreamIdleTimeout{30'000};
 
 // The body comes back in the completion.
 struct StreamChatRequest : ProviderCall {
-  // When given, the text sent; `body` then goes back in the completion only (the caller's record of it).
-  std::optional<std::string> body_text;
+  // When it holds pieces, the text sent; `body` then goes back in the completion only (the caller's
+  // record of it).
+  http::HttpBodyPieces body_pieces;
   std::string model;     // the completion's model unless the stream names another
   StreamDeltaSink sink;  // may be empty
 

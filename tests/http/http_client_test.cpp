@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "testing/local_http_server.h"
 
@@ -79,6 +82,62 @@ TEST_F(HttpClientTest, OtherMethodsAndEmptyBodies) {
   EXPECT_TRUE(response->body.empty());
   // The connection is still usable afterwards.
   EXPECT_EQ(client.send(head)->status, 200);
+}
+
+// A body given as pieces reaches the server as their bytes one after another, whatever their sizes
+// (empty ones, one larger than libcurl's upload buffer, many small ones), under any method; a redirect
+// that keeps the method sends the whole body again from its first piece.
+TEST_F(HttpClientTest, SendsABodyFromItsPiecesByteForByte) {
+  server.route("*", "/pieces", [](const RecordedRequest& request, HttpResponseWriter& out) {
+    out.respond(200, request.method + ":" + request.body);
+  });
+  server.route("POST", "/moved", [this](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_status(307);
+    out.set_header("Location", server.url("/pieces"));
+    out.set_header("Content-Length", "0");
+  });
+  std::vector<std::string> many;
+  for (int i = 0; i < 600; ++i) many.push_back("{\"n\":" + std::to_string(i) + ",\"t\":\"" + std::string(4000 + i, 'a' + i % 26) + "\"}");
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;
+    std::vector<std::string> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"small pieces, empty ones among them", "POST", "/pieces", {"{", "", "\"a\":[", "1", ",", "", "2", "]}", ""}},
+      {"one piece larger than the upload buffer", "POST", "/pieces", {"[", std::string(300'000, 'x'), "]"}},
+      {"a conversation's size in many pieces", "POST", "/pieces", many},
+      {"another method", "PUT", "/pieces", {"put ", "from ", "pieces"}},
+      {"sent again after a redirect", "POST", "/moved", {"{\"again\":", std::string(100'000, 'r'), "}"}},
+  };
+  for (const Case& c : cases) {
+    auto texts = std::make_shared<const std::vector<std::string>>(c.pieces);
+    std::string expected;
+    HttpRequest request;
+    request.method = c.method;
+    request.url = server.url(c.path);
+    request.timeout = 20s;
+    for (const std::string& piece : *texts) {
+      request.body_pieces.pieces.push_back(piece);
+      expected += piece;
+    }
+    request.body_pieces.keep = texts;
+    texts.reset();
+    const std::size_t before = server.request_count("/pieces");
+    auto response = client.send(request);
+    ASSERT_TRUE(response.ok()) << c.name << ": " << response.error();
+    EXPECT_EQ(response->status, 200) << c.name;
+    EXPECT_EQ(response->body, std::string(c.method) + ":" + expected) << c.name;
+    EXPECT_EQ(server.request_count("/pieces"), before + 1) << c.name;
+    const RecordedRequest seen = server.requests().back();
+    EXPECT_EQ(seen.header("Content-Length"), std::to_string(expected.size())) << c.name;
+    if (std::string(c.path) == "/moved") {
+      const std::vector<RecordedRequest> all = server.requests();
+      EXPECT_EQ(all.at(all.size() - 2).path, "/moved");
+      EXPECT_EQ(all.at(all.size() - 2).body, expected) << "the first send of the redirected body";
+    }
+  }
 }
 
 TEST_F(HttpClientTest, AnyStatusIsAResponse) {

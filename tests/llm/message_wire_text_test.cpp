@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "llm/request_body.h"
+#include "llm/sent_body_text.h"
 #include "records/request_trace_keys.h"
 #include "records/trace_part_id.h"
 #include "support/chunked_region.h"
 
 namespace quorvex::llm {
 namespace {
+
+using testing::sent_body_text;
 
 ProviderToolCall wire_call(std::string id, std::string name, std::string arguments) {
   ProviderToolCall made;
@@ -90,11 +93,11 @@ TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDiale
       SCOPED_TRACE(model + (house ? " house" : " plain"));
       const std::vector<ProviderChatMessage> messages = wire_shapes();
       const WrittenRequestBody written = kept_text_body(model, messages, {}, house);
-      EXPECT_EQ(written.text, builder_body_text(model, messages, house));
+      EXPECT_EQ(sent_body_text(written), builder_body_text(model, messages, house));
       // Written again from the kept texts, and from a copy that shares them: the same bytes.
-      EXPECT_EQ(kept_text_body(model, messages, {}, house).text, written.text);
+      EXPECT_EQ(sent_body_text(kept_text_body(model, messages, {}, house)), sent_body_text(written));
       const std::vector<ProviderChatMessage> copy = messages;
-      EXPECT_EQ(kept_text_body(model, copy, {}, house).text, written.text);
+      EXPECT_EQ(sent_body_text(kept_text_body(model, copy, {}, house)), sent_body_text(written));
       // The record names each message by the part id of the text sent, which the body shares with the
       // message's kept wire text.
       ASSERT_EQ(written.record["messages"].size(), messages.size());
@@ -107,7 +110,7 @@ TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDiale
         EXPECT_EQ(written.sent[i].get(), messages[i].kept_wire.get()) << "message " << i;
         record["messages"].push_back(Json::parse(written.sent[i]->text));
       }
-      EXPECT_EQ(record, Json::parse(written.text));
+      EXPECT_EQ(record, Json::parse(sent_body_text(written)));
       SentMessageTexts texts;
       add_sent_texts(written, texts);
       for (const auto& kept : written.sent) {
@@ -122,10 +125,10 @@ TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDiale
 TEST(MessageWireTextTest, TheMessagesAfterTheListFollowIt) {
   std::vector<ProviderChatMessage> messages = wire_shapes();
   const std::vector<ProviderChatMessage> nudge{new_user_message("Finish now.")};
-  const std::string written = kept_text_body("openai/gpt-5", messages, nudge, true).text;
+  const std::string written = sent_body_text(kept_text_body("openai/gpt-5", messages, nudge, true));
   messages.push_back(nudge.front());
   EXPECT_EQ(written, builder_body_text("openai/gpt-5", messages, true));
-  EXPECT_EQ(kept_text_body("openai/gpt-5", {}, {}, true).text, builder_body_text("openai/gpt-5", {}, true));
+  EXPECT_EQ(sent_body_text(kept_text_body("openai/gpt-5", {}, {}, true)), builder_body_text("openai/gpt-5", {}, true));
 }
 
 // A kept text is used again only while the message reads as it did, and only on its own dialect.
@@ -152,7 +155,7 @@ TEST(MessageWireTextTest, AMessageChangedInPlaceOrSentElsewhereIsWrittenAgain) {
       std::vector<ProviderChatMessage> changed = before;
       changes[change](changed[index]);
       const WrittenRequestBody written = kept_text_body(model, changed, {}, true);
-      EXPECT_EQ(written.text, builder_body_text(model, changed, true));
+      EXPECT_EQ(sent_body_text(written), builder_body_text(model, changed, true));
       expect_part_ids_name_texts(written);
     }
   }
@@ -160,12 +163,12 @@ TEST(MessageWireTextTest, AMessageChangedInPlaceOrSentElsewhereIsWrittenAgain) {
   std::vector<ProviderChatMessage> changed = before;
   changed[3].tool_calls->at(1).thought_signature.reset();
   changed[3].tool_calls->at(0).function.arguments = "{}";
-  EXPECT_EQ(kept_text_body(model, changed, {}, true).text, builder_body_text(model, changed, true));
+  EXPECT_EQ(sent_body_text(kept_text_body(model, changed, {}, true)), builder_body_text(model, changed, true));
   // The same messages for another family and the other dialect.
   for (const std::string other : {"openai/gpt-5", "deepseek/deepseek-v4-pro"}) {
-    EXPECT_EQ(kept_text_body(other, before, {}, true).text, builder_body_text(other, before, true));
+    EXPECT_EQ(sent_body_text(kept_text_body(other, before, {}, true)), builder_body_text(other, before, true));
   }
-  EXPECT_EQ(kept_text_body(model, before, {}, false).text, builder_body_text(model, before, false));
+  EXPECT_EQ(sent_body_text(kept_text_body(model, before, {}, false)), builder_body_text(model, before, false));
   // What the wire never reads does not write the message again (on the dialect it was last written for).
   std::vector<ProviderChatMessage> quiet = before;
   const KeptWireText* kept = quiet[1].kept_wire.get();
@@ -245,7 +248,7 @@ TEST(MessageWireTextTest, AKeptTextHoldsItsLongFieldsOnceAndGivesThemBackExactly
     ProviderChatMessage markup = new_chat_message("assistant", field.value + "<tool_call>{\"name\":\"read\"}</tool_call>");
     messages.push_back(markup);
     const std::string body = builder_body_text(model, messages, true);
-    ASSERT_EQ(kept_text_body(model, messages, {}, true).text, body);
+    ASSERT_EQ(sent_body_text(kept_text_body(model, messages, {}, true)), body);
 
     const KeptWireSource& user = messages[0].kept_wire->source;
     EXPECT_EQ(user.content.in_text(), field.writes_as_is);
@@ -269,7 +272,7 @@ TEST(MessageWireTextTest, AKeptTextHoldsItsLongFieldsOnceAndGivesThemBackExactly
       expect_same_message(restored[i], messages[i]);
     }
     const std::vector<const KeptWireText*> texts{restored[0].kept_wire.get(), restored[1].kept_wire.get()};
-    EXPECT_EQ(kept_text_body(model, restored, {}, true).text, body);
+    EXPECT_EQ(sent_body_text(kept_text_body(model, restored, {}, true)), body);
     EXPECT_EQ(restored[0].kept_wire.get(), texts[0]) << "a restored message uses its kept text again";
     EXPECT_EQ(restored[1].kept_wire.get(), texts[1]);
 
@@ -282,7 +285,7 @@ TEST(MessageWireTextTest, AKeptTextHoldsItsLongFieldsOnceAndGivesThemBackExactly
     EXPECT_FALSE(wire_text_holds(*restored[0].kept_wire, changed[0]));
     EXPECT_FALSE(wire_text_holds(*restored[1].kept_wire, changed[1]));
     EXPECT_FALSE(wire_text_holds(*restored[2].kept_wire, changed[2]));
-    EXPECT_EQ(kept_text_body(model, changed, {}, true).text, builder_body_text(model, changed, true));
+    EXPECT_EQ(sent_body_text(kept_text_body(model, changed, {}, true)), builder_body_text(model, changed, true));
   }
 }
 
@@ -313,7 +316,7 @@ TEST(MessageWireTextTest, AKeptMessageComesBackFieldForFieldAndSharesAStillTrueT
   // The restored conversation writes the same body as the one kept.
   std::vector<ProviderChatMessage> restored;
   for (const ProviderChatMessage& message : messages) restored.push_back(restore_chat_message(keep_chat_message(message)));
-  EXPECT_EQ(kept_text_body(model, restored, {}, true).text, builder_body_text(model, messages, true));
+  EXPECT_EQ(sent_body_text(kept_text_body(model, restored, {}, true)), builder_body_text(model, messages, true));
 }
 
 // A kept text copied into a region (as the exchange cache keeps a conversation between turns) holds every
@@ -330,7 +333,7 @@ TEST(MessageWireTextTest, AKeptTextCopiedIntoARegionHoldsItAllThereAndReadsTheSa
                                Json{{"query", long_field}}.dump())}));
     messages.back().reasoning = long_field + " reasoning";
     messages.push_back(new_tool_result_message("call_long_id_0123456789abcdef", long_field + " answer"));
-    const std::string body = kept_text_body(model, messages, {}, true).text;
+    const std::string body = sent_body_text(kept_text_body(model, messages, {}, true));
 
     std::shared_ptr<ChunkedRegion> region = ChunkedRegion::make();
     std::vector<ProviderChatMessage> copied;
@@ -354,7 +357,7 @@ TEST(MessageWireTextTest, AKeptTextCopiedIntoARegionHoldsItAllThereAndReadsTheSa
       expect_same_message(copied[i], messages[i]);
     }
     const WrittenRequestBody again = kept_text_body(model, copied, {}, true);
-    EXPECT_EQ(again.text, body);
+    EXPECT_EQ(sent_body_text(again), body);
     for (std::size_t i = 0; i < copied.size(); ++i) {
       if (copied[i].kept_wire && copied[i].kept_wire->memory() == region.get()) {
         EXPECT_EQ(again.sent[i].get(), copied[i].kept_wire.get()) << "message " << i << " sent its region text";

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "llm/request_body.h"
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
 #include "testing/local_http_server.h"
@@ -359,6 +360,34 @@ TEST_F(StreamChatTest, ScriptedProviderReply) {
   EXPECT_EQ(content_shown(), "Hello");
   ASSERT_EQ(provider.chat_requests().size(), 1u);
   EXPECT_EQ(provider.chat_requests()[0].body["model"], "m/one");
+}
+
+// A body written from the messages' kept texts goes out from its pieces: the provider receives the
+// body's own text byte for byte, and the completion carries the record the caller gave.
+TEST_F(StreamChatTest, ABodyWrittenFromKeptTextsIsSentFromItsPieces) {
+  quorvex::testing::LocalLlmProvider provider;
+  provider.enqueue(quorvex::testing::ReplyScript().text("Seen.").finish("stop").done());
+  std::vector<ProviderChatMessage> messages;
+  for (int i = 0; i < 200; ++i) {
+    messages.push_back(i % 2 == 0 ? new_user_message("Question " + std::to_string(i) + std::string(3000, 'q'))
+                                  : new_chat_message("assistant", "Answer " + std::to_string(i) + " \u00e9\"quoted\"\n"));
+  }
+  const std::vector<Json> tools{Json::parse(R"({"type":"function","function":{"name":"read","parameters":{}}})")};
+  WrittenRequestBody written =
+      write_agent_chat_request("m/one", messages, {}, tools, 0.3, std::nullopt, std::nullopt, "thread-7", true);
+  const Json record = written.record;
+  StreamChatRequest r = request();
+  r.endpoint = provider.chat_url();
+  r.body = written.record;
+  r.body_pieces = sent_body_pieces(std::move(written));
+  auto result = run(std::move(r));
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->content, "Seen.");
+  EXPECT_EQ(result->request_body, record);
+  ASSERT_EQ(provider.chat_requests().size(), 1u);
+  EXPECT_EQ(provider.chat_requests()[0].http.body,
+            build_agent_chat_request_body("m/one", messages, tools, 0.3, std::nullopt, std::nullopt, "thread-7", true)
+                .dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 TEST_F(StreamChatTest, OtherRequestFailures) {

@@ -21,7 +21,9 @@ class ProviderFailures : public testing::HostTurnTest {
   }
 };
 
-// A failure the turn retries, then a reply: the window sees one attempt per request.
+// A failure the turn retries, then a reply: the window sees one attempt per request, and every
+// request of the turn (the transfer's own resend of one whose connection closed at once among them)
+// carries the same body, byte for byte.
 TEST_F(ProviderFailures, RetryableFailuresAreRetriedUntilAReply) {
   struct Case {
     const char* name;
@@ -36,6 +38,7 @@ TEST_F(ProviderFailures, RetryableFailuresAreRetriedUntilAReply) {
   };
   int chat = 0;
   for (const Case& c : cases) {
+    const std::size_t before = provider_.chat_requests().size();
     provider_.enqueue(c.failure);
     provider_.enqueue(testing::text_reply("Recovered."));
     start("chat-r" + std::to_string(++chat), "Hello there.");
@@ -44,6 +47,12 @@ TEST_F(ProviderFailures, RetryableFailuresAreRetriedUntilAReply) {
     EXPECT_EQ(events.seal["assistantText"], "Recovered.") << c.name;
     if (c.own_attempt) {
       EXPECT_EQ(count(events.feed_kinds(), "attempt_start"), 2u) << c.name;
+    }
+    const std::vector<testing::ProviderRequest> requests = provider_.chat_requests();
+    ASSERT_GE(requests.size(), before + 2) << c.name;
+    ASSERT_TRUE(requests[before].body.is_object()) << c.name;
+    for (std::size_t i = before + 1; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].http.body, requests[before].http.body) << c.name << ": request " << i - before;
     }
   }
 }

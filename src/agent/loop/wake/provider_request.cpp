@@ -115,8 +115,8 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
                                                                  world.open_router_provider, state.args.launch.thread_id,
                                                                  house);
     llm::add_sent_texts(body, state.run.record.sent_message_texts);
-    request.body_text = std::move(body.text);
     request.body = std::move(body.record);
+    request.body_pieces = llm::sent_body_pieces(std::move(body));
     request.api_key = world.api_key;
     request.referer = services.tools.provider.referer;
     request.thread_id = state.args.launch.thread_id;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "llm/request_body.h"
+#include "llm/sent_body_text.h"
 #include "testing/temp_data_home.h"
 #include "workspace/file_mutations.h"
 #include "workspace/index_build.h"
@@ -213,8 +214,8 @@ TEST_F(ThreadExchangeCacheTest, KeepsAConversationsTextsInARegionOfItsOwn) {
     return messages;
   };
   const auto body = [](const std::vector<llm::ProviderChatMessage>& messages) {
-    return llm::write_agent_chat_request("vendor/model", messages, {}, {}, 0.2, std::nullopt, std::nullopt, "t", true)
-        .text;
+    return llm::testing::sent_body_text(
+        llm::write_agent_chat_request("vendor/model", messages, {}, {}, 0.2, std::nullopt, std::nullopt, "t", true));
   };
   std::vector<llm::ProviderChatMessage> first =
       written({llm::new_user_message(std::string(200, 'u')), llm::new_chat_message("assistant", std::string(300, 'a'))});
