@@ -159,7 +159,7 @@ async function startOnce(binary: string, env: Record<string, string> = {}): Prom
       }
       samples.push({ atMs, processes });
     };
-    const moments = [...new Set([...SAMPLE_MS, IDLE_MS])].sort((a, b) => a - b);
+    const moments = [...new Set(SAMPLE_MS)].sort((a, b) => a - b);
     for (const atMs of moments.filter((at) => at < IDLE_MS)) {
       await sleepUntil(atMs);
       sample(atMs);

@@ -29,7 +29,8 @@ Result<PortAudioLibrary> PortAudioLibrary::open(const std::string& soname) {
 const Result<PortAudioLibrary>& portaudio_library() {
   // Made once, under the guard the language gives a function's static, and never closed: a thread
   // still in the library at exit (a resolver's, a stream's) must not find its code unmapped.
-  static const Result<PortAudioLibrary>* const opened = new Result<PortAudioLibrary>(PortAudioLibrary::open(kPortAudioSoname));
+  static const Result<PortAudioLibrary>* const opened =
+      new Result<PortAudioLibrary>(PortAudioLibrary::open(kPortAudioSoname));
   return *opened;
 }
 

@@ -97,7 +97,9 @@ TEST_F(HttpClientTest, SendsABodyFromItsPiecesByteForByte) {
     out.set_header("Content-Length", "0");
   });
   std::vector<std::string> many;
-  for (int i = 0; i < 600; ++i) many.push_back("{\"n\":" + std::to_string(i) + ",\"t\":\"" + std::string(4000 + i, 'a' + i % 26) + "\"}");
+  for (int i = 0; i < 600; ++i) {
+    many.push_back("{\"n\":" + std::to_string(i) + ",\"t\":\"" + std::string(4000 + i, 'a' + i % 26) + "\"}");
+  }
   struct Case {
     const char* name;
     const char* method;
