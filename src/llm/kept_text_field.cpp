@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 #include <string.h>
 #include <system_error>
 
@@ -10,9 +11,6 @@
 
 namespace quorvex::llm {
 namespace {
-
-// Fields shorter than this are kept as copies: a string this short is held inside its own object or close to it.
-constexpr std::size_t kShortestInText = 32;
 
 bool read_escaped_unit(std::string_view text, std::size_t at, std::uint32_t& unit) {
   if (at + 4 > text.size()) return false;
@@ -85,30 +83,49 @@ bool body_reads_as(std::string_view escaped, std::string_view value) {
   return whole && matched == value.size();
 }
 
+// The place of the escaped body of `quoted` (a JSON string, quotes and all) in `text` at or after `from`
+// that reads back as `value`, or npos.
+std::size_t body_place(std::string_view quoted, std::string_view value, std::string_view text, std::size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  const void* found = ::memmem(text.data() + from, text.size() - from, quoted.data(), quoted.size());
+  if (found == nullptr) return std::string_view::npos;
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+  return body_reads_as(text.substr(at, quoted.size() - 2), value) ? at : std::string_view::npos;
+}
+
+std::uint32_t offset_of(std::size_t offset) {
+  if (offset > UINT32_MAX) throw std::length_error("a kept message's text is too long");
+  return static_cast<std::uint32_t>(offset);
+}
+
 }  // namespace
 
-KeptTextField KeptTextField::of(std::string_view value, std::string_view text, std::pmr::memory_resource* memory) {
-  KeptTextField field(memory);
-  if (value.size() >= kShortestInText && text.size() < kOwn) {
+KeptTextField KeptTextField::of(std::string_view value, std::string_view text, std::pmr::string& held,
+                                std::size_t& cursor) {
+  KeptTextField field;
+  if (value.empty()) return field;
+  if (text.size() <= UINT32_MAX) {
     // The string as the wire's writer writes it, quotes and all, then its body's place in the text.
     const std::string quoted = Json(std::string(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
-    const void* found = ::memmem(text.data(), text.size(), quoted.data(), quoted.size());
-    if (found != nullptr) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
-      const std::string_view body = text.substr(at, quoted.size() - 2);
-      if (body_reads_as(body, value)) {
-        field.at_ = static_cast<std::uint32_t>(at);
-        field.size_ = static_cast<std::uint32_t>(body.size());
-        return field;
-      }
+    std::size_t at = body_place(quoted, value, text, cursor);
+    if (at == std::string_view::npos && cursor != 0) at = body_place(quoted, value, text, 0);
+    if (at != std::string_view::npos) {
+      field.at_ = static_cast<std::uint32_t>(at);
+      field.size_ = static_cast<std::uint32_t>(quoted.size() - 2);
+      cursor = at + field.size_;
+      return field;
     }
   }
-  field.own_.assign(value);
+  field.in_text_ = false;
+  field.at_ = offset_of(held.size());
+  field.size_ = offset_of(value.size());
+  offset_of(held.size() + value.size());
+  held.append(value);
   return field;
 }
 
-std::string KeptTextField::read(std::string_view text) const {
-  if (!in_text()) return std::string(own_);
+std::string KeptTextField::read(std::string_view text, std::string_view held) const {
+  if (!in_text()) return std::string(held.substr(at_, size_));
   std::string value;
   const std::string_view body = text.substr(at_, size_);
   value.reserve(body.size());
@@ -119,8 +136,8 @@ std::string KeptTextField::read(std::string_view text) const {
   return value;
 }
 
-bool KeptTextField::equals(std::string_view value, std::string_view text) const {
-  if (!in_text()) return std::string_view(own_) == value;
+bool KeptTextField::equals(std::string_view value, std::string_view text, std::string_view held) const {
+  if (!in_text()) return held.substr(at_, size_) == value;
   return body_reads_as(text.substr(at_, size_), value);
 }
 

@@ -1,6 +1,8 @@
 #include "llm/message_wire_text.h"
 
+#include <algorithm>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "llm/message_serialisation.h"
@@ -28,71 +30,58 @@ std::pmr::string pmr_text(std::string_view value, std::pmr::memory_resource* mem
   return std::pmr::string(value, memory);
 }
 
-std::optional<std::pmr::string> pmr_optional_text(const std::optional<std::string>& value, std::pmr::memory_resource* memory) {
-  if (!value) return std::nullopt;
-  return std::optional<std::pmr::string>(std::in_place, *value, memory);
+std::shared_ptr<const KeptWireRareFields> rare_fields(const ProviderChatMessage& message) {
+  if (!message.reasoning_details && !message.images) return nullptr;
+  return std::make_shared<const KeptWireRareFields>(KeptWireRareFields{message.reasoning_details, message.images});
 }
 
-std::optional<std::pmr::string> pmr_optional_text(const std::optional<std::pmr::string>& value,
-                                         std::pmr::memory_resource* memory) {
-  if (!value) return std::nullopt;
-  return std::optional<std::pmr::string>(std::in_place, *value, memory);
-}
-
-// What the wire reads of the message, its long strings kept as their places in `text` where it holds them,
-// the rest made in `memory`.
-KeptWireSource kept_source(const ProviderChatMessage& message, std::string_view text,
+// What the wire reads of the message, each string kept as its place in `text` where it holds it, else copied
+// into `held`; the list of calls made in `memory`. The fields are looked for in the order the writer writes
+// an object's keys (content, reasoning, role, tool_call_id, tool_calls; in a call its function's arguments
+// and name, then id, thought_signature, type), each from where the one before was found.
+KeptWireSource kept_source(const ProviderChatMessage& message, std::string_view text, std::pmr::string& held,
                            std::pmr::memory_resource* memory) {
-  std::optional<std::pmr::vector<KeptWireCall>> calls;
+  std::size_t cursor = 0;
+  KeptWireSource source;
+  source.content = KeptTextField::of(message.content, text, held, cursor);
+  if (message.reasoning) source.reasoning = KeptTextField::of(*message.reasoning, text, held, cursor);
+  source.role = KeptTextField::of(message.role, text, held, cursor);
+  if (message.tool_call_id) source.tool_call_id = KeptTextField::of(*message.tool_call_id, text, held, cursor);
+  source.cache_ephemeral = message.cache_ephemeral;
   if (message.tool_calls) {
-    calls.emplace(memory);
-    calls->reserve(message.tool_calls->size());
+    source.tool_calls.emplace(memory);
+    source.tool_calls->reserve(message.tool_calls->size());
     for (const ProviderToolCall& call : *message.tool_calls) {
-      calls->push_back(KeptWireCall{pmr_text(call.id, memory), pmr_text(call.type, memory),
-                                    pmr_text(call.function.name, memory),
-                                    KeptTextField::of(call.function.arguments, text, memory),
-                                    pmr_optional_text(call.thought_signature, memory), call.recovered_from_text});
+      KeptWireCall& kept = source.tool_calls->emplace_back();
+      kept.arguments = KeptTextField::of(call.function.arguments, text, held, cursor);
+      kept.name = KeptTextField::of(call.function.name, text, held, cursor);
+      kept.id = KeptTextField::of(call.id, text, held, cursor);
+      if (call.thought_signature) kept.thought_signature = KeptTextField::of(*call.thought_signature, text, held, cursor);
+      kept.type = KeptTextField::of(call.type, text, held, cursor);
+      kept.recovered_from_text = call.recovered_from_text;
     }
   }
-  std::optional<KeptTextField> reasoning;
-  if (message.reasoning) reasoning = KeptTextField::of(*message.reasoning, text, memory);
-  return KeptWireSource{pmr_text(message.role, memory),
-                        KeptTextField::of(message.content, text, memory),
-                        message.cache_ephemeral,
-                        std::move(calls),
-                        pmr_optional_text(message.tool_call_id, memory),
-                        std::move(reasoning),
-                        message.reasoning_details,
-                        message.images};
+  source.rare = rare_fields(message);
+  return source;
 }
 
-// The same source with every string and list of it made in `memory`.
+// The same source with its list of calls made in `memory` (its fields are places, copied as they are).
 KeptWireSource source_in(const KeptWireSource& source, std::pmr::memory_resource* memory) {
-  std::optional<std::pmr::vector<KeptWireCall>> calls;
-  if (source.tool_calls) {
-    calls.emplace(memory);
-    calls->reserve(source.tool_calls->size());
-    for (const KeptWireCall& call : *source.tool_calls) {
-      calls->push_back(KeptWireCall{pmr_text(call.id, memory), pmr_text(call.type, memory),
-                                    pmr_text(call.name, memory), KeptTextField(call.arguments, memory),
-                                    pmr_optional_text(call.thought_signature, memory), call.recovered_from_text});
-    }
-  }
-  std::optional<KeptTextField> reasoning;
-  if (source.reasoning) reasoning.emplace(*source.reasoning, memory);
-  return KeptWireSource{pmr_text(source.role, memory),
-                        KeptTextField(source.content, memory),
-                        source.cache_ephemeral,
-                        std::move(calls),
-                        pmr_optional_text(source.tool_call_id, memory),
-                        std::move(reasoning),
-                        source.reasoning_details,
-                        source.images};
+  KeptWireSource copy;
+  copy.role = source.role;
+  copy.content = source.content;
+  copy.cache_ephemeral = source.cache_ephemeral;
+  if (source.tool_calls) copy.tool_calls.emplace(source.tool_calls->begin(), source.tool_calls->end(), memory);
+  copy.tool_call_id = source.tool_call_id;
+  copy.reasoning = source.reasoning;
+  copy.rare = source.rare;
+  return copy;
 }
 
-bool same_text(const std::optional<std::pmr::string>& kept, const std::optional<std::string>& value) {
-  if (kept.has_value() != value.has_value()) return false;
-  return !kept || std::string_view(*kept) == std::string_view(*value);
+bool same_field(const KeptWireText& kept, const std::optional<KeptTextField>& field,
+                const std::optional<std::string>& value) {
+  if (field.has_value() != value.has_value()) return false;
+  return !field || kept.field_equals(*field, *value);
 }
 
 bool same_kept_calls(const KeptWireText& kept, const std::optional<std::vector<ProviderToolCall>>& calls) {
@@ -103,9 +92,9 @@ bool same_kept_calls(const KeptWireText& kept, const std::optional<std::vector<P
   for (std::size_t i = 0; i < calls->size(); ++i) {
     const KeptWireCall& a = (*held)[i];
     const ProviderToolCall& b = (*calls)[i];
-    if (std::string_view(a.id) != b.id || std::string_view(a.type) != b.type ||
-        std::string_view(a.name) != b.function.name || !same_text(a.thought_signature, b.thought_signature) ||
-        !a.arguments.equals(b.function.arguments, kept.text)) {
+    if (!kept.field_equals(a.id, b.id) || !kept.field_equals(a.type, b.type) ||
+        !kept.field_equals(a.name, b.function.name) || !same_field(kept, a.thought_signature, b.thought_signature) ||
+        !kept.field_equals(a.arguments, b.function.arguments)) {
       return false;
     }
   }
@@ -123,30 +112,30 @@ bool same_recovery_marks(const KeptWireSource& source, const ProviderChatMessage
   return true;
 }
 
-// The message its kept text was written from, every long string read back from the text.
+// The message its kept text was written from, every string read back from the text or its own copies.
 ProviderChatMessage source_message(const KeptWireText& kept) {
   const KeptWireSource& source = kept.source;
   ProviderChatMessage message;
-  message.role = std::string(source.role);
-  message.content = source.content.read(kept.text);
+  message.role = kept.read(source.role);
+  message.content = kept.read(source.content);
   message.cache_ephemeral = source.cache_ephemeral;
   if (source.tool_calls) {
     message.tool_calls.emplace();
     message.tool_calls->reserve(source.tool_calls->size());
     for (const KeptWireCall& call : *source.tool_calls) {
       ProviderToolCall& made = message.tool_calls->emplace_back();
-      made.id = std::string(call.id);
-      made.type = std::string(call.type);
-      made.function.name = std::string(call.name);
-      made.function.arguments = call.arguments.read(kept.text);
-      if (call.thought_signature) made.thought_signature = std::string(*call.thought_signature);
+      made.id = kept.read(call.id);
+      made.type = kept.read(call.type);
+      made.function.name = kept.read(call.name);
+      made.function.arguments = kept.read(call.arguments);
+      if (call.thought_signature) made.thought_signature = kept.read(*call.thought_signature);
       made.recovered_from_text = call.recovered_from_text;
     }
   }
-  if (source.tool_call_id) message.tool_call_id = std::string(*source.tool_call_id);
-  if (source.reasoning) message.reasoning = source.reasoning->read(kept.text);
-  message.reasoning_details = source.reasoning_details;
-  message.images = source.images;
+  if (source.tool_call_id) message.tool_call_id = kept.read(*source.tool_call_id);
+  if (source.reasoning) message.reasoning = kept.read(*source.reasoning);
+  message.reasoning_details = source.reasoning_details();
+  message.images = source.images();
   return message;
 }
 
@@ -162,20 +151,34 @@ std::string write_wire_text(const ProviderChatMessage& message, std::string_view
 
 }  // namespace
 
+const std::optional<Json>& KeptWireSource::reasoning_details() const {
+  static const std::optional<Json> none;
+  return rare ? rare->reasoning_details : none;
+}
+
+const std::optional<std::vector<std::string>>& KeptWireSource::images() const {
+  static const std::optional<std::vector<std::string>> none;
+  return rare ? rare->images : none;
+}
+
+KeptPartId::KeptPartId(std::string_view id) {
+  if (id.size() != kDigits) throw std::logic_error("a trace part id is not 32 digits");
+  std::copy(id.begin(), id.end(), digits);
+}
+
 WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect) {
   return WireDialect{model_family(model_id), is_anthropic_model(model_id), !openrouter_dialect};
 }
 
 bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& message) {
   const KeptWireSource& source = kept.source;
-  if (std::string_view(source.role) != message.role || source.cache_ephemeral != message.cache_ephemeral ||
-      !same_text(source.tool_call_id, message.tool_call_id) || source.images != message.images ||
-      source.reasoning.has_value() != message.reasoning.has_value() ||
-      source.reasoning_details != message.reasoning_details) {
+  if (source.cache_ephemeral != message.cache_ephemeral || !kept.field_equals(source.role, message.role) ||
+      !same_field(kept, source.tool_call_id, message.tool_call_id) || source.images() != message.images ||
+      !same_field(kept, source.reasoning, message.reasoning) ||
+      source.reasoning_details() != message.reasoning_details) {
     return false;
   }
-  if (source.reasoning && !source.reasoning->equals(*message.reasoning, kept.text)) return false;
-  return source.content.equals(message.content, kept.text) && same_kept_calls(kept, message.tool_calls);
+  return kept.field_equals(source.content, message.content) && same_kept_calls(kept, message.tool_calls);
 }
 
 const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::string_view model_id,
@@ -184,16 +187,18 @@ const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::stri
   if (kept && kept->dialect == dialect && wire_text_holds(*kept, message)) return *kept;
   std::pmr::memory_resource* heap = std::pmr::new_delete_resource();
   std::pmr::string text = pmr_text(write_wire_text(message, model_id, dialect), heap);
-  KeptWireSource source = kept_source(message, text, heap);
-  std::pmr::string part_id = pmr_text(trace_part_id(0, text), heap);
-  message.kept_wire = std::make_shared<const KeptWireText>(dialect, std::move(text), std::move(source), std::move(part_id));
+  std::pmr::string held(heap);
+  KeptWireSource source = kept_source(message, text, held, heap);
+  const KeptPartId part_id(trace_part_id(0, text));
+  message.kept_wire =
+      std::make_shared<const KeptWireText>(dialect, std::move(text), std::move(held), std::move(source), part_id);
   return *message.kept_wire;
 }
 
 std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, std::pmr::memory_resource* memory) {
   auto copy = std::allocate_shared<KeptWireText>(std::pmr::polymorphic_allocator<KeptWireText>(memory), kept.dialect,
-                                                 pmr_text(kept.text, memory), source_in(kept.source, memory),
-                                                 pmr_text(kept.part_id, memory));
+                                                 pmr_text(kept.text, memory), pmr_text(kept.held, memory),
+                                                 source_in(kept.source, memory), kept.part_id);
   copy->size_estimate.store(kept.size_estimate.load(std::memory_order_relaxed), std::memory_order_relaxed);
   return copy;
 }

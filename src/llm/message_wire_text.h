@@ -36,44 +36,66 @@ WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect);
 
 inline constexpr std::uint64_t kNoSizeEstimate = std::numeric_limits<std::uint64_t>::max();
 
-// The fields of a message its wire text was written from (metadata and slot left out), each long string
-// kept once: as its place in the text where the text holds it as it is (kept_text_field.h). Every string
-// and list of a kept text is held by the memory it was made in: the general heap for a text a turn writes,
-// the region of the conversation that keeps it between turns (kept_wire_text_in).
+// The fields of a message its wire text was written from (metadata and slot left out), each string kept once:
+// as its place in the text where the text holds it as it is, else as its place in the text's own copies
+// (kept_text_field.h). The record's strings and lists are held by the memory it was made in: the general
+// heap for a text a turn writes, the region of the conversation that keeps it between turns
+// (kept_wire_text_in).
 struct KeptWireCall {
-  std::pmr::string id;
-  std::pmr::string type;
-  std::pmr::string name;
+  KeptTextField id;
+  KeptTextField type;
+  KeptTextField name;
   KeptTextField arguments;
-  std::optional<std::pmr::string> thought_signature;
+  std::optional<KeptTextField> thought_signature;
   bool recovered_from_text = false;
 };
+// The fields few messages have, made once on the general heap and shared by every copy of the record.
+struct KeptWireRareFields {
+  std::optional<Json> reasoning_details;
+  std::optional<std::vector<std::string>> images;
+};
 struct KeptWireSource {
-  std::pmr::string role;
+  KeptTextField role;
   KeptTextField content;
   bool cache_ephemeral = false;
   std::optional<std::pmr::vector<KeptWireCall>> tool_calls;
-  std::optional<std::pmr::string> tool_call_id;
+  std::optional<KeptTextField> tool_call_id;
   std::optional<KeptTextField> reasoning;
-  std::optional<Json> reasoning_details;
-  std::optional<std::vector<std::string>> images;
+  std::shared_ptr<const KeptWireRareFields> rare;  // none when the message has neither
+
+  const std::optional<Json>& reasoning_details() const;
+  const std::optional<std::vector<std::string>>& images() const;
+};
+
+// A trace part id (records/trace_part_id.h: 32 hexadecimal digits) held in the record itself.
+struct KeptPartId {
+  static constexpr std::size_t kDigits = 32;
+  explicit KeptPartId(std::string_view id);
+  operator std::string_view() const { return std::string_view(digits, kDigits); }
+  bool operator==(const KeptPartId& other) const { return std::string_view(*this) == std::string_view(other); }
+  char digits[kDigits];
 };
 
 struct KeptWireText {
   // Each string and list given is held by the memory it was made in, which the record's stays.
-  KeptWireText(const WireDialect& dialect, std::pmr::string text, KeptWireSource source, std::pmr::string part_id)
-      : dialect(dialect), text(std::move(text)), source(std::move(source)), part_id(std::move(part_id)) {}
+  KeptWireText(const WireDialect& dialect, std::pmr::string text, std::pmr::string held, KeptWireSource source,
+               const KeptPartId& part_id)
+      : dialect(dialect), text(std::move(text)), held(std::move(held)), source(std::move(source)), part_id(part_id) {}
 
   WireDialect dialect;
   std::pmr::string text;
-  KeptWireSource source;  // read together with `text`
-  std::pmr::string part_id;  // the trace store's name of `text` as a part (records/trace_part_id.h)
+  std::pmr::string held;  // the own copies of the source's fields the text does not hold as they are
+  KeptWireSource source;  // read together with `text` and `held`
+  KeptPartId part_id;     // the trace store's name of `text` as a part (records/trace_part_id.h)
   // The size estimate of the source (the wire cap's, which reads only fields compared above), kept by the
   // first to measure it while the text holds; kNoSizeEstimate until then.
   mutable std::atomic<std::uint64_t> size_estimate{kNoSizeEstimate};
 
   // The memory the text's strings and lists are held by.
   std::pmr::memory_resource* memory() const { return text.get_allocator().resource(); }
+  // A field of the source, read back; true when a field of the source is `value`.
+  std::string read(const KeptTextField& field) const { return field.read(text, held); }
+  bool field_equals(const KeptTextField& field, std::string_view value) const { return field.equals(value, text, held); }
 };
 
 // A copy of the kept text with every string and list of it, and the record itself, made in `memory`.

@@ -289,6 +289,78 @@ TEST(MessageWireTextTest, AKeptTextHoldsItsLongFieldsOnceAndGivesThemBackExactly
   }
 }
 
+// Every string field of a kept text, the short ones (role, a call's id, type and name, the id a tool result
+// answers, a thought signature) as well as the long ones, is kept as its place in the text wherever the text
+// writes it as it is, and as its own copy where it does not; each comes back byte for byte.
+TEST(MessageWireTextTest, AKeptTextHoldsItsShortFieldsInItsTextAndGivesThemBackExactly) {
+  struct ShortField {
+    const char* name;
+    std::string value;
+    bool writes_as_is;
+  };
+  const std::vector<ShortField> fields{
+      {"plain", "call_m12", true},
+      {"quotes and back slashes", R"(id "q" \ b)", true},
+      {"control bytes", std::string("a\x01\t\n\x1f" "b"), true},
+      {"unicode", "ß世🌍 ", true},
+      {"a NUL byte", std::string("x\0y", 3), true},
+      {"a key's name", "role", true},
+      {"ill-formed bytes", std::string("b\xff\xfe"), false},
+  };
+  const std::string model = "google/gemini-3-pro";  // a family that sends thought signatures
+  for (const ShortField& field : fields) {
+    SCOPED_TRACE(field.name);
+    std::vector<ProviderChatMessage> messages;
+    messages.push_back(new_user_message(field.value));
+    ProviderToolCall call = wire_call(field.value, field.value, "{}");
+    call.type = field.value;
+    call.thought_signature = field.value;
+    messages.push_back(new_assistant_tool_calls_message(field.value, {call, wire_call("call_2", "read", "{}")}));
+    messages.push_back(new_tool_result_message(field.value, field.value));
+    const std::string body = builder_body_text(model, messages, true);
+    ASSERT_EQ(sent_body_text(kept_text_body(model, messages, {}, true)), body);
+
+    const KeptWireText& user = *messages[0].kept_wire;
+    EXPECT_TRUE(user.source.role.in_text());
+    EXPECT_EQ(user.source.content.in_text(), field.writes_as_is);
+    const KeptWireText& assistant = *messages[1].kept_wire;
+    EXPECT_TRUE(assistant.source.role.in_text());
+    EXPECT_EQ(assistant.source.content.in_text(), field.writes_as_is);
+    const KeptWireCall& kept_call = assistant.source.tool_calls->at(0);
+    EXPECT_EQ(kept_call.id.in_text(), field.writes_as_is);
+    EXPECT_EQ(kept_call.name.in_text(), field.writes_as_is);
+    EXPECT_EQ(kept_call.type.in_text(), field.writes_as_is);
+    EXPECT_EQ(kept_call.thought_signature->in_text(), field.writes_as_is);
+    EXPECT_TRUE(assistant.source.tool_calls->at(1).type.in_text()) << "a call's type is the text's \"function\"";
+    const KeptWireText& result = *messages[2].kept_wire;
+    EXPECT_EQ(result.source.tool_call_id->in_text(), field.writes_as_is);
+    EXPECT_EQ(result.held.empty(), field.writes_as_is) << "only fields the text cannot give back are copied";
+
+    std::vector<ProviderChatMessage> restored;
+    for (const ProviderChatMessage& message : messages) restored.push_back(restore_chat_message(keep_chat_message(message)));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      SCOPED_TRACE("message " + std::to_string(i));
+      expect_same_message(restored[i], messages[i]);
+      EXPECT_TRUE(wire_text_holds(*messages[i].kept_wire, restored[i]));
+    }
+    EXPECT_EQ(sent_body_text(kept_text_body(model, restored, {}, true)), body);
+
+    // A byte changed in any short field is seen, and the message is written again.
+    const auto changed = [&](std::size_t index, auto change) {
+      ProviderChatMessage message = restored[index];
+      change(message);
+      EXPECT_FALSE(wire_text_holds(*restored[index].kept_wire, message));
+    };
+    changed(0, [](ProviderChatMessage& m) { m.role = "system"; });
+    changed(1, [](ProviderChatMessage& m) { m.tool_calls->at(0).id.back() ^= 1; });
+    changed(1, [](ProviderChatMessage& m) { m.tool_calls->at(0).function.name.front() ^= 1; });
+    changed(1, [](ProviderChatMessage& m) { m.tool_calls->at(0).type += "x"; });
+    changed(1, [](ProviderChatMessage& m) { m.tool_calls->at(0).thought_signature->pop_back(); });
+    changed(1, [](ProviderChatMessage& m) { m.tool_calls->at(1).id = "call_3"; });
+    changed(2, [](ProviderChatMessage& m) { m.tool_call_id->back() ^= 1; });
+  }
+}
+
 // A kept message shares the text its message had while the message still reads as it, and comes back field for
 // field whether it shared the text, was changed after it was written or never had one.
 TEST(MessageWireTextTest, AKeptMessageComesBackFieldForFieldAndSharesAStillTrueText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "llm/request_body.h"
+#include "support/chunked_region.h"
 #include "llm/sent_body_text.h"
 #include "testing/temp_data_home.h"
 #include "workspace/file_mutations.h"
@@ -260,6 +261,40 @@ TEST_F(ThreadExchangeCacheTest, KeepsAConversationsTextsInARegionOfItsOwn) {
   held.reset();
   EXPECT_TRUE(old.expired()) << "no entry holds the old region";
   EXPECT_GT(old_region->live_bytes(), 0u) << "the texts restored from it keep it until they go";
+}
+
+// A long chat's kept conversation (turns of a question, a call with its arguments, the call's answer and the
+// closing text) takes its wire texts and a few words a message in its region: the record of a message and
+// its fields, the part id among them, not copies of the strings its text already holds.
+TEST_F(ThreadExchangeCacheTest, KeepsAConversationAtItsTextsAndAFewWordsAMessage) {
+  const llm::WireDialect dialect = llm::wire_dialect("vendor/model", true);
+  std::vector<llm::ProviderChatMessage> conversation;
+  for (int turn = 0; turn < 100; ++turn) {
+    const std::string n = std::to_string(turn);
+    conversation.push_back(llm::new_user_message("What does the cart total sum (" + n + ")?"));
+    llm::ProviderToolCall call;
+    call.id = "call_m" + n;
+    call.function = {"workspace_query", Json{{"query", "cart total " + n + " " + std::string(2000, 'q')}}.dump()};
+    conversation.push_back(llm::new_assistant_tool_calls_message("Checking the cart (" + n + ").", {call}));
+    conversation.push_back(llm::new_tool_result_message(call.id, "two files match: src/cart.ts, src/checkout.ts"));
+    conversation.push_back(llm::new_chat_message("assistant", "The cart total sums each line's price (" + n + ")."));
+  }
+  for (const llm::ProviderChatMessage& message : conversation) (void)llm::kept_wire_text(message, "vendor/model", dialect);
+  cache.store("t", conversation, t0);
+  const std::shared_ptr<const ChunkedRegion> region = cache.texts_region("t");
+  ASSERT_NE(region, nullptr);
+  std::size_t text_bytes = 0;
+  for (const llm::ProviderChatMessage& message : cache.copy("t")->messages) {
+    ASSERT_NE(message.kept_wire, nullptr);
+    EXPECT_EQ(message.kept_wire->memory(), region.get());
+    EXPECT_TRUE(message.kept_wire->held.empty()) << message.role << ": every field is read back from the text";
+    text_bytes += message.kept_wire->text.size();
+  }
+  ASSERT_GE(region->live_bytes(), text_bytes);
+  const std::size_t beside_texts = (region->live_bytes() - text_bytes) / conversation.size();
+  EXPECT_LE(beside_texts, 320u) << "bytes a message beside its text";
+  EXPECT_LE(region->mapped_bytes(), region->live_bytes() + region->live_bytes() / 8 + ChunkedRegion::kDefaultChunkBytes)
+      << "the region's chunks are cut with little left over";
 }
 
 TEST(SeatingExchanges, KeepOnlyExchangesThatSeatFiles) {
