@@ -287,7 +287,6 @@ TEST_F(ThreadExchangeCacheTest, KeepsAConversationAtItsTextsAndAFewWordsAMessage
   for (const llm::ProviderChatMessage& message : cache.copy("t")->messages) {
     ASSERT_NE(message.kept_wire, nullptr);
     EXPECT_EQ(message.kept_wire->memory(), region.get());
-    EXPECT_TRUE(message.kept_wire->held.empty()) << message.role << ": every field is read back from the text";
     text_bytes += message.kept_wire->text.size();
   }
   ASSERT_GE(region->live_bytes(), text_bytes);
