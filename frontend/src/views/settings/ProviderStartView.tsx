@@ -25,20 +25,26 @@ function ExternalLink({ href, children, className }: { href: string; children: s
   );
 }
 
+/** How long after it is first wanted the start view begins to fade in. */
+export const PROVIDER_START_DELAY_MS = 1000;
+
 export function ProviderStartView() {
   const key = useOpenRouterKeyEntry();
   const endpoint = useCustomEndpointDialog('empty_state');
   // Once a folder is open the view asks only for a model.
   const folderOpen = useWorkspaceSelector((s) => Boolean(s.desktopWorkspace?.active && s.desktopWorkspace.rootPath));
+  // The view fades in a second after it is first wanted (the window's first frames show the files
+  // side alone); until then it is not made, so the first frame neither lays out nor paints it unseen.
   const [visible, setVisible] = useState(false);
 
   useEffect(() => {
-    const timer = setTimeout(() => setVisible(true), 1000);
+    const timer = setTimeout(() => setVisible(true), PROVIDER_START_DELAY_MS);
     return () => clearTimeout(timer);
   }, []);
 
+  if (!visible) return null;
   return (
-    <section className="provider-start" data-visible={visible ? 'true' : 'false'} aria-label="Connect a model provider">
+    <section className="provider-start" data-visible="true" aria-label="Connect a model provider">
       <BrandMark size={40} />
       <h2 className="provider-start-name">Quorvex</h2>
       <p className="provider-start-intro">A local-first coding agent that reads your workspace and edits it with you.</p>
