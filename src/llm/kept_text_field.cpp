@@ -119,7 +119,8 @@ KeptTextField KeptTextField::of(std::string_view value, std::string_view text, s
   field.in_text_ = false;
   field.at_ = offset_of(held.size());
   field.size_ = offset_of(value.size());
-  offset_of(held.size() + value.size());
+  // The own copies' string is read back by offsets of 32 bits: its end must fit too.
+  static_cast<void>(offset_of(held.size() + value.size()));
   held.append(value);
   return field;
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "llm/request_body.h"
-#include "support/chunked_region.h"
 #include "llm/sent_body_text.h"
+#include "support/chunked_region.h"
 #include "testing/temp_data_home.h"
 #include "workspace/file_mutations.h"
 #include "workspace/index_build.h"
