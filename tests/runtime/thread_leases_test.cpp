@@ -165,18 +165,31 @@ TEST(ThreadLeaseLifeTest, ADedicatedThreadStaysWhenIdle) {
 }
 
 // A lease taken right after the one before was given back, while that one's thread is still ending
-// or once it has ended, gets a thread that runs its task, and only one thread runs the executor.
+// or once it has ended, gets a thread that runs its task; the work of the one before runs first, and
+// never beside the next one's.
 TEST(ThreadLeaseLifeTest, ALeaseTakenWhileItsThreadEndsGetsAThreadThatRuns) {
   Runtime runtime({.worker_threads = 2, .blocking_threads = 2});
   ThreadLeases leases("again-");
+  std::atomic<bool> inside{false};
+  std::atomic<int> beside{0};
+  // A handler that notes whether another handler on the executor runs at the same moment.
+  auto alone = [&inside, &beside](std::atomic<bool>* done) {
+    return [&inside, &beside, done] {
+      if (inside.exchange(true)) ++beside;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      inside = false;
+      *done = true;
+    };
+  };
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
     // The round before may give its lease back on its thread a moment later.
     ASSERT_TRUE(eventually([&] { return leases.held() == 0; }));
     std::optional<ThreadLease> lease = leases.take(runtime);
     ASSERT_TRUE(lease.has_value());
-    std::atomic<bool> ran{false};
-    boost::asio::post(lease->executor(), [&ran] { ran = true; });
+    std::atomic<bool> first_done{false};
+    std::atomic<bool> next_done{false};
+    boost::asio::post(lease->executor(), alone(&first_done));
     const Executor home = lease->executor();
     lease.reset();
     if (round % 3 == 0) {
@@ -185,15 +198,16 @@ TEST(ThreadLeaseLifeTest, ALeaseTakenWhileItsThreadEndsGetsAThreadThatRuns) {
     std::optional<ThreadLease> next = leases.take(runtime);
     ASSERT_TRUE(next.has_value());
     EXPECT_TRUE(next->executor() == home);
+    boost::asio::post(next->executor(), alone(&next_done));
     ASSERT_TRUE(where_a_task_runs(runtime, next->executor()).has_value()) << "the next lease's task ran";
-    EXPECT_TRUE(ran);
-    EXPECT_LE(threads_named("again-0"), 1u);
+    EXPECT_TRUE(first_done && next_done);
     if (round % 2 == 0) {
       // Given back from the thread itself, as a turn's task does.
       auto held = std::make_shared<std::optional<ThreadLease>>(std::move(next));
       boost::asio::post(home, [held] { held->reset(); });
     }
   }
+  EXPECT_EQ(beside, 0) << "two threads ran the executor at once";
   EXPECT_TRUE(eventually([] { return threads_named("again-") == 0; })) << "every thread ended";
   EXPECT_EQ(leases.held(), 0u);
 }
