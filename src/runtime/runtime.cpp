@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -270,10 +271,11 @@ ThreadHold& ThreadHold::operator=(ThreadHold&& other) noexcept {
 ThreadHold::~ThreadHold() { release(); }
 
 void ThreadHold::release() {
-  if (!thread_) return;
-  std::lock_guard<std::mutex> lock(thread_->mutex);
-  thread_->release();
-  thread_.reset();
+  // Dropped only after the unlock: a hold given back after the runtime is gone holds the last copy.
+  const std::shared_ptr<detail::DedicatedThread> thread = std::exchange(thread_, nullptr);
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(thread->mutex);
+  thread->release();
 }
 
 void Runtime::report_task_failure(std::exception_ptr error) {
