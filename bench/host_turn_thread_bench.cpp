@@ -17,8 +17,8 @@
 // ends, where the two ends of the run may fall anywhere in it. Beside the
 // growth between the first sample and the end, two samples of a heap that rises and falls by a MiB or
 // two from one tenth to the next, it gives the slope of a least-squares line through every tenth's
-// sample from the first on (`kibPerTurnFitted`, `anonKibPerTurnFitted`), and how many threads the host lent
-// to the turns (`turnThreads`).
+// sample from the first on (`kibPerTurnFitted`, `anonKibPerTurnFitted`), and how many threads lent to
+// the turns still run in the idle host at the end (`turnThreads`; a lent thread ends once its turn is over).
 // BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
 // BENCH_SAMPLE_COMMAND, when set, is run through the shell at every sample while the host is idle, with
 // BENCH_HOST_PID and BENCH_SAMPLE_TURN set (to have a preloaded library dump the host's heap, say).

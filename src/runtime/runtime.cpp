@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -19,6 +20,7 @@
 #include "runtime/group_core.h"
 #include "support/diag.h"
 #include "support/fatal.h"
+#include "support/heap_release.h"
 
 namespace quorvex::runtime {
 namespace {
@@ -54,20 +56,92 @@ void run_context(boost::asio::io_context& io) {
   }
 }
 
-// A thread of its own running one single-threaded context.
+}  // namespace
+
+namespace detail {
+
+// A thread of its own running one single-threaded context while it is held. A thread made by
+// dedicated_thread holds itself for good; one made by held_thread ends once no hold is left and the
+// context has run out of work, and the next hold starts another thread on the same context. An ended
+// thread is joined on the blocking pool, which then gives the free heap back: its cache of freed
+// blocks went back to its arena only as it ended.
 struct DedicatedThread {
-  explicit DedicatedThread(std::string thread_name)
-      : name(std::move(thread_name)), io(1), work(boost::asio::make_work_guard(io)), thread([this] { run_context(io); }) {
-    ::pthread_setname_np(thread.native_handle(), name.substr(0, 15).c_str());
+  DedicatedThread(std::string thread_name, BlockingPool& blocking) : name(std::move(thread_name)), io(1), pool(blocking) {}
+
+  // Under `mutex`: one hold more, starting a thread when none runs.
+  void hold() {
+    if (holds++ == 0) work.emplace(boost::asio::make_work_guard(io));
+    if (running) return;  // a thread that ran out of work meanwhile sees the hold and runs on
+    io.restart();
+    running = true;
+    try {
+      thread = std::thread([this] { run(); });
+    } catch (...) {
+      running = false;
+      if (--holds == 0) work.reset();
+      throw;
+    }
   }
 
-  std::string name;
+  // Under `mutex`: one hold less; the thread ends once the context has no work left.
+  void release() {
+    if (--holds == 0) work.reset();
+  }
+
+  // Under `mutex`: no thread starts any more and the running one ends (shutdown joins it).
+  void stop() {
+    stopping = true;
+    work.reset();
+    io.stop();
+  }
+
+  void run() {
+    ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+    for (;;) {
+      run_context(io);
+      std::lock_guard<std::mutex> lock(mutex);
+      // Out of work just as a new hold came: the context runs on here.
+      if (holds > 0 && !stopping) {
+        io.restart();
+        continue;
+      }
+      running = false;
+      // At shutdown the handle stays for the join; otherwise the pool joins this thread once it has
+      // ended (posted under the lock, so before shutdown can stop the pool).
+      if (stopping) return;
+      auto ended = std::make_shared<EndedThread>(std::move(thread));
+      boost::asio::post(pool.get_executor(), [ended] {
+        ended->join();
+        release_free_heap();
+      });
+      return;
+    }
+  }
+
+  // An ended thread's handle, joined by whoever drops it last (the pool's job, or the pool's shutdown
+  // destroying that job unrun).
+  struct EndedThread {
+    explicit EndedThread(std::thread ended) : thread(std::move(ended)) {}
+    ~EndedThread() { join(); }
+    void join() {
+      if (thread.joinable()) thread.join();
+    }
+    std::thread thread;
+  };
+
+  const std::string name;
   WorkerContext io;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
-  std::thread thread;
+  BlockingPool& pool;
+  std::mutex mutex;
+  std::size_t holds = 0;  // under `mutex`
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;  // under `mutex`: while held
+  bool lasting = false;   // under `mutex`: made by dedicated_thread, holding itself
+  bool running = false;   // under `mutex`: a thread runs the context
+  bool stopping = false;  // under `mutex`: the runtime is shutting down
+  std::thread thread;     // under `mutex`: the running thread, or one ended at shutdown
 };
 
-}  // namespace
+}  // namespace detail
 
 struct Runtime::Impl {
   explicit Impl(const RuntimeOptions& options)
@@ -95,18 +169,26 @@ struct Runtime::Impl {
   }
 
   // The dedicated threads made so far; joined without the lock, which a thread may take meanwhile.
-  std::vector<DedicatedThread*> dedicated_threads() {
+  std::vector<detail::DedicatedThread*> dedicated_threads() {
     std::lock_guard<std::mutex> lock(dedicated_mutex);
-    std::vector<DedicatedThread*> threads;
+    std::vector<detail::DedicatedThread*> threads;
     for (const auto& thread : dedicated) threads.push_back(thread.get());
     return threads;
   }
 
   void stop_dedicated() {
-    for (DedicatedThread* thread : dedicated_threads()) {
-      thread->work.reset();
-      thread->io.stop();
+    for (detail::DedicatedThread* thread : dedicated_threads()) {
+      std::lock_guard<std::mutex> lock(thread->mutex);
+      thread->stop();
     }
+  }
+
+  // Under dedicated_mutex: the thread named `name`, made when there is none.
+  const std::shared_ptr<detail::DedicatedThread>& dedicated_named(const std::string& name) {
+    for (const auto& thread : dedicated) {
+      if (thread->name == name) return thread;
+    }
+    return dedicated.emplace_back(std::make_shared<detail::DedicatedThread>(name, pool));
   }
 
   WorkerContext io;
@@ -121,7 +203,8 @@ struct Runtime::Impl {
   std::mutex shutdown_mutex;
   bool joined = false;  // under shutdown_mutex
   std::mutex dedicated_mutex;
-  std::vector<std::unique_ptr<DedicatedThread>> dedicated;  // under dedicated_mutex; never shrinks before the join
+  // Under dedicated_mutex; never shrinks (a context may be referred to after its thread ends).
+  std::vector<std::shared_ptr<detail::DedicatedThread>> dedicated;
 };
 
 Runtime::Runtime(RuntimeOptions options) : impl_(std::make_unique<Impl>(options)) {}
@@ -150,11 +233,49 @@ std::optional<Executor> Runtime::task_executor_on(Executor executor) {
 std::optional<Executor> Runtime::dedicated_thread(const std::string& name) {
   std::lock_guard<std::mutex> lock(impl_->dedicated_mutex);
   if (impl_->stopped.load(std::memory_order_acquire)) return std::nullopt;
-  for (const auto& thread : impl_->dedicated) {
-    if (thread->name == name) return Executor(thread->io.get_executor());
+  detail::DedicatedThread& thread = *impl_->dedicated_named(name);
+  std::lock_guard<std::mutex> held(thread.mutex);
+  if (thread.stopping) return std::nullopt;
+  if (!thread.lasting) {
+    thread.lasting = true;  // held for good from now on
+    thread.hold();
   }
-  impl_->dedicated.push_back(std::make_unique<DedicatedThread>(name));
-  return Executor(impl_->dedicated.back()->io.get_executor());
+  return Executor(thread.io.get_executor());
+}
+
+std::optional<ThreadHold> Runtime::held_thread(const std::string& name) {
+  std::lock_guard<std::mutex> lock(impl_->dedicated_mutex);
+  if (impl_->stopped.load(std::memory_order_acquire)) return std::nullopt;
+  std::shared_ptr<detail::DedicatedThread> thread = impl_->dedicated_named(name);
+  std::lock_guard<std::mutex> held(thread->mutex);
+  if (thread->stopping) return std::nullopt;
+  thread->hold();
+  return ThreadHold(thread, Executor(thread->io.get_executor()));
+}
+
+ThreadHold::ThreadHold(std::shared_ptr<detail::DedicatedThread> thread, Executor executor)
+    : thread_(std::move(thread)), executor_(std::move(executor)) {}
+
+ThreadHold::ThreadHold(ThreadHold&& other) noexcept
+    : thread_(std::exchange(other.thread_, nullptr)), executor_(other.executor_) {}
+
+ThreadHold& ThreadHold::operator=(ThreadHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    thread_ = std::exchange(other.thread_, nullptr);
+    executor_ = other.executor_;
+  }
+  return *this;
+}
+
+ThreadHold::~ThreadHold() { release(); }
+
+void ThreadHold::release() {
+  // Dropped only after the unlock: a hold given back after the runtime is gone holds the last copy.
+  const std::shared_ptr<detail::DedicatedThread> thread = std::exchange(thread_, nullptr);
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(thread->mutex);
+  thread->release();
 }
 
 void Runtime::report_task_failure(std::exception_ptr error) {
@@ -252,7 +373,14 @@ void Runtime::shutdown() {
   impl_->workers.clear();
   // None is made any more (the runtime is stopped): this is every one of them.
   const auto dedicated = impl_->dedicated_threads();
-  for (DedicatedThread* thread : dedicated) thread->thread.join();
+  for (detail::DedicatedThread* thread : dedicated) {
+    std::thread running;
+    {
+      std::lock_guard<std::mutex> held(thread->mutex);
+      running = std::move(thread->thread);
+    }
+    if (running.joinable()) running.join();
+  }
   // Running blocking calls finish; queued ones are dropped.
   impl_->pool.stop();
   impl_->pool.join();
@@ -260,7 +388,7 @@ void Runtime::shutdown() {
   // context), while the contexts stay alive for objects that refer to them.
   impl_->pool.shutdown();
   impl_->io.shutdown();
-  for (DedicatedThread* thread : dedicated) thread->io.shutdown();
+  for (detail::DedicatedThread* thread : dedicated) thread->io.shutdown();
 }
 
 }  // namespace quorvex::runtime

@@ -43,6 +43,7 @@ namespace quorvex::runtime {
 
 namespace detail {
 class GroupCore;
+struct DedicatedThread;
 }  // namespace detail
 
 template <class T>
@@ -57,6 +58,29 @@ struct RuntimeOptions {
   std::chrono::milliseconds shutdown_grace{5000};
   // How long a blocking pool thread stays idle before it ends (one starts again when work arrives).
   std::chrono::milliseconds blocking_idle{2000};
+};
+
+// A hold on one of the runtime's dedicated threads (Runtime::held_thread): while a hold on it lives the
+// thread runs. Once the last is dropped the thread ends as soon as its context has no work left (every
+// task on it done, no handler queued, no timer or wait pending), handing back what the C library keeps
+// for it (see blocking_pool.h); the next hold starts a thread again on the same context, so the
+// executor stays the same. Move-only.
+class ThreadHold {
+ public:
+  ThreadHold(ThreadHold&& other) noexcept;
+  ThreadHold& operator=(ThreadHold&& other) noexcept;
+  ThreadHold(const ThreadHold&) = delete;
+  ThreadHold& operator=(const ThreadHold&) = delete;
+  ~ThreadHold();
+
+  const Executor& executor() const { return executor_; }
+
+ private:
+  friend class Runtime;
+  ThreadHold(std::shared_ptr<detail::DedicatedThread> thread, Executor executor);
+  void release();
+  std::shared_ptr<detail::DedicatedThread> thread_;  // empty once released or moved from
+  Executor executor_;
 };
 
 // Runs blocking jobs one at a time, in the order they were posted, on the
@@ -111,6 +135,12 @@ class Runtime {
   // belong to groups as any others (TaskGroup::spawn_on); shutdown awaits them, then joins the
   // thread with the workers. nullopt once the runtime is shut down.
   std::optional<Executor> dedicated_thread(const std::string& name);
+
+  // The same thread as dedicated_thread(name), made or started again when needed, running while the
+  // hold lives (see ThreadHold); a thread made here ends once no hold is left and its work is done.
+  // Work queued on its executor runs there, in order, before it ends. nullopt once the runtime is
+  // shut down.
+  std::optional<ThreadHold> held_thread(const std::string& name);
 
   // Stops the runtime: no new task starts, every task group is cancelled and
   // its tasks awaited (up to the shutdown grace), then the threads are joined

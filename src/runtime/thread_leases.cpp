@@ -12,16 +12,19 @@ struct ThreadLeases::Book {
   std::vector<bool> held;  // the n-th thread's state
 };
 
-ThreadLease::ThreadLease(Executor executor, std::function<void()> give_back)
-    : executor_(std::move(executor)), give_back_(std::move(give_back)) {}
+ThreadLease::ThreadLease(ThreadHold hold, std::function<void()> give_back)
+    : executor_(hold.executor()), hold_(std::move(hold)), give_back_(std::move(give_back)) {}
 
 ThreadLease::ThreadLease(ThreadLease&& other) noexcept
-    : executor_(other.executor_), give_back_(std::exchange(other.give_back_, nullptr)) {}
+    : executor_(other.executor_),
+      hold_(std::exchange(other.hold_, std::nullopt)),
+      give_back_(std::exchange(other.give_back_, nullptr)) {}
 
 ThreadLease& ThreadLease::operator=(ThreadLease&& other) noexcept {
   if (this != &other) {
     give_back();
     executor_ = other.executor_;
+    hold_ = std::exchange(other.hold_, std::nullopt);
     give_back_ = std::exchange(other.give_back_, nullptr);
   }
   return *this;
@@ -29,8 +32,10 @@ ThreadLease& ThreadLease::operator=(ThreadLease&& other) noexcept {
 
 ThreadLease::~ThreadLease() { give_back(); }
 
+// The number goes back to the book, then the hold on its thread.
 void ThreadLease::give_back() {
   if (auto back = std::exchange(give_back_, nullptr)) back();
+  hold_.reset();
 }
 
 ThreadLeases::ThreadLeases(std::string prefix) : prefix_(std::move(prefix)), book_(std::make_shared<Book>()) {}
@@ -48,12 +53,12 @@ std::optional<ThreadLease> ThreadLeases::take(Runtime& runtime) {
     std::lock_guard<std::mutex> lock(book->mutex);
     book->held[index] = false;
   };
-  std::optional<Executor> executor = runtime.dedicated_thread(prefix_ + std::to_string(index));
-  if (!executor) {
+  std::optional<ThreadHold> hold = runtime.held_thread(prefix_ + std::to_string(index));
+  if (!hold) {
     give_back();
     return std::nullopt;
   }
-  return ThreadLease(std::move(*executor), std::move(give_back));
+  return ThreadLease(std::move(*hold), std::move(give_back));
 }
 
 std::size_t ThreadLeases::held() const {

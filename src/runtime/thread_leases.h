@@ -8,8 +8,9 @@
 // A lease holds one of the threads named after the prefix and a number that no other lease holds; a
 // new one is made when every one made so far is held, so owners at once still run in parallel. Work
 // that hands itself on many times (a turn's stream, its feed relay and its rounds) runs there without
-// waking another worker for each hand-off. A dropped lease's thread waits for the next owner and is
-// joined with the runtime's other threads at shutdown.
+// waking another worker for each hand-off. A dropped lease's thread ends once the work still queued or
+// pending on it is done (Runtime::held_thread), giving back the C library's cache of freed blocks it
+// kept; the next lease of its number starts a thread again on the same executor.
 
 #include <cstddef>
 #include <functional>
@@ -24,7 +25,7 @@ namespace quorvex::runtime {
 // One lent thread: its executor, and the thread given back when the lease is dropped. Move-only.
 class ThreadLease {
  public:
-  ThreadLease(Executor executor, std::function<void()> give_back);
+  ThreadLease(ThreadHold hold, std::function<void()> give_back);
   ThreadLease(ThreadLease&& other) noexcept;
   ThreadLease& operator=(ThreadLease&& other) noexcept;
   ThreadLease(const ThreadLease&) = delete;
@@ -36,6 +37,7 @@ class ThreadLease {
  private:
   void give_back();
   Executor executor_;
+  std::optional<ThreadHold> hold_;
   std::function<void()> give_back_;
 };
 

@@ -3,7 +3,11 @@
 // keeps the turn.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "paths/brain_paths.h"
@@ -16,7 +20,29 @@ namespace {
 using testing::ReplyScript;
 using testing::TurnEvents;
 
-class WindowTurn : public testing::HostTurnTest {};
+class WindowTurn : public testing::HostTurnTest {
+ protected:
+  // How many of the host's threads carry a name that starts with `prefix`.
+  std::size_t host_threads_named(const std::string& prefix) {
+    std::size_t count = 0;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(host().pid()) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      if (std::getline(comm, name) && name.rfind(prefix, 0) == 0) ++count;
+    }
+    return count;
+  }
+  // Whether the host's lent turn threads have all ended within ten seconds.
+  bool turn_threads_end() {
+    for (int i = 0; i < 1000; ++i) {
+      if (host_threads_named("turn-") == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
 
 TEST_F(WindowTurn, APlainReplyClosesTheTurnAndIsStored) {
   provider_.enqueue(ReplyScript()
@@ -143,6 +169,21 @@ TEST_F(WindowTurn, TheNextTurnOfAThreadContinuesFromItsExactExchange) {
       answer_then_user = true;
   }
   EXPECT_TRUE(answer_then_user) << sent.substr(0, 3000);
+}
+
+// A turn's thread, lent to it while it runs, ends once the turn is over and gives back what the C
+// library kept for it; the chat's next turn runs on a thread lent again.
+TEST_F(WindowTurn, ATurnsLentThreadEndsAfterItAndTheNextTurnGetsOne) {
+  for (const char* text : {"First.", "Second."}) {
+    SCOPED_TRACE(text);
+    provider_.enqueue(testing::text_reply(std::string("Answer to ") + text));
+    start("chat-1", text);
+    const TurnEvents events = until_seal();
+    EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+    EXPECT_EQ(events.seal["assistantText"], std::string("Answer to ") + text);
+    EXPECT_TRUE(turn_threads_end()) << host_threads_named("turn-") << " lent turn thread(s) still run";
+  }
+  EXPECT_EQ(provider_.chat_requests().size(), 2u);
 }
 
 // A continued exchange that runs a tool round keeps its opening: the request after the round opens
