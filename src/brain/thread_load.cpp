@@ -259,6 +259,16 @@ Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view 
   return turns;
 }
 
+Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_view thread_id,
+                                  const std::function<Status(Json)>& take) {
+  auto thread = read_thread_row(connection, thread_id);
+  if (!thread.ok()) return Err(thread);
+  if (!*thread) return false;
+  TurnLoader loader(connection);
+  if (auto read = loader.for_each(thread_id, take); !read.ok()) return Err(read);
+  return true;
+}
+
 Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok()) return Err(thread);

@@ -198,5 +198,38 @@ TEST_F(BrainThreadLoad, TurnBeforeIsTheWholeLoadsTurnBeforeAndNoOther) {
   EXPECT_FALSE(missing->has_value());
 }
 
+TEST_F(BrainThreadLoad, TurnByTurnIsTheWholeLoadsTurnsInOrder) {
+  exec(R"sql(
+    INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES
+      ('t1', 'th', 1, '{"status":"done"}'), ('t3', 'th', 3, NULL), ('t2', 'th', 2, 'bad');
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, content) VALUES
+      ('t1:1', 'a1', 'th', 't1', 1, 'message', 'assistant', 'one'),
+      ('t3:1', 'a3', 'th', 't3', 1, 'runtime', NULL, NULL),
+      ('t3:2', 'a4', 'th', 't3', 2, 'message', 'assistant', 'three');
+  )sql");
+  const auto turns_of = [&](const std::string& id) {
+    Json given = Json::array();
+    auto found = for_each_thread_turn(db(), id, [&](Json turn) -> Status {
+      given.push_back(std::move(turn));
+      return {};
+    });
+    EXPECT_TRUE(found.ok()) << found.error();
+    return std::make_pair(found.ok() && *found, given);
+  };
+  EXPECT_EQ(turns_of("th"), std::make_pair(true, load()["turns"]));
+  EXPECT_EQ(turns_of("nobody"), std::make_pair(false, Json::array()));
+
+  // The first error ends the call, and is its answer.
+  int calls = 0;
+  auto stopped = for_each_thread_turn(db(), "th", [&](Json) -> Status {
+    ++calls;
+    return Err("stop");
+  });
+  EXPECT_FALSE(stopped.ok());
+  EXPECT_EQ(calls, 1);
+  exec("UPDATE turns SET tool_count = 'many' WHERE id = 't2'");
+  EXPECT_FALSE(for_each_thread_turn(db(), "th", [](Json) -> Status { return {}; }).ok());
+}
+
 }  // namespace
 }  // namespace quorvex::brain
