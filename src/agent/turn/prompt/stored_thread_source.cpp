@@ -25,13 +25,16 @@ std::optional<StoredThread> read_from_store(const StoredThreadSource& source, co
 
 std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source, const std::optional<std::string>& root,
                                              std::string_view thread_id) {
-  // Each turn is read into its record as the store gives it, so only one turn's stored form is held at a time.
+  // Each turn is read into its record as the store gives it, so only one turn's stored form is held at a time,
+  // and without its calls' arguments and results, which the record does not keep.
   return read_from_store(source, root, [&](sqlite::Connection& connection) -> std::optional<StoredThread> {
     StoredThread thread;
-    auto found = brain::for_each_thread_turn(connection, thread_id, [&](Json turn) -> Status {
+    const auto take = [&](Json turn) -> Status {
       thread.turns.push_back(read_stored_turn(turn));
       return {};
-    });
+    };
+    auto found =
+        brain::for_each_thread_turn(connection, thread_id, take, brain::StoredEventFields::kWithoutCallPayloads);
     if (!found.ok() || !*found) return std::nullopt;
     return thread;
   });
