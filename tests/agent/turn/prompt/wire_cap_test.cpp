@@ -209,8 +209,8 @@ TEST_F(WireCapTest, WindowTurnLeavesOutTheOldestTurnsFirst) {
   EXPECT_EQ(without_block.messages.size(), 4u);
 }
 
-// A stored turn of the window's chat: the sample turn with `change` among its events, its reply dropped or the
-// turn left unfinished when asked.
+// A stored turn of the window's chat: the sample turn, with an edit of an existing file among its events, its
+// reply dropped or the turn left unfinished as asked.
 Json stored_turn(std::int64_t index, const std::optional<std::string>& id, bool with_edit, bool with_reply,
                  bool completed) {
   Json turn = testing::sample_tool_turn(index, 1);
