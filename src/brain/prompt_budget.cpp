@@ -64,4 +64,18 @@ std::size_t previous_turns_to_skip(std::string_view system_prompt, std::string_v
       .skip;
 }
 
+std::size_t previous_turns_to_skip_by_size(std::string_view system_prompt, std::string_view user_message,
+                                           const std::vector<std::string>& further_texts, std::uint64_t token_budget,
+                                           std::size_t history_turn_count, const PreviousTurnsSizer& block_characters) {
+  if (token_budget == 0 || history_turn_count == 0) return 0;
+  std::uint64_t fixed = count_scalar_values(system_prompt) + count_scalar_values(user_message);
+  for (const std::string& item : further_texts) fixed += count_scalar_values(item);
+  // The first count that fits is the fewest, as the estimate never grows with more left out; the whole block
+  // left out when none does.
+  for (std::size_t skip = 0; skip < history_turn_count; ++skip) {
+    if (((fixed + block_characters(skip)) * 2 + 6) / 7 <= token_budget) return skip;
+  }
+  return history_turn_count;
+}
+
 }  // namespace quorvex::brain

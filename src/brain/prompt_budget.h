@@ -50,4 +50,14 @@ std::size_t previous_turns_to_skip(std::string_view system_prompt, std::string_v
                                    std::size_t history_turn_count,
                                    const PreviousTurnsRenderer& render_previous_turns);
 
+
+// The characters of the caller's previous-messages block with the `skip` oldest history turns left out.
+using PreviousTurnsSizer = std::function<std::uint64_t(std::size_t skip)>;
+
+// fit_previous_turns's skip found from the block's sizes alone, rendering none: the sizer must never give
+// more for a larger skip, and is asked once for each count tried from 0 up to the one chosen.
+std::size_t previous_turns_to_skip_by_size(std::string_view system_prompt, std::string_view user_message,
+                                           const std::vector<std::string>& further_texts, std::uint64_t token_budget,
+                                           std::size_t history_turn_count, const PreviousTurnsSizer& block_characters);
+
 }  // namespace quorvex::brain

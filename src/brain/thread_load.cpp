@@ -31,6 +31,11 @@ constexpr std::string_view kTurnIdsQuery = "SELECT id FROM turns WHERE thread_id
 constexpr std::string_view kEventsQuery =
     "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
+// The same columns with the calls' arguments and the images read as NULL and a result as '' when there is one.
+constexpr std::string_view kEventsWithoutPayloadsQuery =
+    "SELECT storage_id, id, type, role, tool_call_id, name, status, content, NULL, "
+    "CASE WHEN result IS NULL THEN NULL ELSE '' END, error, metadata_json, NULL, created_at FROM raw_events "
+    "WHERE turn_id = ? ORDER BY event_index ASC";
 
 // Copies a column into the object: required text, text or null, or text when present.
 Status put_text(Json& object, const char* key, const sqlite::Statement& row, int column) {
@@ -66,7 +71,8 @@ Status put_json(Json& object, const char* key, const sqlite::Statement& row, int
 // Reads the turns of one thread, preparing the event statement once for all turns.
 class TurnLoader {
  public:
-  explicit TurnLoader(sqlite::Connection& connection) : connection_(connection), observations_(connection) {}
+  explicit TurnLoader(sqlite::Connection& connection, StoredEventFields fields = StoredEventFields::kAll)
+      : connection_(connection), observations_(connection), fields_(fields) {}
 
   // Calls `take` with each turn object in order (only the turn `only_id` when given); the first error ends
   // the call.
@@ -74,7 +80,8 @@ class TurnLoader {
                   std::optional<std::string_view> only_id = std::nullopt) {
     auto turns_statement = connection_.prepare_kept(only_id ? kOneTurnQuery : kTurnsQuery);
     if (!turns_statement.ok()) return Err(turns_statement);
-    auto events_statement = connection_.prepare_kept(kEventsQuery);
+    auto events_statement = connection_.prepare_kept(
+        fields_ == StoredEventFields::kAll ? kEventsQuery : kEventsWithoutPayloadsQuery);
     if (!events_statement.ok()) return Err(events_statement);
     events_ = &*events_statement;
     if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
@@ -170,6 +177,7 @@ class TurnLoader {
 
   sqlite::Connection& connection_;
   ObservationReader observations_;
+  StoredEventFields fields_;
   sqlite::Statement* events_ = nullptr;
 };
 
@@ -257,6 +265,16 @@ Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view 
   });
   if (!read.ok()) return Err(read);
   return turns;
+}
+
+Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_view thread_id,
+                                  const std::function<Status(Json)>& take, StoredEventFields fields) {
+  auto thread = read_thread_row(connection, thread_id);
+  if (!thread.ok()) return Err(thread);
+  if (!*thread) return false;
+  TurnLoader loader(connection, fields);
+  if (auto read = loader.for_each(thread_id, take); !read.ok()) return Err(read);
+  return true;
 }
 
 Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id) {

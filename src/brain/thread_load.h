@@ -5,6 +5,7 @@
 // Loading only reads, on the caller's connection, outside any transaction.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,22 @@ Result<std::optional<Json>> load_thread_with_turn_before(sqlite::Connection& con
 
 // The turn objects of the thread by ascending turn index (a JSON array).
 Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view thread_id);
+
+// What the events of a turn read one at a time carry.
+enum class StoredEventFields {
+  kAll,  // as load_thread_turns gives them
+  // The same without what the calls carried: every call's arguments {}, a result "" (so a tool event's
+  // result is one only when it has one, as in kAll), no images (null). Enough for the thread's messages,
+  // replies and edits, without reading the tools' traffic.
+  kWithoutCallPayloads,
+};
+
+// Calls `take` with each turn object of the thread in order, each as load_thread_turns gives it (its events
+// with `fields`), holding one at a time; false, with no call, when no thread row has that id. The first error
+// ends the call.
+Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_view thread_id,
+                                  const std::function<Status(Json)>& take,
+                                  StoredEventFields fields = StoredEventFields::kAll);
 
 // The compact JSON text of load_thread_with_turns's answer ("null" when no row
 // has that id), byte for byte what to_json_text writes for it, written turn by

@@ -127,5 +127,29 @@ TEST(BrainPromptBudgetTest, TheFitHandsBackTheBlockOfTheSkipItChose) {
   EXPECT_FALSE(fit_previous_turns("sys", "user", none, 0, 1000, render).block);
 }
 
+// Found from the block's sizes, the skip is the one the rendering search finds, for every budget from the one
+// where nothing fits to the one where everything does, and for texts of different lengths.
+TEST(BrainPromptBudgetTest, TheSkipFromTheBlocksSizesIsTheRenderingSearchsSkip) {
+  Json thread = thread_of_turns(40);
+  for (std::size_t i = 0; i < 40; ++i) thread["turns"][i]["text"] = std::string(1 + (i * 7) % 23, 'x');
+  thread["turns"][5]["text"] = "";
+  const PreviousTurnsRenderer render = rendering(thread);
+  int sized = 0;
+  const PreviousTurnsSizer size = [&](std::size_t skip) {
+    ++sized;
+    return count_scalar_values(render_turns(thread, skip));
+  };
+  const std::vector<std::string> further = {"further"};
+  const std::uint64_t whole = (count_scalar_values(render_turns(thread, 0)) + 14) * 2 / 7 + 2;
+  for (std::uint64_t budget = 0; budget <= whole; ++budget) {
+    for (const std::size_t count : {std::size_t{40}, std::size_t{0}}) {
+      sized = 0;
+      const std::size_t skip = previous_turns_to_skip_by_size("sys", "user", further, budget, count, size);
+      EXPECT_EQ(skip, previous_turns_to_skip("sys", "user", further, budget, count, render)) << budget;
+      EXPECT_LE(sized, static_cast<int>(skip) + 1) << budget;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::brain

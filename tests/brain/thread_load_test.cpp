@@ -198,5 +198,81 @@ TEST_F(BrainThreadLoad, TurnBeforeIsTheWholeLoadsTurnBeforeAndNoOther) {
   EXPECT_FALSE(missing->has_value());
 }
 
+TEST_F(BrainThreadLoad, TurnByTurnIsTheWholeLoadsTurnsInOrder) {
+  exec(R"sql(
+    INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES
+      ('t1', 'th', 1, '{"status":"done"}'), ('t3', 'th', 3, NULL), ('t2', 'th', 2, 'bad');
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, content) VALUES
+      ('t1:1', 'a1', 'th', 't1', 1, 'message', 'assistant', 'one'),
+      ('t3:1', 'a3', 'th', 't3', 1, 'runtime', NULL, NULL),
+      ('t3:2', 'a4', 'th', 't3', 2, 'message', 'assistant', 'three');
+  )sql");
+  const auto turns_of = [&](const std::string& id) {
+    Json given = Json::array();
+    auto found = for_each_thread_turn(db(), id, [&](Json turn) -> Status {
+      given.push_back(std::move(turn));
+      return {};
+    });
+    EXPECT_TRUE(found.ok()) << found.error();
+    return std::make_pair(found.ok() && *found, given);
+  };
+  EXPECT_EQ(turns_of("th"), std::make_pair(true, load()["turns"]));
+  EXPECT_EQ(turns_of("nobody"), std::make_pair(false, Json::array()));
+
+  // The first error ends the call, and is its answer.
+  int calls = 0;
+  auto stopped = for_each_thread_turn(db(), "th", [&](Json) -> Status {
+    ++calls;
+    return Err("stop");
+  });
+  EXPECT_FALSE(stopped.ok());
+  EXPECT_EQ(calls, 1);
+  exec("UPDATE turns SET tool_count = 'many' WHERE id = 't2'");
+  EXPECT_FALSE(for_each_thread_turn(db(), "th", [](Json) -> Status { return {}; }).ok());
+}
+
+// Read without the calls' payloads, a turn is the whole load's turn with every call's arguments {}, no result
+// text and no images; a tool event is a finished one exactly when the whole load's is.
+TEST_F(BrainThreadLoad, TurnByTurnWithoutCallPayloadsIsTheWholeLoadWithoutThem) {
+  Json turn = quorvex::testing::sample_tool_turn(0, 2);
+  exec("INSERT INTO turns (id, thread_id, turn_index, user_message_json) VALUES ('turn-0', 'th', 0, '{\"a\":1}')");
+  auto written = insert_turn_raw_events(db(), "th", "turn-0", &turn["rawEvents"]);
+  ASSERT_TRUE(written.ok()) << written.error();
+  exec(R"sql(
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, name, status, content,
+                            args_json, result, error, images_json, created_at) VALUES
+      ('turn-0:90', 'r1', 'th', 'turn-0', 90, 'runtime', NULL, 'grep', 'running', NULL, '{"q":"x"}', 'found', NULL,
+       NULL, 'at'),
+      ('turn-0:91', 'r2', 'th', 'turn-0', 91, 'runtime', NULL, 'grep', 'running', NULL, '{"q":"y"}', NULL, 'failed',
+       NULL, NULL),
+      ('turn-0:92', 'r3', 'th', 'turn-0', 92, 'runtime', NULL, 'grep', 'running', NULL, 'not json', NULL, NULL,
+       NULL, NULL),
+      ('turn-0:93', 'u2', 'th', 'turn-0', 93, 'message', 'user', NULL, NULL, 'look', NULL, NULL, NULL,
+       '[{"url":"data:x"}]', 'at');
+  )sql");
+  Json whole = load()["turns"];
+  ASSERT_EQ(whole.size(), 1u);
+  for (Json& event : whole[0]["rawEvents"]) {
+    if (event.contains("args")) event["args"] = Json::object();
+    if (event.contains("images")) event["images"] = Json();
+    if (event.contains("result") && event["type"] == "tool_result") event["result"] = "";
+  }
+  // A runtime event's result is carried into its result item only as a text that is not blank.
+  for (Json& event : whole[0]["rawEvents"]) {
+    if (event["id"] == "r1:result") event.erase("result");
+  }
+  Json given = Json::array();
+  auto found = for_each_thread_turn(
+      db(), "th",
+      [&](Json t) -> Status {
+        given.push_back(std::move(t));
+        return {};
+      },
+      StoredEventFields::kWithoutCallPayloads);
+  ASSERT_TRUE(found.ok() && *found) << (found.ok() ? "" : found.error());
+  EXPECT_EQ(given, whole);
+  ASSERT_EQ(given[0]["rawEvents"].size(), whole[0]["rawEvents"].size());
+}
+
 }  // namespace
 }  // namespace quorvex::brain

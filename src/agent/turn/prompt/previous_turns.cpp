@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brain/prompt_budget.h"
 #include "support/text.h"
 #include "agent/tools/edit/file_edit_record.h"
 
@@ -23,6 +24,20 @@ std::vector<std::string> turn_edit_diffs(const turn::StoredTurn& turn) {
   return diffs;
 }
 
+// The turn's pieces of the block, added to `pieces`: none for the excluded turn or a side interjection; its
+// user text, its last reply and, `with_edits`, its edits' diffs, each piece only when it has a text.
+void append_turn_pieces(const turn::StoredTurn& turn, const std::string& excluded, bool with_edits,
+                        std::vector<std::string>& pieces) {
+  if (!excluded.empty() && turn.id == excluded) return;
+  if (turn.lite_interject) return;
+  if (!turn.user_text.empty()) pieces.push_back("[USER]\n" + turn.user_text);
+  if (const std::string& reply = turn.last_reply(); !reply.empty()) pieces.push_back("[AssistantToUser]\n" + reply);
+  if (with_edits) {
+    const std::vector<std::string> diffs = turn_edit_diffs(turn);
+    if (!diffs.empty()) pieces.push_back("[Edited]\n" + join_texts(diffs, "\n\n"));
+  }
+}
+
 }  // namespace
 
 std::string render_previous_turns(std::span<const turn::StoredTurn* const> all, std::size_t skip,
@@ -40,18 +55,42 @@ std::string render_previous_turns(std::span<const turn::StoredTurn* const> all, 
 
   std::vector<std::string> pieces;
   for (std::size_t i = 0; i < turns.size(); ++i) {
-    const turn::StoredTurn& turn = *turns[i];
-    if (!excluded.empty() && turn.id == excluded) continue;
-    if (turn.lite_interject) continue;
-    if (!turn.user_text.empty()) pieces.push_back("[USER]\n" + turn.user_text);
-    if (const std::string& reply = turn.last_reply(); !reply.empty()) pieces.push_back("[AssistantToUser]\n" + reply);
-    if (completed_after[i] < kRecentCompletedTurns) {
-      const std::vector<std::string> diffs = turn_edit_diffs(turn);
-      if (!diffs.empty()) pieces.push_back("[Edited]\n" + join_texts(diffs, "\n\n"));
-    }
+    append_turn_pieces(*turns[i], excluded, completed_after[i] < kRecentCompletedTurns, pieces);
   }
   if (pieces.empty()) return "";
   return trimmed(std::string(kPreviousTurnsTitle) + "\n\n" + join_texts(pieces, "\n\n"));
+}
+
+PreviousTurnsMeasure::PreviousTurnsMeasure(std::span<const turn::StoredTurn* const> turns,
+                                           const std::optional<std::string>& exclude_id)
+    : from_(turns.size() + 1, 0) {
+  const std::string excluded = exclude_id ? trimmed(*exclude_id) : "";
+  // Walked from the newest turn back, so the completed turns after each one are counted as it is reached, and
+  // the first turn that gives a piece holds the block's last piece.
+  std::size_t completed = 0;
+  bool last_piece_seen = false;
+  std::vector<std::string> pieces;
+  for (std::size_t i = turns.size(); i > 0; --i) {
+    const turn::StoredTurn& turn = *turns[i - 1];
+    pieces.clear();
+    append_turn_pieces(turn, excluded, completed < kRecentCompletedTurns, pieces);
+    if (turn.completed) ++completed;
+    std::uint64_t characters = 0;
+    for (const std::string& piece : pieces) characters += brain::count_scalar_values(piece) + 2;
+    from_[i - 1] = from_[i] + characters;
+    if (!pieces.empty() && !last_piece_seen) {
+      last_piece_seen = true;
+      const std::string& last = pieces.back();
+      tail_ = brain::count_scalar_values(last) - brain::count_scalar_values(trim_white_space(last));
+    }
+  }
+}
+
+std::uint64_t PreviousTurnsMeasure::characters(std::size_t skip) const {
+  const std::uint64_t pieces = from_[std::min(skip, from_.size() - 1)];
+  if (pieces == 0) return 0;
+  // The title, then each piece after a blank line; the block's trailing white space trimmed.
+  return brain::count_scalar_values(kPreviousTurnsTitle) + pieces - tail_;
 }
 
 }  // namespace quorvex::tools

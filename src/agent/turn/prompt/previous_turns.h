@@ -5,10 +5,12 @@
 // compact diffs.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/turn/snapshot/stored_thread.h"
 
@@ -24,5 +26,20 @@ inline constexpr std::string_view kPreviousTurnsTitle =
 // A search for the block that fits renders it several times from one read of the thread.
 std::string render_previous_turns(std::span<const turn::StoredTurn* const> turns, std::size_t skip,
                                   const std::optional<std::string>& exclude_id);
+
+// The characters (Unicode scalar values) of the block render_previous_turns gives the same turns and
+// `exclude_id` for every `skip`, from one pass that renders each turn's pieces once: the block is the title and
+// the pieces joined, and which pieces a turn gives does not depend on how many older turns are left out.
+class PreviousTurnsMeasure {
+ public:
+  PreviousTurnsMeasure(std::span<const turn::StoredTurn* const> turns, const std::optional<std::string>& exclude_id);
+
+  // Never more for a larger skip; 0 when no turn from `skip` on gives a piece.
+  std::uint64_t characters(std::size_t skip) const;
+
+ private:
+  std::vector<std::uint64_t> from_;  // [k]: the pieces of the turns from k on, each with its blank line
+  std::uint64_t tail_ = 0;           // the trailing white space of the block's last piece
+};
 
 }  // namespace quorvex::tools

@@ -8,34 +8,45 @@ namespace quorvex::turn {
 
 namespace {
 
-template <class Load>
-std::optional<StoredThread> load_from_store(const StoredThreadSource& source, const std::optional<std::string>& root,
-                                            Load load) {
+// The reading connection of the workspace's store; nothing when it cannot be found or opened.
+template <class Read>
+std::optional<StoredThread> read_from_store(const StoredThreadSource& source, const std::optional<std::string>& root,
+                                            Read read) {
   auto path = paths::workspace_history_db_path(source.paths, root);
   if (!path.ok()) return std::nullopt;
   auto store = source.stores.open(*path);
   if (!store.ok()) return std::nullopt;
   auto connection = (*store)->reader();
   if (!connection.ok()) return std::nullopt;
-  auto thread = load(*connection);
-  if (!thread.ok() || !*thread) return std::nullopt;
-  return read_stored_thread(**thread);
+  return read(*connection);
 }
 
 }  // namespace
 
 std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source, const std::optional<std::string>& root,
                                              std::string_view thread_id) {
-  return load_from_store(source, root, [&](sqlite::Connection& connection) {
-    return brain::load_thread_with_turns(connection, thread_id);
+  // Each turn is read into its record as the store gives it, so only one turn's stored form is held at a time,
+  // and without its calls' arguments and results, which the record does not keep.
+  return read_from_store(source, root, [&](sqlite::Connection& connection) -> std::optional<StoredThread> {
+    StoredThread thread;
+    const auto take = [&](Json turn) -> Status {
+      thread.turns.push_back(read_stored_turn(turn));
+      return {};
+    };
+    auto found =
+        brain::for_each_thread_turn(connection, thread_id, take, brain::StoredEventFields::kWithoutCallPayloads);
+    if (!found.ok() || !*found) return std::nullopt;
+    return thread;
   });
 }
 
 std::optional<StoredThread> load_turn_thread_before(const StoredThreadSource& source,
                                                     const std::optional<std::string>& root,
                                                     std::string_view thread_id, std::string_view turn_id) {
-  return load_from_store(source, root, [&](sqlite::Connection& connection) {
-    return brain::load_thread_with_turn_before(connection, thread_id, turn_id);
+  return read_from_store(source, root, [&](sqlite::Connection& connection) -> std::optional<StoredThread> {
+    auto thread = brain::load_thread_with_turn_before(connection, thread_id, turn_id);
+    if (!thread.ok() || !*thread) return std::nullopt;
+    return read_stored_thread(**thread);
   });
 }
 

@@ -94,19 +94,19 @@ void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool 
   if (thread != nullptr && !orchestrator_drives) {
     const std::optional<std::string> turn_id = world.turn_id;
     const std::vector<const StoredTurn*> history_turns = tools::history_turns(*thread);
-    brain::PreviousTurnsFit fit;
+    std::size_t skip = 0;
     if (input.history_token_budget != 0) {
       std::vector<std::string> context_texts;
       for (const llm::ProviderChatMessage& message : input.context_messages)
         context_texts.push_back(message.content);
-      // The search renders the block from the one read of the thread.
-      const brain::PreviousTurnsRenderer render = [&](std::size_t k) {
-        return tools::render_previous_turns(history_turns, k, turn_id);
-      };
-      fit = brain::fit_previous_turns(system_prompt, user_content, context_texts, input.history_token_budget,
-                                      history_turns.size(), render);
+      // The search measures the block once from the one read of the thread; it is rendered once, for the count
+      // chosen.
+      const tools::PreviousTurnsMeasure measure(history_turns, turn_id);
+      skip = brain::previous_turns_to_skip_by_size(system_prompt, user_content, context_texts,
+                                                   input.history_token_budget, history_turns.size(),
+                                                   [&](std::size_t k) { return measure.characters(k); });
     }
-    history = fit.block ? std::move(*fit.block) : tools::render_previous_turns(history_turns, fit.skip, turn_id);
+    history = tools::render_previous_turns(history_turns, skip, turn_id);
   }
 
   std::vector<llm::ProviderChatMessage> messages;

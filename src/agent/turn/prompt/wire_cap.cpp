@@ -87,34 +87,18 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   if (!thread) return {};
   const std::optional<std::string> turn_id = world.turn_id;
   const std::vector<const StoredTurn*> history = tools::history_turns(*thread);
-  const std::size_t history_turns = history.size();
-  // The block that fits leaving out the fewest turns tried so far; each fit found leaves out fewer.
-  std::size_t skip = history_turns;
-  std::optional<std::string> block;
+  // Leaving out more turns never makes the block longer, so the fewest that fit are the first that fit, found
+  // from the block's size for each count measured in one pass; the block is rendered once, for that count.
+  const tools::PreviousTurnsMeasure measure(history, turn_id);
   const auto fits = [&](std::size_t k) {
-    std::string rendered = tools::render_previous_turns(history, k, turn_id);
-    if (saturating_add(base, estimate_text_tokens(rendered)) > world.wire_cap) return false;
-    skip = k;
-    block = std::move(rendered);
-    return true;
+    return saturating_add(base, estimate_character_tokens(measure.characters(k))) <= world.wire_cap;
   };
-  // Leaving out more turns never makes the block longer, so the fewest that fit are found by halving: a long
-  // thread renders its block a few times rather than once per turn left out.
-  if (!fits(0)) {
-    if (!fits(history_turns)) return {};
-    std::size_t low = 1;
-    std::size_t high = history_turns;
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      if (fits(middle)) {
-        high = middle;
-      } else {
-        low = middle + 1;
-      }
-    }
-  }
-  if (!block->empty()) {
-    world.messages[*at].content = std::move(*block);
+  if (!fits(history.size())) return {};
+  std::size_t skip = 0;
+  while (!fits(skip)) ++skip;
+  std::string block = tools::render_previous_turns(history, skip, turn_id);
+  if (!block.empty()) {
+    world.messages[*at].content = std::move(block);
   } else {
     world.messages.erase(world.messages.begin() + static_cast<std::ptrdiff_t>(*at));
     if (*at < world.turn_start_mark) --world.turn_start_mark;

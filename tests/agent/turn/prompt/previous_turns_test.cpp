@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brain/prompt_budget.h"
 #include "agent/turn/prompt/stored_turn_readers.h"
 #include "agent/turn/snapshot/turn_record.h"
 
@@ -144,6 +145,77 @@ TEST(PreviousTurns, SkippingTheOldestIsTheThreadWithoutThem) {
       const std::vector<Json> kept(turns.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(skip, 12)),
                                    turns.end());
       EXPECT_EQ(render_previous_turns(history, skip, excluded), render(thread(kept), 0, excluded)) << skip;
+    }
+  }
+}
+
+// The block's size for every count of turns left out, measured in one pass, is the size of the block rendered
+// with them left out, whatever the turns hold.
+TEST(PreviousTurns, TheMeasureIsTheRenderedBlocksSize) {
+  const auto made = [](std::string id, std::string user, std::vector<std::string> replies, bool completed = true) {
+    turn::StoredTurn t;
+    t.id = std::move(id);
+    t.user_text = std::move(user);
+    t.replies = std::move(replies);
+    t.completed = completed;
+    return t;
+  };
+  const auto edited = [](turn::StoredTurn t, std::string path, std::string old_text, std::string new_text) {
+    wire::FileEditRecord change;
+    change.path = std::move(path);
+    change.old_content = std::move(old_text);
+    change.new_content = std::move(new_text);
+    change.kind = "edit";
+    t.edits.push_back(std::move(change));
+    return t;
+  };
+  std::vector<turn::StoredTurn> twelve_edited;
+  for (int i = 1; i <= 12; ++i) {
+    twelve_edited.push_back(edited(made("e" + std::to_string(i), "ask " + std::to_string(i), {"done"}),
+                                   "f" + std::to_string(i), "old\n", "new\n"));
+  }
+  struct Case {
+    std::string name;
+    std::vector<turn::StoredTurn> turns;
+    std::optional<std::string> exclude;
+  };
+  const std::vector<Case> cases = {
+      {"no turns", {}, std::nullopt},
+      {"plain turns", {made("a", "one", {"r1"}), made("b", "two", {"r2"}), made("c", "three", {"r3"})}, std::nullopt},
+      {"a missing reply and a missing user text", {made("a", "one", {}), made("b", "", {"r2"}), made("c", "", {})},
+       std::nullopt},
+      {"the last piece's trailing white space",
+       {made("a", "one", {"r1"}), made("b", "two", {"ends in space \n\t "}), made("c", "", {})}, std::nullopt},
+      {"a white-space-only text", {made("a", "  \n ", {}), made("b", "two", {" \u3000"})}, std::nullopt},
+      {"wide and ill-formed characters",
+       {made("a", "caf\xc3\xa9 \xe2\x94\x81", {"\xff\xfe"}), made("b", "\xe2\x80\x83", {"x\xe2\x80\xa8"})},
+       std::nullopt},
+      {"the current turn stored among them", {made("a", "one", {"r1"}), made("live", "now", {"r"}), made("c", "3", {})},
+       std::string(" live ")},
+      {"the current turn last, with trailing white space",
+       {made("a", "one", {"r1 "}), made("live", "now", {"r"})}, std::string("live")},
+      {"a side interjection", [&] {
+         std::vector<turn::StoredTurn> turns = {made("a", "one", {"r1"}), made("i", "aside", {"ok"})};
+         turns[1].lite_interject = true;
+         return turns;
+       }(), std::nullopt},
+      {"edits of the ten most recent completed turns", twelve_edited, std::nullopt},
+      {"edits, with unfinished turns among them", [&] {
+         std::vector<turn::StoredTurn> turns = twelve_edited;
+         turns[3].completed = false;
+         turns[10].completed = false;
+         return turns;
+       }(), std::string("e12")},
+      {"an edit whose diff is empty, last", {made("a", "one", {"r"}), edited(made("b", "", {}), "same", "x", "x")},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<const turn::StoredTurn*> turns;
+    for (const turn::StoredTurn& t : c.turns) turns.push_back(&t);
+    const PreviousTurnsMeasure measure(turns, c.exclude);
+    for (std::size_t skip = 0; skip <= turns.size() + 1; ++skip) {
+      EXPECT_EQ(measure.characters(skip), brain::count_scalar_values(render_previous_turns(turns, skip, c.exclude)))
+          << c.name << ", " << skip << " left out";
     }
   }
 }

@@ -14,6 +14,10 @@
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
 #include "brain/prompt_budget.h"
+#include "brain/thread_load.h"
+#include "agent/turn/prompt/previous_turns.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_stored_form.h"
@@ -203,6 +207,116 @@ TEST_F(WireCapTest, WindowTurnLeavesOutTheOldestTurnsFirst) {
   without_block.messages.erase(without_block.messages.begin() + 1);
   EXPECT_EQ(cap(without_block), WireCapReport{});
   EXPECT_EQ(without_block.messages.size(), 4u);
+}
+
+// A stored turn of the window's chat: the sample turn, with an edit of an existing file among its events, its
+// reply dropped or the turn left unfinished as asked.
+Json stored_turn(std::int64_t index, const std::optional<std::string>& id, bool with_edit, bool with_reply,
+                 bool completed) {
+  Json turn = testing::sample_tool_turn(index, 1);
+  if (id) turn["id"] = *id;
+  Json& events = turn["rawEvents"];
+  if (!with_reply) events.erase(events.size() - 1);
+  if (with_edit) {
+    const std::string path = "src/edited_" + std::to_string(index) + ".ts";
+    events.push_back({{"id", turn["id"].get<std::string>() + "-edit"},
+                      {"type", "tool_result"},
+                      {"toolCallId", "edit-" + std::to_string(index)},
+                      {"name", "edit_file"},
+                      {"status", "completed"},
+                      {"result", "edited"},
+                      {"observation",
+                       {{"kind", "edit"},
+                        {"completed_changes",
+                         {{{"path", path}, {"kind", "edit"}, {"old_content", "a\nb " + std::to_string(index) + "\n"},
+                           {"new_content", "a\nB " + std::to_string(index) + "\n"}, {"content_bytes", 9}}}}}},
+                      {"createdAt", "2026-12-17T10:00:00.000+00:00"}});
+  }
+  if (!completed) turn.erase("completedAt");
+  return turn;
+}
+
+// Every cap at the edges of each count of turns left out gives the block and the count the thread's fewest
+// turns left out give, found by rendering the block of the stored thread for every count.
+TEST_F(WireCapTest, WindowTurnSendsTheBlockOfTheFewestTurnsLeftOutThatFit) {
+  struct StoredCase {
+    const char* name;
+    std::vector<Json> turns;
+    const char* must_hold;  // a piece the whole block holds, so the case tries what it names
+  };
+  std::vector<Json> edited;
+  for (int i = 1; i <= 12; ++i) edited.push_back(stored_turn(i, std::nullopt, true, i != 5, i != 7));
+  const std::vector<StoredCase> cases = {
+      {"plain turns", {stored_turn(1, std::nullopt, false, true, true), stored_turn(2, std::nullopt, false, true, true),
+                       stored_turn(3, std::nullopt, false, true, true), stored_turn(4, std::nullopt, false, true, true)},
+       "module 4 are tidy"},
+      {"edits, a missing reply and an unfinished turn among twelve", edited, "--- src/edited_12.ts"},
+      {"the current turn stored among them",
+       {stored_turn(1, std::nullopt, true, true, true), stored_turn(2, std::string("turn-live"), false, true, true),
+        stored_turn(3, std::nullopt, false, false, true)},
+       "module 3 and tidy"},
+      {"the current turn stored last, unfinished",
+       {stored_turn(1, std::nullopt, false, true, true), stored_turn(2, std::nullopt, true, true, true),
+        stored_turn(3, std::string("turn-live"), false, true, false)},
+       "--- src/edited_2.ts"},
+      {"the current turn stored last, finished",
+       {stored_turn(1, std::nullopt, false, true, true), stored_turn(2, std::string("turn-live"), true, true, true)},
+       "module 1 are tidy"},
+  };
+  auto store = stores_.open(*paths::workspace_history_db_path(paths_, root_));
+  ASSERT_TRUE(store.ok());
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const StoredCase& stored = cases[c];
+    const std::string thread = "thread-case-" + std::to_string(c);
+    for (const Json& turn : stored.turns) ASSERT_TRUE(brain::upsert_brain_turn(**store, thread, turn).ok()) << stored.name;
+
+    // The blocks of the thread as the store gives it, for every count of turns left out.
+    auto connection = (*store)->reader();
+    ASSERT_TRUE(connection.ok());
+    auto loaded = brain::load_thread_with_turns(*connection, thread);
+    ASSERT_TRUE(loaded.ok() && *loaded) << stored.name;
+    const StoredThread read = read_stored_thread(**loaded);
+    const std::vector<const StoredTurn*> history = tools::history_turns(read);
+    std::vector<std::string> blocks;
+    for (std::size_t k = 0; k <= history.size(); ++k) {
+      blocks.push_back(tools::render_previous_turns(history, k, std::string("turn-live")));
+    }
+    ASSERT_NE(blocks[0].find(stored.must_hold), std::string::npos) << stored.name << "\n" << blocks[0];
+
+    TurnWorld sample = window_world(0);
+    sample.messages[1].content = blocks[0];
+    const std::uint64_t whole = estimate_wire_tokens(sample.messages, sample.tool_schemas);
+    const std::uint64_t base = whole - estimate_text_tokens(blocks[0]);
+    std::vector<std::uint64_t> caps = {base - 1};
+    for (const std::string& block : blocks) {
+      caps.push_back(base + estimate_text_tokens(block));
+      caps.push_back(base + estimate_text_tokens(block) - 1);
+    }
+    for (const std::uint64_t limit : caps) {
+      TurnWorld world = window_world(limit);
+      world.messages[1].content = blocks[0];
+      const WireCapReport report = cap(world, thread);
+      std::optional<std::size_t> fewest;
+      for (std::size_t k = 0; k < blocks.size() && !fewest; ++k) {
+        if (base + estimate_text_tokens(blocks[k]) <= limit) fewest = k;
+      }
+      TurnWorld expected = window_world(limit);
+      expected.messages[1].content = blocks[0];
+      WireCapReport expected_report;
+      if (limit < whole && fewest) {
+        if (blocks[*fewest].empty()) {
+          expected.messages.erase(expected.messages.begin() + 1);
+          expected.turn_start_mark = 3;
+        } else {
+          expected.messages[1].content = blocks[*fewest];
+        }
+        expected_report = {whole - estimate_wire_tokens(expected.messages, expected.tool_schemas), 0, *fewest};
+      }
+      EXPECT_EQ(contents(world.messages), contents(expected.messages)) << stored.name << ", cap " << limit - base;
+      EXPECT_EQ(world.turn_start_mark, expected.turn_start_mark) << stored.name << ", cap " << limit - base;
+      EXPECT_EQ(report, expected_report) << stored.name << ", cap " << limit - base;
+    }
+  }
 }
 
 Json file_block(std::string path, char fill) {
