@@ -71,39 +71,35 @@ export const START_FACES: readonly StartFace[] = [
 /** How long the first render waits for the Latin files before it goes on with faces by address. */
 export const START_FACES_WAIT_MS = 500;
 
+/** What the page's inline script at the top of the <head> fetched (build/start-face-fetches.mjs), by address. */
+export interface EarlyFiles {
+  files: Record<string, Promise<ArrayBuffer | null> | undefined>;
+  bytes: Record<string, ArrayBuffer | null | undefined>;
+}
+
 export interface FaceHost {
   FontFace?: new (family: string, source: string | ArrayBuffer, descriptors?: FontFaceDescriptors) => FontFace;
   fonts?: { add(face: FontFace): unknown };
+  early?: EarlyFiles;
   fetch: (url: string) => Promise<{ ok: boolean; arrayBuffer(): Promise<ArrayBuffer> }>;
   setTimeout: (run: () => void, ms: number) => unknown;
 }
 
 /**
- * Fetches the start weights' Latin files and registers every start face once
- * they are in, or a fetch failed, or the wait is over (what came by then is
- * used; the rest is registered by address). Never rejects.
+ * Registers every start face, the Latin ones from their files' bytes: at once
+ * when the page's inline script already has them all, else once they are in,
+ * or a fetch failed, or the wait is over (what came by then is used; the rest
+ * is registered by address). Never rejects.
  */
 export function registerStartFaces(host: FaceHost, waitMs = START_FACES_WAIT_MS): Promise<void> {
-  const { FontFace: Face, fonts } = host;
+  const { FontFace: Face, fonts, early } = host;
   if (!Face || !fonts) return Promise.resolve();
-  const bytes: (ArrayBuffer | null)[] = START_FACES.map(() => null);
-  const fetches = START_FACES.map((face, index) =>
-    face.subset === EAGER_SUBSET && face.url
-      ? host
-          .fetch(face.url)
-          .then((response) => (response.ok ? response.arrayBuffer() : null))
-          .then(
-            (data) => void (bytes[index] = data),
-            () => undefined,
-          )
-      : undefined,
-  );
-  const waited = new Promise<void>((resolve) => host.setTimeout(resolve, waitMs));
-  return Promise.race([Promise.all(fetches), waited]).then(() => {
+  const eager = (face: StartFace) => face.subset === EAGER_SUBSET && face.url !== '';
+  const bytes: (ArrayBuffer | null)[] = START_FACES.map((face) => (eager(face) ? (early?.bytes[face.url] ?? null) : null));
+  const register = () =>
     START_FACES.forEach((face, index) => {
-      const byAddress = () => new Face(face.family, `url(${face.url}) format('woff2')`, face.descriptors);
-      let made: FontFace | null = null;
       const data = bytes[index];
+      let made: FontFace | null = null;
       if (data) {
         try {
           made = new Face(face.family, data, face.descriptors);
@@ -111,7 +107,25 @@ export function registerStartFaces(host: FaceHost, waitMs = START_FACES_WAIT_MS)
           made = null;
         }
       }
-      fonts.add(made && made.status !== 'error' ? made : byAddress());
+      fonts.add(made && made.status !== 'error' ? made : new Face(face.family, `url(${face.url}) format('woff2')`, face.descriptors));
     });
+  if (START_FACES.every((face) => !eager(face) || early?.bytes[face.url] !== undefined)) {
+    register();
+    return Promise.resolve();
+  }
+  const fetches = START_FACES.map((face, index) => {
+    if (!eager(face)) return undefined;
+    const asked =
+      early?.files[face.url] ??
+      host
+        .fetch(face.url)
+        .then((response) => (response.ok ? response.arrayBuffer() : null))
+        .catch(() => null);
+    return asked.then(
+      (data) => void (bytes[index] = data),
+      () => undefined,
+    );
   });
+  const waited = new Promise<void>((resolve) => host.setTimeout(resolve, waitMs));
+  return Promise.race([Promise.all(fetches), waited]).then(register);
 }
