@@ -6,7 +6,8 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { registerStartFaces, START_FACES, START_FACES_WAIT_MS, type FaceHost } from '../../src/theme/startFaces';
+import { START_FACE_FETCHES, startFaceFetchScript } from '../../build/start-face-fetches.mjs';
+import { registerStartFaces, START_FACES, START_FACES_WAIT_MS, type EarlyFiles, type FaceHost } from '../../src/theme/startFaces';
 
 const packages = resolve(__dirname, '../../node_modules/@fontsource');
 
@@ -122,10 +123,73 @@ describe('the start faces', () => {
     );
   });
 
+  it("are made at once from the bytes the page's inline script already has", () => {
+    const { added, FontFace, fonts } = engine();
+    const latin = START_FACES.filter((face) => face.subset === 'latin');
+    const early: EarlyFiles = {
+      files: Object.fromEntries(latin.map((face) => [face.url, Promise.resolve(bytesOf(face.url))])),
+      bytes: Object.fromEntries(latin.map((face) => [face.url, bytesOf(face.url)])),
+    };
+    const fetch = vi.fn();
+    void registerStartFaces({ FontFace, fonts, early, fetch, setTimeout: () => undefined });
+    expect(fetch).not.toHaveBeenCalled();
+    expect(added.map((face) => face.source)).toEqual(
+      START_FACES.map((face) => (face.subset === 'latin' ? bytesOf(face.url) : `url(${face.url}) format('woff2')`)),
+    );
+  });
+
+  it("wait for the inline script's fetches still out, without asking again", async () => {
+    const { added, FontFace, fonts } = engine();
+    const latin = START_FACES.filter((face) => face.subset === 'latin');
+    let answer = () => {};
+    const late = new Promise<ArrayBuffer>((done) => (answer = () => done(bytesOf(latin[0].url))));
+    const early: EarlyFiles = {
+      files: Object.fromEntries(latin.map((face, i) => [face.url, i === 0 ? late : Promise.resolve(null)])),
+      bytes: Object.fromEntries(latin.slice(1).map((face) => [face.url, null])),
+    };
+    const fetch = vi.fn();
+    const ready = registerStartFaces({ FontFace, fonts, early, fetch, setTimeout: () => undefined });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(added).toEqual([]);
+    answer();
+    await ready;
+    expect(fetch).not.toHaveBeenCalled();
+    expect(added.map((face) => face.source)).toEqual(
+      START_FACES.map((face) => (face.url === latin[0].url ? bytesOf(face.url) : `url(${face.url}) format('woff2')`)),
+    );
+  });
+
   it('are left to the engine where it has no font loading interface', async () => {
     const fetch = vi.fn();
     await registerStartFaces({ fetch, setTimeout: () => undefined });
     expect(fetch).not.toHaveBeenCalled();
+  });
+});
+
+describe("the page's inline script", () => {
+  it('asks for the Latin files of the start faces', () => {
+    expect(START_FACE_FETCHES).toEqual(START_FACES.filter((face) => face.subset === 'latin').map((face) => face.file));
+  });
+
+  it('leaves each file by its address, its bytes once in, or null when it cannot be had', async () => {
+    const paths = ['./assets/a.woff2', './assets/b.woff2', './assets/c.woff2'];
+    const answers: Record<string, () => Promise<unknown>> = {
+      [new URL(paths[0], document.baseURI).href]: () => Promise.resolve({ ok: true, arrayBuffer: () => Promise.resolve(bytesOf('a')) }),
+      [new URL(paths[1], document.baseURI).href]: () => Promise.resolve({ ok: false, arrayBuffer: () => Promise.resolve(bytesOf('b')) }),
+      [new URL(paths[2], document.baseURI).href]: () => Promise.reject(new TypeError('Load failed')),
+    };
+    vi.stubGlobal('fetch', (url: string) => answers[url]());
+    try {
+      new Function(startFaceFetchScript(paths))();
+      const early = window.quorvexStartFaces as EarlyFiles;
+      delete window.quorvexStartFaces;
+      expect(Object.keys(early.files)).toEqual(Object.keys(answers));
+      expect(early.bytes).toEqual({});
+      await Promise.all(Object.values(early.files));
+      expect(early.bytes).toEqual(Object.fromEntries(Object.keys(answers).map((url, i) => [url, i === 0 ? bytesOf('a') : null])));
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
 
