@@ -50,6 +50,9 @@ export function startFaceFetches() {
     transformIndexHtml: {
       order: 'post',
       handler(html, ctx) {
+        // Only the app's page draws the start view; other pages built with this configuration
+        // (the end-to-end suite's fixtures) are left as they are.
+        if (ctx.path !== '/index.html') return html;
         const paths = START_FACE_FETCHES.map((name) => {
           const asset = Object.values(ctx.bundle ?? {}).find(
             (item) => item.type === 'asset' && (item.names ?? []).includes(name),
