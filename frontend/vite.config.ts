@@ -6,6 +6,7 @@ import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 import { pagePolicyFile } from './build/page-policy.mjs';
+import { startFaceFetches } from './build/start-face-fetches.mjs';
 
 // The manifest and icon links of the page shell name root files
 // ("/favicon.ico"); the relative base below would otherwise rewrite them to
@@ -75,7 +76,7 @@ const webEditionOutput = {
 };
 
 export default defineConfig({
-  plugins: [react(), keepRootLinks(), treeSitterGrammars(), pagePolicyFile()],
+  plugins: [react(), keepRootLinks(), treeSitterGrammars(), startFaceFetches(), pagePolicyFile()],
   // Module and style addresses stay relative ("./assets/..."): every window's
   // page is "/index.html" at the root of the application's own origin.
   base: './',

@@ -68,6 +68,24 @@ describe('the start view', () => {
     );
     await running.screenshot('01-start-view');
 
+    // The faces the start view draws with are the page's own, made from their files' bytes before
+    // the first style (loaded whether or not text has used them yet), and no style sheet declares them.
+    const faces = await running.session.execute<{ loaded: string[]; declared: string[] }>(
+      `return {
+         loaded: [...document.fonts]
+           .filter((face) => /^U\\+0-FF,/i.test(face.unicodeRange) && face.status === 'loaded')
+           .map((face) => face.family + ' ' + face.weight),
+         declared: [...document.styleSheets]
+           .flatMap((sheet) => [...sheet.cssRules])
+           .filter((rule) => rule instanceof CSSFontFaceRule)
+           .map((rule) => rule.style.getPropertyValue('font-family').replace(/['"]/g, '') + ' ' + rule.style.getPropertyValue('font-weight')),
+       };`,
+    );
+    const startFaces = ['Geist 400', 'Geist 600', 'Geist 700', 'Geist Mono 400'];
+    expect(faces.loaded).toEqual(expect.arrayContaining(startFaces));
+    for (const face of startFaces) expect(faces.declared).not.toContain(face);
+    expect(faces.declared).toContain('Geist 500');
+
     expect(await folderButtonText(running)).toBe('Open Workspace');
     running.answerNextDialog(suite.folder);
     const open = await running.session.findByText('button', 'Open Folder');

@@ -1,4 +1,6 @@
-// The page's entry: module-load work, then the root view tree.
+// The page's entry: module-load work, then the root view tree once the start
+// view's faces are registered.
+import { startFacesReady } from './theme/startFacesReady';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
@@ -23,7 +25,7 @@ if (isDesktopShell()) initWorkspaceTools(getWorkspaceSnapshot);
 const root = document.getElementById('root');
 if (root) {
   // Providers, outermost first: LLM settings › workspace store › threads › the app root.
-  createRoot(root).render(
+  void startFacesReady.then(() => createRoot(root).render(
     <StrictMode>
       <LlmProvider>
         <WorkspaceProvider>
@@ -33,5 +35,5 @@ if (root) {
         </WorkspaceProvider>
       </LlmProvider>
     </StrictMode>,
-  );
+  ));
 }

@@ -137,8 +137,8 @@ TEST_F(RealAssetTable, PagesCarryAPolicyWithEveryScriptHashAndTheirInlineHashes)
     ++inline_hashes;
     EXPECT_NE(policy.find(entry.hash), std::string::npos) << entry.kind;
   }
-  // The boot paint style and the two boot scripts.
-  EXPECT_EQ(inline_hashes, 3u);
+  // The start faces' fetches, the boot paint style and the two boot scripts.
+  EXPECT_EQ(inline_hashes, 4u);
   EXPECT_EQ(policy.find("'unsafe-inline'"), std::string::npos);
   // Assets that are not pages carry none.
   auto icon = page_asset_lookup()("/favicon.svg");
