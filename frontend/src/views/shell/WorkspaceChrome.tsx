@@ -1,8 +1,7 @@
 // The header of the workspace surface: the folder button on the 40-pixel line
-// the tool strips lie over (rendered into the shell's host), and below it
-// "Hide files" while docked, the mode chip and the Remote Control badge.
-import { createPortal } from 'react-dom';
-
+// the tool strips lie over (the shell's host renders them), and below it
+// "Hide files" while docked, the mode chip and the Remote Control badge; and
+// the workspace's tool strip.
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
@@ -18,7 +17,16 @@ export function folderButtonLabel(state: { isCloning: boolean; projectName: stri
   return state.projectName;
 }
 
-export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; chromeOnly: boolean }) {
+/** The workspace's tools (the Roduzazed button), in the shell's tool strip host after the chat's. */
+export function WorkspaceToolStrip({ sliding }: { sliding: boolean }) {
+  return (
+    <div className="workspace-tool-strip" data-fading={sliding ? 'true' : 'false'}>
+      {isDesktopShell() && <RoduzazedSidebarToggle />}
+    </div>
+  );
+}
+
+export function WorkspaceChrome({ chrome }: { chrome: HeaderChrome }) {
   const { openWorkspace, leaveLocalTunnel } = useWorkspaceActions();
   const { projectName, isCloning, bound, tunnel, linkStatus } = useWorkspaceSelector((s) => ({
     projectName: s.projectName,
@@ -33,17 +41,6 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
   const disabled = isCloning || tunnel;
   const docked = !chrome.collapsed && !chrome.sliding;
 
-  const toolStrip =
-    chrome.toolHost &&
-    createPortal(
-      <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
-        {isDesktopShell() && <RoduzazedSidebarToggle />}
-      </div>,
-      chrome.toolHost,
-    );
-  // In split view only the tool strip stays (the primary header shows the Remote Control badge):
-  // the header takes no width from the columns.
-  if (chromeOnly) return <>{toolStrip}</>;
   const status = docked || modeLabel;
   return (
     <header className="workspace-chrome" data-drag-region="true">
@@ -74,7 +71,6 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
           <RemoteControlBadge />
         </div>
       )}
-      {toolStrip}
     </header>
   );
 }
