@@ -1,7 +1,7 @@
 // The chat area of the app shell: the split-view columns, or the desk chat
 // with the side chats floating over it and the dock of the side chats; the
 // history drawer and the snippet toolbar and toast.
-import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
 import { ChatProviderGate } from '../settings/ChatProviderGate';
@@ -17,10 +17,9 @@ import { SnippetSelection, SnippetToastView, useSnippetToast } from './snippets/
 import { observeSizeNextFrame } from '../common/observeSize';
 
 /** The dock's distance from the bottom: beside the desk composer's Send button, above the first column's composer in split view. */
-function useDockOffset(bodyRef: RefObject<HTMLElement>, split: boolean): number {
+function useDockOffset(body: HTMLElement | null, split: boolean): number {
   const [offset, setOffset] = useState(48);
   useEffect(() => {
-    const body = bodyRef.current;
     if (!body) return undefined;
     const measure = () => {
       const box = body.getBoundingClientRect();
@@ -41,16 +40,15 @@ function useDockOffset(bodyRef: RefObject<HTMLElement>, split: boolean): number 
       window.removeEventListener('resize', measure);
       stopWatching();
     };
-  }, [bodyRef, split]);
+  }, [body, split]);
   return offset;
 }
 
 export function ChatBody() {
   const view = useWindowView();
   const split = view.layout === 'columns' && isDesktopShell();
-  // The body's element as a ref, not state: state would render the whole chat body again inside its first commit.
-  const bodyRef = useRef<HTMLDivElement>(null);
-  const offset = useDockOffset(bodyRef, split);
+  const [body, setBody] = useState<HTMLDivElement | null>(null);
+  const offset = useDockOffset(body, split);
   const toast = useSnippetToast();
   const [undoing, setUndoing] = useState(false);
   const onSnippetAdded = useCallback(
@@ -64,7 +62,7 @@ export function ChatBody() {
   );
 
   return (
-    <div className="chat-body" data-region="chat-body" data-layout={split ? 'columns' : 'classic'} ref={bodyRef}>
+    <div className="chat-body" data-region="chat-body" data-layout={split ? 'columns' : 'classic'} ref={setBody}>
       {/* Mount point of the model settings: the start view while no provider is connected. */}
       <ChatProviderGate chatId={view.deskChatId}>{split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}</ChatProviderGate>
       {isDesktopShell() && <SideChatHost bottomOffset={offset} classic={!split} />}

@@ -1,7 +1,7 @@
 // The chat's buttons in the header chrome's tool strip: the new-chat zone
 // (while it is not in the bar), the theme cycle button and the history
 // button (while the files are tucked away or in split view).
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
 import { useWindowView } from '../../lanes/windowView';
@@ -81,9 +81,8 @@ export function ThemeCycleButton() {
 }
 
 /** Publishes the tool strip's width as `--workspace-chrome-width`, so the header's other controls stay clear of it. */
-function usePublishedWidth(strip: RefObject<HTMLElement>): void {
+function usePublishedWidth(element: HTMLElement | null): void {
   useLayoutEffect(() => {
-    const element = strip.current;
     if (!element) return undefined;
     const root = document.documentElement;
     const publish = () => root.style.setProperty('--workspace-chrome-width', `${Math.round(element.getBoundingClientRect().width)}px`);
@@ -93,19 +92,19 @@ function usePublishedWidth(strip: RefObject<HTMLElement>): void {
       stopWatching();
       root.style.removeProperty('--workspace-chrome-width');
     };
-  }, [strip]);
+  }, [element]);
 }
 
 export function ChatToolStrip() {
   const { chrome } = useShell();
   const view = useWindowView();
   const drawerOpen = useHistoryDrawerOpen();
-  const strip = useRef<HTMLDivElement>(null);
+  const [strip, setStrip] = useState<HTMLDivElement | null>(null);
   usePublishedWidth(strip);
   const split = view.layout === 'columns';
   const tucked = chrome.collapsed || (chrome.sliding && chrome.slideIntent === 'out');
   return (
-    <div ref={strip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
+    <div ref={setStrip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
       {/* A new chat opens through the core's desk; the browser edition starts one from the history. */}
       {(tucked || split) && isDesktopShell() && <NewChatZone />}
       <ThemeCycleButton />

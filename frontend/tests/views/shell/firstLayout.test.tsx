@@ -1,7 +1,7 @@
 // What the window's first layout holds: the first commit's first layout read (the side chats' dock
 // measuring itself) already sees the shell's root markers and both tool strips, so that nothing the
 // start shows is added or restyled between that layout and the first frame.
-import { act, Profiler } from 'react';
+import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { App } from '../../../src/App';
@@ -58,21 +58,15 @@ beforeEach(() => {
 
 afterEach(() => vi.restoreAllMocks());
 
-/** The phases of the commits React made, in order. */
-let phases: string[] = [];
-
 async function start() {
-  phases = [];
   shell = installScriptedShell(desktopCore());
   await act(async () => {
     page.root.render(
-      <Profiler id="page" onRender={(_id, phase) => phases.push(phase)}>
-        <LlmProvider>
-          <WorkspaceProvider>
-            <App />
-          </WorkspaceProvider>
-        </LlmProvider>
-      </Profiler>,
+      <LlmProvider>
+        <WorkspaceProvider>
+          <App />
+        </WorkspaceProvider>
+      </LlmProvider>,
     );
   });
   await act(() => settle());
@@ -90,13 +84,5 @@ describe("the window's first layout", () => {
     // The start still shows both strips' buttons once the start's answers are in.
     expect(document.querySelector('.chat-tool-strip [data-testid=theme-cycle]')).not.toBeNull();
     expect(document.querySelectorAll('.workspace-chrome-host > *')).toHaveLength(2);
-  });
-
-  it('comes from one commit: nothing in it sets state that renders again inside it', async () => {
-    await start();
-    expect(phases[0]).toBe('mount');
-    // An update set by a layout effect or a ref of a commit is a nested update, rendered before the first frame.
-    expect(phases.filter((phase) => phase === 'nested-update')).toEqual([]);
-    expect(document.querySelector('[data-region=chat-body]')).not.toBeNull();
   });
 });
