@@ -1,6 +1,6 @@
 // The chat area of the app shell: the split-view columns, or the desk chat
 // with the side chats floating over it and the dock of the side chats; the
-// history drawer and the snippet toolbar and toast.
+// chat's tool buttons, the history drawer and the snippet toolbar and toast.
 import { useCallback, useEffect, useState } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
@@ -8,6 +8,7 @@ import { ChatProviderGate } from '../settings/ChatProviderGate';
 import { useWindowView } from '../../lanes/windowView';
 import type { Snippet } from '../../snippets/snippetCommands';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';
+import { ChatToolStrip } from './ChatToolStrip';
 import { DeskChat } from './DeskChat';
 import { SplitColumns } from './columns/SplitColumns';
 import { HistoryDrawer } from './history/ThreadHistoryDock';
@@ -66,6 +67,7 @@ export function ChatBody() {
       {/* Mount point of the model settings: the start view while no provider is connected. */}
       <ChatProviderGate chatId={view.deskChatId}>{split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}</ChatProviderGate>
       {isDesktopShell() && <SideChatHost bottomOffset={offset} classic={!split} />}
+      <ChatToolStrip />
       <HistoryDrawer />
       {isDesktopShell() && <SnippetSelection conversationId={view.deskChatId} showToast={!split} />}
       {toast.toast && <SnippetToastView snippet={toast.toast} undoing={undoing} setUndoing={setUndoing} onClose={toast.close} />}

@@ -2,6 +2,7 @@
 // (while it is not in the bar), the theme cycle button and the history
 // button (while the files are tucked away or in split view).
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 
 import { isDesktopShell } from '../../core/bridge';
 import { useWindowView } from '../../lanes/windowView';
@@ -101,9 +102,10 @@ export function ChatToolStrip() {
   const drawerOpen = useHistoryDrawerOpen();
   const [strip, setStrip] = useState<HTMLDivElement | null>(null);
   usePublishedWidth(strip);
+  if (!chrome.toolHost) return null;
   const split = view.layout === 'columns';
   const tucked = chrome.collapsed || (chrome.sliding && chrome.slideIntent === 'out');
-  return (
+  return createPortal(
     <div ref={setStrip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
       {/* A new chat opens through the core's desk; the browser edition starts one from the history. */}
       {(tucked || split) && isDesktopShell() && <NewChatZone />}
@@ -115,6 +117,7 @@ export function ChatToolStrip() {
           ☰
         </button>
       )}
-    </div>
+    </div>,
+    chrome.toolHost,
   );
 }

@@ -1,5 +1,6 @@
 // What the app shell hands to the views inside it: the header chrome context
-// (theme, collapse state and the shell's actions) and the application-wide dialogs.
+// (theme, collapse state, the element the workspace chrome renders its tool
+// buttons into, and the shell's actions) and the application-wide dialogs.
 import { createContext, useContext } from 'react';
 
 /** Which way the workspace surface is sliding while the divider is dragged. */
@@ -12,6 +13,8 @@ export interface HeaderChrome {
   sliding: boolean;
   slideIntent: SlideIntent;
   splitView: boolean;
+  /** The host element for the workspace chrome's tool buttons (render into it with a portal). */
+  toolHost: HTMLElement | null;
   collapseWorkspace(): void;
   expandWorkspace(): void;
   openApiKeys(): void;

@@ -1,7 +1,7 @@
 // The desktop app shell: the chat surface on the left, the docked workspace
 // surface on the right, the divider between them, and the window-level
 // effects. The views inside each region belong to their own modules.
-import { lazy, Suspense, useCallback, useEffect, useInsertionEffect, useMemo, useRef, useState, type ComponentProps, type PointerEvent as ReactPointerEvent } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
 import { readLocal, writeLocal } from '../../core/storage';
@@ -34,8 +34,7 @@ import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } f
 import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from '../common/ShellContext';
-import { WorkspaceChrome, WorkspaceToolStrip } from './WorkspaceChrome';
-import { ChatToolStrip } from '../chat/ChatToolStrip';
+import { WorkspaceChrome } from './WorkspaceChrome';
 import { DesktopUpdatesContext, useDesktopUpdatesProvider } from './updates/desktopUpdatesContext';
 import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
 import { RoduzazedDeskHost } from '../roduzazed/desk/RoduzazedDeskHost';
@@ -98,6 +97,7 @@ export function AppShell() {
   const dockRef = useRef(dock);
   dockRef.current = dock;
   const surfaceRef = useRef<HTMLElement | null>(null);
+  const [toolHost, setToolHost] = useState<HTMLElement | null>(null);
   const [apiKeysOpen, setApiKeysOpen] = useState(false);
   const [helpDocs, setHelpDocs] = useState<ShellContextValue['dialogs']['helpDocs']>({
     open: false,
@@ -220,11 +220,8 @@ export function AppShell() {
       chatShare: dockedChatShare(window.innerWidth, dockWidth, 72),
     }));
 
-  // Root element markers for the style sheet, and the dock's width. Written with the commit's own DOM
-  // changes, before any layout effect reads the layout: a custom property set on the root once the first
-  // commit's layout is made (the side chats' dock measures itself in a layout effect) restyles the whole
-  // page again before the first frame.
-  useInsertionEffect(() => {
+  // Root element markers for the style sheet.
+  useEffect(() => {
     const root = document.documentElement;
     root.dataset.workspaceBound = bound ? 'true' : 'false';
     root.dataset.workspaceArt = tabCount > 0 ? 'focused' : 'full';
@@ -262,6 +259,7 @@ export function AppShell() {
         sliding,
         slideIntent: dock.slideIntent,
         splitView,
+        toolHost,
         collapseWorkspace,
         expandWorkspace,
         openApiKeys: () => setApiKeysOpen(true),
@@ -274,7 +272,7 @@ export function AppShell() {
         closeHelpDocs: () => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' })),
       },
     }),
-    [dock.collapsed, sliding, dock.slideIntent, splitView, collapseWorkspace, expandWorkspace, apiKeysOpen, helpDocs],
+    [dock.collapsed, sliding, dock.slideIntent, splitView, toolHost, collapseWorkspace, expandWorkspace, apiKeysOpen, helpDocs],
   );
 
   const docked = !dock.collapsed && !sliding;
@@ -286,11 +284,7 @@ export function AppShell() {
     <ShellContext.Provider value={shell}>
       <RoduzazedRoomBodyContext.Provider value={RoduzazedRunView}>
         <div className="app-shell" data-testid="app-shell">
-          {/* The tool strips, the chat's then the workspace's, made in the shell's first commit with the rest. */}
-          <div className="workspace-chrome-host">
-            <ChatToolStrip />
-            <WorkspaceToolStrip sliding={sliding} />
-          </div>
+          <div className="workspace-chrome-host" ref={setToolHost} />
           <div className="app-main">
             <section
               className="chat-surface"
@@ -312,8 +306,9 @@ export function AppShell() {
                 onDoubleClick={onDividerDoubleClick}
               />
             )}
-            {/* In split view only the tool strips stay (the primary header shows the Remote Control badge). */}
-            {splitView ? null : (
+            {splitView ? (
+              <WorkspaceChrome chrome={shell.chrome} chromeOnly />
+            ) : (
               <aside
                 ref={surfaceRef}
                 className="workspace-surface"
@@ -326,7 +321,7 @@ export function AppShell() {
                 onTransitionEnd={onSurfaceTransitionEnd}
                 aria-label="Workspace"
               >
-                <WorkspaceChrome chrome={shell.chrome} />
+                <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
                 {desktop && <RoduzazedSidebar />}
                 <FilesBody yolo={yolo} />
                 {/* The folder's chats: the desktop's, or those the browser folder's history keeps. */}

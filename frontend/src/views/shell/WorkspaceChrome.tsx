@@ -1,7 +1,8 @@
 // The header of the workspace surface: the folder button on the 40-pixel line
-// the tool strips lie over (the shell's host renders them), and below it
-// "Hide files" while docked, the mode chip and the Remote Control badge; and
-// the workspace's tool strip.
+// the tool strips lie over (rendered into the shell's host), and below it
+// "Hide files" while docked, the mode chip and the Remote Control badge.
+import { createPortal } from 'react-dom';
+
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
@@ -17,16 +18,7 @@ export function folderButtonLabel(state: { isCloning: boolean; projectName: stri
   return state.projectName;
 }
 
-/** The workspace's tools (the Roduzazed button), in the shell's tool strip host after the chat's. */
-export function WorkspaceToolStrip({ sliding }: { sliding: boolean }) {
-  return (
-    <div className="workspace-tool-strip" data-fading={sliding ? 'true' : 'false'}>
-      {isDesktopShell() && <RoduzazedSidebarToggle />}
-    </div>
-  );
-}
-
-export function WorkspaceChrome({ chrome }: { chrome: HeaderChrome }) {
+export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; chromeOnly: boolean }) {
   const { openWorkspace, leaveLocalTunnel } = useWorkspaceActions();
   const { projectName, isCloning, bound, tunnel, linkStatus } = useWorkspaceSelector((s) => ({
     projectName: s.projectName,
@@ -41,6 +33,17 @@ export function WorkspaceChrome({ chrome }: { chrome: HeaderChrome }) {
   const disabled = isCloning || tunnel;
   const docked = !chrome.collapsed && !chrome.sliding;
 
+  const toolStrip =
+    chrome.toolHost &&
+    createPortal(
+      <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
+        {isDesktopShell() && <RoduzazedSidebarToggle />}
+      </div>,
+      chrome.toolHost,
+    );
+  // In split view only the tool strip stays (the primary header shows the Remote Control badge):
+  // the header takes no width from the columns.
+  if (chromeOnly) return <>{toolStrip}</>;
   const status = docked || modeLabel;
   return (
     <header className="workspace-chrome" data-drag-region="true">
@@ -71,6 +74,7 @@ export function WorkspaceChrome({ chrome }: { chrome: HeaderChrome }) {
           <RemoteControlBadge />
         </div>
       )}
+      {toolStrip}
     </header>
   );
 }
