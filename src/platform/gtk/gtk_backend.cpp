@@ -8,7 +8,9 @@
 // under a mutex so that the questions the shell asks from any thread are
 // answered without waiting for the main thread.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -52,6 +54,9 @@ namespace {
 // scripts in a frame): it is a remote document's, answered through the promise its post returned.
 // The window's own page speaks through the app's scheme instead (page_transport.h).
 constexpr const char* kMessageHandler = "quorvex";
+// How often a window's page is loaded again after its web process crashed, within kCrashWindow.
+constexpr std::size_t kReloadsAfterCrashes = 3;
+constexpr std::chrono::seconds kCrashWindow{60};
 constexpr const char* kWindowCssClass = "quorvex-window";
 
 GdkRGBA to_gdk(shell::Rgba colour) {
@@ -88,6 +93,8 @@ struct WindowRecord {
   PageChannel channel;   // answers and events on their way to the page (main thread)
   bool active = false;
   std::optional<shell::WindowPlace> place;  // as last configured; read under the window mutex
+  std::string page;                           // the page the window loads, loaded again after a crash
+  std::vector<std::chrono::steady_clock::time_point> crashes;  // the page's web process's, most recent last
 };
 
 class GtkBackend final : public shell::Backend {
@@ -575,6 +582,7 @@ class GtkBackend final : public shell::Backend {
     g_object_unref(settings);
     record.view = WEBKIT_WEB_VIEW(view);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &record);
     gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
 
     apply_background(record, config.background);
@@ -595,7 +603,28 @@ class GtkBackend final : public shell::Backend {
         gtk_widget_show(window);
       }
     }
+    record.page = config.page;
     load_page(record, config.page);
+  }
+
+  // A page whose web process crashed (or was ended for its memory) is loaded again, so the window
+  // does not stay blank: the page starts afresh and reads its state from the core, as at a start.
+  // A page that keeps crashing is left after a few tries in a minute, the reason in the log.
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto& record = *static_cast<WindowRecord*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went past its memory limit" : "crashed";
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(record.crashes, [now](auto at) { return now - at > kCrashWindow; });
+    record.crashes.push_back(now);
+    if (record.crashes.size() > kReloadsAfterCrashes) {
+      diag::line(diag::kDesktop, "window " + record.label + ": its page's web process " + why +
+                                     " again; not loaded again after " + std::to_string(kReloadsAfterCrashes) +
+                                     " times in a minute");
+      return;
+    }
+    diag::line(diag::kDesktop, "window " + record.label + ": its page's web process " + why + "; loading the page again");
+    record.backend->load_page(record, record.page);
   }
 
   struct PageDocument {

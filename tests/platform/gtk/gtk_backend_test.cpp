@@ -1,13 +1,18 @@
 // The GTK window backend against real windows and web views (under Xvfb).
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,6 +54,43 @@ std::string rgba_text(const GdkRGBA& colour) {
   std::string out = text;
   g_free(text);
   return out;
+}
+
+// The web processes this process started (directly or through a sandbox helper), by their
+// pids: a process whose chain of parents reaches this one and whose name is WebKit's.
+std::vector<pid_t> own_web_processes() {
+  // A live process's parent and name (none for one gone or ended and not yet reaped).
+  const auto parent_of = [](pid_t pid) -> std::optional<std::pair<pid_t, std::string>> {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (file == nullptr) return std::nullopt;
+    char line[1024] = {};
+    const std::size_t got = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    const std::string text(line, got);
+    const std::size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > text.size()) return std::nullopt;
+    if (text[close + 2] == 'Z') return std::nullopt;
+    return std::pair<pid_t, std::string>(static_cast<pid_t>(std::atoi(text.c_str() + close + 4)),
+                                         text.substr(open + 1, close - open - 1));
+  };
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::atoi(name.c_str()));
+    const auto self = parent_of(pid);
+    if (!self || self->second != "WebKitWebProces") continue;
+    for (pid_t at = self->first; at > 1;) {
+      if (at == ::getpid()) {
+        found.push_back(pid);
+        break;
+      }
+      const auto up = parent_of(at);
+      if (!up) break;
+      at = up->first;
+    }
+  }
+  return found;
 }
 
 struct Recorded {
@@ -126,6 +168,35 @@ TEST_F(GtkBackendTest, PageTalksThroughTheTransportAndLastWindowEndsTheLoop) {
   EXPECT_EQ(recorded_.exit_requests, 1);
   EXPECT_FALSE(backend_->has_window("main"));
   EXPECT_TRUE(backend_->window_labels().empty());
+}
+
+// A page whose web process crashes is loaded again rather than left blank, up to a few times in a
+// minute: each crash below is the web process killed from outside, and each load posts once.
+TEST_F(GtkBackendTest, APageWhoseWebProcessCrashesIsLoadedAgainAFewTimes) {
+  pages_->add_html("/index.html", std::string("<!doctype html><html><head><script>") + kPost +
+                                      "('loaded');</script></head><body></body></html>");
+  int crashes = 0;
+  record([this, &crashes](const std::string&, const std::string&) {
+    const std::vector<pid_t> web = own_web_processes();
+    ASSERT_EQ(web.size(), 1u);
+    ASSERT_LT(crashes, 4) << "the page was loaded again after its fourth crash in a minute";
+    ++crashes;
+    ::kill(web.front(), SIGKILL);
+    if (crashes == 4) {
+      // The fourth crash in the minute is not loaded again: the window is closed a while later.
+      g_timeout_add(1500, [](gpointer data) -> gboolean {
+        auto* backend = static_cast<shell::Backend*>(data);
+        EXPECT_TRUE(backend->close_window("main").ok());
+        return G_SOURCE_REMOVE;
+      }, backend_.get());
+    }
+  });
+  const int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
+
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(crashes, 4);
+  // The first load and three loads again after the first three crashes.
+  EXPECT_EQ(recorded_.messages.size(), 4u);
 }
 
 // The page is served from the app's scheme: a module script (crossorigin, as
