@@ -1,5 +1,6 @@
 #include "brain/prompt_budget.h"
 
+#include "brain/character_tokens.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -21,7 +22,7 @@ std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::
   }
   characters += count_scalar_values(context.trailing_text);
   for (const std::string& item : context.item_texts) characters += count_scalar_values(item);
-  return (characters * 2 + 6) / 7;
+  return estimate_character_tokens(characters);
 }
 
 PreviousTurnsFit fit_previous_turns(std::string_view system_prompt, std::string_view user_message,
@@ -34,7 +35,7 @@ PreviousTurnsFit fit_previous_turns(std::string_view system_prompt, std::string_
   // True when the block with `skip` left out fits; the block is kept only then, in place of a longer one.
   const auto fits = [&](std::size_t skip) {
     std::string block = render_previous_turns ? render_previous_turns(skip) : std::string();
-    if (((fixed + count_scalar_values(block)) * 2 + 6) / 7 > token_budget) return false;
+    if (estimate_character_tokens(fixed + count_scalar_values(block)) > token_budget) return false;
     fit.block = std::move(block);
     return true;
   };
@@ -73,7 +74,7 @@ std::size_t previous_turns_to_skip_by_size(std::string_view system_prompt, std::
   // The first count that fits is the fewest, as the estimate never grows with more left out; the whole block
   // left out when none does.
   for (std::size_t skip = 0; skip < history_turn_count; ++skip) {
-    if (((fixed + block_characters(skip)) * 2 + 6) / 7 <= token_budget) return skip;
+    if (estimate_character_tokens(fixed + block_characters(skip)) <= token_budget) return skip;
   }
   return history_turn_count;
 }

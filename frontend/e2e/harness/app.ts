@@ -75,7 +75,7 @@ export function makeFolder(home: DataHome, name: string, files: Record<string, s
 }
 
 /** The processes below `pid` (children, grandchildren ...), read from /proc. */
-function descendants(pid: number): number[] {
+export function descendants(pid: number): number[] {
   const parents = new Map<number, number[]>();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -103,7 +103,7 @@ function descendants(pid: number): number[] {
  * zombie leader whose other threads still run is not gone: they hold its files (the instance lock)
  * until they end too.
  */
-function alive(pid: number): boolean {
+export function alive(pid: number): boolean {
   try {
     if (!readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ')) return true;
     return readdirSync(`/proc/${pid}/task`).some((task) => task !== String(pid));
@@ -117,7 +117,7 @@ function alive(pid: number): boolean {
  * killed app that has not yet ended still holds its data folder's instance lock, which the next
  * start on the same home would find taken.
  */
-async function reap(pids: number[], graceMs: number): Promise<void> {
+export async function reap(pids: number[], graceMs: number): Promise<void> {
   const settle = async (ms: number) => {
     const deadline = Date.now() + ms;
     while (pids.some(alive) && Date.now() < deadline) await new Promise((resolveWait) => setTimeout(resolveWait, 50));
@@ -159,6 +159,20 @@ export interface RunningApp {
   stop(): Promise<void>;
 }
 
+/** Saves a PNG of what the page shows once it has drawn its latest changes, under the artefacts folder. */
+export async function saveScreenshot(session: WebDriverSession, name: string): Promise<string> {
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));');
+  const file = join(artefactsDir, `${name}.png`);
+  writeFileSync(file, await session.screenshot());
+  return file;
+}
+
+/** Presses keys on the app's window itself (its menu shortcuts), e.g. "ctrl+backslash", through the X server. */
+export function pressWindowKeys(keys: string): void {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Quorvex'], { encoding: 'utf8' }).trim().split(/\s+/);
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0], 'key', '--clearmodifiers', keys]);
+}
+
 /** Starts the app (or, for a benchmark, another WebKitGTK program that heeds QUORVEX_AUTOMATION) under WebDriver. */
 export async function startApp(home: DataHome, binary = appBinary, env: Record<string, string> = {}): Promise<RunningApp> {
   const port = await freePort();
@@ -185,17 +199,8 @@ export async function startApp(home: DataHome, binary = appBinary, env: Record<s
     session,
     home,
     answerNextDialog: (path) => appendFileSync(home.answersFile, `${path}\n`),
-    async screenshot(name) {
-      // What the page shows once it has drawn its latest changes.
-      await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));');
-      const file = join(artefactsDir, `${name}.png`);
-      writeFileSync(file, await session.screenshot());
-      return file;
-    },
-    pressWindowKeys(keys) {
-      const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Quorvex'], { encoding: 'utf8' }).trim().split(/\s+/);
-      execFileSync('xdotool', ['windowfocus', '--sync', ids[0], 'key', '--clearmodifiers', keys]);
-    },
+    screenshot: (name) => saveScreenshot(session, name),
+    pressWindowKeys,
     log: () => output,
     processes: () => (driver.pid ? descendants(driver.pid) : []),
     async stop() {

@@ -4,10 +4,6 @@
 
 namespace quorvex::turn {
 
-std::uint64_t estimate_character_tokens(std::uint64_t characters) {
-  return characters / 7 * 2 + (characters % 7 * 2 + 6) / 7;
-}
-
 std::uint64_t estimate_text_tokens(std::string_view text) {
   return estimate_character_tokens(brain::count_scalar_values(text));
 }

@@ -6,12 +6,14 @@
 #include <limits>
 #include <string_view>
 
+#include "brain/character_tokens.h"
+
 namespace quorvex::turn {
 
 inline constexpr std::uint64_t kImageTokenEstimate = 1600;
 
-// (2 * characters + 6) / 7, computed without overflow.
-std::uint64_t estimate_character_tokens(std::uint64_t characters);
+// (2 * characters + 6) / 7, computed without overflow (the brain layer's estimate).
+using brain::estimate_character_tokens;
 std::uint64_t estimate_text_tokens(std::string_view text);
 
 inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {

@@ -1,0 +1,179 @@
+// The window's page after its web process dies, against a scripted model on 127.0.0.1: with a
+// finished turn in a chat, the page's WebKitWebProcess is killed and the window draws its shell
+// again by itself, the chat listed with its title and its transcript back, in the same app process.
+// A page that keeps dying is given up after three loads again in a minute, the reason in the log.
+import { readFileSync } from 'node:fs';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { freshDataHome, makeFolder, removeDataHome, type DataHome } from './harness/app';
+import { startAppOutsideTheDriver, type AppOutsideTheDriver } from './harness/appOutsideTheDriver';
+import { connectEndpoint, feedText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { startScriptedProvider, textReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+
+const MODEL = 'scripted-coder';
+const QUESTION = 'What does the shop sell?';
+const REPLY = 'The shop sells green tea and clay cups.';
+const RELOADED = "its page's web process crashed; loading the page again";
+const GIVEN_UP = "its page's web process crashed again; not loaded again after 3 times in a minute";
+
+let home: DataHome;
+let provider: ScriptedProvider;
+let app: AppOutsideTheDriver;
+
+const js = <T>(script: string, ...args: unknown[]) => app.session.execute<T>(script, ...args);
+const deskChatId = () => js<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+const historyTitle = (chat: string) =>
+  js<string | null>(
+    `const row = document.querySelector('[data-testid=history-dock] .history-row[data-thread-id="' + arguments[0] + '"] .history-row-title');
+     return row && row.getClientRects().length > 0 ? row.textContent.trim() : null;`,
+    chat,
+  );
+
+interface Proc {
+  pid: number;
+  parent: number;
+  name: string;
+}
+
+/** A live process's parent and name; null once it is gone or a zombie. */
+function proc(pid: number): Proc | null {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields[0] === 'Z') return null;
+    return { pid, parent: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) };
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The web processes that render the app's pages: children of the app's process named WebKitWebProcess
+ * (cut to 15 characters by the kernel), told by their program's path from WebKit's network process,
+ * a child of the app as well.
+ */
+function webProcesses(): number[] {
+  return app.processes().filter((pid) => {
+    const seen = proc(pid);
+    if (seen?.name !== 'WebKitWebProces' || seen.parent !== app.pid) return false;
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].endsWith('/WebKitWebProcess');
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** The one web process of the window's page: none or more than one is an error the probe asks again about. */
+function pageProcess(gone: Set<number>): number | null {
+  const found = webProcesses().filter((pid) => !gone.has(pid));
+  if (found.length > 1) throw new Error(`more than one web process below the app: ${found.join(', ')}`);
+  return found[0] ?? null;
+}
+
+const marked = '__beforeTheCrash';
+
+/** The window shows a new document (not the one marked before the kill) with the app's shell drawn in it. */
+const shellBack = async () =>
+  (await js<boolean>(`return window[arguments[0]] !== true && document.readyState === 'complete';`, marked)) &&
+  (await app.session.findByText('.workspace-folder-name', 'shop')) !== null;
+
+/** Whether WebKit has ended the current WebDriver session (it does when the page's web process dies). */
+const sessionEnded = async () => {
+  try {
+    await js('return true;');
+    return false;
+  } catch (error) {
+    return String(error).includes('invalid session id');
+  }
+};
+
+/**
+ * Kills the web process of the window's page, as the kernel kills one it ends for its memory, and once
+ * WebKit has ended the WebDriver session with the page (so it was the page's process), drives the app
+ * through a new one.
+ */
+async function killPage(gone: Set<number>): Promise<void> {
+  const pid = await waitFor("the page's web process", async () => pageProcess(gone), 30000);
+  await js(`window[arguments[0]] = true;`, marked);
+  process.kill(pid, 'SIGKILL');
+  gone.add(pid);
+  await waitFor('the web process gone', async () => proc(pid) === null, 30000);
+  await waitFor('the session ended with the page', sessionEnded, 30000);
+  await app.reattach();
+}
+
+const linesOf = (text: string) => app.log().split('\n').filter((line) => line.includes(text)).length;
+
+beforeAll(async () => {
+  home = freshDataHome({ modelProvider: false });
+  const folder = makeFolder(home, 'shop', { 'README.md': '# Shop\n', 'src/total.ts': 'export const total = 1;\n' });
+  provider = await startScriptedProvider([MODEL]);
+  app = await startAppOutsideTheDriver(home);
+  await openFolder(app, folder, 'shop');
+  await connectEndpoint(app, provider, MODEL);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail' && app) {
+    await app.screenshot(`failure-page-crash-${context.task.name.replace(/[^a-z0-9]+/gi, '-').slice(0, 40)}`).catch(() => '');
+    console.log('app log:', app.log().slice(-6000));
+  }
+});
+
+afterAll(async () => {
+  await app?.stop();
+  await provider?.close();
+  if (home) removeDataHome(home);
+});
+
+describe('the window after its page\'s web process dies', () => {
+  const killed = new Set<number>();
+
+  it('draws the shell again with the chat and its finished turn, in the same app process', { timeout: 180000 }, async () => {
+    provider.enqueue(textReply(REPLY));
+    await send(app, QUESTION);
+    await waitForSettledReply(app, REPLY, 60000);
+    const chat = await waitFor('the desk chat', async () => (await deskChatId()) || null);
+    const title = await waitFor('the chat titled in the history', async () => {
+      const shown = await historyTitle(chat);
+      return shown && shown !== 'New Chat' ? shown : null;
+    }, 60000);
+    await app.screenshot('page-crash-01-before');
+
+    await killPage(killed);
+
+    await waitFor('the shell drawn again', shellBack, 60000);
+    await waitFor('the chat listed with its title', async () => (await historyTitle(chat)) === title, 30000);
+    await waitFor('the finished turn in the transcript', async () => {
+      const feed = await feedText(app);
+      return feed.includes(QUESTION) && feed.includes(REPLY);
+    }, 30000);
+    expect(await deskChatId()).toBe(chat);
+    expect(await js<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`)).toBe(`Custom endpoint: ${MODEL}`);
+    await app.screenshot('page-crash-02-back');
+    // The same app process drew it again: no restart.
+    expect(proc(app.pid)).not.toBeNull();
+    expect(linesOf(RELOADED)).toBe(1);
+    expect(linesOf(GIVEN_UP)).toBe(0);
+  });
+
+  it('is left blank once the page has died more than three times in a minute, and the log says why', { timeout: 240000 }, async () => {
+    // Killed each time it is back: three loads again in the minute, then none. A machine slow enough to
+    // spread the kills over more than a minute gets more loads before that.
+    for (let kills = 0; linesOf(GIVEN_UP) === 0; ++kills) {
+      expect(kills, 'kills without the page given up').toBeLessThan(12);
+      await waitFor('the shell drawn again', shellBack, 60000);
+      await killPage(killed);
+      await waitFor('the app\'s answer to the kill', async () => linesOf(RELOADED) + linesOf(GIVEN_UP) === killed.size, 30000);
+    }
+    expect(linesOf(GIVEN_UP)).toBe(1);
+    expect(linesOf(RELOADED)).toBeGreaterThanOrEqual(3);
+    expect(proc(app.pid)).not.toBeNull();
+    expect(webProcesses()).toEqual([]);
+    // Nothing is drawn in the window: no web process renders its page, and no document of the app's
+    // is there to find the shell in.
+    expect(await app.session.findByText('.workspace-folder-name', 'shop').catch(() => null)).toBeNull();
+  });
+});
