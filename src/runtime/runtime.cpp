@@ -75,7 +75,11 @@ struct DedicatedThread {
     io.restart();
     running = true;
     try {
-      thread = std::thread([this] { run(); });
+      thread = std::thread([this] {
+        run();
+        // The thread's turns were cut from its arena: its free top goes back before the thread ends.
+        release_thread_arena_top();
+      });
     } catch (...) {
       running = false;
       if (--holds == 0) work.reset();

@@ -7,9 +7,20 @@
 
 namespace quorvex {
 
-// Gives the whole free pages of every arena back to the system; where the C library has no such
-// call (outside glibc), nothing. It takes each arena's lock in turn: call it off the threads that
-// must not wait, when a burst is over.
+// Gives the whole free pages of every arena back to the system, then the free top of the calling
+// thread's arena (release_thread_arena_top); where the C library has no such call (outside glibc),
+// nothing. It takes each arena's lock in turn: call it off the threads that must not wait, when a
+// burst is over.
 void release_free_heap();
+
+// Gives back the free top of the arena the calling thread allocates from. glibc's malloc_trim gives
+// back the main arena's top and the free pages inside every arena, but a thread's arena keeps its top
+// resident until one free leaves more than the trim threshold there, so after a burst that ended below
+// it the top stays as large as the burst's highest moment. This cuts a few blocks just under the
+// mapping threshold from the arena (from its top where no free stretch inside holds them, without
+// touching their pages) and frees them again: the top they leave is past the trim threshold, and the
+// arena gives it back whole. A call on a thread of the main arena moves its break up and down again.
+// Outside glibc, nothing.
+void release_thread_arena_top();
 
 }  // namespace quorvex
