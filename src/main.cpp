@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
     // WebDriver screenshot of a page painted without it. (The window start-up
     // bench turns it off with WebKit's own WEBKIT_DISABLE_COMPOSITING_MODE.)
     const bool accelerated_compositing = testing.automation || gpu;
+    // A view that paints without compositing also gets WebKit's own switch for it, for the process and
+    // the web processes it starts: with the view's setting alone, WebKit still sets up its EGL display
+    // (Mesa's driver and LLVM) on this thread before it starts the web process. A value of the
+    // person's own is kept.
+    if (!accelerated_compositing) ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     const bool composites = accelerated_compositing && std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") == nullptr;
     // GDK's GL serves only a view that composites (see DisplayGl); a GDK_GL of the person's own is
     // left to GDK.

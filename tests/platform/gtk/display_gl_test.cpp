@@ -1,7 +1,8 @@
 // The real executable's display on a machine without a GPU: GDK loads the GL driver as the display
 // opens only for a view that composites (a window WebDriver drives, unless WebKit's compositing is
 // turned off), and the processes the app starts inherit the environment as the app got it (a
-// GDK_GL of the person's own included, which is then GDK's to follow).
+// GDK_GL of the person's own included, which is then GDK's to follow), with WebKit's own switch
+// for painting without compositing set wherever the view paints so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,9 +52,9 @@ std::vector<std::string> environment_of(pid_t pid) {
   return entries;
 }
 
-std::optional<std::string> gdk_gl_in(const std::vector<std::string>& environment) {
+std::optional<std::string> variable_in(const std::vector<std::string>& environment, const std::string& name) {
   for (const std::string& entry : environment) {
-    if (entry.starts_with("GDK_GL=")) return entry.substr(7);
+    if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
   }
   return std::nullopt;
 }
@@ -64,13 +65,14 @@ struct DisplayGlCase {
   bool automation;                            // QUORVEX_AUTOMATION=1: the window composites
   bool compositing_off;                       // WEBKIT_DISABLE_COMPOSITING_MODE=1
   bool gl_driver_loaded;                      // Mesa's GLX driver in the app's process
+  bool web_process_compositing_off;           // WEBKIT_DISABLE_COMPOSITING_MODE=1 in the web process
 };
 
 void PrintTo(const DisplayGlCase& each, std::ostream* out) { *out << each.name; }
 
 class RealAppDisplayGl : public ::testing::TestWithParam<DisplayGlCase> {};
 
-TEST_P(RealAppDisplayGl, LoadsTheGlDriverOnlyWhenAskedAndPassesTheEnvironmentOnAsItCame) {
+TEST_P(RealAppDisplayGl, LoadsTheGlDriverOnlyWhenAskedAndPassesTheSwitchesOn) {
   const DisplayGlCase& each = GetParam();
   if (has_render_node()) GTEST_SKIP() << "this machine has a GPU render node: GDK's GL is set up as before";
   const fs::path program = testing::built_program("quorvex");
@@ -106,17 +108,20 @@ TEST_P(RealAppDisplayGl, LoadsTheGlDriverOnlyWhenAskedAndPassesTheEnvironmentOnA
   const std::string maps = testing::read_process_file("/proc/" + std::to_string(app.pid()) + "/maps");
   ASSERT_FALSE(maps.empty());
   EXPECT_EQ(maps.find("libGLX_mesa") != std::string::npos, each.gl_driver_loaded);
-  EXPECT_EQ(gdk_gl_in(environment_of(*web)), each.persons_gdk_gl);
+  const std::vector<std::string> web_environment = environment_of(*web);
+  EXPECT_EQ(variable_in(web_environment, "GDK_GL"), each.persons_gdk_gl);
+  EXPECT_EQ(variable_in(web_environment, "WEBKIT_DISABLE_COMPOSITING_MODE"),
+            each.web_process_compositing_off ? std::optional<std::string>("1") : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PersonsSwitch, RealAppDisplayGl,
-    ::testing::Values(DisplayGlCase{"NoneSet", std::nullopt, false, false, false},
-                      DisplayGlCase{"DrivenByWebDriver", std::nullopt, true, false, true},
-                      DisplayGlCase{"DrivenWithCompositingOff", std::nullopt, true, true, false},
+    ::testing::Values(DisplayGlCase{"NoneSet", std::nullopt, false, false, false, true},
+                      DisplayGlCase{"DrivenByWebDriver", std::nullopt, true, false, true, false},
+                      DisplayGlCase{"DrivenWithCompositingOff", std::nullopt, true, true, false, true},
                       // A switch GDK reads without turning its GL off: GDK sets its GL up as before.
-                      DisplayGlCase{"LegacyContexts", std::string("legacy"), false, false, true},
-                      DisplayGlCase{"GlOff", std::string("disable"), false, false, false}),
+                      DisplayGlCase{"LegacyContexts", std::string("legacy"), false, false, true, true},
+                      DisplayGlCase{"GlOff", std::string("disable"), false, false, false, true}),
     [](const ::testing::TestParamInfo<DisplayGlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
