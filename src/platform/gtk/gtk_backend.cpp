@@ -893,7 +893,15 @@ class GtkBackend final : public shell::Backend {
 }  // namespace
 }  // namespace gtk
 
-Status open_gtk_display() {
+Status open_gtk_display(DisplayGl gl) {
+  if (gl == DisplayGl::kOff) {
+    // GDK reads its GL switches (GDK_GL) once, while it reads its arguments, before the display
+    // opens. The switch is there for that read only: the processes this one starts (WebKit's, the
+    // terminals', the tools') inherit the environment as it was.
+    ::setenv("GDK_GL", "disable", 1);
+    gtk_parse_args(nullptr, nullptr);
+    ::unsetenv("GDK_GL");
+  }
   if (!gtk_init_check(nullptr, nullptr)) return Err("no display could be opened");
   return {};
 }

@@ -27,9 +27,16 @@ struct GtkBackendOptions {
   std::function<std::optional<std::filesystem::path>(const shell::DialogOptions&)> dialog_answers;
 };
 
+// Whether GDK sets up its OpenGL as the display opens. GDK's X11 display loads the GL driver to
+// choose its visuals, on the GTK thread before anything else can start. Only a web view that
+// composites draws with GDK's GL (WebKit declines compositing without it); kOff is for a process
+// whose view paints without compositing (no GPU render node, see has_render_node, or WebKit's
+// compositing turned off), which draws through cairo.
+enum class DisplayGl { kOn, kOff };
+
 // Opens GTK's default display (once per process; later calls only report). An error saying so when
-// there is no display to open: the backend needs one.
-Status open_gtk_display();
+// there is no display to open: the backend needs one. The first call's `gl` holds for the process.
+Status open_gtk_display(DisplayGl gl = DisplayGl::kOn);
 
 // The backend on the display open_gtk_display opened (it opens it when that was not done: no
 // display then is a fatal error).
