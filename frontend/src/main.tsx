@@ -2,6 +2,7 @@
 // view's faces are registered.
 import { startFacesReady } from './theme/startFacesReady';
 import { StrictMode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
@@ -25,15 +26,18 @@ if (isDesktopShell()) initWorkspaceTools(getWorkspaceSnapshot);
 const root = document.getElementById('root');
 if (root) {
   // Providers, outermost first: LLM settings › workspace store › threads › the app root.
-  void startFacesReady.then(() => createRoot(root).render(
-    <StrictMode>
-      <LlmProvider>
-        <WorkspaceProvider>
-          <WorkspaceBrainProvider>
-            <App />
-          </WorkspaceBrainProvider>
-        </WorkspaceProvider>
-      </LlmProvider>
-    </StrictMode>,
-  ));
+  void startFacesReady.then(() => {
+    const page = createRoot(root);
+    flushSync(() => page.render(
+      <StrictMode>
+        <LlmProvider>
+          <WorkspaceProvider>
+            <WorkspaceBrainProvider>
+              <App />
+            </WorkspaceBrainProvider>
+          </WorkspaceProvider>
+        </LlmProvider>
+      </StrictMode>,
+    ));
+  });
 }
