@@ -25,10 +25,14 @@ if (isDesktopShell()) initWorkspaceTools(getWorkspaceSnapshot);
 
 const root = document.getElementById('root');
 if (root) {
-  // Providers, outermost first: LLM settings › workspace store › threads › the app root.
+  // The window renders the start view in the first script's own run, ahead of
+  // the tasks the parsed document queues; the browser edition leaves it to
+  // React's scheduler, which keeps its start free of a long task.
+  const render = isDesktopShell() ? flushSync : (run: () => void) => run();
   void startFacesReady.then(() => {
     const page = createRoot(root);
-    flushSync(() => page.render(
+    // Providers, outermost first: LLM settings › workspace store › threads › the app root.
+    render(() => page.render(
       <StrictMode>
         <LlmProvider>
           <WorkspaceProvider>
