@@ -2,7 +2,6 @@
 // view's faces are registered.
 import { startFacesReady } from './theme/startFacesReady';
 import { StrictMode } from 'react';
-import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
@@ -25,23 +24,16 @@ if (isDesktopShell()) initWorkspaceTools(getWorkspaceSnapshot);
 
 const root = document.getElementById('root');
 if (root) {
-  // The window renders the start view in the first script's own run, ahead of
-  // the tasks the parsed document queues; the browser edition leaves it to
-  // React's scheduler, which keeps its start free of a long task.
-  const render = isDesktopShell() ? flushSync : (run: () => void) => run();
-  void startFacesReady.then(() => {
-    const page = createRoot(root);
-    // Providers, outermost first: LLM settings › workspace store › threads › the app root.
-    render(() => page.render(
-      <StrictMode>
-        <LlmProvider>
-          <WorkspaceProvider>
-            <WorkspaceBrainProvider>
-              <App />
-            </WorkspaceBrainProvider>
-          </WorkspaceProvider>
-        </LlmProvider>
-      </StrictMode>,
-    ));
-  });
+  // Providers, outermost first: LLM settings › workspace store › threads › the app root.
+  void startFacesReady.then(() => createRoot(root).render(
+    <StrictMode>
+      <LlmProvider>
+        <WorkspaceProvider>
+          <WorkspaceBrainProvider>
+            <App />
+          </WorkspaceBrainProvider>
+        </WorkspaceProvider>
+      </LlmProvider>
+    </StrictMode>,
+  ));
 }
