@@ -31,7 +31,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How many of this process's threads carry a name that starts with `prefix`.
+// How many of this process's threads carry a name that starts with `prefix`. A thread starts with the
+// name of the thread that made it until it names itself (a blocking thread made for a task's
+// run_blocking on a lent thread carries the lent thread's name for a moment), so an exact count of a
+// lent thread's name is read once it holds, with `eventually`.
 std::size_t threads_named(const std::string& prefix) {
   std::size_t count = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -104,7 +107,7 @@ TEST(ThreadLeaseLifeTest, AGivenBackThreadRunsWhatIsQueuedOnItInOrderThenEnds) {
     ASSERT_TRUE(lease->has_value());
     const Executor home = (*lease)->executor();
     ASSERT_TRUE(where_a_task_runs(runtime, home).has_value());
-    ASSERT_EQ(threads_named("ends-0"), 1u);
+    ASSERT_TRUE(eventually([] { return threads_named("ends-0") == 1; }));
 
     Ran ran;
     std::promise<void> open;
@@ -140,7 +143,7 @@ TEST(ThreadLeaseLifeTest, AGivenBackThreadRunsWhatIsQueuedOnItInOrderThenEnds) {
     EXPECT_TRUE(next->executor() == home) << "the same executor, on a thread started again";
     const auto again = where_a_task_runs(runtime, next->executor());
     ASSERT_TRUE(again.has_value()) << "the next lease's task ran";
-    EXPECT_EQ(threads_named("ends-0"), 1u);
+    EXPECT_TRUE(eventually([] { return threads_named("ends-0") == 1; })) << "one thread runs the lease again";
     runtime.shutdown();
   }
 }
@@ -158,7 +161,7 @@ TEST(ThreadLeaseLifeTest, ADedicatedThreadStaysWhenIdle) {
   EXPECT_TRUE(lease->executor() == *home);
   lease.reset();
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(threads_named("stays-0"), 1u);
+  EXPECT_TRUE(eventually([] { return threads_named("stays-0") == 1; }));
   EXPECT_TRUE(where_a_task_runs(runtime, *home).has_value());
   runtime.shutdown();
   EXPECT_TRUE(eventually([] { return threads_named("stays-0") == 0; }));
