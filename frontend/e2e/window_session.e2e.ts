@@ -222,6 +222,17 @@ describe('a first session in the window', () => {
     await js(`document.querySelector('[role=treeitem][data-path="/README.md"] .tree-add-chat').click();`);
     await waitFor('the chip on the desk', async () => (await app.session.texts('[data-testid=desk-chat] .attachment-chip')).some((text) => text.includes('README.md')));
 
+    // What each column's body shows, change by change, from the moment split view opens.
+    await js(`const shown = (window.columnBodies = {});
+      const note = () => {
+        for (const c of document.querySelectorAll('[data-testid=split-column]')) {
+          const body = c.querySelector('[data-testid=composer-input]') ? 'composer' : c.querySelector('.column-chooser') ? 'chooser' : '';
+          const seen = (shown[c.getAttribute('data-chat-id')] ??= []);
+          if (body && seen.at(-1) !== body) seen.push(body);
+        }
+      };
+      window.columnBodiesObserver = new MutationObserver(note);
+      window.columnBodiesObserver.observe(document.body, { childList: true, subtree: true });`);
     app.pressWindowKeys('ctrl+backslash');
     await waitFor('two columns', async () => (await count('[data-testid=split-column]')) === 2, 20000);
     const columns = await js<string[]>(`return Array.from(document.querySelectorAll('[data-testid=split-column]')).map((c) => c.getAttribute('data-chat-id'));`);
@@ -232,6 +243,9 @@ describe('a first session in the window', () => {
     // The other column starts as chat only, with a composer of its own.
     const chooser = await waitFor('the column ready', async () =>
       (await app.session.findByText(`${column(other)} button`, 'Chat Only')) ?? ((await count(`${column(other)} [data-testid=composer-input]`)) === 1 ? 'composer' : null), 20000);
+    // Until the person chooses, the column shows one body: no composer that then gives way to the chooser.
+    const bodies = await js<Record<string, string[]>>('window.columnBodiesObserver.disconnect(); return window.columnBodies;');
+    expect(bodies[other]).toEqual([chooser === 'composer' ? 'composer' : 'chooser']);
     if (chooser !== 'composer') await app.session.click(chooser);
     await waitFor('its composer', async () => (await count(`${column(other)} [data-testid=composer-input]`)) === 1, 20000);
 

@@ -4,7 +4,7 @@
 // text given here.
 import { invokeCore, isDesktopShell } from '../core/bridge';
 import { readLaneBinding, type LaneBinding } from './laneBindings';
-import { readWindowView, windowViewStore, applyWindowView, type WindowView } from './windowView';
+import { readWindowView, windowViewEventCount, windowViewStore, applyWindowView, type WindowView } from './windowView';
 import { ensureDeskLaneListening, setDeskLane, deskLaneStore } from './deskLane';
 import { readSeatedList } from './laneIds';
 
@@ -208,8 +208,11 @@ export async function deskOpenFolder(input: { chatId?: string; folder: string })
 
 async function viewCommand(cmd: string, args?: Record<string, unknown>): Promise<WindowView> {
   if (!isDesktopShell()) return windowViewStore.get();
+  const events = windowViewEventCount();
   const answer = await invokeCore(cmd, args ?? {});
-  applyWindowView(readWindowView(null, answer));
+  // The core announces a view before it answers, and the answer waits for the lanes to be saved: an event
+  // since the call (this command's own, or a later one such as leaving split view) is as new or newer.
+  if (windowViewEventCount() === events) applyWindowView(readWindowView(null, answer));
   return windowViewStore.get();
 }
 

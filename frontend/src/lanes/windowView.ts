@@ -58,11 +58,18 @@ export function applyWindowView(next: WindowView): void {
 }
 
 let listening = false;
+let viewEvents = 0;
+
+/** How many view events the core has sent so far: a command's answer older than the latest event is stale. */
+export const windowViewEventCount = () => viewEvents;
 
 function startListening(): void {
   if (listening || !isDesktopShell()) return;
   listening = true;
-  const onView = (event: { payload: unknown }) => applyWindowView(readWindowView(event.payload, null));
+  const onView = (event: { payload: unknown }) => {
+    viewEvents += 1;
+    applyWindowView(readWindowView(event.payload, null));
+  };
   listenWindow('vantor://window-view-changed', onView).catch(() => {});
   listenGlobal('vantor://window-view-changed', onView).catch(() => {});
 }

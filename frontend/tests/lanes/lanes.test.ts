@@ -4,7 +4,7 @@ import { deskLaneStore, resetDeskLaneForTests } from '../../src/lanes/deskLane';
 import { generatingIdsOf, markChatGenerating, resetGeneratingChatsForTests, subscribeGeneratingChats } from '../../src/lanes/generatingChats';
 import { chatLaneBind, chatLaneSeatSide, columnAdd, deskOpenFolder, readChatLaneBinding, readLaneSnapshot } from '../../src/lanes/laneCommands';
 import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
-import { applyWindowView, readWindowView, resetWindowViewForTests, windowViewStore } from '../../src/lanes/windowView';
+import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore } from '../../src/lanes/windowView';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -114,6 +114,23 @@ describe('lane commands', () => {
     const view = await columnAdd();
     await settle();
     expect(view).toEqual({ layout: 'columns', columns: ['a', 'b', 'c'], deskChatId: 'c', seatedSide: [] });
+  });
+
+  it('a column answer older than a view event since the call leaves the view as the event set it', async () => {
+    const added = { layout: 'columns', columns: ['a', 'b', 'c'], deskChatId: 'c', seatedSide: [] };
+    shell = installScriptedShell({
+      vantor_column_add: () => {
+        // The core announces the new column, then split view is left before the answer (sent once saved) arrives.
+        shell!.emit('vantor://window-view-changed', added);
+        shell!.emit('vantor://window-view-changed', { layout: 'classic', columns: [], deskChatId: 'a', seatedSide: [] });
+        return { layout: 'columns', columns: ['a', 'b', 'c'], desk: { deskChatId: 'c' } };
+      },
+    });
+    getWindowView();
+    await settle();
+    await columnAdd();
+    await settle();
+    expect(windowViewStore.get()).toEqual({ layout: 'classic', columns: [], deskChatId: 'a', seatedSide: [] });
   });
 
   it('reads a snapshot with its bindings', () => {

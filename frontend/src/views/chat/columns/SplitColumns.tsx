@@ -72,7 +72,9 @@ function Column({ chatId, focused, width, chatOnly, markChatOnly }: { chatId: st
     ],
   );
 
-  const needsChooser = binding.status === 'unbound' && !chatOnly;
+  // Until the chat's folder is read the column shows no body: a composer shown
+  // meanwhile would give way to the chooser under the person's typing.
+  const body = chatOnly || binding.status === 'bound' ? 'lane' : binding.status === 'unbound' ? 'chooser' : 'none';
   return (
     <section
       className="split-column"
@@ -93,11 +95,8 @@ function Column({ chatId, focused, width, chatOnly, markChatOnly }: { chatId: st
         <span className="split-column-title">{roomTitle || title || 'New Chat'}</span>
         {binding.status === 'bound' && <FolderRailChip chatId={chatId} soldered={hasThreadFeed(chatId)} />}
       </header>
-      {needsChooser ? (
-        <ColumnChooser chatId={chatId} onChatOnly={markChatOnly} />
-      ) : (
-        <ChatLane chatId={chatId} surface="split" />
-      )}
+      {body === 'chooser' && <ColumnChooser chatId={chatId} onChatOnly={markChatOnly} />}
+      {body === 'lane' && <ChatLane chatId={chatId} surface="split" />}
       {menuAt && <ChatMenu x={menuAt.x} y={menuAt.y} items={items} label="Chat actions" onClose={() => setMenuAt(null)} />}
     </section>
   );
