@@ -61,18 +61,18 @@ std::string render_previous_turns(std::span<const turn::StoredTurn* const> all, 
   return trimmed(std::string(kPreviousTurnsTitle) + "\n\n" + join_texts(pieces, "\n\n"));
 }
 
-PreviousTurnsMeasure::PreviousTurnsMeasure(std::span<const turn::StoredTurn* const> turns,
-                                           const std::optional<std::string>& exclude_id)
-    : from_(turns.size() + 1, 0) {
+PreviousTurnsPieces::PreviousTurnsPieces(std::span<const turn::StoredTurn* const> turns,
+                                         const std::optional<std::string>& exclude_id)
+    : first_(turns.size() + 1, 0), from_(turns.size() + 1, 0) {
   const std::string excluded = exclude_id ? trimmed(*exclude_id) : "";
   // Walked from the newest turn back, so the completed turns after each one are counted as it is reached, and
-  // the first turn that gives a piece holds the block's last piece.
+  // the first turn that gives a piece holds the block's last piece; the pieces are put in block order after.
+  std::vector<std::vector<std::string>> by_turn(turns.size());
   std::size_t completed = 0;
   bool last_piece_seen = false;
-  std::vector<std::string> pieces;
   for (std::size_t i = turns.size(); i > 0; --i) {
     const turn::StoredTurn& turn = *turns[i - 1];
-    pieces.clear();
+    std::vector<std::string>& pieces = by_turn[i - 1];
     append_turn_pieces(turn, excluded, completed < kRecentCompletedTurns, pieces);
     if (turn.completed) ++completed;
     std::uint64_t characters = 0;
@@ -84,13 +84,36 @@ PreviousTurnsMeasure::PreviousTurnsMeasure(std::span<const turn::StoredTurn* con
       tail_ = brain::count_scalar_values(last) - brain::count_scalar_values(trim_white_space(last));
     }
   }
+  std::size_t count = 0;
+  for (const std::vector<std::string>& pieces : by_turn) count += pieces.size();
+  pieces_.reserve(count);
+  for (std::size_t i = 0; i < by_turn.size(); ++i) {
+    first_[i] = pieces_.size();
+    for (std::string& piece : by_turn[i]) pieces_.push_back(std::move(piece));
+  }
+  first_[by_turn.size()] = pieces_.size();
 }
 
-std::uint64_t PreviousTurnsMeasure::characters(std::size_t skip) const {
+std::uint64_t PreviousTurnsPieces::characters(std::size_t skip) const {
   const std::uint64_t pieces = from_[std::min(skip, from_.size() - 1)];
   if (pieces == 0) return 0;
   // The title, then each piece after a blank line; the block's trailing white space trimmed.
   return brain::count_scalar_values(kPreviousTurnsTitle) + pieces - tail_;
+}
+
+std::string PreviousTurnsPieces::render(std::size_t skip) const {
+  const std::size_t first = first_[std::min(skip, first_.size() - 1)];
+  if (first == pieces_.size()) return "";
+  std::size_t bytes = kPreviousTurnsTitle.size();
+  for (std::size_t i = first; i < pieces_.size(); ++i) bytes += 2 + pieces_[i].size();
+  std::string block;
+  block.reserve(bytes);
+  block += kPreviousTurnsTitle;
+  for (std::size_t i = first; i < pieces_.size(); ++i) {
+    block += "\n\n";
+    block += pieces_[i];
+  }
+  return trimmed(block);
 }
 
 }  // namespace quorvex::tools

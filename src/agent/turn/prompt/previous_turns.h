@@ -23,22 +23,29 @@ inline constexpr std::string_view kPreviousTurnsTitle =
 // The block of a thread's history turns (history_turns): empty when no turn gives a piece; else the title, a
 // blank line and the "[USER]", "[AssistantToUser]" and "[Edited]" pieces joined by blank lines, trimmed.
 // `skip` leaves out that many of the oldest turns; `exclude_id` (trimmed, when not blank) the turn of that id.
-// A search for the block that fits renders it several times from one read of the thread.
 std::string render_previous_turns(std::span<const turn::StoredTurn* const> turns, std::size_t skip,
                                   const std::optional<std::string>& exclude_id);
 
-// The characters (Unicode scalar values) of the block render_previous_turns gives the same turns and
-// `exclude_id` for every `skip`, from one pass that renders each turn's pieces once: the block is the title and
-// the pieces joined, and which pieces a turn gives does not depend on how many older turns are left out.
-class PreviousTurnsMeasure {
+// The block render_previous_turns gives the same turns and `exclude_id`, for every `skip`, from one pass that
+// renders each turn's pieces once and keeps them: the block is the title and the pieces joined, and which pieces
+// a turn gives does not depend on how many older turns are left out. A turn that searches for the block that fits
+// and may shorten it again later keeps this instead of the thread it was read from.
+class PreviousTurnsPieces {
  public:
-  PreviousTurnsMeasure(std::span<const turn::StoredTurn* const> turns, const std::optional<std::string>& exclude_id);
+  PreviousTurnsPieces(std::span<const turn::StoredTurn* const> turns, const std::optional<std::string>& exclude_id);
 
-  // Never more for a larger skip; 0 when no turn from `skip` on gives a piece.
+  // How many turns the block was made from.
+  std::size_t turns() const { return first_.size() - 1; }
+  // Its characters (Unicode scalar values): never more for a larger skip; 0 when no turn from `skip` on gives a
+  // piece.
   std::uint64_t characters(std::size_t skip) const;
+  // Its text, as render_previous_turns gives it.
+  std::string render(std::size_t skip) const;
 
  private:
-  std::vector<std::uint64_t> from_;  // [k]: the pieces of the turns from k on, each with its blank line
+  std::vector<std::string> pieces_;  // every turn's pieces, oldest turn first
+  std::vector<std::size_t> first_;   // [k]: the first of the pieces of the turns from k on
+  std::vector<std::uint64_t> from_;  // [k]: the characters of those pieces, each with its blank line
   std::uint64_t tail_ = 0;           // the trailing white space of the block's last piece
 };
 

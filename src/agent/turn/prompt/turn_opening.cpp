@@ -1,5 +1,6 @@
 #include "agent/turn/prompt/turn_opening.h"
 
+#include <memory>
 #include <utility>
 
 #include "brain/prompt_budget.h"
@@ -62,6 +63,16 @@ std::string render_user_message_content(std::string_view text, const std::option
   return content.empty() ? line : content + "\n\n" + line;
 }
 
+namespace {
+
+// The opening's messages, with the previous-turns block made from `pieces` (none: no block).
+void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces* pieces, bool orchestrator_drives,
+                             std::string_view user_text, const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts);
+
+}  // namespace
+
 void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<std::string>& workspace_root, std::string_view thread_id,
                              bool orchestrator_drives, std::string_view user_text,
@@ -70,6 +81,12 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const platform::HostPlatformFacts& facts) {
   if (!world.opening_input || world.turn_start_mark != 0) {
     build_turn_conversation(world, nullptr, orchestrator_drives, user_text, images, override_text, facts);
+    return;
+  }
+  // A rebuild within the turn takes the block's pieces from the turn's reading of the thread.
+  if (world.previous_turns && !orchestrator_drives) {
+    const std::shared_ptr<const tools::PreviousTurnsPieces> pieces = world.previous_turns;
+    build_conversation_from(world, pieces.get(), orchestrator_drives, user_text, images, override_text, facts);
     return;
   }
   const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
@@ -82,6 +99,23 @@ void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool 
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
   if (!world.opening_input) return;
+  // A Roduzazed-driven turn gets no previous-turns block.
+  if (thread != nullptr && !orchestrator_drives && world.turn_start_mark == 0) {
+    world.previous_turns = std::make_shared<const tools::PreviousTurnsPieces>(tools::history_turns(*thread),
+                                                                               std::optional<std::string>(world.turn_id));
+  }
+  const tools::PreviousTurnsPieces* pieces =
+      thread != nullptr && !orchestrator_drives ? world.previous_turns.get() : nullptr;
+  build_conversation_from(world, pieces, orchestrator_drives, user_text, images, override_text, facts);
+}
+
+namespace {
+
+void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces* pieces, bool orchestrator_drives,
+                             std::string_view user_text, const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts) {
+  if (!world.opening_input) return;
   TurnOpeningInput input = std::move(*world.opening_input);
   world.opening_input.reset();
   if (world.turn_start_mark != 0) return;
@@ -89,24 +123,20 @@ void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool 
   const std::string system_prompt = build_system_prompt(input, facts);
   const std::string user_content = render_user_message_content(user_text, images, override_text);
 
-  // A Roduzazed-driven turn gets no previous-turns block.
   std::string history;
-  if (thread != nullptr && !orchestrator_drives) {
-    const std::optional<std::string> turn_id = world.turn_id;
-    const std::vector<const StoredTurn*> history_turns = tools::history_turns(*thread);
+  if (pieces != nullptr && !orchestrator_drives) {
     std::size_t skip = 0;
     if (input.history_token_budget != 0) {
       std::vector<std::string> context_texts;
       for (const llm::ProviderChatMessage& message : input.context_messages)
         context_texts.push_back(message.content);
-      // The search measures the block once from the one read of the thread; it is rendered once, for the count
-      // chosen.
-      const tools::PreviousTurnsMeasure measure(history_turns, turn_id);
+      // The search measures the block from its pieces, rendered once from the one reading of the thread; the
+      // block is joined once, for the count chosen.
       skip = brain::previous_turns_to_skip_by_size(system_prompt, user_content, context_texts,
-                                                   input.history_token_budget, history_turns.size(),
-                                                   [&](std::size_t k) { return measure.characters(k); });
+                                                   input.history_token_budget, pieces->turns(),
+                                                   [&](std::size_t k) { return pieces->characters(k); });
     }
-    history = tools::render_previous_turns(history_turns, skip, turn_id);
+    history = pieces->render(skip);
   }
 
   std::vector<llm::ProviderChatMessage> messages;
@@ -124,6 +154,8 @@ void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool 
   for (llm::ProviderChatMessage& context : input.context_messages) messages.push_back(std::move(context));
   world.messages = std::move(messages);
 }
+
+}  // namespace
 
 void trim_old_reasoning_details(std::vector<llm::ProviderChatMessage>& messages) {
   std::vector<std::size_t> positions;

@@ -1,6 +1,7 @@
 #include "agent/turn/prompt/wire_cap.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "brain/prompt_budget.h"
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
@@ -83,20 +84,24 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   const std::optional<std::size_t> at = first_of_slot(world.messages, kPreviousTurnsSlot);
   if (!at) return {};
   const std::uint64_t base = saturating_sub(estimate, estimate_text_tokens(world.messages[*at].content));
-  const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
-  if (!thread) return {};
-  const std::optional<std::string> turn_id = world.turn_id;
-  const std::vector<const StoredTurn*> history = tools::history_turns(*thread);
+  // The block's pieces from the turn's one reading of its thread: the opening's, or this turn's first
+  // shortening's, kept for the turn's next requests.
+  if (!world.previous_turns) {
+    const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
+    if (!thread) return {};
+    world.previous_turns = std::make_shared<const tools::PreviousTurnsPieces>(
+        tools::history_turns(*thread), std::optional<std::string>(world.turn_id));
+  }
+  const tools::PreviousTurnsPieces& pieces = *world.previous_turns;
   // Leaving out more turns never makes the block longer, so the fewest that fit are the first that fit, found
-  // from the block's size for each count measured in one pass; the block is rendered once, for that count.
-  const tools::PreviousTurnsMeasure measure(history, turn_id);
+  // from the block's size for each count measured in one pass; the block is joined once, for that count.
   const auto fits = [&](std::size_t k) {
-    return saturating_add(base, estimate_character_tokens(measure.characters(k))) <= world.wire_cap;
+    return saturating_add(base, estimate_character_tokens(pieces.characters(k))) <= world.wire_cap;
   };
-  if (!fits(history.size())) return {};
+  if (!fits(pieces.turns())) return {};
   std::size_t skip = 0;
   while (!fits(skip)) ++skip;
-  std::string block = tools::render_previous_turns(history, skip, turn_id);
+  std::string block = pieces.render(skip);
   if (!block.empty()) {
     world.messages[*at].content = std::move(block);
   } else {

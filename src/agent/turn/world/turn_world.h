@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "agent/turn/world/turn_opening_input.h"
+
+namespace quorvex::tools {
+class PreviousTurnsPieces;
+}  // namespace quorvex::tools
 
 namespace quorvex::turn {
 
@@ -63,6 +68,9 @@ struct TurnWorld {
   std::optional<Json> open_router_provider;
   std::optional<records::CurrentVersionsDeposit> current_versions;  // the turn's CURRENT VERSIONS deposit
   std::size_t turn_start_mark = 0;       // where this turn's own messages begin
+  // The previous-turns block's pieces from the turn's one reading of its stored thread (by its opening or its
+  // first shortening under the wire cap), for the rebuilds and shortenings after it; none until then.
+  std::shared_ptr<const tools::PreviousTurnsPieces> previous_turns;
   std::uint64_t wire_cap = kDefaultWireCapTokens;
   bool loop_flag_a = false;
   bool previous_turn_failed = false;

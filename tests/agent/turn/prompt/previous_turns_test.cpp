@@ -149,9 +149,9 @@ TEST(PreviousTurns, SkippingTheOldestIsTheThreadWithoutThem) {
   }
 }
 
-// The block's size for every count of turns left out, measured in one pass, is the size of the block rendered
-// with them left out, whatever the turns hold.
-TEST(PreviousTurns, TheMeasureIsTheRenderedBlocksSize) {
+// The block's size and text for every count of turns left out, from one pass over the turns, are those of the
+// block rendered with them left out, whatever the turns hold.
+TEST(PreviousTurns, ThePiecesGiveTheRenderedBlockAndItsSize) {
   const auto made = [](std::string id, std::string user, std::vector<std::string> replies, bool completed = true) {
     turn::StoredTurn t;
     t.id = std::move(id);
@@ -212,10 +212,12 @@ TEST(PreviousTurns, TheMeasureIsTheRenderedBlocksSize) {
   for (const Case& c : cases) {
     std::vector<const turn::StoredTurn*> turns;
     for (const turn::StoredTurn& t : c.turns) turns.push_back(&t);
-    const PreviousTurnsMeasure measure(turns, c.exclude);
+    const PreviousTurnsPieces pieces(turns, c.exclude);
+    EXPECT_EQ(pieces.turns(), turns.size()) << c.name;
     for (std::size_t skip = 0; skip <= turns.size() + 1; ++skip) {
-      EXPECT_EQ(measure.characters(skip), brain::count_scalar_values(render_previous_turns(turns, skip, c.exclude)))
-          << c.name << ", " << skip << " left out";
+      const std::string block = render_previous_turns(turns, skip, c.exclude);
+      EXPECT_EQ(pieces.characters(skip), brain::count_scalar_values(block)) << c.name << ", " << skip << " left out";
+      EXPECT_EQ(pieces.render(skip), block) << c.name << ", " << skip << " left out";
     }
   }
 }

@@ -198,6 +198,51 @@ TEST_F(TurnOpeningTest, BudgetDropsTheOldestTurnsFirst) {
   }
 }
 
+// A rebuild of the opening within the turn (after a tool round) makes its block from the opening's reading of
+// the thread: what the store gains meanwhile stays out, and the history budget's search runs again on it.
+TEST_F(TurnOpeningTest, ARebuildWithinTheTurnTakesTheBlockFromTheOpeningsReading) {
+  const std::string prompt = build_system_prompt(opening_input(), kFacts);
+  const std::string content = "Now tidy module 4.";
+  struct Rebuild {
+    const char* name;
+    std::uint64_t budget;  // the rebuild's history budget
+    std::string block;     // the rebuilt block
+  };
+  const std::vector<Rebuild> rebuilds = {
+      {"the whole block", 0, block_of({1, 2})},
+      {"the budget leaves the oldest turn out", tokens_of({prompt, block_of({2}), content}), block_of({2})},
+      {"the budget leaves every turn out", tokens_of({prompt, content}), ""},
+  };
+  for (std::size_t r = 0; r < rebuilds.size(); ++r) {
+    const Rebuild& rebuild = rebuilds[r];
+    const std::string thread = "thread-rebuilt-" + std::to_string(r);
+    record_turns(thread, {testing::sample_tool_turn(1), testing::sample_tool_turn(2)});
+    TurnWorld world = world_with(opening_input());
+    EXPECT_EQ(open(world, thread),
+              (std::vector<std::string>{"system[cache]: " + prompt, "system@0[cache]: " + block_of({1, 2}),
+                                        "user[cache]: " + content}))
+        << rebuild.name;
+    ASSERT_NE(world.previous_turns, nullptr) << rebuild.name;
+
+    // The store gains a turn after the opening read the thread.
+    record_turns(thread, {testing::sample_tool_turn(3)});
+    TurnOpeningInput in = opening_input();
+    in.history_token_budget = rebuild.budget;
+    world.opening_input = in;
+    std::vector<std::string> expected = {"system[cache]: " + prompt};
+    if (!rebuild.block.empty()) expected.push_back("system@0[cache]: " + rebuild.block);
+    expected.push_back("user[cache]: " + content);
+    EXPECT_EQ(open(world, thread), expected) << rebuild.name;
+  }
+
+  // A turn that opened with no reading of its thread reads it at its first build (the sample turns' ids are the
+  // same in every thread, so the last thread they were stored in holds them).
+  TurnWorld unread = world_with(opening_input());
+  EXPECT_EQ(open(unread, "thread-rebuilt-" + std::to_string(rebuilds.size() - 1)),
+            (std::vector<std::string>{"system[cache]: " + prompt, "system@0[cache]: " + block_of({1, 2, 3}),
+                                      "user[cache]: " + content}));
+}
+
 TEST_F(TurnOpeningTest, OpensOnceAndCarriesTheUserImages) {
   TurnOpeningInput in = opening_input();
   in.user_images = {"data:image/png;base64,AA", "https://x/b.png"};

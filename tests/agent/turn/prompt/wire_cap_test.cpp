@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,47 @@ TEST_F(WireCapTest, WindowTurnSendsTheBlockOfTheFewestTurnsLeftOutThatFit) {
       EXPECT_EQ(world.turn_start_mark, expected.turn_start_mark) << stored.name << ", cap " << limit - base;
       EXPECT_EQ(report, expected_report) << stored.name << ", cap " << limit - base;
     }
+  }
+}
+
+// Every shortening of a turn's block under the wire cap takes it from the turn's one reading of its thread, made
+// by its opening or by its first shortening: a turn the store gains meanwhile stays out of the block.
+TEST_F(WireCapTest, EveryShorteningOfATurnTakesTheBlockFromItsOneReadingOfTheThread) {
+  struct ReadCase {
+    const char* name;
+    bool read_by_the_opening;
+  };
+  const std::vector<ReadCase> cases = {{"read by the first shortening", false}, {"read by the opening", true}};
+  auto store = stores_.open(*paths::workspace_history_db_path(paths_, root_));
+  ASSERT_TRUE(store.ok());
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const ReadCase& read = cases[c];
+    const std::string thread = "thread-read-once-" + std::to_string(c);
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(brain::upsert_brain_turn(**store, thread, testing::sample_tool_turn(i)).ok()) << read.name;
+    }
+    TurnWorld world = window_world(0);
+    if (read.read_by_the_opening) {
+      const std::optional<StoredThread> opened = load_turn_thread(StoredThreadSource{paths_, stores_}, root_, thread);
+      ASSERT_TRUE(opened.has_value()) << read.name;
+      world.previous_turns = std::make_shared<const tools::PreviousTurnsPieces>(
+          tools::history_turns(*opened), std::optional<std::string>(world.turn_id));
+    }
+    const std::uint64_t base =
+        estimate_wire_tokens(world.messages, world.tool_schemas) - estimate_text_tokens(capped_block_of({1, 2, 3}));
+    world.wire_cap = base + estimate_text_tokens(capped_block_of({2, 3}));
+    EXPECT_EQ(cap(world, thread).history_turns_dropped, 1u) << read.name;
+    EXPECT_EQ(world.messages[1].content, capped_block_of({2, 3})) << read.name;
+    ASSERT_NE(world.previous_turns, nullptr) << read.name;
+
+    // The store gains two turns, and the turn's next request one message more.
+    for (int i = 4; i <= 5; ++i) {
+      ASSERT_TRUE(brain::upsert_brain_turn(**store, thread, testing::sample_tool_turn(i)).ok()) << read.name;
+    }
+    world.messages.push_back(slotted("assistant", std::string(140, 'b'), std::nullopt));
+    world.wire_cap = base + estimate_text_tokens(std::string(140, 'b')) + estimate_text_tokens(capped_block_of({3}));
+    EXPECT_EQ(cap(world, thread).history_turns_dropped, 2u) << read.name;
+    EXPECT_EQ(world.messages[1].content, capped_block_of({3})) << read.name;
   }
 }
 
