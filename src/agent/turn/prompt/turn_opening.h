@@ -29,14 +29,16 @@ std::string render_user_message_content(std::string_view text, const std::option
 // Takes the world's pending opening input and, while the turn start mark is 0, replaces the world's messages
 // with the opening: system prompt, previous-turns block (slot 0), user message, context messages; each of the
 // first three only when its trimmed text is not empty. A missing store or thread only leaves the block out.
-// Reads the thread from its store (blocking).
+// Reads the thread from its store (blocking), unless the world already holds the block's pieces from the turn's
+// reading of it (TurnWorld::previous_turns): a rebuild within the turn reads the store no more.
 void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<std::string>& workspace_root, std::string_view thread_id,
                              bool orchestrator_drives, std::string_view user_text,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts);
-// The same with the thread as the store gave it (null when it is not stored or could not be read).
+// The same with the thread as the store gave it (null when it is not stored or could not be read); the block's
+// pieces made from it stay in the world for the turn's rebuilds and its shortenings under the wire cap.
 void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool orchestrator_drives,
                              std::string_view user_text, const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,

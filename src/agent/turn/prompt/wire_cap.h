@@ -41,7 +41,8 @@ bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std:
 
 // Shrinks the world's wire to its cap (0: no cap) as above; `current_versions` is narrowed in place and the
 // world keeps a copy of the narrowed value. Never fails: whatever stands in the way leaves the world as it
-// was and reports nothing. A window turn reads its thread from the store (blocking).
+// was and reports nothing. A window turn reads its thread from the store (blocking) once: the block's pieces are
+// kept in the world (TurnWorld::previous_turns), and a world that holds them already reads nothing.
 WireCapReport cap_turn_wire(TurnWorld& world, std::optional<records::CurrentVersionsDeposit>& current_versions,
                             bool orchestrator_drives, const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
                             std::string_view thread_id);
