@@ -4,7 +4,6 @@
 #include <exception>
 #include <string>
 #include <thread>
-#include <type_traits>
 
 #include <pthread.h>
 
@@ -15,14 +14,9 @@ namespace {
 
 thread_local const BlockingPool* current_pool = nullptr;
 
-template <class Job>
-void run_guarded(Job& job) {
+void run_guarded(detail::BlockingJob& job) {
   try {
-    if constexpr (std::is_invocable_v<Job&>) {
-      job();
-    } else {
-      job.run();
-    }
+    job.run();
   } catch (const std::exception& e) {
     diag::line(diag::kDesktop, std::string("blocking job failed: ") + e.what());
   } catch (...) {
@@ -37,7 +31,6 @@ struct BlockingPool::Worker {
   bool woken = false;  // under the pool's mutex: taken off the idle list for a job
   // Under the pool's mutex: started or woken for a queued job and not yet back at the queue.
   bool on_the_way = true;
-  std::function<void()> chore;  // under the pool's mutex: run_on_idle_threads' call, still to run
   std::thread thread;
 };
 
@@ -115,17 +108,7 @@ void BlockingPool::run_thread(Worker* self) {
     }
     self->woken = false;
     idle_.push_back(self);
-    const auto idle_until = std::chrono::steady_clock::now() + idle_while_;
-    for (;;) {
-      self->wake.wait_until(lock, idle_until, [&] { return self->woken || stopped_ || self->chore; });
-      if (!self->chore) break;
-      // Still on the idle list meanwhile: a job that comes now wakes this thread, which takes it next.
-      std::function<void()> chore = std::exchange(self->chore, nullptr);
-      lock.unlock();
-      run_guarded(chore);
-      chore = nullptr;
-      lock.lock();
-    }
+    self->wake.wait_for(lock, idle_while_, [&] { return self->woken || stopped_; });
     if (self->woken) {
       self->on_the_way = false;
       continue;
@@ -143,22 +126,6 @@ void BlockingPool::run_thread(Worker* self) {
   if (workers_.empty()) all_ended_.notify_all();
   lock.unlock();
   for (auto& worker : earlier) worker->thread.join();
-}
-
-std::size_t BlockingPool::run_on_idle_threads(const std::function<void()>& chore) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (Worker* worker : idle_) {
-    if (worker->chore) {
-      worker->chore = [earlier = std::move(worker->chore), chore] {
-        earlier();
-        chore();
-      };
-    } else {
-      worker->chore = chore;
-    }
-    worker->wake.notify_one();
-  }
-  return idle_.size();
 }
 
 void BlockingPool::stop() {

@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -91,11 +90,6 @@ class BlockingPool : public boost::asio::execution_context {
 
   // How many threads the pool has now (running a job or idle).
   std::size_t thread_count() const;
-
-  // Runs `chore` once on each thread idle now, as it wakes for it, before any job that thread takes
-  // next; a thread busy with a job is left out. Returns how many threads were given it. A thread that
-  // ends or stops first still runs it. The idle while of each goes on as before.
-  std::size_t run_on_idle_threads(const std::function<void()>& chore);
 
  private:
   struct Worker;

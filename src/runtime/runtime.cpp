@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -15,11 +14,9 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "runtime/cache_sweep.h"
 #include "runtime/group_core.h"
 #include "support/diag.h"
 #include "support/fatal.h"
@@ -57,44 +54,6 @@ void run_context(boost::asio::io_context& io) {
       diag::line(diag::kDesktop, "task failed: unknown error");
     }
   }
-}
-
-// The sweep of the threads' caches this worker last handed in to (Runtime::release_free_heap).
-thread_local std::uint64_t swept_by_worker = 0;
-std::atomic<std::uint64_t> sweeps{0};
-// How often a worker that already handed in passes the sweep's call on for another worker to take, and
-// for how long at most.
-constexpr int kSweepHops = 256;
-constexpr std::chrono::milliseconds kSweepHopsWhile{50};
-// How long a release waits for the workers' and idle blocking threads' blocks; they answer within
-// microseconds unless every worker is held up.
-constexpr std::chrono::milliseconds kSweepWait{250};
-
-// One of the sweep's calls to the workers: the worker that takes it hands in its cache, or, when it did
-// for this sweep already, passes the call on for one that has not, as a handler (which wakes a worker
-// waiting for one) and as a timer's (which the worker waiting on the reactor takes) in turn. A call that
-// finds no such worker in its hops passes.
-void sweep_worker(boost::asio::io_context& io, std::shared_ptr<CacheSweep> sweep, std::uint64_t id, int hops,
-                  std::chrono::steady_clock::time_point until) {
-  if (swept_by_worker != id) {
-    swept_by_worker = id;
-    sweep->hand_in();
-    return;
-  }
-  if (hops == 0 || std::chrono::steady_clock::now() > until) {
-    sweep->pass();
-    return;
-  }
-  if (hops % 2 == 0) {
-    boost::asio::post(io, [&io, sweep = std::move(sweep), id, hops, until]() mutable {
-      sweep_worker(io, std::move(sweep), id, hops - 1, until);
-    });
-    return;
-  }
-  auto timer = std::make_shared<boost::asio::steady_timer>(io, std::chrono::microseconds(20));
-  timer->async_wait([&io, timer, sweep = std::move(sweep), id, hops, until](const boost::system::error_code&) mutable {
-    sweep_worker(io, std::move(sweep), id, hops - 1, until);
-  });
 }
 
 }  // namespace
@@ -340,23 +299,6 @@ void Runtime::report_task_failure(std::exception_ptr error) {
 
 void Runtime::spawn(std::function<Task<void>()> make_task) {
   spawn_into(impl_->own, task_executor(), std::move(make_task));
-}
-
-Task<void> Runtime::release_free_heap() {
-  auto sweep = std::make_shared<CacheSweep>(impl_->pool.get_executor());
-  const std::uint64_t id = ++sweeps;
-  sweep->ask(impl_->workers.size());
-  for (std::size_t i = 0; i < impl_->workers.size(); ++i) {
-    boost::asio::post(impl_->io, [io = &impl_->io, sweep, id, until = std::chrono::steady_clock::now() + kSweepHopsWhile] {
-      sweep_worker(*io, sweep, id, kSweepHops, until);
-    });
-  }
-  co_await run_blocking([this, sweep] {
-    sweep->ask(1);
-    sweep->hand_in();
-    sweep->ask(impl_->pool.run_on_idle_threads([sweep] { sweep->hand_in(); }));
-    sweep->finish(kSweepWait);
-  });
 }
 
 SerialExecutor Runtime::serial_executor() { return boost::asio::make_strand(impl_->pool.get_executor()); }

@@ -125,12 +125,6 @@ class Runtime {
   template <class F>
   auto run_blocking_to_end(F f) -> Task<std::invoke_result_t<F>>;
 
-  // Gives the free heap back at a burst's end (support/heap_release.h), once the threads that stay have
-  // emptied their caches of freed blocks into it (support/thread_cache.h): every worker, every idle
-  // blocking thread and the blocking thread that then frees their blocks and trims. A worker hands in
-  // its blocks between handlers, waiting for nothing; the wait for them is the blocking thread's.
-  Task<void> release_free_heap();
-
   // A new serial executor on the blocking pool (see SerialExecutor).
   SerialExecutor serial_executor();
 

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <future>
-#include <latch>
-#include <set>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -267,90 +265,6 @@ TEST(BlockingPoolTest, ShutdownEndsTheTasksAndTheirCallsBeforeItReturns) {
     }
     EXPECT_TRUE(unwound->load()) << "run " << run;
     EXPECT_EQ(used_after_close->load(), 0) << "run " << run;
-  }
-}
-
-// A chore for the idle threads runs once on each thread idle at the call, on that thread, and on none
-// busy with a job; a job posted while the chores run goes to one of those threads, after its chore, and
-// starts no thread more. Stopped with chores still to run, each thread runs its chore before it ends.
-TEST(BlockingPoolTest, AChoreRunsOnceOnEachIdleThreadBeforeTheJobItTakesNext) {
-  for (const bool stop_at_once : {false, true}) {
-    SCOPED_TRACE(stop_at_once ? "stopped at once" : "left running");
-    BlockingPool pool(8, 60s);
-    // Four threads, all busy at once; then one of them stays busy.
-    std::latch started(4);
-    std::promise<void> let_go;
-    std::shared_future<void> go = let_go.get_future().share();
-    std::promise<void> let_busy_go;
-    std::shared_future<void> busy_go = let_busy_go.get_future().share();
-    std::mutex mutex;
-    std::set<std::thread::id> job_threads;
-    std::thread::id busy;
-    for (int i = 0; i < 4; ++i) {
-      boost::asio::post(pool, [&, i] {
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          job_threads.insert(std::this_thread::get_id());
-          if (i == 0) busy = std::this_thread::get_id();
-        }
-        started.count_down();
-        (i == 0 ? busy_go : go).wait();
-      });
-    }
-    started.wait();
-    let_go.set_value();
-    // Until the three are idle again.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::size_t given = 0;
-    std::promise<void> let_chores_go;
-    std::shared_future<void> chores_go = let_chores_go.get_future().share();
-    std::vector<std::thread::id> chore_threads;
-    std::atomic<int> chores_running{0};
-    auto chore = [&] {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        chore_threads.push_back(std::this_thread::get_id());
-      }
-      ++chores_running;
-      chores_go.wait();
-    };
-    // The three idle threads, once they have gone back: a chore given to fewer is taken back by waiting
-    // for it and counting again.
-    for (;;) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-      given = pool.run_on_idle_threads([] {});
-      if (given == 3) break;
-      std::this_thread::sleep_for(1ms);
-    }
-    given = pool.run_on_idle_threads(chore);
-    EXPECT_EQ(given, 3u);
-    if (stop_at_once) {
-      pool.stop();
-      let_chores_go.set_value();
-      let_busy_go.set_value();
-      pool.join();
-    } else {
-      while (chores_running.load() < 3) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(1ms);
-      }
-      std::promise<std::thread::id> job_ran;
-      boost::asio::post(pool, [&] { job_ran.set_value(std::this_thread::get_id()); });
-      auto ran = job_ran.get_future();
-      EXPECT_EQ(ran.wait_for(20ms), std::future_status::timeout) << "the job ran on another thread than the three";
-      let_chores_go.set_value();
-      ASSERT_EQ(ran.wait_for(10s), std::future_status::ready);
-      const std::thread::id on = ran.get();
-      EXPECT_TRUE(job_threads.count(on) == 1 && on != busy);
-      EXPECT_EQ(pool.thread_count(), 4u);
-      let_busy_go.set_value();
-    }
-    pool.stop();
-    pool.join();
-    std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_EQ(chore_threads.size(), 3u);
-    EXPECT_EQ(std::set<std::thread::id>(chore_threads.begin(), chore_threads.end()).size(), 3u);
-    for (const auto& id : chore_threads) EXPECT_TRUE(job_threads.count(id) == 1 && id != busy);
   }
 }
 
