@@ -182,6 +182,9 @@ App::~App() {
   call_tasks_.reset();
   call_lane_.reset();
   handlers_.reset();
+  // The managed states hold the runtime's executors (strands on its blocking pool, timers on its
+  // workers), whose destruction reaches into the runtime's contexts: they go while those still exist.
+  state_.clear();
   runtime_.reset();
   backend_.reset();
   if (restart) replace_process_image(executable.empty() ? std::filesystem::path("/proc/self/exe") : executable);

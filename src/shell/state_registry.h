@@ -34,6 +34,16 @@ class StateRegistry {
     return std::static_pointer_cast<T>(it->second);
   }
 
+  // Drops every object. They are destroyed outside the lock, so a destructor that fetches another
+  // state finds none rather than waiting on itself.
+  void clear() {
+    std::map<std::type_index, std::shared_ptr<void>> objects;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      objects.swap(objects_);
+    }
+  }
+
   // The registered object; fatal when the type was never registered.
   template <class T>
   T& get() const {

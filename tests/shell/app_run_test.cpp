@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/execution_context.hpp>
+#include <boost/asio/query.hpp>
 
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
@@ -35,6 +40,28 @@ const char* run_event_name(RunEvent event) {
   }
   return "?";
 }
+
+// A service of one of the runtime's execution contexts that notes when the context destroys it, as it
+// destroys its strands' and timers' services.
+class ContextEnd final : public boost::asio::execution_context::service {
+ public:
+  static inline boost::asio::execution_context::id id;
+  explicit ContextEnd(boost::asio::execution_context& context) : service(context) {}
+  ~ContextEnd() override {
+    if (ended) *ended = true;
+  }
+  std::shared_ptr<bool> ended;
+
+ private:
+  void shutdown() override {}
+};
+
+// A managed state that notes, as it is destroyed, whether that context had gone before it.
+struct ContextUser {
+  std::shared_ptr<bool> context_ended;
+  std::shared_ptr<bool> context_gone_first;
+  ~ContextUser() { *context_gone_first = *context_ended; }
+};
 
 class AppRunTest : public ::testing::Test {
  protected:
@@ -200,6 +227,44 @@ TEST_F(AppRunTest, AsyncAnswersFromTheRuntimeReachThePage) {
   app->run({window("main")});
   EXPECT_EQ(headless->evaluated_scripts("main"),
             std::vector<std::string>{"window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.settle(1,true,17);"});
+}
+
+// A state may hold a strand on the blocking pool or a timer on the workers: destroying either reaches into
+// its context's services, so the states end while the runtime's contexts still exist.
+TEST(AppEnd, ManagedStatesEndBeforeTheRuntimesContexts) {
+  using ContextOf = std::function<boost::asio::execution_context&(runtime::Runtime&)>;
+  const std::vector<std::pair<const char*, ContextOf>> contexts = {
+      {"the blocking pool", [](runtime::Runtime& runtime) -> boost::asio::execution_context& {
+         return runtime.serial_executor().get_inner_executor().query(boost::asio::execution::context);
+       }},
+      {"the workers' context", [](runtime::Runtime& runtime) -> boost::asio::execution_context& {
+         return boost::asio::query(runtime.executor(), boost::asio::execution::context);
+       }},
+  };
+  for (const auto& [name, context_of] : contexts) {
+    SCOPED_TRACE(name);
+    for (const bool ran : {false, true}) {
+      SCOPED_TRACE(ran ? "after a run" : "never run");
+      auto app = std::make_unique<App>(platform::make_headless_backend(),
+                                       AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"}, runtime::RuntimeOptions{1, 1});
+      auto context_ended = std::make_shared<bool>(false);
+      boost::asio::use_service<ContextEnd>(context_of(app->runtime())).ended = context_ended;
+      auto context_gone_first = std::make_shared<bool>(true);
+      ASSERT_TRUE(app->state().manage(std::make_shared<ContextUser>(ContextUser{context_ended, context_gone_first})));
+      if (ran) {
+        app->set_setup_hook([](App& running) {
+          running.exit(0);
+          return Status{};
+        });
+        WindowConfig main_window;
+        main_window.label = "main";
+        app->run({main_window});
+      }
+      app.reset();
+      EXPECT_TRUE(*context_ended);
+      EXPECT_FALSE(*context_gone_first);
+    }
+  }
 }
 
 TEST_F(AppRunTest, MenuClicksReachTheMenuHandler) {
