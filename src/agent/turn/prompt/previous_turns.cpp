@@ -6,6 +6,7 @@
 #include "brain/prompt_budget.h"
 #include "support/text.h"
 #include "agent/tools/edit/file_edit_record.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
 
 namespace quorvex::tools {
 namespace {
@@ -114,6 +115,11 @@ std::string PreviousTurnsPieces::render(std::size_t skip) const {
     block += pieces_[i];
   }
   return trimmed(block);
+}
+
+std::shared_ptr<const PreviousTurnsPieces> previous_turns_pieces(const turn::StoredThread& thread,
+                                                                 const std::optional<std::string>& exclude_id) {
+  return std::make_shared<const PreviousTurnsPieces>(history_turns(thread), exclude_id);
 }
 
 }  // namespace quorvex::tools

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,5 +49,10 @@ class PreviousTurnsPieces {
   std::vector<std::uint64_t> from_;  // [k]: the characters of those pieces, each with its blank line
   std::uint64_t tail_ = 0;           // the trailing white space of the block's last piece
 };
+
+// The pieces of a stored thread's history turns (history_turns), without the turn `exclude_id`, as the turn
+// that read the thread keeps them (TurnWorld::previous_turns).
+std::shared_ptr<const PreviousTurnsPieces> previous_turns_pieces(const turn::StoredThread& thread,
+                                                                 const std::optional<std::string>& exclude_id);
 
 }  // namespace quorvex::tools

@@ -1,6 +1,5 @@
 #include "agent/turn/prompt/turn_opening.h"
 
-#include <memory>
 #include <utility>
 
 #include "brain/prompt_budget.h"
@@ -65,57 +64,11 @@ std::string render_user_message_content(std::string_view text, const std::option
 
 namespace {
 
-// The opening's messages, with the previous-turns block made from `pieces` (none: no block).
-void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces* pieces, bool orchestrator_drives,
-                             std::string_view user_text, const std::optional<Json>& images,
-                             const std::optional<std::string>& override_text,
-                             const platform::HostPlatformFacts& facts);
-
-}  // namespace
-
-void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
-                             const std::optional<std::string>& workspace_root, std::string_view thread_id,
-                             bool orchestrator_drives, std::string_view user_text,
-                             const std::optional<Json>& images,
-                             const std::optional<std::string>& override_text,
+// The opening's messages from the world's pending opening input (which the caller has checked is there), with
+// the previous-turns block made from `pieces` (none: no block).
+void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces* pieces, std::string_view user_text,
+                             const std::optional<Json>& images, const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
-  if (!world.opening_input || world.turn_start_mark != 0) {
-    build_turn_conversation(world, nullptr, orchestrator_drives, user_text, images, override_text, facts);
-    return;
-  }
-  // A rebuild within the turn takes the block's pieces from the turn's reading of the thread.
-  if (world.previous_turns && !orchestrator_drives) {
-    const std::shared_ptr<const tools::PreviousTurnsPieces> pieces = world.previous_turns;
-    build_conversation_from(world, pieces.get(), orchestrator_drives, user_text, images, override_text, facts);
-    return;
-  }
-  const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
-  build_turn_conversation(world, thread ? &*thread : nullptr, orchestrator_drives, user_text, images, override_text,
-                          facts);
-}
-
-void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool orchestrator_drives,
-                             std::string_view user_text, const std::optional<Json>& images,
-                             const std::optional<std::string>& override_text,
-                             const platform::HostPlatformFacts& facts) {
-  if (!world.opening_input) return;
-  // A Roduzazed-driven turn gets no previous-turns block.
-  if (thread != nullptr && !orchestrator_drives && world.turn_start_mark == 0) {
-    world.previous_turns = std::make_shared<const tools::PreviousTurnsPieces>(tools::history_turns(*thread),
-                                                                               std::optional<std::string>(world.turn_id));
-  }
-  const tools::PreviousTurnsPieces* pieces =
-      thread != nullptr && !orchestrator_drives ? world.previous_turns.get() : nullptr;
-  build_conversation_from(world, pieces, orchestrator_drives, user_text, images, override_text, facts);
-}
-
-namespace {
-
-void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces* pieces, bool orchestrator_drives,
-                             std::string_view user_text, const std::optional<Json>& images,
-                             const std::optional<std::string>& override_text,
-                             const platform::HostPlatformFacts& facts) {
-  if (!world.opening_input) return;
   TurnOpeningInput input = std::move(*world.opening_input);
   world.opening_input.reset();
   if (world.turn_start_mark != 0) return;
@@ -124,7 +77,7 @@ void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces*
   const std::string user_content = render_user_message_content(user_text, images, override_text);
 
   std::string history;
-  if (pieces != nullptr && !orchestrator_drives) {
+  if (pieces != nullptr) {
     std::size_t skip = 0;
     if (input.history_token_budget != 0) {
       std::vector<std::string> context_texts;
@@ -156,6 +109,41 @@ void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces*
 }
 
 }  // namespace
+
+void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
+                             const std::optional<std::string>& workspace_root, std::string_view thread_id,
+                             bool orchestrator_drives, std::string_view user_text,
+                             const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts) {
+  // A Roduzazed-driven turn gets no previous-turns block, so its thread is not read for one.
+  if (!world.opening_input || world.turn_start_mark != 0 || orchestrator_drives) {
+    build_turn_conversation(world, nullptr, orchestrator_drives, user_text, images, override_text, facts);
+    return;
+  }
+  // A rebuild within the turn takes the block's pieces from the turn's reading of the thread.
+  if (world.previous_turns) {
+    build_conversation_from(world, world.previous_turns.get(), user_text, images, override_text, facts);
+    return;
+  }
+  const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
+  build_turn_conversation(world, thread ? &*thread : nullptr, orchestrator_drives, user_text, images, override_text,
+                          facts);
+}
+
+void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool orchestrator_drives,
+                             std::string_view user_text, const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts) {
+  if (!world.opening_input) return;
+  // A Roduzazed-driven turn gets no previous-turns block.
+  const bool with_block = thread != nullptr && !orchestrator_drives;
+  if (with_block && world.turn_start_mark == 0) {
+    world.previous_turns = tools::previous_turns_pieces(*thread, world.turn_id);
+  }
+  build_conversation_from(world, with_block ? world.previous_turns.get() : nullptr, user_text, images, override_text,
+                          facts);
+}
 
 void trim_old_reasoning_details(std::vector<llm::ProviderChatMessage>& messages) {
   std::vector<std::size_t> positions;

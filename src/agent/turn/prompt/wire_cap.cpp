@@ -1,7 +1,6 @@
 #include "agent/turn/prompt/wire_cap.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "brain/prompt_budget.h"
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
@@ -89,8 +88,7 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   if (!world.previous_turns) {
     const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
     if (!thread) return {};
-    world.previous_turns = std::make_shared<const tools::PreviousTurnsPieces>(
-        tools::history_turns(*thread), std::optional<std::string>(world.turn_id));
+    world.previous_turns = tools::previous_turns_pieces(*thread, world.turn_id);
   }
   const tools::PreviousTurnsPieces& pieces = *world.previous_turns;
   // Leaving out more turns never makes the block longer, so the fewest that fit are the first that fit, found
