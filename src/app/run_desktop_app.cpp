@@ -261,7 +261,8 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   register_native_audio(app, time_scale_setting(environment.settings.audio_time_scale));
   // The loop that drives the application's long HTTP exchanges on its own thread: the model
   // exchanges of turns and their tools, MCP sessions over HTTP.
-  auto transfers = std::make_shared<http::TransferLoop>();
+  // Its thread ends when it has nothing to drive; the ended thread is joined on the blocking pool.
+  auto transfers = std::make_shared<http::TransferLoop>(http::TransferLoopOptions{app.runtime().serial_executor()});
   state.manage(transfers);
   register_mcp_state(state, environment, transfers, jail);
   register_agent_browser(app, environment.settings, environment.paths.home, agent_unreachable_folders(app, environment));

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +17,7 @@
 
 #include "http/easy_transfer.h"
 #include "support/diag.h"
+#include "support/heap_release.h"
 
 namespace quorvex::http {
 namespace detail {
@@ -34,7 +37,8 @@ static HttpOutcome failed(HttpFailureKind kind, std::string text) {
 }
 
 // Everything below `mutex` is shared with the threads that start, resume and
-// cancel exchanges; the rest belongs to the loop's thread.
+// cancel exchanges; the rest belongs to the loop's thread, the one running at
+// the time (a thread that ends hands it to the next through `mutex`).
 class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
  public:
   struct Entry {
@@ -46,7 +50,8 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     std::optional<Clock::time_point> not_before;  // a delayed start: added to the multi handle then
   };
 
-  TransferLoopCore() : user_agent_(default_user_agent()) {}
+  explicit TransferLoopCore(TransferLoopOptions options)
+      : user_agent_(default_user_agent()), joiner_(std::move(options.joiner)), idle_end_(options.idle_end) {}
   ~TransferLoopCore() {
     for (int fd : wake_pipe_) {
       if (fd >= 0) close(fd);
@@ -56,30 +61,42 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   // The multi handle waits for the first exchange, on the loop's thread: libcurl is opened with the
   // first exchange's easy handle, and on this libcurl building a multi handle makes OpenSSL's start
   // (its configuration and providers), which a window that never makes an exchange need not pay for.
+  // The thread too waits for the first exchange (start()).
   bool open() {
     if (pipe(wake_pipe_) != 0) return false;
     for (int fd : wake_pipe_) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
   }
 
   void stop() {
+    // Held through the joins, so a second stop() (or a joiner's job) returns only once every thread
+    // of the loop has been joined.
+    std::lock_guard<std::mutex> join_lock(join_mutex_);
+    std::thread running;
+    std::vector<std::thread> ended;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
+      running = std::move(thread_);
+      ended.swap(ended_);
     }
     wake();
-    std::lock_guard<std::mutex> join_lock(join_mutex_);
-    if (thread_.joinable()) {
-      if (thread_.get_id() == std::this_thread::get_id()) {
-        thread_.detach();  // called from a callback: the loop ends after it returns
+    for (std::thread& thread : ended) thread.join();
+    if (running.joinable()) {
+      if (running.get_id() == std::this_thread::get_id()) {
+        running.detach();  // called from a callback: the loop ends after it returns
       } else {
-        thread_.join();
+        running.join();
       }
     }
+  }
+
+  std::uint64_t threads_started() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_started_;
   }
 
   // The exchange's id, or 0 when it ended at once (its done callback has run).
@@ -103,6 +120,13 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     const std::uint64_t id = ++last_id_;
     entry->id = id;
     incoming_.push_back(std::move(entry));
+    if (!run_thread()) {
+      std::unique_ptr<Entry> refused = std::move(incoming_.back());
+      incoming_.pop_back();
+      lock.unlock();
+      refused->done(failed(HttpFailureKind::other, "could not start an HTTP transfer"));
+      return 0;
+    }
     lock.unlock();
     if (cancel) {
       // Registered once the entry is queued, so a token that has already
@@ -126,15 +150,81 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     std::shared_ptr<runtime::CancelRegistration> registration;  // attach
   };
 
+  // A command while no thread runs is for an exchange that has ended (a queued or running one keeps
+  // the thread), so it is dropped.
   void post(Command command) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!thread_running_) {
+        lock.unlock();
+        // A dropped attach's registration ends here, outside the lock: its token's callback posts.
+        command.registration.reset();
+        return;
+      }
       commands_.push_back(std::move(command));
     }
     wake();
   }
 
  private:
+  // Under `mutex_`: a thread for the entry or command just queued, started when none runs (one that
+  // is deciding to end takes the lock first and then sees it). False when no thread can be made.
+  bool run_thread() {
+    if (thread_running_) return true;
+    try {
+      thread_ = std::thread([self = shared_from_this()] {
+        self->run();
+        // Its allocations were cut from its arena: the arena's free top goes back before it ends.
+        release_thread_arena_top();
+      });
+    } catch (const std::system_error&) {
+      diag::line(diag::kDesktop, "transfer loop: could not start its thread");
+      return false;
+    }
+    thread_running_ = true;
+    ++threads_started_;
+    return true;
+  }
+
+  // The loop's thread, with nothing to drive: ends it unless an exchange or a command has come
+  // meanwhile or the loop is stopping (then the loop runs on). An ended thread goes to the joiner,
+  // which joins it and gives the free heap back; without a joiner this thread joins the one that
+  // ended before it, and stop() the last.
+  bool end_thread_if_idle() {
+    std::vector<std::thread> earlier;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_ || !incoming_.empty() || !commands_.empty()) return false;
+      thread_running_ = false;
+      if (!joiner_) earlier.swap(ended_);
+      ended_.push_back(std::move(thread_));
+      if (joiner_) {
+        // Posted under the lock: stop() (and so the runtime's end) has not come yet.
+        boost::asio::post(*joiner_, [weak = weak_from_this()] {
+          if (auto core = weak.lock()) core->join_ended();
+        });
+      }
+    }
+    for (std::thread& thread : earlier) thread.join();
+    return true;
+  }
+
+  // On the joiner: joins the threads that have ended, then gives the free heap back (each ended
+  // thread's cache of freed blocks went back to its arena as it ended).
+  void join_ended() {
+    {
+      std::lock_guard<std::mutex> join_lock(join_mutex_);
+      std::vector<std::thread> ended;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended.swap(ended_);
+      }
+      if (ended.empty()) return;
+      for (std::thread& thread : ended) thread.join();
+    }
+    release_free_heap();
+  }
+
   void wake() {
     const char byte = 1;
     // A full pipe already holds a wake-up.
@@ -172,7 +262,10 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   }
 
   void run() {
+    ::pthread_setname_np(::pthread_self(), "http-loop");
     std::vector<pollfd> fds;
+    sockets_changed_ = true;  // the sockets libcurl asked for under an earlier thread
+    std::optional<Clock::time_point> idle_since;
     for (;;) {
       if (!take_commands()) break;
       const auto now = Clock::now();
@@ -180,7 +273,20 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
       expire_timed_out(now);
       finish_completed();
 
+      // Nothing to drive: the thread ends once its idle while has passed.
       std::optional<Clock::time_point> deadline = curl_deadline_;
+      if (running_.empty()) {
+        const auto idle_now = Clock::now();
+        if (!idle_since) idle_since = idle_now;
+        if (idle_now - *idle_since >= idle_end_) {
+          if (end_thread_if_idle()) return;
+          idle_since.reset();
+          continue;
+        }
+        deadline = deadline ? std::min(*deadline, *idle_since + idle_end_) : *idle_since + idle_end_;
+      } else {
+        idle_since.reset();
+      }
       for (const auto& [id, entry] : running_) {
         std::optional<Clock::time_point> next = entry->added ? entry->easy->next_deadline() : entry->not_before;
         if (next) deadline = deadline ? std::min(*deadline, *next) : *next;
@@ -366,11 +472,16 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   const CurlLibrary* api_ = nullptr;  // set with multi_
   std::unique_ptr<CURLM, MultiDeleter> multi_;
   int wake_pipe_[2] = {-1, -1};
-  std::thread thread_;
+  const std::optional<runtime::SerialExecutor> joiner_;
+  const std::chrono::milliseconds idle_end_;
   std::mutex join_mutex_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   bool stopping_ = false;
+  bool thread_running_ = false;     // a thread runs the loop (it may be deciding to end)
+  std::thread thread_;              // that thread; moved to `ended_` as it ends
+  std::vector<std::thread> ended_;  // ended threads not joined yet
+  std::uint64_t threads_started_ = 0;
   std::uint64_t last_id_ = 0;
   std::vector<std::unique_ptr<Entry>> incoming_;
   std::vector<Command> commands_;
@@ -405,7 +516,10 @@ LoopTransfer LoopClient::start_after(std::chrono::milliseconds delay, HttpReques
   return LoopTransfer(core, id);
 }
 
-TransferLoop::TransferLoop() : core_(std::make_shared<detail::TransferLoopCore>()) {
+TransferLoop::TransferLoop() : TransferLoop(TransferLoopOptions{}) {}
+
+TransferLoop::TransferLoop(TransferLoopOptions options)
+    : core_(std::make_shared<detail::TransferLoopCore>(std::move(options))) {
   if (!core_->open()) {
     diag::line(diag::kDesktop, "transfer loop: could not start");
     core_->stop();
@@ -417,5 +531,7 @@ TransferLoop::~TransferLoop() { stop(); }
 LoopClient TransferLoop::client() const { return LoopClient(core_); }
 
 void TransferLoop::stop() { core_->stop(); }
+
+std::uint64_t TransferLoop::threads_started() const { return core_->threads_started(); }
 
 }  // namespace quorvex::http

@@ -26,14 +26,25 @@
 // sockets libcurl asks for (CURLMOPT_SOCKETFUNCTION, CURLMOPT_TIMERFUNCTION)
 // plus a wake-up pipe, and hands libcurl only the sockets that are ready, so
 // the work per wake-up does not grow with the number of idle exchanges.
+//
+// The thread runs only while there is something to drive: once no exchange
+// runs, waits for its start or is queued, and the loop has stayed so for its
+// idle while, the thread ends, and the next start starts one again. The multi
+// handle (and with it libcurl's connection cache and OpenSSL's start) stays,
+// so an exchange after a pause reuses the connection the one before it left.
+// A thread that ends hands back what the C library keeps for it: glibc keeps
+// up to seven freed blocks of each size up to 1 KiB in a cache of each
+// thread's own, which pin the pages they sit on until the thread ends.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "http/http_client.h"
 #include "http/stream_body.h"
+#include "runtime/runtime.h"
 
 namespace quorvex::http {
 
@@ -85,9 +96,24 @@ class LoopClient {
   std::weak_ptr<detail::TransferLoopCore> core_;
 };
 
+struct TransferLoopOptions {
+  // Where an ended thread of the loop is joined, after which the free heap goes back to the system
+  // (release_free_heap): a serial executor on the runtime's blocking pool. Without one the loop's
+  // next thread to end, or stop(), joins it, and nothing more is given back.
+  std::optional<runtime::SerialExecutor> joiner;
+  // How long the loop stays with nothing to drive before its thread ends.
+  std::chrono::milliseconds idle_end = kDefaultIdleEnd;
+
+  // A turn's model exchanges follow one another with the host's own work between them (the
+  // answer's tool calls, the next request's body): a few milliseconds each in a long turn. A thread
+  // that lasts that long over them starts once for the turn's burst, not once a round.
+  static constexpr std::chrono::milliseconds kDefaultIdleEnd{50};
+};
+
 class TransferLoop {
  public:
-  TransferLoop();   // starts the loop's thread
+  TransferLoop();  // no thread until the first exchange
+  explicit TransferLoop(TransferLoopOptions options);
   ~TransferLoop();  // stop()
   TransferLoop(const TransferLoop&) = delete;
   TransferLoop& operator=(const TransferLoop&) = delete;
@@ -97,6 +123,9 @@ class TransferLoop {
   // Ends every exchange (each done callback gets HttpFailureKind::cancelled)
   // and joins the thread. Idempotent; not from the loop's own callbacks.
   void stop();
+
+  // How many threads the loop has started so far (one for each burst of exchanges).
+  std::uint64_t threads_started() const;
 
  private:
   std::shared_ptr<detail::TransferLoopCore> core_;

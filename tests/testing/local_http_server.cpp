@@ -166,6 +166,7 @@ struct LocalHttpServer::Impl {
   std::vector<RecordedRequest> recorded;
   std::list<std::shared_ptr<HttpResponseWriter::Connection>> connections;
   std::vector<std::thread> connection_threads;
+  std::size_t accepted = 0;
   bool stopping = false;
 
   HttpRouteHandler find_route(const std::string& method, const std::string& path) {
@@ -182,6 +183,7 @@ struct LocalHttpServer::Impl {
       {
         std::lock_guard<std::mutex> lock(mutex);
         if (stopping) return;
+        ++accepted;
         connections.push_back(connection);
         connection_threads.emplace_back([this, connection] { serve(*connection); });
       }
@@ -263,6 +265,11 @@ std::size_t LocalHttpServer::request_count(std::string_view path) const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return static_cast<std::size_t>(std::count_if(impl_->recorded.begin(), impl_->recorded.end(),
                                                  [&](const RecordedRequest& r) { return r.path == path; }));
+}
+
+std::size_t LocalHttpServer::connection_count() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->accepted;
 }
 
 void LocalHttpServer::stop() {

@@ -94,6 +94,8 @@ class LocalHttpServer {
 
   std::vector<RecordedRequest> requests() const;
   std::size_t request_count(std::string_view path) const;
+  // How many connections the server has accepted so far (a client that reuses one makes no more).
+  std::size_t connection_count() const;
 
   // Closes the listener and every connection and joins their threads.
   void stop();
