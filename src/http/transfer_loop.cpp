@@ -199,7 +199,8 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
       if (!joiner_) earlier.swap(ended_);
       ended_.push_back(std::move(thread_));
       if (joiner_) {
-        // Posted under the lock: stop() (and so the runtime's end) has not come yet.
+        // Posted under the lock, before a stop() can take the handle; a job the pool never runs (it
+        // has stopped) leaves the handle to stop().
         boost::asio::post(*joiner_, [weak = weak_from_this()] {
           if (auto core = weak.lock()) core->join_ended();
         });

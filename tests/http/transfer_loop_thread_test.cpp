@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -20,6 +26,7 @@
 
 #include "runtime/blocking_pool.h"
 #include "runtime/cancellation.h"
+#include "support/heap_release.h"
 #include "testing/local_http_server.h"
 
 namespace quorvex::http {
@@ -278,6 +285,69 @@ INSTANTIATE_TEST_SUITE_P(Races, LoopThreadRaceTest,
                                            Race{"CommandsWhileDown", commands_while_down},
                                            Race{"DelayedStart", delayed_start}),
                          [](const ::testing::TestParamInfo<Race>& info) { return info.param.name; });
+
+// A burst of small blocks made and freed on the loop's thread, each block on a page of its own
+// between larger blocks freed first: the ones its cache of freed blocks keeps hold their pages
+// until the thread ends. The pages they sat on go to `pages`.
+void scatter_small_blocks(std::vector<std::uintptr_t>& pages) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<void*> blocks;
+  std::vector<void*> spacers;
+  for (std::size_t size = 24; size <= 1016; size += 16) {
+    for (int k = 0; k < 7; ++k) {
+      spacers.push_back(std::malloc(2 * page));
+      void* block = std::malloc(size);
+      std::memset(block, 1, size);
+      blocks.push_back(block);
+    }
+  }
+  spacers.push_back(std::malloc(2 * page));  // keeps the last block off the arena's top
+  for (void* spacer : spacers) std::free(spacer);
+  for (void* block : blocks) {
+    pages.push_back(reinterpret_cast<std::uintptr_t>(block) & ~(page - 1));
+    std::free(block);
+  }
+}
+
+int resident_pages(const std::vector<std::uintptr_t>& pages) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  int count = 0;
+  for (std::uintptr_t address : pages) {
+    unsigned char in_core = 0;
+    if (::mincore(reinterpret_cast<void*>(address), page, &in_core) == 0 && (in_core & 1) != 0) ++count;
+  }
+  return count;
+}
+
+// The pages of `scatter_small_blocks` resident after the free heap has gone back, the loop's thread
+// having ended (or stayed, for the comparison).
+int pages_held_after_release(std::chrono::milliseconds idle_end) {
+  LocalHttpServer server;
+  route_hello(server);
+  TransferLoopOptions options;
+  options.idle_end = idle_end;
+  TransferLoop loop(options);
+  std::vector<std::uintptr_t> pages;
+  Exchange exchange;
+  loop.client().start(get(server, "/hello?m"), exchange.sink(), [&](HttpOutcome outcome) {
+    scatter_small_blocks(pages);
+    exchange.promise.set_value(std::move(outcome));
+  });
+  std::optional<HttpOutcome> outcome = exchange.outcome();
+  EXPECT_TRUE(outcome && outcome->ok());
+  if (idle_end.count() == 0) EXPECT_TRUE(await_loop_threads(0));
+  release_free_heap();
+  const int held = resident_pages(pages);
+  loop.stop();
+  return held;
+}
+
+TEST(LoopThreadMemory, TheBlocksItsThreadKeptFreedNoLongerHoldTheirPagesOnceTheThreadHasEnded) {
+  const int while_it_runs = pages_held_after_release(std::chrono::hours(1));
+  const int once_it_ended = pages_held_after_release(0ms);
+  EXPECT_GE(while_it_runs, 100);  // up to seven blocks of each of the 63 sizes, each its own page
+  EXPECT_LE(once_it_ended, while_it_runs / 4) << "while it runs " << while_it_runs;
+}
 
 }  // namespace loop_thread_test
 }  // namespace quorvex::http
