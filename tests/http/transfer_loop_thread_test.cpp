@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,7 @@ struct LoopShape {
   bool joiner;
   std::chrono::milliseconds idle_end;
 };
+void PrintTo(const LoopShape& shape, std::ostream* out) { *out << shape.name; }
 
 class LoopThreadTest : public ::testing::TestWithParam<LoopShape> {
  protected:
@@ -180,6 +182,7 @@ struct Race {
   const char* name;
   void (*run)(LocalHttpServer& server, runtime::BlockingPool& pool);
 };
+void PrintTo(const Race& race, std::ostream* out) { *out << race.name; }
 
 TransferLoopOptions ending_at_once(runtime::BlockingPool& pool) {
   TransferLoopOptions options;
