@@ -154,7 +154,7 @@ void WorkerThreads::take_renewal(Ticket ticket) {
 void WorkerThreads::pass_on(Ticket ticket) {
   const unsigned passes = ticket.passes();
   ticket.count_pass();
-  if (passes % 2 == 0 && passes < kQuickPasses) {
+  if (passes % 2 == 0) {
     boost::asio::post(io_, Handler{this, std::move(ticket)});
     return;
   }

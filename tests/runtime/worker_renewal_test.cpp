@@ -222,6 +222,9 @@ std::size_t resident_pages(const std::vector<char*>& blocks) {
 // Freed small blocks that each worker's cache keeps pin their pages through a trim; the runtime's
 // release renews the workers, their caches go back as they end, and the pages are given back.
 TEST(WorkerRenewalTest, TheFreedBlocksTheWorkersKeptGoBackWithTheRelease) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator keeps no per-thread caches of the C library's";
+#endif
   constexpr std::size_t kWorkers = 4;
   Runtime runtime({.worker_threads = kWorkers, .blocking_threads = 2});
   std::mutex mutex;
