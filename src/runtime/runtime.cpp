@@ -18,7 +18,6 @@
 #include <boost/system/system_error.hpp>
 
 #include "runtime/group_core.h"
-#include "runtime/worker_threads.h"
 #include "support/diag.h"
 #include "support/fatal.h"
 #include "support/heap_release.h"
@@ -154,10 +153,16 @@ struct Runtime::Impl {
         work(boost::asio::make_work_guard(io)),
         pool(blocking_count(options.blocking_threads), options.blocking_idle),
         grace(options.shutdown_grace),
-        own(std::make_shared<detail::GroupCore>("runtime")),
-        workers(io, worker_count(options.worker_threads)) {
+        own(std::make_shared<detail::GroupCore>("runtime")) {
     groups.push_back(own);
+    const std::size_t count = worker_count(options.worker_threads);
+    workers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      workers.emplace_back([this] { run_worker(); });
+    }
   }
+
+  void run_worker() { run_context(io); }
 
   bool on_dedicated_thread() {
     std::lock_guard<std::mutex> lock(dedicated_mutex);
@@ -193,6 +198,7 @@ struct Runtime::Impl {
   WorkerContext io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
   BlockingPool pool;
+  std::vector<std::thread> workers;
   std::chrono::milliseconds grace;
   std::shared_ptr<detail::GroupCore> own;  // the group of Runtime::spawn
   std::mutex groups_mutex;
@@ -203,8 +209,6 @@ struct Runtime::Impl {
   std::mutex dedicated_mutex;
   // Under dedicated_mutex; never shrinks (a context may be referred to after its thread ends).
   std::vector<std::shared_ptr<detail::DedicatedThread>> dedicated;
-  // Last, so made last and ended first: its threads run `io`'s handlers, which may touch all of the above.
-  detail::WorkerThreads workers;
 };
 
 Runtime::Runtime(RuntimeOptions options) : impl_(std::make_unique<Impl>(options)) {}
@@ -278,23 +282,6 @@ void ThreadHold::release() {
   thread->release();
 }
 
-Task<std::size_t> Runtime::release_free_heap() {
-  // Posted here, at the call, not when the task first runs.
-  std::shared_ptr<detail::WorkerRenewal> round = impl_->workers.start_renewal();
-  return release_after_renewal(std::move(round));
-}
-
-Task<std::size_t> Runtime::release_after_renewal(std::shared_ptr<detail::WorkerRenewal> round) {
-  if (!round) co_return 0;
-  auto release = [workers = &impl_->workers, round = std::move(round)] {
-    const std::size_t renewed = workers->finish_renewal(*round);
-    // The renewed workers' caches of freed blocks went back to the arenas as they ended.
-    ::quorvex::release_free_heap();
-    return renewed;
-  };
-  co_return co_await run_blocking(std::move(release));
-}
-
 void Runtime::report_task_failure(std::exception_ptr error) {
   if (!error) return;
   try {
@@ -363,7 +350,6 @@ void Runtime::shutdown() {
   // task or a blocking call this only cancels and stops the runtime; the
   // owner's later shutdown() (or the destructor) joins the threads.
   if (on_runtime_thread()) {
-    impl_->workers.stop();
     impl_->work.reset();
     impl_->io.stop();
     impl_->stop_dedicated();
@@ -383,12 +369,12 @@ void Runtime::shutdown() {
     }
   }
   groups.clear();
-  impl_->workers.stop();
   impl_->work.reset();
   impl_->io.stop();
   impl_->stop_dedicated();
   impl_->joined = true;
-  impl_->workers.join();
+  for (auto& worker : impl_->workers) worker.join();
+  impl_->workers.clear();
   // None is made any more (the runtime is stopped): this is every one of them.
   const auto dedicated = impl_->dedicated_threads();
   for (detail::DedicatedThread* thread : dedicated) {

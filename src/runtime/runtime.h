@@ -44,7 +44,6 @@ namespace quorvex::runtime {
 namespace detail {
 class GroupCore;
 struct DedicatedThread;
-struct WorkerRenewal;
 }  // namespace detail
 
 template <class T>
@@ -150,15 +149,6 @@ class Runtime {
   // shutdown() (or the destructor) joins. Idempotent.
   void shutdown();
 
-  // Gives the free heap back once a burst of work is over (release_free_heap in support/heap_release.h),
-  // after renewing the workers: each worker that has been running is replaced by a fresh thread on the
-  // same context and ends, so the freed blocks its C library cache kept (which pin their pages through a
-  // trim) go back to the arenas first (see runtime/worker_threads.h). The renewal's handlers are posted
-  // at the call; the waiting for the old threads to end, and the release, run on the blocking pool.
-  // Returns how many workers were renewed (a worker busy throughout is renewed by a later call). After
-  // shutdown() it does nothing and returns 0.
-  Task<std::size_t> release_free_heap();
-
   // Whether the calling thread is one of the runtime's workers, dedicated or blocking threads.
   bool on_runtime_thread();
   // Whether the calling thread is one of the runtime's workers (the threads that run tasks).
@@ -170,7 +160,6 @@ class Runtime {
   auto blocking_call(F f, bool to_end) -> Task<std::invoke_result_t<F>>;
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  Task<std::size_t> release_after_renewal(std::shared_ptr<detail::WorkerRenewal> round);
   BlockingPool& blocking_pool();
   // A new strand for one task; nullopt once the runtime is shut down.
   std::optional<Executor> task_executor();

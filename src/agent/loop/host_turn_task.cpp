@@ -5,6 +5,7 @@
 #include "agent/loop/run_host_turn.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
+#include "support/heap_release.h"
 #include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "registry/host_turn_dispatch.h"
@@ -102,8 +103,8 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
     registry::unbind_thread_window(dispatch.routing(), thread_id);
   }
   // The turn's copies of its conversation are freed by now; their pages go back instead of keeping the
-  // process as large as its largest turn, with those the workers' caches of freed blocks sat on.
-  co_await services.tools.runtime.release_free_heap();
+  // process as large as its largest turn.
+  co_await services.tools.runtime.run_blocking([] { release_free_heap(); });
   co_return outcome;
 }
 
