@@ -41,6 +41,19 @@ std::size_t worker_count(std::size_t requested) {
 
 std::size_t blocking_count(std::size_t requested) { return requested > 0 ? requested : 16; }
 
+// Boost's strand service gives a context's strands a fixed pool of locks (193), each made the first time
+// a new strand draws it. Made on demand, they were cut from the heap one at a time over a long run, each
+// wherever the heap's free space then lay, and stayed there for good: in a long chat such a lock alone
+// kept many a heap page resident. A strand's lock is picked from its address and the service's running
+// count of strands, so this many strands drawn in a row, each ended at once, reach every lock (512 did):
+// the pool is made at the start, while the heap is compact.
+constexpr std::size_t kStrandDraws = 1024;
+
+template <class Executor>
+void make_every_strand_lock(const Executor& executor) {
+  for (std::size_t i = 0; i < kStrandDraws; ++i) (void)boost::asio::make_strand(executor);
+}
+
 // Runs a context's handlers until it stops; a handler outside any task that throws is written as a
 // diagnostic and the thread goes on.
 void run_context(boost::asio::io_context& io) {
@@ -155,6 +168,8 @@ struct Runtime::Impl {
         grace(options.shutdown_grace),
         own(std::make_shared<detail::GroupCore>("runtime")) {
     groups.push_back(own);
+    make_every_strand_lock(io.get_executor());
+    make_every_strand_lock(pool.get_executor());
     const std::size_t count = worker_count(options.worker_threads);
     workers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {

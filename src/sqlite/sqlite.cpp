@@ -244,7 +244,10 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::finalize_kept() {
-  for (auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
+  // A lent statement is finalized as it comes back, once its entry is gone.
+  for (auto& [sql, kept] : kept_) {
+    if (!kept.out) sqlite3_finalize(kept.stmt);
+  }
   kept_.clear();
 }
 
@@ -260,26 +263,30 @@ void Connection::keep(sqlite3_stmt* stmt) {
   if (kept_out_ > 0) --kept_out_;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (db_ == nullptr || kept_.size() >= kMaxKeptStatements) {
-    sqlite3_finalize(stmt);
+  const char* sql = sqlite3_sql(stmt);
+  if (auto found = kept_.find(std::string_view(sql != nullptr ? sql : "")); found != kept_.end() && found->second.stmt == stmt) {
+    found->second.out = false;
     return;
   }
-  const char* sql = sqlite3_sql(stmt);
-  auto [at, added] = kept_.try_emplace(sql != nullptr ? std::string(sql) : std::string(), stmt);
-  if (!added) sqlite3_finalize(stmt);  // a second one of the same text was out at once
+  // One made while the kept one of its text was out, one beyond the bound, or one of a closed connection.
+  sqlite3_finalize(stmt);
 }
 
 Result<Statement> Connection::prepare_kept(std::string_view sql) {
-  if (auto found = kept_.find(sql); found != kept_.end()) {
-    sqlite3_stmt* stmt = found->second;
-    kept_.erase(found);
+  const auto found = kept_.find(sql);
+  if (found != kept_.end() && !found->second.out) {
+    found->second.out = true;
     ++kept_out_;
-    return Statement(db_, stmt, this);
+    return Statement(db_, found->second.stmt, this);
   }
   auto made = prepare(sql);
   if (!made.ok()) return made;
   made->home_ = this;
   ++kept_out_;
+  if (found == kept_.end() && kept_.size() < kMaxKeptStatements) {
+    const char* text = sqlite3_sql(made->stmt_);
+    kept_.try_emplace(text != nullptr ? std::string(text) : std::string(), KeptStatement{made->stmt_, true});
+  }
   return made;
 }
 

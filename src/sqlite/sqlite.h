@@ -135,7 +135,14 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   int last_error_code_ = 0;
-  std::map<std::string, sqlite3_stmt*, std::less<>> kept_;  // by their SQL text
+  // A kept statement keeps its entry, lent or not: an entry taken out and made again at every use cut
+  // its node and its text anew from the heap each time, wherever a turn's short-lived blocks had just left
+  // room, and there they stayed until the next use.
+  struct KeptStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool out = false;  // lent to a Statement
+  };
+  std::map<std::string, KeptStatement, std::less<>> kept_;  // by their SQL text
   std::size_t kept_out_ = 0;                                 // kept statements in use
 };
 

@@ -159,6 +159,39 @@ TEST_F(SqliteTest, KeptStatementsComeBackResetAndAreCompiledOnce) {
   EXPECT_FALSE(moved.is_open());
 }
 
+// A kept statement lent out keeps its place on the connection; one still lent when the connection
+// closes is finalized once, as it comes back.
+TEST_F(SqliteTest, AKeptStatementLentOutKeepsItsPlaceAndOneLentAtCloseIsFinalizedOnce) {
+  Connection db = open_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (5)").ok());
+  constexpr std::string_view kSelect = "SELECT v FROM t";
+  sqlite3_stmt* first = nullptr;
+  {
+    auto select = db.prepare_kept(kSelect);
+    ASSERT_TRUE(select.ok());
+    first = sqlite3_next_stmt(db.raw(), nullptr);
+  }
+  for (int round = 0; round < 3; ++round) {
+    auto select = db.prepare_kept(kSelect);
+    ASSERT_TRUE(select.ok());
+    EXPECT_EQ(sqlite3_next_stmt(db.raw(), nullptr), first) << "round " << round;  // the one compiled first
+    EXPECT_EQ(statements_on(db), 1u);
+    ASSERT_TRUE(*select->step());
+    EXPECT_EQ(select->column_int64(0), 5);
+  }
+  {
+    auto lent = db.prepare_kept(kSelect);
+    ASSERT_TRUE(lent.ok());
+    ASSERT_TRUE(*lent->step());
+    db.close();
+    EXPECT_FALSE(db.is_open());
+  }
+  Connection again = open_db();
+  auto count = again.query_int("SELECT count(*) FROM t");
+  ASSERT_TRUE(count.ok()) << count.error();
+  EXPECT_EQ(*count, 1);
+}
+
 TEST_F(SqliteTest, IdleMeansNoTransactionAndNoStatementOutAndKeptOnesAreBounded) {
   Connection db = open_db();
   ASSERT_TRUE(db.exec("CREATE TABLE t (v INTEGER)").ok());
