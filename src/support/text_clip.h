@@ -25,9 +25,10 @@ std::string_view first_chars(std::string_view text, std::size_t count);
 // The text trimmed; when it then has more than `limit` characters, its first limit - 1 characters and "…".
 std::string truncate_chars(std::string_view text, std::size_t limit);
 
+// A message's role and text, viewed: the texts stay where their messages keep them.
 struct RoleText {
-  std::string role;
-  std::string content;
+  std::string_view role;
+  std::string_view content;
 };
 
 // The trimmed content of the last non-blank message whose role is exactly

@@ -2,8 +2,13 @@
 // What a running turn lends the tool calls of each of its rounds: whose calls they are, the
 // provider settings of their side calls, the MCP servers the turn may use, the maker-service
 // sign-in the analysis tool needs and the conversation so far. Read-only for the tools.
+//
+// The conversation is the turn's own list, lent, not copied: a turn's list holds its whole chat, and
+// a copy for every round made a conversation's worth of strings only to read which files it seats.
+// The list outlives the round and the turn changes it only between rounds.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +33,7 @@ struct ToolTurnContext {
   std::optional<std::string> endpoint;
   std::vector<records::stored::McpServerPayload> mcp_servers;
   MakerServiceSettings maker;
-  std::vector<llm::ProviderChatMessage> conversation;  // the turn's messages as last sent
+  std::span<const llm::ProviderChatMessage> conversation;  // the turn's messages as last sent
   std::string folder_tree;  // the workspace's FOLDER TREE as the turn's map last showed it; may be empty
 };
 

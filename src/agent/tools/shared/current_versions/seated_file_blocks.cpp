@@ -150,7 +150,7 @@ std::string hang_seated_file_blocks(std::string_view text, const std::vector<std
   return out;
 }
 
-std::set<std::string> collect_seated_file_paths(const std::vector<llm::ProviderChatMessage>& messages) {
+std::set<std::string> collect_seated_file_paths(std::span<const llm::ProviderChatMessage> messages) {
   std::set<std::string> seated;
   for (const llm::ProviderChatMessage& message : messages) {
     if (!seats_files(message)) continue;

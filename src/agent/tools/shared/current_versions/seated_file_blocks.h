@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,7 @@ std::string hang_seated_file_blocks(std::string_view text, const std::vector<std
 
 // The paths that tool messages and the CURRENT VERSIONS message seat: their map's keys, else the
 // "sourceFile:" lines of the blocks in their text.
-std::set<std::string> collect_seated_file_paths(const std::vector<llm::ProviderChatMessage>& messages);
+std::set<std::string> collect_seated_file_paths(std::span<const llm::ProviderChatMessage> messages);
 std::set<std::string> seated_paths_union(const std::vector<llm::ProviderChatMessage>& first,
                                          const std::vector<llm::ProviderChatMessage>& second);
 // The listed paths (normalised, once each, in order) that are not seated.
