@@ -16,7 +16,7 @@ import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { appBinary, startApp, type RunningApp } from './harness/app';
+import { appBinary, appProgram, startApp, type RunningApp } from './harness/app';
 import { openOrFindFolder } from './harness/chatSteps';
 import { startMakerServices, type MakerServices } from './harness/makerServices';
 import { generateMinisignKey, minisignKeyFromSecretKeyFile } from './harness/minisign';
@@ -75,7 +75,7 @@ function unusedPort(): Promise<number> {
 
 interface Run {
   app: RunningApp;
-  /** The name the app runs from: what an install replaces. */
+  /** The name the app runs from (the launcher runs it in its place): what an install replaces. */
   executable: string;
   /** The addresses the system's opener was asked to open, in order. */
   opened(): string[];
@@ -89,18 +89,21 @@ async function startUpdatingApp(name: string): Promise<Run> {
   const folder = join(suite.home.root, name);
   const bin = join(folder, 'bin');
   mkdirSync(bin, { recursive: true });
-  // A name of the app's own for the build's file (a copy only across file systems): an install puts
-  // a new file under this name and leaves the build's file as it is.
-  const executable = join(folder, 'quorvex');
-  try {
-    linkSync(appBinary, executable);
-  } catch {
-    copyFileSync(appBinary, executable);
+  // Names of the app's own for the build's launcher and app (copies only across file systems): an
+  // install puts a new file under the app's name and leaves the build's files as they are.
+  const launcher = join(folder, 'quorvex');
+  const executable = join(folder, 'quorvex-app');
+  for (const [from, to] of [[appBinary, launcher], [appProgram, executable]]) {
+    try {
+      linkSync(from, to);
+    } catch {
+      copyFileSync(from, to);
+    }
   }
   const openedFile = join(folder, 'opened.txt');
   writeFileSync(openedFile, '');
   writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`, { mode: 0o755 });
-  const app = await startApp(suite.home, executable, {
+  const app = await startApp(suite.home, launcher, {
     QUORVEX_WEB_SERVICE_URL: services.base,
     QUORVEX_UPDATE_ENDPOINT: services.base,
     QUORVEX_UPDATE_PUBLIC_KEY: updateKey.publicKeyBase64,
@@ -260,7 +263,7 @@ describe('the update strip', () => {
   });
 
   it('"Update now" refuses a package not signed as the offered release, saying why, and installs one that is, then starts it', { timeout: 300000 }, async () => {
-    const build = fileIdentity(appBinary);
+    const build = fileIdentity(appProgram);
     const marker = join(suite.home.root, 'relaunched.txt');
     const packageBytes = Buffer.from(`#!/bin/sh\necho relaunched "$@" > '${marker}'\n`);
     // An older release, signed as what it is: replayed, it must not pass for 0.4.80.
@@ -346,7 +349,7 @@ describe('the update strip', () => {
     // The package replaced the file the app ran from, and the app started it in its place; the build is as it was.
     await waitFor('the installed package started', async () => existsSync(marker) && readFileSync(marker, 'utf8').startsWith('relaunched'), CHECK_WAIT_MS);
     expect(readFileSync(run.executable)).toEqual(packageBytes);
-    expect(fileIdentity(appBinary)).toBe(build);
+    expect(fileIdentity(appProgram)).toBe(build);
   });
 });
 

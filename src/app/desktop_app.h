@@ -31,8 +31,9 @@ inline constexpr int kNoWindowExitCode = 69;
 // a verb (oneshot, handle, handleit, roduzazed) and its request, the usage
 // (-h, --help), the version (--version), or an unknown first word (the error
 // and the usage, cli::kUnknownCommandExitCode). In window mode SIGTERM,
-// SIGINT and SIGHUP end the app as quitting does (run_built_app). Returns the
-// process exit code.
+// SIGINT and SIGHUP end the app as quitting does (run_built_app). Either mode
+// first settles the allocator's tunables (allocator_tuning.h).
+// Returns the process exit code.
 int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_backend);
 
 // Window mode up to the running loop, as the entry point and the test host

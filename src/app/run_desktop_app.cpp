@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "analytics/referral_report.h"
 #include "analytics/report_post.h"
 #include "app/agent_browser_setup.h"
+#include "app/allocator_tuning.h"
 #include "app/cli_shim.h"
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
@@ -285,27 +284,6 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   register_reporters(state, environment.settings, identity);
 }
 
-// Set before the process starts its threads (an arena made before the limit stays), and again when an app
-// is built.
-void set_allocator_limits() {
-  // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
-  // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
-  // reused across the pool. One would keep a long chat's host lower still, but every thread of a
-  // parallel walk then waits on its lock: measured in bench/README.md ("A kept message a few
-  // pointers wide; the arenas limited from the start").
-  mallopt(M_ARENA_MAX, 2);
-  // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
-  // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
-  // the largest block freed so far, and every later answer was cut out of the arenas, which kept its
-  // pieces resident between loads.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  // Setting the threshold above also fixes the trim threshold at glibc's 128 KiB: every free that left
-  // more than that at an arena's top gave it back, and the next round of a turn (its request body, its
-  // stream's pieces, its answer, each a few hundred KiB) took it again, a page fault for every page.
-  // A turn's free memory goes back when it ends (release_free_heap), so the top may keep more.
-  mallopt(M_TRIM_THRESHOLD, 4 << 20);
-}
-
 }  // namespace
 
 std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend,
@@ -408,7 +386,9 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-  if (!opens_the_window(args)) return run_command_line(cli::parse_command_line(args, cli::working_dir_or_dot()));
+  const bool window = opens_the_window(args);
+  settle_allocator_tunables(argv, window ? AllocatorRestart::kWhenMissing : AllocatorRestart::kNever);
+  if (!window) return run_command_line(cli::parse_command_line(args, cli::working_dir_or_dot()));
 
   const StartEnvironment environment = read_start_environment();
   if (environment.testing.automation) diag::line(diag::kDesktop, "automation is allowed (QUORVEX_AUTOMATION=1)");

@@ -70,7 +70,8 @@ TEST(ExecutableLayout, ProgramsArePositionIndependentWithPackedRelativeRelocatio
     const char* name;
     bool packs;  // its link packs relative relocations (the app's linker may not)
   };
-  for (const Program& each : {Program{"quorvex", QUORVEX_APP_PACKS_RELATIVE_RELOCATIONS != 0},
+  for (const Program& each : {Program{"quorvex-app", QUORVEX_APP_PACKS_RELATIVE_RELOCATIONS != 0},
+                              Program{"quorvex", QUORVEX_LINKER_PACKS_RELATIVE_RELOCATIONS != 0},
                               Program{"quorvex-test-host", QUORVEX_LINKER_PACKS_RELATIVE_RELOCATIONS != 0}}) {
     const char* name = each.name;
     SCOPED_TRACE(name);

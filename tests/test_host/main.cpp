@@ -51,6 +51,7 @@
 
 #include <unistd.h>
 
+#include "app/allocator_tuning.h"
 #include "app/desktop_app.h"
 #include "app/start_environment.h"
 #include "platform/headless/headless_backend.h"
@@ -294,6 +295,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
 }  // namespace
 
 int main(int argc, char** argv) {
+  quorvex::app::settle_allocator_tunables(argv, quorvex::app::AllocatorRestart::kWhenMissing);
   auto backend = quorvex::platform::make_headless_backend();
   HeadlessBackend& headless = *backend;
   Output out;

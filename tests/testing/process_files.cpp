@@ -46,6 +46,40 @@ std::optional<ProcessStat> read_process_stat(const fs::path& process) {
 
 std::optional<ProcessStat> read_process_stat(pid_t pid) { return read_process_stat("/proc/" + std::to_string(pid)); }
 
+std::optional<pid_t> child_process_named(pid_t parent, std::string_view name) {
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+    const std::string id = entry->path().filename().string();
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto stat = read_process_stat(entry->path());
+    if (stat && stat->parent == parent && stat->name == name && stat->state != 'Z') {
+      return static_cast<pid_t>(std::stoi(id));
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> process_environment(pid_t pid) {
+  std::vector<std::string> entries;
+  const std::string text = read_process_file("/proc/" + std::to_string(pid) + "/environ");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\0', at);
+    entries.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return entries;
+}
+
+std::optional<std::string> environment_value(const std::vector<std::string>& environment, std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<int> process_group_members(long group) {
   std::vector<int> members;
   std::error_code error;

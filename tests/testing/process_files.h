@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex::testing {
@@ -27,6 +28,16 @@ struct ProcessStat {
 // The stat of the process whose /proc entry this is (e.g. "/proc/42"); none once it is gone.
 std::optional<ProcessStat> read_process_stat(const std::filesystem::path& process);
 std::optional<ProcessStat> read_process_stat(pid_t pid);
+
+// A live child of `parent` (zombies left out) whose command name is `name`, as the kernel keeps it
+// (15 characters: "WebKitWebProces" for WebKit's web process).
+std::optional<pid_t> child_process_named(pid_t parent, std::string_view name);
+
+// The NUL-separated entries of a process's environment as it was started (what the program that
+// runs in it was given by exec, whatever it set or unset since).
+std::vector<std::string> process_environment(pid_t pid);
+// The value of `name` among such entries; none when it is not there.
+std::optional<std::string> environment_value(const std::vector<std::string>& environment, std::string_view name);
 
 // The ids of the live processes (zombies left out) of the process group.
 std::vector<int> process_group_members(long group);

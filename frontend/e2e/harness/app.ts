@@ -4,7 +4,7 @@ import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { appendFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
 import { newSession, waitFor, type WebDriverSession } from './webdriver';
 
@@ -12,6 +12,8 @@ const here = new URL('.', import.meta.url).pathname;
 const repoRoot = resolve(here, '../../..');
 
 export const appBinary = process.env.QUORVEX_BINARY || join(repoRoot, 'build', 'quorvex');
+/** The app's own executable beside it, which the launcher a person starts runs in its place. */
+export const appProgram = join(dirname(appBinary), 'quorvex-app');
 export const artefactsDir = process.env.QUORVEX_E2E_ARTIFACTS || join(repoRoot, 'build', 'e2e-screenshots');
 const driverBinary = process.env.QUORVEX_WEBDRIVER || 'WebKitWebDriver';
 

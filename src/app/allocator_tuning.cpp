@@ -1,0 +1,60 @@
+#include "app/allocator_tuning.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/allocator_tunables.h"
+#include "support/diag.h"
+
+namespace quorvex::app {
+
+void settle_allocator_tunables(char** argv, AllocatorRestart restart) {
+  if (std::getenv(kAllocatorTunedMarker) != nullptr) {
+    ::unsetenv(kAllocatorTunedMarker);
+    ::unsetenv(kTunablesVariable);
+    return;
+  }
+  // The person's own setting holds, and a short command-line run is not worth loading twice.
+  if (std::getenv(kTunablesVariable) != nullptr || restart == AllocatorRestart::kNever) return;
+  ::setenv(kTunablesVariable, kAllocatorTunables, 1);
+  ::setenv(kAllocatorTunedMarker, "1", 1);
+  // By its path, so that the process keeps the program's name; by the link when the file behind
+  // that path has gone (an update replaced it), which still names this very program.
+  std::error_code error_reading;
+  std::string program = std::filesystem::read_symlink("/proc/self/exe", error_reading).string();
+  if (error_reading || program.ends_with(" (deleted)")) program = "/proc/self/exe";
+  ::execv(program.c_str(), argv);
+  const int error = errno;
+  ::unsetenv(kAllocatorTunedMarker);
+  ::unsetenv(kTunablesVariable);
+  diag::line(diag::kDesktop, std::string("runs with glibc's full caches of freed blocks per thread: could not start again: ") +
+                                 std::strerror(error));
+}
+
+void set_allocator_limits() {
+  // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
+  // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
+  // reused across the pool. One would keep a long chat's host lower still, but every thread of a
+  // parallel walk then waits on its lock: measured in bench/README.md ("A kept message a few
+  // pointers wide; the arenas limited from the start").
+  mallopt(M_ARENA_MAX, 2);
+  // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
+  // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
+  // the largest block freed so far, and every later answer was cut out of the arenas, which kept its
+  // pieces resident between loads.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // Setting the threshold above also fixes the trim threshold at glibc's 128 KiB: every free that left
+  // more than that at an arena's top gave it back, and the next round of a turn (its request body, its
+  // stream's pieces, its answer, each a few hundred KiB) took it again, a page fault for every page.
+  // A turn's free memory goes back when it ends (release_free_heap), so the top may keep more.
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
+}
+
+}  // namespace quorvex::app
