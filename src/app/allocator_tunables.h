@@ -1,6 +1,6 @@
 #pragma once
 // The glibc allocator setting the app runs with, shared by the program a person starts
-// (launcher_main.cpp) and the app itself (allocator_tuning.h). Constants only: the launcher links
+// (launcher/main.cpp) and the app itself (allocator_tuning.h). Constants only: the launcher links
 // nothing of the app.
 
 namespace quorvex::app {

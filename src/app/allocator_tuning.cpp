@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "app/allocator_tunables.h"
+#include "app/cli_shim.h"
 #include "support/diag.h"
 
 namespace quorvex::app {
@@ -27,9 +26,7 @@ void settle_allocator_tunables(char** argv, AllocatorRestart restart) {
   ::setenv(kAllocatorTunedMarker, "1", 1);
   // By its path, so that the process keeps the program's name; by the link when the file behind
   // that path has gone (an update replaced it), which still names this very program.
-  std::error_code error_reading;
-  std::string program = std::filesystem::read_symlink("/proc/self/exe", error_reading).string();
-  if (error_reading || program.ends_with(" (deleted)")) program = "/proc/self/exe";
+  const std::string program = current_executable_path().value_or("/proc/self/exe").string();
   ::execv(program.c_str(), argv);
   const int error = errno;
   ::unsetenv(kAllocatorTunedMarker);
