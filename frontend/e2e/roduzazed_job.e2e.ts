@@ -8,6 +8,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
+import { makeFolder } from './harness/app';
 import { connectEndpoint, folderBack, openFolder } from './harness/chatSteps';
 import { deliveredReply, editReply, handOffReply, JobScripts, reviewReady, stalledReply } from './harness/jobScripts';
 import {
@@ -40,6 +41,18 @@ const ORIGINAL = 'export const total = 1;\nexport const name = "shop";\n';
 const suite = chatSuite('shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' }, ['scripted-coder']);
 const scripts = new JobScripts();
 const appFile = () => readFileSync(join(suite.folder, 'src/app.ts'), 'utf8');
+
+/** Opens a new side chat from "+" and reads its mode chip; `known` are the rooms open before. */
+async function newSideChatChip(app: NonNullable<typeof suite.app>, known: string[]): Promise<{ room: string; chip: string }> {
+  await clickCss(app, '.dock-add');
+  await clickText(app, '.dock-menu-item', 'New side chat');
+  return waitFor('the new side chat', async () => {
+    const chips = await app.session.execute<{ room: string; chip: string }[]>(
+      `return [...document.querySelectorAll('[data-testid=side-chat-float]')].map((panel) => ({ room: panel.dataset.roomId, chip: panel.querySelector('[data-testid=yolo-chip]')?.textContent ?? '' }));`,
+    );
+    return chips.find((entry) => !known.includes(entry.room) && entry.chip !== '') ?? null;
+  });
+}
 
 afterEach(async (context) => {
   if (context.task.result?.state === 'fail' && suite.app) {
@@ -98,6 +111,12 @@ describe('Roduzazed jobs in the window', () => {
     const afterEdit = scripts.requests('coding')[1].body;
     expect(JSON.stringify(afterEdit.messages)).not.toContain('User declined this file edit.');
 
+    // While the job still holds the window, a chat the person opens asks before edits: only the
+    // job's own coding chats are in YOLO.
+    const duringJob = await newSideChatChip(app, [job.threadId]);
+    expect(duringJob.chip).toBe('S');
+    await app.screenshot('73-roduzazed-running-new-chat-safe');
+
     // The driver closes; the run view returns to the chat with the run's end card.
     suite.provider.release('driver-closes');
     const finished = await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === job.id);
@@ -114,22 +133,33 @@ describe('Roduzazed jobs in the window', () => {
     expect(await exists(app, `${room} .side-chat-pause`)).toBe(false);
     expect(await innerText(app, room)).not.toMatch(/Working|Autonomous mode/);
     expect(await exists(app, `${room} [data-testid=live-indicator]`)).toBe(false);
-    await clickCss(app, '.dock-add');
-    await clickText(app, '.dock-menu-item', 'New side chat');
-    const freshChip = await waitFor('the new side chat', async () => {
-      const chips = await app.session.execute<{ room: string; chip: string }[]>(
-        `return [...document.querySelectorAll('[data-testid=side-chat-float]')].map((panel) => ({ room: panel.dataset.roomId, chip: panel.querySelector('[data-testid=yolo-chip]')?.textContent ?? '' }));`,
-      );
-      return chips.find((entry) => entry.room !== job.threadId && entry.chip !== '') ?? null;
-    });
+    const freshChip = await newSideChatChip(app, [job.threadId, duringJob.room]);
     expect(freshChip.chip).toBe('S');
     await app.screenshot('74-roduzazed-run-done-new-chat-safe');
+    // The person's own switch turns that chat alone to YOLO: the next new chat still asks.
+    await clickCss(app, `[data-testid=side-chat-float][data-room-id="${freshChip.room}"] [data-testid=yolo-chip]`, 'the new chat\'s mode chip');
+    await waitFor('the chat in YOLO', async () => (await innerText(app, `[data-testid=side-chat-float][data-room-id="${freshChip.room}"] [data-testid=yolo-chip]`)) === 'Y');
+    const afterSwitch = await newSideChatChip(app, [job.threadId, duringJob.room, freshChip.room]);
+    expect(afterSwitch.chip).toBe('S');
     expect(scripts.count('driver')).toBe(2);
     // The job runs toward the reviewed goal, not the draft.
     expect(JSON.stringify(scripts.requests('driver')[0].body.messages)).toContain('Set the total in src/app.ts to 2.');
     const row = (await sidebarRows(app)).find((entry) => entry.id === job.id);
     expect(row?.status).toBe('done');
     expect(row?.text).toContain('Set the total in src/app.ts to 2.');
+
+    // Another folder opened after the job: its desk starts in SAFE.
+    const depot = makeFolder(suite.home, 'depot', { 'src/main.ts': 'export const depot = 1;\n' });
+    app.answerNextDialog(depot);
+    await clickCss(app, '[data-testid=workspace-folder-button]', 'Change');
+    await waitFor('the other folder', () => app.session.findByText('.workspace-folder-name', 'depot'), 30000);
+    const deskChip = () =>
+      app.session.execute<string>(
+        `return document.querySelector('[data-testid=desk-chat] [data-testid=yolo-chip]')?.textContent ?? '';`,
+      );
+    await waitFor('the desk chat of the other folder', async () => (await deskChip()) !== '');
+    expect(await deskChip()).toBe('SAFE');
+    await app.screenshot('75-roduzazed-after-job-other-folder-safe');
   });
 
   it('pauses a job mid-wake, keeps it paused across a reload and an app restart, and resumes it to its end', { timeout: 300000 }, async () => {

@@ -1,6 +1,6 @@
 // Nothing the user trusted to the window is lost, against a scripted model on 127.0.0.1 that, like
 // LM Studio and Ollama by default, allows no calls from a page (no CORS): an OpenRouter key checked
-// while OpenRouter cannot be reached says so; a message queued during a turn goes out once the user
+// while OpenRouter cannot be reached says so; every message queued during a turn goes out, in order, once the user
 // stops the turn; the Roduzazed desk reviews a goal with its clarifying questions on (its model call
 // made by the core) and the run completes; a second run is paused by the user; an approved edit and a
 // created file make the change record. Then the app really quits and starts again on the same data
@@ -100,25 +100,36 @@ describe('what the user trusted to the window', () => {
     await recordJobEvents(app);
   });
 
-  it('sends a message queued during a turn once the user stops that turn', { timeout: 120000 }, async () => {
+  it('sends every message queued during a turn, one turn after another in order, once the user stops that turn', { timeout: 150000 }, async () => {
     scripts.coding([{ text: 'Counting slowly: ' }, { forever: { text: 'one more, ', everyMs: 40 } }]);
     scripts.coding(textReply('The files are README.md and src/total.ts.'));
+    scripts.coding(textReply('The biggest is src/total.ts.'));
+    scripts.coding(textReply('Done.'));
     await send(app, 'Please count slowly');
     await waitFor('the counting reply', async () => (await lastAssistantText(app)).includes('one more'), 30000);
-    await send(app, 'Then list the files');
-    await waitFor('the queued message', async () => (await app.session.texts('[data-testid=queued-row]')).some((row) => row.includes('Then list the files')));
+    const follow = ['Then list the files', 'Then name the biggest', 'Then say done'];
+    for (const text of follow) await send(app, text);
+    await waitFor('the queued messages', async () => (await app.session.texts('[data-testid=queued-row]')).length === 3);
+    expect((await app.session.texts('[data-testid=queued-row]')).map((row) => follow.findIndex((text) => row.includes(text)))).toEqual([0, 1, 2]);
     await app.screenshot('81-queued-while-counting');
     // Past the send-now window the send button stops the turn.
     const stop = await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]').catch(() => null), 10000);
-    expect(await count('[data-testid=queued-row]')).toBe(1);
+    expect(await count('[data-testid=queued-row]')).toBe(3);
     await app.session.click(stop!);
     await waitFor('the stopped turn', async () => (await feedText(app)).includes('Stopped by you.'), 30000);
-    await waitForSettledReply(app, 'The files are README.md', 30000);
+    await waitForSettledReply(app, 'Done.', 60000);
     const feed = await feedText(app);
-    expect(feed.indexOf('Then list the files')).toBeGreaterThan(feed.indexOf('Stopped by you.'));
-    const sent = JSON.stringify(scripts.requests('coding').at(-1)!.body.messages);
-    expect(sent).toContain('Then list the files');
-    expect(sent).toContain('Please count slowly');
+    const places = ['Stopped by you.', ...follow, 'The files are README.md', 'The biggest is', 'Done.'].map((text) => feed.indexOf(text));
+    expect(places.every((place) => place >= 0)).toBe(true);
+    // Each message went out after the turn before it ended: stop, first, its reply, second, its reply, third.
+    const order = ['Stopped by you.', follow[0], 'The files are README.md', follow[1], 'The biggest is', follow[2], 'Done.'].map((text) => feed.indexOf(text));
+    expect([...order].sort((x, y) => x - y)).toEqual(order);
+    const requests = scripts.requests('coding').slice(-3).map((request) => JSON.stringify(request.body.messages));
+    requests.forEach((sent, index) => {
+      expect(sent).toContain(follow[index]);
+      expect(sent).toContain('Please count slowly');
+      if (index + 1 < follow.length) expect(sent).not.toContain(follow[index + 1]);
+    });
     expect(await count('[data-testid=queued-row]')).toBe(0);
     await app.screenshot('82-queued-sent-after-stop');
   });

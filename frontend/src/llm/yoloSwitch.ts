@@ -1,5 +1,8 @@
 // The YOLO switch: whether edit approvals are answered automatically, globally and per chat. In
-// memory only: every page load starts with everything off.
+// memory only: every page load starts with everything off. A chat is YOLO only when it was switched
+// on itself (by the person's chip, or by a job for its own coding chats): a chat met for the first
+// time starts SAFE whatever the page's flag or another chat says, so a new chat, or the desk of a
+// folder opened after a job, never approves edits on its own.
 import { createHookSlot, createListenerSet } from '../core/listeners';
 
 /** Answers a chat's waiting approvals for YOLO mode; set by the approval gate store. */
@@ -24,8 +27,7 @@ export function createYoloSwitch(): YoloSwitch {
     isChatYolo(chatId = '') {
       const id = chatId.trim();
       if (!id) return global;
-      if (!chats.has(id)) chats.set(id, global);
-      return chats.get(id)!;
+      return chats.get(id) ?? false;
     },
     setChatYolo(chatId, on) {
       const id = (chatId ?? '').trim();
@@ -34,7 +36,6 @@ export function createYoloSwitch(): YoloSwitch {
         return on;
       }
       chats.set(id, on);
-      global = on;
       if (on) {
         try {
           approver.get()?.(id);
@@ -52,7 +53,7 @@ export function createYoloSwitch(): YoloSwitch {
     registerChats(chatIds) {
       for (const raw of Array.isArray(chatIds) ? chatIds : []) {
         const id = typeof raw === 'string' ? raw.trim() : '';
-        if (id && !chats.has(id)) chats.set(id, global);
+        if (id && !chats.has(id)) chats.set(id, false);
       }
     },
     subscribe: listeners.subscribe,

@@ -1,13 +1,16 @@
-// One queued follow-up per chat: a message sent while the chat's turn runs
-// waits here and is sent when the chat leaves the generating set (however the
-// turn ended, a stop included), or at once by "Send now". A host turn start of
-// the chat drops it, and so do archiving and deleting the chat; only the user's
-// own "Remove queued message" discards it otherwise.
+// The queued follow-ups of each chat, in the order they were sent: a message
+// sent while the chat's turn runs waits here, and the first of them is sent
+// when the chat leaves the generating set (however the turn ended, a stop
+// included), the next when the turn that one started ends, and so on; "Send
+// now" sends one at once. Archiving and deleting the chat drop them; otherwise
+// only the user's own "Remove queued message" discards one.
 import { useSyncExternalStore } from 'react';
 
 import { isChatGenerating, subscribeGeneratingChats } from '../lanes/generatingChats';
 
 export interface QueuedSend {
+  /** Unique on the page, in the order messages were queued. */
+  readonly id: number;
   readonly threadId: string;
   readonly content: string;
   readonly images: readonly unknown[];
@@ -21,9 +24,10 @@ export const SEND_NOW_WINDOW_MS = 2000;
 
 type Listener = () => void;
 
-const entries = new Map<string, QueuedSend>();
+const entries = new Map<string, QueuedSend[]>();
 const listeners = new Set<Listener>();
 let watching: (() => void) | null = null;
+let lastId = 0;
 let clock: () => number = () => Date.now();
 
 function tell(): void {
@@ -39,16 +43,30 @@ export function queuedPreview(content: string, imageCount: number): string {
 function watch(): void {
   if (watching) return;
   watching = subscribeGeneratingChats((generating) => {
-    for (const [threadId, entry] of Array.from(entries)) {
+    for (const threadId of Array.from(entries.keys())) {
       if (generating.has(threadId)) continue;
-      entries.delete(threadId);
+      const entry = shift(threadId);
+      if (!entry) continue;
       tell();
       entry.send();
     }
   });
 }
 
-/** Queues while the chat generates (replacing its queued message), else sends at once. */
+/** Takes the chat's first queued message off its queue. */
+function shift(threadId: string): QueuedSend | undefined {
+  const [entry, ...rest] = entries.get(threadId) ?? [];
+  keep(threadId, rest);
+  return entry;
+}
+
+/** A chat's queue is replaced, never changed in place: the views compare it by identity. */
+function keep(threadId: string, queue: QueuedSend[]): void {
+  if (queue.length > 0) entries.set(threadId, queue);
+  else entries.delete(threadId);
+}
+
+/** Queues behind the chat's other queued messages while it generates, else sends at once. */
 export function queueSend(
   threadId: string,
   content: string,
@@ -62,6 +80,7 @@ export function queueSend(
     return null;
   }
   const entry: QueuedSend = Object.freeze({
+    id: ++lastId,
     threadId: id,
     content,
     images: Object.freeze([...images]),
@@ -70,28 +89,50 @@ export function queueSend(
     queuedAt: clock(),
     send,
   });
-  entries.set(id, entry);
+  entries.set(id, [...(entries.get(id) ?? []), entry]);
   tell();
   watch();
   return entry;
 }
 
+/** Drops every queued message of the chat (archived, deleted). */
 export function dropQueuedSend(threadId: string): void {
   if (entries.delete(threadId.trim())) tell();
 }
 
-/** Sends the chat's queued message now; true when there was one. */
+/** Drops one queued message of the chat; the others keep their order. */
+export function removeQueuedSend(entry: QueuedSend): void {
+  const queue = entries.get(entry.threadId) ?? [];
+  if (!queue.includes(entry)) return;
+  keep(entry.threadId, queue.filter((queued) => queued !== entry));
+  tell();
+}
+
+/** Sends this queued message now, off its chat's queue; the others keep their places. */
+export function sendQueuedNow(entry: QueuedSend): void {
+  const queue = entries.get(entry.threadId) ?? [];
+  if (!queue.includes(entry)) return;
+  keep(entry.threadId, queue.filter((queued) => queued !== entry));
+  tell();
+  entry.send();
+}
+
+/** Sends the chat's first queued message now; true when there was one. */
 export function takeAndSendQueued(threadId: string): boolean {
-  const id = threadId.trim();
-  const entry = entries.get(id);
+  const entry = shift(threadId.trim());
   if (!entry) return false;
-  entries.delete(id);
   tell();
   entry.send();
   return true;
 }
 
-export const queuedSendFor = (threadId: string): QueuedSend | null => entries.get(threadId.trim()) ?? null;
+const NO_SENDS: readonly QueuedSend[] = Object.freeze([]);
+
+/** The chat's queued messages, first to go first; the same array until the queue changes. */
+export const queuedSendsFor = (threadId: string): readonly QueuedSend[] => entries.get(threadId.trim()) ?? NO_SENDS;
+
+/** The chat's latest queued message (the one whose send-now window the composer offers). */
+export const queuedSendFor = (threadId: string): QueuedSend | null => queuedSendsFor(threadId).at(-1) ?? null;
 
 /** The chat's entry inside its send-now window. */
 export function withinSendNowWindow(entry: QueuedSend | null, now = clock()): boolean {
@@ -108,6 +149,10 @@ export function subscribeQueuedSends(listener: Listener): () => void {
 
 export function useQueuedSend(threadId: string): QueuedSend | null {
   return useSyncExternalStore(subscribeQueuedSends, () => queuedSendFor(threadId), () => queuedSendFor(threadId));
+}
+
+export function useQueuedSends(threadId: string): readonly QueuedSend[] {
+  return useSyncExternalStore(subscribeQueuedSends, () => queuedSendsFor(threadId), () => queuedSendsFor(threadId));
 }
 
 export function resetQueuedSendsForTests(options: { clock?: () => number } = {}): void {

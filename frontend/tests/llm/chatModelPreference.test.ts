@@ -94,22 +94,25 @@ describe('the chat model preference', () => {
 });
 
 describe('the YOLO switch', () => {
-  it('follows a chat and the global flag', () => {
+  it('keeps each chat as it was switched, and starts every chat it meets in SAFE', () => {
     const yolo = createYoloSwitch();
     const approved: string[] = [];
     yolo.setApprover((chatId) => approved.push(chatId));
     expect(yolo.setChatYolo('', true)).toBe(true);
     expect(yolo.isChatYolo('')).toBe(true);
     expect(approved).toEqual([]);
-    expect(yolo.isChatYolo('new')).toBe(true);
-    yolo.setChatYolo('a', false);
-    expect(yolo.isChatYolo('')).toBe(false);
-    expect(yolo.isChatYolo('new')).toBe(true);
+    // The page's flag (a job holding the window, the person's page-wide switch) seeds no chat.
+    expect(yolo.isChatYolo('new')).toBe(false);
     yolo.setChatYolo('a', true);
     expect(approved).toEqual(['a']);
-    yolo.registerChats(['b', ' ', 3]);
+    // One chat switched on is that chat alone: the next chat met, or a folder's new desk, asks.
+    expect(yolo.isChatYolo('b')).toBe(false);
     yolo.setYoloAll(false);
-    expect([yolo.isChatYolo('a'), yolo.isChatYolo('b'), yolo.isChatYolo('c')]).toEqual([true, true, false]);
+    expect(yolo.isChatYolo('a')).toBe(true);
+    yolo.setChatYolo('a', false);
+    yolo.setYoloAll(true);
+    yolo.registerChats(['c', ' ', 3]);
+    expect([yolo.isChatYolo('a'), yolo.isChatYolo('c'), yolo.isChatYolo('d'), yolo.isChatYolo('')]).toEqual([false, false, false, true]);
     expect(typeof yolo.subscribe('not a function')).toBe('function');
   });
 });

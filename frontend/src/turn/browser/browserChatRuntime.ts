@@ -47,7 +47,6 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
     const chatId = send.chatId.trim();
     const message = send.text.trim() || (send.images.length > 0 ? '(image)' : '');
     if (!chatId || !message) return;
-    dropQueuedSend(chatId);
     // A message sent while the chat's turn runs stops that turn first.
     const running = turns.get(chatId);
     if (running) {

@@ -2,7 +2,6 @@
 // reply to a request, and the ready signal. Each start first drops the chat's
 // queued follow-up; a stop leaves it to go out when the stopped turn ends.
 import { invokeCore, isDesktopShell } from '../../core/bridge';
-import { dropQueuedSend } from '../queuedSends';
 
 export const NEEDS_DESKTOP = 'Host chat turns require the Vantor desktop app.';
 export const START_NEEDS_THREAD = 'threadId is required for host chat turn.';
@@ -49,7 +48,6 @@ export async function startHostChatTurn(input: HostTurnStart): Promise<unknown> 
   if (!isDesktopShell()) throw new Error(NEEDS_DESKTOP);
   const threadId = text(input.threadId);
   if (!threadId) throw new Error(START_NEEDS_THREAD);
-  dropQueuedSend(threadId);
   return invokeCore('vantor_host_chat_turn_start', { request: startRequest(input) });
 }
 

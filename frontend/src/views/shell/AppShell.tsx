@@ -15,6 +15,7 @@ import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
 import { FilesBody } from '../files/FilesBody';
 import { useChatYolo } from '../../turn/turnSettings';
+import { useDeskLane } from '../../lanes/deskLane';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
@@ -72,7 +73,9 @@ function shortName(name: string): string {
 
 export function AppShell() {
   const desktop = isDesktopShell();
-  const yolo = useChatYolo('');
+  // The folder's approval mode is its desk chat's.
+  const { deskChatId } = useDeskLane();
+  const yolo = useChatYolo(deskChatId);
   useRoduzazedRunWatch();
   const dockWidth = desktop ? DESKTOP_DOCK_WIDTH : BROWSER_DOCK_WIDTH;
   const splitView = useIsSplitView();

@@ -12,7 +12,7 @@ import { ModelPicker } from '../../settings/ModelPicker';
 import { SettingsMenu } from '../../settings/SettingsMenu';
 import { onRewoundMessage } from '../../../threads/rewoundMessages';
 import { useChatTurnActions } from '../../../turn/chatRuntime';
-import { queueSend, takeAndSendQueued, useQueuedSend } from '../../../turn/queuedSends';
+import { queueSend, sendQueuedNow, useQueuedSend, useQueuedSends } from '../../../turn/queuedSends';
 import { canChatSend, hasAnyProvider, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
@@ -62,6 +62,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   }));
   const generating = useGeneratingChats().has(chatId);
   const queued = useQueuedSend(chatId);
+  const queue = useQueuedSends(chatId);
   const runtime = useChatTurnActions();
   const [draft, setDraft] = useState('');
   const [voiceUsed, setVoiceUsed] = useState(false);
@@ -178,7 +179,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     }
     if (recorder.captureActive) return;
     if (desktop && generating && queued && !draft.trim()) {
-      if (inSendNow) takeAndSendQueued(chatId);
+      if (inSendNow) sendQueuedNow(queued);
       else stopTurn();
       return;
     }
@@ -217,7 +218,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       if (recorder.recording) return void stopDictationAndSend();
       if (recorder.captureActive) return;
       if (desktop && generating && queued && !draft.trim() && inSendNow) {
-        takeAndSendQueued(chatId);
+        sendQueuedNow(queued);
         return;
       }
       send({ now: sendKeysOptions(event, platform, lite.mode).now });
@@ -313,7 +314,9 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
         </Suspense>
       )}
       <SpeechStatusRow />
-      {queued && <QueuedRow chatId={chatId} queued={queued} />}
+      {queue.map((entry) => (
+        <QueuedRow key={entry.id} queued={entry} />
+      ))}
       {briefing && <BriefingNote onCancel={() => setBriefing(false)} />}
       {showsHint && <LiteHint onClick={startBriefing} />}
       <ComposerAttachments images={images} files={files} chips={chips} onRemoveImage={removeImage} onRemoveFile={removeFile} onRemoveChip={(chip) => actions.removeChatChip(chatId, chip)} />

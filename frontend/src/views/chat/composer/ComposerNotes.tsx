@@ -1,18 +1,18 @@
-// The notes above the message box: the queued follow-up (send it now or
-// remove it), the offer of a Roduzazed takeover and the briefing for one.
-import { dropQueuedSend, takeAndSendQueued, type QueuedSend } from '../../../turn/queuedSends';
+// The notes above the message box: the queued follow-ups (each sent now or
+// removed), the offer of a Roduzazed takeover and the briefing for one.
+import { removeQueuedSend, sendQueuedNow, type QueuedSend } from '../../../turn/queuedSends';
 
-export function QueuedRow({ chatId, queued }: { chatId: string; queued: QueuedSend }) {
+export function QueuedRow({ queued }: { queued: QueuedSend }) {
   return (
     <div className="composer-queued" data-testid="queued-row">
       <span className="composer-queued-label">Queued</span>
       <span className="composer-queued-preview" title={queued.preview}>
         {queued.preview || 'Follow-up ready'}
       </span>
-      <button type="button" title="Send now and interrupt this turn" onClick={() => takeAndSendQueued(chatId)}>
+      <button type="button" title="Send now and interrupt this turn" onClick={() => sendQueuedNow(queued)}>
         Send now
       </button>
-      <button type="button" title="Remove queued message" aria-label="Remove queued message" onClick={() => dropQueuedSend(chatId)}>
+      <button type="button" title="Remove queued message" aria-label="Remove queued message" onClick={() => removeQueuedSend(queued)}>
         ✕
       </button>
     </div>
