@@ -294,6 +294,28 @@ TEST_F(PeerTurnRoutes, HandleStartsALiteJobOnANewChatOfTheFolder) {
   EXPECT_GE(lite_.count(LiteRole::proxy), 1u);
 }
 
+// A small local model answers the job's forced intent call with empty arguments: the job ends at
+// once, and the caller hears that it failed and why instead of "on it". A job that gets under way
+// afterwards on the same host is still answered as started.
+TEST_F(PeerTurnRoutes, HandleOfAJobThatFailsAtItsFirstModelCallFailsWithTheReason) {
+  seat_provider();
+  lite_.queue(LiteRole::intent, testing::forced_call_reply("roduzazed_lite_intent", Json::object()));
+  const PeerAnswer failed = post("/v1/handle", turn_body("Say hello in the readme."));
+  EXPECT_EQ(failed.status, 500) << failed.body.dump() << failed.curl_error;
+  EXPECT_EQ(failed.body.value("ok", true), false) << failed.body.dump();
+  EXPECT_EQ(failed.body.value("error", std::string()),
+            "Roduzazed Lite failed: Could not mint a handback stop from this chat.")
+      << failed.body.dump();
+  EXPECT_EQ(lite_.count(LiteRole::proxy), 0u);
+
+  lite_.choose(LiteRole::coding, write_receipt_then("Said hello."));
+  const PeerAnswer started = post("/v1/handle", turn_body("Say hello in the readme."));
+  ASSERT_EQ(started.status, 200) << started.body.dump() << started.curl_error;
+  const std::string job = started.body.value("jobId", std::string());
+  ASSERT_FALSE(job.empty()) << started.body.dump();
+  EXPECT_EQ(wait_lite_finished(job)["status"], "done");
+}
+
 TEST_F(PeerTurnRoutes, AMessageWithoutAModeIsTheUsersTurnAndItsEditAsksTheWindow) {
   seat_provider();
   const std::string chat = new_folder_chat();

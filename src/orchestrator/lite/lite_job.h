@@ -11,6 +11,7 @@
 #include "llm/provider_settings.h"
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/lite/lite_start_watch.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "orchestrator/table/pause_gate.h"
 #include "records/stored/wake_tool_prefs.h"
@@ -25,6 +26,7 @@ struct LiteJob {
   llm::RoduzazedLlmSettings settings;
   records::WakeToolPrefs wake_tool_prefs;
   orchestrator::table::LiveJobRegistration live;
+  std::shared_ptr<LiteStartWatch> start_watch;  // set when the start answers once the job is under way
 };
 
 // How the job's side calls reach their provider: the transfers and OpenRouter address of the app's

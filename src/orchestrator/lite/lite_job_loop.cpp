@@ -43,6 +43,11 @@ class LiteRun {
  public:
   LiteRun(LiteJob job, LiteStanding standing)
       : job_(std::move(job)), standing_(std::move(standing)), halt_(job_.live.tokens.halt) {}
+  LiteRun(const LiteRun&) = delete;
+  LiteRun& operator=(const LiteRun&) = delete;
+  // A job that ends (stopped from outside, or the app closing) before it got under way says so to a
+  // start still waiting for it.
+  ~LiteRun() { settle_start(kLiteEndedBeforeStart); }
 
   runtime::Task<void> run();
 
@@ -60,7 +65,11 @@ class LiteRun {
     orchestrator::table::set_orchestrator_job_live_actor(host::controller_context_of(services()), job_.job_id, std::string(actor));
   }
   void finish(LiteFinish finish) const {
+    settle_start(finish.summary);
     finish_orchestrator_lite_job(services(), job_.job_id, finish, job_.thread_id, rounds_);
+  }
+  void settle_start(std::optional<std::string> failure) const {
+    if (job_.start_watch) job_.start_watch->settle(std::move(failure));
   }
   void finish_cancelled() const { finish(LiteFinish{"cancelled", kLiteCancelledSummary, std::nullopt}); }
   // Ends the task of a job stopped from outside: whoever stopped it settles it.
@@ -68,7 +77,7 @@ class LiteRun {
 
   runtime::Task<CheckpointAnswer> checkpoint(std::string error) {
     LitePauseScope pause{services(), job_.live.live, job_.job_id, job_.thread_id, cancel(), halt_, retried_once_,
-                         rounds_};
+                         rounds_,  job_.start_watch.get()};
     co_return co_await lite_pause_checkpoint(pause, std::move(error));
   }
   // The checkpoint's answer to a failed step: again (the step runs once more), or the job ended with
@@ -188,6 +197,7 @@ runtime::Task<void> LiteRun::run() {
     Result<records::IntentMint> minted = co_await run_lite_intent_stage(calls, standing_, conversation);
     if (minted.ok()) {
       retried_once_ = false;
+      settle_start(std::nullopt);
       break;
     }
     if (co_await after_failure(minted.error(), lite_failed) == AfterFailure::kEnded) co_return;

@@ -15,6 +15,7 @@ namespace quorvex::orchestrator::lite {
 inline constexpr const char* kLiteFailedPrefix = "Roduzazed Lite failed: ";
 inline constexpr const char* kLiteCodingFailedPrefix = "Roduzazed Lite coding turn failed: ";
 inline constexpr const char* kLiteEmptyInstruction = "Roduzazed Lite returned an empty next message.";
+inline constexpr const char* kLiteEndedBeforeStart = "Roduzazed Lite was stopped before it got under way.";
 
 // Owns its inputs; returns when the job has ended.
 runtime::Task<void> run_orchestrator_lite_job(LiteJob job, LiteStanding standing);

@@ -149,6 +149,8 @@ runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
   standing.existing_project = existing_project;
   LiteJob job{call.services, job_id,        thread_id, project_folder, std::move(settings).value(),
               read_wake_tool_prefs(request.wake_tool_prefs), std::move(live).value()};
+  std::shared_ptr<LiteStartWatch> watch;
+  if (call.answer_when_under_way) job.start_watch = watch = std::make_shared<LiteStartWatch>();
 
   orchestrator::table::file_orchestrator_job_task(*services.controller, job_id, orchestrator::table::RunTaskHandle{});
   auto task = [job = std::move(job), standing = std::move(standing)]() mutable {
@@ -158,6 +160,10 @@ runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
     orchestrator::table::release_orchestrator_job_task(*services.controller, job_id);
     filed.take_back();
     co_return Err("Roduzazed job could not start: the application is shutting down.");
+  }
+  if (watch) {
+    co_await watch->settled().cancelled();
+    if (std::optional<std::string> failure = watch->failure()) co_return Err(std::move(*failure));
   }
   co_return lite_started_answer_json(job_id, thread_id);
 }

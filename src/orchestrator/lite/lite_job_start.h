@@ -37,6 +37,9 @@ struct LiteStartCall {
   std::shared_ptr<const host::OrchestratorHostServices> services;
   std::optional<std::string> window_label;  // the calling window; none for a peer without one
   records::StartRoduzazedLiteRequest request;
+  // Answer once the job is under way (its intent call minted the job's stop), or fail with the
+  // reason it ended or paused before then; else answer as soon as its task runs.
+  bool answer_when_under_way = false;
 };
 
 runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call);

@@ -32,6 +32,7 @@ runtime::Task<CheckpointAnswer> lite_pause_checkpoint(LitePauseScope scope, std:
   report.rounds = scope.rounds;
   report.pause_reason = code;
   orchestrator::table::emit_lite_finished_event(services.windows.events, report);
+  if (scope.start_watch) scope.start_watch->settle(summary);
 
   co_await orchestrator::table::wait_at_pause_gate(scope.live);
   if (orchestrator::table::clone_cancel_token(*scope.live.gate).is_cancelled()) {

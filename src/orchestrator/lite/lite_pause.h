@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/lite/lite_start_watch.h"
 #include "orchestrator/table/pause_gate.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -32,6 +33,7 @@ struct LitePauseScope {
   runtime::CancellationToken& halt;  // replaced by the gate's fresh token after a resume
   bool& retried_once;                // set by a retry, cleared by a resume
   std::uint32_t rounds = 0;
+  LiteStartWatch* start_watch = nullptr;  // told of a pause before the job got under way
 };
 
 runtime::Task<CheckpointAnswer> lite_pause_checkpoint(LitePauseScope scope, std::string error);

@@ -104,6 +104,9 @@ runtime::Task<PeerReply> handle_route(PeerRouteCall call) {
 
   orchestrator::lite::LiteStartCall start{call.services->roduzazed, chat->window_label,
                                           lite_request(*chat, std::move(request.prompt), request.settings)};
+  // The caller is told the job is on it only once it is: a job whose first model call fails (a
+  // model that answers the intent call with nothing) is a failed start, with its reason.
+  start.answer_when_under_way = true;
   Result<OrderedJson> started = co_await orchestrator::lite::start_orchestrator_lite(std::move(start));
   if (!started.ok()) co_return peer_error(kFailed, started.error());
 

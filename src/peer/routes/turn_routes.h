@@ -14,7 +14,8 @@ namespace quorvex::peer {
 runtime::Task<PeerReply> oneshot_route(PeerRouteCall call);
 
 // POST /v1/handle {folder, prompt}: a new chat of the folder is taken over by Roduzazed Lite;
-// answers at once with the Lite start's answer and {ok: true, threadId, jobId}.
+// answers once the job is under way (its intent call minted the job's stop) with the Lite start's
+// answer and {ok: true, threadId, jobId}, or fails with the reason the job ended or paused first.
 runtime::Task<PeerReply> handle_route(PeerRouteCall call);
 
 // POST /v1/message {threadId, message, mode, jobId, polishDirectives, workspaceRoot, llm...}: one
