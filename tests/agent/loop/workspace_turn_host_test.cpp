@@ -136,6 +136,39 @@ TEST_F(WorkspaceTurn, ReadsQueriesEditsCreatesRunsAndCloses) {
   EXPECT_TRUE(latest_mutation("/notes/todo.md").is_null());
 }
 
+// A file with Windows line endings keeps them through an edit and an insertion, over two turns of
+// one chat (git shows only the changed line); a file of "\n" breaks keeps those.
+TEST_F(WorkspaceTurn, EditsKeepEachFilesOwnLineEndings) {
+  const std::string windows = "export const total = 1;\r\nexport const name = \"shop\";\r\n// end\r\n";
+  write_project_file("src/win.ts", windows);
+  provider_.enqueue(testing::tool_calls_reply(
+      {{"call_edit", "files_make_edits",
+        {{"edits", Json::array({Json{{"path", "src/win.ts"},
+                                     {"exact_text_to_replace", "total = 1;\nexport const name"},
+                                     {"replacement_text", "total = 2;\nexport const count = 3;\nexport const name"}},
+                                Json{{"path", "src/app.ts"},
+                                     {"exact_text_to_replace", "total = 1"},
+                                     {"replacement_text", "total = 2\n// two"}}})}}}}));
+  provider_.enqueue(testing::text_reply("Edited."));
+  start("chat-w", "Bump the totals.");
+  std::vector<Json> asked;
+  EXPECT_EQ(until_seal(approvals(true, asked)).seal["status"], "turn_complete");
+  EXPECT_EQ(read_project_file("src/win.ts"),
+            "export const total = 2;\r\nexport const count = 3;\r\nexport const name = \"shop\";\r\n// end\r\n");
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2\n// two;\nexport const name = \"shop\";\n");
+
+  provider_.enqueue(testing::tool_calls_reply(
+      {{"call_add", "files_prepend_or_append_to_exact_match_text",
+        {{"path", "src/win.ts"}, {"exact_text", "// end"}, {"prepend_or_append", "append"}, {"text", "\n// after\n// more"}}}}));
+  provider_.enqueue(testing::text_reply("Appended."));
+  start("chat-w", "Add two comments at the end.");
+  asked.clear();
+  EXPECT_EQ(until_seal(approvals(true, asked)).seal["status"], "turn_complete");
+  EXPECT_EQ(read_project_file("src/win.ts"),
+            "export const total = 2;\r\nexport const count = 3;\r\nexport const name = \"shop\";\r\n// end\r\n// "
+            "after\r\n// more\r\n");
+}
+
 TEST_F(WorkspaceTurn, ARejectedEditWritesNothingAndTheModelHearsIt) {
   provider_.enqueue(testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
   provider_.enqueue(testing::tool_calls_reply({{"call_edit", "files_make_edits", edit_call()}}));

@@ -51,6 +51,7 @@ EditResult insert_at_exact_text(const EditContext& context, const ToolCall& call
                                                    context.locate_giant_base64)) {
     return build_edit_result(context.checks, call, {}, {std::move(*failed)});
   }
+  next = in_line_endings_of(**read, std::move(next));
   auto written = write_tool_file(context, target_path, next, "bot");
   if (!written.ok()) return edit_write_failed_result(call, target_path, written.error());
   if (written->bytes_written == 0 && !next.empty()) {

@@ -24,7 +24,7 @@ ApplyFailure write_failed(std::string_view path, std::string message) {
   return ApplyFailure{std::string(kWriteFailed), std::string(path), std::move(message)};
 }
 
-// The current text of the group's file, or the one failure that ends the group.
+// The current text of the group's file as it is on disk, or the one failure that ends the group.
 std::variant<std::string, ApplyFailure> read_group_text(const EditContext& context,
                                                         const std::string& path) {
   auto target = resolve_edit_target(context, path);
@@ -32,7 +32,7 @@ std::variant<std::string, ApplyFailure> read_group_text(const EditContext& conte
   auto text = read_edit_target_text(*target);
   if (!text.ok()) return write_failed(path, text.error());
   if (!*text) return write_failed(path, binary_edit_refusal(path));
-  return normalize_crlf(**text);
+  return std::move(**text);
 }
 
 // Applies one group's edits and writes the file once; adds what came of it to the call's lists.
@@ -44,7 +44,8 @@ void apply_group(const EditContext& context, const FileGroup& group,
     failures.push_back(std::move(*failed));
     return;
   }
-  std::string current = std::get<std::string>(std::move(read));
+  const std::string on_disk = std::get<std::string>(std::move(read));
+  std::string current = normalize_crlf(on_disk);
   std::vector<CompletedChange> group_changes;
   std::vector<ApplyFailure> group_failures;
   for (const FileEdit& edit : group.edits) {
@@ -60,6 +61,8 @@ void apply_group(const EditContext& context, const FileGroup& group,
     failures.insert(failures.end(), group_failures.begin(), group_failures.end());
     return;
   }
+  // The edits match the normalised text; the file keeps its own line endings.
+  current = in_line_endings_of(on_disk, std::move(current));
   auto written = write_tool_file(context, group.path, current, "bot");
   if (!written.ok()) {
     failures.push_back(write_failed(group.path, written.error()));
