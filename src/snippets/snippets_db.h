@@ -31,6 +31,12 @@ Result<sqlite::Connection> open_snippets_db_in(const std::filesystem::path& fold
 Result<std::optional<sqlite::SetAsideStore>> set_aside_damaged_snippets_db(const std::filesystem::path& folder,
                                                                           ErrorKind failure);
 
+// Adopts, once, the library an earlier version kept in `legacy_folder` for the agent's snippets alone:
+// its snippets are copied into the library in `folder` (one already there by its id is kept as it
+// is), and the old file is set aside as "snippets.adopted-<ms>.sqlite" so that it is not read again.
+// Nothing happens when there is no such file, or when the two folders are one.
+Status adopt_legacy_snippets_db(const std::filesystem::path& folder, const std::filesystem::path& legacy_folder);
+
 // Opens the library in `folder` for one call of `operation(sqlite::Connection&)` (returning a Result
 // or a Status). When the library is found damaged it is set aside (added to `set_aside`) and the
 // operation runs once more, on a fresh library.

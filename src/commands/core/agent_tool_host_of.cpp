@@ -50,7 +50,7 @@ tools::AgentToolHost agent_tool_host(shell::App& app) {
       state.try_get<ports::EventSink>(),
       state.try_get<ports::WindowDirectory>(),
       state.get<turn::HostTurnDispatch>(),
-      paths.data,
+      paths.shell,  // the snippet library the window's panel shows
       state.try_get<mcp::McpRegistry>(),
       std::move(provider),
       std::move(services),

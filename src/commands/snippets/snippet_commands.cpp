@@ -14,6 +14,7 @@
 #include "shell/app.h"
 #include "snippets/snippet_store.h"
 #include "snippets/snippets_db.h"
+#include "support/diag.h"
 #include "support/fatal.h"
 #include "support/text.h"
 
@@ -28,6 +29,9 @@ auto with_snippets_db(shell::InvokeCall& call, Operation&& operation)
   if (call.app == nullptr) fatal("command call without an application");
   auto folder = call.app->app_data_dir();
   if (!folder.ok()) return Err("Vantor snippets dir unavailable: " + folder.error());
+  if (Status adopted = snippets::adopt_legacy_snippets_db(*folder, app_paths(*call.app).data); !adopted.ok()) {
+    diag::line(diag::kDesktop, adopted.error());
+  }
   std::vector<sqlite::SetAsideStore> set_aside;
   auto outcome = snippets::with_sound_snippets_db(*folder, set_aside, std::forward<Operation>(operation));
   brain::emit_stores_set_aside(event_sink(*call.app), set_aside);

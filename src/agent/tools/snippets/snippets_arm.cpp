@@ -11,11 +11,18 @@
 #include "agent/tools/snippets/snippets_tool.h"
 #include "records/record_json.h"
 #include "brain/store_set_aside_event.h"
+#include "snippets/snippets_db.h"
+#include "support/diag.h"
 
 namespace quorvex::tools {
 
 runtime::Task<void> run_snippets(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  auto job = [folder = round.host.snippets_folder, thread_id = round.turn.thread_id, call]() {
+  auto job = [folder = round.host.snippets_folder, legacy = round.host.paths.data, thread_id = round.turn.thread_id,
+              call]() {
+    // The window's library is the one library: what an earlier version kept apart for the agent joins it.
+    if (Status adopted = snippets::adopt_legacy_snippets_db(folder, legacy); !adopted.ok()) {
+      diag::line(diag::kDesktop, adopted.error());
+    }
     return run_snippets_tool(folder, thread_id, call);
   };
   std::optional<SnippetToolOutcome> outcome;
