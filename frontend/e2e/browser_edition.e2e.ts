@@ -13,7 +13,7 @@ import { createServer } from 'node:http';
 import { extname, join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
@@ -252,6 +252,39 @@ describe('the browser edition', () => {
     expect(await grantedText('two/proj', 'src/app.ts')).toBe(ORIGINAL);
     expect(await grantedText('two/proj', 'notes.md')).toBe('');
     await waitFor('the changes committed', async () => (await changesChip()) === '', 30000);
+  });
+
+  it('stops a turn waiting for an approval when the folder is changed, and writes its edit into no folder', { timeout: 180000 }, async () => {
+    browser = await startChromium('desktop');
+    await open('/');
+    const MAIN = 'function a() {}\nfunction b() {}\n';
+    // Two folders of the same name, each with its own main.js.
+    await makeGrantedFolder('alpha/app', { 'main.js': MAIN, 'ALPHA.md': '# Alpha\n' });
+    await makeGrantedFolder('beta/app', { 'main.js': MAIN, 'BETA.md': '# Beta\n' });
+    await openGrantedFolder('alpha/app');
+    await treeRow('/ALPHA.md');
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    const edit = { path: '/main.js', exact_text_to_replace: 'function b', replacement_text: 'function /*edited in A*/ b' };
+    provider!.enqueue(toolCallsReply([{ id: 'call_alpha', name: 'files_make_edits', args: { edits: [edit] } }]));
+    provider!.enqueue(textReply('Edited main.js.'));
+    const asked = provider!.requests.length;
+    await send(browser, 'Mark function b');
+    await waitFor('the approval bar', () => browser!.session.find('[data-testid=approval-row]'), 60000);
+    await browser.screenshot('browser-edition-15-approval-before-change');
+
+    // "Change" to the other folder while the approval waits: the turn stops and says why.
+    await changeToGrantedFolder('beta/app', '/BETA.md');
+    await waitFor('the turn stopped for the folder change', async () => (await feedText(browser!)).includes('Stopped: the folder was changed'), 30000);
+    await waitFor('the approval bar gone', async () => (await browser!.session.execute<number>('return document.querySelectorAll("[data-testid=approval-row]").length;')) === 0, 30000);
+    await browser.screenshot('browser-edition-16-stopped-by-change');
+    // Nothing of the edit reached either folder's copy or disk, and the model was not told it was made.
+    expect(await changesChip()).toBe('');
+    await changeToGrantedFolder('alpha/app', '/ALPHA.md');
+    expect(await changesChip()).toBe('');
+    expect(await grantedText('alpha/app', 'main.js')).toBe(MAIN);
+    expect(await grantedText('beta/app', 'main.js')).toBe(MAIN);
+    // The stopped turn asked the model nothing more: only the request that proposed the edit went out.
+    expect(provider!.requests.length - asked).toBe(1);
   });
 
   it('adopts a working copy kept under the folder name alone only for the folder it agrees with', { timeout: 120000 }, async () => {

@@ -10,7 +10,7 @@ import { applyWindowView, getWindowView } from '../../lanes/windowView';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
-import { getWorkspaceSnapshot } from '../../workspace/store';
+import { getWorkspaceSnapshot, subscribeWorkspace } from '../../workspace/store';
 import { brokerOriginFor, tunnelIdOf } from '../../tunnel/brokerAddress';
 import { ChatTurnActionsContext } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
@@ -39,6 +39,28 @@ function followActiveThread(): () => void {
   return subscribeThreads(sync);
 }
 
+export const FOLDER_CHANGED_STOP = (folder: string) =>
+  `Stopped: the folder was changed${folder ? ` to ${folder}` : ''}. This turn worked in the folder before; nothing of it is applied to the new one.`;
+
+/**
+ * A turn belongs to the folder it started in: "Change" to another folder stops every running turn,
+ * saying so in its chat (a waiting approval goes with it), before anything reaches the new folder.
+ */
+function stopTurnsOnFolderChange(runtime: ReturnType<typeof createBrowserChatRuntime>): () => void {
+  let root = getWorkspaceSnapshot().opfsRootHandle;
+  return subscribeWorkspace(() => {
+    const state = getWorkspaceSnapshot();
+    if (state.opfsRootHandle === root) return;
+    const before = root;
+    root = state.opfsRootHandle;
+    if (!before) return;
+    const folder = state.projectName === NO_WORKSPACE_NAME ? '' : state.projectName;
+    for (const chatId of runtime.activeRunThreadIds()) {
+      void runtime.stopGenerating(chatId).then(() => runtime.appendSystemEvent(chatId, FOLDER_CHANGED_STOP(folder)));
+    }
+  });
+}
+
 export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
   const actions = useWorkspaceActions();
   const background = useMemo(() => new BackgroundSessions(), []);
@@ -63,6 +85,7 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     [runtime],
   );
   useEffect(() => followActiveThread(), []);
+  useEffect(() => stopTurnsOnFolderChange(runtime), [runtime]);
   // A page opened with a `tunnel` parameter works in that desktop's folder through its Remote Control tunnel.
   useEffect(() => {
     const tunnelId = tunnelIdOf(window.location.href);

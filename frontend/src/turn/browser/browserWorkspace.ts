@@ -17,7 +17,9 @@ const SEARCH_RESULTS = 40;
 
 /** The agent's view of the open browser folder; null while none is open. */
 export function browserAgentWorkspace(access: BrowserFolderAccess, chatId: string): AgentWorkspace | null {
-  const tools = access.loadedBrowserWorkspaceTools();
+  // Held to the folder open as the turn starts: an edit approved after "Change" never lands in
+  // the folder opened since.
+  const tools = access.loadedBrowserWorkspaceTools()?.pinned();
   if (!tools?.isActive()) return null;
   const options = { threadId: chatId };
   return {

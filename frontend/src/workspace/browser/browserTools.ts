@@ -17,6 +17,7 @@ import { reindexSavedFile } from './symbolIndexLink';
 import { reviewDiffs } from './workspaceDiffs';
 
 export const NO_WORKSPACE_OPEN = 'No workspace open.';
+export const FOLDER_CHANGED = 'The folder was changed: this chat worked in another folder, so nothing was read or written here.';
 export const NO_TERMINAL_IN_BROWSER = 'No live terminal session is available in Browser Mode.';
 export const NO_PREVIEW_IN_BROWSER = 'Preview publishing is no longer available from Browser Mode. Use @PoweredByKestrevo for hosted preview builds.';
 export const BROWSER_MODE_LABEL = 'Browser Mode';
@@ -64,6 +65,11 @@ export interface ProseSearchArgs {
 
 export interface BrowserWorkspaceTools {
   isActive(): boolean;
+  /**
+   * The same tools held to the folder open now: once another folder is opened, every call answers
+   * FOLDER_CHANGED instead of reaching the new folder's copy. A chat's turn works through these.
+   */
+  pinned(): BrowserWorkspaceTools;
   readFile(path: string, options?: ReadOptions): Promise<string>;
   writeFile(path: string, content: string, options?: WriteOptions): Promise<WriteAnswer>;
   deleteFile(path: string, options?: ToolOptions & { recursive?: boolean }): Promise<void>;
@@ -92,9 +98,10 @@ export interface BrowserWorkspaceTools {
 
 const utf8Length = (text: string) => new TextEncoder().encode(text).length;
 
-export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWorkspaceTools {
+export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: DirectoryHandle | null = null): BrowserWorkspaceTools {
   const copyRoot = (): DirectoryHandle => {
     const handle = host.getState().opfsRootHandle as DirectoryHandle | null;
+    if (pin && handle !== pin) throw new Error(FOLDER_CHANGED);
     if (!handle) throw new Error(NO_WORKSPACE_OPEN);
     return handle;
   };
@@ -173,7 +180,8 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost): BrowserWork
   };
 
   return {
-    isActive: () => Boolean(host.getState().opfsRootHandle),
+    isActive: () => Boolean(host.getState().opfsRootHandle) && (!pin || host.getState().opfsRootHandle === pin),
+    pinned: () => createBrowserWorkspaceTools(host, (host.getState().opfsRootHandle as DirectoryHandle | null) ?? null),
 
     async readFile(rawPath, options = {}) {
       const { copy, path } = target(rawPath);

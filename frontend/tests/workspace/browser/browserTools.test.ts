@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { symbolIndex } from '../../../src/symbols/indexManager';
-import { createBrowserWorkspaceTools } from '../../../src/workspace/browser/browserTools';
+import { createBrowserWorkspaceTools, FOLDER_CHANGED } from '../../../src/workspace/browser/browserTools';
 import { readText, removePath, workspaceSegments, writeText } from '../../../src/workspace/browser/handles';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { folderTexts } from '../../support/memoryDirectory';
@@ -166,3 +166,23 @@ describe('the browser workspace tools', () => {
 
 type Tools = ReturnType<typeof createBrowserWorkspaceTools>;
 void MemoryDirectory;
+
+describe('tools held to one folder', () => {
+  it('refuse every call once another folder is open, and never touch the new folder', async () => {
+    const alpha = await memoryFolder('alpha', { 'main.js': 'function b() {}\n' });
+    const beta = await memoryFolder('beta', { 'main.js': 'function b() {}\n' });
+    let state = { ...defaultWorkspaceState(), projectName: 'app', opfsRootHandle: alpha as unknown };
+    const tools = createBrowserWorkspaceTools({ getState: () => state as never, exclusions: () => null });
+    const held = tools.pinned();
+    expect(held.isActive()).toBe(true);
+    expect(await held.readFile('/main.js')).toContain('function b');
+    state = { ...state, opfsRootHandle: beta };
+    expect(held.isActive()).toBe(false);
+    await expect(held.editFile('/main.js', 'function b', 'function /*edited in A*/ b')).rejects.toThrow(FOLDER_CHANGED);
+    await expect(held.readFile('/main.js')).rejects.toThrow(FOLDER_CHANGED);
+    expect(await folderTexts(beta)).toEqual({ 'main.js': 'function b() {}\n' });
+    expect(await folderTexts(alpha)).toEqual({ 'main.js': 'function b() {}\n' });
+    // The unheld tools follow the folder open now.
+    expect(tools.isActive()).toBe(true);
+  });
+});
