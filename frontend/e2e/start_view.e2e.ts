@@ -115,11 +115,25 @@ describe('the start view', () => {
     const running = await suite.start();
     const row = await waitFor('the missing recent workspace', () => running.session.findByText('.recent-name', 'atlas'), 30000);
     expect(await folderButtonText(running)).toBe('Open Workspace');
+    // Marked missing; a click says so at once instead of starting to index a folder that is not there.
+    expect(await running.session.texts('.recent-row[data-missing=true] .recent-missing')).toEqual(['Missing']);
+    await running.session.click(row);
+    await waitFor('the missing folder named', async () => (await running.session.texts('[data-testid=recent-problem]')).join('') === `${suite.folder} is no longer there. Open Folder picks another.`);
+    expect(await running.session.execute<string>('return document.body.innerText;')).not.toContain('Indexing');
+    expect(await folderButtonText(running)).toBe('Open Workspace');
     await running.screenshot('03-recent-missing-after-restart');
 
-    // Back in its place, the recent row opens it again.
+    // Back in its place, the recent row opens it again (the list is read anew when the stage shows).
     renameSync(moved, suite.folder);
-    await running.session.click(row);
+    await running.session.execute('window.__beforeReload = true; location.reload();');
+    await waitFor('the reloaded page', async () => (await running.session.execute<boolean>('return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+    // The reloaded window may find its folder back by itself; else the row, no longer marked, opens it.
+    const back = await waitFor(
+      'the recent workspace back',
+      async () => ((await folderButtonText(running)) === 'atlasChange' ? 'open' : await running.session.findByText('.recent-row:not([data-missing]) .recent-name', 'atlas')),
+      30000,
+    );
+    if (back !== 'open') await running.session.click(back);
     await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
   });
 });

@@ -6,7 +6,7 @@ import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { BrandMark } from '../common/BrandMark';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
-import { recentRows, type RecentRow } from './recentWorkspaces';
+import { MISSING_LABEL, missingFolderText, recentRows, type RecentRow } from './recentWorkspaces';
 
 // Loaded only outside the desktop shell.
 const BrowserPickerStage = lazy(() => import('./BrowserPickerStage'));
@@ -24,6 +24,7 @@ function DesktopGetStartedStage() {
   const { openWorkspace, openDesktopWorkspacePath } = useWorkspaceActions();
   const opening = useWorkspaceSelector((s) => s.isCloning);
   const [rows, setRows] = useState<RecentRow[]>([]);
+  const [problem, setProblem] = useState('');
 
   useEffect(() => {
     // Recent folders are the desktop's; a browser page has none to list.
@@ -46,7 +47,15 @@ function DesktopGetStartedStage() {
   }, []);
 
   const openRecent = (row: RecentRow) => {
-    openDesktopWorkspacePath(row.detail).catch((error) => console.warn('[workspace] Failed to open workspace:', error));
+    if (row.missing) {
+      setProblem(missingFolderText(row.detail));
+      return;
+    }
+    setProblem('');
+    openDesktopWorkspacePath(row.detail).catch((error) => {
+      console.warn('[workspace] Failed to open workspace:', error);
+      setProblem(`${row.detail} could not be opened: ${error instanceof Error ? error.message : String(error)}`);
+    });
   };
 
   return (
@@ -63,19 +72,35 @@ function DesktopGetStartedStage() {
           <ul>
             {rows.map((row) => (
               <li key={row.id}>
-                <button type="button" className="recent-row" onClick={() => openRecent(row)} disabled={opening} title={row.detail}>
+                <button
+                  type="button"
+                  className={`recent-row${row.missing ? ' recent-row-missing' : ''}`}
+                  data-missing={row.missing ? 'true' : undefined}
+                  onClick={() => openRecent(row)}
+                  disabled={opening}
+                  title={row.missing ? missingFolderText(row.detail) : row.detail}
+                >
                   <FolderIcon />
                   <span className="recent-text">
                     <span className="recent-name">{row.name}</span>
                     <span className="recent-detail">{row.detail}</span>
                   </span>
-                  <span className="recent-chevron" aria-hidden="true">
-                    ›
-                  </span>
+                  {row.missing ? (
+                    <span className="recent-missing">{MISSING_LABEL}</span>
+                  ) : (
+                    <span className="recent-chevron" aria-hidden="true">
+                      ›
+                    </span>
+                  )}
                 </button>
               </li>
             ))}
           </ul>
+          {problem && (
+            <p className="recent-problem" role="alert" data-testid="recent-problem">
+              {problem}
+            </p>
+          )}
         </div>
       )}
     </section>

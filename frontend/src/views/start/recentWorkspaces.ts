@@ -8,7 +8,12 @@ export interface RecentRow {
   name: string;
   detail: string;
   time: number;
+  /** The folder is no longer there (the core looked when it listed it): listed, marked, not opened. */
+  missing: boolean;
 }
+
+export const MISSING_LABEL = 'Missing';
+export const missingFolderText = (path: string) => `${path} is no longer there. Open Folder picks another.`;
 
 /** The core's list as rows: newest first, at most five; entries without a path are left out. */
 export function recentRows(answer: unknown): RecentRow[] {
@@ -21,7 +26,7 @@ export function recentRows(answer: unknown): RecentRow[] {
     if (!path) continue;
     const opened = Number(raw.openedAt ?? raw.opened_at);
     const name = typeof raw.name === 'string' && raw.name.trim() ? raw.name.trim() : path;
-    rows.push({ id: `local:${path}`, kind: 'local', name, detail: path, time: Number.isFinite(opened) ? opened : 0 });
+    rows.push({ id: `local:${path}`, kind: 'local', name, detail: path, time: Number.isFinite(opened) ? opened : 0, missing: raw.missing === true });
   }
   return rows.sort((a, b) => b.time - a.time).slice(0, RECENT_ROWS);
 }

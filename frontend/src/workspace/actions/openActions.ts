@@ -13,9 +13,13 @@ export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserF
   const markOpening = () => beginFolderOpen(ctx, 'native');
 
   async function openDesktopWorkspacePath(path: string): Promise<OpenedFolder> {
-    markOpening();
+    const before = markOpening();
     try {
       return await openDesktopFolder(ctx, path);
+    } catch (error) {
+      // A folder that did not open leaves the dock as it was, not "Indexing".
+      ctx.setState(before);
+      throw error;
     } finally {
       ctx.setState({ isCloning: false });
     }

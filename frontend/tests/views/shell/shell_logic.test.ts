@@ -127,8 +127,9 @@ describe('recent workspaces', () => {
       ['/srv/d', 3],
       ['a', 1],
     ]);
-    expect(rows[0]).toMatchObject({ id: 'local:/srv/b', kind: 'local', detail: '/srv/b' });
+    expect(rows[0]).toMatchObject({ id: 'local:/srv/b', kind: 'local', detail: '/srv/b', missing: false });
     expect(recentRows(null)).toEqual([]);
+    expect(recentRows([{ name: 'gone', path: '/srv/gone', openedAt: 2, missing: true }])[0].missing).toBe(true);
   });
 });
 
