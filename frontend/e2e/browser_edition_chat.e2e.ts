@@ -153,6 +153,24 @@ describe('the browser edition tells the truth and keeps the chat', () => {
     await browser!.clickText('button', 'Show files', 'the Show files button');
     await waitFor('the chats under the tree again', async () => (await dockRows()).length === 2, 30000);
     expect(await browser!.session.findAll('#thread-history-drawer')).toEqual([]);
+
+    // "Delete chat" asks first: Cancel keeps the chat, Delete removes it.
+    const deleteSecond = async () =>
+      browser!.session.execute(
+        `const row = [...document.querySelectorAll('[data-testid=history-dock] .history-row')].find((each) => each.innerText.includes('Start over'));
+         row.querySelector('[aria-label="Delete chat"]').click();`,
+      );
+    await deleteSecond();
+    await waitFor('the delete question', () => browser!.session.find('[data-testid=history-delete-confirm]'), 10000);
+    await browser!.screenshot('browser-edition-chat-05-delete-asks');
+    expect(await dockRows()).toHaveLength(2);
+    await browser!.clickText('[data-testid=history-delete-confirm] button', 'Cancel', 'Cancel');
+    expect(await browser!.session.findAll('[data-testid=history-delete-confirm]')).toEqual([]);
+    expect(await dockRows()).toHaveLength(2);
+    await deleteSecond();
+    await browser!.clickText('[data-testid=history-delete-confirm] button', 'Delete', 'Delete');
+    await waitFor('the chat deleted', async () => (await dockRows()).length === 1, 30000);
+    expect((await dockRows())[0]).toContain('wc -l inventory');
   });
 
   it('follows a long reply streaming under its message with no resize loop reported', { timeout: 120000 }, async () => {

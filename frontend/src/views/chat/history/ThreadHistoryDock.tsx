@@ -37,6 +37,8 @@ function HistoryList({ drawer }: { drawer: boolean }) {
   const [archiveOpen, setArchiveOpen] = useState(false);
   const [height, setHeight] = useState<number | null>(null);
   const [collapsed, setCollapsed] = useState(false);
+  // The row whose "Delete chat" waits for its answer: deleting a chat cannot be undone.
+  const [confirming, setConfirming] = useState<string | null>(null);
   const seen = useRef<Map<string, string | null> | null>(null);
   const ref = useRef<HTMLDivElement | null>(null);
 
@@ -76,6 +78,12 @@ function HistoryList({ drawer }: { drawer: boolean }) {
   const act = (what: string, run: () => Promise<unknown> | undefined) => {
     Promise.resolve(run()).catch((error) => console.warn(`${LOG}${what}:`, error));
   };
+  useEffect(() => {
+    if (!confirming) return undefined;
+    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setConfirming(null);
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [confirming]);
 
   const renderRow = (row: HistoryRow) => {
     const light = activityLight({
@@ -100,9 +108,26 @@ function HistoryList({ drawer }: { drawer: boolean }) {
             ⤓
           </button>
         )}
-        <button type="button" className="history-row-action" aria-label="Delete chat" title="Delete chat" onClick={() => act('delete chat', () => brain?.deleteThread(row.id))}>
+        <button type="button" className="history-row-action" aria-label="Delete chat" title="Delete chat" onClick={() => setConfirming(row.id)}>
           ×
         </button>
+        {confirming === row.id && (
+          <div className="history-row-confirm" role="alertdialog" aria-label="Delete this chat?" data-testid="history-delete-confirm">
+            <span>Delete this chat? This cannot be undone.</span>
+            <button
+              type="button"
+              onClick={() => {
+                setConfirming(null);
+                act('delete chat', () => brain?.deleteThread(row.id));
+              }}
+            >
+              Delete
+            </button>
+            <button type="button" onClick={() => setConfirming(null)}>
+              Cancel
+            </button>
+          </div>
+        )}
       </li>
     );
   };
