@@ -64,6 +64,12 @@ describe('Remote Control in the window', () => {
 
     await running.session.click(await running.session.find('.rc-sheet .settings-close'));
     await waitFor('the sheet closed', async () => (await running.session.findAll('.rc-sheet')).length === 0);
+
+    // Escape closes it too, as every dialog of the window.
+    await running.session.click(await openBrandMenu(running));
+    await waitFor('the pairing sheet again', () => running.session.findByText('h2', 'Control from your phone.'));
+    await running.session.type(await running.session.find('.rc-sheet .settings-close'), '\uE00C');
+    await waitFor('the sheet closed by Escape', async () => (await running.session.findAll('.rc-sheet')).length === 0);
   });
 
   it('draws the pairing code of the phone page for this desktop and copies its link', async () => {

@@ -22,7 +22,6 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
   });
   const { draft, checking, reset } = key;
   const endpoint = useCustomEndpointDialog('api_keys_modal');
-  const endpointOpen = endpoint.isOpen;
   const [voiceTab, setVoiceTab] = useState<'stt' | 'playback'>('stt');
 
   useEffect(() => {
@@ -31,15 +30,6 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
     setEditing(!storedKey);
     setVoiceTab('stt');
   }, [open, storedKey, reset]);
-
-  useEffect(() => {
-    if (!open) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && !endpointOpen) onClose();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [open, endpointOpen, onClose]);
 
   if (!open) return null;
 
