@@ -33,12 +33,24 @@ export function repathTabs(tabs: FileTab[], active: string | null, from: string,
   return changed || activeTabPath !== active ? { openTabs, activeTabPath } : { openTabs: tabs, activeTabPath: active };
 }
 
-/** The tab of `path` takes `content` as its content and original content, no longer dirty. */
+/**
+ * The tab after its file's text on disk became `content`: a clean tab shows it; a tab with unsaved
+ * text keeps that text, still unsaved, and holds the disk's text as its conflict (nothing typed is
+ * thrown away by a change made elsewhere).
+ */
+export function withDiskContent(tab: FileTab, content: string): FileTab {
+  if (tab.isDirty && tab.content !== content) {
+    return { ...tab, originalContent: content, isDirty: true, diskConflict: content, isLoading: false, loadError: null };
+  }
+  return { ...tab, content, originalContent: content, isDirty: false, diskConflict: null, isLoading: false, loadError: null };
+}
+
+/** The tab of `path` after its file's text on disk became `content` (withDiskContent). */
 export function refreshTabContent(tabs: FileTab[], path: string, content: string): FileTab[] {
   const index = tabs.findIndex((tab) => tab.path === path);
   if (index < 0) return tabs;
   const next = [...tabs];
-  next[index] = { ...tabs[index], content, originalContent: content, isDirty: false, isLoading: false, loadError: null };
+  next[index] = withDiskContent(tabs[index], content);
   return next;
 }
 

@@ -42,6 +42,11 @@ export interface FileTab {
   isEditable: boolean;
   isLoading: boolean;
   loadError?: string | null;
+  /**
+   * The file's text on disk when it changed (an agent's edit, say) while this tab held unsaved text:
+   * the tab keeps the person's text, and "Save" or "Take disk version" settles it.
+   */
+  diskConflict?: string | null;
 }
 
 export interface DiffStats {

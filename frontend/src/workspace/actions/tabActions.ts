@@ -89,7 +89,9 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       ctx.setState((s) => {
         const tab = s.openTabs.find((entry) => entry.path === path);
         if (!tab || tab.content === content) return null;
-        return { openTabs: patchTab(s.openTabs, path, { content, isDirty: content !== tab.originalContent }) };
+        const isDirty = content !== tab.originalContent;
+        // Back to the disk's text: a conflict with it is settled.
+        return { openTabs: patchTab(s.openTabs, path, isDirty ? { content, isDirty } : { content, isDirty, diskConflict: null }) };
       });
     },
 
@@ -143,7 +145,9 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       recordInLedger(after, record, 'workspace_save_file');
 
       ctx.setState((s) => {
-        const openTabs = s.openTabs.map((entry) => (entry.path === path ? { ...entry, originalContent: content, isDirty: entry.content !== content } : entry));
+        const openTabs = s.openTabs.map((entry) =>
+          entry.path === path ? { ...entry, originalContent: content, isDirty: entry.content !== content, diskConflict: null } : entry,
+        );
         if (isEmptyDiff(stats)) {
           // Back to the text the file had before its first change: nothing is left to show or undo.
           return {

@@ -8,6 +8,7 @@ import { countHealthTick } from '../../core/sessionHealth';
 import { windowViewStore } from '../../lanes/windowView';
 import { symbolIndex } from '../../symbols/indexManager';
 import { sameRoot } from '../paths';
+import { refreshTabContent } from '../tabs';
 import { useWorkspaceActions } from '../WorkspaceProvider';
 import { getWorkspaceSnapshot, useWorkspaceSelector } from '../store';
 import {
@@ -201,7 +202,7 @@ export function DesktopWorkspaceSync() {
           (content) => {
             if (!live || typeof content !== 'string') return;
             setWorkspaceState((current) => ({
-              openTabs: current.openTabs.map((tab) => (tab.path === path ? { ...tab, content, originalContent: content, isDirty: false } : tab)),
+              openTabs: refreshTabContent(current.openTabs, path, content),
             }));
           },
           (error) => console.warn('[workspace] Failed to refresh open tab after thin bot write:', error),

@@ -149,6 +149,17 @@ describe('agent writes', () => {
     expect(outcome.reread).toEqual(['/src/b.ts']);
   });
 
+  it("an agent write of a file whose tab holds unsaved text keeps that text, unsaved, with the disk's text as its conflict", () => {
+    const typing = { ...state() };
+    typing.openTabs = typing.openTabs.map((each) => (each.path === '/src/a.ts' ? { ...each, content: 'old\nmy line\n', isDirty: true } : each));
+    const outcome = applyAgentWrites(typing, [{ action: 'change', path: '/src/a.ts', beforeContent: 'old\n', content: 'agent\n', source: 'bot' }], 5);
+    const edited = outcome.patch!.openTabs!.find((t) => t.path === '/src/a.ts')!;
+    expect(edited).toMatchObject({ content: 'old\nmy line\n', isDirty: true, diskConflict: 'agent\n', originalContent: 'agent\n' });
+    // A clean tab shows the agent's text.
+    const clean = applyAgentWrites(state(), [{ action: 'change', path: '/src/a.ts', beforeContent: 'old\n', content: 'agent\n', source: 'bot' }], 5);
+    expect(clean.patch!.openTabs!.find((t) => t.path === '/src/a.ts')).toMatchObject({ content: 'agent\n', isDirty: false, diskConflict: null });
+  });
+
   const method = 'class Shop:\n    def total(self):\n        return 1\n';
   const withMethod = 'class Shop:\n    def count(self):\n        return 2\n\n    def total(self):\n        return 1\n';
   const newFile = Array.from({ length: 14 }, (_, i) => `line ${i + 1}`).join('\n') + '\n';

@@ -13,6 +13,7 @@ import { MarkdownPreview } from './MarkdownPreview';
 import { tabButtons, tabTitle, typeLabel } from './tabLabels';
 
 export const COPY_CONFIRM_MS = 1200;
+export const DISK_CONFLICT_TEXT = 'This file changed on disk while you were editing it. Your text is kept, unsaved.';
 
 /** Ctrl+S or Cmd+S anywhere in the window saves the active tab while it is edited. */
 function useSaveShortcut(save: () => Promise<void>) {
@@ -152,6 +153,17 @@ export default function FileTabView() {
           })}
         </div>
       </header>
+      {typeof tab.diskConflict === 'string' && tab.isDirty && (
+        <div className="tab-conflict" role="alert" data-testid="tab-disk-conflict">
+          <span>{DISK_CONFLICT_TEXT}</span>
+          <button type="button" className="button button-small" onClick={() => updateTabContent(tab.path, tab.diskConflict ?? '')}>
+            Take disk version
+          </button>
+          <button type="button" className="button button-primary button-small" onClick={save}>
+            Save mine
+          </button>
+        </div>
+      )}
       <div className="tab-view-body">{body}</div>
     </section>
   );
