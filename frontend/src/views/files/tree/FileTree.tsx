@@ -13,6 +13,7 @@ import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { hasUncommittedChanges, workspaceSyncInput } from '../workspaceSync';
 import { useWorkspaceCommit } from '../useWorkspaceCommit';
 import { getWorkspaceSnapshot, useWorkspaceSelector } from '../../../workspace/store';
+import { proposedNewFileName } from './newFileName';
 import { openPathInEditor, openPathInTerminal, openPathWithSystem, revealInFileManager } from '../../../workspace/tools/osActions';
 import { ContextMenu } from '../../common/ContextMenu';
 import { ChangesPanel } from './ChangesPanel';
@@ -159,7 +160,13 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
   const askName = useCallback((request: NameDialogRequest) => setNameDialog(request), []);
   const newFile = useCallback(
     (folder: string) =>
-      askName({ title: 'New File', label: 'File name', defaultValue: 'untitled.js', confirmLabel: 'Create File', onSubmit: (name) => actions.createFile(folder, name) }),
+      askName({
+        title: 'New File',
+        label: 'File name',
+        defaultValue: proposedNewFileName(getWorkspaceSnapshot().fileTree),
+        confirmLabel: 'Create File',
+        onSubmit: (name) => actions.createFile(folder, name),
+      }),
     [actions, askName],
   );
   const newFolder = useCallback(
