@@ -1,5 +1,6 @@
 // The app root: picks the surface for the page's address and device.
-import { lazy, Suspense, useEffect, useRef, useState } from 'react';
+import { Suspense, useEffect, useRef, useState } from 'react';
+import { lazyPart } from './core/lazyPart';
 
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
@@ -17,14 +18,14 @@ import { useWindowInstruments } from './analytics/useWindowInstruments';
 // The browser edition's chat runtime, the phone's Remote Control page and the web pages load only where they show.
 // The browser edition's start view also waits for two views that load on demand inside the shell: they are
 // asked for with the runtime, so the three arrive together rather than one after another.
-const BrowserChatRuntime = lazy(() => {
+const BrowserChatRuntime = lazyPart(() => {
   void import('./views/start/BrowserPickerStage');
   void import('./views/files/WorkspaceFooter');
   return import('./turn/browser/BrowserChatRuntime');
 });
-const RemotePhone = lazy(() => import('./remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
-const PrivacyPage = lazy(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
-const MobileLanding = lazy(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
+const RemotePhone = lazyPart(() => import('./remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
+const PrivacyPage = lazyPart(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
+const MobileLanding = lazyPart(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
 
 function usePhone(): boolean {
   const read = () =>

@@ -2,14 +2,18 @@
 // reply and tool rows, the questions and approvals it waits on, and the
 // message box. The agent's replies are drawn as markdown, the user's
 // messages as typed.
-import { lazy, Suspense, useEffect, useRef, useState, type FormEvent } from 'react';
+import { Suspense, useEffect, useRef, useState, type FormEvent } from 'react';
+import { lazyPart } from '../core/lazyPart';
 
 import type { JsonObject } from '../tunnel/brokerProtocol';
 import { shownMessages, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from './useTunnelSession';
 
-const PhoneMarkdown = lazy(() => import('./PhoneMarkdown'));
+const PhoneMarkdown = lazyPart(
+  () => import('./PhoneMarkdown'),
+  (props) => <span className="rcp-message-text">{props.text}</span>,
+);
 
 function MessageText({ role, text }: { role: string; text: string }) {
   const typed = <span className="rcp-message-text">{text}</span>;

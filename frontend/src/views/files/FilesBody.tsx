@@ -2,7 +2,8 @@
 // open, the file tree (kept mounted, hidden while a tab shows) or the active
 // tab's view, and project find. With no folder open, the get-started stage.
 // Outside the desktop shell, the workspace footer follows the pane.
-import { lazy, Suspense } from 'react';
+import { Suspense } from 'react';
+import { lazyPart } from '../../core/lazyPart';
 
 import { isDesktopShell } from '../../core/bridge';
 import { GetStartedStage } from '../start/GetStartedStage';
@@ -13,9 +14,9 @@ import { TabStrip } from './tabs/TabStrip';
 import './files.css';
 
 // The tree and the tab views load when a folder opens: the start-up bundle stays small.
-const FileTree = lazy(() => import('./tree/FileTree').then((module) => ({ default: module.FileTree })));
-const FileTabView = lazy(() => import('./tabs/FileTabView'));
-const WorkspaceFooter = lazy(() => import('./WorkspaceFooter'));
+const FileTree = lazyPart(() => import('./tree/FileTree').then((module) => ({ default: module.FileTree })));
+const FileTabView = lazyPart(() => import('./tabs/FileTabView'));
+const WorkspaceFooter = lazyPart(() => import('./WorkspaceFooter'));
 
 function IndexingNotice({ syncStatus, indexSource, current, total }: { syncStatus: string; indexSource: string | null; current: number; total: number }) {
   const title = syncStatus === 'connecting' ? 'Connecting Tunnel' : indexSource === 'cli' ? 'Pre-indexed' : 'Indexing Codebase';

@@ -1,10 +1,11 @@
 // The application-wide settings dialogs the shell opens (the API keys dialog),
 // each loaded when first opened: the start view shows none of them.
-import { lazy, Suspense } from 'react';
+import { Suspense } from 'react';
+import { lazyPart } from '../../core/lazyPart';
 
 import { useShell } from '../common/ShellContext';
 
-const ApiKeysDialog = lazy(() => import('./ApiKeysDialog').then((module) => ({ default: module.ApiKeysDialog })));
+const ApiKeysDialog = lazyPart(() => import('./ApiKeysDialog').then((module) => ({ default: module.ApiKeysDialog })));
 
 export function SettingsDialogsHost() {
   const { dialogs } = useShell();

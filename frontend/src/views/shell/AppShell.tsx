@@ -1,7 +1,8 @@
 // The desktop app shell: the chat surface on the left, the docked workspace
 // surface on the right, the divider between them, and the window-level
 // effects. The views inside each region belong to their own modules.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type PointerEvent as ReactPointerEvent } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type PointerEvent as ReactPointerEvent } from 'react';
+import { lazyPart } from '../../core/lazyPart';
 
 import { isDesktopShell } from '../../core/bridge';
 import { readLocal, writeLocal } from '../../core/storage';
@@ -44,8 +45,8 @@ import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 
 // The help pages and a Roduzazed room's run view (with the transcript it folds into) load when first
 // shown; the start view shows neither.
-const HelpDocsDialog = lazy(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
-const LoadedRunView = lazy(() => import('../roduzazed/run/RoduzazedRunView').then((module) => ({ default: module.RoduzazedRunView })));
+const HelpDocsDialog = lazyPart(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
+const LoadedRunView = lazyPart(() => import('../roduzazed/run/RoduzazedRunView').then((module) => ({ default: module.RoduzazedRunView })));
 
 function RoduzazedRunView(props: ComponentProps<typeof LoadedRunView>) {
   return (

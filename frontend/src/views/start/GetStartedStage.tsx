@@ -1,6 +1,7 @@
 // The files area with no folder open: open a folder or return to a recent one.
 // Outside the desktop shell, the browser edition's own stage.
-import { lazy, Suspense, useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
+import { lazyPart } from '../../core/lazyPart';
 
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { BrandMark } from '../common/BrandMark';
@@ -9,7 +10,7 @@ import { useWorkspaceSelector } from '../../workspace/store';
 import { MISSING_LABEL, missingFolderText, recentRows, type RecentRow } from './recentWorkspaces';
 
 // Loaded only outside the desktop shell.
-const BrowserPickerStage = lazy(() => import('./BrowserPickerStage'));
+const BrowserPickerStage = lazyPart(() => import('./BrowserPickerStage'));
 
 export function GetStartedStage() {
   if (isDesktopShell()) return <DesktopGetStartedStage />;

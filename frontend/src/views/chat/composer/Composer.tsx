@@ -3,7 +3,8 @@
 // briefing for a Lite takeover, interjections while Lite runs the chat, the
 // question cards, approval bar and (outside the desktop) credential requests
 // above it, and the meta row below the desk and split composers. A send starts a host chat turn in the core.
-import { lazy, Suspense, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { lazyPart } from '../../../core/lazyPart';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { useLlmSettings } from '../../../llm/LlmProvider';
@@ -38,7 +39,7 @@ import { YoloChip } from './YoloChip';
 export type ComposerSurface = 'desk' | 'side' | 'split';
 
 // The agent's credential requests exist only outside the desktop; their cards are fetched there.
-const CredentialCards = lazy(() => import('./CredentialCards').then((module) => ({ default: module.CredentialCards })));
+const CredentialCards = lazyPart(() => import('./CredentialCards').then((module) => ({ default: module.CredentialCards })));
 
 const BOX_MAX = 160;
 const NO_CHIPS: readonly string[] = Object.freeze([]);

@@ -1,7 +1,8 @@
 // The snippets panel at the edge of a composer: a small card that expands
 // into the list of stashed snippets, the form for a new one and a snippet's
 // detail (read, edit, delete, agent access).
-import { lazy, Suspense, useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { Suspense, useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { lazyPart } from '../../../core/lazyPart';
 
 import { isDesktopShell } from '../../../core/bridge';
 import {
@@ -21,7 +22,7 @@ import { copyText } from '../../common/clipboard';
 import { SearchField } from '../../common/SearchField';
 import { ChatMenu } from '../ChatMenu';
 
-const SnippetMarkdown = lazy(() => import('./SnippetMarkdown'));
+const SnippetMarkdown = lazyPart(() => import('./SnippetMarkdown'));
 
 const CLOSING_MS = 170;
 const FOLD_AFTER_ADD_MS = 700;

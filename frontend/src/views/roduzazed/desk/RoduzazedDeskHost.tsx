@@ -2,12 +2,13 @@
 // `vantor:open-roduzazed-desk`, whatever the chat area shows at the moment
 // (the model's start view, a chat still loading, split columns).
 // The desk's code is loaded on its first opening.
-import { lazy, Suspense, useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
+import { lazyPart } from '../../../core/lazyPart';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { listenRoduzazedEvent, OPEN_RODUZAZED_DESK_EVENT } from '../../../roduzazed/windowEvents';
 
-const RoduzazedDesk = lazy(() => import('./RoduzazedDesk').then((module) => ({ default: module.RoduzazedDesk })));
+const RoduzazedDesk = lazyPart(() => import('./RoduzazedDesk').then((module) => ({ default: module.RoduzazedDesk })));
 
 export function RoduzazedDeskHost() {
   const [open, setOpen] = useState(false);
