@@ -7,9 +7,9 @@
 namespace quorvex::llm {
 namespace {
 
-using testing::HttpResponseWriter;
-using testing::LocalHttpServer;
-using testing::RecordedRequest;
+using quorvex::testing::HttpResponseWriter;
+using quorvex::testing::LocalHttpServer;
+using quorvex::testing::RecordedRequest;
 
 void serve_json(LocalHttpServer& server, const std::string& path, int status, std::string body) {
   server.route("GET", path, [status, body](const RecordedRequest&, HttpResponseWriter& out) {
