@@ -41,7 +41,7 @@ class LlmForcedToolCompletion : public ::testing::Test {
   }
 
   std::optional<Result<GateCompletion>> run(StructuredToolInputs in) {
-    return testing::run_llm_task<Result<GateCompletion>>(runtime_,
+    return test_support::run_llm_task<Result<GateCompletion>>(runtime_,
                                                          [in]() { return structured_tool_completion(in); });
   }
 

@@ -13,7 +13,7 @@ namespace quorvex::testing {}
 
 // The shared helpers of quorvex::testing are reachable through this namespace too, so that
 // `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
-namespace quorvex::llm::testing {
+namespace quorvex::llm::test_support {
 using namespace quorvex::testing;
 
 namespace detail {
@@ -36,4 +36,4 @@ std::optional<T> run_llm_task(runtime::Runtime& runtime, std::function<runtime::
   return future.get();
 }
 
-}  // namespace quorvex::llm::testing
+}  // namespace quorvex::llm::test_support

@@ -14,7 +14,7 @@
 namespace quorvex::llm {
 namespace {
 
-using testing::sent_body_text;
+using test_support::sent_body_text;
 
 ProviderToolCall wire_call(std::string id, std::string name, std::string arguments) {
   ProviderToolCall made;

@@ -6,7 +6,7 @@
 
 #include "llm/request_body.h"
 
-namespace quorvex::llm::testing {
+namespace quorvex::llm::test_support {
 
 inline std::string sent_body_text(WrittenRequestBody written) {
   const http::HttpBodyPieces body = sent_body_pieces(std::move(written));
@@ -15,4 +15,4 @@ inline std::string sent_body_text(WrittenRequestBody written) {
   return text;
 }
 
-}  // namespace quorvex::llm::testing
+}  // namespace quorvex::llm::test_support

@@ -54,7 +54,7 @@ class LlmStructuredCompletion : public ::testing::Test {
   }
 
   std::optional<Result<Completion>> run(StructuredCallInputs in) {
-    return testing::run_llm_task<Result<Completion>>(runtime_, [in]() {
+    return test_support::run_llm_task<Result<Completion>>(runtime_, [in]() {
       return structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
     });
   }
@@ -181,7 +181,7 @@ TEST_F(LlmStructuredCompletion, CancellationStopsWithoutFurtherRequests) {
 TEST_F(LlmStructuredCompletion, CallersDeadlineDropsTheCall) {
   provider_.enqueue(ReplyScript().stall_before_head());
   StructuredCallInputs in = inputs();
-  auto outcome = testing::run_llm_task<std::optional<Result<Completion>>>(runtime_, [in]() {
+  auto outcome = test_support::run_llm_task<std::optional<Result<Completion>>>(runtime_, [in]() {
     return runtime::with_timeout(structured_json_completion<gate::CondenseJson>(in, parse_condense_output),
                                  std::chrono::milliseconds(100));
   });
@@ -196,7 +196,7 @@ TEST_F(LlmStructuredCompletion, BoundedAttemptsTimeOutAndAreRetried) {
   provider_.enqueue(ReplyScript::json_reply(tool_call_reply(R"({"condensed":"second"})")));
   StructuredCallInputs in = inputs();
   in.attempt_time_limit = std::chrono::milliseconds(250);
-  auto outcome = testing::run_llm_task<Result<Completion>>(runtime_, [in]() {
+  auto outcome = test_support::run_llm_task<Result<Completion>>(runtime_, [in]() {
     return bounded_structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
   });
   ASSERT_TRUE(outcome.has_value() && outcome->ok()) << (outcome ? outcome->error() : "hung");
@@ -204,7 +204,7 @@ TEST_F(LlmStructuredCompletion, BoundedAttemptsTimeOutAndAreRetried) {
   EXPECT_EQ(provider_.chat_requests().size(), 2u);
 
   for (int i = 0; i < 3; ++i) provider_.enqueue(ReplyScript().stall_before_head());
-  auto timed_out = testing::run_llm_task<Result<Completion>>(runtime_, [in]() {
+  auto timed_out = test_support::run_llm_task<Result<Completion>>(runtime_, [in]() {
     return bounded_structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
   });
   ASSERT_TRUE(timed_out.has_value());

@@ -30,7 +30,7 @@ class LlmTopicTitle : public ::testing::Test {
   }
 
   std::optional<std::optional<std::string>> run(TopicTitleRequest in) {
-    return testing::run_llm_task<std::optional<std::string>>(runtime_,
+    return test_support::run_llm_task<std::optional<std::string>>(runtime_,
                                                              [in]() { return generate_topic_title(in); });
   }
 

@@ -88,7 +88,7 @@ TEST_F(RequestTraceStoreTest, KeptTextRequestsStoreTheRowsAndPartsOfTheBuiltBodi
             model, requests[i], more, tools, 0.2, std::nullopt, std::nullopt, "thread-1", house);
         const Json body = llm::build_agent_chat_request_body(model, all, tools, 0.2, std::nullopt, std::nullopt,
                                                              "thread-1", house);
-        ASSERT_EQ(llm::testing::sent_body_text(written), body.dump());
+        ASSERT_EQ(llm::test_support::sent_body_text(written), body.dump());
         llm::add_sent_texts(written, sent);
         kept.push_back(trace_of(std::move(written.record), static_cast<int>(i)));
         built.push_back(trace_of(body, static_cast<int>(i)));

@@ -117,7 +117,7 @@ TEST_F(LlmStreamRelays, ProofArrivesBeforeTheReplyEnds) {
     for (int i = 0; i < 2000 && events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel.cancel();
   });
-  auto outcome = llm::testing::run_llm_task<Result<StreamedCompletion>>(
+  auto outcome = llm::test_support::run_llm_task<Result<StreamedCompletion>>(
       runtime_, [request]() { return openrouter_stream_chat(request); });
   ASSERT_TRUE(outcome.has_value());
   ASSERT_FALSE(outcome->ok());
@@ -140,7 +140,7 @@ TEST_F(LlmStreamRelays, RealStreamProvesOnceAndFailedStreamNotAtAll) {
     request.endpoint = provider.chat_url();
     request.transfers = loop_.client();
   request.transfers = loop_.client();
-    return llm::testing::run_llm_task<Result<StreamedCompletion>>(
+    return llm::test_support::run_llm_task<Result<StreamedCompletion>>(
         runtime_, [request]() { return openrouter_stream_chat(request); });
   };
 

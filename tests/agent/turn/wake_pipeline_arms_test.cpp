@@ -26,7 +26,7 @@ TEST(WakePipelineArms, RunArmCollectsTracesAndReleasesTheContext) {
     traces.push_back("call 2");
     co_return Outcome{"done", "close"};
   };
-  auto result = llm::testing::run_llm_task<Arm>(runtime, [&] {
+  auto result = llm::test_support::run_llm_task<Arm>(runtime, [&] {
     auto context = std::make_shared<int>(7);
     watch = context;
     return run_wake_pipeline_arm<Outcome, std::string>(std::move(context), wake_turn);
@@ -39,7 +39,7 @@ TEST(WakePipelineArms, RunArmCollectsTracesAndReleasesTheContext) {
 
 TEST(WakePipelineArms, IdleArmIsEmpty) {
   runtime::Runtime runtime;
-  auto result = llm::testing::run_llm_task<Arm>(runtime, [] { return idle_wake_pipeline_arm<Outcome, std::string>(); });
+  auto result = llm::test_support::run_llm_task<Arm>(runtime, [] { return idle_wake_pipeline_arm<Outcome, std::string>(); });
   ASSERT_TRUE(result);
   EXPECT_EQ(result->outcome.summary, "");
   EXPECT_FALSE(result->outcome.close_action);

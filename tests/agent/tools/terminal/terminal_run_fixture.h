@@ -58,7 +58,7 @@ class TerminalRunFixture : public ::testing::Test {
 
   template <class T>
   T run(std::function<runtime::Task<T>()> make) {
-    auto done = llm::testing::run_llm_task<T>(runtime_, std::move(make), std::chrono::seconds(60));
+    auto done = llm::test_support::run_llm_task<T>(runtime_, std::move(make), std::chrono::seconds(60));
     if (!done) throw std::runtime_error("the task did not finish in time");
     return std::move(*done);
   }

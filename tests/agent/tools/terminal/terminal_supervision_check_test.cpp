@@ -28,7 +28,7 @@ class TerminalSupervisionCheckTest : public ::testing::Test {
   std::optional<Json> check(const std::string& kind, const Json& input,
                             const std::string& model = "side/model") {
     SideCallContext side = fixture_.context(provider_.chat_url(), model);
-    auto verdict = llm::testing::run_llm_task<std::optional<Json>>(
+    auto verdict = llm::test_support::run_llm_task<std::optional<Json>>(
         runtime_, [side, kind, input]() { return run_terminal_supervision_check(side, kind, input); });
     EXPECT_TRUE(verdict.has_value()) << "the check did not finish";
     return verdict ? *verdict : std::nullopt;

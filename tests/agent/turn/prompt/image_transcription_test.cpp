@@ -107,7 +107,7 @@ class ImageTranscriptionCall : public ::testing::Test {
 
   ImageTranscription run(ImageTranscriptionRequest in) {
     auto outcome =
-        llm::testing::run_llm_task<ImageTranscription>(runtime_, [in]() { return transcribe_images(in); });
+        llm::test_support::run_llm_task<ImageTranscription>(runtime_, [in]() { return transcribe_images(in); });
     EXPECT_TRUE(outcome.has_value());
     return outcome.value_or(ImageTranscription{});
   }

@@ -215,7 +215,7 @@ TEST_F(ThreadExchangeCacheTest, KeepsAConversationsTextsInARegionOfItsOwn) {
     return messages;
   };
   const auto body = [](const std::vector<llm::ProviderChatMessage>& messages) {
-    return llm::testing::sent_body_text(
+    return llm::test_support::sent_body_text(
         llm::write_agent_chat_request("vendor/model", messages, {}, {}, 0.2, std::nullopt, std::nullopt, "t", true));
   };
   std::vector<llm::ProviderChatMessage> first =

@@ -50,7 +50,7 @@ class ResearchSideCallTest : public ::testing::Test {
 
   template <class T>
   std::optional<T> run(std::function<runtime::Task<T>()> make) {
-    return llm::testing::run_llm_task<T>(runtime_, std::move(make));
+    return llm::test_support::run_llm_task<T>(runtime_, std::move(make));
   }
 
   testing::LocalLlmProvider provider_;
