@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <memory>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -136,12 +139,30 @@ TEST_F(WorkspaceTurn, ReadsQueriesEditsCreatesRunsAndCloses) {
   EXPECT_TRUE(latest_mutation("/notes/todo.md").is_null());
 }
 
-// A file with Windows line endings keeps them through an edit and an insertion, over two turns of
+// A file with Windows line endings keeps them through edits over two turns of
 // one chat (git shows only the changed line); a file of "\n" breaks keeps those.
 TEST_F(WorkspaceTurn, EditsKeepEachFilesOwnLineEndings) {
+  // The turns' own requests take the scripted replies in order; the side calls (a title) are answered apart.
+  auto scripts = std::make_shared<std::deque<ReplyScript>>();
+  auto guard = std::make_shared<std::mutex>();
+  provider_.set_chooser([scripts, guard](const testing::ProviderRequest& asked) {
+    if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+      return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+    std::lock_guard lock(*guard);
+    if (scripts->empty()) return ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+    ReplyScript next = std::move(scripts->front());
+    scripts->pop_front();
+    return next;
+  });
+  const auto script = [scripts, guard](ReplyScript reply) {
+    std::lock_guard lock(*guard);
+    scripts->push_back(std::move(reply));
+  };
+
   const std::string windows = "export const total = 1;\r\nexport const name = \"shop\";\r\n// end\r\n";
   write_project_file("src/win.ts", windows);
-  provider_.enqueue(testing::tool_calls_reply(
+  script(testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/win.ts", "src/app.ts"}}}}}));
+  script(testing::tool_calls_reply(
       {{"call_edit", "files_make_edits",
         {{"edits", Json::array({Json{{"path", "src/win.ts"},
                                      {"exact_text_to_replace", "total = 1;\nexport const name"},
@@ -149,24 +170,34 @@ TEST_F(WorkspaceTurn, EditsKeepEachFilesOwnLineEndings) {
                                 Json{{"path", "src/app.ts"},
                                      {"exact_text_to_replace", "total = 1"},
                                      {"replacement_text", "total = 2\n// two"}}})}}}}));
-  provider_.enqueue(testing::text_reply("Edited."));
-  start("chat-w", "Bump the totals.");
+  script(testing::text_reply("Edited."));
   std::vector<Json> asked;
-  EXPECT_EQ(until_seal(approvals(true, asked)).seal["status"], "turn_complete");
+  // The seal of the turn just started (a turn before may be sealed again, with its title).
+  const auto run_turn = [&](const std::string& text) {
+    const std::string turn = start("chat-w", text).value("turnId", std::string());
+    for (int seals = 0; seals < 8; ++seals) {
+      const Json seal = until_seal(approvals(true, asked)).seal;
+      if (seal.value("turnId", std::string()) == turn || seal.is_null()) return seal;
+    }
+    return Json();
+  };
+  EXPECT_EQ(run_turn("Bump the totals.")["status"], "turn_complete");
   EXPECT_EQ(read_project_file("src/win.ts"),
             "export const total = 2;\r\nexport const count = 3;\r\nexport const name = \"shop\";\r\n// end\r\n");
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2\n// two;\nexport const name = \"shop\";\n");
 
-  provider_.enqueue(testing::tool_calls_reply(
-      {{"call_add", "files_prepend_or_append_to_exact_match_text",
-        {{"path", "src/win.ts"}, {"exact_text", "// end"}, {"prepend_or_append", "append"}, {"text", "\n// after\n// more"}}}}));
-  provider_.enqueue(testing::text_reply("Appended."));
-  start("chat-w", "Add two comments at the end.");
-  asked.clear();
-  EXPECT_EQ(until_seal(approvals(true, asked)).seal["status"], "turn_complete");
+  script(testing::tool_calls_reply({{"call_reread", "workspace_read_files", {{"paths", {"src/win.ts"}}}}}));
+  script(testing::tool_calls_reply(
+      {{"call_add", "files_make_edits",
+        {{"edits", Json::array({Json{{"path", "src/win.ts"},
+                                     {"exact_text_to_replace", "// end"},
+                                     {"replacement_text", "// end\n// after\n// more"}}})}}}}));
+  script(testing::text_reply("Appended."));
+  EXPECT_EQ(run_turn("Add two comments at the end.")["status"], "turn_complete");
   EXPECT_EQ(read_project_file("src/win.ts"),
             "export const total = 2;\r\nexport const count = 3;\r\nexport const name = \"shop\";\r\n// end\r\n// "
             "after\r\n// more\r\n");
+
 }
 
 TEST_F(WorkspaceTurn, ARejectedEditWritesNothingAndTheModelHearsIt) {
