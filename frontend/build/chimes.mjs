@@ -123,7 +123,7 @@ export const CHIMES = {
     },
   },
   // A falling, wobbling sweep.
-  'alien-laser': { seconds: 0.5, peak: 0.7, draw: (out) => zap(out, 0, 2400, 280, 0.42) },
+  'alien-laser': { seconds: 0.6, peak: 0.7, draw: (out) => zap(out, 0, 2400, 280, 0.5) },
 };
 
 /**

@@ -17,7 +17,7 @@ const SOUNDS = [
   { label: 'Terminal Ding Dong', file: '/sounds/terminal-ding-dong.mp3', seconds: 1.7 },
   { label: 'Staccato', file: '/sounds/staccato.mp3', seconds: 0.5 },
   { label: 'Soft Chime', file: '/sounds/soft-chime.mp3', seconds: 1.9 },
-  { label: 'Laser', file: '/sounds/alien-laser.mp3', seconds: 0.5 },
+  { label: 'Laser', file: '/sounds/alien-laser.mp3', seconds: 0.6 },
 ];
 
 interface PlayedSound {
@@ -27,17 +27,25 @@ interface PlayedSound {
   duration: number;
 }
 
-// Every audio element the page makes from now on is kept in a list the test reads: the sound is
-// played from an element that is never put into the document.
+// Every audio element the page makes from now on, and every file it fetches with the answer's
+// status, are kept in lists the test reads: the sound is played from an element that is never put
+// into the document, from the blob address of the clip read by fetch().
 async function watchAudio(app: RunningApp) {
   await app.session.execute(`
     if (!window.__madeAudio) {
       window.__madeAudio = [];
+      window.__fetched = [];
       const Made = window.Audio;
       window.Audio = function (src) {
         const audio = new Made(src);
         window.__madeAudio.push(audio);
         return audio;
+      };
+      const read = window.fetch;
+      window.fetch = function (address, init) {
+        const answer = read.call(this, address, init);
+        answer.then((r) => window.__fetched.push({ address: String(address), status: r.status }), () => window.__fetched.push({ address: String(address), status: -1 }));
+        return answer;
       };
     }`);
 }
@@ -46,6 +54,9 @@ const madeAudio = (app: RunningApp) =>
   app.session.execute<PlayedSound[]>(
     `return window.__madeAudio.map((a) => ({ src: a.src, readyState: a.readyState, error: a.error ? a.error.code : null, duration: a.duration }));`,
   );
+
+const fetchedSounds = (app: RunningApp) =>
+  app.session.execute<{ address: string; status: number }[]>(`return window.__fetched.filter((f) => f.address.includes('/sounds/'));`);
 
 /** The `index`th sound made (from 0) once it has loaded its data or failed. */
 async function loadedSound(app: RunningApp, index: number): Promise<PlayedSound> {
@@ -56,10 +67,10 @@ async function loadedSound(app: RunningApp, index: number): Promise<PlayedSound>
 }
 
 function expectLoaded(sound: PlayedSound, expected: (typeof SOUNDS)[number]) {
-  expect(new URL(sound.src).pathname).toBe(expected.file);
   expect(sound.error).toBeNull();
   expect(sound.readyState).toBeGreaterThanOrEqual(2); // HAVE_CURRENT_DATA: its data decoded
-  expect(Math.abs(sound.duration - expected.seconds)).toBeLessThan(0.2);
+  // The sounds' lengths tell them apart.
+  expect(Math.abs(sound.duration - expected.seconds)).toBeLessThan(0.04);
 }
 
 async function openSettings(app: RunningApp) {
@@ -112,10 +123,12 @@ describe('the completed-turn sound', () => {
       );
       await session.click((await session.findByText('.settings-menu button', 'Preview'))!);
       expectLoaded(await loadedSound(app, index), sound);
+      expect((await fetchedSounds(app)).at(-1)).toEqual({ address: sound.file, status: 200 });
     }
     await app.screenshot('done-chime-01-settings-sound-on');
 
     // The last one chosen (Laser) plays when a turn finishes, each turn.
+    // Escape closes the menu; the chat takes the next turns.
     await session.execute(`document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
     for (const [turn, reply] of ['First done.', 'Second done.'].entries()) {
       const before = (await madeAudio(app)).length;
@@ -124,6 +137,8 @@ describe('the completed-turn sound', () => {
       await waitForSettledReply(app, reply);
       expectLoaded(await loadedSound(app, before), SOUNDS[4]);
     }
+    // Each clip was read once, and never refused.
+    expect(await fetchedSounds(app)).toEqual(SOUNDS.map((sound) => ({ address: sound.file, status: 200 })));
     await app.screenshot('done-chime-02-turns-finished');
   });
 });
