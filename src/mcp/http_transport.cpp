@@ -62,9 +62,28 @@ bool refuses_session(int status, std::string_view body, bool sent_session) {
   return status == 400 && ascii_lower(body).find("session") != std::string::npos;
 }
 
-// True when the address does not take the streamable transport's POST at all (404 Not Found or 405
-// Method Not Allowed before any session): a server of the older HTTP+SSE transport, as a rule.
-bool refuses_transport(int status, bool sent_session) { return !sent_session && (status == 404 || status == 405); }
+// True when `body` is the server's JSON-RPC error reply to the request with this id: it read the
+// request and refused it.
+bool answers_request(std::string_view body, std::optional<std::int64_t> request_id) {
+  if (!request_id) return false;
+  auto parsed = parse_json_within_depth(trim_white_space(body));
+  if (!parsed.ok() || !parsed->value.is_object()) return false;
+  const Json* error = find_member(parsed->value, "error");
+  const Json* id = find_member(parsed->value, "id");
+  return error != nullptr && error->is_object() && id != nullptr && id->is_number_integer() &&
+         id->get<std::int64_t>() == *request_id;
+}
+
+// True when the address does not take the streamable transport's POST at all: a refusal of the
+// client's kind (4xx) before any session, as a server of the older HTTP+SSE transport gives (404,
+// 405, or 400 and 406 of one that reads the POST as its own). Not an authorisation refusal (401,
+// 403: the server is there and wants credentials), nor the server's own JSON-RPC answer to the
+// request (a streamable server that refused what was asked, a protocol version say).
+bool refuses_transport(int status, std::string_view body, std::optional<std::int64_t> request_id,
+                       bool sent_session) {
+  if (sent_session || status < 400 || status > 499 || status == 401 || status == 403) return false;
+  return !answers_request(body, request_id);
+}
 
 // What both HTTP transports share: the address, the loop, the events and the stop token that ends
 // every exchange at once.
@@ -406,7 +425,7 @@ class StreamableHttpTransport final : public McpTransport {
         core.close(session_ended_text(reason));
         return;
       }
-      fail(std::move(reason), refuses_transport(exchange.status, sent_session) ? ErrorKind::kNoTransport
+      fail(std::move(reason), refuses_transport(exchange.status, exchange.body, id, sent_session) ? ErrorKind::kNoTransport
                                                                                : ErrorKind::kOther);
       return;
     }

@@ -6,8 +6,9 @@
 // may carry the server's own messages before it. A stream that ends before the reply came, having
 // named an event id, is taken up again as the transport's resumability rules say: after the
 // reconnection time the server named (`retry`; else a second) a GET with Last-Event-ID, on whose
-// stream the server sends the rest. An address that answers the POST with 404 or 405 has no
-// streamable transport (ErrorKind::kNoTransport). The session id the server hands out with its
+// stream the server sends the rest. An address that refuses the first POST with a 4xx status has no
+// streamable transport (ErrorKind::kNoTransport), unless it refused the credentials (401, 403) or
+// answered the request itself with a JSON-RPC error. The session id the server hands out with its
 // first reply (Mcp-Session-Id) and the settled protocol version (MCP-Protocol-Version) go with
 // every later message; closing the transport ends the session on the server with a DELETE.
 //

@@ -60,7 +60,8 @@ McpVersionOffer legacy_version_offer();
 // services.open_request_timeout. Fails with "Could not start MCP server `<program>`: " and the
 // system's reason, "initialize: " and the reason (the reply's error, with the protocol versions the
 // server wants when it names them; the connection's end, a time-out, or a protocol version this
-// client does not speak; of ErrorKind::kNoTransport when an HTTP address answered 404 or 405), or
+// client does not speak; of ErrorKind::kNoTransport when an HTTP address has no streamable
+// transport, see http_transport.h), or
 // "notifications/initialized: " and the reason; the transport is then ended again.
 runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offer, McpConnection connection,
                                                             McpClientServices services);
@@ -68,9 +69,10 @@ runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offe
 // connect_mcp_server: connect_mcp_session with the current offer; its failure is "MCP connect
 // failed: " and the reason, at once (a server that refuses the protocol version, answers one this
 // client does not speak or does not answer is not asked again, and a program is started once).
-// Only an HTTP address that answers the streamable transport's POST with 404 or 405 is reached
-// once more, in the legacy mode over the older HTTP+SSE transport: "MCP connect failed: <first>;
-// legacy fallback: <second>" when that fails too.
+// Only an HTTP address that refuses the streamable transport's first POST with a 4xx status (not
+// 401 or 403, nor a JSON-RPC error answering the request) is reached once more, in the legacy mode
+// over the older HTTP+SSE transport: "MCP connect failed: <first>; legacy fallback: <second>" when
+// that fails too.
 runtime::Task<Result<McpSessionHandle>> connect_mcp_server(McpConnection connection, McpClientServices services);
 
 // list_mcp_tools: `tools/list`, following the pagination cursor to the last page, each page bounded

@@ -57,19 +57,36 @@ std::string ended_reason(platform::ChildProcess& child) {
   return "MCP server process closed its output";
 }
 
-// Parses and delivers every whole line of `buffer`, keeping the unfinished rest. Lines that are not
-// JSON (a stray log line) are skipped.
-void deliver_lines(std::string& buffer, const TransportEvents& events) {
-  std::size_t start = 0;
-  for (std::size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
-    const std::string_view line = trim_white_space(std::string_view(buffer).substr(start, end - start));
-    start = end + 1;
-    if (line.empty()) continue;
-    auto parsed = parse_json_within_depth(line);
-    if (parsed.ok()) events.message(std::move(parsed->value));
+// The server's output cut into lines, each measured before it is handed on: a line longer than the
+// bound is refused whole, however it arrived (in one write with its newline or over many reads).
+class LineReader {
+ public:
+  // Takes what was read; parses and delivers every whole line that came complete (lines that are not
+  // JSON, a stray log line, are skipped). False once a line, finished or not, is over the bound:
+  // nothing of it was delivered, and the connection is to end.
+  bool take(std::string_view chunk, const TransportEvents& events) {
+    buffer_.append(chunk);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = buffer_.find('\n', scanned_);
+      if (end == std::string::npos) break;
+      if (end - start > kMaxMcpMessageBytes) return false;
+      const std::string_view line = trim_white_space(std::string_view(buffer_).substr(start, end - start));
+      start = end + 1;
+      scanned_ = start;
+      if (line.empty()) continue;
+      auto parsed = parse_json_within_depth(line);
+      if (parsed.ok()) events.message(std::move(parsed->value));
+    }
+    buffer_.erase(0, start);
+    scanned_ = buffer_.size();  // the unfinished rest holds no newline
+    return buffer_.size() <= kMaxMcpMessageBytes;
   }
-  buffer.erase(0, start);
-}
+
+ private:
+  std::string buffer_;
+  std::size_t scanned_ = 0;  // bytes at the front of buffer_ known to hold no newline
+};
 
 // Ends the server: its input closes, it gets a moment to end on its own, then its group is stopped.
 void end_server(StdioCore& core) {
@@ -91,7 +108,7 @@ void io_loop(std::shared_ptr<StdioCore> core) {
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
   std::string reason;
-  std::string read_buffer;
+  LineReader lines;
   std::string writing;  // the line being written
   std::size_t written = 0;
   bool error_open = core->streams.error.valid();
@@ -144,18 +161,22 @@ void io_loop(std::shared_ptr<StdioCore> core) {
     }
     if (watched[0].revents != 0) {
       bool ended = false;
+      bool too_long = false;
       for (;;) {
         const ssize_t got = ::read(core->streams.output.get(), chunk, sizeof chunk);
         if (got > 0) {
-          read_buffer.append(chunk, static_cast<std::size_t>(got));
+          // Each read is measured at once, so a message over the bound is never handed on whole.
+          if (!lines.take(std::string_view(chunk, static_cast<std::size_t>(got)), core->events)) {
+            too_long = true;
+            break;
+          }
           continue;
         }
         if (got == 0 || (errno != EAGAIN && errno != EINTR)) ended = true;
         if (got < 0 && errno == EINTR) continue;
         break;
       }
-      deliver_lines(read_buffer, core->events);
-      if (read_buffer.size() > kMaxMcpMessageBytes) {
+      if (too_long) {
         reason = "MCP server sent a message larger than 32 MiB";
         break;
       }

@@ -1,6 +1,7 @@
 #pragma once
 // An MCP server run as a child process and spoken to over its standard streams: one JSON-RPC
-// message per line on its standard input and output. The program runs from its argument vector
+// message per line on its standard input and output; a line longer than kMaxMcpMessageBytes
+// (32 MiB) is never handed on and ends the connection. The program runs from its argument vector
 // (never through a shell) in a process group of its own, contained: everything it starts ends with
 // it, also what leaves its group (setsid), when the server ends, is stopped or the application ends.
 // Its files are not confined. Its environment is a small base taken from ours (the names of

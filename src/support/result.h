@@ -21,7 +21,7 @@ enum class ErrorKind : std::uint8_t {
   kAlreadyExists,  // something exists already where a file was to be made (EEXIST)
   kStoreDamaged,   // a store file is not a database or is corrupt
   kSessionEnded,   // a server no longer knows the session a request was sent in; it did not run it
-  kNoTransport,    // a server's address does not offer the transport it was reached by (HTTP 404 or 405)
+  kNoTransport,    // a server's address does not offer the transport it was reached by (an HTTP 4xx)
 };
 
 template <class T>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "http/http_status.h"
 #include "mcp/mcp_protocol.h"
 #include "mcp_session_fixture.h"
 #include "support/text.h"
@@ -209,14 +210,21 @@ TEST_F(McpHttpProtocol, ASessionTheServerNoLongerKnowsEndsTheSession) {
 
 // A server of the older HTTP+SSE transport: GET /sse opens the stream, which names /messages; every
 // reply comes on the stream as an event over several data lines. A POST to /sse answers
-// `post_status` (404, as an unknown address does, or 405 Method Not Allowed).
+// `post_status` (404, as an unknown address does, or the refusal of a server that reads it as its
+// own: 405 Method Not Allowed, 400 Bad Request, 406 Not Acceptable...) with `post_body`.
 class LegacyServer {
  public:
-  explicit LegacyServer(int post_status = 404) {
-    http_.route("GET", "/sse", [this](const RecordedRequest&, HttpResponseWriter& out) { stream(out); });
+  explicit LegacyServer(int post_status = 404, std::string post_body = "") {
+    http_.route("GET", "/sse", [this](const RecordedRequest&, HttpResponseWriter& out) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++streams_opened_;
+      }
+      stream(out);
+    });
     if (post_status != 404) {
-      http_.route("POST", "/sse", [post_status](const RecordedRequest&, HttpResponseWriter& out) {
-        out.respond(post_status, "Method Not Allowed");
+      http_.route("POST", "/sse", [post_status, post_body](const RecordedRequest&, HttpResponseWriter& out) {
+        out.respond(post_status, post_body.empty() ? std::string(http::http_reason_phrase(post_status)) : post_body);
       });
     }
     http_.route("POST", "/messages", [this](const RecordedRequest& request, HttpResponseWriter& out) {
@@ -234,6 +242,11 @@ class LegacyServer {
   }
 
   std::string url() const { return http_.url("/sse"); }
+  // How many times the older transport's event stream was opened.
+  int streams_opened() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return streams_opened_;
+  }
 
  private:
   void take(const Json& message) {
@@ -291,6 +304,7 @@ class LegacyServer {
   std::condition_variable changed_;
   std::deque<std::string> outbox_;
   bool ended_ = false;
+  int streams_opened_ = 0;
 };
 
 // A streamable HTTP server that answers tools/call on a stream it closes after a priming event (an
@@ -441,16 +455,45 @@ TEST_F(McpHttpProtocol, ARefusedProtocolVersionEndsTheOpenWithoutTheOlderTranspo
 }
 
 TEST_F(McpHttpProtocol, AnAddressWithoutTheStreamableTransportIsReachedOverTheOlderOne) {
-  for (int status : {404, 405}) {
-    SCOPED_TRACE(status);
-    LegacyServer server(status);
+  const std::string no_session = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32000,"message":"Bad Request: No valid session ID provided"}})";
+  const struct {
+    int status;
+    std::string body;
+  } refusals[] = {{404, ""}, {405, ""}, {400, ""}, {400, no_session}, {406, ""}, {415, ""}};
+  for (const auto& each : refusals) {
+    SCOPED_TRACE(each.status);
+    SCOPED_TRACE(each.body);
+    LegacyServer server(each.status, each.body);
     auto session = open_server(server.url());
     ASSERT_TRUE(session.ok()) << session.error();
     EXPECT_EQ((*session)->hello().protocol_version, "2024-11-05");
     auto tools = list(*session);
     ASSERT_TRUE(tools.ok()) << tools.error();
     EXPECT_EQ(tools->size(), 1u);
+    auto echoed = call(*session, "echo", Json::object());
+    ASSERT_TRUE(echoed.ok()) << echoed.error();
+    EXPECT_EQ(*echoed, "over several lines");
     close(*session);
+  }
+}
+
+// A refusal of the credentials says the server is there: asking it over the older transport would
+// only hide why it refused.
+TEST_F(McpHttpProtocol, ARefusedAuthorisationEndsTheOpenWithoutTheOlderTransport) {
+  const struct {
+    int status;
+    std::string error;
+  } refusals[] = {
+      {401, "MCP connect failed: initialize: HTTP 401 Unauthorized: Unauthorized"},
+      {403, "MCP connect failed: initialize: HTTP 403 Forbidden: Forbidden"},
+  };
+  for (const auto& each : refusals) {
+    SCOPED_TRACE(each.status);
+    LegacyServer server(each.status);
+    auto session = open_server(server.url());
+    ASSERT_FALSE(session.ok());
+    EXPECT_EQ(session.error(), each.error);
+    EXPECT_EQ(server.streams_opened(), 0);
   }
 }
 

@@ -103,6 +103,45 @@ TEST_F(McpStdioSession, ServerFilesystemStaysInItsFolder) {
   close(*session);
 }
 
+// A message over the bound is refused and ends the session, also when the server writes it as one
+// line in one write (its end may then arrive in the same read as the bytes that cross the bound); one
+// just under the bound comes whole.
+TEST_F(McpStdioSession, AMessageOverTheBoundIsRefusedHoweverItArrives) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  quorvex::testing::TempDir allowed;
+  const fs::path folder = fs::canonical(allowed.path());
+  const fs::path large = folder / "large.txt";
+  std::ofstream(large) << std::string(40 * kMiB, 'y');
+  const struct {
+    const char* what;
+    McpConnection server;
+    std::string tool;
+    Json arguments;
+    std::size_t delivered;  // 0: refused
+  } cases[] = {
+      {"a 40 MiB line in one write", fixture("basic"), "big", Json{{"bytes", 40 * kMiB}}, 0},
+      {"server-filesystem reading 40 MiB", node_server({servers_.filesystem.string(), folder.string()}),
+       "read_text_file", Json{{"path", large.string()}}, 0},
+      {"a 31 MiB line", fixture("basic"), "big", Json{{"bytes", 31 * kMiB}}, 31 * kMiB},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    auto session = connect(each.server);
+    ASSERT_TRUE(session.ok()) << session.error();
+    auto called = call(*session, each.tool, each.arguments, 60s);
+    if (each.delivered == 0) {
+      ASSERT_FALSE(called.ok()) << "a reply of " << called->size() << " bytes was handed on";
+      EXPECT_EQ(called.error(), "tools/call: MCP server sent a message larger than 32 MiB");
+      EXPECT_TRUE((*session)->closed());
+    } else {
+      ASSERT_TRUE(called.ok()) << called.error();
+      EXPECT_EQ(called->size(), each.delivered);
+      EXPECT_FALSE((*session)->closed());
+    }
+    close(*session);
+  }
+}
+
 TEST_F(McpStdioSession, ToolsAreListedAcrossEveryPage) {
   auto session = connect(fixture("basic"));
   ASSERT_TRUE(session.ok()) << session.error();

@@ -60,20 +60,50 @@ export function chimeSource(settings: ChimeSettings): string {
 
 let lastPlayed = -Infinity;
 
+// WebKitGTK's media player reads only http(s) and blob addresses, not the app's own scheme that
+// serves the page and its files; fetch() reads that scheme. So a built-in clip is fetched once and
+// played from a blob address, here and in the browser edition alike.
+const clipAddresses = new Map<string, Promise<string>>();
+
+function playableAddress(source: string): Promise<string> {
+  if (!source.startsWith('/')) return Promise.resolve(source); // a custom sound's data URL
+  let address = clipAddresses.get(source);
+  if (!address) {
+    address = fetch(source)
+      .then((response) => {
+        if (!response.ok) throw new Error(`${source}: HTTP ${response.status}`);
+        return response.blob();
+      })
+      .then((blob) => URL.createObjectURL(blob));
+    // A failed fetch is tried again at the next play.
+    address.catch(() => clipAddresses.delete(source));
+    clipAddresses.set(source, address);
+  }
+  return address;
+}
+
+function playAt(address: string, volume: number): void {
+  try {
+    const audio = new Audio(address);
+    audio.volume = volume;
+    const started = audio.play();
+    if (started && typeof started.catch === 'function') started.catch(() => {});
+  } catch {
+    // No audio here: nothing to play.
+  }
+}
+
 /** Plays the completed-turn sound unless it is off or played less than 250 ms ago; `force` plays it even when off (previews). */
 export function playChime(settings: ChimeSettings, options: { force?: boolean; now?: number } = {}): boolean {
   if (!options.force && settings.doneChimeEnabled !== true) return false;
   const now = options.now ?? Date.now();
   if (!options.force && now - lastPlayed < CHIME_GUARD_MS) return false;
   if (!options.force) lastPlayed = now;
-  try {
-    const audio = new Audio(chimeSource(settings));
-    audio.volume = chimeVolumeOf(settings.doneChimeVolume);
-    const started = audio.play();
-    if (started && typeof started.catch === 'function') started.catch(() => {});
-  } catch {
-    // No audio here: nothing to play.
-  }
+  const volume = chimeVolumeOf(settings.doneChimeVolume);
+  playableAddress(chimeSource(settings)).then(
+    (address) => playAt(address, volume),
+    () => {}, // the clip could not be read: nothing to play
+  );
   return true;
 }
 
@@ -84,4 +114,5 @@ export function turnFinished(previous: { generating: boolean; chatId: string } |
 
 export function resetChimeClockForTests(): void {
   lastPlayed = -Infinity;
+  clipAddresses.clear();
 }

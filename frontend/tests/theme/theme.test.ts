@@ -109,9 +109,19 @@ describe('chat text', () => {
 
 describe('completed turn sound', () => {
   const played: { src: string; volume: number }[] = [];
+  const fetched: string[] = [];
+  let answerStatus = 200;
+  const createObjectURL = URL.createObjectURL;
   beforeEach(() => {
     played.length = 0;
+    fetched.length = 0;
+    answerStatus = 200;
     resetChimeClockForTests();
+    vi.stubGlobal('fetch', (address: string) => {
+      fetched.push(address);
+      return Promise.resolve({ ok: answerStatus === 200, status: answerStatus, blob: () => Promise.resolve(new Blob([address])) });
+    });
+    URL.createObjectURL = () => `blob:clip-${fetched.length}`;
     vi.stubGlobal(
       'Audio',
       class {
@@ -124,7 +134,10 @@ describe('completed turn sound', () => {
       },
     );
   });
-  afterEach(() => vi.unstubAllGlobals());
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    URL.createObjectURL = createObjectURL;
+  });
 
   it.each([
     ['0.5', 0.5],
@@ -141,13 +154,31 @@ describe('completed turn sound', () => {
     [{ doneChimeId: 'custom', doneChimeCustomDataUrl: 'data:audio/wav;base64,AA' }, 'data:audio/wav;base64,AA'],
   ])('settings %j play %s', (settings, expected) => expect(chimeSource(settings)).toBe(expected));
 
-  it('plays once for two feeds ending within 250 ms, and not when switched off', () => {
+  it('plays once for two feeds ending within 250 ms, and not when switched off', async () => {
     expect(chimeIdOf('x')).toBe('airplane-ding');
     expect(playChime({ doneChimeEnabled: false }, { now: 1000 })).toBe(false);
     expect(playChime({ doneChimeEnabled: true }, { now: 1000 })).toBe(true);
     expect(playChime({ doneChimeEnabled: true }, { now: 1100 })).toBe(false);
     expect(playChime({ doneChimeEnabled: true }, { now: 1300 })).toBe(true);
-    expect(played).toHaveLength(2);
+    await vi.waitFor(() => expect(played).toHaveLength(2));
+    // The clip is read once and played from its blob address.
+    expect(fetched).toEqual(['/sounds/airplane-ding.mp3']);
+    expect(played.map((one) => one.src)).toEqual(['blob:clip-1', 'blob:clip-1']);
+  });
+
+  it('plays a custom sound at once, and nothing of a clip that could not be read until it can', async () => {
+    playChime({ doneChimeId: 'custom', doneChimeCustomDataUrl: 'data:audio/wav;base64,AA', doneChimeVolume: 0.3 }, { force: true });
+    await vi.waitFor(() => expect(played).toEqual([{ src: 'data:audio/wav;base64,AA', volume: 0.3 }]));
+    expect(fetched).toEqual([]);
+
+    answerStatus = 404;
+    playChime({ doneChimeId: 'staccato' }, { force: true });
+    await vi.waitFor(() => expect(fetched).toEqual(['/sounds/staccato.mp3']));
+    await new Promise((resolve) => setTimeout(resolve, 0)); // after every step of the refused read
+    expect(played).toHaveLength(1);
+    answerStatus = 200;
+    playChime({ doneChimeId: 'staccato' }, { force: true });
+    await vi.waitFor(() => expect(played.at(-1)).toEqual({ src: 'blob:clip-2', volume: 0.6 }));
   });
 
   it.each([
