@@ -18,14 +18,16 @@
 // - stray_closer: after the trigger prose, one stray "</tool_call>" and then
 //   prose with ">" in it ("a -> b", "x > y"): the visible text ends at the
 //   stray closer and every later '>' is one the strip must see past.
-// - dsml_prose: a chat about DSML tooling: the markup shape's "<think>"
+// - dsml_prose: a chat about DSML tool calls: the markup shape's "<think>"
 //   sections and tool-call blocks, and fragments of both (a "<think>" left
 //   open, a tool call cut off before its closer, which the next block's closer
 //   ends), in prose that names the markup ("dsml", "DSML", "the dsml tags")
-//   about once in eight words. None of it is DSML markup (no DSML keyword
-//   follows a '<' within its window); while a fragment is open the visible
-//   text stands at its marker and every later '>' is one the strip must see
-//   past with "dsml" all around it.
+//   and its keywords ("invoke", "parameter", "function_calls", "tool_calls",
+//   "<dsml invoke>", a "<DSML tool_calls>" opening that never closes, closings
+//   without an opening, the fullwidth bar) about once in eight words. Soon a
+//   DSML keyword follows a '<' within its window and the visible text stops
+//   there; every later tag that holds "dsml" and a keyword is one the strip
+//   must see past.
 
 #include <algorithm>
 #include <cstddef>
@@ -117,12 +119,15 @@ inline const std::vector<std::string_view>& arrow_words() {
   return words;
 }
 
-// Words of a chat about DSML tooling that name the markup, and the tags and arrows it quotes, without
-// writing any DSML.
+// Words of a chat about DSML tool calls that name the markup and its keywords, and the tags, arrows and
+// bars it quotes: "<dsml" with a keyword (an invoke without a name, a parameter, a wrapper opening that
+// never closes, closings without an opening) and the fullwidth bar, without writing a DSML pair.
 inline const std::vector<std::string_view>& dsml_words() {
-  static const std::vector<std::string_view> words = {"dsml", "DSML", "the dsml tags", "DSML-style", "(dsml)",
-                                                      "dsml_parser", "Dsml", "`<think>`", "`</think>`", "a -> b",
-                                                      "=>"};
+  static const std::vector<std::string_view> words = {
+      "dsml", "DSML", "the dsml tags", "DSML-style", "(dsml)", "dsml_parser", "Dsml", "`<think>`", "`</think>`",
+      "a -> b", "=>", "invoke", "parameter", "function_calls", "tool_calls", "the tool_calls wrapper",
+      "`<dsml invoke>`", "`</dsml invoke>`", "`<dsml parameter>`", "`<DSML tool_calls>`", "`</dsml function_calls>`",
+      "\uFF5C", "the \uFF5C" "DSML\uFF5C prefix", "`<\uFF5C" "DSML\uFF5Cinvoke>`"};
   return words;
 }
 

@@ -2,7 +2,7 @@
 // network-sized pieces, and how its cost grows with the number of deltas. The
 // stream opens with prose the markup strip must watch (kMarkupTriggerProse), so
 // both figures include the strip's work on every later content delta. The
-// shape (plain, markup or stray; see llm_stream_fixture.h) puts tool-transport
+// shape (plain, markup, stray or dsml; see llm_stream_fixture.h) puts tool-transport
 // markup into the content as well.
 //
 //   build/bench/llm_stream_parse_bench [megabytes=24] [runs=5] [shape=plain]
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   std::printf("throughput: %.1f MB/s of CPU time (best of %d: %.3f s CPU, %.3f s wall; median %.3f s CPU)\n",
               mb / outcome.seconds, runs, outcome.seconds, outcome.wall_seconds, timings.median_seconds);
 
-  // Linearity: ten times the deltas may cost at most twelve times as much.
+  // Linearity: ten times the deltas may cost at most twelve times as much, eleven on the chat about
+  // DSML tool calls, whose prose keeps the strip busiest.
   const std::size_t small_deltas = std::max<std::size_t>(1000, stream.deltas / 10);
   const RecordedStream small = quorvex::bench::make_recorded_stream(small_deltas, 3, shape);
   const RecordedStream large = quorvex::bench::make_recorded_stream(small_deltas * 10, 3, shape);
@@ -113,9 +114,10 @@ int main(int argc, char** argv) {
   const Timings large_timings = time_runs(large_chunks, runs);
   const double ratio = large_timings.best.seconds / small_timings.best.seconds;
   const double median_ratio = large_timings.median_seconds / small_timings.median_seconds;
-  std::printf("linearity: %zu deltas %.4f s, %zu deltas %.4f s, ratio %.2f (goal <= 12): %s; medians %.4f s, %.4f s, "
+  const double goal = shape == quorvex::bench::StreamShape::dsml_prose ? 11.0 : 12.0;
+  std::printf("linearity: %zu deltas %.4f s, %zu deltas %.4f s, ratio %.2f (goal <= %.0f): %s; medians %.4f s, %.4f s, "
               "ratio %.2f\n",
-              small.deltas, small_timings.best.seconds, large.deltas, large_timings.best.seconds, ratio,
-              ratio <= 12.0 ? "ok" : "OVER", small_timings.median_seconds, large_timings.median_seconds, median_ratio);
+              small.deltas, small_timings.best.seconds, large.deltas, large_timings.best.seconds, ratio, goal,
+              ratio <= goal ? "ok" : "OVER", small_timings.median_seconds, large_timings.median_seconds, median_ratio);
   return outcome.done ? 0 : 1;
 }

@@ -65,6 +65,10 @@ struct DsmlStage {
   bool pairs_removed = false;
   // No DSML opener is left, and no pass stopped at one: a text appended later cannot pair with it.
   bool settled = true;
+  // Bit i: a pass looked for a closer of the i-th pairing word ("tool_calls", "function_calls",
+  // "invoke") and found none. Only a closing tag of such a word, appended later, can pair with
+  // anything before it: every other search finds what it found before.
+  unsigned waiting_words = 0;
   std::optional<std::size_t> markup_start;    // the leftover-markup cut, in `text`
   std::optional<std::size_t> partial_opener;  // the trailing partial opener cut, before markup_start
 };

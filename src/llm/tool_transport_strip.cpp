@@ -48,7 +48,11 @@ struct EditedText {
 // tag, into the removed opener, so it held a '/' (else it would have been the first opener) and
 // can never become an opener. Only a pending closer search (an opener that found no closer) has to
 // look at those tags again.
-bool remove_dsml_pairs(EditedText& edited, const std::string_view* words, std::size_t word_count) {
+//
+// `waiting`, when given, gets bit `first_bit + w` for each word w whose closer search found none at
+// some step: a closer appended later can pair only in a search like that.
+bool remove_dsml_pairs(EditedText& edited, const std::string_view* words, std::size_t word_count,
+                       unsigned* waiting = nullptr, unsigned first_bit = 0) {
   struct WordState {
     std::size_t open_hint = 0;  // no opener of the word starts before this position
     bool pending = false;       // the last opener found had no closer...
@@ -72,6 +76,7 @@ bool remove_dsml_pairs(EditedText& edited, const std::string_view* words, std::s
       if (state.pending && state.opener == *open) close_from = std::max(close_from, state.close_hint);
       const auto close = find_dsml_tag_in(edited.view(), words[w], true, close_from);
       if (!close) {
+        if (waiting != nullptr) *waiting |= 1u << (first_bit + w);
         state.pending = true;
         state.opener = *open;
         state.close_hint = edited.text.size();
@@ -111,7 +116,8 @@ bool remove_dsml_pairs(EditedText& edited, const std::string_view* words, std::s
 // Removes the complete DSML pairs of one word, first pair first, in one pass. Every '<' left just
 // before a removed pair reaches, through its tag, into the removed opener and so holds a '/': it can
 // never become an opener, so the next opener is always found in the unread rest.
-bool remove_dsml_pairs_of(EditedText& edited, std::string_view word) {
+// `waiting`, when given, gets `bit` when the pass stops at an opener without a closer.
+bool remove_dsml_pairs_of(EditedText& edited, std::string_view word, unsigned* waiting = nullptr, unsigned bit = 0) {
   const MarkupView view = edited.view();
   std::string kept;
   std::string kept_lower;
@@ -121,7 +127,10 @@ bool remove_dsml_pairs_of(EditedText& edited, std::string_view word) {
     const auto open = find_dsml_tag_in(view, word, false, read);
     if (!open) break;
     const auto close = find_dsml_tag_in(view, word, true, open->end);
-    if (!close) break;
+    if (!close) {
+      if (waiting != nullptr) *waiting |= bit;
+      break;
+    }
     kept.append(view.text.substr(read, open->start - read));
     kept_lower.append(view.lower.substr(read, open->start - read));
     read = close->end;
@@ -141,14 +150,15 @@ bool remove_dsml_pairs_of(EditedText& edited, std::string_view word) {
 //
 // `settled`, when given, tells whether the result holds no wrapper opener and was reached by the one
 // pass per word exactly as the general loop would reach it: then no closer added after the text can
-// pair with anything in it.
-bool remove_dsml_wrappers(EditedText& edited, bool* settled = nullptr) {
+// pair with anything in it. `waiting`, when given, gets bit 0 ("tool_calls") or 1 ("function_calls")
+// for a word whose closer search found none at some step.
+bool remove_dsml_wrappers(EditedText& edited, bool* settled = nullptr, unsigned* waiting = nullptr) {
   static constexpr std::array<std::string_view, 2> kWrapperWords = {"tool_calls", "function_calls"};
-  bool changed = remove_dsml_pairs_of(edited, kWrapperWords[0]);
+  bool changed = remove_dsml_pairs_of(edited, kWrapperWords[0], waiting, 1u << 0);
   if (!find_dsml_tag_in(edited.view(), kWrapperWords[0], false)) {
     std::optional<EditedText> looped;
     if (settled != nullptr) looped = edited;
-    const bool function_calls_removed = remove_dsml_pairs_of(edited, kWrapperWords[1]);
+    const bool function_calls_removed = remove_dsml_pairs_of(edited, kWrapperWords[1], waiting, 1u << 1);
     if (settled != nullptr) {
       *settled = !find_dsml_tag_in(edited.view(), kWrapperWords[0], false) &&
                  !find_dsml_tag_in(edited.view(), kWrapperWords[1], false);
@@ -160,7 +170,7 @@ bool remove_dsml_wrappers(EditedText& edited, bool* settled = nullptr) {
     return function_calls_removed || changed;
   }
   if (settled != nullptr) *settled = false;
-  return remove_dsml_pairs(edited, kWrapperWords.data(), kWrapperWords.size()) || changed;
+  return remove_dsml_pairs(edited, kWrapperWords.data(), kWrapperWords.size(), waiting, 0) || changed;
 }
 
 // Removes every block of a tool-call tag word, first block first, until none is left; done in one
@@ -433,8 +443,8 @@ DsmlStage run_dsml_stage(std::string_view nul_free_text) {
     return stage;
   }
   EditedText edited{std::string(nul_free_text)};
-  stage.pairs_removed = remove_dsml_wrappers(edited, &stage.settled);
-  stage.pairs_removed = remove_dsml_pairs_of(edited, "invoke") || stage.pairs_removed;
+  stage.pairs_removed = remove_dsml_wrappers(edited, &stage.settled, &stage.waiting_words);
+  stage.pairs_removed = remove_dsml_pairs_of(edited, "invoke", &stage.waiting_words, 1u << 2) || stage.pairs_removed;
   if (stage.settled) {
     for (const std::string_view word : {"tool_calls", "function_calls", "invoke"}) {
       if (find_dsml_tag_in(edited.view(), word, false)) stage.settled = false;

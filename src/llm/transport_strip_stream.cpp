@@ -86,24 +86,34 @@ bool StripOpenerTail::cuts() const {
 void StripTagWatch::reset() {
   open = false;
   dsml = false;
-  pair_word = false;
+  slash = false;
+  lt_after_slash = false;
+  name = false;
+  words = 0;
   recent.clear();
 }
 
 bool StripTagWatch::read(char lower) {
   if (lower == '>') {
-    const bool pairs = open && dsml && pair_word;
+    const bool pairs = open && dsml && words != 0;
+    constexpr unsigned kInvoke = 1u << 2;
+    completed_words = pairs ? words : 0;
+    completed_open_words = lt_after_slash ? completed_words & (name ? ~0u : ~kInvoke) : 0;
+    completed_slash = pairs && slash;
     reset();
     return pairs;
   }
   if (!open && lower != '<') return false;
   open = true;
-  if (dsml && pair_word) return false;  // the tag may pair once it ends, whatever comes
+  if (lower == '/') lt_after_slash = false, slash = true;
+  if (lower == '<') lt_after_slash = true;
   roll_end(recent, lower, kPairWordBytes);
   const std::string_view bytes = recent;
+  if (lower == '=' && bytes.ends_with("name=")) name = true;
   if (lower == 'l' && bytes.ends_with("dsml")) dsml = true;
-  for (const std::string_view word : kDsmlPairWords) {
-    if (lower == word.back() && bytes.ends_with(word)) pair_word = true;
+  for (std::size_t i = 0; i < kDsmlPairWords.size(); ++i) {
+    const std::string_view word = kDsmlPairWords[i];
+    if (lower == word.back() && bytes.ends_with(word)) words |= 1u << i;
   }
   return false;
 }
@@ -159,7 +169,12 @@ void TransportStripStream::scan_guards(std::string_view bytes) {
   for (const char raw : bytes) {
     const char lower = lower_byte(raw);
     roll_end(guard_raw_, lower, kMarkerBytes);
-    if (guard_tag_.read(lower)) dsml_tag_completed_ = true;
+    if (guard_tag_.read(lower)) {
+      // The reading left no opening tag (the DSML stage was quiet): a tag completed since pairs
+      // only as the closer of an opening completed since, and an opening alone removes nothing.
+      if (guard_tag_.may_close(guard_open_words_)) dsml_tag_completed_ = true;
+      guard_open_words_ |= guard_tag_.completed_open_words;
+    }
     if (lower == '>') {
       if (closer_pending_ && openings_left_) closer_completed_ = true;
       closer_pending_ = false;
@@ -203,6 +218,7 @@ void TransportStripStream::read_tail() {
   markup_cut_ = dsml.markup_start.has_value();
   dsml_quiet_ = !dsml.pairs_removed && dsml.settled && !markup_cut_;
   dsml_tag_completed_ = false;
+  guard_open_words_ = 0;
   stage1_length_ = stage1.size();
   stage1_limit_ = dsml.markup_start.value_or(std::string_view::npos);
 
@@ -232,6 +248,7 @@ void TransportStripStream::read_tail() {
     stage2_length_ = tool_calls.text.size();
     tidy_continue(std::string_view(tool_calls.text).substr(0, tool_calls.marker.value_or(std::string_view::npos)), tail_state_,
                   tail_tidy_);
+    cut_open_words_ = dsml.waiting_words;
     const std::size_t last_gt = stage1.rfind('>');
     cut_tag_.reset();
     for (const char byte : stage1.substr(last_gt == std::string_view::npos ? 0 : last_gt + 1)) {
@@ -352,9 +369,12 @@ bool TransportStripStream::stream(std::string_view added) {
   const std::size_t stage1_base = stage1_length_;
   const std::size_t stage2_base = stage2_length_;
   if (markup_cut_) {
-    // A tag closed here that may pair: read the tail again. Other tags change nothing.
+    // A tag closed here that may close a pair: read the tail again. An opening tag at the end has
+    // no closer after it and removes nothing, but a later closer may pair with it.
     for (const char byte : added) {
-      if (cut_tag_.read(lower_byte(byte))) return false;
+      if (!cut_tag_.read(lower_byte(byte))) continue;
+      if (cut_tag_.may_close(cut_open_words_)) return false;
+      cut_open_words_ |= cut_tag_.completed_open_words;
     }
   }
   stage1_recent_.append(added);

@@ -56,15 +56,27 @@ struct StripRecentOpen {
 // The tag of the first '<' after the last '>' read, byte by byte: whether "dsml" and a word of the DSML
 // tags that pair ("tool_calls", "function_calls", "invoke") came after that '<'. A word holds no '<'
 // or '>', so both lie inside every tag that '<' starts and hold for its longest one: only a tag
-// completed while both are seen can be a DSML tag of a pair.
+// completed while both are seen can be a DSML tag of a pair. Every tag of a '<' in the span is a
+// suffix of it, so a span without '/' holds no closing tag, and the words it holds are the only
+// ones its tags can be of.
 struct StripTagWatch {
   bool open = false;
   bool dsml = false;
-  bool pair_word = false;
+  bool slash = false;
+  bool lt_after_slash = false;  // a '<' came after the last '/': a tag without '/' may start there
+  bool name = false;            // "name=" came after the '<' (an opening invoke tag needs it)
+  unsigned words = 0;  // bit i: the i-th pairing word came after the '<'
   std::string recent;  // ends with the last up to 14 bytes after the '<', lower-cased
+  // The span the last true read() completed: its pairing words, whether it held a '/', and the
+  // words an opening tag of it may be of.
+  unsigned completed_words = 0;
+  unsigned completed_open_words = 0;
+  bool completed_slash = false;
   void reset();
   // Reads the next byte, lower-cased; true when it is a '>' that completes a tag holding both.
   bool read(char lower);
+  // After a true read(): whether a tag of the span may close a pair of a word in `open_words`.
+  bool may_close(unsigned open_words) const { return completed_slash && (completed_words & open_words) != 0; }
 };
 
 class TransportStripStream {
@@ -114,6 +126,10 @@ class TransportStripStream {
   // Under the markup cut a piece may bring '>': it changes nothing unless a tag it closes may pair.
   // The tag of the first '<' after the stage-1 text's last '>'.
   StripTagWatch cut_tag_;
+  // Under the markup cut, the pairing words (bit i: the i-th) whose closer the last reading's DSML
+  // stage looked for and did not find, and those of opening tags completed since: only a closing tag
+  // of one of them can pair, and so change the visible text.
+  unsigned cut_open_words_ = 0;
   std::optional<StripOpenerTail> opener_;
   bool partial_ = false;           // the trailing opener is cut
   std::size_t stage2_length_ = 0;  // length of the tool-call stage's text of the tail (uncut)
@@ -129,6 +145,7 @@ class TransportStripStream {
   bool dsml_quiet_ = false;           // the last reading's DSML stage removed nothing, cut nothing, left no opener
   bool dsml_tag_completed_ = false;   // a tag that may pair completed since the last reading
   StripTagWatch guard_tag_;           // the tail's tag after its last '>' (the text's: no pair was removed)
+  unsigned guard_open_words_ = 0;     // pairing words of opening tags completed since the last reading
   std::vector<std::size_t> frozen_windows_;  // text_ positions of '<' whose windows are not final, while skipping
   bool openings_left_ = true;         // the tool-call stage left an opening unclosed: a block may still end
   bool closer_pending_ = false;       // a closing tag (or the start of one) waits for its '>'

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "llm/text_tool_call_recovery.h"
 #include "llm/tool_transport_strip.h"
 
 namespace quorvex::llm {
@@ -218,28 +220,97 @@ TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
       {"a tool call cut off after the word dsml", "the dsml notes\n<tool_call>{\"name\": \"read_file\", \"argu "},
   };
   // Prose of the reply after the opening: plain words, some with '<' or '>' of their own; in a chat
-  // about DSML tooling, the markup's name all through it as well, also inside tags and windows.
-  const auto prose_of = [](bool names_dsml) {
+  // about DSML tooling, the markup's name all through it as well, also inside tags and windows; in a
+  // chat about DSML tool calls, the markup's keywords too, its opening tags quoted whole (an invoke
+  // without a name, a wrapper that never closes), closing tags and the fullwidth bar. (Every '<' of
+  // that prose has its '>': a '<' left open would join the keywords after it into one tag, which then
+  // pairs as real markup.)
+  enum class Mix { plain, names_dsml, names_keywords };
+  const auto prose_of = [](Mix mix) {
     std::string prose;
     for (int i = 0; prose.size() < 200000; ++i) {
       prose += "word ";
       if (i % 97 == 0) prose += "a -> b ";
       if (i % 131 == 0) prose += "<b>bold</b> ";
-      if (i % 173 == 0) prose += "x < y ";
+      if (i % 173 == 0 && mix != Mix::names_keywords) prose += "x < y ";
       if (i % 59 == 0) prose += "\n\n\n  ";
-      if (names_dsml && i % 41 == 0) prose += "the DSML tags ";
-      if (names_dsml && i % 67 == 0) prose += "<think>dsml</think> ";
+      if (mix == Mix::plain) continue;
+      if (i % 41 == 0) prose += "the DSML tags ";
+      if (i % 67 == 0) prose += "<think>dsml</think> ";
+      if (mix != Mix::names_keywords) continue;
+      if (i % 43 == 0) prose += "invoke the tool_calls parameter ";
+      if (i % 47 == 0) prose += "function_calls ";
+      if (i % 53 == 0) prose += "the \xEF\xBD\x9C bar ";
+      if (i % 71 == 0) prose += "`<dsml invoke>` ";
+      if (i % 89 == 0) prose += "`</dsml invoke>` ";
+      if (i % 101 == 0) prose += "`<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cparameter>` ";
+      if (i % 113 == 0) prose += "`<DSML tool_calls>` ";
+      if (i % 127 == 0) prose += "`</DSML function_calls>` ";
     }
     return prose;
   };
-  for (const bool names_dsml : {false, true}) {
-    const std::string prose = prose_of(names_dsml);
+  const std::pair<Mix, const char*> mixes[] = {
+      {Mix::plain, ""}, {Mix::names_dsml, ", prose naming dsml"}, {Mix::names_keywords, ", prose naming its keywords"}};
+  for (const auto& [mix, named] : mixes) {
+    const std::string prose = prose_of(mix);
     for (const auto& c : cases) {
       const std::string text = c.opening + prose;
       TransportStripStream stream;
       for (std::size_t at = 0; at < text.size(); at += 5) stream.append(std::string_view(text).substr(at, 5));
-      EXPECT_EQ(visible(stream), strip_tool_transport_markup(text)) << c.what << (names_dsml ? ", prose naming dsml" : "");
-      EXPECT_LE(stream.reread_bytes(), 8 * text.size()) << c.what << (names_dsml ? ", prose naming dsml" : "");
+      EXPECT_EQ(visible(stream), strip_tool_transport_markup(text)) << c.what << named;
+      EXPECT_LE(stream.reread_bytes(), 8 * text.size()) << c.what << named;
+    }
+  }
+}
+
+// A generated chat about DSML tool calls: prose that names the markup's keywords ("invoke",
+// "parameter", "function_calls", "tool_calls"), quotes its tags ("<dsml" and a keyword, openings that
+// never close, closings without an opening) and its fullwidth bar, with now and then a real DSML call,
+// fed a byte at a time and in random pieces: the visible text after every piece is the whole-text
+// strip of what has arrived, and the calls written in it are still read from the reply.
+TEST(TransportStripStream, AgreesOnChatsThatNameDsmlKeywords) {
+  const std::vector<std::string> plain = {"the", "parser", "reads", "tags", "and", "writes", "a", "stream", "of",
+                                          "calls", "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5", "x", "code", "a -> b"};
+  const std::vector<std::string> naming = {
+      "dsml", "DSML", "invoke", "parameter", "function_calls", "tool_calls", "the tool_calls wrapper",
+      "`<dsml invoke>`", "`</dsml invoke>`", "`<dsml parameter>`", "<DSML tool_calls", "`<dsml function_calls>`",
+      "`</dsml tool_calls>`", "\xEF\xBD\x9C", "the \xEF\xBD\x9C" "DSML\xEF\xBD\x9C prefix", "`<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke>`",
+      "<\xEF\xBD\x9C", "`<think>`", "=>"};
+  const std::string call =
+      "\n<\xEF\xBD\x9C" "DSML\xEF\xBD\x9C" "function_calls>\n<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke name=\"read_file\">\n"
+      "<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cparameter name=\"path\" string=\"true\">src/a.cpp</\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cparameter>\n"
+      "</\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke>\n</\xEF\xBD\x9C" "DSML\xEF\xBD\x9C" "function_calls>\n";
+  std::mt19937 random(20261230);
+  const auto text = [&](std::size_t words) {
+    std::string out;
+    for (std::size_t i = 0; i < words; ++i) {
+      if (i != 0) out += random() % 12 == 0 ? "\n" : " ";
+      out += random() % 6 == 0 ? naming[random() % naming.size()] : plain[random() % plain.size()];
+    }
+    return out;
+  };
+  for (int round = 0; round < 16; ++round) {
+    // Half the chats make the call before the prose names anything, half after.
+    std::string reply = round % 2 == 0 ? "Reading it first." + call : "";
+    while (reply.size() < 5000) {
+      const std::size_t words = 10 + random() % 50;
+      switch (random() % 12) {
+        case 0: reply += text(words / 2) + call + text(words / 2); break;
+        case 1: reply += "<think>" + text(5 + random() % 25) + "</think>\n" + text(words); break;
+        case 2: reply += text(words / 2) + "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"pa\n" + text(words / 2); break;
+        default: reply += text(words);
+      }
+      reply += "\n";
+    }
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 32; ++i) sizes.push_back(1 + random() % 12);
+    ASSERT_TRUE(agrees_at_every_piece(reply, {1})) << "round " << round;
+    ASSERT_TRUE(agrees_at_every_piece(reply, sizes)) << "round " << round;
+    if (round % 2 == 0) {
+      const TextToolCallRecovery recovery = parse_text_tool_calls(reply, {});
+      ASSERT_FALSE(recovery.tool_calls.empty()) << "round " << round;
+      EXPECT_EQ(recovery.tool_calls.front().function.name, "read_file");
+      EXPECT_EQ(recovery.text.find("read_file"), std::string::npos);
     }
   }
 }
