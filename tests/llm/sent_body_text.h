@@ -6,7 +6,12 @@
 
 #include "llm/request_body.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that `testing::`
+// names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::llm::testing {
+using namespace quorvex::testing;
 
 inline std::string sent_body_text(WrittenRequestBody written) {
   const http::HttpBodyPieces body = sent_body_pieces(std::move(written));
