@@ -9,7 +9,12 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "support/time.h"
+#include "agent/loop/wake/context_seating.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/turn/context/current_versions_resync.h"
+#include "agent/turn/context/path_notes.h"
 #include "agent/tools/edit/written_paths.h"
 #include "records/record_json.h"
 #include "agent/feed/host_turn_feed_records.h"
@@ -126,6 +131,23 @@ std::optional<std::string> id_or_none(const std::string& id) {
   return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
+// The files of the turn's CURRENT VERSIONS as they are on disk when the turn ends: the deposit is checked
+// against the disk and the files the turn changed are read into it. A completed turn then hands back only
+// the files it changed (or, when it changed none, what it was handed); a stopped one keeps the rest too.
+// Runs to its end on the blocking pool, also when the turn is stopped meanwhile.
+runtime::Task<void> seal_turn_files(HostTurnServices& services, HostTurnState& state, bool keep_only_changed) {
+  if (!state.run.current_versions || !can_read_turn_files(services)) co_return;
+  auto seal = [&services, &state, keep_only_changed] {
+    records::CurrentVersionsDeposit& deposit = *state.run.current_versions;
+    const std::string& chat = state.args.launch.thread_id;
+    const tools::WorkspacePathsRead read = turn_paths_read(services);
+    turn::resync_current_versions(read, *services.tools.lanes, chat, deposit);
+    tools::seal_inspected_paths(read, *services.tools.lanes, chat, deposit, state.run.mutated_paths);
+    if (keep_only_changed) tools::keep_current_versions_paths(deposit, state.run.mutated_paths);
+  };
+  co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
+}
+
 void put_current_versions(TurnOutcome& outcome, const std::optional<records::CurrentVersionsDeposit>& current_versions) {
   if (!current_versions) return;
   outcome.current_versions = *current_versions;
@@ -185,6 +207,8 @@ TurnOutcome early_stopped_outcome(const HostTurnState& state) {
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
   Json base = seal_base(state, seal_base_fields(state));
   co_await store_and_emit(services, state, "cancelled", std::nullopt, std::move(base));
+  co_await seal_turn_files(services, state, false);
+  turn::append_unique_path_notes(state.run.path_notes, std::exchange(state.run.pending_path_notes, {}));
   TurnOutcome outcome = early_stopped_outcome(state);
   outcome.turn_id = id_or_none(state.turn_id);
   put_current_versions(outcome, state.run.current_versions);
@@ -207,6 +231,7 @@ runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurn
 runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostTurnState& state) {
   // A chat's working tab is closed at the end of its second completed turn in a row without browser use.
   co_await count_idle_browser_turn(services, state.args.launch.thread_id, state.run.browser_used);
+  co_await seal_turn_files(services, state, true);
   SealBaseFields fields = seal_base_fields(state);
   fields.assistant_text = state.final_text;
   fields.reasoning = state.final_reasoning;

@@ -110,6 +110,10 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   state.run.record.model = state.world.model;
   prepare_tool_catalog(services, state);
 
+  // The deposit the turn was handed is checked against the disk before it is seated.
+  if (state.run.current_versions) {
+    co_await services.tools.runtime.run_blocking([&services, &state] { resync_turn_current_versions(services, state); });
+  }
   std::optional<records::CurrentVersionsDeposit> last_seated;
   turn::reseat_current_versions(state.world.messages, state.world.turn_start_mark, state.run.current_versions,
                                 !driven_by_orchestrator(args), last_seated);

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "agent/loop/mise/mise_side_call.h"
+#include "agent/loop/wake/context_seating.h"
+#include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_folding.h"
@@ -33,6 +35,14 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   if (tools::round_created_or_edited(round.results)) {
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
     if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);
+  }
+  // The files earlier rounds changed are read into the deposit again before this round's blocks land.
+  if (run.current_versions && !run.mutated_paths.empty() && can_read_turn_files(services)) {
+    auto seal = [&services, &state] {
+      tools::seal_inspected_paths(turn_paths_read(services), *services.tools.lanes, state.args.launch.thread_id,
+                                  *state.run.current_versions, state.run.mutated_paths);
+    };
+    co_await services.tools.runtime.run_blocking(std::move(seal));
   }
   // The inspection below skips what this snapshot holds whole: the deposit in its stored form.
   std::optional<Json> merged;

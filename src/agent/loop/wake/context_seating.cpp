@@ -12,9 +12,12 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/turn/outcome/host_turn_llm_overlay.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "agent/tools/terminal/terminal_board.h"
 #include "agent/turn/context/context_seats.h"
+#include "agent/turn/context/current_versions_resync.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/context/path_notes.h"
@@ -52,6 +55,22 @@ turn::TurnWorldSources world_sources(const HostTurnServices& services) {
   sources.seating = services.seating;
   sources.policies = services.tools.policies.get();
   return sources;
+}
+
+bool can_read_turn_files(const HostTurnServices& services) {
+  return services.tools.lanes && services.tools.index_locks && services.tools.concern_snapshots;
+}
+
+tools::WorkspacePathsRead turn_paths_read(const HostTurnServices& services) {
+  const tools::WorkspaceToolServices workspace{services.tools.paths, *services.tools.index_locks,
+                                               *services.tools.concern_snapshots, services.tools.policies.get()};
+  return tools::workspace_paths_read(workspace);
+}
+
+void resync_turn_current_versions(const HostTurnServices& services, HostTurnState& state) {
+  if (!state.run.current_versions || !can_read_turn_files(services)) return;
+  turn::resync_current_versions(turn_paths_read(services), *services.tools.lanes, state.args.launch.thread_id,
+                                *state.run.current_versions);
 }
 
 bool step_budget_spent(const HostTurnState& state) {
@@ -202,6 +221,8 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
     if (!state.history.empty()) turn::insert_before_last_user_message(world, state.history);
     prepare_tool_catalog(services, state);
     if (remint) reseat_turn_workspace_map_blocking(services, state);
+    // What the request seats as the files' truth is what is on disk now.
+    resync_turn_current_versions(services, state);
   };
   co_await services.tools.runtime.run_blocking(std::move(rebuild_and_remint));
 

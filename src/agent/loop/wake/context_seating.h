@@ -5,6 +5,7 @@
 // messages appended again, the design stance and the step budget; then the announcement.
 
 #include "agent/loop/state/host_turn_state.h"
+#include "agent/tools/shared/current_versions/workspace_paths_read.h"
 #include "runtime/runtime.h"
 #include "agent/turn/rounds/turn_preparation.h"
 #include "agent/turn/turn_world_mint.h"
@@ -27,6 +28,13 @@ void seat_terminal_board(const HostTurnServices& services, HostTurnState& state)
 runtime::Task<void> reseat_turn_browser_live(HostTurnServices& services, HostTurnState& state);
 // The workspace map of the chat's folder (and its attached folders), minted on the blocking pool.
 runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTurnState& state);
+// Whether the turn can read its chat's files (the lanes and the index locks are there).
+bool can_read_turn_files(const HostTurnServices& services);
+// The workspace read the turn's CURRENT VERSIONS reads through; only when can_read_turn_files.
+tools::WorkspacePathsRead turn_paths_read(const HostTurnServices& services);
+// The turn's CURRENT VERSIONS checked against the disk: the files changed since they were deposited are
+// read again, a deleted one leaves it. Blocking: run it on the blocking pool.
+void resync_turn_current_versions(const HostTurnServices& services, HostTurnState& state);
 // The step budget of the next request: true once it is spent.
 bool step_budget_spent(const HostTurnState& state);
 

@@ -17,6 +17,7 @@
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
+#include "agent/turn/context/current_versions_resync.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "paths/path_forms.h"
@@ -119,6 +120,17 @@ TEST(CurrentVersionsTurnPaths, Forms) {
   } paths[] = {{" \\src\\a.ts\\ ", "/src/a.ts"}, {"///", "/"}, {"  ", ""}, {"a//b/", "/a//b"}};
   for (const auto& each : paths) {
     EXPECT_EQ(paths::rooted_path_form_without_trailing_slashes(each.text), each.cv) << each.text;
+  }
+}
+
+TEST(CurrentVersionsFingerprints, OnlyFingerprintsThatNameTheirLengthAreTrusted) {
+  const struct {
+    std::string fingerprint;
+    bool usable;
+  } cases[] = {{"c_", true},        {"c_1a2b:14", true}, {" c_ff00:3 ", true}, {"sha-9f", true},
+               {"c_1a2b", false},   {"c_abcXYZ09", false}, {"", false},       {"   ", false}};
+  for (const auto& each : cases) {
+    EXPECT_EQ(is_usable_content_fingerprint(each.fingerprint), each.usable) << "'" << each.fingerprint << "'";
   }
 }
 

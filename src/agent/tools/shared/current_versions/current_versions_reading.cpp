@@ -8,6 +8,9 @@
 #include "support/json.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_block.h"
+#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/tools/shared/current_versions/deposit_entries.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_folding.h"
 #include "agent/core/tool_wire_text.h"
 #include "workspace/tool_path_resolution.h"
@@ -162,6 +165,15 @@ Result<SealedBodies> seal_inspected_bodies(const WorkspacePathsRead& read, lanes
     text += wire::inspect_seat_status_line(seat);
   }
   return SealedBodies{trimmed(text), std::move(inspected->blocks)};
+}
+
+void seal_inspected_paths(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes, const std::string& chat_id,
+                          records::CurrentVersionsDeposit& deposit, const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  const Json coverage = merge_current_versions_entries(deposit);
+  auto inspected = inspect_current_versions(read, lanes, chat_id, paths, coverage);
+  if (!inspected.ok() || inspected->blocks.empty()) return;
+  upsert_current_versions_entries(deposit, read_deposit_blocks(inspected->blocks));
 }
 
 }  // namespace quorvex::tools

@@ -9,6 +9,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
+#include "records/current_versions_deposit.h"
 #include "support/result.h"
 #include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/tools/shared/current_versions/workspace_paths_read.h"
@@ -71,5 +72,11 @@ struct SealedBodies {
 Result<SealedBodies> seal_inspected_bodies(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes,
                                            const std::string& chat_id, const std::vector<std::string>& paths,
                                            const std::optional<Json>& inspections);
+
+// Reads the paths into the deposit: the paths its entries already hold complete are skipped, the others are
+// read and their sealed bodies deposited by path and fingerprint. An empty list does nothing; a failed read
+// (a chat without a folder, say) leaves the deposit as it was.
+void seal_inspected_paths(const WorkspacePathsRead& read, lanes::ChatLaneHost& lanes, const std::string& chat_id,
+                          records::CurrentVersionsDeposit& deposit, const std::vector<std::string>& paths);
 
 }  // namespace quorvex::tools
