@@ -25,6 +25,7 @@
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
+#include "agent/turn/rounds/thread_exchange_cache.h"
 #include "desk/brain_notify_events.h"
 #include "desk/desk_chats.h"
 #include "lanes/chat_lane_host.h"
@@ -48,6 +49,10 @@ using records::stored::TruncateThreadArgs;
 using records::stored::UpdateThreadMetaArgs;
 
 namespace {
+
+// A thread whose stored turns were cut no longer continues the exchange its last turn left in the process:
+// that exchange still holds what was cut, so the next turn opens from the thread as stored.
+void forget_carried_exchange(std::string_view thread_id) { turn::thread_exchange_cache().forget(thread_id); }
 
 using desk::member_or;
 
@@ -290,6 +295,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call, TruncateThread
   auto truncate = [args = args](brain::HistoryStore& store) { return brain::truncate_thread(store, args); };
   auto thread = co_await run_brain_job(call, *path, std::move(truncate));
   if (reject_on_error(call, thread)) co_return;
+  forget_carried_exchange(args.thread_id);
 
   // The feed is read from the window's store as it is now.
   auto registry = take_state<registry::AppRegistry>(call, "registry");
@@ -315,6 +321,7 @@ runtime::Task<void> brain_truncate_after(shell::InvokeCall call, TruncateAfterAr
   auto job = [args = args](brain::HistoryStore& store) { return brain::truncate_thread_after(store, args); };
   auto cut = co_await run_brain_job(call, *path, std::move(job));
   if (cut.ok()) {
+    forget_carried_exchange(args.thread_id);
     desk::emit_thread_body_changed(event_sink(*call.app), "thread_truncated", args.thread_id, *cut, true);
   }
   respond_command_result(call, cut);

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,6 +283,190 @@ TEST_F(WindowTurn, AContinuedExchangeTakesThePreviousAnswerFromTheThreadAsStored
       before_user = messages[i - 1].value("content", std::string());
   }
   EXPECT_EQ(before_user, "First answer.") << sent.substr(0, 3000);
+}
+
+
+// A chat driven turn by turn, with the host started again between some of them on the same data home: the
+// scripted replies are taken in order by the turns' own requests (the title job's side call answered apart).
+class ChatOfTurns : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    provider_.set_chooser([this](const testing::ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+      std::lock_guard lock(mutex_);
+      if (scripts_.empty()) return ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+      ReplyScript next = std::move(scripts_.front());
+      scripts_.erase(scripts_.begin());
+      return next;
+    });
+    testing::answer_value(
+        live().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", kChat}, {"folder", folder_}}}}));
+  }
+
+  void script(ReplyScript reply) {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back(std::move(reply));
+  }
+
+  // The host the turns run on now.
+  testing::TestHostProcess& live() { return restarted_ ? *restarted_ : host(); }
+
+  // Ends the host and starts another on the same data home (the process's caches gone, the stores kept).
+  void restart() {
+    if (restarted_) {
+      restarted_->close_and_wait();
+    } else {
+      host().close_and_wait();
+    }
+    restarted_ = start_host();
+    seen_ = 0;
+    testing::answer_value(
+        restarted_->call("vantor_chat_lane_bind", Json{{"request", {{"chatId", kChat}, {"folder", folder_}}}}));
+  }
+
+  // Runs one turn of the chat to its seal; its status.
+  std::string turn(const std::string& text) {
+    auto answer = live().call("vantor_host_chat_turn_start", start_request(kChat, text));
+    EXPECT_TRUE(answer && (*answer)["ok"] == true) << (answer ? answer->dump() : "no answer");
+    for (;;) {
+      std::optional<Json> line = live().event_at(seen_);
+      if (!line) break;
+      ++seen_;
+      if ((*line)["event"] == testing::kNotifyEvent &&
+          (*line)["payload"].value("action", std::string()) == "seal_host_turn")
+        return (*line)["payload"]["body"].value("status", std::string());
+    }
+    ADD_FAILURE() << "the turn was not sealed";
+    return {};
+  }
+
+  static constexpr const char* kChat = "chat-r";
+  std::mutex mutex_;
+  std::vector<ReplyScript> scripts_;
+  std::unique_ptr<testing::TestHostProcess> restarted_;
+  std::size_t seen_ = 0;
+};
+
+// The tool-call ids a request carries, in order: those of the assistant messages' calls and, apart, those the
+// tool messages answer.
+struct CarriedIds {
+  std::vector<std::string> calls;
+  std::vector<std::string> answers;
+};
+
+CarriedIds carried_ids(const Json& body) {
+  CarriedIds ids;
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) == "assistant" && message.contains("tool_calls") &&
+        message["tool_calls"].is_array()) {
+      for (const Json& call : message["tool_calls"]) ids.calls.push_back(call.value("id", std::string()));
+    }
+    if (message.value("role", std::string()) == "tool") ids.answers.push_back(message.value("tool_call_id", std::string()));
+  }
+  return ids;
+}
+
+std::vector<std::string> with_prefix(const std::vector<std::string>& ids, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& id : ids)
+    if (id.rfind(prefix, 0) == 0) out.push_back(id);
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& ids) {
+  std::string text;
+  for (const std::string& id : ids) text += (text.empty() ? "" : ", ") + id;
+  return "[" + text + "]";
+}
+
+// Every request of a turn carries each earlier round of the turn exactly once, in order, whatever the turn's
+// place in the chat: on a continued exchange, and on one opened from the stored thread after a restart.
+TEST_F(ChatOfTurns, EveryRequestCarriesEachEarlierRoundOfItsTurnOnce) {
+  constexpr int kTurns = 4;
+  constexpr int kRounds = 4;
+  for (int r = 1; r <= kTurns * kRounds; ++r)
+    write_project_file("src/part" + std::to_string(r) + ".ts", "export const part" + std::to_string(r) + " = " +
+                                                                   std::to_string(r) + ";\n");
+  std::size_t first_request = 0;
+  std::vector<std::pair<int, std::size_t>> turn_starts;  // turn, index of its first request
+  for (int t = 1; t <= kTurns; ++t) {
+    SCOPED_TRACE("turn " + std::to_string(t));
+    if (t == kTurns) restart();
+    for (int r = 1; r <= kRounds; ++r) {
+      const int part = (t - 1) * kRounds + r;
+      script(testing::tool_reply("t" + std::to_string(t) + "r" + std::to_string(r), "workspace_read_files",
+                                 {{"paths", {"src/part" + std::to_string(part) + ".ts"}}}));
+    }
+    script(testing::text_reply("Turn " + std::to_string(t) + " read its parts."));
+    first_request = turn_requests().size();
+    EXPECT_EQ(turn("Read the next parts, turn " + std::to_string(t) + "."), "turn_complete");
+    turn_starts.emplace_back(t, first_request);
+  }
+
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), std::size_t(kTurns * (kRounds + 1)));
+  for (const auto& [t, start] : turn_starts) {
+    const std::string prefix = "t" + std::to_string(t) + "r";
+    for (int j = 0; j <= kRounds; ++j) {
+      SCOPED_TRACE("turn " + std::to_string(t) + ", request " + std::to_string(j));
+      const CarriedIds ids = carried_ids(requests[start + j].body);
+      std::vector<std::string> expected;
+      for (int r = 1; r <= j; ++r) expected.push_back(prefix + std::to_string(r));
+      EXPECT_EQ(joined(with_prefix(ids.calls, prefix)), joined(expected));
+      EXPECT_EQ(joined(with_prefix(ids.answers, prefix)), joined(expected));
+      // What the request carries of earlier turns, each id once and in the order the turns made them.
+      for (const std::vector<std::string>* all : {&ids.calls, &ids.answers}) {
+        std::vector<std::string> sorted = *all;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << joined(*all);
+        EXPECT_TRUE(std::is_sorted(all->begin(), all->end())) << joined(*all);
+      }
+    }
+  }
+}
+
+// A message deleted from the chat (the window's Delete, answered Yes) reaches no later request: neither it nor
+// the reply before it a second time, on the continued exchange and after a restart.
+TEST_F(ChatOfTurns, ADeletedMessageReachesNoLaterRequest) {
+  script(testing::text_reply("Kept answer."));
+  EXPECT_EQ(turn("Keep this one."), "turn_complete");
+  script(testing::tool_reply("call_gone", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  script(testing::text_reply("Zebra plan noted."));
+  write_project_file("src/app.ts", "export const app = 1;\n");
+  EXPECT_EQ(turn("Remember the zebra plan."), "turn_complete");
+
+  const Json stored = stored_thread(kChat);
+  ASSERT_EQ(stored["turns"].size(), 2u) << stored.dump().substr(0, 2000);
+  const std::string message_id = stored["turns"][1]["userMessage"]["id"];
+  testing::answer_value(live().call(
+      "vantor_desktop_brain_truncate_after",
+      Json{{"args", {{"threadId", kChat}, {"messageId", message_id}, {"mode", "delete"}}}}));
+  ASSERT_EQ(stored_thread(kChat)["turns"].size(), 1u);
+
+  script(testing::text_reply("Third answer."));
+  EXPECT_EQ(turn("What now?"), "turn_complete");
+  restart();
+  script(testing::text_reply("Fourth answer."));
+  EXPECT_EQ(turn("And after a restart?"), "turn_complete");
+
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 5u);
+  for (std::size_t i = 3; i < requests.size(); ++i) {
+    SCOPED_TRACE("request " + std::to_string(i));
+    const Json& messages = requests[i].body["messages"];
+    const std::string sent = messages.dump();
+    EXPECT_EQ(sent.find("zebra plan"), std::string::npos) << sent.substr(0, 4000);
+    EXPECT_EQ(sent.find("Zebra plan noted."), std::string::npos);
+    EXPECT_EQ(sent.find("call_gone"), std::string::npos);
+    std::size_t kept_answers = 0;
+    for (const Json& message : messages) {
+      if (message["role"] == "assistant" && message.value("content", Json()).dump().find("Kept answer.") != std::string::npos)
+        ++kept_answers;
+    }
+    EXPECT_LE(kept_answers, 1u) << sent.substr(0, 4000);
+    EXPECT_NE(sent.find("Keep this one."), std::string::npos);
+  }
 }
 
 }  // namespace

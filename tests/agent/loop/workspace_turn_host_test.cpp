@@ -5,10 +5,10 @@
 // ledger rolls every change back.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <mutex>
-#include <memory>
 #include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -215,6 +215,69 @@ TEST_F(WorkspaceTurn, ARejectedEditWritesNothingAndTheModelHearsIt) {
   const std::string heard = testing::tool_message(requests[2].body, "call_edit");
   EXPECT_TRUE(heard != testing::kNoToolMessage && !heard.empty()) << requests[2].body["messages"].dump().substr(0, 3000);
   EXPECT_TRUE(latest_mutation("/src/app.ts").is_null());
+}
+
+
+// A file the workspace's AI file policy keeps from the agent's edits is refused before the window is asked to
+// approve anything: nothing is written, and the model hears why instead of an edit's success.
+TEST_F(WorkspaceTurn, AnEditOfAFileThePolicyKeepsFromEditsIsRefusedBeforeAnyApproval) {
+  struct Row {
+    const char* what;
+    Json policy;
+    const char* heard;
+    std::string call;  // the edit call's id, the chat's own across its turns
+  };
+  const std::vector<Row> rows{
+      {"its folder blocked", {{"editBlockedPaths", {"src"}}}, "AI edits are blocked for this path.", "call_edit_1"},
+      {"the file blocked, as the tree writes it", {{"editBlockedPaths", {"/src/app.ts"}}},
+       "AI edits are blocked for this path.", "call_edit_2"},
+  };
+  // The turns' own requests take the scripted replies in order; the chat's title job is answered apart.
+  struct Scripts {
+    std::mutex mutex;
+    std::vector<ReplyScript> replies;
+  };
+  const auto scripts = std::make_shared<Scripts>();
+  provider_.set_chooser([scripts](const testing::ProviderRequest& asked) {
+    if (!asked.body.value("stream", false)) return ReplyScript::json_reply(ReplyScript::chat_completion_json("Total"));
+    std::lock_guard lock(scripts->mutex);
+    if (scripts->replies.empty()) return ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+    ReplyScript next = std::move(scripts->replies.front());
+    scripts->replies.erase(scripts->replies.begin());
+    return next;
+  });
+  const auto turn_requests_so_far = [this] {
+    std::vector<testing::ProviderRequest> streamed;
+    for (testing::ProviderRequest& request : provider_.chat_requests())
+      if (request.body.value("stream", false)) streamed.push_back(std::move(request));
+    return streamed;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    answer_value(host().call("vantor_set_ai_file_policy", Json{{"workspaceRootPath", folder_}, {"policy", row.policy}}));
+    const std::size_t before = turn_requests_so_far().size();
+    {
+      std::lock_guard lock(scripts->mutex);
+      scripts->replies.push_back(
+          testing::tool_calls_reply({{"read_" + row.call, "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
+      scripts->replies.push_back(testing::tool_calls_reply({{row.call, "files_make_edits", edit_call()}}));
+      scripts->replies.push_back(testing::text_reply("The file is not mine to change."));
+    }
+    start("chat-w", "Please bump the total.");
+    std::vector<Json> asked;
+    TurnEvents events = until_seal(approvals(true, asked));
+    EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+    for (const Json& request : asked) EXPECT_NE(request.value("action", std::string()), "host_turn_file_edit_approval");
+    EXPECT_EQ(read_project_file("src/app.ts"), kOriginal);
+    EXPECT_EQ(events.seal["turnReceipt"]["mutationReceipts"], Json::array());
+    const auto requests = turn_requests_so_far();
+    ASSERT_EQ(requests.size(), before + 3);
+    const std::string heard = testing::tool_message(requests.back().body, row.call);
+    EXPECT_NE(heard.find(row.heard), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("Successfully"), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("total = 1"), std::string::npos) << heard;
+    EXPECT_TRUE(latest_mutation("/src/app.ts").is_null());
+  }
 }
 
 }  // namespace

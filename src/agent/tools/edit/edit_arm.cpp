@@ -29,6 +29,8 @@
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/tools/edit/edit_flight_face.h"
+#include "workspace/ai_file_policy.h"
+#include "workspace/tool_path_resolution.h"
 
 namespace quorvex::tools {
 
@@ -131,6 +133,23 @@ ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vect
                   host.policies,       host.brain_stores, &host.paths,        host.search_path,
                   round.turn.thread_id, round.turn.turn_id, round.window_label, call,
                   seated};
+}
+
+// The refusal of a call naming a path that the workspace's AI file policy hides or keeps from edits: the
+// path and the policy's text, for the first such path; none when the policy lets the agent change every path
+// the call names. A path that does not resolve in the chat's folders is left to the edit, which answers it.
+// Blocking: it reads the folders' policies.
+std::optional<std::string> policy_refusal(const ApplyJob& job) {
+  if (!job.lanes || job.paths == nullptr) return std::nullopt;
+  const std::optional<std::string> thread(job.thread_id);
+  for (const std::string& path : parse_edit_file_paths(job.call.arguments)) {
+    auto resolved = workspace::resolve_tool_io_path(*job.lanes, thread, std::nullopt, path, true);
+    if (!resolved.ok()) continue;
+    const Status allowed =
+        workspace::check_ai_edit_allowed(*job.paths, resolved->root, resolved->confined.rooted(), job.policies.get());
+    if (!allowed.ok()) return path + ": " + allowed.error();
+  }
+  return std::nullopt;
 }
 
 // Applies the call and records its writes in the ledger. Blocking: file work, the checks of the
@@ -340,8 +359,15 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
       outcomes.push_back(stopped(call));
       continue;
     }
+    // A path the policy keeps from the agent is refused before the user is asked about an edit that could not
+    // be made; the refusal seats no file, so the model is told why and not shown the file as if edited.
+    auto check = [job = apply_job(round, call, seated)] { return policy_refusal(job); };
     std::optional<EditResult> decided;
-    if (round.edit_approvals == records::ApprovalAsker::kWindow && edit::is_existing_file_edit_call(call.name)) {
+    if (std::optional<std::string> refusal = co_await round.host.runtime.run_blocking(std::move(check))) {
+      decided = edit::edit_write_failed_result(call, "", *refusal);
+    }
+    if (!decided && round.edit_approvals == records::ApprovalAsker::kWindow &&
+        edit::is_existing_file_edit_call(call.name)) {
       decided = co_await ask_approval(round, call);
     }
     if (!decided) {

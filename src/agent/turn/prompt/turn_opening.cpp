@@ -1,5 +1,7 @@
 #include "agent/turn/prompt/turn_opening.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "brain/prompt_budget.h"
@@ -108,6 +110,24 @@ void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces*
   world.messages = std::move(messages);
 }
 
+// A turn on a re-used head keeps the head; its tail goes back to what a rebuilt opening would give: the
+// messages the turn added at the mark (the previous answer, the user message) and the context seats. The
+// turn's own exchanges that the tail carried since its last request are dropped (every message that is not a
+// seat, after the turn's user message, and every unseated system text, which only they bring): the tail
+// refresh appends them again, each once.
+void rebuild_tail_on_kept_head(TurnWorld& world) {
+  world.opening_input.reset();
+  const auto mark = world.messages.begin() + static_cast<std::ptrdiff_t>(std::min(world.turn_start_mark, world.messages.size()));
+  bool after_user = false;
+  const auto dropped = std::remove_if(mark, world.messages.end(), [&after_user](const llm::ProviderChatMessage& message) {
+    if (message.context_slot) return false;
+    if (after_user || message.role == "system") return true;
+    after_user = message.role == "user";
+    return false;
+  });
+  world.messages.erase(dropped, world.messages.end());
+}
+
 }  // namespace
 
 void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
@@ -116,8 +136,12 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
+  if (world.turn_start_mark != 0) {
+    rebuild_tail_on_kept_head(world);
+    return;
+  }
   // A Roduzazed-driven turn gets no previous-turns block, so its thread is not read for one.
-  if (!world.opening_input || world.turn_start_mark != 0 || orchestrator_drives) {
+  if (!world.opening_input || orchestrator_drives) {
     build_turn_conversation(world, nullptr, orchestrator_drives, user_text, images, override_text, facts);
     return;
   }
@@ -135,6 +159,10 @@ void build_turn_conversation(TurnWorld& world, const StoredThread* thread, bool 
                              std::string_view user_text, const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
+  if (world.turn_start_mark != 0) {
+    rebuild_tail_on_kept_head(world);
+    return;
+  }
   if (!world.opening_input) return;
   // A Roduzazed-driven turn gets no previous-turns block.
   const bool with_block = thread != nullptr && !orchestrator_drives;

@@ -29,6 +29,9 @@ std::string render_user_message_content(std::string_view text, const std::option
 // Takes the world's pending opening input and, while the turn start mark is 0, replaces the world's messages
 // with the opening: system prompt, previous-turns block (slot 0), user message, context messages; each of the
 // first three only when its trimmed text is not empty. A missing store or thread only leaves the block out.
+// Past a mark (a turn on a re-used head) the input is dropped and the head kept, and the tail keeps only the
+// messages the turn added at the mark (the previous answer, the user message) and its context seats: the
+// turn's own exchanges come back through the tail refresh, each once.
 // Reads the thread from its store (blocking), unless the world already holds the block's pieces from the turn's
 // reading of it (TurnWorld::previous_turns): a rebuild within the turn reads the store no more.
 void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
