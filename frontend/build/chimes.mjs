@@ -1,5 +1,6 @@
 // The five completed-turn sounds, synthesised here from sine partials and envelopes and encoded as
-// MP3 by lame (the Debian package of the same name). The files it writes are kept in
+// MP3 by lame (the Debian package of the same name, needed only to run this script: the build
+// and the tests use the files it wrote). The files it writes are kept in
 // public/sounds/, from where the build copies them into the app's asset table; run it again after
 // changing a sound:
 //
