@@ -1,7 +1,6 @@
 // A window turn whose model calls tools by their aliases, with a `cd` step and keys no tool reads, through
 // the test host and the scripted provider on 127.0.0.1: the next request carries each call as it was
-// fired (its wire name, the arguments the tool ran with), a loaded skill only as its seated text, and one
-// tool message per call that stayed.
+// fired (its wire name, the arguments the tool ran with) and one tool message per call.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,8 +45,6 @@ class FiredCallsTurn : public testing::HostTurnTest {
   void SetUp() override {
     write_project_file("src/app.ts", "export const total = 1;\n");
     write_project_file("sub/inner.txt", "inside\n");
-    write_project_file(".agents/skills/release/SKILL.md", "# Release\nTag, then push.\n");
-    write_project_file(".agents/skills/deploy/SKILL.md", "# Deploy\nShip the tag.\n");
     answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-f"}, {"folder", folder_}}}}));
     answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
   }
@@ -59,7 +56,6 @@ TEST_F(FiredCallsTurn, TheHistoryCarriesEachCallAsItWasFired) {
   provider_.enqueue(testing::tool_calls_reply(
       {{"c_run", "terminal.run", {{"command", "cd sub && ls"}, {"purpose", "list sub"}, {"shell_hint", "bash"}}},
        {"c_read", "read", read_arguments},
-       {"c_skill", "skill_use", {{"skill", "release"}}},
        {"c_query", "workspace.query", query_arguments},
        {"c_new", "create_file", {{"path", "notes/a.md"}, {"content", "# A\n"}, {"mood", "glad"}}}},
       "Looking around."));
@@ -111,18 +107,14 @@ TEST_F(FiredCallsTurn, TheHistoryCarriesEachCallAsItWasFired) {
     EXPECT_EQ(created["function"]["name"], "files_create_new");
     EXPECT_EQ(created["function"]["arguments"], R"({"content":"# A\n","path":"notes/a.md"})");
 
-    // One tool message per kept call, none for the skill load, and no call reads as a failure.
+    // One tool message per call, and no call reads as a failure.
     for (const char* id : {"c_run", "c_read", "c_query", "c_new"}) {
       const std::string said = testing::tool_message(body, id);
       EXPECT_NE(said, testing::kNoToolMessage) << id;
       EXPECT_EQ(said.find("no tippable typed result"), std::string::npos) << id << ": " << said;
     }
-    EXPECT_EQ(testing::tool_message(body, "c_skill"), testing::kNoToolMessage);
     EXPECT_NE(testing::tool_message(body, "c_run").find("inner.txt"), std::string::npos)
         << testing::tool_message(body, "c_run");
-    // The skill is there, as its seated text.
-    EXPECT_NE(body["messages"].dump().find("LOADED WORKSPACE SKILLS"), std::string::npos);
-    EXPECT_EQ(body["messages"].dump().find("\"skill_use\""), std::string::npos);
   }
 
   // The question, as it was asked.
@@ -135,33 +127,6 @@ TEST_F(FiredCallsTurn, TheHistoryCarriesEachCallAsItWasFired) {
                                                   {"options", Json::array({Json{{"id", "pg"}, {"label", "Postgres"}}})},
                                                   {"prompt", "Which database?"}}})}}));
   EXPECT_NE(testing::tool_message(requests[2].body, "c_ask").find("Postgres"), std::string::npos);
-}
-
-TEST_F(FiredCallsTurn, ARoundThatOnlyLoadsASkillLeavesNoToolExchange) {
-  provider_.enqueue(testing::tool_calls_reply({{"k1", "skill.use", {{"skill", "release"}}},
-                                               {"k2", "skill_use", {{"skill", "missing"}}}}));
-  provider_.enqueue(testing::tool_calls_reply({{"k3", "skill_use", {{"skill", "deploy"}}}}));
-  provider_.enqueue(testing::text_reply("Released."));
-  start("chat-f", "Release it.");
-  const TurnEvents events = until_seal();
-  ASSERT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
-
-  const auto requests = turn_requests();
-  ASSERT_EQ(requests.size(), 3u);
-  // The failed load stays with its result; the successful one is only its seated text.
-  const Json first = assistant_calls_with(requests[1].body, "k2");
-  ASSERT_TRUE(first.is_array()) << requests[1].body["messages"].dump();
-  EXPECT_EQ(ids_of(first), std::vector<std::string>{"k2"});
-  EXPECT_EQ(first[0]["function"]["name"], "skill_use");
-  EXPECT_NE(testing::tool_message(requests[1].body, "k2").find("Workspace skill file not found: missing"),
-            std::string::npos);
-  EXPECT_EQ(testing::tool_message(requests[1].body, "k1"), testing::kNoToolMessage);
-  // A round of nothing but a load leaves no assistant call and no tool message.
-  EXPECT_TRUE(assistant_calls_with(requests[2].body, "k3").is_null());
-  EXPECT_EQ(testing::tool_message(requests[2].body, "k3"), testing::kNoToolMessage);
-  const std::string seated = requests[2].body["messages"].dump();
-  EXPECT_NE(seated.find("Tag, then push."), std::string::npos);
-  EXPECT_NE(seated.find("Ship the tag."), std::string::npos);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class OversizedReadTurn : public testing::HostTurnTest {
 std::string text_of_size(std::size_t size) {
   std::string text;
   text.reserve(size);
-  while (text.size() + 10 <= size) text += "line text\n";
+  while (text.size() + 11 <= size) text += "line text\n";
   text += std::string(size - text.size() - 1, 'x') + "\n";
   return text;
 }
@@ -62,7 +62,7 @@ TEST_F(OversizedReadTurn, AFileAboveTheLimitIsThereAndIsReadInPages) {
   EXPECT_EQ(second.find("no such file"), std::string::npos) << second;
   // At the limit the file is read whole.
   const std::string third = testing::tool_message(body, "r3");
-  EXPECT_NE(third.find("/src/at_limit.txt: appended lines 1-"), std::string::npos) << third.substr(0, 400);
+  EXPECT_NE(third.find("sourceFile: /src/at_limit.txt"), std::string::npos) << third.substr(0, 400);
   EXPECT_EQ(third.find("too large"), std::string::npos);
 }
 

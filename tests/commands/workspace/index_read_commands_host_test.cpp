@@ -162,7 +162,7 @@ TEST_F(IndexReadCommandsHost, AFileTheQueryNamesRanksAheadOfEveryTextScore) {
   } cases[] = {
       {"helpers", {"/src/util/helpers.ts", "/docs/guide.md"}, 1},
       {"where are the helpers.ts", {"/src/util/helpers.ts", "/docs/guide.md"}, 1},
-      {"src/util/HELPERS", {"/src/util/helpers.ts", "/docs/guide.md"}, 1},
+      {"src/util/HELPERS", {"/src/util/helpers.ts"}, 1},
       {"main.rs", {"/src/main.ts"}, 1},
   };
   for (const auto& c : cases) {
