@@ -1,6 +1,7 @@
 #include "workspace/concern_ranking.h"
 
 #include <algorithm>
+#include <set>
 
 #include "support/text.h"
 #include "support/text_split.h"
@@ -31,6 +32,55 @@ struct BetterRow {
   }
 };
 
+// The last "/"- (or "\\"-) separated piece of a path, as written.
+std::string_view last_piece(std::string_view path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A file name without its extension, as written ("App.test.ts" -> "App.test", ".env" -> ".env").
+std::string_view name_stem(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The rows of the files the question names, in the table's order: a question word (lower-cased, its
+// part after the last "/") equal to a file's name, or whose stem equals the file's stem. Names are
+// compared as stored, so "/src/Main.rs" is not named by "main.rs".
+std::vector<std::size_t> file_name_hits(const ConcernScores& scores, std::string_view query) {
+  struct Term {
+    std::string name;
+    std::string stem;
+  };
+  std::vector<Term> terms;
+  for (const std::string& mention : extract_path_mentions(query)) {
+    const std::string_view name = last_piece(mention);
+    if (name.empty()) continue;
+    terms.push_back({std::string(name), std::string(name_stem(name))});
+  }
+  std::vector<std::size_t> hits;
+  if (terms.empty()) return hits;
+  for (std::size_t row = 0; row < scores.size(); ++row) {
+    const std::string_view name = last_piece(scores.path(row));
+    if (name.empty()) continue;
+    const std::string_view stem = name_stem(name);
+    for (const Term& term : terms) {
+      if ((!term.stem.empty() && term.stem == stem) || term.name == name) {
+        hits.push_back(row);
+        break;
+      }
+    }
+  }
+  return hits;
+}
+
+RankedFile file_name_hit(const ConcernScores& scores, std::size_t row) {
+  const std::int64_t lines = scores.row(row).line_count;
+  return {lines > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(lines)) : std::nullopt,
+          std::string(scores.path(row)), kPinnedFileScore};
+}
+
 }  // namespace
 
 Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
@@ -43,12 +93,16 @@ Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, ConcernSna
   for (std::size_t row = 0; row < scores.size(); ++row) {
     ranking.rows.push_back({std::string(scores.path(row)), scores.row(row).token_count, scores.row(row).line_count});
   }
+  // Files the question names come first, ahead of every text score; the text hits follow without them.
+  const std::vector<std::size_t> named = file_name_hits(scores, query);
+  const std::set<std::size_t> named_rows(named.begin(), named.end());
   std::vector<std::size_t> ranked;
   for (const std::size_t row : scores.scored) {
-    if (scores.scores[row] > 0) ranked.push_back(row);
+    if (scores.scores[row] > 0 && !named_rows.contains(row)) ranked.push_back(row);
   }
   std::sort(ranked.begin(), ranked.end(), BetterRow{scores});
-  ranking.ranked.reserve(ranked.size());
+  ranking.ranked.reserve(named.size() + ranked.size());
+  for (const std::size_t row : named) ranking.ranked.push_back(file_name_hit(scores, row));
   for (const std::size_t row : ranked) ranking.ranked.push_back(ranked_file(scores, row));
   return ranking;
 }
@@ -58,13 +112,20 @@ Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db
   auto scored = score_concern_rows(db, snapshots, query, kMaxRankingTokens);
   if (!scored.ok()) return Err(scored.error());
   const ConcernScores& scores = *scored;
+  std::vector<RankedFile> best;
+  std::set<std::size_t> named_rows;
+  for (const std::size_t row : file_name_hits(scores, query)) {
+    if (best.size() == count) return best;
+    named_rows.insert(row);
+    best.push_back(file_name_hit(scores, row));
+  }
   std::vector<std::size_t> ranked;
   for (const std::size_t row : scores.scored) {
-    if (scores.scores[row] > 0 && scores.row(row).path_size > 0) ranked.push_back(row);
+    if (scores.scores[row] > 0 && scores.row(row).path_size > 0 && !named_rows.contains(row)) ranked.push_back(row);
   }
-  const auto best_end = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(count, ranked.size()));
+  const std::size_t room = count - best.size();
+  const auto best_end = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(room, ranked.size()));
   std::partial_sort(ranked.begin(), best_end, ranked.end(), BetterRow{scores});
-  std::vector<RankedFile> best;
   for (auto it = ranked.begin(); it != best_end; ++it) best.push_back(ranked_file(scores, *it));
   return best;
 }

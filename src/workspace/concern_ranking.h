@@ -35,8 +35,11 @@ struct ConcernRanking {
   std::vector<RankedFile> ranked;    // store paths, best first, equal scores by path
 };
 
-// Ranks the files for a question already clipped by clip_lookup_text. Files that
-// share no token with the question are not ranked. What it reads of the store
+// Ranks the files for a question already clipped by clip_lookup_text: first the
+// files the question names (a word equal to a file's name or stem, as stored),
+// with kPinnedFileScore, in the table's order; then the others by their text
+// score. Files that share no token with the question and are not named are not
+// ranked. What it reads of the store
 // is kept in `snapshots` for later lookups.
 Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
                                               std::string_view query);

@@ -224,8 +224,8 @@ TEST_F(ConcernLookupRankingTest, RankedListsAreAsPinned) {
 /lib/graph/session/request_search39.css 39 0.6300789099
 # periphery 0
 # explain the zephyr ledger and the marlow vellum
-# all 96 of 243, digest dabe9620fde97518
-/lib/zephyr.md 1 10.40866022
+# all 96 of 243, digest 18953b4b55357f0d
+/lib/zephyr.md 1 1.797693135e+308
 /src/query/render/token_upload22.py 13 6.303098646
 /README.md 2 5.863024368
 /src/cache/quota/search_parser79.rs 25 4.944785829
@@ -234,7 +234,7 @@ TEST_F(ConcernLookupRankingTest, RankedListsAreAsPinned) {
 /lib/user/payment/layout_stream66.md 11 4.439253726
 /src/refund/zephyr/worker_quokka202.ts 31 4.137894574
 # map
-/lib/zephyr.md 1 10.40866022
+/lib/zephyr.md 1 1.797693135e+308
 /src/query/render/token_upload22.py 13 6.303098646
 /README.md 2 5.863024368
 /src/cache/quota/search_parser79.rs 25 4.944785829

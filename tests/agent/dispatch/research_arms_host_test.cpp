@@ -205,6 +205,39 @@ TEST_F(ResearchArmsHost, AFailedSummaryLeavesTheResearchDigestAndBadCallsFail) {
   EXPECT_EQ(provider_.chat_requests().size(), 1u);
 }
 
+TEST_F(ResearchArmsHost, AnAllowedDomainNamesTheHostWithItsPort) {
+  // The pages are served at 127.0.0.1:<port>: a rule without the port does not admit them.
+  std::string host_and_port = pages_.url("/");
+  host_and_port = host_and_port.substr(host_and_port.find("://") + 3);
+  host_and_port.pop_back();
+  const struct {
+    std::string rule;
+    std::vector<std::string> read;
+  } cases[] = {
+      {"127.0.0.1", {}},
+      {"user@" + host_and_port, {}},
+      {host_and_port, {"/tokio", "/down"}},
+      {" WWW." + host_and_port + " ", {"/tokio", "/down"}},
+  };
+  int call = 0;
+  for (const auto& c : cases) {
+    const std::size_t pages_before = pages_.requests().size();
+    provider_.enqueue(ReplyScript::json_reply(
+        forced_reply("web_research_summary", {{"brief", "Nothing new."}, {"sources", Json::array()}})));
+    const std::string id = "wd" + std::to_string(++call);
+    const Json result = answer_value(host().call(
+        "test_host_tool_round",
+        round("web-domains-" + std::to_string(call),
+              Json::array({research_call(id, "research_web",
+                                         {{"queries", {"tokio spawn"}}, {"allowed_domains", {c.rule}}})}))));
+    ASSERT_EQ(result["results"].size(), 1u) << c.rule;
+    std::vector<std::string> read;
+    const auto requests = pages_.requests();
+    for (std::size_t i = pages_before; i < requests.size(); ++i) read.push_back(requests[i].path);
+    EXPECT_EQ(read, c.read) << c.rule;
+  }
+}
+
 TEST_F(ResearchArmsHost, OneResearchCallIsStoppedByItselfAndTheRoundGoesOn) {
   provider_.enqueue(
       ReplyScript::json_reply(forced_reply("web_research_summary", {{"brief", "never"}, {"sources", Json::array()}}))

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,41 @@ TEST_F(IndexReadCommandsHost, RankedListsCapAtFortyAndOnlyTheLikelyListHasStyles
   EXPECT_EQ(
       answer_value(host.call("vantor_ranked_files", Json{{"query", "widget"}, {"limit", 0}}))["core"].size(),
       1u);
+}
+
+TEST_F(IndexReadCommandsHost, AFileTheQueryNamesRanksAheadOfEveryTextScore) {
+  const std::string folder = project_folder("named");
+  put(fs::path(folder) / "docs/guide.md", "helpers helpers helpers: the helpers guide lists helpers.\n");
+  put(fs::path(folder) / "src/util/helpers.ts", "export const helpers = 1;\n");
+  put(fs::path(folder) / "src/util/format.ts", "// uses helpers\nexport const f = 2;\n");
+  put(fs::path(folder) / "src/Main.rs", "fn main() {}\n");
+  put(fs::path(folder) / "src/main.ts", "export const start = 0;\n");
+  open(folder);
+  index(folder);
+  TestHostProcess& host = this->host();
+  constexpr double kNamed = std::numeric_limits<double>::max();
+  const struct {
+    const char* query;
+    std::vector<std::string> first;  // the leading paths, in order
+    std::size_t named;               // how many of them carry the file-name score
+  } cases[] = {
+      {"helpers", {"/src/util/helpers.ts", "/docs/guide.md"}, 1},
+      {"where are the helpers.ts", {"/src/util/helpers.ts", "/docs/guide.md"}, 1},
+      {"src/util/HELPERS", {"/src/util/helpers.ts"}, 1},
+      {"main.rs", {"/src/main.ts"}, 1},
+  };
+  for (const auto& c : cases) {
+    const Json ranked = answer_value(host.call("vantor_ranked_files", Json{{"query", c.query}}));
+    const std::vector<std::string> paths = paths_of(ranked["core"]);
+    ASSERT_GE(paths.size(), c.first.size()) << c.query << ": " << ranked.dump();
+    EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + c.first.size()), c.first)
+        << c.query << ": " << ranked.dump();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(ranked["core"][i]["score"].get<double>() == kNamed, i < c.named) << c.query << " " << paths[i];
+    }
+    // A named file is listed once.
+    for (const std::string& path : c.first) EXPECT_EQ(std::count(paths.begin(), paths.end(), path), 1) << path;
+  }
 }
 
 TEST_F(IndexReadCommandsHost, OneFilesIndexedRecord) {

@@ -91,6 +91,13 @@ std::string inspect_seat_status_line(const wire::InspectSeat& seat) {
   if (seat.status == "partial" && appended) {
     return path + appended_lines(seat) + " — PARTIAL. CALL inspect_file again for next page.";
   }
+  if (seat.status == "oversized") {
+    // Found, but too large to seat: nothing of it was appended.
+    std::string relative = path;
+    while (relative.starts_with('/')) relative.erase(0, 1);
+    return path + ": the file is there but too large to seat (over 2 MiB); no lines appended. Read it in "
+                  "pages with the terminal, e.g. sed -n '1,400p' " + relative + ".";
+  }
   if (seat.status == "missing") return path + ": no such file.";
   if (seat.status == "complete") {
     if (appended) return path + appended_lines(seat) + " — complete.";

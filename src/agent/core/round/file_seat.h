@@ -18,7 +18,7 @@ struct InspectSeat {
   std::optional<std::int64_t> total_lines;     // the file's line count
   std::optional<std::int64_t> covered_end;     // highest line now covered
   std::string path;                            // normalised; empty when unknown
-  std::string status;                          // "complete", "partial", "missing", "empty", "directory", "failed"...
+  std::string status;                          // "complete", "partial", "missing", "empty", "directory", "oversized"...
   std::vector<Json> blocks;                    // the blocks sealed for the path (never read from JSON)
   bool operator==(const InspectSeat&) const = default;
 };
@@ -28,8 +28,9 @@ struct InspectSeat {
 InspectSeat read_inspect_seat(const Json& entry);
 
 // "<path>: ..." by status ("(unknown path)" for an empty path): "empty", "failed", "partial" and "complete"
-// with their appended lines, "missing", "directory"; any other status (and "partial" without both appended
-// numbers) "<path>: <status>.". Statuses are compared exactly.
+// with their appended lines, "missing", "directory", "oversized" (a file too large to seat, to be read in
+// pages with the terminal); any other status (and "partial" without both appended numbers)
+// "<path>: <status>.". Statuses are compared exactly.
 std::string inspect_seat_status_line(const InspectSeat& seat);
 
 }  // namespace quorvex::tools::wire

@@ -7,7 +7,9 @@
 #include "records/record_json.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/round_file_seats.h"
+#include "agent/receipts/fired_call_list.h"
 #include "agent/receipts/receipt_lines.h"
+#include "agent/tools/skills/loaded_skills.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 
@@ -21,15 +23,20 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
       driven_by_orchestrator(state.args) && state.run.current_versions
           ? tools::collect_current_versions_paths(*state.run.current_versions)
           : std::vector<std::string>{};
+  // The calls as they were fired: canonical names, the arguments the tools ran with, and no successful
+  // skill load (its skill is seated in a message of its own).
+  const std::vector<llm::ProviderToolCall> fired_calls = tools::tool_round_call_list(
+      reply.tool_calls, tools::collect_result_call_ids(results), tools::fire_tool_receipts(results));
   turn::ExpandedToolResults expanded = turn::expand_tool_results(
-      reply.tool_calls, results, state.calls_by_id, state.called_with_parsed_calls, cv_paths,
+      fired_calls, results, state.calls_by_id, state.called_with_parsed_calls, cv_paths,
       !driven_by_orchestrator(state.args));
   std::vector<tools::wire::SalvagedCallMark> marks;
   for (const turn::ExpandedToolCall& call : intake.expansion.calls)
     marks.push_back({call.transport_tool_call_id, call.transport_truncated_mid_write});
   tools::wire::attach_truncation_notes(state.calls_by_id, marks);
 
-  llm::ProviderChatMessage assistant = llm::new_assistant_tool_calls_message(std::move(opening_line), reply.tool_calls);
+  if (fired_calls.empty()) co_return;
+  llm::ProviderChatMessage assistant = llm::new_assistant_tool_calls_message(std::move(opening_line), fired_calls);
   gates::CondenseTurn condense{state.request_model,    state.world.api_key, state.world.endpoint,
                                state.args.launch.thread_id,    services.tools.provider, state.args.cancel};
   gates::CondenseResult condensed = co_await gates::condense_reasoning(assistant, reply, std::move(condense));
@@ -37,7 +44,7 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
     state.run.record.model_call_traces.push_back(records::to_json_value(trace));
   add_usage(state, condensed.usage);
   state.turn_messages.push_back(std::move(assistant));
-  for (const llm::ProviderToolCall& call : reply.tool_calls) {
+  for (const llm::ProviderToolCall& call : fired_calls) {
     std::string content;
     if (auto text = expanded.result_texts.find(call.id); text != expanded.result_texts.end()) content = text->second;
     llm::ProviderChatMessage message = llm::new_tool_result_message(call.id, std::move(content));

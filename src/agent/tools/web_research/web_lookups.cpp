@@ -1,5 +1,6 @@
 #include "agent/tools/web_research/web_lookups.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "support/text.h"
@@ -16,6 +17,19 @@ std::string plain_domain(std::string_view text) {
   while (rest.starts_with(kWww)) rest.remove_prefix(kWww.size());
   while (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);
   return std::string(rest);
+}
+
+// The host's name without a port: "[::1]:8080" -> "::1", "example.com:443" -> "example.com".
+std::string host_without_port(std::string_view host) {
+  if (host.starts_with('[')) {
+    host.remove_prefix(1);
+    return std::string(host.substr(0, host.find(']')));
+  }
+  const std::size_t colon = host.rfind(':');
+  if (colon == std::string_view::npos) return std::string(host);
+  const std::string_view port = host.substr(colon + 1);
+  if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::string(host);
+  return plain_domain(host.substr(0, colon));
 }
 
 }  // namespace
@@ -42,13 +56,9 @@ std::string web_url_host(std::string_view url) {
   std::string_view rest = trim_white_space(url);
   if (auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
   rest = rest.substr(0, rest.find_first_of("/?#\\"));
+  // A user part names nobody's domain: it is dropped. The port stays: a rule names a host as it is
+  // reached, so "127.0.0.1" does not cover "127.0.0.1:8080".
   if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-  if (rest.starts_with('[')) {
-    rest.remove_prefix(1);
-    rest = rest.substr(0, rest.find(']'));
-  } else {
-    rest = rest.substr(0, rest.find(':'));
-  }
   return plain_domain(rest);
 }
 
@@ -61,8 +71,10 @@ bool web_domain_matches(std::string_view host, std::string_view rule) {
 
 bool web_domain_allowed(std::string_view url, const WebDomainRules& rules) {
   const std::string host = web_url_host(url);
+  const std::string name = host_without_port(host);
+  // An excluded host stays excluded behind any port it is reached on.
   for (const std::string& rule : rules.excluded) {
-    if (web_domain_matches(host, rule)) return false;
+    if (web_domain_matches(host, rule) || web_domain_matches(name, rule)) return false;
   }
   if (rules.allowed.empty()) return true;
   for (const std::string& rule : rules.allowed) {

@@ -28,17 +28,17 @@ struct WebDomainRules {
 };
 WebDomainRules web_domain_rules_of(const WebResearchInput& input);
 
-// The host name of an address: after its scheme's "://" (the whole text without one), up to the
-// first "/", "?", "#" or "\"; without user part and port (the brackets of an IPv6 address
-// dropped); trimmed, ASCII lower-cased, leading "www." labels and a closing dot removed.
+// The host of an address: after its scheme's "://" (the whole text without one), up to the first
+// "/", "?", "#" or "\"; without its user part, with its port ("127.0.0.1:8080"); trimmed, ASCII
+// lower-cased, leading "www." labels and a closing dot removed.
 std::string web_url_host(std::string_view url);
 
 // Whether the rule (trimmed, ASCII lower-cased, leading "www." labels and a closing dot removed)
 // covers the host: equal to it, or the host ends with "." and the rule. An empty rule covers nothing.
 bool web_domain_matches(std::string_view host, std::string_view rule);
 
-// False when an excluded rule covers the address's host; else, with allowed rules, true only when
-// one of them covers it; else true.
+// False when an excluded rule covers the address's host, with or without its port; else, with
+// allowed rules, true only when one of them covers the host as it is (port included); else true.
 bool web_domain_allowed(std::string_view url, const WebDomainRules& rules);
 
 // Every lookup keeps only the results whose address passes the rules, in their order; nothing

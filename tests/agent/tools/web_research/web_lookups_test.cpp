@@ -40,7 +40,7 @@ TEST(WebLookups, DomainRulesAreTheTrimmedTextsOfBothLists) {
   EXPECT_TRUE(web_domain_rules_of(read_tool_input_or_empty<WebResearchInput>(Json::object())).empty());
 }
 
-TEST(WebLookups, TheHostOfAnAddressIsItsNameAlone) {
+TEST(WebLookups, TheHostOfAnAddressIsItsNameAndPortWithoutAUserPart) {
   const struct {
     const char* url;
     const char* host;
@@ -48,14 +48,16 @@ TEST(WebLookups, TheHostOfAnAddressIsItsNameAlone) {
       {"https://WWW.Example.COM/path?q=1", "example.com"},
       {"example.com/docs", "example.com"},
       {"https://www.www.example.com", "example.com"},
-      {"https://evil.com:443/x", "evil.com"},
+      {"https://evil.com:443/x", "evil.com:443"},
+      {"http://WWW.Example.com:8080/", "example.com:8080"},
       {"https://user:pass@evil.com/x", "evil.com"},
+      {"https://user@evil.com:8443/x", "evil.com:8443"},
       {"https://good.com@evil.com/", "evil.com"},
       {"https://evil.com?from=good.com/", "evil.com"},
       {"https://evil.com#good.com", "evil.com"},
       {"https://evil.com\\@good.com/", "evil.com"},
       {"https://evil.com./", "evil.com"},
-      {"http://[::1]:8080/", "::1"},
+      {"http://[::1]:8080/", "[::1]:8080"},
       {"  https://docs.rs  ", "docs.rs"},
   };
   for (const auto& c : cases) EXPECT_EQ(web_url_host(c.url), c.host) << c.url;
@@ -98,6 +100,22 @@ TEST(WebLookups, ExcludedRulesWinAndAllowedRulesRestrict) {
     EXPECT_FALSE(web_domain_allowed(url, exclude_evil)) << url;
   }
   EXPECT_TRUE(web_domain_allowed("https://notevil.com/", exclude_evil));
+
+  // An allowed rule names the host as it is reached: a port is part of it.
+  const struct {
+    const char* url;
+    const char* rule;
+    bool allowed;
+  } allowed_cases[] = {
+      {"http://127.0.0.1:4000/a", "127.0.0.1", false},
+      {"http://127.0.0.1:4000/a", "127.0.0.1:4000", true},
+      {"http://127.0.0.1/a", "127.0.0.1", true},
+      {"https://docs.rs:443/a", "docs.rs", false},
+      {"https://me@docs.rs/a", "docs.rs", true},
+  };
+  for (const auto& c : allowed_cases) {
+    EXPECT_EQ(web_domain_allowed(c.url, WebDomainRules{{c.rule}, {}}), c.allowed) << c.url << " " << c.rule;
+  }
   EXPECT_TRUE(web_domain_allowed("https://anything.org/", WebDomainRules{}));
 }
 

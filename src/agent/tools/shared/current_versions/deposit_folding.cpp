@@ -26,6 +26,15 @@ std::string lower_trimmed_member(const std::optional<Json>& object, const char* 
                                                 : std::string();
 }
 
+// The record of a file too large to read whole: found, with its size and no body.
+bool is_oversized_inspection(const std::optional<Json>& inspection) {
+  if (!inspection || !inspection->is_object() || lower_trimmed_member(inspection, "status") != "ok") return false;
+  const Json* found = find_member(*inspection, "found");
+  const Json* bytes = find_member(*inspection, "byte_count");
+  return found != nullptr && found->is_boolean() && found->get<bool>() && bytes != nullptr &&
+         bytes->is_number_integer() && bytes->get<std::int64_t>() > 0;
+}
+
 std::int64_t piece_count(std::string_view text) {
   return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
@@ -158,6 +167,8 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
     seat.status = "empty";
   } else if (reason == "no_such_file" || status == "miss") {
     seat.status = "missing";
+  } else if (for_path.empty() && is_oversized_inspection(inspection)) {
+    seat.status = "oversized";  // there, but too large to seat: it is read in pages through the terminal
   } else {
     seat.status = for_path.empty() ? "missing" : "complete";
   }

@@ -24,7 +24,8 @@ std::optional<records::SealedBlock> read_sealed_block(const Json& block);
 // complete gives "complete" with nothing sealed. Otherwise a complete-file block of the path is sealed as it
 // is; else its whole-file material (complete, full-file chunks, or numbered ranges) is joined in line order
 // into one block of lines 1 to the file's line count. With nothing to seal the status comes from the
-// inspection's reason and status ("directory", "empty", "missing"), else "complete" when the read returned
+// inspection's reason and status ("directory", "empty", "missing"; "oversized" for a file found too large
+// to read, which the model reads in pages through the terminal), else "complete" when the read returned
 // blocks for the path, else "missing".
 wire::InspectSeat update_current_versions(std::string_view path, const std::vector<Json>& blocks,
                                           const std::optional<Json>& coverage,

@@ -1,0 +1,59 @@
+#pragma once
+// The fire receipt of a tool round: how each call of the round was actually fired, so that the assistant's
+// tool-calls message in the conversation shows the call under its canonical wire name and with the
+// arguments the tool ran with (the terminal command it ran, the query list, the file edits as made, the
+// questions as asked). Calls of a few kinds (workspace queries and reads, browser calls, failed calls)
+// keep the arguments the model wrote and only take the name their result carries. A call that arrived in
+// several transport parts ("<id>:p1", "<id>:p2") gets one entry, merged from its parts' results. A
+// successful skill load gets no entry: its skill text is seated in a message of its own.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "agent/core/tool_result.h"
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// One entry of the fire receipt.
+struct FiredToolCall {
+  std::string name;                  // the tool name to write for the call; may be empty
+  std::string arguments;             // the arguments to write, as compact JSON text; may be empty
+  bool keep_call_arguments = false;  // only the name may replace the call's own; the call keeps its arguments
+
+  bool operator==(const FiredToolCall&) const = default;
+};
+
+// Call id -> how the call was fired.
+using FireReceipt = std::unordered_map<std::string, FiredToolCall>;
+
+// The fire receipt of a round's results, in their order. A result's call id is its trimmed transport id,
+// else its trimmed id without a part suffix; a result with neither is left out.
+FireReceipt fire_tool_receipts(std::span<const ToolResult> results);
+
+// The name and arguments to write for a call named `call_name` that has the entry: an entry that keeps
+// the call's arguments gives its name as the tool's wire name (a name no tool answers to as it is);
+// otherwise the entry's arguments (an object, else {}) minted under the wire name of the entry's name,
+// else of the call's name, else the entry as it is.
+FiredToolCall resolve_fired_tool_call(const FiredToolCall& entry, std::string_view call_name);
+
+// {canonical wire name, the minted object}; none for a blank name or one no tool answers to.
+std::optional<FiredToolCall> fired_call_for_name(std::string_view name, const Json& arguments);
+
+// The merge of a later argument text into an earlier one: a blank or "{}" later text keeps the earlier
+// one; an earlier text that is blank, "{}" or no object gives way to the later one; a later text that is
+// no object keeps the earlier one. Two objects merge key by key: a new key is added; two different texts
+// become [earlier, later] (an empty later text changes nothing); two arrays become the earlier array and
+// the later items it lacks; anything else keeps the earlier value.
+std::string merge_wire_arguments(std::string_view earlier, std::string_view later);
+
+// The arguments of a file-edit call as it was fired: the call's arguments (an object, or the text of one)
+// with what the result's completed changes add where they lack a path or content: `path` and `content`
+// for files_create_new; the edit entries (or the single edit's texts) for files_make_edits; the anchor,
+// text and side for files_prepend_or_append_to_exact_match_text.
+Json file_edit_receipt_details(std::string_view tool_name, const ToolResult& result);
+
+}  // namespace quorvex::tools
