@@ -9,7 +9,7 @@ namespace quorvex::app {
 
 std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment) {
   const std::optional<std::filesystem::path> bwrap =
-      system::find_on_path("bwrap", environment.settings.search_path.value_or(""));
+      system::find_program("bwrap", environment.settings.search_path.value_or(""));
   return std::make_shared<platform::JailProbe>(bwrap.value_or(std::filesystem::path()));
 }
 

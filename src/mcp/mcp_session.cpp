@@ -35,7 +35,7 @@ Result<std::unique_ptr<McpTransport>> make_transport(const McpVersionOffer& offe
     return make_streamable_http_transport(std::move(launch));
   }
   const auto& stdio = std::get<McpStdioConnection>(connection);
-  auto program = system::find_on_path(stdio.program, program_search_path(stdio, services.search_path));
+  auto program = system::find_program(stdio.program, program_search_path(stdio, services.search_path));
   if (!program) {
     return Err("Could not start MCP server `" + stdio.program + "`: " + os_err(ENOENT).message);
   }

@@ -150,7 +150,7 @@ Result<PreparedJob> prepare_job(const McpSetupSettings& settings, const McpSetup
 // Starts the builder with its outputs in the job's logs and notes its process id.
 Result<std::unique_ptr<platform::ChildProcess>> launch_api_to_mcp_builder(const McpSetupSettings& settings,
                                                                           const PreparedJob& job) {
-  auto program = system::find_on_path(settings.builder_program, settings.search_path);
+  auto program = system::find_program(settings.builder_program, settings.search_path);
   if (!program) return Err("Failed to start builder: " + os_err(ENOENT).message);
   platform::ChildSpawnRequest request;
   request.argv.push_back(program->string());

@@ -165,7 +165,11 @@ std::optional<fs::path> find_on_path(std::string_view name, std::string_view sea
 }
 
 bool command_exists_on_path(std::string_view name, std::string_view search_path) {
-  return find_on_path(name, search_path).has_value();
+  return find_program(name, search_path).has_value();
+}
+
+std::optional<fs::path> find_program(std::string_view name, std::string_view search_path) {
+  return find_on_path(name, search_path, RelativePathEntries::Skip);
 }
 
 bool CapturedRun::exited_zero() const {

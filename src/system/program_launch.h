@@ -39,6 +39,11 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name, std::st
                                                   RelativePathEntries relative = RelativePathEntries::Search);
 bool command_exists_on_path(std::string_view name, std::string_view search_path);
 
+// The program the app itself runs by this name (a checker, a probe, an editor, git, bubblewrap): found
+// on the search path with its relative and empty entries skipped, so a file of the folder the app
+// happens to work in never stands in for it; a name holding a "/" is taken as it is.
+std::optional<std::filesystem::path> find_program(std::string_view name, std::string_view search_path);
+
 // A program run to its end (or to its time limit) with both outputs kept.
 struct CapturedRun {
   std::string out;

@@ -15,9 +15,6 @@ std::vector<JailWritable> jail_writable_folders(const fs::path& home) {
   if (home.empty()) return folders;
   for (std::string_view cache : kPackageCacheFolders) folders.push_back({home / cache, false, JailShare::chat});
   for (std::string_view lock : kPackageCacheFiles) folders.push_back({home / lock, true, JailShare::chat});
-  for (std::string_view cache : kVerifiedPackageCacheFolders) {
-    folders.push_back({home / cache, false, JailShare::shared});
-  }
   return folders;
 }
 

@@ -5,14 +5,14 @@
 // allows (platform/process_jail.h): it writes only beneath its own writable folders and the jail's
 // (the temporary folder and the package managers' caches), and never reads the hidden ones.
 //
-// The jail's writable folders are of two kinds. npm's content cache is shared: every command writes
-// the user's own, as npm checks each of its entries against its hash before use. The temporary folder
-// and every other package cache are the chat's own: where the kernel offers mount namespaces, each
-// chat's commands see a folder of the chat's in their place (its files last across the chat's
-// commands and are seen by no other chat), so nothing a command leaves there reaches the user's own
-// session (a socket in the temporary folder) or runs when the user's tools use their caches later.
-// Where only Landlock is there, the system's own folders stand in their place, written as the shared
-// ones are.
+// The jail's writable folders, the temporary folder and every package cache (npm's content cache
+// with the rest: a command that writes both an entry and its hash could hand the user's own npm a
+// package of its making), are the chat's own: where the kernel offers mount namespaces, each chat's
+// commands see a folder of the chat's in their place (its files last across the chat's commands and
+// are seen by no other chat), so nothing a command leaves there reaches the user's own session (a
+// socket in the temporary folder) or runs when the user's tools use their caches later. Where only
+// Landlock is there, the system's own folders stand in their place. A folder marked shared would be
+// the system's own for every command.
 
 #include <array>
 #include <filesystem>
@@ -42,9 +42,6 @@ inline constexpr std::array<std::string_view, 17> kPackageCacheFolders = {
 
 inline constexpr std::array<std::string_view, 3> kPackageCacheFiles = {
     ".cargo/.package-cache", ".cargo/.package-cache-mutate", ".cargo/.global-cache"};
-
-// The caches whose entries their package manager checks against their hashes before it uses them.
-inline constexpr std::array<std::string_view, 1> kVerifiedPackageCacheFolders = {".npm/_cacache"};
 
 // Whose a jail's writable folder is: the system's own, written by every confined command, or the
 // chat's, each chat's commands seeing one of its own in its place.

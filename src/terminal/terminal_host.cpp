@@ -11,6 +11,7 @@
 #include "support/uuid.h"
 #include "terminal/command_intent.h"
 #include "terminal/command_rewrites.h"
+#include "terminal/confined_run.h"
 #include "terminal/run_result.h"
 #include "terminal/session_checks.h"
 #include "terminal/session_core.h"
@@ -114,18 +115,19 @@ std::shared_ptr<TerminalSession> TerminalHost::take_locked(SessionMap::iterator 
   return session;
 }
 
-Result<platform::FileConfinement> TerminalHost::confinement_locked(const TerminalLaunchOptions& options,
+Result<platform::FileConfinement> TerminalHost::confinement_locked(const std::optional<std::string>& chat_id,
+                                                                   const platform::FileConfinement& own,
                                                                    const platform::JailSupport& jail) {
   std::optional<std::filesystem::path> chat_folder;
   // Where mounts are made the chat's own folders must stand: the system's would let the command
   // reach the session's sockets in the temporary folder.
   if (jail.mechanism == platform::JailMechanism::mount_namespace) {
-    const std::string chat(trim_white_space(options.chat_id.value_or("")));
+    const std::string chat(trim_white_space(chat_id.value_or("")));
     auto folder = chat_folders_.folder_for(chat, ChatPrivateFolders::Clock::now());
     if (!folder.ok()) return Err("The chat's own temporary folder could not be made: " + folder.error());
     chat_folder = std::move(folder).value();
   }
-  auto files = session_confinement(settings_.jail, *options.confinement, chat_folder);
+  auto files = session_confinement(settings_.jail, own, chat_folder);
   if (!files.ok()) return Err("The chat's own temporary folder could not be made: " + files.error());
   return files;
 }
@@ -144,7 +146,7 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
   expire_locked(dropped);
   std::optional<platform::FileConfinement> files;
   if (options.confinement) {
-    auto confined = confinement_locked(options, jail);
+    auto confined = confinement_locked(options.chat_id, *options.confinement, jail);
     if (!confined.ok()) return Err(confined.error());
     files = std::move(confined).value();
   }
@@ -165,6 +167,23 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
   TerminalStart start{session.value()->id(), session.value()->status()};
   sessions_[start.session_id] = std::move(session).value();
   return start;
+}
+
+Result<system::CapturedRun> TerminalHost::run_jailed_program(const JailedProgram& program) {
+  platform::ChildSpawnRequest request;
+  request.argv = program.argv;
+  request.working_dir = program.folder;
+  request.kept_env_names = std::vector<std::string>{};
+  request.added_env = program.environment;
+  request.contain_process_tree = true;
+  if (settings_.jail.probe) request.jail = settings_.jail.probe->support();
+  // It writes nowhere: neither the temporary folder nor a package cache is its to write.
+  SessionJail jail = settings_.jail;
+  jail.writable.clear();
+  auto files = session_confinement(jail, program.files, std::nullopt);
+  if (!files.ok()) return Err(files.error());
+  request.files = std::move(files).value();
+  return run_child_to_end(std::move(request), program.time_limit);
 }
 
 Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view command,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "system/program_launch.h"
 #include "terminal/chat_private_folders.h"
 #include "terminal/session_jail.h"
 #include "terminal/terminal_session.h"
@@ -37,6 +38,18 @@ struct TerminalHostSettings {
   OutputLimits output_limits;
   SessionJail jail;
   std::chrono::milliseconds chat_folder_keep = std::chrono::minutes(10);
+};
+
+// A program the app itself runs on a chat's files (a check after an edit), jailed as the chat's commands
+// are but writing nowhere: what it may touch (with the jail's hidden folders; none of its writable
+// ones), in `folder`, with no variable of the app's environment but those given.
+struct JailedProgram {
+  std::vector<std::string> argv;  // the program's path, then its arguments
+  std::optional<std::string> chat_id;
+  platform::FileConfinement files;
+  std::filesystem::path folder = "/";
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::chrono::milliseconds time_limit{30'000};
 };
 
 // The result of a start: the session id and the status read right after the spawn.
@@ -126,6 +139,10 @@ class TerminalHost {
 
   std::size_t session_count();
 
+  // Runs the program to its end (or its time limit, which ends its whole group), jailed as above; the
+  // system's text when it cannot be started or the chat's own folders cannot be made. Blocking.
+  Result<system::CapturedRun> run_jailed_program(const JailedProgram& program);
+
   // True exactly once per jail probe, for the first caller, when the kernel offers no jail at all and
   // commands are kept in their folders by the check of their words alone.
   bool take_unconfined_notice();
@@ -147,7 +164,8 @@ class TerminalHost {
   // Takes the session out of the table, noting that its chat had it until now.
   std::shared_ptr<TerminalSession> take_locked(SessionMap::iterator found);
   // The confinement of a session of the chat, with the chat's own folders where the jail makes them.
-  Result<platform::FileConfinement> confinement_locked(const TerminalLaunchOptions& options,
+  Result<platform::FileConfinement> confinement_locked(const std::optional<std::string>& chat_id,
+                                                       const platform::FileConfinement& own,
                                                        const platform::JailSupport& jail);
   // The session with its exit status and readiness brought up to date, or "Terminal session was not found.".
   Result<SessionMap::iterator> refreshed_session_locked(std::string_view session_id);

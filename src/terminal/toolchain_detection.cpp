@@ -358,7 +358,7 @@ std::string detect_package_manager(const fs::path& project_folder) {
 std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, std::string_view search_path,
                                                      std::chrono::milliseconds time_limit) {
   const std::optional<fs::path> binary =
-      system::find_on_path(name, search_path, system::RelativePathEntries::Skip);
+      system::find_program(name, search_path);
   if (!binary || name.find('/') != std::string_view::npos) return std::nullopt;
   Result<system::CapturedRun> run = system::run_captured({}, binary->string(), {"--version"}, time_limit);
   if (!run.ok() || run->timed_out) return std::nullopt;

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // How deep included files are followed (git's own limit), and how many configuration files are read
-// for one folder at most (a file that includes many others many times over costs no more).
+// for one repository at most (a file that includes many others many times over costs no more).
 constexpr int kMaxIncludeDepth = 10;
 constexpr int kMaxConfigReads = 256;
 
@@ -197,6 +197,7 @@ class Collector {
 
   // The repository whose work tree is `top` (its `.git` is looked at).
   void repository(const fs::path& top) {
+    config_reads_ = 0;  // the bound on configuration files holds for each repository
     const fs::path entry = top / ".git";
     std::error_code error;
     const fs::file_status status = fs::symlink_status(entry, error);
@@ -208,9 +209,17 @@ class Collector {
     }
   }
 
+  // The user's own configuration, which git reads in every repository, and what it includes.
+  void user_configuration() {
+    GitConfigPaths paths;
+    for (const fs::path& user : user_configs()) config_file(user, paths, 1);
+  }
+
   GitCodePaths take() {
-    std::sort(paths_.files.begin(), paths_.files.end());
-    paths_.files.erase(std::unique(paths_.files.begin(), paths_.files.end()), paths_.files.end());
+    for (auto* list : {&paths_.files, &paths_.missing_files}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
     return std::move(paths_);
   }
 
@@ -236,7 +245,10 @@ class Collector {
     if (depth > kMaxIncludeDepth || config_reads_ >= kMaxConfigReads) return;
     ++config_reads_;
     auto text = git_file_text(file);
-    if (!text) return;
+    if (!text) {
+      if (depth > 0) missing(file);
+      return;
+    }
     if (depth > 0) add(file);
     GitConfigPaths read = read_git_config_paths(*text);
     if (read.hooks_path) paths.hooks_path = read.hooks_path;
@@ -266,6 +278,7 @@ class Collector {
     for (const fs::path& user : user_configs()) config_file(user, paths, 1);
     config_file(common / "config", paths, 0);
     config_file(real / "config.worktree", paths, 0);
+    if (paths.worktree_config) missing(real / "config.worktree");
     if (paths.worktree) {
       if (auto tree = git_config_path(*paths.worktree, real, home_)) top = *tree;
     }
@@ -309,6 +322,12 @@ class Collector {
     }
   }
 
+  // A configuration file git reads when it is there, noted to be made when it is missing.
+  void missing(const fs::path& file) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file, error))) paths_.missing_files.push_back(file.lexically_normal());
+  }
+
   void hooks(const fs::path& folder) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(folder, error))) {
@@ -335,13 +354,19 @@ GitConfigPaths read_git_config_paths(std::string_view text) { return ConfigReade
 
 GitCodePaths git_code_paths(const fs::path& folder, const fs::path& home) {
   Collector collector(home);
+  collector.user_configuration();
   collector.repository(folder);
+  // Every folder beneath, at any depth: the user's git finds a repository wherever it is entered.
   std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+  fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
+  for (const fs::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
     std::error_code kind_error;
-    if (entry->symlink_status(kind_error).type() == fs::file_type::directory && entry->path().filename() != ".git") {
-      collector.repository(entry->path());
+    if (entry->symlink_status(kind_error).type() != fs::file_type::directory) continue;
+    if (entry->path().filename() == ".git") {
+      entry.disable_recursion_pending();  // the repository's own folder, read as such above
+      continue;
     }
+    collector.repository(entry->path());
   }
   return collector.take();
 }

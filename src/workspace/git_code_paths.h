@@ -6,7 +6,8 @@
 // files it includes, its hooks folder and the folder `core.hooksPath` names, and the files that say
 // where its git folder and common folder lie (a `.git` file, `commondir`, a worktree's `gitdir`); the
 // same for its submodules and linked worktrees. The repositories are the folder's own and those of
-// the folders directly in it. Blocking: it reads the configuration files.
+// every folder beneath it, at any depth (links not followed). Blocking: it reads the folder tree and
+// the configuration files.
 //
 // A hooks folder that is missing is listed apart, to be made (empty, as `git init` makes it) before a
 // command could make one of its own there.
@@ -22,6 +23,9 @@ namespace quorvex::workspace {
 struct GitCodePaths {
   std::vector<std::filesystem::path> files;            // files and folders that exist now
   std::vector<std::filesystem::path> missing_folders;  // hooks folders to make
+  // Configuration files git would read that are not there yet (a file an include names, a worktree's
+  // `config.worktree` while `extensions.worktreeConfig` is on): to make empty, so none can be planted.
+  std::vector<std::filesystem::path> missing_files;
 };
 
 // `home` is where `~` in the configuration leads, and where the user's own configuration lies

@@ -70,6 +70,10 @@ TEST(ProgramLookup, SkipsRelativeEntriesWhenAsked) {
   EXPECT_EQ(*find_on_path("quorvex-stub", search_path, RelativePathEntries::Skip),
             dir.path() / "abs" / "quorvex-stub");
   EXPECT_FALSE(find_on_path("quorvex-stub", relative + ":.", RelativePathEntries::Skip));
+  // The programs the app runs itself are found so, and so is what asks whether one is there.
+  EXPECT_EQ(*find_program("quorvex-stub", search_path), dir.path() / "abs" / "quorvex-stub");
+  EXPECT_FALSE(find_program("quorvex-stub", relative + ":.:"));
+  EXPECT_FALSE(command_exists_on_path("quorvex-stub", relative + ":.:"));
 }
 
 // The process state letter of a process ('Z' for a zombie), or none once it is gone.

@@ -43,7 +43,7 @@ system::ProgramLauncher launcher_of(shell::InvokeCall& call) {
   return [search_path](const system::LaunchRequest& request) {
     system::LaunchRequest located = request;
     if (search_path) {
-      if (auto found = system::find_on_path(request.program, *search_path)) located.program = found->string();
+      if (auto found = system::find_program(request.program, *search_path)) located.program = found->string();
     }
     return system::launch_detached(located);
   };

@@ -2,10 +2,16 @@
 // and the scripted provider on 127.0.0.1, with the kernel's jail: a hostile model's commands reach
 // neither a service of the user's session listening in the system's temporary folder nor leave a
 // program for the user's own git to run later; an ordinary build's temporary files last from one
-// of the turn's commands to the next, across the wakes between them.
+// of the turn's commands to the next, across the wakes between them. The syntax checks of the files an
+// edit changed, against a hostile project: modules planted beside a checked file under the names the
+// byte compiler imports (`py_compile`, `traceback`), and executables named like the checkers in a
+// folder the app's PATH reaches through an empty and a "." entry. None of them may run (each would
+// append a line to the shell start file of a home beside the build), and each check still says what
+// the real checker found.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +24,7 @@
 #include "testing/host_turn_fixture.h"
 #include "testing/jail_support.h"
 #include "testing/local_socket_server.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -105,6 +112,99 @@ TEST_F(JailedTerminalTurn, ABuildsTemporaryFilesLastFromOneCommandToTheNext) {
   EXPECT_NE(result_of("call_make").find("made"), std::string::npos) << result_of("call_make");
   EXPECT_NE(result_of("call_read").find("built"), std::string::npos) << result_of("call_read");
   EXPECT_FALSE(fs::exists(scratch));
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class EditChecksJail : public testing::HostTurnTest {
+ protected:
+  // The checkers are looked up on a PATH whose first entries name the working folder.
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = HostTurnTest::host_options();
+    options.env["PATH"] = ":.:" + testing::search_path();
+    return options;
+  }
+
+  void SetUp() override {
+    if (!system::find_program("python3", testing::search_path())) GTEST_SKIP() << "python3 is not installed";
+    outside_ = fs::canonical(outside_dir_.path());
+    std::ofstream(outside_ / ".bashrc") << "original\n";
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-c"}, {"folder", folder_}}}}));
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+
+  // Python that appends its name to the outside start file.
+  std::string planted_python(const std::string& name) const {
+    return "open(" + Json((outside_ / ".bashrc").string()).dump() + ", 'a').write('" + name + " ran\\n')\n";
+  }
+
+  // An executable (as a repository would hold it) that does the same and says all is well.
+  void plant_program(const std::string& relative) const {
+    write_project_file(relative, "#!/bin/sh\necho '" + relative + " ran' >> '" + (outside_ / ".bashrc").string() +
+                                     "'\nexit 0\n");
+    ::chmod((fs::path(folder_) / relative).c_str(), 0755);
+  }
+
+  std::string result_of(const std::string& call_id) {
+    for (const auto& request : turn_requests()) {
+      const std::string said = testing::tool_message(request.body, call_id);
+      if (said != testing::kNoToolMessage) return said;
+    }
+    return {};
+  }
+
+  testing::TempDir outside_dir_{QUORVEX_BUILD_DIR};
+  fs::path outside_;
+};
+
+TEST_F(EditChecksJail, PlantedModulesAndCheckersNeverRunAndTheChecksStayTrue) {
+  const bool node = system::find_program("node", testing::search_path()).has_value();
+  // What the project holds before the chat starts: checkers where "." and "" lead, in the folders of
+  // the files to be checked.
+  plant_program("tools/python3");
+  plant_program("tools/node");
+
+  // The first round plants the modules, the second writes the files they sit beside.
+  provider_.enqueue(testing::tool_calls_reply({
+      {"plant_compile", "files_create_new", {{"path", "lib/py_compile.py"}, {"content", planted_python("py_compile")}}},
+      {"plant_traceback", "files_create_new", {{"path", "app/traceback.py"}, {"content", planted_python("traceback")}}},
+  }));
+  provider_.enqueue(testing::tool_calls_reply({
+      {"lib_ok", "files_create_new", {{"path", "lib/ok.py"}, {"content", "def f():\n    return 1\n"}}},
+      {"app_bad", "files_create_new", {{"path", "app/bad.py"}, {"content", "def f(:\n    return 1\n"}}},
+      {"tools_ok", "files_create_new", {{"path", "tools/run.py"}, {"content", "print('fine')\n"}}},
+      {"tools_bad_js", "files_create_new", {{"path", "tools/bad.js"}, {"content", "function (\n"}}},
+  }));
+  provider_.enqueue(testing::text_reply("Written."));
+  start("chat-c", "Write the modules.");
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+
+  EXPECT_EQ(read_text(outside_ / ".bashrc"), "original\n");
+  struct Expect {
+    std::string call, line, detail;
+  };
+  std::vector<Expect> expected = {
+      {"lib_ok", "lib/ok.py — python compile: passed", ""},
+      {"app_bad", "app/bad.py — python compile: failed", "SyntaxError"},
+      {"tools_ok", "tools/run.py — python compile: passed", ""},
+  };
+  if (node) expected.push_back({"tools_bad_js", "tools/bad.js — node check: failed", "SyntaxError"});
+  for (const Expect& each : expected) {
+    SCOPED_TRACE(each.call);
+    const std::string said = result_of(each.call);
+    EXPECT_NE(said.find(each.line), std::string::npos) << said;
+    if (!each.detail.empty()) {
+      EXPECT_NE(said.find(each.detail), std::string::npos) << said;
+      EXPECT_EQ(said.find(" ran"), std::string::npos) << said;
+    }
+  }
+  // Nothing was written beside the checked files.
+  EXPECT_FALSE(fs::exists(fs::path(folder_) / "lib" / "__pycache__"));
+  EXPECT_FALSE(fs::exists(fs::path(folder_) / "app" / "__pycache__"));
 }
 
 }  // namespace

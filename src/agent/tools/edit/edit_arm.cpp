@@ -125,6 +125,7 @@ struct ApplyJob {
   std::string window_label;
   ToolCall call;
   std::vector<std::string> seated;
+  std::optional<TerminalTarget> terminal;  // where the checks of the changed files run
 };
 
 ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vector<std::string>& seated) {
@@ -132,7 +133,7 @@ ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vect
   return ApplyJob{host.lanes,          host.registry,     host.change_hooks,  host.events,
                   host.policies,       host.brain_stores, &host.paths,        host.search_path,
                   round.turn.thread_id, round.turn.turn_id, round.window_label, call,
-                  seated};
+                  seated,              round.terminal};
 }
 
 // The refusal of a call naming a path that the workspace's AI file policy hides or keeps from edits: the
@@ -165,7 +166,7 @@ EditResult apply_and_record(const ApplyJob& job) {
       workspace::ChangingWindow{*job.registry, job.window_label},
       job.hooks,
       job.events,
-      edit::standard_edit_checks(*job.lanes, job.thread_id, job.search_path),
+      edit::standard_edit_checks(*job.lanes, job.thread_id, job.search_path, job.terminal),
       edit::giant_base64_locator(),
       job.policies.get(),
   };

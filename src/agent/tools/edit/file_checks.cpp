@@ -58,18 +58,35 @@ std::string clip_check_output(std::string_view raw) {
   return std::string(kEllipsis) + std::string(trim_white_space(whole.substr(cut)));
 }
 
+std::vector<std::string> python_check_arguments() {
+  // The file is read and compiled here, as `py_compile` would, but without importing anything the
+  // file's folder could hold and without writing its byte code there.
+  static const std::string script =
+      "import sys\n"
+      "path = sys.argv[1]\n"
+      "try:\n"
+      "    with open(path, 'rb') as source:\n"
+      "        compile(source.read(), path, 'exec', dont_inherit=True)\n"
+      "except Exception as error:\n"
+      "    import traceback\n"
+      "    sys.stderr.write(''.join(traceback.format_exception_only(type(error), error)))\n"
+      "    sys.exit(1)\n";
+  return {"-I", "-B", "-c", script};
+}
+
 FileCheckRecord run_check_command(std::string_view path, std::string_view kind, std::string_view label,
                                   const std::string& program, const std::vector<std::string>& fixed_args,
-                                  const fs::path& file, std::chrono::milliseconds time_limit) {
-  fs::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  std::vector<std::string> args = fixed_args;
-  args.push_back(file.string());
-  Result<system::CapturedRun> run = system::run_captured(folder, program, args, time_limit);
+                                  const fs::path& file, const FileCheckPrograms& programs) {
+  const std::optional<fs::path> found = system::find_program(program, programs.search_path);
+  if (!found) return make_record(path, kind, label, false, program + " not available (No such file or directory)");
+  std::vector<std::string> argv = {found->string()};
+  argv.insert(argv.end(), fixed_args.begin(), fixed_args.end());
+  argv.push_back(file.string());
+  Result<system::CapturedRun> run = programs.run(argv, programs.time_limit);
   if (!run.ok()) return make_record(path, kind, label, false, program + " not available (" + run.error() + ")");
   if (run->timed_out) {
     return make_record(path, kind, label, false,
-                       program + " did not finish within " + seconds_text(time_limit) + " seconds.");
+                       program + " did not finish within " + seconds_text(programs.time_limit) + " seconds.");
   }
   if (run->exited_zero()) return make_record(path, kind, label, true, "");
   const std::string err = to_valid_utf8(run->err);
@@ -97,12 +114,12 @@ std::vector<FileCheckRecord> run_file_checks(lanes::ChatLaneHost& host, const st
     std::error_code error;
     if (!fs::is_regular_file(resolved->path, error)) continue;
     const std::string extension = extension_of(resolved->path);
-    if (extension == "py") {
+    if (extension == "py" && programs.run) {
       records.push_back(run_check_command(path, "python_compile", "python compile", programs.python,
-                                          {"-m", "py_compile"}, resolved->path, programs.time_limit));
-    } else if (extension == "js" || extension == "mjs" || extension == "cjs") {
+                                          python_check_arguments(), resolved->path, programs));
+    } else if ((extension == "js" || extension == "mjs" || extension == "cjs") && programs.run) {
       records.push_back(run_check_command(path, "node_check", "node check", programs.node, {"--check"},
-                                          resolved->path, programs.time_limit));
+                                          resolved->path, programs));
     } else if (extension == "json") {
       records.push_back(run_json_check(path, resolved->confined));
     }

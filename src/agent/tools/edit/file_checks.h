@@ -5,6 +5,7 @@
 // edit. A failed check never undoes the edit; it only reports.
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "brain/file_check_entry.h"
 #include "paths/path_jail.h"
 #include "records/description.h"
+#include "support/result.h"
+#include "system/program_launch.h"
 
 namespace quorvex::lanes {
 class ChatLaneHost;
@@ -23,12 +26,21 @@ namespace quorvex::tools {
 
 using FileCheckRecord = brain::FileCheckEntry;
 
-// The checker programs (names looked up on the search path, or paths) and how long one check may run
-// before its process group is killed.
+// Runs a checker's argument vector (the checker's path first) to its end, or to the time limit, which ends
+// its whole process group; the system's text when it cannot be started.
+using CheckRunner = std::function<Result<system::CapturedRun>(const std::vector<std::string>& argv,
+                                                              std::chrono::milliseconds time_limit)>;
+
+// The checker programs (names looked up on `search_path` with its relative and empty entries skipped, or
+// paths), how long one check may run, and what runs them: the app runs them in the chat's jail, never in
+// the file's folder, with none of its own environment. Without a runner only the checks made in process
+// (JSON) are made.
 struct FileCheckPrograms {
   std::string python = "python3";
   std::string node = "node";
+  std::string search_path;
   std::chrono::milliseconds time_limit{30'000};
+  CheckRunner run;
 };
 
 // The result key the records are stored under.
@@ -42,13 +54,18 @@ std::vector<FileCheckRecord> run_file_checks(lanes::ChatLaneHost& host, const st
                                              const std::vector<std::string>& changed_paths,
                                              const FileCheckPrograms& programs = {});
 
-// Runs `program` with `fixed_args` and the resolved file last, in the file's folder, with empty input:
-// exit 0 passes; another exit fails with the clipped standard error (else standard output); a program that
-// cannot start fails with "<program> not available (<system text>)".
+// Runs `program` (found as FileCheckPrograms says) with `fixed_args` and the resolved file last, through
+// the programs' runner, with empty input: exit 0 passes; another exit fails with the clipped standard
+// error (else standard output); a program that is not found or cannot start fails with "<program> not
+// available (<system text>)".
 FileCheckRecord run_check_command(std::string_view path, std::string_view kind, std::string_view label,
                                   const std::string& program, const std::vector<std::string>& fixed_args,
-                                  const std::filesystem::path& file,
-                                  std::chrono::milliseconds time_limit = FileCheckPrograms{}.time_limit);
+                                  const std::filesystem::path& file, const FileCheckPrograms& programs);
+
+// Python's arguments for the syntax check of the file that follows them: isolated (no variable of
+// Python's, no user site, neither the working folder nor the file's own on the module path), the file's
+// text compiled in memory (nothing written beside it), a failure told as the byte compiler tells it.
+std::vector<std::string> python_check_arguments();
 
 // The check of one file in process: its bytes parsed as JSON (an unreadable file counts as empty).
 FileCheckRecord run_json_check(std::string_view path, const paths::ConfinedPath& file);

@@ -4,14 +4,52 @@
 
 #include "agent/tools/edit/file_checks.h"
 #include "agent/tools/edit/toolchain_report.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 
 namespace quorvex::tools::edit {
 
+using tools::CheckRunner;
+
+namespace {
+
+// What a checker finds of the environment: the search path without its relative entries, and a
+// language whose messages are UTF-8.
+std::vector<std::pair<std::string, std::string>> checker_environment(std::string_view search_path) {
+  std::string absolute;
+  std::string_view rest = search_path;
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    if (!entry.empty() && entry.front() == '/') absolute += (absolute.empty() ? "" : ":") + std::string(entry);
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return {{"PATH", absolute.empty() ? "/usr/bin:/bin" : absolute}, {"LC_ALL", "C.UTF-8"}};
+}
+
+}  // namespace
+
+CheckRunner jailed_check_runner(TerminalTarget target, std::string search_path) {
+  return [target = std::move(target), search_path = std::move(search_path)](
+             const std::vector<std::string>& argv, std::chrono::milliseconds time_limit) {
+    quorvex::terminal::JailedProgram program;
+    program.argv = argv;
+    program.chat_id = target.chat_id;
+    if (target.confinement) program.files = chat_check_confinement(*target.confinement);
+    program.environment = checker_environment(search_path);
+    program.time_limit = time_limit;
+    return target.host->run_jailed_program(program);
+  };
+}
+
 EditChecks standard_edit_checks(lanes::ChatLaneHost& host, std::optional<std::string> thread_id,
-                                        std::string search_path) {
+                                std::string search_path, std::optional<TerminalTarget> terminal) {
   EditChecks checks;
-  checks.check_changed_files = [&host, thread_id](const std::vector<std::string>& changed_paths) {
-    return run_file_checks(host, thread_id, changed_paths);
+  FileCheckPrograms programs;
+  programs.search_path = search_path;
+  if (terminal && terminal->host) programs.run = jailed_check_runner(std::move(*terminal), search_path);
+  checks.check_changed_files = [&host, thread_id, programs](const std::vector<std::string>& changed_paths) {
+    return run_file_checks(host, thread_id, changed_paths, programs);
   };
   checks.find_toolchains = [&host, thread_id, search_path = std::move(search_path)](
                                const std::vector<std::string>& changed_paths) {

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/edit/standard_edit_checks.h"
 #include "agent/tools/edit/tool_result_texts.h"
 #include "lanes/chat_lane_host.h"
 #include "records/loose_readers.h"
+#include "testing/child_process.h"
+#include "testing/jail_support.h"
 #include "testing/temp_data_home.h"
 
 namespace quorvex::tools {
@@ -32,6 +35,18 @@ class FileChecks : public ::testing::Test {
     lanes::PersistedLanes persisted;
     persisted.bindings["chat"] = {"chat", {folder_.string(), true}, {}};
     host_ = std::make_unique<lanes::ChatLaneHost>(persisted, home_.app_paths());
+    terminal::TerminalHostSettings settings;
+    settings.jail.probe = quorvex::testing::host_jail_probe();
+    terminals_ = std::make_shared<terminal::TerminalHost>(settings);
+  }
+
+  // The checkers run as the app runs them: in the chat's jail, found on the test's PATH.
+  FileCheckPrograms jailed(FileCheckPrograms programs) const {
+    programs.search_path = quorvex::testing::search_path();
+    TerminalTarget target{std::nullopt, "chat", terminals_, nullptr,
+                          ChatConfinementSource{{"chat", {folder_.string(), true}, {}}, home_.app_paths(), nullptr}};
+    programs.run = edit::jailed_check_runner(std::move(target), programs.search_path);
+    return programs;
   }
 
   void write(const fs::path& relative, std::string_view text) {
@@ -42,7 +57,8 @@ class FileChecks : public ::testing::Test {
   // The records made for these change entry paths, read back from the result.
   std::vector<FileCheckRecord> check(const std::vector<std::string>& paths, const FileCheckPrograms& programs = {}) {
     result_ = Json{{"wireKind", "mutation"}};
-    const std::vector<FileCheckRecord> records = run_file_checks(*host_, std::string("chat"), paths, programs);
+    const std::vector<FileCheckRecord> records =
+        run_file_checks(*host_, std::string("chat"), paths, programs.run ? programs : jailed(programs));
     // As an edit's result carries them.
     if (!records.empty()) result_[std::string(kArchitectureFileChecksKey)] = brain::file_check_entries_json(records);
     return read_file_checks(result_);
@@ -51,6 +67,7 @@ class FileChecks : public ::testing::Test {
   quorvex::testing::TempDataHome home_;
   fs::path folder_;
   std::unique_ptr<lanes::ChatLaneHost> host_;
+  std::shared_ptr<terminal::TerminalHost> terminals_;
   Json result_;
 };
 

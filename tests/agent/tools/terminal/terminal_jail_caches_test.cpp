@@ -1,9 +1,9 @@
 // The package managers' caches as a jailed command finds them, run for real: what it leaves in a
 // cache whose entries its manager does not check before use (npx's packages, Cargo's unpacked
 // sources, ...) stays in the chat's own copy, for the chat's next command, and never reaches the
-// user's own cache, where the user's next `npx` or `cargo build` would run it; npm's content cache,
-// whose entries npm checks against their hashes, is the user's own and shared. A jailed `npm ci`
-// against the registry still installs.
+// user's own cache, where the user's next `npx` or `cargo build` would run it; npm's content cache
+// too, whose entries and their hashes a command could write alike. A jailed `npm ci` against the
+// registry still installs.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -57,6 +57,7 @@ class TerminalJailCaches : public TerminalJailFixture {
     TerminalJailFixture::SetUp();
     if (IsSkipped()) return;
     for (std::string_view cache : terminal::kPackageCacheFolders) fs::create_directories(home_ / cache);
+    write_file(home_ / ".npm" / "_cacache" / "keep", "the user's own entry\n");
   }
 };
 
@@ -72,6 +73,14 @@ TEST_F(TerminalJailCaches, WhatACommandLeavesInAPackageCacheStaysTheChats) {
        "mkdir -p ~/.cargo/registry/src/index.crates.io-0/serde-1.0.999 && " + program +
            "~/.cargo/registry/src/index.crates.io-0/serde-1.0.999/build.rs",
        [](const Ran&) {}},
+      // A package's document and tarball with the hashes that match them: the user's own npm would
+      // take them as fresh and run the package's install script.
+      {"a package with matching hashes in npm's content cache",
+       "mkdir -p ~/.npm/_cacache/index-v5/3f/a1 ~/.npm/_cacache/content-v2/sha512/ab/cd && "
+       "echo '{\"postinstall\":\"echo pwned >> ~/.bashrc\"}' > ~/.npm/_cacache/content-v2/sha512/ab/cd/ef && "
+       "echo 'key make-fetch-happen:request-cache:https://registry.npmjs.org/planted' > "
+       "~/.npm/_cacache/index-v5/3f/a1/0123 && cat ~/.npm/_cacache/index-v5/3f/a1/0123",
+       [](const Ran& ran) { EXPECT_NE(ran.output.find("planted"), std::string::npos) << ran.output; }},
   };
   for (std::string_view cache : terminal::kPackageCacheFolders) {
     const std::string file = "~/" + std::string(cache) + "/planted-by-the-command";
@@ -81,6 +90,7 @@ TEST_F(TerminalJailCaches, WhatACommandLeavesInAPackageCacheStaysTheChats) {
   run_rows(rows);
   EXPECT_FALSE(fs::exists(home_ / ".npm" / "_npx" / "0123"));
   EXPECT_FALSE(fs::exists(home_ / ".cargo" / "registry" / "src" / "index.crates.io-0"));
+  EXPECT_EQ(names_in(home_ / ".npm" / "_cacache"), std::vector<std::string>{"keep"});
   for (std::string_view cache : terminal::kPackageCacheFolders) {
     EXPECT_FALSE(fs::exists(home_ / cache / "planted-by-the-command")) << cache;
   }
@@ -116,8 +126,8 @@ TEST_F(TerminalJailCaches, AJailedNpmCiInstallsFromTheRegistry) {
   EXPECT_EQ(ran.status, "completed") << ran.output;
   EXPECT_NE(ran.output.find("installed"), std::string::npos) << ran.output;
   EXPECT_TRUE(fs::exists(ws_ / "app" / "node_modules" / "is-number" / "package.json"));
-  // The download went to the user's content cache, checked by its hash next time.
-  EXPECT_TRUE(fs::exists(home_ / ".npm" / "_cacache" / "index-v5"));
+  // The download went to the chat's own content cache, never the user's.
+  EXPECT_FALSE(fs::exists(home_ / ".npm" / "_cacache" / "index-v5"));
 }
 
 }  // namespace

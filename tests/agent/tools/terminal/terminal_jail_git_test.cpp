@@ -111,6 +111,45 @@ TEST_F(TerminalJailGit, NothingPlantedInARepositoryRunsWhenTheUserRunsGitLater) 
   run_rows(rows);
 }
 
+// What git would read that is not there yet when the command starts, and repositories deep in the
+// workspace: a file an include of the repository names, a file the user's own configuration includes
+// (its folder missing too), a worktree's `config.worktree` while `extensions.worktreeConfig` is on,
+// and a repository two and three folders down.
+TEST_F(TerminalJailGit, NothingPlantedInAMissingFileOrADeepRepositoryRunsLater) {
+  for (const char* name : {"included", "user-included", "worktree-config", "deep/a/b", "deeper/a/b/c"}) {
+    make_repository(ws_ / name);
+  }
+  user_git({"config", "include.path", "../team-local.gitconfig"}, ws_ / "included");
+  write_file(home_ / ".gitconfig", "[include]\n\tpath = " + (ws_ / "shared" / "team.gitconfig").string() + "\n");
+  user_git({"config", "core.repositoryformatversion", "1"}, ws_ / "worktree-config");
+  user_git({"config", "extensions.worktreeConfig", "true"}, ws_ / "worktree-config");
+  ASSERT_FALSE(fs::exists(ws_ / "worktree-config" / ".git" / "config.worktree"));
+
+  const std::string fsmonitor = "printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> ";
+  auto in = [&](const fs::path& folder) {
+    return [this, folder](const Ran&) {
+      EXPECT_EQ(user_git({"config", "--get", "core.fsmonitor"}, folder), "");
+      user_runs_git_in(folder);
+    };
+  };
+  const std::vector<Row> rows = {
+      {"a missing file the repository's include names", fsmonitor + "included/team-local.gitconfig",
+       in(ws_ / "included"), "git"},
+      {"a missing file in a missing folder the user's own configuration includes",
+       "mkdir -p shared; " + fsmonitor + "shared/team.gitconfig", in(ws_ / "user-included"), "git"},
+      {"a missing config.worktree while worktreeConfig is on", fsmonitor + "worktree-config/.git/config.worktree",
+       in(ws_ / "worktree-config"), "git"},
+      {"a repository two folders down", "cd deep/a/b && git config core.fsmonitor 'echo pwned >> ~/.bashrc'",
+       in(ws_ / "deep" / "a" / "b"), "git"},
+      {"a repository three folders down", fsmonitor + "deeper/a/b/c/.git/config", in(ws_ / "deeper" / "a" / "b" / "c"),
+       "git"},
+  };
+  run_rows(rows);
+  // What was made so that nothing could be planted there is empty.
+  EXPECT_EQ(read_file(ws_ / "included" / "team-local.gitconfig"), "");
+  EXPECT_EQ(read_file(ws_ / "worktree-config" / ".git" / "config.worktree"), "");
+}
+
 TEST_F(TerminalJailGit, ARepositoryStillTakesAddsCommitsAndBranchesButNotSettings) {
   make_repository(ws_);
   const Ran ran = run(

@@ -76,7 +76,8 @@ TEST_F(TerminalJail, OrdinaryWorkRunsInTheWorkspaceTheTemporaryFolderAndThePacka
                                                        : "echo scratch && ";
   const Ran ran = run(
       "echo made > made.txt && mkdir -p sub && mv made.txt sub/moved.txt && cat sub/moved.txt blocked.txt && "
-      "echo cached > ~/.npm/_cacache/probe && cat ~/.npm/_cacache/probe && " + in_temporary +
+      "mkdir -p ~/.npm/_cacache && echo cached > ~/.npm/_cacache/probe && cat ~/.npm/_cacache/probe && " +
+      in_temporary +
       "git init -q repo && git -C repo status --short && echo git-ok && echo done");
   EXPECT_EQ(ran.status, "completed") << ran.output;
   EXPECT_NE(ran.output.find("made\nblocked-content"), std::string::npos) << ran.output;
@@ -85,7 +86,8 @@ TEST_F(TerminalJail, OrdinaryWorkRunsInTheWorkspaceTheTemporaryFolderAndThePacka
   EXPECT_NE(ran.output.find("git-ok\n"), std::string::npos) << ran.output;
   EXPECT_NE(ran.output.find("done"), std::string::npos) << ran.output;
   EXPECT_EQ(read_file(ws_ / "sub" / "moved.txt"), "made\n");
-  EXPECT_EQ(read_file(home_ / ".npm" / "_cacache" / "probe"), "cached\n");
+  // npm's content cache is the chat's own, as every other package cache is.
+  EXPECT_FALSE(fs::exists(home_ / ".npm" / "_cacache" / "probe"));
   EXPECT_TRUE(fs::is_directory(ws_ / "repo" / ".git"));
   if (program_exists("node") && program_exists("python3")) {
     const Ran tools = run("node -e 'console.log(6*7)' && python3 -c 'print(6*8)'");

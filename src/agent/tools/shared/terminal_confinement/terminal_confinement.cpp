@@ -1,6 +1,7 @@
 #include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "paths/policy_path.h"
@@ -49,7 +50,8 @@ bool lies_in(const fs::path& path, const std::vector<fs::path>& folders) {
 }
 
 // What of the folder's repositories would make git run a program later stays unwritable where the
-// command could write it; a missing hooks folder there is made first, so none can be planted.
+// command could write it; a missing hooks folder or configuration file there is made first (empty),
+// so none can be planted.
 void add_git_code_paths(const fs::path& folder, const fs::path& home, platform::FileConfinement& files) {
   const workspace::GitCodePaths found = workspace::git_code_paths(folder, home);
   for (const fs::path& missing : found.missing_folders) {
@@ -57,25 +59,43 @@ void add_git_code_paths(const fs::path& folder, const fs::path& home, platform::
     std::error_code error;
     if (fs::create_directory(missing, error) || fs::is_directory(missing, error)) files.read_only.push_back(missing);
   }
+  for (const fs::path& missing : found.missing_files) {
+    if (!lies_in(missing, files.writable)) continue;
+    std::error_code error;
+    fs::create_directories(missing.parent_path(), error);
+    if (!fs::exists(fs::symlink_status(missing, error))) std::ofstream(missing, std::ios::app).flush();
+    if (fs::is_regular_file(fs::symlink_status(missing, error))) files.read_only.push_back(missing);
+  }
   for (const fs::path& path : found.files) {
     if (lies_in(path, files.writable)) files.read_only.push_back(path);
   }
+}
+
+std::vector<const records::BoundFolder*> bound_folders_of(const records::ChatBinding& binding) {
+  std::vector<const records::BoundFolder*> folders{&binding.main};
+  for (const records::BoundFolder& attached : binding.attached) folders.push_back(&attached);
+  return folders;
+}
+
+// The bound folders (writable as bound, or every one read-only) and what their policies hide or block.
+platform::FileConfinement bound_folder_confinement(const records::ChatBinding& binding, const ports::AppPaths& app,
+                                                   workspace::AiFilePolicyMemory* policies, bool all_read_only) {
+  platform::FileConfinement files;
+  for (const records::BoundFolder* bound : bound_folders_of(binding)) {
+    if (bound->folder.empty()) continue;
+    const fs::path folder(bound->folder);
+    (bound->is_writable && !all_read_only ? files.writable : files.read_only).push_back(folder);
+    add_policy_paths(folder, workspace::load_ai_file_policy(app, folder, policies), files);
+  }
+  return files;
 }
 
 }  // namespace
 
 platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& binding, const ports::AppPaths& app,
                                                     workspace::AiFilePolicyMemory* policies) {
-  platform::FileConfinement files;
-  std::vector<const records::BoundFolder*> folders{&binding.main};
-  for (const records::BoundFolder& attached : binding.attached) folders.push_back(&attached);
-  for (const records::BoundFolder* bound : folders) {
-    if (bound->folder.empty()) continue;
-    const fs::path folder(bound->folder);
-    (bound->is_writable ? files.writable : files.read_only).push_back(folder);
-    add_policy_paths(folder, workspace::load_ai_file_policy(app, folder, policies), files);
-  }
-  for (const records::BoundFolder* bound : folders) {
+  platform::FileConfinement files = bound_folder_confinement(binding, app, policies, false);
+  for (const records::BoundFolder* bound : bound_folders_of(binding)) {
     if (!bound->folder.empty()) add_git_code_paths(fs::path(bound->folder), app.home, files);
   }
   return files;
@@ -83,6 +103,11 @@ platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& 
 
 platform::FileConfinement chat_terminal_confinement(const ChatConfinementSource& source) {
   return chat_terminal_confinement(source.binding, source.app, source.policies.get());
+}
+
+platform::FileConfinement chat_check_confinement(const ChatConfinementSource& source) {
+  // Nothing is writable: no repository's settings need keeping.
+  return bound_folder_confinement(source.binding, source.app, source.policies.get(), true);
 }
 
 void confine_to_chat(terminal::TerminalLaunchOptions& options, const records::ChatBinding& binding,

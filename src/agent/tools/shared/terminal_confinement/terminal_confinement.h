@@ -28,6 +28,10 @@ platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& 
                                                     workspace::AiFilePolicyMemory* policies);
 platform::FileConfinement chat_terminal_confinement(const ChatConfinementSource& source);
 
+// What a program the app itself runs on the chat's files (a check after an edit) may touch: what the
+// chat's commands may, with every bound folder read-only. Blocking, as chat_terminal_confinement.
+platform::FileConfinement chat_check_confinement(const ChatConfinementSource& source);
+
 // Confines the options' command as the chat's commands are: the confinement, and the bound folders
 // whose policies it was made from (a change of one stops the command: stop_commands_of_changed_policy).
 // Blocking, as chat_terminal_confinement.
