@@ -253,7 +253,7 @@ TEST_F(BrowserReach, AFilePageTheTabShowsLeavesTheLiveSectionOnceItIsHidden) {
       run_turn("chat-hide", {{"open", "browser_inspect_page", {{"url", file_url(project / "notes" / "plan.html")}}}});
   ASSERT_EQ(requests.size(), 2u);
   ASSERT_NE(live_browser_section(requests[1].body).find(kHiddenMarker), std::string::npos)
-      << live_browser_section(requests[1].body);
+      << tool_message(requests[1].body, "open") << "\n" << live_browser_section(requests[1].body);
 
   testing::answer_value(host().call("vantor_set_ai_file_policy",
                                     Json{{"workspaceRootPath", folder_}, {"policy", {{"hiddenPaths", {"/notes"}}}}}));
