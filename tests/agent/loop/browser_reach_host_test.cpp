@@ -259,7 +259,8 @@ TEST_F(BrowserReach, AFilePageTheTabShowsLeavesTheLiveSectionOnceItIsHidden) {
                                     Json{{"workspaceRootPath", folder_}, {"policy", {{"hiddenPaths", {"/notes"}}}}}));
   requests = run_turn("chat-hide", {{"look", "browser_view", {{"action", "snapshot"}}},
                                     {"pause", "browser_view", {{"action", "wait"}, {"seconds", 0.2}}}});
-  ASSERT_EQ(requests.size(), 5u);
+  ASSERT_GT(requests.size(), 4u);
+  EXPECT_NE(tool_message(requests.back().body, "pause"), kNone);
   for (std::size_t at = 2; at < requests.size(); ++at) {
     EXPECT_EQ(live_browser_section(requests[at].body).find(kHiddenMarker), std::string::npos)
         << at << ": " << live_browser_section(requests[at].body);

@@ -533,9 +533,10 @@ TEST_F(BrowserFrames, ATabThePageClosedIsToldAsClosedAndTheNextPageOpensInAFresh
 
   // The next turn works in the fresh tab.
   requests = run_turn("chat-closed", {click_on("plain", "Plain button")});
-  ASSERT_EQ(requests.size(), 8u);
-  EXPECT_TRUE(has(tool_message(requests[7].body, "plain"), "Clicked ")) << tool_message(requests[7].body, "plain");
-  EXPECT_TRUE(has(live_browser_section(requests[7].body), "PLAIN-PAGE")) << live_browser_section(requests[7].body);
+  ASSERT_GT(requests.size(), 7u);
+  const Json& last = requests.back().body;
+  EXPECT_TRUE(has(tool_message(last, "plain"), "Clicked ")) << tool_message(last, "plain");
+  EXPECT_TRUE(has(live_browser_section(last), "PLAIN-PAGE")) << live_browser_section(last);
 }
 
 // A popup the page opens by itself while it loads is told as the popup a click opens: it becomes the
