@@ -277,17 +277,20 @@ runtime::Task<Status> focus_for_typing(CdpPageConnection& page, std::int64_t nod
   co_return Status{};
 }
 
+// The outcome of an action after which the page closed its own tab (window.close()).
+BrowserActionOutcome closed_by_page(const BrowserActionRun& run, std::string summary) {
+  summary += "; the page then closed its tab, so this chat's browser tab is no longer open";
+  run.chats().record_step(run.chat(), summary);
+  return run.ok(summary);
+}
+
 runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, LiveBrowserTab& tab,
                                                    std::string summary,
                                                    std::optional<std::uint64_t> popups_since = std::nullopt) {
   auto changed = co_await after_page_change(run, tab);
   if (!changed) {
     co_await let_go(tab);
-    if (co_await page_closed_its_tab(run, tab)) {
-      summary += "; the page then closed its tab, so this chat's browser tab is no longer open";
-      run.chats().record_step(run.chat(), summary);
-      co_return run.ok(summary);
-    }
+    if (co_await page_closed_its_tab(run, tab)) co_return closed_by_page(run, std::move(summary));
     co_return run.failed(changed.error());
   }
   if (popups_since) {
@@ -355,7 +358,11 @@ BrowserActionTask click_action(const BrowserActionRun& run) {
   const InputWatch reach = co_await watch_input(holder, element.node, kClickEvents);
   const std::uint64_t since = attachments_before(tab);
   auto clicked = co_await click_at(*tab.page, at);
-  if (!clicked) co_return run.failed(clicked.error());
+  if (!clicked) {
+    // The click may have made the page close its tab before the browser answered it.
+    if (co_await page_closed_its_tab(run, tab)) co_return closed_by_page(run, "Clicked " + target);
+    co_return run.failed(clicked.error());
+  }
   auto missed = co_await take_input_watch(reach);
   if (session->owned) co_await disconnect_page(*session->owned);
   if (missed) {
