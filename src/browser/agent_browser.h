@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,13 @@ runtime::Task<BrowserActionOutcome> read_browser_page_text(AgentBrowser& browser
 
 // Closes the chat's working tab (when it has one) and drops the chat's browser memory.
 runtime::Task<void> release_idle_browser_tab(AgentBrowser& browser, std::string chat_id);
+
+// Whether a file (a file page's path) is hidden from the agent now.
+using HiddenFileCheck = std::function<bool(const std::filesystem::path& file)>;
+
+// After an AI file policy hid more: closes every tab whose page (or a frame of it) is a file that
+// `hidden` now hides; a chat that worked in one is told its tab is no longer open. The number closed.
+runtime::Task<std::size_t> close_tabs_showing_hidden_files(AgentBrowser& browser, HiddenFileCheck hidden);
 
 // The text of the live browser section for the chat, or none when the chat has no readable working
 // tab (the caller then removes the section).

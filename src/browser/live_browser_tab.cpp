@@ -33,6 +33,7 @@ runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& bro
                                                                runtime::CancellationToken cancel) {
   auto working = browser.chats().working_tab(chat_key);
   if (!working.has_value()) co_return Err(std::string(kNoLiveBrowserTab));
+  if (browser.chats().tab_closed(chat_key)) co_return Err(std::string(kBrowserTabClosed));
   auto launched = co_await ensure_agent_browser(browser, cancel);
   if (!launched) co_return Err(launched);
   auto tabs = co_await cdp_list_page_tabs(*launched, cancel);
@@ -41,7 +42,7 @@ runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& bro
   bool listed = false;
   for (const BrowserTab& tab : *tabs) listed = listed || tab.id == *working;
   if (!listed) {
-    browser.chats().forget_browser_tab(*working);
+    browser.chats().note_tab_closed(*working);
     co_return Err(std::string(kBrowserTabClosed));
   }
   auto chosen = pick_working_tab(*tabs, *working);
@@ -56,7 +57,7 @@ runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& bro
     bool still_listed = !again || std::any_of(again->begin(), again->end(),
                                               [&](const BrowserTab& tab) { return tab.id == chosen->id; });
     if (!still_listed) {
-      browser.chats().forget_browser_tab(*working);
+      browser.chats().note_tab_closed(*working);
       co_return Err(std::string(kBrowserTabClosed));
     }
     co_return Err(page);

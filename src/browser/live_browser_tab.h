@@ -44,7 +44,8 @@ runtime::Task<std::string> retire_dead_tab(AgentBrowser& browser, const Launched
 runtime::Task<Result<LaunchedBrowser>> ensure_agent_browser(AgentBrowser& browser, runtime::CancellationToken cancel);
 
 // Connects to the chat's working tab, starting the browser when needed. A working tab the browser no
-// longer lists is forgotten ("This chat's browser tab is no longer open."); one whose page crashed or
+// longer lists is noted closed ("This chat's browser tab is no longer open.", for every action on it
+// until a page opens in a fresh tab); one whose page crashed or
 // that does not answer is closed and forgotten (retire_dead_tab).
 runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& browser, std::string chat_key,
                                                                runtime::CancellationToken cancel);

@@ -1,8 +1,11 @@
 #include "browser/actions/browser_action_run.h"
 
 #include <algorithm>
+#include <set>
+#include <vector>
 #include <utility>
 
+#include "browser/cdp/cdp_pipe.h"
 #include "browser/cdp/cdp_targets.h"
 #include "browser/actions/browser_outcomes.h"
 #include "browser/guard/page_guard.h"
@@ -18,6 +21,9 @@ namespace quorvex::browser {
 namespace {
 
 constexpr std::chrono::milliseconds kMaxSettle{10'000};
+// How long a tab whose session ended is looked for in the browser's list: 10 checks 50 ms apart.
+constexpr int kClosedTabChecks = 10;
+constexpr std::chrono::milliseconds kClosedTabCheckPause{50};
 
 const Json* evaluated_value(const Json& reply) {
   const Json* result = find_member(reply, "result");
@@ -44,6 +50,18 @@ runtime::Task<Result<std::int64_t>> selector_node(CdpPageConnection& page, const
   const Json* backend = node != nullptr ? find_member(*node, "backendNodeId") : nullptr;
   if (backend == nullptr || !backend->is_number_integer()) co_return Err("No element matches " + selector + ".");
   co_return backend->get<std::int64_t>();
+}
+
+// Whether the guard refused the document the popup first asked for; waits (bounded) until the popup
+// shows one, which a refused popup does at once (the browser's error page).
+runtime::Task<bool> guard_refused_popup(const LiveBrowserTab& popup, std::chrono::steady_clock::time_point until) {
+  if (!popup.browser.guard) co_return false;
+  PageGuard& guard = *popup.browser.guard;
+  while (!guard.top_document(popup.target_id()).shown && std::chrono::steady_clock::now() < until) {
+    if (popup.page->cancel().is_cancelled()) co_return false;
+    co_await pump_page_events(*popup.page, std::chrono::milliseconds(20));
+  }
+  co_return guard.top_document(popup.target_id()).refused;
 }
 
 }  // namespace
@@ -136,14 +154,16 @@ runtime::Task<Status> watch_for_leaving(CdpPageConnection& page) {
   co_return Status{};
 }
 
-runtime::Task<Result<std::int64_t>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
-                                                const std::string& target) {
+runtime::Task<Result<TabElement>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
+                                              const std::string& target) {
   auto document = co_await read_document_identity(*tab.page);
   if (!document) co_return Err(document);
   ElementRefResolution ref = run.chats().resolve_element_ref(target, tab.target_id(), *document, run.chat());
-  if (ref.kind == ElementRefResolution::Kind::kNode) co_return ref.node;
+  if (ref.kind == ElementRefResolution::Kind::kNode) co_return TabElement{ref.node, std::move(ref.frame_target)};
   if (ref.kind == ElementRefResolution::Kind::kError) co_return Err(ref.error);
-  co_return co_await selector_node(*tab.page, quorvex::trimmed(target));
+  auto node = co_await selector_node(*tab.page, quorvex::trimmed(target));
+  if (!node) co_return Err(node);
+  co_return TabElement{*node, ""};
 }
 
 runtime::Task<Result<PageTextRead>> read_page_place(CdpPageConnection& page) {
@@ -185,6 +205,56 @@ runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowser
     co_return Err(std::string(kBrowserActionStopped));
   }
   co_return Status{};
+}
+
+// How many attachments the browser had seen before the action: what came after may be its popups.
+std::uint64_t attachments_before(const LiveBrowserTab& tab) {
+  return tab.browser.pipe ? tab.browser.pipe->attachments() : 0;
+}
+
+// The newest tab the action's page opened (a target=_blank link, window.open) that no chat works in:
+// it becomes the chat's working tab, connected and loaded (bounded); none when the page opened none
+// or the guard refused what it opened (the refusal is told as the opener's, whose tab the chat keeps,
+// brought back to the front).
+runtime::Task<std::optional<LiveBrowserTab>> follow_popup(const BrowserActionRun& run, const LiveBrowserTab& opener,
+                                                          std::uint64_t since) {
+  if (!opener.browser.pipe) co_return std::nullopt;
+  const std::set<std::string> working = run.chats().all_working_tab_ids();
+  std::vector<AttachedTarget> opened = opener.browser.pipe->pages_opened_by(opener.target_id(), since);
+  std::erase_if(opened, [&](const AttachedTarget& target) { return working.contains(target.target_id); });
+  if (opened.empty()) co_return std::nullopt;
+  const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
+  auto page = co_await cdp_attach_target(opener.browser, opened.back().target_id, run.cancel);
+  if (!page) co_return std::nullopt;
+  LiveBrowserTab popup{opener.browser, std::move(page).value()};
+  if (co_await guard_refused_popup(popup, until)) {
+    co_await let_go(popup);
+    // The popup came to the front; the chat's page goes back there, where it takes input at once.
+    auto fronted = co_await cdp_request(*opener.page, "Page.bringToFront");
+    (void)fronted;
+    co_return std::nullopt;
+  }
+  run.chats().bind_working_tab(run.chat(), popup.target_id());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  auto ready = co_await wait_page_ready(*popup.page, std::max(left, std::chrono::milliseconds(0)));
+  (void)ready;  // a popup still loading is followed as far as it got
+  co_return popup;
+}
+
+runtime::Task<bool> page_closed_its_tab(const BrowserActionRun& run, const LiveBrowserTab& tab) {
+  // A tab the page closes leaves the browser's list a moment after its session ends.
+  for (int check = 0; check < kClosedTabChecks; ++check) {
+    auto tabs = co_await cdp_list_page_tabs(tab.browser, run.cancel);
+    if (!tabs) co_return false;
+    const bool listed =
+        std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& each) { return each.id == tab.target_id(); });
+    if (!listed) {
+      run.chats().note_tab_closed(tab.target_id());
+      co_return true;
+    }
+    if (!co_await settle_for(run, kClosedTabCheckPause)) co_return false;
+  }
+  co_return false;
 }
 
 }  // namespace quorvex::browser

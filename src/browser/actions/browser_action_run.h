@@ -4,6 +4,7 @@
 // tab, finding the element a target names, reading where the page is, the settle wait).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,16 @@ void grant_file_access(const BrowserActionRun& run, const LaunchedBrowser& brows
 // its tab was closed), starting the browser when needed; the tab has the chat's file access first.
 runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url);
 
-// The backend DOM node an [e#] ref (on the page's current document) or a CSS selector names.
-runtime::Task<Result<std::int64_t>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
-                                                const std::string& target);
+// An element of the chat's tab: its backend DOM node, in the process of the frame target that holds
+// it ("" the tab's own, its frames of the same process included).
+struct TabElement {
+  std::int64_t node = 0;
+  std::string frame_target;
+};
+
+// The element an [e#] ref (on the page's current document) or a CSS selector names.
+runtime::Task<Result<TabElement>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
+                                              const std::string& target);
 
 // The page's address and title (no text).
 runtime::Task<Result<PageTextRead>> read_page_place(CdpPageConnection& page);
@@ -54,6 +62,20 @@ runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::millise
 // Before an action that may make the page leave (a click, a submit): notes in the page when it
 // begins to unload, so that after_page_change can wait for the next document.
 runtime::Task<Status> watch_for_leaving(CdpPageConnection& page);
+
+// How many attachments the browser had seen before an action: what came after may be its popups.
+std::uint64_t attachments_before(const LiveBrowserTab& tab);
+
+// The newest tab the page of `opener` opened since `since` attachments (a target=_blank link,
+// window.open) that no chat works in: it becomes the chat's working tab, connected and loaded
+// (bounded); none when the page opened none or the guard refused what it opened (the refusal is told
+// as the opener's, whose tab the chat keeps, brought back to the front).
+runtime::Task<std::optional<LiveBrowserTab>> follow_popup(const BrowserActionRun& run, const LiveBrowserTab& opener,
+                                                          std::uint64_t since);
+
+// After an action failed on its tab: whether that was because the tab closed (the page closed it);
+// the chat's tab is then noted closed.
+runtime::Task<bool> page_closed_its_tab(const BrowserActionRun& run, const LiveBrowserTab& tab);
 
 // After an action that may have started a navigation: waits for the next document when the page
 // began to leave, then until the page is ready, then the request's settle time.

@@ -10,6 +10,7 @@
 #include "browser/cdp/page_consoles.h"
 #include "browser/guard/page_guard.h"
 #include "browser/launch/agent_browser_process.h"
+#include "browser/live_browser_tab.h"
 #include "runtime/timer.h"
 #include "support/text.h"
 
@@ -97,6 +98,10 @@ runtime::Task<BrowserActionOutcome> browser_tool_dispatch(AgentBrowser& browser,
     }
   } catch (const std::exception& error) {
     outcome = run.failed("The browser action failed: " + std::string(error.what()));
+  }
+  // A tab found closed is forgotten once the model has been told so; the next page opens a fresh one.
+  if (outcome.error && outcome.error->starts_with(kBrowserTabClosed) && browser.chats().tab_closed(request.chat_key)) {
+    if (auto closed = browser.chats().working_tab(request.chat_key)) browser.chats().forget_browser_tab(*closed);
   }
   outcome.has_loaded_tab = browser.chats().chat_has_working_tab(request.chat_key);
   co_return outcome;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "browser/cdp/cdp_targets.h"
 #include "browser/guard/page_guard.h"
 #include "browser/page/browser_urls.h"
+#include "browser/page/capture_page_snapshot.h"
 #include "browser/page/page_ready.h"
 #include "support/text.h"
 
@@ -57,6 +59,145 @@ runtime::Task<Status> click_at(CdpPageConnection& page, ClickPoint at) {
     if (!sent) co_return Err(sent);
   }
   co_return Status{};
+}
+
+constexpr std::string_view kFrameGone = "The frame that element was in is no longer on the page.";
+
+// The session of the process that holds an element: the tab's own, or that of the element's frame
+// when the frame runs in a process of its own.
+struct ElementSession {
+  CdpPageConnection* page = nullptr;
+  std::unique_ptr<CdpPageConnection> owned;
+};
+
+Result<ElementSession> element_session(const LiveBrowserTab& tab, const std::string& frame_target) {
+  if (frame_target.empty()) return ElementSession{tab.page.get(), nullptr};
+  std::optional<std::string> session;
+  if (tab.browser.pipe) session = tab.browser.pipe->session_of_target(frame_target);
+  if (!session) return Err(std::string(kFrameGone));
+  auto frame = std::make_unique<CdpPageConnection>(frame_target, tab.browser.pipe->subscribe(*session), tab.page->cancel());
+  CdpPageConnection* held = frame.get();
+  return ElementSession{held, std::move(frame)};
+}
+
+// Where the viewport of a frame that runs in a process of its own lies in the tab's: the corners of
+// the content boxes of the elements that hold it and the frames around it, added up. The tab's own
+// frames need none: their boxes are told in the tab's viewport already.
+runtime::Task<Result<ClickPoint>> frame_origin(const LiveBrowserTab& tab, std::string frame_target) {
+  ClickPoint origin;
+  const std::shared_ptr<CdpPipe>& pipe = tab.browser.pipe;
+  const std::string tab_session = tab.page->session() != nullptr ? tab.page->session()->session_id() : "";
+  for (int level = 0; !frame_target.empty(); ++level) {
+    std::optional<std::string> session;
+    if (pipe) session = pipe->session_of_target(frame_target);
+    std::optional<AttachedTarget> attached;
+    if (session) attached = pipe->attached_target(*session);
+    if (!attached || level > kMaxSnapshotFrameNesting) co_return Err(std::string(kFrameGone));
+    std::unique_ptr<CdpPageConnection> outer;
+    CdpPageConnection* parent = tab.page.get();
+    std::string parent_target;
+    if (attached->parent_session != tab_session) {
+      auto up = pipe->attached_target(attached->parent_session);
+      if (!up || up->type != "iframe") co_return Err(std::string(kFrameGone));
+      outer = std::make_unique<CdpPageConnection>(up->target_id, pipe->subscribe(attached->parent_session),
+                                                  tab.page->cancel());
+      parent = outer.get();
+      parent_target = up->target_id;
+    }
+    Json owner_params = Json::object();
+    owner_params["frameId"] = frame_target;
+    auto owner = co_await cdp_request(*parent, "DOM.getFrameOwner", std::move(owner_params));
+    const Json* owner_node = owner ? find_member(*owner, "backendNodeId") : nullptr;
+    if (owner_node == nullptr || !owner_node->is_number_integer()) co_return Err(std::string(kFrameGone));
+    Json box_params = Json::object();
+    box_params["backendNodeId"] = *owner_node;
+    auto box = co_await cdp_request(*parent, "DOM.getBoxModel", std::move(box_params));
+    const Json* model = box ? find_member(*box, "model") : nullptr;
+    const Json* quad = model != nullptr ? array_member(*model, "content") : nullptr;
+    if (quad == nullptr || quad->size() != 8 || !(*quad)[0].is_number() || !(*quad)[1].is_number()) {
+      co_return Err(std::string(kFrameGone));
+    }
+    origin.x += (*quad)[0].get<double>();
+    origin.y += (*quad)[1].get<double>();
+    if (outer) co_await disconnect_page(*outer);
+    frame_target = parent_target;
+  }
+  co_return origin;
+}
+
+// Notes, in the element's window, whether the input events of the given types that follow reach the
+// element (or what it holds), and what else took them.
+constexpr const char* kWatchInput = R"JS(function (types) {
+  const element = this;
+  const view = element.ownerDocument && element.ownerDocument.defaultView;
+  if (!view) return false;
+  const seen = {reached: false, other: ''};
+  const note = (event) => {
+    const path = typeof event.composedPath === 'function' ? event.composedPath() : [];
+    if (path.includes(element)) { seen.reached = true; return; }
+    const hit = event.target;
+    if (!seen.other && hit && hit.tagName) seen.other = hit.tagName.toLowerCase() + (hit.id ? '#' + hit.id : '');
+  };
+  for (const type of types) view.addEventListener(type, note, true);
+  const stop = () => { for (const type of types) view.removeEventListener(type, note, true); };
+  Object.defineProperty(element, '__quorvexInputWatch', {value: {seen, stop}, configurable: true});
+  return true;
+})JS";
+
+constexpr const char* kTakeInputWatch = R"JS(function () {
+  const watch = this.__quorvexInputWatch;
+  if (!watch) return null;
+  watch.stop();
+  delete this.__quorvexInputWatch;
+  return {reached: watch.seen.reached, other: watch.seen.other, disabled: this.disabled === true};
+})JS";
+
+// A watch on what the input events reach, set on the element in its own session.
+struct InputWatch {
+  CdpPageConnection* page = nullptr;
+  std::string object_id;  // empty: no watch could be set (the events are then taken as reaching it)
+};
+
+runtime::Task<InputWatch> watch_input(CdpPageConnection& page, std::int64_t node, std::vector<std::string> types) {
+  Json resolve_params = Json::object();
+  resolve_params["backendNodeId"] = node;
+  auto resolved = co_await cdp_request(page, "DOM.resolveNode", std::move(resolve_params));
+  const Json* object = resolved ? find_member(*resolved, "object") : nullptr;
+  std::string object_id = object != nullptr ? string_member(*object, "objectId") : "";
+  if (object_id.empty()) co_return InputWatch{&page, ""};
+  Json names = Json::array();
+  for (std::string& type : types) names.push_back(std::move(type));
+  Json argument = Json::object();
+  argument["value"] = std::move(names);
+  Json params{{"objectId", object_id}, {"functionDeclaration", kWatchInput}, {"returnByValue", true}};
+  params["arguments"] = Json::array({std::move(argument)});
+  auto set = co_await cdp_request(page, "Runtime.callFunctionOn", std::move(params));
+  const Json* result = set ? find_member(*set, "result") : nullptr;
+  const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
+  if (value == nullptr || !value->is_boolean() || !value->get<bool>()) co_return InputWatch{&page, ""};
+  co_return InputWatch{&page, std::move(object_id)};
+}
+
+// What the watched events reached: nothing when they reached the element (or when that can no longer
+// be told: the page went on to another document), else why they did not.
+struct InputMiss {
+  std::string other;  // what took the events instead, as "tag#id"; empty when unknown
+  bool disabled = false;
+};
+
+runtime::Task<std::optional<InputMiss>> take_input_watch(const InputWatch& watch) {
+  if (watch.object_id.empty()) co_return std::nullopt;
+  Json params{{"objectId", watch.object_id}, {"functionDeclaration", kTakeInputWatch}, {"returnByValue", true}};
+  auto taken = co_await cdp_request(*watch.page, "Runtime.callFunctionOn", std::move(params));
+  const Json* result = taken ? find_member(*taken, "result") : nullptr;
+  const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
+  if (value == nullptr || !value->is_object() || is_true_member(*value, "reached")) co_return std::nullopt;
+  co_return InputMiss{string_member(*value, "other"), is_true_member(*value, "disabled")};
+}
+
+std::string missed_text(std::string_view what, const std::string& target, const InputMiss& miss) {
+  return std::string(what) + target + " did not reach it" +
+         (miss.other.empty() ? std::string() : ": the page's " + miss.other + " took it") + ".";
 }
 
 runtime::Task<Status> press_enter(CdpPageConnection& page) {
@@ -136,50 +277,11 @@ runtime::Task<Status> focus_for_typing(CdpPageConnection& page, std::int64_t nod
   co_return Status{};
 }
 
-// How many attachments the browser had seen before the action: what came after may be its popups.
-std::uint64_t attachments_before(const LiveBrowserTab& tab) {
-  return tab.browser.pipe ? tab.browser.pipe->attachments() : 0;
-}
-
-// Whether the guard refused the document the popup first asked for; waits (bounded) until the popup
-// shows one, which a refused popup does at once (the browser's error page).
-runtime::Task<bool> guard_refused_popup(const LiveBrowserTab& popup, std::chrono::steady_clock::time_point until) {
-  if (!popup.browser.guard) co_return false;
-  PageGuard& guard = *popup.browser.guard;
-  while (!guard.top_document(popup.target_id()).shown && std::chrono::steady_clock::now() < until) {
-    if (popup.page->cancel().is_cancelled()) co_return false;
-    co_await pump_page_events(*popup.page, std::chrono::milliseconds(20));
-  }
-  co_return guard.top_document(popup.target_id()).refused;
-}
-
-// The newest tab the action's page opened (a target=_blank link, window.open) that no chat works in:
-// it becomes the chat's working tab, connected and loaded (bounded); none when the page opened none
-// or the guard refused what it opened (the refusal is told as the opener's, whose tab the chat keeps,
-// brought back to the front).
-runtime::Task<std::optional<LiveBrowserTab>> follow_popup(const BrowserActionRun& run, const LiveBrowserTab& opener,
-                                                          std::uint64_t since) {
-  if (!opener.browser.pipe) co_return std::nullopt;
-  const std::set<std::string> working = run.chats().all_working_tab_ids();
-  std::vector<AttachedTarget> opened = opener.browser.pipe->pages_opened_by(opener.target_id(), since);
-  std::erase_if(opened, [&](const AttachedTarget& target) { return working.contains(target.target_id); });
-  if (opened.empty()) co_return std::nullopt;
-  const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
-  auto page = co_await cdp_attach_target(opener.browser, opened.back().target_id, run.cancel);
-  if (!page) co_return std::nullopt;
-  LiveBrowserTab popup{opener.browser, std::move(page).value()};
-  if (co_await guard_refused_popup(popup, until)) {
-    co_await let_go(popup);
-    // The popup came to the front; the chat's page goes back there, where it takes input at once.
-    auto fronted = co_await cdp_request(*opener.page, "Page.bringToFront");
-    (void)fronted;
-    co_return std::nullopt;
-  }
-  run.chats().bind_working_tab(run.chat(), popup.target_id());
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-  auto ready = co_await wait_page_ready(*popup.page, std::max(left, std::chrono::milliseconds(0)));
-  (void)ready;  // a popup still loading is followed as far as it got
-  co_return popup;
+// The outcome of an action after which the page closed its own tab (window.close()).
+BrowserActionOutcome closed_by_page(const BrowserActionRun& run, std::string summary) {
+  summary += "; the page then closed its tab, so this chat's browser tab is no longer open";
+  run.chats().record_step(run.chat(), summary);
+  return run.ok(summary);
 }
 
 runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, LiveBrowserTab& tab,
@@ -188,6 +290,7 @@ runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, 
   auto changed = co_await after_page_change(run, tab);
   if (!changed) {
     co_await let_go(tab);
+    if (co_await page_closed_its_tab(run, tab)) co_return closed_by_page(run, std::move(summary));
     co_return run.failed(changed.error());
   }
   if (popups_since) {
@@ -213,11 +316,11 @@ runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, 
   co_return outcome;
 }
 
-// The element an action names, on the chat's live tab: the action's target, the tab and the node.
+// The element an action names, on the chat's live tab: the action's target, the tab and the element.
 struct TargetOnTab {
   std::string target;
   LiveBrowserTab tab;
-  std::int64_t node = 0;
+  TabElement element;
 };
 
 // `missing_target` ends "browser_interact action: <missing_target>" when the action names none.
@@ -226,36 +329,70 @@ runtime::Task<Result<TargetOnTab>> find_target_on_live_tab(const BrowserActionRu
   if (!target.has_value()) co_return Err("browser_interact action: " + missing_target);
   auto tab = co_await require_live_browser_tab(run.browser, run.chat(), run.cancel);
   if (!tab) co_return Err(tab.error());
-  auto node = co_await target_node(run, *tab, *target);
-  if (!node) co_return Err(node.error());
-  TargetOnTab found{std::move(*target), std::move(tab).value(), *node};
+  auto element = co_await target_node(run, *tab, *target);
+  if (!element) co_return Err(element.error());
+  TargetOnTab found{std::move(*target), std::move(tab).value(), std::move(element).value()};
   co_return found;
 }
+
+// The pointer's events a click is made of, and the key events typing is made of.
+const std::vector<std::string> kClickEvents{"pointerdown", "mousedown", "click"};
+const std::vector<std::string> kTypingEvents{"keydown", "beforeinput", "input"};
 
 }  // namespace
 
 BrowserActionTask click_action(const BrowserActionRun& run) {
   auto found = co_await find_target_on_live_tab(run, "click requires target (e.g. e7).");
   if (!found) co_return run.failed(found.error());
-  auto& [target, tab, node] = *found;
-  auto centre = co_await element_centre(*tab.page, node, target);
+  auto& [target, tab, element] = *found;
+  auto session = element_session(tab, element.frame_target);
+  if (!session) co_return run.failed(session.error());
+  CdpPageConnection& holder = *session->page;
+  auto centre = co_await element_centre(holder, element.node, target);
   if (!centre) co_return run.failed(centre.error());
+  auto origin = co_await frame_origin(tab, element.frame_target);
+  if (!origin) co_return run.failed(origin.error());
+  const ClickPoint at{origin->x + centre->x, origin->y + centre->y};
   auto watched = co_await watch_for_leaving(*tab.page);
   if (!watched) co_return run.failed(watched.error());
+  const InputWatch reach = co_await watch_input(holder, element.node, kClickEvents);
   const std::uint64_t since = attachments_before(tab);
-  auto clicked = co_await click_at(*tab.page, *centre);
-  if (!clicked) co_return run.failed(clicked.error());
+  auto clicked = co_await click_at(*tab.page, at);
+  if (!clicked) {
+    // The click may have made the page close its tab before the browser answered it.
+    if (co_await page_closed_its_tab(run, tab)) co_return closed_by_page(run, "Clicked " + target);
+    co_return run.failed(clicked.error());
+  }
+  auto missed = co_await take_input_watch(reach);
+  if (session->owned) co_await disconnect_page(*session->owned);
+  if (missed) {
+    co_await let_go(tab);
+    if (missed->disabled) co_return run.failed(target + " is disabled, so the click did nothing.");
+    co_return run.failed(missed_text("The click on ", target, *missed));
+  }
   co_return co_await finish_on_page(run, tab, "Clicked " + target, since);
 }
 
 BrowserActionTask type_action(const BrowserActionRun& run) {
   auto found = co_await find_target_on_live_tab(run, "type requires target (e.g. e3).");
   if (!found) co_return run.failed(found.error());
-  auto& [target, tab, node] = *found;
-  auto focused = co_await focus_for_typing(*tab.page, node, target);
+  auto& [target, tab, element] = *found;
+  auto session = element_session(tab, element.frame_target);
+  if (!session) co_return run.failed(session.error());
+  CdpPageConnection& holder = *session->page;
+  auto focused = co_await focus_for_typing(holder, element.node, target);
   if (!focused) co_return run.failed(focused.error());
-  auto typed = co_await type_keys(*tab.page, run.request.text.value_or(""));
+  const std::string text = run.request.text.value_or("");
+  InputWatch reach;
+  if (!text.empty()) reach = co_await watch_input(holder, element.node, kTypingEvents);
+  auto typed = co_await type_keys(*tab.page, text);
   if (!typed) co_return run.failed(typed.error());
+  auto missed = co_await take_input_watch(reach);
+  if (session->owned) co_await disconnect_page(*session->owned);
+  if (missed) {
+    co_await let_go(tab);
+    co_return run.failed(missed_text("The typing into ", target, *missed));
+  }
   if (run.request.submit) {
     auto watched = co_await watch_for_leaving(*tab.page);
     if (!watched) co_return run.failed(watched.error());
@@ -271,11 +408,14 @@ BrowserActionTask scroll_action(const BrowserActionRun& run) {
   if (!tab) co_return run.failed(tab.error());
   std::string summary;
   if (auto selector = non_empty_str(run.request.scroll_selector)) {
-    auto node = co_await target_node(run, *tab, *selector);
-    if (!node) co_return run.failed(node.error());
+    auto element = co_await target_node(run, *tab, *selector);
+    if (!element) co_return run.failed(element.error());
+    auto session = element_session(*tab, element->frame_target);
+    if (!session) co_return run.failed(session.error());
     Json scrolled_params = Json::object();
-    scrolled_params["backendNodeId"] = *node;
-    auto scrolled = co_await cdp_request(*tab->page, "DOM.scrollIntoViewIfNeeded", std::move(scrolled_params));
+    scrolled_params["backendNodeId"] = element->node;
+    auto scrolled = co_await cdp_request(*session->page, "DOM.scrollIntoViewIfNeeded", std::move(scrolled_params));
+    if (session->owned) co_await disconnect_page(*session->owned);
     if (!scrolled) co_return run.failed(*selector + " is not shown on the page, so it cannot be scrolled to.");
     summary = "Scrolled " + *selector + " into view";
   } else {

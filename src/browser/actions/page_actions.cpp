@@ -5,6 +5,7 @@
 #include "browser/actions/browser_actions.h"
 #include "browser/launch/agent_browser_process.h"
 #include "browser/actions/browser_outcomes.h"
+#include "browser/cdp/cdp_pipe.h"
 #include "browser/page/browser_urls.h"
 #include "browser/page/capture_page_snapshot.h"
 #include "browser/page/page_ready.h"
@@ -26,7 +27,7 @@ runtime::Task<Result<std::string>> requested_url(const BrowserActionRun& run) {
 // Snapshots the tab for the chat and fills the outcome with it.
 runtime::Task<Result<BrowserActionOutcome>> snapshot_into(const BrowserActionRun& run, LiveBrowserTab& tab,
                                                           BrowserActionOutcome outcome) {
-  auto snapshot = co_await capture_page_snapshot(*tab.page, true);
+  auto snapshot = co_await capture_page_snapshot(*tab.page, tab.browser.pipe, true);
   if (!snapshot) co_return Err(snapshot);
   run.chats().store_page_snapshot(run.chat(), tab.target_id(), *snapshot);
   outcome.snapshot = snapshot->text;
@@ -39,6 +40,9 @@ runtime::Task<Result<BrowserActionOutcome>> snapshot_into(const BrowserActionRun
 BrowserActionTask inspect_page_action(const BrowserActionRun& run) {
   auto url = co_await requested_url(run);
   if (!url) co_return run.failed(url.error());
+  auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
+  if (!launched) co_return run.failed(launched.error());
+  const std::uint64_t since = launched->pipe ? launched->pipe->attachments() : 0;
   auto tab = co_await open_in_working_tab(run, *url);
   if (!tab) co_return run.failed(tab.error());
   auto ready = co_await wait_page_ready(*tab->page);
@@ -46,10 +50,19 @@ BrowserActionTask inspect_page_action(const BrowserActionRun& run) {
   if (!co_await settle_for(run, std::chrono::milliseconds(run.request.delay_ms))) {
     co_return run.failed(kBrowserActionStopped);
   }
+  // A popup the page opened by itself while it loaded is followed as one a click opens.
+  std::string opened_popup;
+  if (auto popup = co_await follow_popup(run, *tab, since)) {
+    auto place = co_await read_page_place(*popup->page);
+    opened_popup = "; the page opened a new tab, which is now the working tab: " +
+                   (place ? place->url : std::string("a new tab"));
+    co_await let_go(*tab);
+    *tab = std::move(*popup);
+  }
   auto outcome = co_await snapshot_into(run, *tab, run.ok(""));
   co_await let_go(*tab);
   if (!outcome) co_return run.failed(outcome.error());
-  std::string line = inspected_summary_line(*url, outcome->url.value_or(""));
+  std::string line = inspected_summary_line(*url, opened_popup.empty() ? outcome->url.value_or("") : "") + opened_popup;
   run.chats().set_flag(run.chat(), false);
   run.chats().record_step(run.chat(), line);
   run.chats().clear_live_text(run.chat());

@@ -384,6 +384,18 @@ std::vector<AttachedTarget> CdpPipe::pages_opened_by(const std::string& opener_i
   return opened;
 }
 
+std::vector<std::pair<std::string, AttachedTarget>> CdpPipe::frames_attached_on(const std::string& parent_session) const {
+  std::vector<std::pair<std::string, AttachedTarget>> frames;
+  {
+    std::lock_guard lock(state_->targets_mutex);
+    for (const auto& [session, target] : state_->sessions) {
+      if (target.type == "iframe" && target.parent_session == parent_session) frames.emplace_back(session, target);
+    }
+  }
+  std::sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
+  return frames;
+}
+
 bool CdpPipe::ended() const { return state_->ended; }
 
 void CdpPipe::close() {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/cdp/cdp_message.h"
@@ -113,6 +114,9 @@ class CdpPipe : public std::enable_shared_from_this<CdpPipe> {
   // The page targets still attached that `opener_id` opened (popups), attached after the first
   // `since` attachments, in the order they came.
   std::vector<AttachedTarget> pages_opened_by(const std::string& opener_id, std::uint64_t since) const;
+  // The frames in a process of their own (targets of type "iframe") still attached whose attachment
+  // was reported on `parent_session`, in the order they came, each with its session id.
+  std::vector<std::pair<std::string, AttachedTarget>> frames_attached_on(const std::string& parent_session) const;
 
   // Whether the browser's side has closed or a read or write failed.
   bool ended() const;

@@ -24,9 +24,11 @@ struct BrowserChatState {
   std::optional<std::string> snapshot_tab;   // target id of the tab the element refs belong to
   std::optional<std::string> live_page_text;  // the live section's cached page text
   ElementRefs element_refs;
+  ElementRefFrames ref_frames;  // the refs whose nodes live in a frame's process of its own
   std::uint32_t idle_calls = 0;  // non-browser tool calls in a row
   std::uint32_t idle_turns = 0;  // finished turns in a row without a browser call
   bool handed_to_user = false;   // on release the working tab stays open for the user
+  bool tab_closed = false;       // the working tab was found closed: actions on it say so
 };
 
 }  // namespace quorvex::browser

@@ -14,6 +14,7 @@ void start_page_memory_afresh(BrowserChatState& state) {
   state.snapshot_tab.reset();
   state.document_id.reset();
   state.element_refs.clear();
+  state.ref_frames.clear();
   state.last_steps.clear();
   state.live_steps.clear();
   state.live_page_text.reset();
@@ -58,6 +59,7 @@ void BrowserChatStates::bind_working_tab(std::string_view chat_id, std::string_v
   if (state.working_tab != target_id) {
     start_page_memory_afresh(state);
     state.working_tab = std::string(target_id);
+    state.tab_closed = false;
   }
   state.idle_calls = 0;
   state.idle_turns = 0;
@@ -67,12 +69,14 @@ void BrowserChatStates::store_page_snapshot(std::string_view chat_id, std::strin
                                             const PageSnapshot& snapshot) {
   bind_working_tab(chat_id, target_id);
   ElementRefs refs = snapshot.element_refs;
+  ElementRefFrames ref_frames = snapshot.ref_frames;
   std::vector<WebMcpTool> tools = snapshot.webmcp_tools;
   Lock lock(mutex_);
   BrowserChatState& state = entry(chat_id);
   state.snapshot_tab = std::string(target_id);
   state.document_id = snapshot.document_id;
   state.element_refs = std::move(refs);
+  state.ref_frames = std::move(ref_frames);
   state.webmcp_tools = std::move(tools);
 }
 
@@ -170,6 +174,25 @@ void BrowserChatStates::forget_browser_tab(std::string_view target_id) {
   std::erase_if(by_chat_, [&](const auto& item) { return item.second.working_tab == target_id; });
 }
 
+void BrowserChatStates::note_tab_closed(std::string_view target_id) {
+  Lock lock(mutex_);
+  auto mark = [&](BrowserChatState& state) {
+    if (state.working_tab != target_id) return;
+    BrowserChatState closed;
+    closed.working_tab = state.working_tab;
+    closed.tab_closed = true;
+    state = std::move(closed);
+  };
+  mark(default_entry_);
+  for (auto& [key, state] : by_chat_) mark(state);
+}
+
+bool BrowserChatStates::tab_closed(std::string_view chat_id) const {
+  Lock lock(mutex_);
+  const BrowserChatState* state = find(chat_id);
+  return state != nullptr && state->tab_closed;
+}
+
 std::set<std::string> BrowserChatStates::all_working_tab_ids() const {
   Lock lock(mutex_);
   std::set<std::string> ids;
@@ -187,15 +210,16 @@ ElementRefResolution BrowserChatStates::resolve_element_ref(std::string_view tex
   if (!is_element_ref_text(ref)) return {};
   Lock lock(mutex_);
   const BrowserChatState* state = find(chat_id);
-  if (state == nullptr) return {ElementRefResolution::Kind::kError, 0, "Unknown reference " + ref + "."};
+  if (state == nullptr) return {ElementRefResolution::Kind::kError, 0, {}, "Unknown reference " + ref + "."};
   if (state->snapshot_tab != tab_id || state->document_id != document_id) {
-    return {ElementRefResolution::Kind::kError, 0, "That reference belongs to an older page."};
+    return {ElementRefResolution::Kind::kError, 0, {}, "That reference belongs to an older page."};
   }
   auto found = state->element_refs.find(ref);
   if (found == state->element_refs.end()) {
-    return {ElementRefResolution::Kind::kError, 0, "Unknown reference " + ref + "."};
+    return {ElementRefResolution::Kind::kError, 0, {}, "Unknown reference " + ref + "."};
   }
-  return {ElementRefResolution::Kind::kNode, found->second, {}};
+  auto frame = state->ref_frames.find(ref);
+  return {ElementRefResolution::Kind::kNode, found->second, frame == state->ref_frames.end() ? "" : frame->second, {}};
 }
 
 std::optional<std::string> BrowserChatStates::cached_live_text(std::string_view chat_id,

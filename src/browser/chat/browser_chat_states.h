@@ -24,6 +24,7 @@ struct ElementRefResolution {
   enum class Kind : std::uint8_t { kNotARef, kNode, kError };
   Kind kind = Kind::kNotARef;
   std::int64_t node = 0;
+  std::string frame_target;  // the frame target whose process holds the node; "" the tab's
   std::string error;
 };
 
@@ -68,6 +69,12 @@ class BrowserChatStates {
   void drop(std::string_view chat_id);
   // After a tab was closed: every entry whose working tab it was goes (the default entry is reset).
   void forget_browser_tab(std::string_view target_id);
+  // The tab was found closed by another hand than the chat's (the page, the user): every entry
+  // whose working tab it was keeps it recorded, marked closed, and forgets its page memory, so that
+  // the chat's next action on it is told the tab is no longer open and the next page opens in a
+  // fresh tab.
+  void note_tab_closed(std::string_view target_id);
+  bool tab_closed(std::string_view chat_id) const;
   // The working tabs of all chats.
   std::set<std::string> all_working_tab_ids() const;
 

@@ -103,7 +103,10 @@ std::vector<std::string> agent_browser_arguments(const AgentBrowserSettings& set
                                 // browser that does not know the feature ignores the name.
                                 "--enable-features=WebMCPTesting",
                                 // No window and no tab until a page is opened: the first tab is the page.
-                                "--no-startup-window"};
+                                "--no-startup-window",
+                                // A popup a page opens by itself (no click) opens as one a click
+                                // opens: the guard holds it the same, and the model is told of it.
+                                "--disable-popup-blocking"};
   // The browser's own chores, which no page sees: they only cost the machine's time.
   for (const char* quiet : kQuietBrowserSwitches) args.emplace_back(quiet);
   if (settings.headless) args.emplace_back("--headless=new");

@@ -22,7 +22,7 @@ runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& b
   std::string chat = quorvex::trimmed(chat_key);
   if (chat.empty() || cancel.is_cancelled()) co_return std::nullopt;
   BrowserChatStates& chats = browser.chats();
-  if (!chats.chat_has_working_tab(chat)) co_return std::nullopt;
+  if (!chats.chat_has_working_tab(chat) || chats.tab_closed(chat)) co_return std::nullopt;
   std::vector<std::string> steps = chats.last_steps(chat);
   if (auto cached = chats.cached_live_text(chat, steps)) co_return render_browser_live_section(steps, *cached);
 
@@ -31,7 +31,7 @@ runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& b
   auto ready = co_await wait_page_ready(*tab->page, kLiveSectionReadyDeadline);
   if (!ready && ready.error() == kBrowserActionStopped) co_return std::nullopt;
   // a page still loading is read as far as it got
-  auto snapshot = co_await capture_page_snapshot(*tab->page, true);
+  auto snapshot = co_await capture_page_snapshot(*tab->page, tab->browser.pipe, true);
   co_await let_go(*tab);
   if (!snapshot) co_return std::nullopt;
   chats.store_page_snapshot(chat, tab->target_id(), *snapshot);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "support/text.h"
 #include "support/text_clip.h"
@@ -44,6 +45,7 @@ std::optional<std::string> node_line(const AxNode& node, AxRenderState& state, s
       ++state.next_ref;
       std::string ref = "e" + std::to_string(state.next_ref);
       state.element_refs[ref] = *node.backend_node_id;
+      if (!state.target.empty()) state.ref_frames[ref] = state.target;
       return indent + "[" + ref + "] " + node.role + " " + quoted(name) + states;
     }
     return indent + node.role + " " + quoted(name) + states;
@@ -54,9 +56,35 @@ std::optional<std::string> node_line(const AxNode& node, AxRenderState& state, s
 
 }  // namespace
 
+std::string frame_owner_key(std::string_view target, std::int64_t owner_node) {
+  return std::string(target) + "#" + std::to_string(owner_node);
+}
+
+namespace {
+
+// The document of the frame the node holds, when the page has one there, under the node.
+void render_held_frame(const AxNode& node, std::vector<std::string>& lines, AxRenderState& state, std::size_t depth) {
+  if (state.frames == nullptr || !node.backend_node_id.has_value()) return;
+  const std::string key = frame_owner_key(state.target, *node.backend_node_id);
+  auto found = state.frames->find(key);
+  if (found == state.frames->end() || !state.frames_shown.insert(key).second) return;
+  const AxFrame& frame = found->second;
+  std::string outer_target = std::exchange(state.target, frame.target);
+  const std::size_t outer_depth = std::exchange(state.document_depth, depth + 1);
+  for (const std::string& root : frame.root_ids) {
+    if (auto held = frame.nodes.find(root); held != frame.nodes.end()) {
+      render_ax_snapshot(held->second, frame.nodes, lines, state, depth + 1);
+    }
+  }
+  state.target = std::move(outer_target);
+  state.document_depth = outer_depth;
+}
+
+}  // namespace
+
 void render_ax_snapshot(const AxNode& node, const AxNodesById& nodes, std::vector<std::string>& lines,
                         AxRenderState& state, std::size_t depth) {
-  if (depth > kMaxDepth || state.line_count >= kMaxLines) return;
+  if (depth - state.document_depth > kMaxDepth || state.line_count >= kMaxLines) return;
   if (!node.role.empty() && !is_one_of(node.role, kSilentRoles)) {
     if (auto line = node_line(node, state, depth)) {
       lines.push_back(std::move(*line));
@@ -69,6 +97,7 @@ void render_ax_snapshot(const AxNode& node, const AxNodesById& nodes, std::vecto
     if (found == nodes.end()) continue;
     render_ax_snapshot(found->second, nodes, lines, state, depth + 1);
   }
+  render_held_frame(node, lines, state, depth);
 }
 
 }  // namespace quorvex::browser

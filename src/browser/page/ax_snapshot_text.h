@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvex::browser {
@@ -22,16 +24,38 @@ struct AxNode {
 
 using AxNodesById = std::unordered_map<std::string, AxNode>;
 using ElementRefs = std::unordered_map<std::string, std::int64_t>;  // "e1" → backend DOM node id
+// "e1" → the frame target whose process holds the ref's node, for the refs of frames that run in a
+// process of their own (the others' nodes are the tab's).
+using ElementRefFrames = std::unordered_map<std::string, std::string>;
+
+// The accessibility tree of one frame of the page, shown under the element that holds the frame.
+struct AxFrame {
+  std::string target;  // the frame target whose process holds these nodes; "" the tab's
+  AxNodesById nodes;
+  std::vector<std::string> root_ids;
+};
+// By frame_owner_key of the holding element.
+using AxFramesByOwner = std::unordered_map<std::string, AxFrame>;
+
+// The key of the element (a backend DOM node in the process of `target`, "" the tab's) that holds a frame.
+std::string frame_owner_key(std::string_view target, std::int64_t owner_node);
 
 // Shared by all nodes of one page rendering.
 struct AxRenderState {
   ElementRefs element_refs;
+  ElementRefFrames ref_frames;
   std::uint64_t next_ref = 0;    // the number of the last ref given out
   std::uint64_t line_count = 0;  // lines emitted so far (at most 100)
   bool include_refs = true;
+  // The page's frames (none: the page's own document only), each rendered once, under its holder.
+  const AxFramesByOwner* frames = nullptr;
+  std::unordered_set<std::string> frames_shown;
+  std::string target;           // the frame target whose nodes are being rendered ("" the tab's)
+  std::size_t document_depth = 0;  // the depth at which the document being rendered starts
 };
 
-// Appends the lines of `node` and its descendants (depth 0 to 8) to `lines`.
+// Appends the lines of `node` and its descendants (depth 0 to 8 within each document) to `lines`;
+// a frame's document follows the element that holds it, one level deeper.
 void render_ax_snapshot(const AxNode& node, const AxNodesById& nodes, std::vector<std::string>& lines,
                         AxRenderState& state, std::size_t depth);
 

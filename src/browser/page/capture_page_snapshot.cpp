@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -58,6 +62,98 @@ runtime::Task<std::vector<WebMcpTool>> list_page_webmcp_tools(CdpPageConnection&
   co_return value != nullptr ? parse_webmcp_tools(*value) : std::vector<WebMcpTool>{};
 }
 
+// How long one request to a frame may take: a frame that does not answer is left out of the snapshot.
+constexpr std::chrono::milliseconds kFrameRequestTimeout{5'000};
+
+// One document of the page whose frames are read: the session it is reached by and the frame target
+// it belongs to ("" the tab's own).
+struct FrameContext {
+  CdpPageConnection* page = nullptr;
+  std::string target;
+  std::string session_id;
+  int nesting = 0;
+};
+
+// The ids of the frames below the root of a Page.getFrameTree reply, depth first.
+void child_frame_ids(const Json& tree, std::vector<std::string>& ids) {
+  const Json* children = array_member(tree, "childFrames");
+  if (children == nullptr) return;
+  for (const Json& child : *children) {
+    if (!child.is_object()) continue;
+    if (const Json* frame = find_member(child, "frame"); frame != nullptr && frame->is_object()) {
+      if (std::string id = string_member(*frame, "id"); !id.empty()) ids.push_back(std::move(id));
+    }
+    child_frame_ids(child, ids);
+  }
+}
+
+// The backend node, in the session's process, of the element that holds the frame.
+runtime::Task<std::optional<std::int64_t>> frame_owner_node(CdpPageConnection& page, const std::string& frame_id) {
+  Json params = Json::object();
+  params["frameId"] = frame_id;
+  auto owner = co_await cdp_request(page, "DOM.getFrameOwner", std::move(params));
+  if (!owner) co_return std::nullopt;
+  const Json* node = find_member(*owner, "backendNodeId");
+  if (node == nullptr || !node->is_number_integer()) co_return std::nullopt;
+  co_return node->get<std::int64_t>();
+}
+
+runtime::Task<std::optional<AxTree>> frame_ax_tree(CdpPageConnection& page, std::optional<std::string> frame_id) {
+  Json params = Json::object();
+  if (frame_id) params["frameId"] = *frame_id;
+  auto reply = co_await cdp_request(page, "Accessibility.getFullAXTree", std::move(params));
+  if (!reply) co_return std::nullopt;
+  AxTree tree = read_ax_tree(*reply);
+  if (tree.nodes.empty() || tree.root_ids.empty()) co_return std::nullopt;
+  co_return tree;
+}
+
+// The page's frames, by the element that holds each: those of the page's own process through its
+// session, those of a process of their own through theirs (their frames in turn), at most
+// kMaxSnapshotFrames in all.
+runtime::Task<AxFramesByOwner> read_page_frames(CdpPageConnection& page, const std::shared_ptr<CdpPipe>& pipe) {
+  AxFramesByOwner frames;
+  std::vector<std::unique_ptr<CdpPageConnection>> opened;  // the frames' own sessions, let go at the end
+  std::deque<FrameContext> contexts;
+  contexts.push_back(FrameContext{&page, "", page.session() != nullptr ? page.session()->session_id() : "", 0});
+  while (!contexts.empty() && frames.size() < kMaxSnapshotFrames) {
+    FrameContext context = contexts.front();
+    contexts.pop_front();
+    std::vector<std::string> local;
+    if (auto tree = co_await cdp_request(*context.page, "Page.getFrameTree")) {
+      if (const Json* root = find_member(*tree, "frameTree")) child_frame_ids(*root, local);
+    }
+    for (const std::string& frame_id : local) {
+      if (frames.size() >= kMaxSnapshotFrames) break;
+      auto owner = co_await frame_owner_node(*context.page, frame_id);
+      if (!owner) continue;
+      auto tree = co_await frame_ax_tree(*context.page, frame_id);
+      if (!tree) continue;
+      frames[frame_owner_key(context.target, *owner)] = AxFrame{context.target, std::move(tree->nodes),
+                                                               std::move(tree->root_ids)};
+    }
+    if (!pipe || context.session_id.empty() || context.nesting >= kMaxSnapshotFrameNesting) continue;
+    std::vector<std::pair<std::string, AttachedTarget>> own_process = pipe->frames_attached_on(context.session_id);
+    for (auto& [session_id, target] : own_process) {
+      if (frames.size() >= kMaxSnapshotFrames) break;
+      auto owner = co_await frame_owner_node(*context.page, target.target_id);
+      if (!owner) continue;
+      auto frame = std::make_unique<CdpPageConnection>(target.target_id, pipe->subscribe(session_id), page.cancel());
+      frame->request_timeout = kFrameRequestTimeout;
+      auto enabled = co_await cdp_request(*frame, "Accessibility.enable");
+      if (!enabled) continue;
+      auto tree = co_await frame_ax_tree(*frame, std::nullopt);
+      if (!tree) continue;
+      frames[frame_owner_key(context.target, *owner)] = AxFrame{target.target_id, std::move(tree->nodes),
+                                                               std::move(tree->root_ids)};
+      contexts.push_back(FrameContext{frame.get(), target.target_id, session_id, context.nesting + 1});
+      opened.push_back(std::move(frame));
+    }
+  }
+  for (auto& frame : opened) co_await disconnect_page(*frame);
+  co_return frames;
+}
+
 }  // namespace
 
 AxTree read_ax_tree(const Json& reply) {
@@ -81,7 +177,8 @@ AxTree read_ax_tree(const Json& reply) {
   return tree;
 }
 
-runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& page, bool with_refs) {
+runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& page, const std::shared_ptr<CdpPipe>& pipe,
+                                                          bool with_refs) {
   auto read = co_await evaluate_page_text(page, kSnapshotPageTextChars);
   if (!read) co_return Err(read);
   auto document = co_await read_document_identity(page);
@@ -93,8 +190,11 @@ runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& pag
   AxTree tree = read_ax_tree(*reply);
   if (tree.nodes.empty() || tree.root_ids.empty()) co_return Err("Chrome returned no accessibility tree.");
 
+  const AxFramesByOwner frames = co_await read_page_frames(page, pipe);
+
   AxRenderState state;
   state.include_refs = with_refs;
+  state.frames = &frames;
   std::vector<std::string> structure;
   for (const std::string& root : tree.root_ids) render_ax_snapshot(tree.nodes.at(root), tree.nodes, structure, state, 0);
 
@@ -104,6 +204,7 @@ runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& pag
   snapshot.page_text = read->text;
   snapshot.document_id = *document;
   snapshot.element_refs = std::move(state.element_refs);
+  snapshot.ref_frames = std::move(state.ref_frames);
   snapshot.webmcp_tools = co_await list_page_webmcp_tools(page);
 
   std::vector<std::string> lines;

@@ -3,8 +3,10 @@
 // indented text with [e#] refs on controls, and the WebMCP tools it registers.
 
 #include <cstddef>
+#include <memory>
 
 #include "browser/cdp/cdp_page_connection.h"
+#include "browser/cdp/cdp_pipe.h"
 #include "browser/page/ax_snapshot_text.h"
 #include "browser/page/page_snapshot.h"
 #include "runtime/runtime.h"
@@ -24,7 +26,14 @@ struct AxTree {
 };
 AxTree read_ax_tree(const Json& reply);
 
-// "Chrome returned no accessibility tree." for a page without one, or the DevTools error.
-runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& page, bool with_refs);
+// At most this many frames of a page are read into one snapshot, frames in frames at most this deep.
+inline constexpr std::size_t kMaxSnapshotFrames = 16;
+inline constexpr int kMaxSnapshotFrameNesting = 4;
+
+// "Chrome returned no accessibility tree." for a page without one, or the DevTools error. The page's
+// frames are read too (bounded), those in a process of their own through their sessions on `pipe`;
+// a frame that cannot be read is left out.
+runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& page, const std::shared_ptr<CdpPipe>& pipe,
+                                                          bool with_refs);
 
 }  // namespace quorvex::browser

@@ -17,6 +17,7 @@ struct PageSnapshot {
   std::string title;
   std::string page_text;  // the page's visible text, as cut for the snapshot
   ElementRefs element_refs;
+  ElementRefFrames ref_frames;  // the refs whose nodes live in a frame's process of its own
   std::uint64_t document_id = 0;  // the backend node id of the document root
   std::vector<WebMcpTool> webmcp_tools;
 };

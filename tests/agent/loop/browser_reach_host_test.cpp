@@ -244,6 +244,30 @@ TEST_F(BrowserReach, APageOfTheFolderLoadsItsOwnFilesAndNothingOutsideIt) {
   EXPECT_EQ(all_requests_text(provider_.chat_requests()).find(kOutsideMarker), std::string::npos);
 }
 
+// A page of the folder the chat's tab shows, hidden from the agent afterwards: the later requests
+// of the chat no longer carry it, whether the tab is read afresh or not.
+TEST_F(BrowserReach, AFilePageTheTabShowsLeavesTheLiveSectionOnceItIsHidden) {
+  const fs::path project(folder_);
+  write_file(project / "notes" / "plan.html", std::string("<title>Plan</title><p>") + kHiddenMarker + "</p>");
+  std::vector<ProviderRequest> requests =
+      run_turn("chat-hide", {{"open", "browser_inspect_page", {{"url", file_url(project / "notes" / "plan.html")}}}});
+  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_NE(live_browser_section(requests[1].body).find(kHiddenMarker), std::string::npos)
+      << tool_message(requests[1].body, "open") << "\n" << live_browser_section(requests[1].body);
+
+  testing::answer_value(host().call("vantor_set_ai_file_policy",
+                                    Json{{"workspaceRootPath", folder_}, {"policy", {{"hiddenPaths", {"/notes"}}}}}));
+  requests = run_turn("chat-hide", {{"look", "browser_view", {{"action", "snapshot"}}},
+                                    {"pause", "browser_view", {{"action", "wait"}, {"seconds", 0.2}}}});
+  ASSERT_GT(requests.size(), 4u);
+  EXPECT_NE(tool_message(requests.back().body, "pause"), kNone);
+  for (std::size_t at = 2; at < requests.size(); ++at) {
+    EXPECT_EQ(live_browser_section(requests[at].body).find(kHiddenMarker), std::string::npos)
+        << at << ": " << live_browser_section(requests[at].body);
+    EXPECT_EQ(tool_message(requests[at].body, "look").find(kHiddenMarker), std::string::npos) << at;
+  }
+}
+
 // Downloads a page starts, by a download link or an attachment, are written nowhere.
 TEST_F(BrowserReach, ADownloadAPageStartsIsWrittenNowhere) {
   pages_.route("GET", "/downloads", [](const RecordedRequest&, HttpResponseWriter& out) {

@@ -291,7 +291,7 @@ TEST(AgentBrowserArgumentsTest, TheCommandLineOpensNoPortAndFollowsTheSettings) 
   const auto windowed = agent_browser_arguments(settings, "/data/agent-browsers/opera/profile");
   std::vector<std::string> expected{"--user-data-dir=/data/agent-browsers/opera/profile", "--remote-debugging-pipe",
                                     "--no-first-run", "--no-default-browser-check", "--enable-features=WebMCPTesting",
-                                    "--no-startup-window"};
+                                    "--no-startup-window", "--disable-popup-blocking"};
   for (const char* quiet : kQuietBrowserSwitches) expected.emplace_back(quiet);
   EXPECT_EQ(windowed, expected);
   const auto placed = agent_browser_arguments(settings, "/p", ScreenRect{1000, 20, 900, 1040});
