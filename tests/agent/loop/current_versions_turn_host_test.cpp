@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/current_versions_seat.h"
 #include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
 
@@ -21,19 +22,8 @@ using testing::answer_value;
 using testing::ProviderRequest;
 using testing::ReplyScript;
 
-constexpr const char* kVersionsTitle = "Use as filesystem truth.";
-
-// The CURRENT VERSIONS seat of a request ("" when it has none).
-std::string versions_seat(const Json& body) {
-  for (const Json& message : body["messages"]) {
-    const std::string content = message.value("content", std::string());
-    if (message.value("role", std::string()) == "system" && content.find(kVersionsTitle) != std::string::npos)
-      return content;
-  }
-  return {};
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::holds;
+using testing::versions_seat;
 
 // Whether the request carries the answer to the tool call.
 bool answered(const ProviderRequest& request, const std::string& call_id) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "testing/current_versions_seat.h"
 #include "testing/roduzazed_job_fixture.h"
 
 namespace quorvex::orchestrator::job_current_versions_e2e {
@@ -13,19 +14,8 @@ namespace {
 using testing::CallRole;
 using testing::StartedJob;
 
-constexpr const char* kVersionsTitle = "Use as filesystem truth.";
-
-// The CURRENT VERSIONS seat of a request ("" when it has none).
-std::string versions_seat(const Json& body) {
-  for (const Json& message : body["messages"]) {
-    const std::string content = message.value("content", std::string());
-    if (message.value("role", std::string()) == "system" && content.find(kVersionsTitle) != std::string::npos)
-      return content;
-  }
-  return {};
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::holds;
+using testing::versions_seat;
 
 class JobCurrentVersions : public testing::RoduzazedJobTest {
  protected:
