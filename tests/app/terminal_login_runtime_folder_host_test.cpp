@@ -79,8 +79,11 @@ except OSError as e:
 )");
   const Json desk = answer_value(host().call("vantor_desk_open_folder", {{"request", {{"folder", folder}}}}));
   const std::string chat = desk["deskChatId"].get<std::string>();
-  const std::string command = "ls " + services_.string() + "; cat " + (services_ / "session-token").string() +
-                              "; python3 connect.py " + (services_ / "bus").string() + "; echo ran";
+  // The paths in a script, where the check of the command's words does not see them.
+  testing::write_text(fs::path(folder) / "probe.sh", "ls " + services_.string() + "; cat " +
+                                                         (services_ / "session-token").string() +
+                                                         "; python3 connect.py " + (services_ / "bus").string() + "\n");
+  const std::string command = "sh probe.sh; echo ran";
   const Json started =
       answer_value(host().call("vantor_execute_command", {{"command", command}, {"threadId", chat}}));
   const Json completion =

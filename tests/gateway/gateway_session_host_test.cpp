@@ -492,7 +492,8 @@ TEST_F(GatewaySessionHostTest, ALargeCommandInASingleFrameIsTakenWhole) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
     std::string content;
     content.reserve(mib << 20);
-    while (content.size() < (mib << 20)) content += "const line = 'a fairly ordinary line of code';\n";
+    // Text of every width UTF-8 has, so that characters straddle the pieces the frame is read in.
+    while (content.size() < (mib << 20)) content += "const ligne = 'une ligne tr\u00e8s ordinaire \u2713 \U0001F600';\n";
     const std::string id = "single-frame-" + std::to_string(mib);
     const std::string file = "big-" + std::to_string(mib) + ".txt";
     const Json envelope = {{"type", "command"},
@@ -500,13 +501,7 @@ TEST_F(GatewaySessionHostTest, ALargeCommandInASingleFrameIsTakenWhole) {
                            {"client_id", "phone"},
                            {"payload",
                             {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", file}, {"content", content}}}};
-    const std::string body = envelope.dump();
-    std::string frame = {static_cast<char>(0x81), static_cast<char>(127)};
-    for (int shift = 56; shift >= 0; shift -= 8) {
-      frame.push_back(static_cast<char>((static_cast<std::uint64_t>(body.size()) >> shift) & 0xff));
-    }
-    frame += body;
-    broker.send_raw_to_desktop(std::move(frame));
+    broker.send_one_frame_to_desktop(envelope);
     const std::optional<Json> written = broker.wait_result(id, 120s);
     ASSERT_TRUE(written.has_value()) << "no answer; the session ended with "
                                      << broker.next_desktop_close_code(1s).value_or(0);

@@ -7,9 +7,9 @@
 namespace quorvex::llm {
 namespace {
 
-using testing::HttpResponseWriter;
-using testing::LocalHttpServer;
-using testing::RecordedRequest;
+using quorvex::testing::HttpResponseWriter;
+using quorvex::testing::LocalHttpServer;
+using quorvex::testing::RecordedRequest;
 
 void serve_json(LocalHttpServer& server, const std::string& path, int status, std::string body) {
   server.route("GET", path, [status, body](const RecordedRequest&, HttpResponseWriter& out) {
@@ -78,7 +78,7 @@ TEST(LlmModelListFetch, SlowBodyAfterTheHeadIsNotCut) {
 }
 
 TEST(LlmModelListFetch, UnreachableEndpointIsAConnectFailure) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(testing::unused_local_port()) + "/v1";
+  const std::string url = "http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + "/v1";
   auto listed = fetch_model_catalog({url, std::string("secret-key"), {}}, options());
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error().rfind("vantor.provider_connect:", 0), 0u) << listed.error();

@@ -23,7 +23,7 @@ mode_t mode_of(const fs::path& path) {
 }
 
 TEST(ProviderKeyStore, KeepsKeysByTrimmedNameInAPrivateFile) {
-  testing::TempDir dir;
+  quorvex::testing::TempDir dir;
   ProviderKeyStore store(dir.path() / "credentials");
   EXPECT_TRUE(store.load()->empty());
   ASSERT_TRUE(store.put(" openrouter ", "sk-or-v1-abc").ok());
@@ -38,7 +38,7 @@ TEST(ProviderKeyStore, KeepsKeysByTrimmedNameInAPrivateFile) {
 }
 
 TEST(ProviderKeyStore, AnEmptyValueRemovesTheNameAndABlankNameIsRefused) {
-  testing::TempDir dir;
+  quorvex::testing::TempDir dir;
   ProviderKeyStore store(dir.path() / "credentials");
   ASSERT_TRUE(store.put("openrouter", "sk-or-v1-abc").ok());
   ASSERT_TRUE(store.put("openrouter", "").ok());
@@ -48,7 +48,7 @@ TEST(ProviderKeyStore, AnEmptyValueRemovesTheNameAndABlankNameIsRefused) {
 }
 
 TEST(ProviderKeyStore, AFileThatDoesNotParseHoldsNothingAndIsNotQuoted) {
-  testing::TempDir dir;
+  quorvex::testing::TempDir dir;
   const fs::path folder = dir.path() / "credentials";
   fs::create_directories(folder);
   std::ofstream(folder / "provider-keys.json") << "{\"openrouter\": \"sk-or-v1-secret";
