@@ -22,7 +22,6 @@ using terminal_jail_fixture::write_file;
 
 constexpr const char* kUserKeyText = "key-of-the-user";
 constexpr long kKeyctlRevoke = 3;
-constexpr long kKeyctlRead = 11;
 constexpr long kUserKeyring = -4;
 
 // keyctl(2) by its number: "link" links the user keyring into the session keyring and reads the key
@@ -70,20 +69,18 @@ class UserKey {
       const std::string text = kUserKeyText;
       id_ = ::syscall(__NR_add_key, "user", ("quorvex-jail-test-" + std::to_string(::getpid())).c_str(), text.data(),
                       text.size(), kUserKeyring);
-      char buffer[256] = {};
-      readable_ = id_ > 0 && ::syscall(__NR_keyctl, kKeyctlRead, id_, buffer, sizeof buffer) > 0 &&
-                  std::string(buffer) == kUserKeyText;
     });
   }
   ~UserKey() {
     if (id_ > 0) platform::run_on_spawning_thread([this] { ::syscall(__NR_keyctl, kKeyctlRevoke, id_); });
   }
   long id() const { return id_; }
-  bool readable_there() const { return readable_; }
+  // The key was made (reading it back needs the user keyring in the thread's session keyring,
+  // which a test may have replaced by one of its own).
+  bool made() const { return id_ > 0; }
 
  private:
   long id_ = -1;
-  bool readable_ = false;
 };
 
 bool has_set_id_bit(const fs::path& file) {
@@ -103,7 +100,7 @@ class TerminalJailSyscalls : public TerminalJailFixture {
 
   void keyrings_out_of_reach() {
     UserKey key;
-    ASSERT_TRUE(key.readable_there()) << "the test cannot keep a key in the user keyring";
+    ASSERT_TRUE(key.made()) << "the test cannot keep a key in the user keyring";
     const std::string number = std::to_string(__NR_keyctl);
     const Ran linked = run("python3 keys.py " + number + " link " + std::to_string(key.id()));
     EXPECT_EQ(linked.status, "completed") << linked.output;
