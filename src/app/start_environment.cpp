@@ -39,6 +39,7 @@ StartEnvironment start_environment_from(const ports::EnvironmentVariables& varia
   start.paths = ports::app_paths_from(variables);
   start.settings = ports::app_settings_from(variables);
   start.runtime_dir = ports::user_runtime_dir(variables);
+  start.login_runtime_dir = std::filesystem::path("/run/user") / std::to_string(::getuid());
   if (auto data = ports::desktop_data_home(variables); data.ok()) {
     start.desktop_data_home = *data;
     // Where the shell keeps its own data (shell::App::app_data_dir names the same folder).

@@ -28,6 +28,9 @@ struct StartEnvironment {
   ports::AppPaths paths;
   ports::AppSettings settings;
   std::optional<std::filesystem::path> runtime_dir;  // XDG_RUNTIME_DIR when absolute
+  // The runtime folder the login manager makes for this user (/run/user/<uid>), where the session's
+  // services listen whether XDG_RUNTIME_DIR names it or not.
+  std::filesystem::path login_runtime_dir;
   // The desktop's folders without the product folder (XDG_DATA_HOME, XDG_CONFIG_HOME when absolute,
   // else under HOME); empty when unknown.
   std::filesystem::path desktop_data_home;

@@ -29,6 +29,9 @@ std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& a
   }
   if (auto shell_data = app.app_data_dir(); shell_data.ok()) folders.push_back(*shell_data);
   if (environment.runtime_dir) folders.push_back(*environment.runtime_dir);
+  if (!environment.login_runtime_dir.empty() && environment.runtime_dir != environment.login_runtime_dir) {
+    folders.push_back(environment.login_runtime_dir);
+  }
   return folders;
 }
 

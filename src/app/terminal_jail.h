@@ -23,7 +23,8 @@ std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& env
 void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailProbe> probe);
 
 // The folders no door of the agent reaches, whatever a chat binds: the application's data, cache,
-// configuration and shell folders and the user's runtime folder (those that are known). The
+// configuration and shell folders and the user's runtime folders (XDG_RUNTIME_DIR's and the login
+// manager's /run/user/<uid>, whichever are there). The
 // terminal's jail hides them and the agent browser opens no file in them.
 std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& app, const StartEnvironment& environment);
 

@@ -93,6 +93,12 @@ int copy_file_at(int from_folder, const std::string& from_name, int to_folder, c
 
 }  // namespace
 
+std::string other_links_error(std::string_view shown_path) {
+  return "`" + std::string(shown_path) +
+         "` has other hard links, and one of them may be a hidden file, a file outside the bound folders or one of "
+         "Quorvex's own, so it is not read.";
+}
+
 std::string not_regular_file_error(std::string_view shown_path) {
   return "Not a regular file: " + std::string(shown_path);
 }
@@ -102,6 +108,7 @@ Result<std::string> read_whole_regular_file(int fd, std::string_view shown_path,
   if (::fstat(fd, &info) != 0) return Err(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return Err(std::strerror(EISDIR));
   if (!S_ISREG(info.st_mode)) return Err(not_regular_file_error(shown_path));
+  if (info.st_nlink > 1) return Err(other_links_error(shown_path));
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > limit) return Err(too_large_error(shown_path, size, limit));
 

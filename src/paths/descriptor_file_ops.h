@@ -25,8 +25,13 @@ inline constexpr int kReadWholeFileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_
 // "Not a regular file: <path>".
 std::string not_regular_file_error(std::string_view shown_path);
 
+// Why a file with more than one name (hard link) is not read: a check by path cannot tell where its
+// other names lie.
+std::string other_links_error(std::string_view shown_path);
+
 // The whole content of the file open as `fd`. A folder answers "Is a directory", any other kind
-// of file that is not a regular file (FIFO, device, socket) "Not a regular file: <shown_path>",
+// of file that is not a regular file (FIFO, device, socket) "Not a regular file: <shown_path>", a
+// file with other hard links other_links_error(),
 // and a file larger than `limit` (also one that grows past it while it is read) "File is too
 // large to read whole: <shown_path> is <size> bytes; the limit is <limit> bytes.".
 Result<std::string> read_whole_regular_file(int fd, std::string_view shown_path,

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::string_view kWhatTheyHold = "Quorvex's own folders (its settings, keys and stores)";
 constexpr std::string_view kOpenAProject = "; open a project folder instead.";
+constexpr std::string_view kCredentialsHeld =
+    " is or holds a folder where your credentials are kept (SSH and GnuPG keys, cloud and GitHub logins), "
+    "which no remote party may open";
 
 std::string quoted(const fs::path& path) { return "`" + to_valid_utf8(path.string()) + "`"; }
 
@@ -25,6 +28,26 @@ std::optional<fs::path> real_location(const fs::path& path) {
 bool holds_own_folder(const std::vector<fs::path>& real_folders, const fs::path& real_path) {
   return std::any_of(real_folders.begin(), real_folders.end(),
                      [&](const fs::path& folder) { return path_is_within(real_path, folder); });
+}
+
+// The folders of the home where programs keep the user's credentials: SSH and GnuPG keys, the
+// cloud command lines' tokens, GitHub's, Docker's and Kubernetes' logins, the password store and
+// the desktop keyrings.
+constexpr std::string_view kCredentialFolders[] = {
+    ".ssh",           ".gnupg",         ".aws",          ".azure",           ".kube",
+    ".docker",        ".password-store", ".config/gh",    ".config/gcloud",  ".local/share/keyrings",
+};
+
+// The real locations of those that exist.
+std::vector<fs::path> credential_folders(const fs::path& home) {
+  std::vector<fs::path> folders;
+  if (home.empty()) return folders;
+  for (std::string_view name : kCredentialFolders) {
+    if (auto real = real_location(home / fs::path(name)); real && real->has_relative_path()) {
+      folders.push_back(std::move(*real));
+    }
+  }
+  return folders;
 }
 
 }  // namespace
@@ -101,6 +124,10 @@ Status check_folder_for_outside_party(const ports::AppPaths& app, const fs::path
   }
   if (holds_own_folder(folders, *real)) {
     return Err(quoted(canonical) + " holds " + std::string(kWhatTheyHold) + std::string(kOpenAProject));
+  }
+  const std::vector<fs::path> credentials = credential_folders(app.home);
+  if (lies_in_own_folder(credentials, *real) || holds_own_folder(credentials, *real)) {
+    return Err(quoted(canonical) + std::string(kCredentialsHeld) + std::string(kOpenAProject));
   }
   return {};
 }

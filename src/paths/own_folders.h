@@ -44,7 +44,9 @@ std::vector<std::string> own_folders_below(const ports::AppPaths& app, const std
 
 // For a folder another program asks to work on (the peer server's requests, a phone's remote
 // commands), by its canonical path: refused when it is the home folder, one of the application's
-// own folders or inside one, or a folder that holds one, with a text that says which.
+// own folders or inside one, or a folder that holds one, and the same for the home's credential
+// folders (~/.ssh, ~/.gnupg, ~/.aws, ~/.azure, ~/.kube, ~/.docker, ~/.password-store, ~/.config/gh,
+// ~/.config/gcloud, ~/.local/share/keyrings), with a text that says which.
 Status check_folder_for_outside_party(const ports::AppPaths& app, const std::filesystem::path& canonical);
 
 }  // namespace quorvex::paths

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
@@ -224,6 +225,10 @@ void exec_in_child(const ChildExec& exec) {
   if (ruleset_fd >= 0) {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail(report_fd, errno);
     if (::syscall(__NR_landlock_restrict_self, ruleset_fd, 0U) != 0) fail(report_fd, errno);
+  }
+  if (exec.syscall_filter != nullptr) {
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail(report_fd, errno);
+    if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, exec.syscall_filter) != 0) fail(report_fd, errno);
   }
   ::execve(exec.program, exec.argv, exec.envp);
   fail(report_fd, errno);

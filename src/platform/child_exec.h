@@ -2,6 +2,7 @@
 // What a forked child does before its program runs. Everything it needs is prepared before the
 // fork; between fork and exec only async-signal-safe calls are made (the parent has other threads).
 
+#include <linux/filter.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -17,6 +18,8 @@ struct ChildExec {
   // The program gets a session keyring of its own (an empty one), so the keys of this process's
   // session are not its to read.
   bool own_session_keyring = false;
+  // When set: the system call filter (syscall_filter.h) is applied to the program, last.
+  const sock_fprog* syscall_filter = nullptr;
   // These stay open across exec (every other one above the standard streams closes).
   const int* inherited_fds = nullptr;
   int inherited_count = 0;
@@ -29,8 +32,8 @@ struct ChildExec {
 inline constexpr int kMaxNumberedFds = 4;
 
 // Resets the signal dispositions and mask, closes the descriptors above the standard streams at exec,
-// enters the folder, joins a session keyring of its own when asked, applies the rule set and runs the
-// program. On failure the errno is written to
+// enters the folder, joins a session keyring of its own when asked, applies the rule set and the
+// system call filter and runs the program. On failure the errno is written to
 // `report_fd` and the child ends with 127.
 [[noreturn]] void exec_in_child(const ChildExec& exec);
 

@@ -23,6 +23,7 @@
 
 #include "platform/child_exec.h"
 #include "platform/spawning_thread.h"
+#include "platform/syscall_filter.h"
 #include "support/os_error.h"
 
 extern char** environ;
@@ -120,7 +121,22 @@ struct ChildLaunch {
   std::vector<int> inherited;           // their numbers
   UniqueFd landlock_ruleset;
   bool own_session_keyring = false;
+  UniqueFd syscall_filter_source;  // what bubblewrap loads as the filter, when it jails
+  bool syscall_filter = false;     // the child applies the filter itself (no bubblewrap)
 };
+
+// Has bubblewrap apply the jail's system call filter to the command: the program's descriptor stays
+// open across exec and is named before the command's arguments.
+Result<void> add_syscall_filter(ChildLaunch& launch, std::vector<std::string>& jail_arguments) {
+  if (jail_syscall_filter().empty()) return {};
+  auto source = jail_syscall_filter_source();
+  if (!source.ok()) return Err("The command's system call filter could not be made: " + source.error());
+  launch.syscall_filter_source = std::move(source).value();
+  launch.inherited.push_back(launch.syscall_filter_source.get());
+  const auto end_of_options = std::find(jail_arguments.begin(), jail_arguments.end(), "--");
+  jail_arguments.insert(end_of_options, {"--seccomp", std::to_string(launch.syscall_filter_source.get())});
+  return {};
+}
 
 Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
   ChildLaunch launch;
@@ -147,6 +163,7 @@ Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
       const std::filesystem::path folder =
           request.working_dir.empty() ? std::filesystem::path() : std::filesystem::canonical(request.working_dir, error);
       jail_arguments = bwrap_arguments(mounts, error ? request.working_dir : folder, launch.inherited, command);
+      if (auto filtered = add_syscall_filter(launch, jail_arguments); !filtered.ok()) return Err(filtered.error());
     } else {
       jail_arguments = bwrap_contained_arguments(request.working_dir, command);
     }
@@ -167,6 +184,7 @@ Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
     launch.landlock_ruleset = UniqueFd(ruleset);
   }
   launch.own_session_keyring = request.files.has_value();
+  launch.syscall_filter = request.files.has_value() && !jail_syscall_filter().empty();
   launch.arguments = std::move(command);
   return launch;
 }
@@ -213,6 +231,9 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
   exec.envp = envp.data();
   exec.landlock_ruleset_fd = launch.landlock_ruleset.get();
   exec.own_session_keyring = launch.own_session_keyring;
+  const std::vector<sock_filter>& filter = jail_syscall_filter();
+  const sock_fprog filter_program{static_cast<unsigned short>(filter.size()), const_cast<sock_filter*>(filter.data())};
+  exec.syscall_filter = launch.syscall_filter ? &filter_program : nullptr;
   exec.inherited_fds = launch.inherited.data();
   exec.inherited_count = static_cast<int>(launch.inherited.size());
   if (request.numbered_fds.size() > static_cast<std::size_t>(detail::kMaxNumberedFds) ||

@@ -17,8 +17,10 @@
 //    (which are the system's own then). Hidden and read-only paths are not enforced then: Landlock
 //    can only widen access below a folder, never narrow it again.
 // Either way the command cannot reach a socket of the abstract namespace nor signal a process that
-// is not its own (Landlock's scoping, where the kernel offers it: ABI 6), and it has a session
-// keyring of its own, so the keys of the session it was started from are not its to read.
+// is not its own (Landlock's scoping, where the kernel offers it: ABI 6), it has a session keyring
+// of its own, so the keys of the session it was started from are not its to read, and the system
+// call filter of syscall_filter.h holds it (no keyring of the user, no setuid or setgid file):
+// loaded by bubblewrap, or applied by the child itself under Landlock.
 // Where the kernel offers neither, nothing is enforced here.
 
 #include <filesystem>

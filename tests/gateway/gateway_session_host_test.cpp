@@ -477,6 +477,40 @@ TEST_F(GatewaySessionHostTest, AFrameOverTheLimitEndsTheSessionUnreadWhileALarge
   EXPECT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == 2; }, 20s));
 }
 
+// A broker may send a command of many MiB as one frame rather than in fragments: each is taken
+// whole, up to the limit.
+TEST_F(GatewaySessionHostTest, ALargeCommandInASingleFrameIsTakenWhole) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  const std::string project = project_folder("single");
+  answer_value(host->call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
+  enable(*host, broker.cli_url());
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  ASSERT_TRUE(saw_status(*host, "online"));
+
+  for (const std::size_t mib : {std::size_t{9}, std::size_t{15}, std::size_t{40}}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    std::string content;
+    content.reserve(mib << 20);
+    // Text of every width UTF-8 has, so that characters straddle the pieces the frame is read in.
+    while (content.size() < (mib << 20)) content += "const ligne = 'une ligne tr\u00e8s ordinaire \u2713 \U0001F600';\n";
+    const std::string id = "single-frame-" + std::to_string(mib);
+    const std::string file = "big-" + std::to_string(mib) + ".txt";
+    const Json envelope = {{"type", "command"},
+                           {"message_id", id},
+                           {"client_id", "phone"},
+                           {"payload",
+                            {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", file}, {"content", content}}}};
+    broker.send_one_frame_to_desktop(envelope);
+    const std::optional<Json> written = broker.wait_result(id, 120s);
+    ASSERT_TRUE(written.has_value()) << "no answer; the session ended with "
+                                     << broker.next_desktop_close_code(1s).value_or(0);
+    ASSERT_EQ((*written)["type"], "done") << written->dump().substr(0, 400);
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(project) / file), content.size());
+  }
+  EXPECT_EQ(broker.desktop_messages("hello").size(), 1u);
+}
+
 TEST_F(GatewaySessionHostTest, SecureBrokersAreReachedOnlyWithATrustedCertificate) {
   std::filesystem::create_directories(root() / "broker-tls");
   TestBroker broker(TestBrokerOptions{.tls = true, .tls_folder = root() / "broker-tls"});

@@ -91,7 +91,7 @@ TEST_F(RemoteOwnFoldersBrokerHostTest, ThePhoneNeverOpensTheHomeNorReachesTheKey
 
   // The phone may not open the home, the data folder or a folder that holds it.
   const std::string tail = "; open a project folder instead.";
-  const std::vector<std::pair<std::string, std::string>> opens = {
+  std::vector<std::pair<std::string, std::string>> opens = {
       {home, "`" + home + "` is your home folder, which holds your keys and settings" + tail},
       {fs::canonical(own.data).string(),
        "`" + fs::canonical(own.data).string() + "` is in one of Quorvex's own folders (its settings, keys and stores)" +
@@ -100,6 +100,16 @@ TEST_F(RemoteOwnFoldersBrokerHostTest, ThePhoneNeverOpensTheHomeNorReachesTheKey
        "`" + fs::canonical(own.home / ".local").string() +
            "` holds Quorvex's own folders (its settings, keys and stores)" + tail},
   };
+  // Nor a folder where the user's credentials are kept, or one inside it.
+  const std::string held =
+      " is or holds a folder where your credentials are kept (SSH and GnuPG keys, cloud and GitHub logins), "
+      "which no remote party may open" + tail;
+  for (const char* folder : {".ssh", ".gnupg/private-keys-v1.d", ".aws", ".config/gh"}) {
+    fs::create_directories(own.home / folder);
+    testing::write_text(own.home / folder / "key", "credential");
+    const std::string real = fs::canonical(own.home / folder).string();
+    opens.push_back({real, "`" + real + "`" + held});
+  }
   for (const auto& [folder, error] : opens) {
     SCOPED_TRACE(folder);
     const Json opened = broker.command({{"type", "desk_open_folder"}, {"folder", folder}});

@@ -15,6 +15,7 @@
 #include "paths/descriptor_file_ops.h"
 #include "paths/workspace_root.h"
 #include "testing/file_text.h"
+#include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -127,6 +128,41 @@ TEST_F(RemoteSyncFilesTest, PathsAndFoldersOutsideTheOpenFoldersAreRefused) {
     EXPECT_EQ(answer.type, "error") << c.type;
     EXPECT_EQ(answer.text, c.text) << c.type;
   }
+}
+
+// A hard link inside the project is another name of a file the path checks would refuse: a file
+// outside every open folder, a file the AI file policy hides, the application's key store. None is
+// read by its other name, alone or in a list; a plain file beside them still is.
+TEST_F(RemoteSyncFilesTest, AHardLinkToAFileTheChecksRefuseIsNotRead) {
+  const fs::path elsewhere = outside("linked");
+  put(elsewhere / "id_ed25519", "outside-secret");
+  put(root_ / ".env", "hidden-secret");
+  const ports::AppPaths& own = app().state().get<ports::AppPaths>();
+  put(own.data / "credentials" / "provider-keys.json", "stored-key-secret");
+  workspace::AiFilePolicy policy;
+  policy.hidden_paths = {"/.env"};
+  ASSERT_TRUE(workspace::save_ai_file_policy(own, root_.string(), policy).ok());
+  put(root_ / "plain.txt", "plain");
+  const std::vector<std::pair<std::string, fs::path>> links = {
+      {"outside.txt", elsewhere / "id_ed25519"},
+      {"env-copy.txt", root_ / ".env"},
+      {"keys.json", own.data / "credentials" / "provider-keys.json"},
+  };
+  for (const auto& [name, target] : links) fs::create_hard_link(target, root_ / name);
+
+  for (const auto& [name, target] : links) {
+    SCOPED_TRACE(name);
+    const GatewayCommandResult one = on_project({{"type", "read_files"}, {"path", name}});
+    EXPECT_EQ(one.type, "error") << one.text;
+    EXPECT_EQ(one.text.find("secret"), std::string::npos) << one.text;
+    EXPECT_NE(one.text.find("has other hard links"), std::string::npos) << one.text;
+    const GatewayCommandResult listed = on_project({{"type", "read_files"}, {"paths", {"plain.txt", name}}});
+    ASSERT_EQ(listed.type, "done") << listed.text;
+    EXPECT_EQ(listed.text.find("secret"), std::string::npos) << listed.text;
+    EXPECT_EQ(listed.extra["files"][0], (Json{{"path", "plain.txt"}, {"content", "plain"}}));
+    EXPECT_TRUE(listed.extra["files"][1].contains("error")) << listed.text;
+  }
+  EXPECT_EQ(read_text(elsewhere / "id_ed25519"), "outside-secret");
 }
 
 TEST_F(RemoteSyncFilesTest, AChatWorksInItsBoundFolderAndAFolderInsideAnOpenOne) {

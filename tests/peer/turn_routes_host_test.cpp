@@ -240,7 +240,7 @@ TEST_F(PeerTurnRoutes, TheHomeFolderAndTheAppsOwnFoldersAreNoPeersToOpen) {
     std::string folder;
     std::string error;
   };
-  const std::vector<Folder> folders = {
+  std::vector<Folder> folders = {
       {"the home folder", canonical(own.home),
        "`" + canonical(own.home) + "` is your home folder, which holds your keys and settings" + tail},
       {"the data folder", canonical(own.data), "`" + canonical(own.data) + "` is in one of" + kept + tail},
@@ -250,6 +250,15 @@ TEST_F(PeerTurnRoutes, TheHomeFolderAndTheAppsOwnFoldersAreNoPeersToOpen) {
       {"a folder that holds them", canonical(root() / "data"),
        "`" + canonical(root() / "data") + "` holds" + kept + tail},
   };
+  // Nor the folders where the user's credentials are kept, or one inside them.
+  const std::string held =
+      "` is or holds a folder where your credentials are kept (SSH and GnuPG keys, cloud and GitHub logins), "
+      "which no remote party may open" + tail;
+  for (const char* name : {".ssh", ".gnupg/private-keys-v1.d", ".aws", ".config/gh"}) {
+    std::filesystem::create_directories(own.home / name);
+    std::ofstream(own.home / name / "key") << "credential";
+    folders.push_back({name, canonical(own.home / name), "`" + canonical(own.home / name) + held});
+  }
   for (const Folder& each : folders) {
     SCOPED_TRACE(each.name);
     const std::vector<std::pair<std::string, Json>> asks = {

@@ -130,6 +130,8 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual void send(std::string text) = 0;
+  // The text as one frame, however long (never fragmented).
+  virtual void send_one_frame(std::string text) = 0;
   // Bytes written beneath the WebSocket layer, after what was queued before: a hand-made frame.
   virtual void send_raw(std::string bytes) = 0;
   // A close frame with that status code and reason.
@@ -147,6 +149,7 @@ struct Outgoing {
   bool close = false;
   bool raw = false;
   int close_code = 1000;
+  bool one_frame = false;
 };
 
 template <class Stream>
@@ -157,6 +160,9 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
   websocket::stream<Stream>& ws() { return ws_; }
 
   void send(std::string text) override { push(Outgoing{std::move(text), false}); }
+  void send_one_frame(std::string text) override {
+    push(Outgoing{std::move(text), false, false, 1000, true});
+  }
   void send_raw(std::string bytes) override { push(Outgoing{std::move(bytes), false, true}); }
   void close_with_frame(int code, std::string reason) override {
     push(Outgoing{std::move(reason), true, false, code});
@@ -192,7 +198,9 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
                                    asio::redirect_error(asio::use_awaitable, ec));
       } else {
         ws_.text(true);
+        ws_.auto_fragment(!item.one_frame);
         co_await ws_.async_write(asio::buffer(item.text), asio::redirect_error(asio::use_awaitable, ec));
+        ws_.auto_fragment(true);
       }
       if (ec) {
         queue_.clear();
@@ -832,6 +840,19 @@ void TestBroker::send_text_to_desktop(std::string text) {
   }
   if (!desktop) return;
   asio::post(impl_->io, [desktop, text = std::move(text)]() mutable { desktop->send(std::move(text)); });
+}
+
+void TestBroker::send_one_frame_to_desktop(Json message) {
+  using namespace broker_side;
+  std::shared_ptr<Peer> desktop;
+  {
+    std::lock_guard lock(impl_->mutex);
+    desktop = impl_->current_desktop;
+  }
+  if (!desktop) return;
+  asio::post(impl_->io, [desktop, text = wire_text(std::move(message))]() mutable {
+    desktop->send_one_frame(std::move(text));
+  });
 }
 
 void TestBroker::send_raw_to_desktop(std::string bytes) {

@@ -98,8 +98,12 @@ class TestBroker {
   // sent as it is (a frame that is not JSON, say). Nothing happens without a desktop.
   void send_to_desktop(Json message);
   void send_text_to_desktop(std::string text);
+  // The message as a single frame, however long (messages are otherwise sent in fragments).
+  void send_one_frame_to_desktop(Json message);
   // Writes bytes to the current desktop's connection beneath the WebSocket layer (a frame made by
-  // hand: a header that announces more than follows, say), after what was sent before.
+  // hand: a header that announces more than follows, say), after what was sent before. The
+  // WebSocket layer does not see them: a pong it answers a ping with may land inside them, so a
+  // whole frame meant to arrive intact goes by send_one_frame_to_desktop().
   void send_raw_to_desktop(std::string bytes);
   // The status code of the next close frame with which a desktop ended its connection, that this
   // call has not returned before; none within the wait.
