@@ -257,7 +257,7 @@ Task<Result<Json>> drive_with_client(AgentBrowser& browser, std::string url, fs:
   if (!loaded) co_return Err("open: " + loaded.error());
   clock.step("open");
 
-  auto snapshot = co_await capture_page_snapshot(**page, true);
+  auto snapshot = co_await capture_page_snapshot(**page, launched->pipe, true);
   if (!snapshot) co_return Err("snapshot: " + snapshot.error());
   clock.step("snapshot");
   auto ref = button_ref(snapshot->text);
