@@ -184,7 +184,11 @@ TurnOutcome early_stopped_outcome(const HostTurnState& state) {
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
   Json base = seal_base(state, seal_base_fields(state));
-  co_await store_and_emit(services, state, "cancelled", std::nullopt, std::move(base));
+  // A turn the app's quitting stopped is kept as cut off, not as stopped by the user.
+  std::optional<std::string> cut_off;
+  if (services.in_flight && services.in_flight->quitting() && !state.args.launch.parent_cancel)
+    cut_off = std::string(kCutOffAtQuit);
+  co_await store_and_emit(services, state, "cancelled", std::move(cut_off), std::move(base));
   TurnOutcome outcome = early_stopped_outcome(state);
   outcome.turn_id = id_or_none(state.turn_id);
   put_current_versions(outcome, state.run.current_versions);
