@@ -1,6 +1,10 @@
 #include "app/run_events.h"
 
+#include <chrono>
+
 #include "app/terminal_shutdown.h"
+#include "agent/loop/state/host_turn_services.h"
+#include "support/diag.h"
 #include "app/workspace_watching.h"
 #include "registry/host_turn_dispatch.h"
 #include "agent/core/host_turn_events.h"
@@ -15,9 +19,21 @@
 #include "orchestrator/table/orchestrator_host_controller.h"
 
 namespace quorvex::app {
+namespace {
+
+// How long quitting waits for the running turns to store what they have.
+constexpr std::chrono::seconds kTurnsCutOffLimit{5};
+
+}  // namespace
 
 void on_run_event(shell::App& app, shell::RunEvent event) {
   if (event == shell::RunEvent::Exit) {
+    // The window turns still running stop first, each storing the user's message and the reply so
+    // far as cut off, while everything their ends use still runs.
+    if (auto turns = app.state().try_get<host_turn::HostTurnServices>(); turns && turns->in_flight) {
+      if (!turns->in_flight->cut_off_and_wait(kTurnsCutOffLimit))
+        diag::line(diag::kDesktop, "exit: a chat turn did not end in time; its reply may be lost");
+    }
     // The workspace watchers stop, and their change handlers finish and are joined.
     if (auto registry = app.state().try_get<registry::AppRegistry>()) stop_workspace_watchers(*registry);
     // Every terminal session's process group ends before the process does.

@@ -52,6 +52,11 @@ TestHostProcess& HostTest::host() {
   return *host_;
 }
 
+TestHostProcess& HostTest::start_host_again() {
+  host_.reset();
+  return host();
+}
+
 fs::path HostTest::bindings_file() const { return app_paths().data / "ChatLanes" / "bindings.json"; }
 
 std::string HostTest::project_folder(const std::string& name) const {

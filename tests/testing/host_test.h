@@ -38,6 +38,8 @@ class HostTest : public ::testing::Test {
   std::unique_ptr<TestHostProcess> start_host() const { return start_host(host_options()); }
   // The test's host, started on first use.
   TestHostProcess& host();
+  // Replaces the test's host (ended, or killed now) by a new one on the same data home, as a restart does.
+  virtual TestHostProcess& start_host_again();
 
   // The data home and the application's folders in it, as the host finds them.
   const std::filesystem::path& root() const { return home_.path(); }

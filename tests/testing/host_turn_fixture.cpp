@@ -44,6 +44,11 @@ TestHostOptions HostTurnTest::host_options() const {
   return options;
 }
 
+TestHostProcess& HostTurnTest::start_host_again() {
+  events_seen_ = 0;
+  return HostTest::start_host_again();
+}
+
 Json HostTurnTest::llm_settings() const {
   return Json{{"provider", "openai_compatible"},
               {"model", "local/coder"},

@@ -41,6 +41,9 @@ class HostTurnTest : public HostTest {
   // `reply_limit_ms_` (when set) as the most text and the longest run of one streamed reply.
   TestHostOptions host_options() const override;
 
+  // A new host on the same data home; its events are read from the start.
+  TestHostProcess& start_host_again() override;
+
   // The settings of a turn on the local provider.
   Json llm_settings() const;
   // The window's start request for the chat, in the project folder.

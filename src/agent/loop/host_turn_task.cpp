@@ -61,7 +61,14 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
     tell(Err(resolved));
     co_return Result<TurnOutcome>(Err(resolved));
   }
-  auto live = lanes::start_live_generation(lanes, thread_id, launch.parent_cancel);
+  // A turn of the window's own is stopped when the app quits; the quit waits until it is stored.
+  TurnsInFlight::Hold in_flight;
+  std::optional<runtime::CancellationToken> parent = launch.parent_cancel;
+  if (!parent && services.in_flight) {
+    in_flight = TurnsInFlight::hold(services.in_flight);
+    parent = services.in_flight->quit();
+  }
+  auto live = lanes::start_live_generation(lanes, thread_id, parent);
   if (!live.ok()) {
     registry::unbind_thread_window(dispatch.routing(), thread_id);
     tell(Err(live));

@@ -3,6 +3,7 @@
 // do not expand, empty replies and the rewake cap, the reasoning bail-out and the reasoning
 // condenser, and stops mid-stream and mid-tool.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -289,6 +290,72 @@ TEST_F(TurnFlow, AStopMidStreamSealsTheTurnAsCancelledAndStoresIt) {
   EXPECT_EQ((*reply)["content"], "Working on it");
   EXPECT_EQ((*reply)["metadata"]["stopped"], true);
   EXPECT_EQ((*reply)["metadata"]["error"], "Stopped by you.");
+}
+
+// The stored events of a turn with this role.
+std::vector<Json> events_of(const Json& turn, const std::string& role) {
+  std::vector<Json> out;
+  for (const Json& event : turn.value("rawEvents", Json::array()))
+    if (event.value("role", "") == role) out.push_back(event);
+  return out;
+}
+
+// How many times the text occurs in a request's messages.
+std::size_t occurrences(const Json& body, const std::string& text) {
+  const std::string messages = body["messages"].dump();
+  std::size_t count = 0;
+  for (std::size_t at = messages.find(text); at != std::string::npos; at = messages.find(text, at + 1)) ++count;
+  return count;
+}
+
+// The app ending while a reply streams (SIGTERM, as a session or service manager ends it) keeps the
+// user's message and the reply so far in the thread, the turn marked cut off; the chat goes on.
+TEST_F(TurnFlow, TheAppEndingMidStreamKeepsTheMessageAndTheReplySoFar) {
+  provider_.enqueue(ReplyScript().text("First I look at the cart ").text("and then").stall());
+  start("chat-1", "Walk me through the checkout.");
+  // The window has shown the whole of it, in the pieces it reveals.
+  std::string shown;
+  while (shown != "First I look at the cart and then") {
+    auto feed = host().next_event(testing::kFeedEvent);
+    ASSERT_TRUE(feed) << "the reply stopped showing at: " << shown;
+    const Json& delta = (*feed)["payload"]["delta"];
+    if (delta["kind"] == "assistant" && delta["content"].is_string()) shown += delta["content"].get<std::string>();
+  }
+
+  const testing::TestHostExit ended = host().signal_and_wait(SIGTERM);
+  EXPECT_FALSE(ended.timed_out) << ended.err;
+  EXPECT_EQ(ended.exit_code, 128 + SIGTERM) << ended.err;
+
+  start_host_again();
+  SetUp();
+  const Json thread = stored_thread("chat-1");
+  ASSERT_TRUE(thread.is_object()) << thread.dump() << ended.err;
+  ASSERT_TRUE(thread.is_object()) << thread.dump() << ended.err;
+  ASSERT_EQ(thread["turns"].size(), 1u) << thread.dump();
+  const Json& turn = thread["turns"][0];
+  EXPECT_EQ(turn["status"], "cancelled") << turn.dump();
+  EXPECT_EQ(turn["userMessage"]["content"], "Walk me through the checkout.") << turn.dump();
+  const std::vector<Json> user = events_of(turn, "user");
+  ASSERT_EQ(user.size(), 1u) << turn.dump();
+  EXPECT_EQ(user[0]["content"], "Walk me through the checkout.");
+  const std::vector<Json> reply = events_of(turn, "assistant");
+  ASSERT_EQ(reply.size(), 1u) << turn.dump();
+  EXPECT_EQ(reply[0]["content"], "First I look at the cart and then");
+  EXPECT_EQ(reply[0]["metadata"]["stopped"], true) << reply[0].dump();
+  EXPECT_EQ(reply[0]["metadata"]["error"], "Cut off when the app quit.") << reply[0].dump();
+
+  // The next turn carries the earlier message once, and the reply as it was kept.
+  provider_.enqueue(testing::text_reply("Then you pay."));
+  start("chat-1", "Go on.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const std::vector<testing::ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(occurrences(requests[1].body, "Walk me through the checkout."), 1u) << requests[1].body.dump();
+  EXPECT_EQ(occurrences(requests[1].body, "First I look at the cart and then"), 1u) << requests[1].body.dump();
+  const Json after = stored_thread("chat-1");
+  ASSERT_EQ(after["turns"].size(), 2u) << after.dump();
+  EXPECT_EQ(after["turns"][1]["status"], "turn_complete");
 }
 
 TEST_F(TurnFlow, AStopWhileAToolWaitsForTheWindowStopsTheTurn) {

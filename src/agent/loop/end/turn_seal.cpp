@@ -206,7 +206,11 @@ TurnOutcome early_stopped_outcome(const HostTurnState& state) {
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
   Json base = seal_base(state, seal_base_fields(state));
-  co_await store_and_emit(services, state, "cancelled", std::nullopt, std::move(base));
+  // A turn the app's quitting stopped is kept as cut off, not as stopped by the user.
+  std::optional<std::string> cut_off;
+  if (services.in_flight && services.in_flight->quitting() && !state.args.launch.parent_cancel)
+    cut_off = std::string(kCutOffAtQuit);
+  co_await store_and_emit(services, state, "cancelled", std::move(cut_off), std::move(base));
   co_await seal_turn_files(services, state, false);
   turn::append_unique_path_notes(state.run.path_notes, std::exchange(state.run.pending_path_notes, {}));
   TurnOutcome outcome = early_stopped_outcome(state);

@@ -22,6 +22,7 @@
 #include "support/json.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/topic_title_spawn.h"
+#include "agent/loop/state/turns_in_flight.h"
 
 namespace quorvex::host_turn {
 
@@ -40,6 +41,8 @@ struct HostTurnServices {
   // client's own limits (kMaxStreamedReplyBytes, kMaxStreamedReplyTime).
   std::optional<std::size_t> reply_size_limit;
   std::optional<std::chrono::milliseconds> reply_time_limit;
+  // The window turns running, which quitting cuts off and waits for; none: quitting does not.
+  std::shared_ptr<TurnsInFlight> in_flight;
 };
 
 }  // namespace quorvex::host_turn
