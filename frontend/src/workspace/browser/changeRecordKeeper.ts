@@ -8,6 +8,8 @@ import type { BrowserFolderSession } from './session';
 export interface ChangeRecordKeeper {
   /** Looks at the record again; writes it when it changed since the last look. */
   notice(): void;
+  /** Takes `record`, read from the kept file another tab wrote, as written: it is not written back. */
+  adopt(record: ChangeRecordFields): void;
   /** Settles when no write is due or running. */
   settled(): Promise<void>;
 }
@@ -18,8 +20,16 @@ const sameRecord = (a: ChangeRecordFields, b: ChangeRecordFields) =>
   a.changeHistory === b.changeHistory &&
   a.changedOnDiskPaths === b.changedOnDiskPaths;
 
-/** `record` reads the store's record; `isOpen` says whether the session is still the folder shown (once false, nothing more is written). */
-export function keepChangeRecord(session: BrowserFolderSession, record: () => ChangeRecordFields, isOpen: () => boolean): ChangeRecordKeeper {
+/**
+ * `record` reads the store's record; `isOpen` says whether the session is still the folder shown (once false, nothing
+ * more is written); `written` runs after each write, to tell the other tabs on the copy.
+ */
+export function keepChangeRecord(
+  session: BrowserFolderSession,
+  record: () => ChangeRecordFields,
+  isOpen: () => boolean,
+  written: () => void = () => undefined,
+): ChangeRecordKeeper {
   let last = record();
   let due = false;
   let writing: Promise<void> | null = null;
@@ -32,6 +42,7 @@ export function keepChangeRecord(session: BrowserFolderSession, record: () => Ch
       try {
         if (isEmptyRecord(current)) await removePath(session.copyRoot, KEPT_CHANGES_PATH);
         else await writeText(session.copyRoot, KEPT_CHANGES_PATH, serializeKeptChanges(keptChangesOf(current, session.pulled, session.snapshot)));
+        written();
       } catch (error) {
         console.warn('[browser-workspace] failed to keep the change record:', error);
       }
@@ -46,6 +57,9 @@ export function keepChangeRecord(session: BrowserFolderSession, record: () => Ch
       last = current;
       due = true;
       if (!writing) writing = writeDue().finally(() => (writing = null));
+    },
+    adopt(adopted: ChangeRecordFields): void {
+      last = adopted;
     },
     async settled(): Promise<void> {
       while (writing) await writing;
