@@ -265,10 +265,12 @@ describe('the browser edition', () => {
 
     // Commit to Disk says what it replaces before it writes; accepted, the copy's versions land in this folder only.
     await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
-    const warning = await waitFor('the commit confirmation', () => browser!.session.alertText(), 30000);
+    const warning = (await waitFor('the commit question', async () => (await browser!.shownTexts('[data-testid=commit-question]'))[0], 30000))!;
     expect(warning).toContain('/src/app.ts');
     expect(warning).toContain('Changed on disk');
-    await browser.session.acceptAlert();
+    expect(await nativeDialogOpen()).toBe(false);
+    await browser.screenshot('browser-edition-13-commit-question');
+    await browser.clickText('[data-testid=commit-question] button', 'Commit anyway', 'the Commit anyway button');
     await waitFor('the committed notes', async () => (await grantedText('one/proj', 'notes.md')) === '# Notes\n', 30000);
     expect(await grantedText('one/proj', 'src/app.ts')).toBe('export const total = 2;\nexport const a = 1;\nexport const b = 2;\nexport const c = 3;\n');
     expect(await grantedText('two/proj', 'src/app.ts')).toBe(ORIGINAL);

@@ -1,5 +1,5 @@
 // Writes the open browser folder's change record into its working copy
-// whenever the record changes, one write at a time, the newest record last.
+// when the folder opens and whenever the record changes, one write at a time, the newest record last.
 // An empty record leaves no file behind.
 import { removePath, writeText } from './handles';
 import { isEmptyRecord, KEPT_CHANGES_PATH, keptChangesOf, serializeKeptChanges, type ChangeRecordFields } from './keptChanges';
@@ -14,7 +14,8 @@ export interface ChangeRecordKeeper {
   settled(): Promise<void>;
 }
 
-const sameRecord = (a: ChangeRecordFields, b: ChangeRecordFields) =>
+/** The same record: the store keeps a field's object until it changes. */
+export const sameRecord = (a: ChangeRecordFields, b: ChangeRecordFields) =>
   a.changeMetaByPath === b.changeMetaByPath &&
   a.originalContentByPath === b.originalContentByPath &&
   a.changeHistory === b.changeHistory &&
@@ -49,6 +50,13 @@ export function keepChangeRecord(
     }
   }
 
+  const start = () => {
+    if (!writing) writing = writeDue().finally(() => (writing = null));
+  };
+  // The record as this open made it (marks of paths the disk changed meanwhile included) is the copy's from now on.
+  due = true;
+  start();
+
   return {
     notice(): void {
       if (!isOpen()) return;
@@ -56,7 +64,7 @@ export function keepChangeRecord(
       if (sameRecord(current, last)) return;
       last = current;
       due = true;
-      if (!writing) writing = writeDue().finally(() => (writing = null));
+      start();
     },
     adopt(adopted: ChangeRecordFields): void {
       last = adopted;

@@ -12,17 +12,21 @@ export interface CopyChannel {
 
 const NOBODY: CopyChannel = { tell() {}, close() {} };
 
-/** `hear` runs for what another tab on the copy named `copyName` told. */
-export function openCopyChannel(copyName: string, hear: (news: CopyNews) => void): CopyChannel {
+/**
+ * `hear` runs for what another tab on the copy named `copyName` told; `tab` names this tab (the same for all the
+ * channels it opens), so that what an earlier channel of its own told, still on its way, is not heard as another's.
+ */
+export function openCopyChannel(copyName: string, tab: string, hear: (news: CopyNews) => void): CopyChannel {
   if (typeof BroadcastChannel !== 'function') return NOBODY;
   const channel = new BroadcastChannel(`quorvex-copy:${copyName}`);
   channel.onmessage = (event: MessageEvent) => {
-    const news = (event.data as { news?: unknown } | null)?.news;
-    if (news === 'record' || news === 'committed') hear(news);
+    const data = event.data as { news?: unknown; tab?: unknown } | null;
+    if (data?.tab === tab) return;
+    if (data?.news === 'record' || data?.news === 'committed') hear(data.news);
   };
   return {
     tell(news) {
-      channel.postMessage({ news });
+      channel.postMessage({ news, tab });
     },
     close() {
       channel.close();

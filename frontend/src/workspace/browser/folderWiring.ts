@@ -9,16 +9,23 @@ import { changedOnDiskPaths, commitNotConfirmed } from '../changedOnDisk';
 import { isDesktopWorkspaceActive } from '../store';
 import type { FileTreeNode } from '../types';
 import { createBrowserWorkspaceTools, type BrowserWorkspaceTools } from './browserTools';
-import { keepChangeRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
+import { keepChangeRecord, sameRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
 import { commitChangesToDisk } from './commit';
 import { openCopyChannel, type CopyChannel, type CopyNews } from './copyChannel';
 import { buildCopyTree } from './copyTree';
 import { DISK_POLL_MS, startDiskPoll, type DiskRoundRecord } from './diskPoll';
 import { readTextIfAny } from './handles';
-import { EMPTY_CHANGE_RECORD, KEPT_CHANGES_PATH, parseKeptChanges, type ChangeRecordFields } from './keptChanges';
+import { EMPTY_CHANGE_RECORD, KEPT_CHANGES_PATH, parseKeptChanges, type ChangeRecordFields, type KeptChanges } from './keptChanges';
 import { takeLocalSnapshot } from './localSnapshot';
 import { openBrowserFolder } from './openBrowserFolder';
 import type { BrowserFolderSession } from './session';
+
+const recordOf = (state: ChangeRecordFields): ChangeRecordFields => ({
+  changeMetaByPath: state.changeMetaByPath,
+  originalContentByPath: state.originalContentByPath,
+  changeHistory: state.changeHistory,
+  changedOnDiskPaths: state.changedOnDiskPaths,
+});
 
 export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
   let session: BrowserFolderSession | null = null;
@@ -26,6 +33,7 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
   let stopPoll: (() => void) | null = null;
   let stopKeeping: (() => void) | null = null;
   let channel: CopyChannel | null = null;
+  const tab = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
   let opening = false;
 
   /** The session of the folder the store shows, or null when another mode took over. */
@@ -47,10 +55,16 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
    * committed it. This tab's own record is in the file first.
    */
   async function reloadKeptRecord(current: BrowserFolderSession, keeping: ChangeRecordKeeper): Promise<void> {
-    await keeping.settled();
-    if (openSession() !== current) return;
-    const kept = parseKeptChanges(await readTextIfAny(current.copyRoot, KEPT_CHANGES_PATH));
-    if (openSession() !== current) return;
+    let kept: KeptChanges | null;
+    for (;;) {
+      await keeping.settled();
+      if (openSession() !== current) return;
+      const before = recordOf(ctx.getState());
+      kept = parseKeptChanges(await readTextIfAny(current.copyRoot, KEPT_CHANGES_PATH));
+      if (openSession() !== current) return;
+      // A change made here while the file was read is written first, then read back with the others'.
+      if (sameRecord(before, recordOf(ctx.getState()))) break;
+    }
     const record: ChangeRecordFields = kept
       ? { changeMetaByPath: kept.changeMetaByPath, originalContentByPath: kept.originalContentByPath, changeHistory: kept.changeHistory, changedOnDiskPaths: kept.changedOnDiskPaths }
       : EMPTY_CHANGE_RECORD;
@@ -101,7 +115,7 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
       session = opened;
       const isOpen = () => openSession() === opened;
       const keeping = keepChangeRecord(opened, ctx.getState, isOpen, () => shared.tell('record'));
-      const shared = openCopyChannel(opened.copyRoot.name, (news) => {
+      const shared = openCopyChannel(opened.copyRoot.name, tab, (news) => {
         if (isOpen()) void hearCopyNews(opened, keeping, news);
       });
       channel = shared;
