@@ -50,8 +50,8 @@ export async function pullDiskChanges(session: BrowserFolderSession, store: Disk
     if (!changeMetaByPath[path] || move === 'unchanged') return false;
     const own = await ownVersionAt(copyRoot, path, session.pulled.get(path));
     if (!conflictsWithDisk(own, move)) return false;
-    // The disk now holds the copy's own version (another tab on the copy committed it): nothing to keep apart.
-    if (own?.kind === 'file' && move === 'changed' && (await sameBytesOnDisk(path, own.bytes))) return false;
+    // The disk now holds the copy's own version (another tab on the copy committed it): the copy keeps it, unmarked.
+    if (own?.kind === 'file' && move === 'changed' && (await sameBytesOnDisk(path, own.bytes))) return true;
     if (!changedOnDiskPaths[path]) changedOnDisk.add(path);
     return true;
   };
