@@ -104,6 +104,28 @@ const treePaths = () => folders().treePaths();
 
 const changesChip = () => browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
 
+/** Edits the file at `path` by hand in its tab, saves it with Ctrl+S, and goes back to the tree. */
+async function editByHand(path: string, text: string): Promise<void> {
+  await browser!.session.click(await treeRow(path));
+  await browser!.session.click((await waitFor('the Edit button', () => browser!.session.findByText('.tab-view-buttons button', 'Edit')))!);
+  const editor = await waitFor('the editor', () => browser!.session.find('textarea.tab-editor-text'));
+  await browser!.session.type(editor, text);
+  await browser!.session.type(editor, `${CONTROL}s${CONTROL}`);
+  await waitFor(`${path} saved`, async () => (await browser!.shownTexts('.tab-strip .tab-name')).every((name) => !name.startsWith('*')), 30000);
+  await browser!.clickText('.tab-strip button[role=tab]', 'Files', 'the Files tab');
+}
+
+/** Opens the page in a new tab of the same browser and drives it from then on; answers the tab's handle. */
+async function openInNewTab(): Promise<string> {
+  const tab = await browser!.session.newTab();
+  await browser!.session.switchToWindow(tab);
+  await open('/');
+  return tab;
+}
+
+/** Whether the page shows a native dialog now. */
+const nativeDialogOpen = () => browser!.session.alertText().then(() => true, () => false);
+
 describe('the browser edition', () => {
   it('opens a granted folder, edits it by hand and through a chat turn, keeps the thread, commits to disk and syncs with GitHub', { timeout: 240000 }, async () => {
     browser = await startChromium('desktop');
@@ -243,10 +265,12 @@ describe('the browser edition', () => {
 
     // Commit to Disk says what it replaces before it writes; accepted, the copy's versions land in this folder only.
     await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
-    const warning = await waitFor('the commit confirmation', () => browser!.session.alertText(), 30000);
+    const warning = (await waitFor('the commit question', async () => (await browser!.shownTexts('[data-testid=commit-question]'))[0], 30000))!;
     expect(warning).toContain('/src/app.ts');
     expect(warning).toContain('Changed on disk');
-    await browser.session.acceptAlert();
+    expect(await nativeDialogOpen()).toBe(false);
+    await browser.screenshot('browser-edition-13-commit-question');
+    await browser.clickText('[data-testid=commit-question] button', 'Commit anyway', 'the Commit anyway button');
     await waitFor('the committed notes', async () => (await grantedText('one/proj', 'notes.md')) === '# Notes\n', 30000);
     expect(await grantedText('one/proj', 'src/app.ts')).toBe('export const total = 2;\nexport const a = 1;\nexport const b = 2;\nexport const c = 3;\n');
     expect(await grantedText('two/proj', 'src/app.ts')).toBe(ORIGINAL);
@@ -285,6 +309,50 @@ describe('the browser edition', () => {
     expect(await grantedText('beta/app', 'main.js')).toBe(MAIN);
     // The stopped turn asked the model nothing more: only the request that proposed the edit went out.
     expect(provider!.requests.length - asked).toBe(1);
+  });
+
+  it('keeps one change list for the tabs on one folder, and a commit in one of them covers the changes of all', { timeout: 180000 }, async () => {
+    browser = await startChromium('desktop');
+    await open('/');
+    await makeGrantedFolder('tabs/proj', { 'src/app.ts': ORIGINAL, 'README.md': '# Proj\n' });
+    await openGrantedFolder('tabs/proj');
+    await treeRow('/README.md');
+    const tabA = await browser.session.windowHandle();
+    await editByHand('/src/app.ts', 'export const tide = "high";\n');
+    await waitFor('the first tab\'s change on its chip', async () => (await changesChip()).startsWith('1 Changed'), 30000);
+    await waitFor('the kept change record', async () => (await keptChangeRecord('proj')).includes('/src/app.ts'), 30000);
+
+    // A second tab on the same folder finds that change, makes one of its own, and the first tab hears of it.
+    const tabB = await openInNewTab();
+    await openGrantedFolder('tabs/proj');
+    await waitFor('the first tab\'s change in the second tab', async () => (await changesChip()).startsWith('1 Changed'), 30000);
+    await editByHand('/README.md', 'Kept by the second tab.\n');
+    await waitFor('both changes in the second tab', async () => (await changesChip()).startsWith('2 Changed'), 30000);
+    await browser.session.switchToWindow(tabA);
+    await waitFor('the second tab\'s change in the first tab', async () => (await changesChip()).startsWith('2 Changed'), 30000);
+    await treeRow('/README.md');
+
+    // The first tab commits: both edits land on disk, and neither tab has anything left to commit.
+    await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
+    await waitFor('the second tab\'s edit on disk', async () => (await grantedText('tabs/proj', 'README.md')).includes('Kept by the second tab.'), 30000);
+    expect(await grantedText('tabs/proj', 'src/app.ts')).toContain('export const tide = "high";');
+    await waitFor('the first tab\'s chip cleared', async () => (await changesChip()) === '', 30000);
+    await browser.session.switchToWindow(tabB);
+    await waitFor('the second tab\'s chip cleared', async () => (await changesChip()) === '', 30000);
+
+    // A tab opened later has nothing to commit; its own edit commits without a question about the earlier commit.
+    await openInNewTab();
+    await openGrantedFolder('tabs/proj');
+    await treeRow('/README.md');
+    expect(await changesChip()).toBe('');
+    expect(await browser.shownTexts('button.commit-to-disk')).toEqual([]);
+    await editByHand('/README.md', 'Then the third.\n');
+    await waitFor('the third tab\'s change', async () => (await changesChip()).startsWith('1 Changed'), 30000);
+    await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
+    await waitFor('the third tab\'s edit on disk', async () => (await grantedText('tabs/proj', 'README.md')).includes('Then the third.'), 30000);
+    expect(await nativeDialogOpen()).toBe(false);
+    expect(await grantedText('tabs/proj', 'README.md')).toContain('Kept by the second tab.');
+    await waitFor('the third tab\'s chip cleared', async () => (await changesChip()) === '', 30000);
   });
 
   it('adopts a working copy kept under the folder name alone only for the folder it agrees with', { timeout: 120000 }, async () => {

@@ -138,6 +138,21 @@ export class WebDriverSession {
     return this.call<void>('POST', '/alert/accept', {});
   }
 
+  /** Opens a new tab of the same browser and answers its handle (the session stays in the tab it was in). */
+  async newTab(): Promise<string> {
+    return (await this.call<{ handle: string }>('POST', '/window/new', { type: 'tab' })).handle;
+  }
+
+  /** The handle of the tab the session drives. */
+  windowHandle(): Promise<string> {
+    return this.call<string>('GET', '/window');
+  }
+
+  /** Drives the tab of `handle` from now on. */
+  switchToWindow(handle: string): Promise<void> {
+    return this.call<void>('POST', '/window', { handle });
+  }
+
   title(): Promise<string> {
     return this.call<string>('GET', '/title');
   }

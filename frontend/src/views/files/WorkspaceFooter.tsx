@@ -2,6 +2,7 @@
 // its changes stand against the disk, and the commit or review they need.
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
+import { CommitQuestion } from './CommitQuestion';
 import { useWorkspaceCommit } from './useWorkspaceCommit';
 import { MARK_REVIEWED_CONFIRMATION, workspaceFooterModel, workspaceSyncInput, type WorkspaceFooterModel } from './workspaceSync';
 
@@ -45,13 +46,18 @@ export function WorkspaceFooterView({ model, error = null, onCommit, onMarkRevie
 export function WorkspaceFooter({ yolo }: { yolo: boolean }) {
   const { dismissChanges } = useWorkspaceActions();
   const input = useWorkspaceSelector((s) => workspaceSyncInput(s, yolo), [yolo]);
-  const { commit, error } = useWorkspaceCommit();
+  const { commit, error, question } = useWorkspaceCommit();
   const model = workspaceFooterModel(input);
   if (!model) return null;
   const markReviewed = () => {
     if (window.confirm(MARK_REVIEWED_CONFIRMATION)) dismissChanges();
   };
-  return <WorkspaceFooterView model={model} error={error} onCommit={commit} onMarkReviewed={markReviewed} />;
+  return (
+    <>
+      <WorkspaceFooterView model={model} error={error} onCommit={commit} onMarkReviewed={markReviewed} />
+      {question && <CommitQuestion request={question} />}
+    </>
+  );
 }
 
 export default WorkspaceFooter;

@@ -1,26 +1,27 @@
 // Committing the browser folder's working copy to the user's disk, for the
 // buttons that offer it: the call and the failure it last ended in. Files
-// changed on disk since their change was made here are named first, and
-// written over only when the user agrees.
+// changed on disk since their change was made here are named first, in the
+// page's own question, and written over only when the user agrees.
 import { useCallback, useRef, useState } from 'react';
 
 import { failureText } from '../../core/bridge';
-import { changedOnDiskPaths, commitReplacesQuestion } from '../../workspace/changedOnDisk';
+import { changedOnDiskPaths } from '../../workspace/changedOnDisk';
 import { getWorkspaceSnapshot } from '../../workspace/store';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
+import type { CommitQuestionRequest } from './CommitQuestion';
 
-export function useWorkspaceCommit(): { commit: () => void; error: string | null } {
+/** `question` is the commit's question while it waits for the user's answer; the caller shows it as `CommitQuestion`. */
+export function useWorkspaceCommit(): { commit: () => void; error: string | null; question: CommitQuestionRequest | null } {
   const actions = useWorkspaceActions();
   const [error, setError] = useState<string | null>(null);
+  const [question, setQuestion] = useState<CommitQuestionRequest | null>(null);
   const running = useRef(false);
-  const commit = useCallback(() => {
+  const commitReplacing = useCallback((replacing: readonly string[]) => {
     if (running.current) return;
-    const replacing = changedOnDiskPaths(getWorkspaceSnapshot());
-    if (replacing.length > 0 && !window.confirm(commitReplacesQuestion(replacing))) return;
     running.current = true;
     setError(null);
     actions
-      .commitWorkspace({ replacingChangedOnDisk: replacing })
+      .commitWorkspace({ replacingChangedOnDisk: [...replacing] })
       .catch((reason: unknown) => {
         console.warn('[workspace] Commit to disk failed:', reason);
         setError(failureText(reason, 'Commit to disk failed.'));
@@ -29,5 +30,20 @@ export function useWorkspaceCommit(): { commit: () => void; error: string | null
         running.current = false;
       });
   }, [actions]);
-  return { commit, error };
+  const commit = useCallback(() => {
+    if (running.current) return;
+    const replacing = changedOnDiskPaths(getWorkspaceSnapshot());
+    if (replacing.length === 0) {
+      commitReplacing(replacing);
+      return;
+    }
+    setQuestion({
+      replacing,
+      answer(yes) {
+        setQuestion(null);
+        if (yes) commitReplacing(replacing);
+      },
+    });
+  }, [commitReplacing]);
+  return { commit, error, question };
 }

@@ -42,9 +42,16 @@ export async function pullDiskChanges(session: BrowserFolderSession, store: Disk
   const { changeMetaByPath, changedOnDiskPaths } = store.record();
   const rejoined = Object.keys(changedOnDiskPaths).filter((path) => !changeMetaByPath[path]);
   const changedOnDisk = new Set<string>();
+  const sameBytesOnDisk = async (path: string, bytes: Uint8Array) => {
+    const file = await fileAt(localRoot, path);
+    return !!file && file.size === bytes.length && digestOf(new Uint8Array(await file.arrayBuffer())) === digestOf(bytes);
+  };
   const keepsOwnVersion = async (path: string, move: DiskMove): Promise<boolean> => {
     if (!changeMetaByPath[path] || move === 'unchanged') return false;
-    if (!conflictsWithDisk(await ownVersionAt(copyRoot, path, session.pulled.get(path)), move)) return false;
+    const own = await ownVersionAt(copyRoot, path, session.pulled.get(path));
+    if (!conflictsWithDisk(own, move)) return false;
+    // The disk now holds the copy's own version (another tab on the copy committed it): the copy keeps it, unmarked.
+    if (own?.kind === 'file' && move === 'changed' && (await sameBytesOnDisk(path, own.bytes))) return true;
     if (!changedOnDiskPaths[path]) changedOnDisk.add(path);
     return true;
   };

@@ -9,18 +9,31 @@ import { changedOnDiskPaths, commitNotConfirmed } from '../changedOnDisk';
 import { isDesktopWorkspaceActive } from '../store';
 import type { FileTreeNode } from '../types';
 import { createBrowserWorkspaceTools, type BrowserWorkspaceTools } from './browserTools';
-import { keepChangeRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
+import { keepChangeRecord, sameRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
 import { commitChangesToDisk } from './commit';
+import { openCopyChannel, type CopyChannel, type CopyNews } from './copyChannel';
 import { buildCopyTree } from './copyTree';
 import { DISK_POLL_MS, startDiskPoll, type DiskRoundRecord } from './diskPoll';
+import { readTextIfAny } from './handles';
+import { EMPTY_CHANGE_RECORD, KEPT_CHANGES_PATH, parseKeptChanges, type ChangeRecordFields, type KeptChanges } from './keptChanges';
+import { takeLocalSnapshot } from './localSnapshot';
 import { openBrowserFolder } from './openBrowserFolder';
 import type { BrowserFolderSession } from './session';
+
+const recordOf = (state: ChangeRecordFields): ChangeRecordFields => ({
+  changeMetaByPath: state.changeMetaByPath,
+  originalContentByPath: state.originalContentByPath,
+  changeHistory: state.changeHistory,
+  changedOnDiskPaths: state.changedOnDiskPaths,
+});
 
 export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
   let session: BrowserFolderSession | null = null;
   let keeper: ChangeRecordKeeper | null = null;
   let stopPoll: (() => void) | null = null;
   let stopKeeping: (() => void) | null = null;
+  let channel: CopyChannel | null = null;
+  const tab = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
   let opening = false;
 
   /** The session of the folder the store shows, or null when another mode took over. */
@@ -35,6 +48,46 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
     const tree = await buildCopyTree(current.copyRoot, current.exclusions, ctx.getState().changeMetaByPath);
     if (openSession() === current) ctx.setState({ fileTree: tree });
     return tree;
+  }
+
+  /**
+   * Takes the copy's kept record as this tab's change record: another tab on the copy may have changed or
+   * committed it. This tab's own record is in the file first.
+   */
+  async function reloadKeptRecord(current: BrowserFolderSession, keeping: ChangeRecordKeeper): Promise<void> {
+    let kept: KeptChanges | null;
+    for (;;) {
+      await keeping.settled();
+      if (openSession() !== current) return;
+      const before = recordOf(ctx.getState());
+      kept = parseKeptChanges(await readTextIfAny(current.copyRoot, KEPT_CHANGES_PATH));
+      if (openSession() !== current) return;
+      // A change made here while the file was read is written first, then read back with the others'.
+      if (sameRecord(before, recordOf(ctx.getState()))) break;
+    }
+    const record: ChangeRecordFields = kept
+      ? { changeMetaByPath: kept.changeMetaByPath, originalContentByPath: kept.originalContentByPath, changeHistory: kept.changeHistory, changedOnDiskPaths: kept.changedOnDiskPaths }
+      : EMPTY_CHANGE_RECORD;
+    current.pulled.clear();
+    for (const [path, mark] of Object.entries(kept?.pulled ?? {})) current.pulled.set(path, mark);
+    keeping.adopt(record);
+    ctx.setState(record);
+    await refreshBrowserTree();
+  }
+
+  /** What another tab on the open copy told: a commit moved the disk on, so the last look at it is taken again. */
+  async function hearCopyNews(current: BrowserFolderSession, keeping: ChangeRecordKeeper, news: CopyNews): Promise<void> {
+    try {
+      if (news === 'committed') {
+        await current.exclusive(async () => {
+          current.pulled.clear();
+          current.snapshot = await takeLocalSnapshot(current.localRoot, current.exclusions);
+        });
+      }
+      await reloadKeptRecord(current, keeping);
+    } catch (error) {
+      console.warn('[browser-workspace] failed to read the change record another tab kept:', error);
+    }
   }
 
   const tools: BrowserWorkspaceTools = createBrowserWorkspaceTools({
@@ -58,9 +111,14 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
       }
       stopPoll?.();
       stopKeeping?.();
+      channel?.close();
       session = opened;
       const isOpen = () => openSession() === opened;
-      const keeping = keepChangeRecord(opened, ctx.getState, isOpen);
+      const keeping = keepChangeRecord(opened, ctx.getState, isOpen, () => shared.tell('record'));
+      const shared = openCopyChannel(opened.copyRoot.name, tab, (news) => {
+        if (isOpen()) void hearCopyNews(opened, keeping, news);
+      });
+      channel = shared;
       keeper = keeping;
       stopKeeping = ctx.subscribe(() => keeping.notice());
       const store: DiskRoundRecord = {
@@ -97,6 +155,9 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
     async commitWorkspace(options: CommitOptions = {}): Promise<void> {
       const current = openSession();
       if (!current) throw new Error(OPEN_BEFORE_COMMIT);
+      // The copy's record as all its tabs left it: a commit covers every change of the copy.
+      if (keeper) await reloadKeptRecord(current, keeper);
+      if (openSession() !== current) throw new Error(OPEN_BEFORE_COMMIT);
       const confirmed = new Set(options.replacingChangedOnDisk ?? []);
       const unconfirmed = changedOnDiskPaths(ctx.getState()).filter((path) => !confirmed.has(path));
       if (unconfirmed.length > 0) throw new Error(commitNotConfirmed(unconfirmed));
@@ -108,6 +169,8 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
         throw error;
       }
       ctx.setState({ changeMetaByPath: {}, originalContentByPath: {}, changeHistory: [], changedOnDiskPaths: {}, syncStatus: 'ready' });
+      await keeper?.settled();
+      if (openSession() === current) channel?.tell('committed');
       await refreshBrowserTree();
     },
 

@@ -44,6 +44,8 @@ afterEach(() => {
 });
 
 /** Makes the browser offer `folders` one after the other when asked for a folder, and `storage` as its private storage. */
+let originCount = 0;
+
 export function installBrowser(storage: MemoryDirectory, folders: (MemoryDirectory | Error)[]) {
   const picker = vi.fn(async () => {
     const next = folders.shift();
@@ -53,9 +55,19 @@ export function installBrowser(storage: MemoryDirectory, folders: (MemoryDirecto
   });
   Object.assign(window, { showDirectoryPicker: picker });
   Object.defineProperty(navigator, 'storage', { configurable: true, value: { getDirectory: async () => storage } });
+  // Each installed browser is an origin of its own: its pages hear only each other on a broadcast channel.
+  const Channel = globalThis.BroadcastChannel;
+  const origin = `origin-${(originCount += 1)}`;
+  class OriginChannel extends Channel {
+    constructor(name: string) {
+      super(`${origin}:${name}`);
+    }
+  }
+  Object.assign(globalThis, { BroadcastChannel: OriginChannel });
   cleanups.push(() => {
     delete (window as { showDirectoryPicker?: unknown }).showDirectoryPicker;
     delete (navigator as { storage?: unknown }).storage;
+    Object.assign(globalThis, { BroadcastChannel: Channel });
   });
   return picker;
 }

@@ -219,6 +219,21 @@ describe('reopening a browser folder', () => {
 });
 
 describe('a change on disk to a file the agent changed', () => {
+  it('marks nothing when the disk comes to hold the agent\'s version itself, and commits it without a question', async () => {
+    const { local, actions, copy } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n' });
+    await agentWrites(actions, (tools) => tools.writeFile('/a.txt', 'one\ntwo\n'));
+    await vi.waitFor(() => expect(statuses()).toEqual({ '/a.txt': 'modified' }), { timeout: 5_000 });
+
+    // Another tab on the same copy committed it: the disk now holds what the copy holds.
+    changeOnDisk(local, 'a.txt', 'one\ntwo\n');
+    await nextLook();
+    await nextLook();
+    expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({});
+    expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'one\ntwo\n', 'b.txt': 'bee\n' });
+    await act(() => actions.commitWorkspace());
+    expect(await folderTexts(local)).toMatchObject({ 'a.txt': 'one\ntwo\n', 'b.txt': 'bee\n' });
+  });
+
   it('keeps the agent\'s version, marks the file across a reload, and commits over the disk only when confirmed', async () => {
     const { local, storage, actions, copy } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n' });
     await agentWrites(actions, (tools) => tools.writeFile('/a.txt', 'one\ntwo\nthree\nfour\n'));

@@ -11,6 +11,7 @@ import { isCoveredBy } from '../../../workspace/aiFilePolicy';
 import { reducePathList } from '../../../workspace/changes/pathNames';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { hasUncommittedChanges, workspaceSyncInput } from '../workspaceSync';
+import { CommitQuestion } from '../CommitQuestion';
 import { useWorkspaceCommit } from '../useWorkspaceCommit';
 import { getWorkspaceSnapshot, useWorkspaceSelector } from '../../../workspace/store';
 import { proposedNewFileName } from './newFileName';
@@ -61,7 +62,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
     (s) => ({ uncommitted: !isDesktopShell() && hasUncommittedChanges(workspaceSyncInput(s, yolo)), committing: s.syncStatus === 'committing' }),
     [yolo],
   );
-  const { commit, error: commitError } = useWorkspaceCommit();
+  const { commit, error: commitError, question: commitQuestion } = useWorkspaceCommit();
   const changes = useWorkspaceSelector((s) => ({
     changeMetaByPath: s.changeMetaByPath,
     changeHistory: s.changeHistory,
@@ -432,6 +433,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         <ContextMenu x={confirmDelete.x} y={confirmDelete.y} items={[]} confirmItem={confirmItem} onClose={closeConfirm} label="Delete" />
       )}
       {nameDialog && <NameDialog request={nameDialog} onClose={() => setNameDialog(null)} />}
+      {commitQuestion && <CommitQuestion request={commitQuestion} />}
     </div>
   );
 }
