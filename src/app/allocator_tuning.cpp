@@ -41,9 +41,17 @@ void settle_allocator_tunables(char** argv, AllocatorRestart restart) {
     name_process_as_started(argv);
     return;
   }
-  // The person's own setting holds, and a short command-line run is not worth loading twice.
-  if (std::getenv(kTunablesVariable) != nullptr || restart == AllocatorRestart::kNever) return;
-  ::setenv(kTunablesVariable, kAllocatorTunables, 1);
+  if (restart == AllocatorRestart::kNever) return;
+  // As the launcher does: a person's own tunables hold, with the setting after them unless they set
+  // the cache's count themselves.
+  if (const char* persons = std::getenv(kTunablesVariable)) {
+    const std::string own = persons;
+    if (own.find(kTcacheCountTunable) != std::string::npos) return;
+    ::setenv(kPersonsTunablesVariable, own.c_str(), 1);
+    ::setenv(kTunablesVariable, (own.empty() ? std::string() : own + ":").append(kAllocatorTunables).c_str(), 1);
+  } else {
+    ::setenv(kTunablesVariable, kAllocatorTunables, 1);
+  }
   ::setenv(kAllocatorTunedMarker, "1", 1);
   // By its path, so that the process keeps the program's name; by the link when the file behind
   // that path has gone (an update replaced it), which still names this very program.
@@ -51,7 +59,12 @@ void settle_allocator_tunables(char** argv, AllocatorRestart restart) {
   ::execv(program.c_str(), argv);
   const int error = errno;
   ::unsetenv(kAllocatorTunedMarker);
-  ::unsetenv(kTunablesVariable);
+  if (const char* persons = std::getenv(kPersonsTunablesVariable)) {
+    ::setenv(kTunablesVariable, persons, 1);
+    ::unsetenv(kPersonsTunablesVariable);
+  } else {
+    ::unsetenv(kTunablesVariable);
+  }
   diag::line(diag::kDesktop, std::string("runs with glibc's full caches of freed blocks per thread: could not start again: ") +
                                  std::strerror(error));
 }

@@ -23,6 +23,7 @@
 #include "testing/process_files.h"
 #include "testing/streaming_child.h"
 #include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
 #include "testing/virtual_display.h"
 
 namespace quorvex::platform {
@@ -117,20 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayGlCase{"GlOff", std::string("disable"), false, false, false, true}),
     [](const ::testing::TestParamInfo<DisplayGlCase>& info) { return std::string(info.param.name); });
 
-// GLIBC_TUNABLES as a process was started with it. The dynamic loader cuts the variable's text in
-// place at each ':' as it reads the tunables, so that /proc shows each further tunable as an entry
-// of its own after it: they are joined again here.
-std::optional<std::string> started_tunables(const std::vector<std::string>& environment) {
-  const std::string prefix = "GLIBC_TUNABLES=";
-  for (std::size_t i = 0; i < environment.size(); ++i) {
-    if (!environment[i].starts_with(prefix)) continue;
-    std::string tunables = environment[i].substr(prefix.size());
-    while (i + 1 < environment.size() && environment[i + 1].starts_with("glibc.")) tunables += ":" + environment[++i];
-    return tunables;
-  }
-  return std::nullopt;
-}
-
 struct AllocatorCase {
   const char* name;
   const char* program;                          // the launcher every start names, or the app's own executable
@@ -159,9 +146,9 @@ TEST_P(RealAppAllocator, RunsWithSmallThreadCachesAndPassesNoneOfItOn) {
   ASSERT_TRUE(stat);
   EXPECT_EQ(stat->name, start.program.filename().string());
   const std::vector<std::string> app_environment = testing::process_environment(app.pid());
-  EXPECT_EQ(started_tunables(app_environment), each.app_tunables);
+  EXPECT_EQ(testing::started_tunables(app_environment), each.app_tunables);
   const std::vector<std::string> web_environment = testing::process_environment(*web);
-  EXPECT_EQ(started_tunables(web_environment), each.persons_tunables);
+  EXPECT_EQ(testing::started_tunables(web_environment), each.persons_tunables);
   for (const std::string& entry : web_environment) EXPECT_FALSE(entry.starts_with("QUORVEX_ALLOCATOR")) << entry;
   EXPECT_EQ(app.errors().find("could not start again"), std::string::npos) << app.errors();
 }
@@ -261,14 +248,46 @@ TEST(RealAppCommandLineStart, StartsTheWindowThroughTheLauncher) {
   const auto stat = testing::read_process_stat(*window);
   ASSERT_TRUE(stat);
   EXPECT_EQ(stat->name, "quorvex");
-  EXPECT_EQ(started_tunables(testing::process_environment(*window)), kAppsTunables);
-  EXPECT_EQ(started_tunables(testing::process_environment(*web)), std::nullopt);
+  EXPECT_EQ(testing::started_tunables(testing::process_environment(*window)), kAppsTunables);
+  EXPECT_EQ(testing::started_tunables(testing::process_environment(*web)), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(StartedAs, RealAppStartPaths, ::testing::Values("quorvex", "quorvex-app"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return info.param == std::string("quorvex") ? std::string("Launcher") : std::string("App");
                          });
+
+// The headless test host (the benches' host) runs as the app started by its launcher does: the
+// cache setting added after a person's own tunables, unless they set the cache's count.
+struct HostTunablesCase {
+  const char* name;
+  std::optional<std::string> persons;  // GLIBC_TUNABLES the host is started with
+  std::optional<std::string> host;     // GLIBC_TUNABLES its process was last started with
+};
+
+void PrintTo(const HostTunablesCase& each, std::ostream* out) { *out << each.name; }
+
+class TestHostAllocator : public ::testing::TestWithParam<HostTunablesCase> {};
+
+TEST_P(TestHostAllocator, AddsTheCacheSettingAfterThePersonsOwn) {
+  const HostTunablesCase& each = GetParam();
+  testing::TestHostOptions options;
+  options.env["GLIBC_TUNABLES"] = each.persons;
+  testing::TestHostProcess host(options);
+  // An answered call: the host has run its main past the allocator's set-up.
+  ASSERT_TRUE(host.call("vantor_get_app_version").has_value()) << host.stderr_text();
+  EXPECT_EQ(testing::started_tunables(testing::process_environment(host.pid())), each.host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PersonsTunables, TestHostAllocator,
+    ::testing::Values(
+        HostTunablesCase{"None", std::nullopt, std::string("glibc.malloc.tcache_count=1")},
+        HostTunablesCase{"PersonsOther", std::string("glibc.malloc.arena_max=4"),
+                         std::string("glibc.malloc.arena_max=4:glibc.malloc.tcache_count=1")},
+        HostTunablesCase{"PersonsCacheCount", std::string("glibc.malloc.tcache_count=3"),
+                         std::string("glibc.malloc.tcache_count=3")}),
+    [](const ::testing::TestParamInfo<HostTunablesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvex::platform
