@@ -29,7 +29,7 @@ function sharedSegmentsKiB(pid: number): number | null {
 function appProcess(running: RunningApp): number {
   const pid = running.processes().find((candidate) => {
     try {
-      return readFileSync(`/proc/${candidate}/comm`, 'utf8').trim() === 'quorvex-app';
+      return readFileSync(`/proc/${candidate}/comm`, 'utf8').trim() === 'quorvex';
     } catch {
       return false;
     }

@@ -8,10 +8,17 @@ namespace quorvex::app {
 inline constexpr char kTunablesVariable[] = "GLIBC_TUNABLES";
 // Each thread's cache of freed blocks cut to one block of each size (glibc's own default is seven).
 inline constexpr char kAllocatorTunables[] = "glibc.malloc.tcache_count=1";
-// Set beside the tunables when they are the app's own and not the person's, so that the app takes
-// both out of its environment again.
+// Set by the launcher, so that the app takes its setting out of its environment again and names its
+// process as the launcher's.
 inline constexpr char kAllocatorTunedMarker[] = "QUORVEX_ALLOCATOR_TUNED";
+// The person's own GLIBC_TUNABLES as the launcher found them, when they had set it: the app puts it
+// back exactly, so that the processes it starts get the person's value.
+inline constexpr char kPersonsTunablesVariable[] = "QUORVEX_ALLOCATOR_PERSONS_TUNABLES";
+// The tunable the app's setting sets: a person's own setting of it holds.
+inline constexpr char kTcacheCountTunable[] = "glibc.malloc.tcache_count=";
 // The app's own executable, in the launcher's folder.
 inline constexpr char kAppExecutableName[] = "quorvex-app";
+// The launcher: the program every start of the app names (app/cli_shim.h, program_to_start).
+inline constexpr char kLauncherExecutableName[] = "quorvex";
 
 }  // namespace quorvex::app

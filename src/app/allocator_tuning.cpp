@@ -1,6 +1,7 @@
 #include "app/allocator_tuning.h"
 
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,15 +15,43 @@
 
 namespace quorvex::app {
 
+namespace {
+
+// Run in its place, the process is named after the app's file; `ps` and the desktop show the name
+// the person started (the launcher's, which kept the arguments as given).
+void name_process_as_started(char** argv) {
+  if (argv == nullptr || argv[0] == nullptr) return;
+  const char* started = std::strrchr(argv[0], '/');
+  started = started == nullptr ? argv[0] : started + 1;
+  if (*started == '\0') return;
+  ::prctl(PR_SET_NAME, started, 0, 0, 0);
+}
+
+}  // namespace
+
 void settle_allocator_tunables(char** argv, AllocatorRestart restart) {
   if (std::getenv(kAllocatorTunedMarker) != nullptr) {
     ::unsetenv(kAllocatorTunedMarker);
-    ::unsetenv(kTunablesVariable);
+    if (const char* persons = std::getenv(kPersonsTunablesVariable)) {
+      ::setenv(kTunablesVariable, persons, 1);
+      ::unsetenv(kPersonsTunablesVariable);
+    } else {
+      ::unsetenv(kTunablesVariable);
+    }
+    name_process_as_started(argv);
     return;
   }
-  // The person's own setting holds, and a short command-line run is not worth loading twice.
-  if (std::getenv(kTunablesVariable) != nullptr || restart == AllocatorRestart::kNever) return;
-  ::setenv(kTunablesVariable, kAllocatorTunables, 1);
+  if (restart == AllocatorRestart::kNever) return;
+  // As the launcher does: a person's own tunables hold, with the setting after them unless they set
+  // the cache's count themselves.
+  if (const char* persons = std::getenv(kTunablesVariable)) {
+    const std::string own = persons;
+    if (own.find(kTcacheCountTunable) != std::string::npos) return;
+    ::setenv(kPersonsTunablesVariable, own.c_str(), 1);
+    ::setenv(kTunablesVariable, (own.empty() ? std::string() : own + ":").append(kAllocatorTunables).c_str(), 1);
+  } else {
+    ::setenv(kTunablesVariable, kAllocatorTunables, 1);
+  }
   ::setenv(kAllocatorTunedMarker, "1", 1);
   // By its path, so that the process keeps the program's name; by the link when the file behind
   // that path has gone (an update replaced it), which still names this very program.
@@ -30,7 +59,12 @@ void settle_allocator_tunables(char** argv, AllocatorRestart restart) {
   ::execv(program.c_str(), argv);
   const int error = errno;
   ::unsetenv(kAllocatorTunedMarker);
-  ::unsetenv(kTunablesVariable);
+  if (const char* persons = std::getenv(kPersonsTunablesVariable)) {
+    ::setenv(kTunablesVariable, persons, 1);
+    ::unsetenv(kPersonsTunablesVariable);
+  } else {
+    ::unsetenv(kTunablesVariable);
+  }
   diag::line(diag::kDesktop, std::string("runs with glibc's full caches of freed blocks per thread: could not start again: ") +
                                  std::strerror(error));
 }

@@ -4,11 +4,13 @@
 namespace quorvex::app {
 
 // Takes the app's allocator setting (allocator_tunables.h) out of the environment again when the
-// program was started with it, so that no process the app starts (the web views, the agent's
-// browser, terminal commands, MCP servers, a relaunch) inherits it. Started without it and without
-// the person's own GLIBC_TUNABLES (not through the launcher: by the desktop entry, a relaunch, the
-// command line starting the window), it first runs the program again when asked to, at once and in
-// the same process, with the setting: glibc reads it only while it loads the program.
+// launcher added it, putting the person's own GLIBC_TUNABLES back as they were, so that no process
+// the app starts (the web views, the agent's browser, terminal commands, MCP servers, a relaunch)
+// inherits it, and names the process as it was started (the launcher's name). Every start of the
+// app names the launcher (app/cli_shim.h, program_to_start); the app itself never runs again.
+// Started without the launcher's marker, a program asking kWhenMissing (the test host) first runs
+// itself again, at once and in the same process, with the setting added as the launcher adds it:
+// glibc reads it only while it loads the program.
 //
 // The setting cuts each thread's cache of freed blocks to one block of each size. Left at glibc's
 // seven of each size up to 1 KiB, those blocks, counted as in use, lie wherever a turn's

@@ -1,8 +1,11 @@
 #include "app/cli_shim.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
+#include "app/allocator_tunables.h"
 #include "support/files.h"
 #include "support/private_files.h"
 #include "support/text.h"
@@ -32,6 +35,15 @@ std::optional<std::filesystem::path> current_executable_path() {
   auto path = std::filesystem::canonical("/proc/self/exe", error);
   if (error) return std::nullopt;
   return path;
+}
+
+std::optional<std::filesystem::path> program_to_start() {
+  std::optional<std::filesystem::path> executable = current_executable_path();
+  if (!executable || executable->filename() != kAppExecutableName) return executable;
+  std::filesystem::path launcher = executable->parent_path() / kLauncherExecutableName;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(launcher, error) || ::access(launcher.c_str(), X_OK) != 0) return executable;
+  return launcher;
 }
 
 std::string cli_shim_text(const std::filesystem::path& executable) {

@@ -14,6 +14,11 @@ namespace quorvex::app {
 // The canonical path of the running executable; nullopt when unavailable.
 std::optional<std::filesystem::path> current_executable_path();
 
+// The program every start of the app names (the desktop entry, the command-line shims, the window
+// the command line starts, the relaunch): the launcher beside the app's executable when it is there,
+// which starts the app with its allocator setting (launcher/main.cpp); else the running executable.
+std::optional<std::filesystem::path> program_to_start();
+
 // `#!/bin/sh` and `exec '<exe>' "$@"`, the path single-quote escaped.
 std::string cli_shim_text(const std::filesystem::path& executable);
 

@@ -111,7 +111,7 @@ cli::CliClientSetup cli_client_setup(const StartEnvironment& environment) {
   if (!environment.paths.config.empty()) setup.session_file = environment.paths.config / peer::kPeerSessionFileName;
   if (environment.settings.download_page_url) setup.download_page_url = *environment.settings.download_page_url;
   setup.launch_app = []() -> Result<cli::AppEndingWatch> {
-    auto started = cli::launch_desktop_app(current_executable_path());
+    auto started = cli::launch_desktop_app(program_to_start());
     if (!started.ok()) return Err(started);
     return cli::AppEndingWatch([app = std::make_shared<cli::StartedDesktopApp>(*started)] { return app->ending(); });
   };
@@ -167,7 +167,8 @@ Result<app::AppContext> build_context_or_report(const StartEnvironment& environm
 std::optional<plugins::deep_link::RegistrationPaths> url_handler_registration(const StartEnvironment& environment) {
   if (environment.desktop_data_home.empty() || environment.desktop_config_home.empty()) return std::nullopt;
   return plugins::deep_link::RegistrationPaths{environment.desktop_data_home / "applications",
-                                               environment.desktop_config_home / "mimeapps.list"};
+                                               environment.desktop_config_home / "mimeapps.list",
+                                               program_to_start().value_or(std::filesystem::path())};
 }
 
 void install_settings(const ports::AppSettings& settings) {
@@ -303,6 +304,8 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
                            shell::bridge::RemoteControlAddresses{remote.remote_broker_url, remote.remote_registry_url,
                                                                  remote.remote_page_url},
                            page_analytics_address(remote.analytics_url)});
+    // A relaunch after an update starts the launcher, which starts the app's new file.
+    if (auto program = program_to_start()) app->set_restart_program(*program);
     install_settings(environment.settings);
 
     app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args),
@@ -387,13 +390,13 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   const bool window = opens_the_window(args);
-  settle_allocator_tunables(argv, window ? AllocatorRestart::kWhenMissing : AllocatorRestart::kNever);
+  settle_allocator_tunables(argv, AllocatorRestart::kNever);
   if (!window) return run_command_line(cli::parse_command_line(args, cli::working_dir_or_dot()));
 
   const StartEnvironment environment = read_start_environment();
   if (environment.testing.automation) diag::line(diag::kDesktop, "automation is allowed (QUORVEX_AUTOMATION=1)");
-  // Named now: an update installed while the app runs replaces the file behind this name.
-  const std::optional<std::filesystem::path> executable = current_executable_path();
+  // Named now: an update installed while the app runs replaces the app's file behind the launcher.
+  const std::optional<std::filesystem::path> executable = program_to_start();
   const std::vector<std::string> relaunch_args = args;
   auto start = start_desktop_app(
       std::move(args), [&] { return make_backend(environment.testing); }, environment);

@@ -51,7 +51,7 @@ Status setup_desktop_app(shell::App& app, const app::AppContext& /*context*/) {
   peer::start_peer_server(app, peer_services(app), peer, peer_stop,
                           peer_server_options(app.state().get<ports::AppSettings>()));
 
-  if (auto executable = current_executable_path()) write_cli_shims(paths, *executable);
+  if (auto executable = program_to_start()) write_cli_shims(paths, *executable);
 
   if (auto id = app.state().get<system::InstallIdentity>().id(); !id.ok()) {
     diag::line(diag::kDesktopInstall, id.error());

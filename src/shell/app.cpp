@@ -343,6 +343,10 @@ void App::restart() {
 
 bool App::restart_requested() const { return handlers_->restart.load(); }
 
+void App::set_restart_program(std::filesystem::path program) {
+  if (!program.empty()) handlers_->executable = std::move(program);
+}
+
 // ---- windows ----
 
 Status App::create_window(const WindowConfig& config) {

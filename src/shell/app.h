@@ -123,6 +123,8 @@ class App {
   // process simply ends.
   void restart();
   bool restart_requested() const;
+  // The program restart() starts in place of this process (empty: this executable as named at start).
+  void set_restart_program(std::filesystem::path program);
 
   // The full script injected into the page of window `label`: the bridge
   // (which carries the label), then each plugin's script. create_window hands

@@ -128,4 +128,15 @@ PortListeners port_listeners(pid_t pid, unsigned short port) {
   return inodes.empty() ? PortListeners::kOnlyTheProcess : PortListeners::kOthers;
 }
 
+std::optional<std::string> started_tunables(const std::vector<std::string>& environment) {
+  const std::string prefix = "GLIBC_TUNABLES=";
+  for (std::size_t i = 0; i < environment.size(); ++i) {
+    if (!environment[i].starts_with(prefix)) continue;
+    std::string tunables = environment[i].substr(prefix.size());
+    while (i + 1 < environment.size() && environment[i + 1].starts_with("glibc.")) tunables += ":" + environment[++i];
+    return tunables;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorvex::testing

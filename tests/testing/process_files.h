@@ -39,6 +39,11 @@ std::vector<std::string> process_environment(pid_t pid);
 // The value of `name` among such entries; none when it is not there.
 std::optional<std::string> environment_value(const std::vector<std::string>& environment, std::string_view name);
 
+// GLIBC_TUNABLES as a process was started with it. The dynamic loader cuts the variable's text in
+// place at each ':' as it reads the tunables, so that /proc shows each further tunable as an entry
+// of its own after it: they are joined again here.
+std::optional<std::string> started_tunables(const std::vector<std::string>& environment);
+
 // The ids of the live processes (zombies left out) of the process group.
 std::vector<int> process_group_members(long group);
 

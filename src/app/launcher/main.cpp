@@ -1,9 +1,13 @@
-// The program a person starts (`quorvex`): it runs the app (`quorvex-app`, in the same folder) in
-// its place, with its arguments, with glibc's caches of freed blocks per thread cut to one block of
-// each size unless the person set the allocator's tunables themselves. glibc reads that setting only
-// while it loads a program: the app setting it for itself would have to load its libraries twice,
-// about 100 ms more at every start, where loading this program takes about a millisecond. The app
-// takes the setting out of its environment again at once (app/allocator_tuning.h).
+// The program a person starts (`quorvex`), and the one every start of the app names (the desktop
+// entry, the command-line shims, the window the command line starts, the relaunch after an update):
+// it runs the app (`quorvex-app`, in the same folder) in its place, with its arguments, with glibc's
+// caches of freed blocks per thread cut to one block of each size. A person's own GLIBC_TUNABLES
+// keep their other tunables: the setting is added after them, and their value is handed to the app
+// to put back for the processes it starts; one that sets the cache's count itself holds as it is.
+// glibc reads that setting only while it loads a program: the app setting it for itself would have
+// to load its libraries twice, about 100 ms more at every start, where loading this program takes
+// about a millisecond. The app takes the setting out of its environment again at once, and names its
+// process after this program (app/allocator_tuning.h).
 //
 // C library calls only: a C++ library loaded here would be loaded for nothing.
 #include <errno.h>
@@ -30,10 +34,28 @@ int main(int /*argc*/, char** argv) {
     return 127;
   }
   memcpy(slash + 1, app::kAppExecutableName, sizeof app::kAppExecutableName);
-  if (getenv(app::kTunablesVariable) == nullptr) {
+  const char* persons = getenv(app::kTunablesVariable);
+  if (persons == nullptr) {
     setenv(app::kTunablesVariable, app::kAllocatorTunables, 1);
-    setenv(app::kAllocatorTunedMarker, "1", 1);
+  } else {
+    setenv(app::kPersonsTunablesVariable, persons, 1);
+    persons = getenv(app::kPersonsTunablesVariable);
+    if (strstr(persons, app::kTcacheCountTunable) == nullptr) {
+      const size_t persons_length = strlen(persons);
+      char* tunables = static_cast<char*>(malloc(persons_length + 1 + sizeof app::kAllocatorTunables));
+      if (tunables != nullptr) {
+        char* end = tunables;
+        if (persons_length > 0) {
+          memcpy(end, persons, persons_length);
+          end += persons_length;
+          *end++ = ':';
+        }
+        memcpy(end, app::kAllocatorTunables, sizeof app::kAllocatorTunables);
+        setenv(app::kTunablesVariable, tunables, 1);
+      }
+    }
   }
+  setenv(app::kAllocatorTunedMarker, "1", 1);
   execv(path, argv);
   fprintf(stderr, "quorvex: cannot start %s: %s\n", path, strerror(errno));
   return 127;

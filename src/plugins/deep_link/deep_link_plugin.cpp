@@ -89,7 +89,11 @@ std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings,
   options.schemes = deep_link_schemes_or_none(settings);
   options.process_args = std::move(process_args);
   std::error_code error;
-  options.executable = fs::read_symlink("/proc/self/exe", error);
+  if (registration && !registration->program.empty()) {
+    options.executable = registration->program;
+  } else {
+    options.executable = fs::read_symlink("/proc/self/exe", error);
+  }
   if (!error) options.registration = std::move(registration);
   options.socket_path = std::move(socket_path);
   return make_deep_link_plugin_with(std::move(options));

@@ -37,8 +37,8 @@ std::vector<std::string> deep_link_schemes_or_none(const Json& settings);
 
 // The plugin for the settings' schemes and the process arguments (without the
 // program path), whose deep links become its current links. It registers the
-// running executable as the URL handler at `registration` and listens at
-// `socket_path`; either may be absent.
+// program `registration` names (else the running executable) as the URL
+// handler at `registration` and listens at `socket_path`; either may be absent.
 std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings,
                                                      std::vector<std::string> process_args,
                                                      std::optional<deep_link::RegistrationPaths> registration,

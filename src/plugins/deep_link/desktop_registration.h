@@ -20,6 +20,7 @@ inline constexpr std::string_view kHandlerDesktopFile = "quorvex-url-handler.des
 struct RegistrationPaths {
   std::filesystem::path applications_dir;  // where the desktop entry goes
   std::filesystem::path mimeapps_list;
+  std::filesystem::path program;  // what the desktop entry starts; empty: the running executable
 };
 
 // The Exec value for `executable` followed by "%u", quoted and escaped as

@@ -2,10 +2,12 @@
 // opens only for a view that composites (a window WebDriver drives, unless WebKit's compositing is
 // turned off), and the processes the app starts inherit the environment as the app got it (a
 // GDK_GL of the person's own included, which is then GDK's to follow), with WebKit's own switch
-// for painting without compositing set wherever the view paints so. The app's process itself runs
-// with glibc's caches of freed blocks per thread cut to one block of each size, unless the person set
-// the allocator's tunables themselves, and passes none of that setting on.
+// for painting without compositing set wherever the view paints so. Started through the launcher,
+// the app's process itself runs with glibc's caches of freed blocks per thread cut to one block of
+// each size beside the person's own tunables, and passes none of that setting on; every way it
+// starts again names the launcher.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "testing/process_files.h"
 #include "testing/streaming_child.h"
 #include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
 #include "testing/virtual_display.h"
 
 namespace quorvex::platform {
@@ -117,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct AllocatorCase {
   const char* name;
-  const char* program;                          // the launcher a person starts, or the app's own executable
+  const char* program;                          // the launcher every start names, or the app's own executable
   std::optional<std::string> persons_tunables;  // GLIBC_TUNABLES in the environment it is started with
   std::optional<std::string> app_tunables;      // GLIBC_TUNABLES the app's process was last started with
 };
@@ -137,33 +140,154 @@ TEST_P(RealAppAllocator, RunsWithSmallThreadCachesAndPassesNoneOfItOn) {
   const std::optional<pid_t> web = wait_for_web_process(app);
   ASSERT_TRUE(web) << app.errors();
 
-  // Whatever ran it in its place, the app runs in the process started: the kernel keeps the
-  // environment and the name of its last start.
+  // Whatever ran it in its place, the app runs in the process started, once, under the name started:
+  // the kernel keeps the environment of its last start.
   const auto stat = testing::read_process_stat(app.pid());
   ASSERT_TRUE(stat);
-  EXPECT_EQ(stat->name, "quorvex-app");
+  EXPECT_EQ(stat->name, start.program.filename().string());
   const std::vector<std::string> app_environment = testing::process_environment(app.pid());
-  EXPECT_EQ(testing::environment_value(app_environment, "GLIBC_TUNABLES"), each.app_tunables);
+  EXPECT_EQ(testing::started_tunables(app_environment), each.app_tunables);
   const std::vector<std::string> web_environment = testing::process_environment(*web);
-  EXPECT_EQ(testing::environment_value(web_environment, "GLIBC_TUNABLES"), each.persons_tunables);
+  EXPECT_EQ(testing::started_tunables(web_environment), each.persons_tunables);
   for (const std::string& entry : web_environment) EXPECT_FALSE(entry.starts_with("QUORVEX_ALLOCATOR")) << entry;
   EXPECT_EQ(app.errors().find("could not start again"), std::string::npos) << app.errors();
 }
 
 const std::optional<std::string> kAppsTunables = std::string("glibc.malloc.tcache_count=1");
-const std::optional<std::string> kPersonsTunables = std::string("glibc.malloc.tcache_count=2");
+const std::optional<std::string> kPersonsCacheCount = std::string("glibc.malloc.tcache_count=2");
+const std::optional<std::string> kPersonsOther =
+    std::string("glibc.malloc.arena_max=4:glibc.malloc.mmap_threshold=1048576");
 
 INSTANTIATE_TEST_SUITE_P(
     PersonsTunables, RealAppAllocator,
     ::testing::Values(AllocatorCase{"Launched", "quorvex", std::nullopt, kAppsTunables},
-                      AllocatorCase{"LaunchedWithPersonsOwn", "quorvex", kPersonsTunables, kPersonsTunables},
-                      // Set but empty is still the person's: glibc then tunes nothing, and neither does the app.
-                      AllocatorCase{"LaunchedWithPersonsEmpty", "quorvex", std::string(""), std::string("")},
-                      // Started without the launcher, the app runs itself again with its setting.
-                      AllocatorCase{"AppStartedDirectly", "quorvex-app", std::nullopt, kAppsTunables},
-                      AllocatorCase{"AppStartedDirectlyWithPersonsOwn", "quorvex-app", kPersonsTunables,
-                                    kPersonsTunables}),
+                      // The person's other tunables hold, with the app's setting after them.
+                      AllocatorCase{"LaunchedWithPersonsOwn", "quorvex", kPersonsOther,
+                                    *kPersonsOther + ":" + *kAppsTunables},
+                      // The person's own count of the cache holds as it is.
+                      AllocatorCase{"LaunchedWithPersonsCacheCount", "quorvex", kPersonsCacheCount,
+                                    kPersonsCacheCount},
+                      // Set but empty is still the person's, given back to what the app starts.
+                      AllocatorCase{"LaunchedWithPersonsEmpty", "quorvex", std::string(""), kAppsTunables},
+                      // Started without the launcher (no start path of its own does), the app is loaded
+                      // once, as it is.
+                      AllocatorCase{"AppStartedDirectly", "quorvex-app", std::nullopt, std::nullopt},
+                      AllocatorCase{"AppStartedDirectlyWithPersonsOwn", "quorvex-app", kPersonsOther,
+                                    kPersonsOther}),
     [](const ::testing::TestParamInfo<AllocatorCase>& info) { return std::string(info.param.name); });
+
+// The first file named `name` under `root`.
+std::optional<fs::path> file_named_under(const fs::path& root, const std::string& name) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename() == name) return it->path();
+  }
+  return std::nullopt;
+}
+
+class RealAppStartPaths : public ::testing::TestWithParam<const char*> {};
+
+// However the app was started (by the launcher, or by an older desktop entry naming the app's own
+// file), the desktop entry it registers and the command-line shims it writes start the launcher.
+TEST_P(RealAppStartPaths, DesktopEntryAndShimsStartTheLauncher) {
+  RealAppStart start;
+  prepare_start(start, GetParam());
+  if (IsSkipped()) return;
+  const fs::path launcher = fs::canonical(testing::built_program("quorvex"));
+  const fs::path root = start.home.path();
+
+  testing::StreamingChild app(start.program.string(), {});
+  const fs::path entry = root / "data" / "applications" / "quorvex-url-handler.desktop";
+  const fs::path shim = root / "home" / ".local" / "bin" / "quorvex";
+  std::optional<fs::path> command_list;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        command_list = file_named_under(root / "config", "cli.json");
+        return fs::exists(entry) && fs::exists(shim) && command_list.has_value();
+      },
+      std::chrono::seconds(60)))
+      << app.errors();
+  EXPECT_NE(testing::read_process_file(entry.string()).find("\nExec=" + launcher.string() + " %u\n"), std::string::npos)
+      << testing::read_process_file(entry.string());
+  EXPECT_NE(testing::read_process_file(shim.string()).find("exec '" + launcher.string() + "' \"$@\""), std::string::npos)
+      << testing::read_process_file(shim.string());
+  EXPECT_NE(testing::read_process_file(command_list->string()).find("\"bin\": \"" + launcher.string() + "\""),
+            std::string::npos)
+      << testing::read_process_file(command_list->string());
+}
+
+// The window a command-line verb starts when no instance answers runs through the launcher: under
+// the launcher's name, with the app's setting.
+TEST(RealAppCommandLineStart, StartsTheWindowThroughTheLauncher) {
+  RealAppStart start;
+  prepare_start(start, "quorvex-app");
+  if (IsSkipped()) return;
+  start.env.set("GLIBC_TUNABLES", std::nullopt);
+  fs::create_directories(start.home.path() / "project");
+
+  testing::StreamingChild cli(start.program.string(), {"oneshot", "fix the tests"});
+  std::optional<pid_t> window;
+  std::optional<pid_t> web;
+  // Its own session: it outlives the command line unless ended here.
+  struct EndWindow {
+    std::optional<pid_t>& window;
+    ~EndWindow() {
+      if (window) ::kill(*window, SIGKILL);
+    }
+  } end_window{window};
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        if (!window && (window = testing::child_process_named(cli.pid(), "quorvex"))) {
+          ::kill(cli.pid(), SIGSTOP);  // its verb is not this test's: the window is
+        }
+        if (window) web = testing::child_process_named(*window, "WebKitWebProces");
+        return web.has_value();
+      },
+      std::chrono::seconds(60)))
+      << cli.errors();
+  const auto stat = testing::read_process_stat(*window);
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->name, "quorvex");
+  EXPECT_EQ(testing::started_tunables(testing::process_environment(*window)), kAppsTunables);
+  EXPECT_EQ(testing::started_tunables(testing::process_environment(*web)), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedAs, RealAppStartPaths, ::testing::Values("quorvex", "quorvex-app"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return info.param == std::string("quorvex") ? std::string("Launcher") : std::string("App");
+                         });
+
+// The headless test host (the benches' host) runs as the app started by its launcher does: the
+// cache setting added after a person's own tunables, unless they set the cache's count.
+struct HostTunablesCase {
+  const char* name;
+  std::optional<std::string> persons;  // GLIBC_TUNABLES the host is started with
+  std::optional<std::string> host;     // GLIBC_TUNABLES its process was last started with
+};
+
+void PrintTo(const HostTunablesCase& each, std::ostream* out) { *out << each.name; }
+
+class TestHostAllocator : public ::testing::TestWithParam<HostTunablesCase> {};
+
+TEST_P(TestHostAllocator, AddsTheCacheSettingAfterThePersonsOwn) {
+  const HostTunablesCase& each = GetParam();
+  testing::TestHostOptions options;
+  options.env["GLIBC_TUNABLES"] = each.persons;
+  testing::TestHostProcess host(options);
+  // An answered call: the host has run its main past the allocator's set-up.
+  ASSERT_TRUE(host.call("vantor_get_app_version").has_value()) << host.stderr_text();
+  EXPECT_EQ(testing::started_tunables(testing::process_environment(host.pid())), each.host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PersonsTunables, TestHostAllocator,
+    ::testing::Values(
+        HostTunablesCase{"None", std::nullopt, std::string("glibc.malloc.tcache_count=1")},
+        HostTunablesCase{"PersonsOther", std::string("glibc.malloc.arena_max=4"),
+                         std::string("glibc.malloc.arena_max=4:glibc.malloc.tcache_count=1")},
+        HostTunablesCase{"PersonsCacheCount", std::string("glibc.malloc.tcache_count=3"),
+                         std::string("glibc.malloc.tcache_count=3")}),
+    [](const ::testing::TestParamInfo<HostTunablesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvex::platform
