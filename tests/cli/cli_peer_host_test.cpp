@@ -11,6 +11,7 @@
 #include "testing/child_process.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/local_http_server.h"
+#include "testing/roduzazed_lite_fixture.h"
 
 namespace quorvex::cli {
 namespace {
@@ -60,6 +61,12 @@ TEST_F(CliAgainstTheApp, OneshotPrintsTheTurnsReply) {
 }
 
 TEST_F(CliAgainstTheApp, HandlePrintsTheReceiptOfTheNewChat) {
+  // The job's intent call is answered as a model that mints the job's stop does.
+  provider_.set_chooser([](const ProviderRequest& request) {
+    if (testing::lite_role(request) == testing::LiteRole::intent)
+      return testing::intent_reply("The styles are tidy.", "Hand back when the styles are tidy.", "What changed.");
+    return testing::text_reply("The cart total is fixed.");
+  });
   const auto result = run_quorvex({"handle", "Tidy the styles", "--folder", folder_});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   const std::filesystem::path folder(folder_);
@@ -72,6 +79,16 @@ TEST_F(CliAgainstTheApp, HandlePrintsTheReceiptOfTheNewChat) {
   ASSERT_GT(rest.size(), tail.size());
   EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail);
   EXPECT_EQ(rest.substr(0, rest.size() - tail.size()).find('\n'), std::string::npos) << "one chat id";
+}
+
+// A model that answers the job's forced intent call with text alone (small local models do): the job
+// never gets under way, and the command line says so with the reason and exit code 1.
+TEST_F(CliAgainstTheApp, HandleOfAJobThatNeverGetsUnderWaySaysWhy) {
+  const auto result = run_quorvex({"handle", "Tidy the styles", "--folder", folder_});
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_EQ(result.out.find("is on it"), std::string::npos) << result.out;
+  // The job paused on its model's answer: the reason is the pause's.
+  EXPECT_EQ(result.err.rfind("\n  \u2716 Paused.", 0), 0u) << result.err;
 }
 
 // A turn that fails reaching the model: the error block reads as the failure's sentence, without the

@@ -79,7 +79,7 @@ TEST_F(EditArmHost, AnApprovedEditIsAppliedRecordedAndUndoneByTheWindow) {
             Json::array({Json{{"path", "/src/app.ts"}, {"stage", "applied"}}}));
   EXPECT_EQ(receipt["metadata"]["uiInvocationId"], "mutation-invocation-e1");
   EXPECT_EQ(receipt["metadata"]["microMutation"], true);
-  const std::string edited = "one\nzwei ✓\nthree";
+  const std::string edited = "one\r\nzwei ✓\r\nthree";
   EXPECT_EQ(file(), edited);
 
   // The ledger holds the file's bytes before and after.
@@ -172,7 +172,7 @@ TEST_F(EditArmHost, ARoduzazedTurnEditsWithoutAsking) {
     write_bytes(folder_ / "src" / "app.ts", kOriginal);
     const Json round = run_round("c1", Json::array({edit_two("r1")}), extra);
     EXPECT_EQ(round["toolEvents"][0]["label"], "Applied") << round.dump();
-    EXPECT_EQ(file(), "one\nzwei ✓\nthree");
+    EXPECT_EQ(file(), "one\r\nzwei ✓\r\nthree");
     const Json mutation = latest_mutation("/src/app.ts");
     ASSERT_TRUE(mutation.is_object());
     EXPECT_EQ(mutation["files"][0]["beforeContent"], kOriginal);

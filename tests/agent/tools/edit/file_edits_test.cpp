@@ -169,8 +169,10 @@ TEST_F(FileEditsTest, LineBreaksAndBytes) {
     std::string before, exact, replacement, after;
   };
   const std::vector<Case> cases = {
-      {"CRLF is matched with LF and written with LF", "a();\r\nb();\r\n", "a();\nb();", "c();\r\nd();",
-       "c();\nd();\n"},
+      {"CRLF is matched with LF and written back with CRLF", "a();\r\nb();\r\n", "a();\nb();", "c();\r\nd();",
+       "c();\r\nd();\r\n"},
+      {"a file of mostly LF breaks is written with LF", "a();\nb();\nc();\r\n", "b();", "d();\r\ne();",
+       "a();\nd();\ne();\nc();\n"},
       {"no final line break stays without one", "first\nlast", "last", "final", "first\nfinal"},
       {"multi-byte text", "naïve — ünïcödé 🙂\n", "ünïcödé 🙂", "ascii 😀",
        "naïve — ascii 😀\n"},
