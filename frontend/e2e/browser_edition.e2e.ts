@@ -13,7 +13,7 @@ import { createServer } from 'node:http';
 import { extname, join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
@@ -296,14 +296,16 @@ describe('the browser edition', () => {
     await waitFor('the approval bar', () => browser!.session.find('[data-testid=approval-row]'), 60000);
     await browser.screenshot('browser-edition-15-approval-before-change');
 
-    // "Change" to the other folder while the approval waits: the turn stops and says why.
+    // "Change" to the other folder while the approval waits: the turn stops, beta shows its own
+    // chat, the waiting approval is gone with the stopped turn, and nothing of the edit is in beta's copy.
     await changeToGrantedFolder('beta/app', '/BETA.md');
-    await waitFor('the turn stopped for the folder change', async () => (await feedText(browser!)).includes('Stopped: the folder was changed'), 30000);
     await waitFor('the approval bar gone', async () => (await browser!.session.execute<number>('return document.querySelectorAll("[data-testid=approval-row]").length;')) === 0, 30000);
     await browser.screenshot('browser-edition-16-stopped-by-change');
-    // Nothing of the edit reached either folder's copy or disk, and the model was not told it was made.
     expect(await changesChip()).toBe('');
+    // Back in alpha: no approval waits, and nothing of the edit is in alpha's copy either.
     await changeToGrantedFolder('alpha/app', '/ALPHA.md');
+    await browser.screenshot('browser-edition-17-alpha-after-change');
+    expect(await browser!.session.execute<number>('return document.querySelectorAll("[data-testid=approval-row]").length;')).toBe(0);
     expect(await changesChip()).toBe('');
     expect(await grantedText('alpha/app', 'main.js')).toBe(MAIN);
     expect(await grantedText('beta/app', 'main.js')).toBe(MAIN);

@@ -133,14 +133,17 @@ describe('Roduzazed jobs in the window', () => {
     expect(await exists(app, `${room} .side-chat-pause`)).toBe(false);
     expect(await innerText(app, room)).not.toMatch(/Working|Autonomous mode/);
     expect(await exists(app, `${room} [data-testid=live-indicator]`)).toBe(false);
+    // The person's own switch turns that chat alone to YOLO: a chat opened next still asks.
+    const during = `[data-testid=side-chat-float][data-room-id="${duringJob.room}"]`;
+    await clickCss(app, `${during} [data-testid=yolo-chip]`, 'the side chat\'s mode chip');
+    await waitFor('the chat in YOLO', async () => (await innerText(app, `${during} [data-testid=yolo-chip]`)) === 'Y');
     const freshChip = await newSideChatChip(app, [job.threadId, duringJob.room]);
     expect(freshChip.chip).toBe('S');
     await app.screenshot('74-roduzazed-run-done-new-chat-safe');
-    // The person's own switch turns that chat alone to YOLO: the next new chat still asks.
-    await clickCss(app, `[data-testid=side-chat-float][data-room-id="${freshChip.room}"] [data-testid=yolo-chip]`, 'the new chat\'s mode chip');
-    await waitFor('the chat in YOLO', async () => (await innerText(app, `[data-testid=side-chat-float][data-room-id="${freshChip.room}"] [data-testid=yolo-chip]`)) === 'Y');
-    const afterSwitch = await newSideChatChip(app, [job.threadId, duringJob.room, freshChip.room]);
-    expect(afterSwitch.chip).toBe('S');
+    // The extra chat goes to the archive, so the rail holds what the next case expects.
+    // (its panel may sit under the newer one: the button is pressed as the keyboard would)
+    await app.session.execute(`document.querySelector(arguments[0])?.click();`, `${during} [aria-label=Archive]`);
+    await waitFor('the archived chat gone', async () => !(await exists(app, during)), 30000);
     expect(scripts.count('driver')).toBe(2);
     // The job runs toward the reviewed goal, not the draft.
     expect(JSON.stringify(scripts.requests('driver')[0].body.messages)).toContain('Set the total in src/app.ts to 2.');
@@ -160,6 +163,10 @@ describe('Roduzazed jobs in the window', () => {
     await waitFor('the desk chat of the other folder', async () => (await deskChip()) !== '');
     expect(await deskChip()).toBe('SAFE');
     await app.screenshot('75-roduzazed-after-job-other-folder-safe');
+    // Back on the job's folder for the next case.
+    app.answerNextDialog(suite.folder);
+    await clickCss(app, '[data-testid=workspace-folder-button]', 'Change');
+    await waitFor('the job\'s folder again', () => app.session.findByText('.workspace-folder-name', 'shop'), 30000);
   });
 
   it('pauses a job mid-wake, keeps it paused across a reload and an app restart, and resumes it to its end', { timeout: 300000 }, async () => {
