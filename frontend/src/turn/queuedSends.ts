@@ -117,15 +117,6 @@ export function sendQueuedNow(entry: QueuedSend): void {
   entry.send();
 }
 
-/** Sends the chat's first queued message now; true when there was one. */
-export function takeAndSendQueued(threadId: string): boolean {
-  const entry = shift(threadId.trim());
-  if (!entry) return false;
-  tell();
-  entry.send();
-  return true;
-}
-
 const NO_SENDS: readonly QueuedSend[] = Object.freeze([]);
 
 /** The chat's queued messages, first to go first; the same array until the queue changes. */

@@ -6,6 +6,7 @@
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/edit/edit_tools.h"
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
@@ -15,9 +16,9 @@ namespace quorvex::tools {
 
 namespace {
 
-constexpr std::string_view kCreateTool = "files_create_new";
-constexpr std::string_view kEditTool = "files_make_edits";
-constexpr std::string_view kAppendTool = "files_prepend_or_append_to_exact_match_text";
+using edit::kCreateToolName;
+using edit::kEditsToolName;
+using edit::kInsertToolName;
 constexpr std::string_view kRepeatRedirect = "duplicate_tool_call_redirect";
 constexpr std::size_t kSnippetQueryChars = 120;
 
@@ -163,7 +164,7 @@ FiredToolCall entry_of_success(const ToolResult& result, const std::string& name
   }
   if (kind == "browser") return {or_default(name, "browser_inspect_page"), std::string(), true};
   if (kind == "mutation") {
-    const std::string fired = or_default(name, kEditTool);
+    const std::string fired = or_default(name, kEditsToolName);
     return {fired, mint_wire_arguments(file_edit_receipt_details(fired, result)), false};
   }
   if (kind == "terminal") return {or_default(name, "terminal_run"), terminal_arguments(result), false};
@@ -267,7 +268,7 @@ std::optional<std::string> prepend_or_append_side(const Json& value) {
 }
 
 void copy_edit_arguments(Json& out, const Json& args, std::string_view tool) {
-  if (tool == kEditTool) {
+  if (tool == kEditsToolName) {
     std::vector<Json> edits = edits_of(args);
     if (!edits.empty()) {
       out["edits"] = std::move(edits);
@@ -279,7 +280,7 @@ void copy_edit_arguments(Json& out, const Json& args, std::string_view tool) {
     const std::vector<std::string> no_longer_needed =
         trimmed_strings(find_member(args, "previous_file_reads_no_longer_needed"));
     if (!no_longer_needed.empty()) out["previous_file_reads_no_longer_needed"] = no_longer_needed;
-  } else if (tool == kAppendTool) {
+  } else if (tool == kInsertToolName) {
     copy_if_present(out, args, "exact_text");
     copy_if_present(out, args, "text");
     if (const Json* side = find_member(args, "prepend_or_append")) {
@@ -360,27 +361,27 @@ Json file_edit_receipt_details(std::string_view tool_name, const ToolResult& res
   const Json args = emitted_object(result);
   Json out = Json::object();
   const std::string tool = canonical_or_self(trimmed(tool_name));
-  if (tool == kCreateTool) {
+  if (tool == kCreateToolName) {
     std::optional<std::string> path = records::non_blank_string_member(args, "path");
     if (!path) path = first_change_text(result, "path");
     if (path) out["path"] = *path;
     std::optional<std::string> content = non_blank_content_member(args, "content");
     if (!content) content = first_change_text(result, "new_content", true);
     if (content) out["content"] = *content;
-  } else if (tool == kEditTool) {
+  } else if (tool == kEditsToolName) {
     if (edits_of(args).empty()) ensure_path_argument(out, args, result);
-    copy_edit_arguments(out, args, kEditTool);
-  } else if (tool == kAppendTool) {
+    copy_edit_arguments(out, args, kEditsToolName);
+  } else if (tool == kInsertToolName) {
     ensure_path_argument(out, args, result);
-    copy_edit_arguments(out, args, kAppendTool);
+    copy_edit_arguments(out, args, kInsertToolName);
   } else if (args.contains("edits")) {
     if (edits_of(args).empty()) ensure_path_argument(out, args, result);
-    copy_edit_arguments(out, args, kEditTool);
+    copy_edit_arguments(out, args, kEditsToolName);
   } else if (records::non_blank_string_member(args, "path") &&
              (args.contains("exact_text_to_replace") || args.contains("replacement_text") ||
               args.contains("exact_text") || args.contains("text"))) {
     ensure_path_argument(out, args, result);
-    copy_edit_arguments(out, args, kEditTool);
+    copy_edit_arguments(out, args, kEditsToolName);
   } else if (const Json* path = find_member(args, "path"); path != nullptr && path->is_string()) {
     if (auto text = records::non_blank_string_member(args, "path")) out["path"] = *text;
     if (auto content = non_blank_content_member(args, "content")) out["content"] = *content;
