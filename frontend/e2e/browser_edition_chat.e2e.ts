@@ -204,6 +204,9 @@ describe('the browser edition tells the truth and keeps the chat', () => {
       'mkdir -p reports/2024',
       'grep -rn return inventory',
       'npm test',
+      'ls inventory/*.py',
+      'ls inventory/*.py README.md | wc -l',
+      'ls inventory',
     ];
     provider!.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
     provider!.enqueue(textReply('Looked around.'));
@@ -222,6 +225,11 @@ describe('the browser edition tells the truth and keeps the chat', () => {
     expect(results[5]).toContain('Browser terminal cannot run `npm` because it cannot run the project.');
     expect(results[5]).toContain('the Quorvex desktop app runs them');
     expect(results[5]).not.toContain('hosted');
+    expect(results[6]).toContain('inventory/a.py\ninventory/b.py');
+    expect(results[6]).not.toContain('not found');
+    expect(results[7]).toMatch(/(^|\s)3$/);
+    expect(results[8]).toContain('a.py');
+    expect(results[8]).toContain('b.py');
     await folders.treeRow('/reports/2024');
     expect(await folders.treePaths()).not.toContain('/tmp');
 
