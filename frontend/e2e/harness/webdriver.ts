@@ -78,6 +78,16 @@ export class WebDriverSession {
     return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/text`);
   }
 
+  /** The element's accessible name, as the browser computes it for assistive technology. */
+  computedLabel(element: ElementRef): Promise<string> {
+    return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/computedlabel`);
+  }
+
+  /** The element's accessible role, as the browser computes it. */
+  computedRole(element: ElementRef): Promise<string> {
+    return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/computedrole`);
+  }
+
   /**
    * Clicks an element as a person does, once it stands still: WebDriver aims at the centre it
    * measured, so a panel sliding in or a list loading above the element would take the click
