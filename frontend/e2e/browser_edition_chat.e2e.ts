@@ -1,7 +1,7 @@
 // The browser edition as a new user meets it, end to end in headless
 // chromium on the page scripts/serve-web serves (without a web service): a
 // local endpoint that cannot be reached says why (nothing answering, or the
-// page's origin not allowed, named), a user's message shows as typed, the
+// page's origin not allowed, named, and the latter at once), a user's message shows as typed, the
 // chat comes back after a reload, the folder's chats are listed under the
 // tree and their drawer leaves the composer in reach, and the agent's
 // commands run in the page as a shell runs them.
@@ -107,8 +107,13 @@ describe('the browser edition tells the truth and keeps the chat', () => {
     await session.navigate(`${server!.origin}/`);
     await connectEndpoint(browser!, provider!, 'scripted-coder');
     provider!.setCors(false);
+    // The browser asks the endpoint first (a preflight) for every try of the call.
+    const triesBefore = provider!.preflights();
     await send(browser!, 'Are you there?');
     await waitFor('the turn failing with the reason', async () => (await feedText()).includes(`does not allow calls from this page's origin, ${server!.origin}`), 60000);
+    // A refusal no second try changes is said at once, headed by what happened.
+    expect(provider!.preflights() - triesBefore).toBe(1);
+    expect(await browser!.shownTexts('[data-testid=provider-card] .provider-card-title')).toEqual(['The endpoint does not allow this page']);
     await browser!.screenshot('browser-edition-chat-02-turn-origin-not-allowed');
   });
 

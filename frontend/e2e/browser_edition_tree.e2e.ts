@@ -4,7 +4,8 @@
 // the files after it do not look like its children; a change another program
 // makes on disk to a file the copy did not change is no change of the copy's
 // (no letter, not on the changes chip), while the copy's own changes stay
-// counted; and every button of the tree has a name that says what it does.
+// counted; the history engine logs no warning as the folder opens; and every
+// button of the tree has a name that says what it does.
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -147,6 +148,11 @@ describe('the browser edition\'s file tree', () => {
     await waitFor('the note on the chip after the reload', async () => (await changesChip()).startsWith('1 Changed'), 30000);
     expect((await rowViews()).find((row) => row.path === '/README.md')?.letter).toBe('');
     await ignoredShown();
+
+    // Opening the folder twice, with its chats read from the copy's history, logged no warning of the history engine.
+    expect(await folders.treePaths()).toContain('/NOTES.md');
+    const warnings = (await browser.session.browserLog()).map((entry) => entry.message).filter((message) => /sqlite/i.test(message));
+    expect(warnings).toEqual([]);
   });
 
   it('names every button of the tree by what it does', { timeout: 120000 }, async () => {

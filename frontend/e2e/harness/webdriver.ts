@@ -173,6 +173,13 @@ export class WebDriverSession {
   }
 
   /** The browser's console entries since the last call (chromedriver's log, with `goog:loggingPrefs` browser logging on). */
+  /** Takes chromium's network away from the page (no request, no WebSocket gets through) or gives it back (chromedriver only). */
+  setOffline(offline: boolean): Promise<void> {
+    return this.call<void>('POST', '/chromium/network_conditions', {
+      network_conditions: { offline, latency: 0, download_throughput: -1, upload_throughput: -1 },
+    });
+  }
+
   browserLog(): Promise<{ level: string; message: string }[]> {
     return this.call<{ level: string; message: string }[]>('POST', '/se/log', { type: 'browser' });
   }
