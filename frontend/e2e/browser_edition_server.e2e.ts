@@ -3,14 +3,18 @@
 // address's origin with the request's own path and query, and neither the
 // browser's cookies nor its credentials for the page's host; a dot segment
 // under /api/browser/ is refused with 400 whether a web service is
-// configured or not.
+// configured or not. And `scripts/run --web` as a newcomer starts it: it
+// builds the page and says where it is and what to do, and nothing more.
+import { spawn } from 'node:child_process';
 import { createServer, request as httpRequest, type IncomingHttpHeaders, type Server } from 'node:http';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { stopChild } from './harness/chromium';
 import { startPageServer, type PageServer } from './browser_edition_steps';
 
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const repoRoot = resolve(frontendDir, '..');
 const distDir = join(frontendDir, 'dist');
 
 interface Seen {
@@ -115,5 +119,35 @@ describe('the page server in front of the web service', () => {
     const unconfigured = await send(withoutService!.origin, '/api/browser/commands/execute', 'POST', { 'content-type': 'application/json' }, '{}');
     expect(unconfigured.status).toBe(503);
     expect(JSON.parse(unconfigured.body).error).toBe('The web service is not configured: start the page server with --web-service <address>.');
+  });
+
+  it('is started by scripts/run --web, which builds the page and prints where it is and what to do', { timeout: 240000 }, async () => {
+    const child = spawn('bash', [join(repoRoot, 'scripts', 'run'), '--web', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    child.stdout.on('data', (chunk) => (output += chunk));
+    child.stderr.on('data', (chunk) => (output += chunk));
+    try {
+      const origin = await new Promise<string>((resolveOrigin, reject) => {
+        child.stdout.on('data', () => {
+          const match = /serving (http:\/\/\S+)/.exec(output);
+          if (match) resolveOrigin(match[1]);
+        });
+        child.once('exit', (code) => reject(new Error(`scripts/run --web ended (${code}) before serving:\n${output}`)));
+      });
+      const lines = output.trim().split('\n');
+      expect(lines.map((line) => line.replace(/took \d+s$/, 'took Ns').replace(/:\d+$/, ':PORT'))).toEqual([
+        '== packages',
+        '== packages took Ns',
+        '== page',
+        '== page took Ns',
+        'The browser edition: open the address below in a Chromium-based browser (the folder access it needs is Chromium\'s), connect a model and choose "Open Folder". Ctrl+C stops it.',
+        'serving http://127.0.0.1:PORT',
+      ]);
+      const page = await fetch(`${origin}/`);
+      expect(page.status).toBe(200);
+      expect(await page.text()).toContain('<div id="root">');
+    } finally {
+      await stopChild(child);
+    }
   });
 });
