@@ -1,7 +1,7 @@
 // The browser edition's page server (scripts/serve-web) as the web service
 // behind it sees it: a request the page passes on reaches the configured
-// address's origin with the request's own path and query, and neither the
-// browser's cookies nor its credentials for the page's host; a dot segment
+// address's origin with the request's own path and query, and none of the
+// browser's cookies for the page's host; a dot segment
 // under /api/browser/ is refused with 400 whether a web service is
 // configured or not. And `scripts/run --web` as a newcomer starts it: it
 // builds the page and says where it is and what to do, and nothing more.
@@ -76,7 +76,7 @@ function send(origin: string, target: string, method: string, headers: Record<st
 }
 
 describe('the page server in front of the web service', () => {
-  it('passes a request on with its own path and query, and none of the browser\'s cookies or credentials', { timeout: 60000 }, async () => {
+  it('passes a request on with its own path and query, and none of the browser\'s cookies', { timeout: 60000 }, async () => {
     const body = JSON.stringify({ command: 'git status' });
     const answer = await send(withService!.origin, '/api/browser/commands/execute?verbose=1', 'POST', {
       'content-type': 'application/json',
@@ -93,7 +93,8 @@ describe('the page server in front of the web service', () => {
     expect(passed.headers['content-type']).toBe('application/json');
     expect(passed.headers.host).toBe(serviceHost);
     expect(passed.headers.cookie).toBeUndefined();
-    expect(passed.headers.authorization).toBeUndefined();
+    // The page's credentials for the service go on; the browser's cookies for this host do not.
+    expect(passed.headers.authorization).toBe('Basic cGFnZTpzZWNyZXQ=');
     expect(passed.headers['x-forwarded-for']).toBeUndefined();
   });
 
