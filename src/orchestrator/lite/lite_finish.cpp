@@ -35,7 +35,7 @@ bool finish_orchestrator_lite_job(const host::OrchestratorHostServices& services
   report.thread_id = thread_id;
   report.rounds = rounds;
   report.blocker = finish.blocker;
-  orchestrator::table::emit_lite_finished_event(services.windows.events, report);
+  orchestrator::table::announce_lite_finished(host::controller_context_of(services), report);
   return true;
 }
 
