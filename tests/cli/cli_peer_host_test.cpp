@@ -122,6 +122,8 @@ TEST_F(CliAgainstTheApp, HandleOfAJobThatNeverGetsUnderWaySaysWhy) {
   EXPECT_EQ(result.out.find("is on it"), std::string::npos) << result.out;
   // The job paused on its model's answer: the reason is the pause's.
   EXPECT_EQ(result.err.rfind("\n  \u2716 Paused.", 0), 0u) << result.err;
+  // In the product's words: the provider error's machine class is left out.
+  EXPECT_EQ(result.err.find("vantor"), std::string::npos) << result.err;
 }
 
 // A turn that fails reaching the model: the error block reads as the failure's sentence, without the

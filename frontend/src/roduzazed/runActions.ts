@@ -120,7 +120,7 @@ export async function pauseRoduzazedRun(jobId: string, refresh: () => Promise<vo
 }
 
 /**
- * Cancels a running or held job (its coding turns stop, it ends cancelled), then refreshes the
+ * Cancels a running job or a held takeover (its coding turns stop, it ends cancelled), then refreshes the
  * list; a failure is thrown after the refresh.
  */
 export async function cancelRoduzazedRun(jobId: string, refresh: () => Promise<void> = () => roduzazedJobStore.refresh()): Promise<void> {

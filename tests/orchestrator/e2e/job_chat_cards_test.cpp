@@ -1,11 +1,11 @@
 // A Roduzazed run's cards in its chat as the store keeps them, through the headless test host on a
 // real temporary project: the card of a run's start (the user's request) stands above the run's
 // turns and the card of its end below them, in the chat's feed as a reload or a restart reads it,
-// for Lite takeovers (two runs in one chat, the second cancelled) and for a full job that ends
-// blocked; the cards are
-// no turns of the conversation.
+// for Lite takeovers (two runs in one chat, the second cancelled; a held one let go) and for a full
+// job that ends blocked; the cards are no turns of the conversation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -116,6 +116,35 @@ TEST_F(JobChatCards, LiteRunsKeepTheirRequestAndTheirEndAcrossARestart) {
   // After a restart the chat reads the same.
   restart_host(false);
   EXPECT_EQ(statuses(cards_of(feed(testing::kLiteThread))), expected);
+}
+
+// A takeover held by a failing provider can be let go: it ends cancelled, its chat says so and why it
+// was held (in words, without the provider error's machine class), and the chat takes a new takeover.
+TEST_F(JobChatCards, AHeldTakeoverIsCancelledAndItsChatReadsSo) {
+  std::atomic<bool> failing{true};
+  lite_.choose(LiteRole::intent, [&](const testing::ProviderRequest&) {
+    if (failing) return ReplyScript::http_error(503, R"({"error":{"message":"upstream unavailable"}})");
+    return testing::intent_reply("The greeting works.", "Hand back when the greeting exists.", "Where it is.");
+  });
+  const std::string job = start_lite("Add a greeting file.");
+  const Json paused = wait_lite_finished(job, "paused");
+  const std::string reason = paused.value("summary", std::string());
+  EXPECT_EQ(reason.rfind("Paused. Model provider error. ", 0), 0u) << reason;
+  EXPECT_EQ(reason.find("vantor"), std::string::npos) << reason;
+  std::vector<Card> cards = cards_when(testing::kLiteThread, job, "paused");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[1].session["summary"], reason);
+
+  EXPECT_EQ(answer_value(cancel(job)), 1);
+  EXPECT_EQ(wait_lite_finished(job, "cancelled")["status"], "cancelled");
+  cards = cards_when(testing::kLiteThread, job, "cancelled");
+  EXPECT_EQ(statuses(cards), (std::vector<std::string>{job.substr(0, 8) + ":started", job.substr(0, 8) + ":cancelled"}));
+  EXPECT_TRUE(job_entry(snapshot(), job).is_null());
+
+  failing = false;
+  lite_.choose(LiteRole::coding, write_receipt_then("Receipt written."));
+  const std::string again = start_lite("Add a greeting file.");
+  EXPECT_EQ(wait_lite_finished(again)["status"], "done");
 }
 
 TEST_F(FullJobChatCards, AFullJobsRunChatKeepsItsStartAndItsEndAcrossARestart) {

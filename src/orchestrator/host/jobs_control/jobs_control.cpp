@@ -138,7 +138,11 @@ runtime::Task<Result<std::uint32_t>> cancel_orchestrator_job(const JobsControl& 
   {
     auto table = control.context.controller.jobs.lock_or_fatal();
     auto found = table->find(id);
-    running = found != table->end() && found->second.status == orchestrator::table::kJobRunning;
+    // A held Lite takeover waits at its pause gate with the chat still taken: cancelling lets the
+    // chat go. A held full job stays sealed for its resume.
+    running = found != table->end() &&
+              (found->second.status == orchestrator::table::kJobRunning ||
+               (found->second.status == orchestrator::table::kJobPaused && trim_white_space(found->second.kind) == "lite"));
   }
   if (!running) co_return std::uint32_t{0};
   std::vector<std::string> ids(1, id);

@@ -61,8 +61,8 @@ function MenuButton({ job, actions, menuOpen, setMenuFor }: Pick<RowProps, 'job'
 
 export function SidebarRunRow({ job, now, actions, menuOpen, setMenuFor, onContextMenu }: RowProps) {
   const live = statusClass(job) === 'live';
-  // A Lite takeover is steered from its chat; here it can only be shown or cancelled (its menu would
-  // archive or delete the user's own chat).
+  // A Lite takeover is steered from its chat; here it can only be shown or cancelled, held or not (its
+  // menu would archive or delete the user's own chat). A held full job keeps its seal for Resume.
   const lite = job.kind === 'lite';
   const showing = actions.isShowing(job);
   const locked = actions.busyId !== null;
@@ -90,7 +90,7 @@ export function SidebarRunRow({ job, now, actions, menuOpen, setMenuFor, onConte
             Pause
           </button>
         )}
-        {(job.status === 'running' || job.status === 'paused') && (
+        {(job.status === 'running' || (lite && job.status === 'paused')) && (
           <button type="button" data-testid="roduzazed-cancel" title="Cancel this Roduzazed run: its turns stop and it ends cancelled" disabled={locked} onClick={() => void actions.cancel(job)}>
             {actions.busyId === job.id ? 'Cancelling…' : 'Cancel'}
           </button>
