@@ -62,10 +62,10 @@ describe('Chats handed over from the command line', () => {
     expect(failed.code).toBe(1);
     const reason = failed.err.trim().replace(/^✖\s*/, '');
     expect(reason).toMatch(/^Paused\./);
-    await new Promise((r) => setTimeout(r, 3000));
-    console.log('HANDLE', JSON.stringify((await app.session.execute<any[]>('return window.__jobEvents ?? [];')).map((e) => [e.name, e.scope, e.payload?.status, (e.payload?.jobs ?? []).map((j: any) => j.status)])));
+    expect(reason).not.toMatch(/vantor/i);
     const held = await waitHeard(app, 'vantor://roduzazed-lite-finished', (payload) => payload.status === 'paused');
     await waitFor('the held run in the sidebar', () => exists(app, rowCss(held.jobId)), 30000);
+    expect(held.summary).toBe(reason);
     expect(await innerText(app, rowCss(held.jobId))).toContain(held.summary);
     expect(await innerText(app, rowCss(held.jobId))).toContain('Paused');
     await app.screenshot('90-handle-failed-held');
