@@ -2,13 +2,14 @@
 // the scripted provider on 127.0.0.1: a handle whose job never gets under way fails with its reason
 // and shows in the sidebar as held with that reason; a handle that works is listed while it runs,
 // the sidebar's Cancel stops it and it reads cancelled; after a reload and after a restart the
-// handed chat, titled from the request, still shows its request and how its run ended.
+// handed chat, titled from the request, still shows its request and how its run ended; and a chat
+// taken over from its composer keeps its cards across a reload.
 import { spawn } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 
 import { appBinary, type RunningApp } from './harness/app';
-import { connectEndpoint, openFolder } from './harness/chatSteps';
-import { JobScripts, stalledReply } from './harness/jobScripts';
+import { connectEndpoint, folderBack, openFolder, send } from './harness/chatSteps';
+import { createsReceipts, JobScripts, stalledReply } from './harness/jobScripts';
 import { byTestId, clickCss, exists, heard, innerText, recordJobEvents, rowControl, rowCss, sessionCards, waitHeard } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -123,5 +124,33 @@ describe('Chats handed over from the command line', () => {
     expect(cards[1].text).toContain('CANCELLED');
     expect(await exists(app, byTestId('roduzazed-cancel'))).toBe(false);
     await app.screenshot('94-handed-chat-after-restart');
+  });
+
+  it('keeps the cards of a chat takeover in the chat after a reload: its request above, how it ended below', { timeout: 180000 }, async () => {
+    scripts.choose('coding', createsReceipts('# Handback\n\nThe readme is tidy.\n'));
+    scripts.queue('lite_proxy', textReply('Tidy the readme.'));
+    const app = await suite.start();
+    await folderBack(app, 'storefront');
+    await recordJobEvents(app);
+    await send(app, 'Tidy the readme @roduzazed');
+    const started = await waitFor('the start card of the takeover', async () => (await sessionCards(app)).find((card) => card.status === 'started' && card.text.includes('Tidy the readme')), 30000);
+    const finished = await waitHeard(app, 'vantor://roduzazed-lite-finished', (payload) => payload.jobId === started.jobId, 90000);
+    expect(finished.status).toBe('done');
+    const cardsOfRun = async () => (await sessionCards(app)).filter((card) => card.jobId === started.jobId);
+    await waitFor('the handback card', async () => (await cardsOfRun()).some((card) => card.status === 'done'), 30000);
+    await app.screenshot('95-takeover-handed-back');
+
+    await app.session.execute('location.reload(); return true;');
+    const cards = await waitFor('the cards of the takeover after the reload', async () => {
+      const found = await cardsOfRun();
+      return found.length === 2 ? found : null;
+    }, 30000);
+    expect(cards.map((card) => card.status)).toEqual(['started', 'done']);
+    expect(cards[0].text).toContain('Tidy the readme');
+    expect(cards[0].text).toContain('STARTED');
+    expect(cards[1].text).toContain('COMPLETED');
+    expect(cards[1].text).toContain('The receipt covers it.');
+    expect((await sessionCards(app)).map((card) => card.text).join('\n')).not.toMatch(/WORKING/);
+    await app.screenshot('96-takeover-cards-after-reload');
   });
 });
