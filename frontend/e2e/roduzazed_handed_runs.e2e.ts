@@ -127,6 +127,7 @@ describe('Chats handed over from the command line', () => {
   });
 
   it('keeps the cards of a chat takeover in the chat after a reload: its request above, how it ended below', { timeout: 180000 }, async () => {
+    scripts.reset().install(suite.provider);
     scripts.choose('coding', createsReceipts('# Handback\n\nThe readme is tidy.\n'));
     scripts.queue('lite_proxy', textReply('Tidy the readme.'));
     const app = await suite.start();
