@@ -31,7 +31,8 @@ std::string newest_first() {
 constexpr std::string_view kUntitledQuery =
     "SELECT threads.id, turns.user_message_json FROM threads "
     "LEFT JOIN turns ON turns.thread_id = threads.id "
-    "AND turns.turn_index = (SELECT MIN(t2.turn_index) FROM turns t2 WHERE t2.thread_id = threads.id) "
+    "AND turns.turn_index = (SELECT MIN(t2.turn_index) FROM turns t2 WHERE t2.thread_id = threads.id "
+    "AND CASE WHEN json_valid(t2.metadata_json) THEN IFNULL(json_extract(t2.metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1) "
     "WHERE IFNULL(TRIM(threads.title), '') IN ('', 'New Chat', 'New Thread', 'Side chat')";
 
 std::string summaries_query() {
@@ -39,7 +40,8 @@ std::string summaries_query() {
          "SELECT threads.id, threads.title, threads.summary, threads.status, threads.model, "
          "threads.created_at, threads.updated_at, threads.metadata_json, COUNT(turns.id) AS turn_count "
          "FROM threads "
-         "LEFT JOIN turns ON turns.thread_id = threads.id GROUP BY threads.id) " +
+         "LEFT JOIN turns ON turns.thread_id = threads.id "
+         "AND CASE WHEN json_valid(turns.metadata_json) THEN IFNULL(json_extract(turns.metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 GROUP BY threads.id) " +
          newest_first();
 }
 

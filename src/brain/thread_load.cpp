@@ -23,11 +23,14 @@ constexpr std::string_view kThreadQuery =
     "created_at, updated_at FROM threads WHERE id = ? LIMIT 1";
 constexpr std::string_view kTurnsQuery =
     "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
-    "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? ORDER BY turn_index ASC";
+    "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? "
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC";
 constexpr std::string_view kOneTurnQuery =
     "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
     "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? AND id = ?";
-constexpr std::string_view kTurnIdsQuery = "SELECT id FROM turns WHERE thread_id = ? ORDER BY turn_index ASC";
+constexpr std::string_view kTurnIdsQuery =
+    "SELECT id FROM turns WHERE thread_id = ? "
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC";
 constexpr std::string_view kEventsQuery =
     "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";

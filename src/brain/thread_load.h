@@ -3,6 +3,9 @@
 // under `turns`, every turn in order with its stored metadata spread over the
 // top level, its raw events as feed items and each event's observation.
 // Loading only reads, on the caller's connection, outside any transaction.
+// The turns that only hold a Roduzazed job's session card (metadata
+// `roduzazedSessionCard` true) are no turns of the conversation: they are left
+// out here and from the thread list's turn counts, and shown by the feed alone.
 
 #include <filesystem>
 #include <functional>

@@ -9,6 +9,7 @@
 
 #include "support/json.h"
 #include "testing/child_process.h"
+#include "testing/eventually.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/local_http_server.h"
 #include "testing/roduzazed_lite_fixture.h"
@@ -81,6 +82,38 @@ TEST_F(CliAgainstTheApp, HandlePrintsTheReceiptOfTheNewChat) {
   EXPECT_EQ(rest.substr(0, rest.size() - tail.size()).find('\n'), std::string::npos) << "one chat id";
 }
 
+// The chat the command line handed over shows the request on its start card, above the job's
+// turns, and is titled from the request, as the window reads it after a reload.
+TEST_F(CliAgainstTheApp, HandledChatShowsTheRequestAndIsTitledFromIt) {
+  provider_.set_chooser([](const ProviderRequest& request) {
+    if (testing::lite_role(request) == testing::LiteRole::intent)
+      return testing::intent_reply("The styles are tidy.", "Hand back when the styles are tidy.", "What changed.");
+    return testing::text_reply("The styles are tidy now.");
+  });
+  const auto result = run_quorvex({"handle", "Tidy the styles of the cart page", "--folder", folder_});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string marker = "  Chat    ";
+  const std::size_t at = result.out.find(marker);
+  ASSERT_NE(at, std::string::npos) << result.out;
+  const std::string chat = result.out.substr(at + marker.size(), result.out.find('\n', at) - at - marker.size());
+
+  Json card;
+  ASSERT_TRUE(testing::eventually([&] {
+    const Json feed = testing::answer_value(host().call("vantor_desktop_brain_load_feed", Json{{"threadId", chat}}));
+    if (!feed.is_array() || feed.empty()) return false;
+    card = feed[0];
+    return true;
+  })) << chat;
+  EXPECT_EQ(card["type"], "system") << card.dump();
+  EXPECT_EQ(card["metadata"]["specialtyKind"], "roduzazed_session") << card.dump();
+  EXPECT_EQ(card["metadata"]["roduzazedSession"]["status"], "started");
+  EXPECT_EQ(card["metadata"]["roduzazedSession"]["briefing"], "Tidy the styles of the cart page");
+
+  const Json thread = testing::answer_value(host().call("vantor_desktop_brain_load_thread", Json{{"threadId", chat}}));
+  ASSERT_TRUE(thread.is_object()) << thread.dump();
+  EXPECT_EQ(thread["title"], "Tidy the styles of the cart page") << thread.dump();
+}
+
 // A model that answers the job's forced intent call with text alone (small local models do): the job
 // never gets under way, and the command line says so with the reason and exit code 1.
 TEST_F(CliAgainstTheApp, HandleOfAJobThatNeverGetsUnderWaySaysWhy) {
@@ -89,6 +122,8 @@ TEST_F(CliAgainstTheApp, HandleOfAJobThatNeverGetsUnderWaySaysWhy) {
   EXPECT_EQ(result.out.find("is on it"), std::string::npos) << result.out;
   // The job paused on its model's answer: the reason is the pause's.
   EXPECT_EQ(result.err.rfind("\n  \u2716 Paused.", 0), 0u) << result.err;
+  // In the product's words: the provider error's machine class is left out.
+  EXPECT_EQ(result.err.find("vantor"), std::string::npos) << result.err;
 }
 
 // A turn that fails reaching the model: the error block reads as the failure's sentence, without the

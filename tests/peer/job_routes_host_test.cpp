@@ -229,7 +229,7 @@ TEST_F(PeerJobRoutes, MissingFieldsAndUnboundJobsAreRefusedWithoutAskingTheWindo
   for (const Json& event : host().events()) EXPECT_NE(event["event"], kRequestEvent) << event.dump();
 }
 
-TEST_F(PeerJobRoutes, AJobVantorRunsIsNoPeersToDrive) {
+TEST_F(PeerJobRoutes, AJobQuorvexRunsIsNoPeersToDrive) {
   answer_value(host().call("test_host_peer_job", Json{{"jobId", "job-own"}, {"threadId", "chat-own"}, {"own", true}}));
   const Json completion{{"status", "done"}, {"summary", "s"}, {"rounds", 1}};
   const std::vector<std::pair<const char*, Json>> calls = {
@@ -244,7 +244,7 @@ TEST_F(PeerJobRoutes, AJobVantorRunsIsNoPeersToDrive) {
     SCOPED_TRACE(path);
     const HttpReply reply = post_now(path, body);
     EXPECT_EQ(reply.status, 409);
-    EXPECT_EQ(reply.body, (Json{{"ok", false}, {"error", "Roduzazed job `job-own` is run by Vantor, not by a peer."}}));
+    EXPECT_EQ(reply.body, (Json{{"ok", false}, {"error", "Roduzazed job `job-own` is run by Quorvex, not by a peer."}}));
   }
   for (const Json& event : host().events()) {
     EXPECT_NE(event["event"], kRequestEvent) << event.dump();

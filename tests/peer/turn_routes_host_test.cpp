@@ -191,7 +191,7 @@ TEST_F(PeerTurnRoutes, BadTurnRequestsAreRefusedAndStartNothing) {
     }
   };
   const std::string no_provider =
-      "No runnable LLM provider on this Vantor. Connect OpenRouter or an OpenAI-compatible endpoint.";
+      "No runnable LLM provider in Quorvex. Connect OpenRouter or an OpenAI-compatible endpoint.";
   refuse({
       {"no provider anywhere", "/v1/oneshot", turn_body("hi"), no_provider},
       {"no provider for a handle", "/v1/handle", turn_body("hi"), no_provider},

@@ -245,6 +245,7 @@ export function statusLabel(job: StatusOf): string {
   if (kind === 'paused') return 'Paused';
   if (job.status === 'blocked') return 'Blocked';
   if (job.status === 'failed') return 'Failed';
+  if (job.status === 'cancelled') return 'Cancelled';
   return 'Completed';
 }
 
@@ -255,6 +256,7 @@ export function statusShortLabel(job: StatusOf): string {
   if (kind === 'paused') return 'Paused';
   if (job.status === 'blocked') return 'Blocked';
   if (job.status === 'failed') return 'Didn’t finish';
+  if (job.status === 'cancelled') return 'Cancelled';
   return 'Done';
 }
 

@@ -286,9 +286,9 @@ export const roduzazedJobStore = createRoduzazedJobStore();
 
 export interface RoduzazedJobsView {
   jobs: readonly RoduzazedJob[];
-  /** Live full and design jobs. */
+  /** Live jobs (a Lite takeover of a chat among them). */
   runningJobs: readonly RoduzazedJob[];
-  /** Paused full and design jobs. */
+  /** Paused jobs (a Lite takeover of a chat among them). */
   heldJobs: readonly RoduzazedJob[];
   /** Finished full and design jobs. */
   pastJobs: readonly RoduzazedJob[];
@@ -302,12 +302,16 @@ export interface RoduzazedJobsView {
   isDesktop: boolean;
 }
 
-/** The job lists of a store split the way the surfaces show them. */
+/**
+ * The job lists of a store split the way the surfaces show them. A Lite takeover of a chat (one a
+ * composer or the command line handed over) is listed while it runs or is held; once over it lives
+ * on in its chat only.
+ */
 export function jobGroups(jobs: readonly RoduzazedJob[]) {
   const full = jobs.filter((job) => job.kind !== 'lite');
   return {
-    runningJobs: full.filter((job) => statusClass(job) === 'live'),
-    heldJobs: full.filter((job) => statusClass(job) === 'paused'),
+    runningJobs: jobs.filter((job) => statusClass(job) === 'live'),
+    heldJobs: jobs.filter((job) => statusClass(job) === 'paused'),
     pastJobs: full.filter((job) => !isActiveJob(job)),
   };
 }

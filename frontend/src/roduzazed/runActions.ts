@@ -8,7 +8,7 @@ import { buildRoduzazedProviderSettings, validateRoduzazedProvider } from '../ll
 import type { LlmSettings } from '../llm/types';
 import { statusClass, type RoduzazedJob } from './jobRecord';
 import { roduzazedJobStore } from './jobStore';
-import { pauseRoduzazedJob, resumeRoduzazedJob, startRoduzazedJob, type RoduzazedLlmFields, type StartedRoduzazedJob } from './roduzazedCommands';
+import { cancelRoduzazedJob, pauseRoduzazedJob, resumeRoduzazedJob, startRoduzazedJob, type RoduzazedLlmFields, type StartedRoduzazedJob } from './roduzazedCommands';
 import { openRoduzazedSidebar } from './sidebarOpen';
 import {
   dispatchRoduzazedLock,
@@ -117,6 +117,18 @@ export async function pauseRoduzazedRun(jobId: string, refresh: () => Promise<vo
     console.warn('[roduzazed] Pause failed:', error);
   }
   await refresh();
+}
+
+/**
+ * Cancels a running job or a held takeover (its coding turns stop, it ends cancelled), then refreshes the
+ * list; a failure is thrown after the refresh.
+ */
+export async function cancelRoduzazedRun(jobId: string, refresh: () => Promise<void> = () => roduzazedJobStore.refresh()): Promise<void> {
+  try {
+    await cancelRoduzazedJob(jobId);
+  } finally {
+    await refresh();
+  }
 }
 
 export interface ResumeRunOptions {

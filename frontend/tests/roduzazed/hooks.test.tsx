@@ -43,11 +43,13 @@ function coreWithJobs() {
 }
 
 describe('useRoduzazedJobs', () => {
-  it('splits the jobs into running, held and past runs, leaving Lite jobs out of each', async () => {
+  it('splits the jobs into running, held and past runs, a chat takeover among the running and held only', async () => {
     listing = [
       { id: 'r', status: 'running', startedAtMs: 3 },
       { id: 'h', status: 'paused', startedAtMs: 2 },
       { id: 'l', status: 'running', kind: 'lite', startedAtMs: 9 },
+      { id: 'lh', status: 'paused', kind: 'lite', startedAtMs: 8 },
+      { id: 'lp', status: 'done', kind: 'lite', startedAtMs: 7, finishedAtMs: 8 },
       { id: 'p', status: 'failed', startedAtMs: 1, finishedAtMs: 2 },
     ];
     coreWithJobs();
@@ -57,15 +59,16 @@ describe('useRoduzazedJobs', () => {
     await act(() => settle());
     expect(view!.ready).toBe(true);
     expect(view!.isDesktop).toBe(true);
-    expect(view!.jobs.map((job) => job.id)).toEqual(['r', 'h', 'l', 'p']);
-    expect([view!.runningJobs, view!.heldJobs, view!.pastJobs].map((jobs) => jobs.map((job) => job.id))).toEqual([['r'], ['h'], ['p']]);
+    // A finished takeover lives on in its chat only.
+    expect(view!.jobs.map((job) => job.id)).toEqual(['r', 'h', 'l', 'lh', 'p']);
+    expect([view!.runningJobs, view!.heldJobs, view!.pastJobs].map((jobs) => jobs.map((job) => job.id))).toEqual([['r', 'l'], ['h', 'lh'], ['p']]);
     expect(view!.runningCount).toBe(1);
 
     act(() => shell!.emit('vantor://roduzazed-changed', { jobs: [{ id: 'r', status: 'done', startedAtMs: 3, finishedAtMs: 4 }] }));
     await act(() => settle());
     // The core's next snapshot still lists the job as running: the settled record stands.
     expect(view!.pastJobs.map((job) => job.id)).toEqual(['r', 'p']);
-    expect(view!.heldJobs.map((job) => job.id)).toEqual(['h']);
+    expect(view!.heldJobs.map((job) => job.id)).toEqual(['h', 'lh']);
     expect(view!.runningCount).toBe(0);
   });
 

@@ -146,7 +146,7 @@ describe('status classes and words', () => {
     ['settled', 'settled', 'Completed', 'Done', false],
     ['blocked', 'settled', 'Blocked', 'Blocked', false],
     ['failed', 'settled', 'Failed', 'Didn’t finish', false],
-    ['cancelled', 'settled', 'Completed', 'Done', false],
+    ['cancelled', 'settled', 'Cancelled', 'Cancelled', false],
   ])('%s is %s, "%s" in lists, "%s" on desk cards', (status, kind, label, short, active) => {
     const record = { status };
     expect(statusClass(record)).toBe(kind);

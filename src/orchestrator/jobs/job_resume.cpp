@@ -7,6 +7,7 @@
 #include "orchestrator/jobs/job_start.h"
 #include "orchestrator/records/orchestrator_seal.h"
 #include "orchestrator/table/job_baselines.h"
+#include "orchestrator/table/session_cards.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
@@ -134,6 +135,14 @@ runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> resume_orc
     take_back(false);
     co_return Err(live);
   }
+
+  orchestrator::table::SessionCard resumed_card;
+  resumed_card.thread_id = thread_a;
+  resumed_card.job_id = job_id;
+  resumed_card.status = "resumed";
+  resumed_card.project_folder = folder;
+  resumed_card.has_seal = true;
+  orchestrator::table::keep_session_card_in_context(context, std::move(resumed_card));
 
   JobDriverInputs inputs{call.services, job_id,       std::move(brief), call.settings, std::move(seal),
                          std::nullopt,  std::move(live).value()};

@@ -9,6 +9,7 @@
 #include "orchestrator/driver/brief_intake.h"
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/session_cards.h"
 #include "orchestrator/table/wake_usage.h"
 #include "registry/window_routing.h"
 #include "runtime/timer.h"
@@ -40,6 +41,7 @@ runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const
   report.wakes = std::move(wakes);
   report.usage = usage;
   report.disk_pulse = records::stored::DiskPulse{};
+  orchestrator::table::keep_job_report_card(context, report);
   orchestrator::table::emit_orchestrator_finished(services.windows.events, &services.windows.windows, std::move(report));
   co_return;
 }

@@ -10,6 +10,7 @@
 #include "orchestrator/jobs/seat_job_threads.h"
 #include "registry/window_routing.h"
 #include "orchestrator/table/job_baselines.h"
+#include "orchestrator/table/session_cards.h"
 #include "support/text.h"
 #include "support/uuid.h"
 
@@ -90,6 +91,15 @@ runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> start_orch
     co_return Err(live);
   }
   filed.gate_registered = true;
+
+  // The run's chat keeps the card of its start (the outcome asked for) before the job runs.
+  orchestrator::table::SessionCard start_card;
+  start_card.thread_id = thread_a;
+  start_card.job_id = job_id;
+  start_card.status = "started";
+  start_card.outcome_intent = brief.outcome_intent;
+  start_card.project_folder = folder;
+  orchestrator::table::keep_session_card_in_context(context, std::move(start_card));
 
   JobDriverInputs inputs{call.services, job_id, std::move(brief), call.settings, std::nullopt,
                          fresh_start_preparation(call.services, job_id, has_openrouter_key),

@@ -6,6 +6,7 @@
 #include "orchestrator/run/run_loop.h"
 #include "orchestrator/table/job_baselines.h"
 #include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/session_cards.h"
 #include "orchestrator/table/wake_usage.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
@@ -103,6 +104,7 @@ runtime::Task<void> orchestrator_job_driver(JobDriverInputs inputs) {
   report.pause_reason = settled.pause_reason;
   report.has_seal = settled.has_seal;
   report.disk_pulse = pulse;
+  orchestrator::table::keep_job_report_card(context, report);
   orchestrator::table::emit_orchestrator_finished(services.windows.events, &services.windows.windows, std::move(report));
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "llm/provider_errors.h"
 #include "orchestrator/driver/job_release.h"
 #include "orchestrator/lite/lite_job.h"
 #include "orchestrator/table/lite_finished_event.h"
@@ -12,7 +13,8 @@ namespace quorvex::orchestrator::lite {
 
 std::string lite_pause_summary(PauseReason reason, std::string_view detail) {
   std::string summary(pause_reason_summary(reason));
-  const std::string_view rest = trim_white_space(detail);
+  // The failure as a person reads it: a model provider's failure without its machine class.
+  const std::string rest = llm::readable_provider_error(trim_white_space(detail));
   if (!rest.empty()) {
     summary += ' ';
     summary += rest;
@@ -35,7 +37,7 @@ bool finish_orchestrator_lite_job(const host::OrchestratorHostServices& services
   report.thread_id = thread_id;
   report.rounds = rounds;
   report.blocker = finish.blocker;
-  orchestrator::table::emit_lite_finished_event(services.windows.events, report);
+  orchestrator::table::announce_lite_finished(host::controller_context_of(services), report);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "orchestrator/lite/lite_job.h"
 #include "orchestrator/lite/lite_job_loop.h"
 #include "orchestrator/lite/lite_handback_terms.h"
+#include "orchestrator/table/session_cards.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
 #include "support/uuid.h"
@@ -151,6 +152,20 @@ runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
               read_wake_tool_prefs(request.wake_tool_prefs), std::move(live).value()};
   std::shared_ptr<LiteStartWatch> watch;
   if (call.answer_when_under_way) job.start_watch = watch = std::make_shared<LiteStartWatch>();
+
+  // The chat shows the user's request from the start, and after a reload or a restart;
+  // written before the job runs, so that it stands above every card and turn of the job.
+  orchestrator::table::SessionCard start_card;
+  start_card.thread_id = thread_id;
+  start_card.job_id = job_id;
+  start_card.status = "started";
+  start_card.job_kind = "lite";
+  start_card.summary = trigger;
+  start_card.outcome_intent = trigger;
+  start_card.briefing = trigger;
+  start_card.project_folder = project_folder;
+  start_card.chat_title = trigger;
+  orchestrator::table::keep_session_card_in_context(context, std::move(start_card));
 
   orchestrator::table::file_orchestrator_job_task(*services.controller, job_id, orchestrator::table::RunTaskHandle{});
   auto task = [job = std::move(job), standing = std::move(standing)]() mutable {

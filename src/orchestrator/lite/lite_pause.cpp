@@ -31,7 +31,7 @@ runtime::Task<CheckpointAnswer> lite_pause_checkpoint(LitePauseScope scope, std:
   report.thread_id = scope.thread_id;
   report.rounds = scope.rounds;
   report.pause_reason = code;
-  orchestrator::table::emit_lite_finished_event(services.windows.events, report);
+  orchestrator::table::announce_lite_finished(host::controller_context_of(services), report);
   if (scope.start_watch) scope.start_watch->settle(summary);
 
   co_await orchestrator::table::wait_at_pause_gate(scope.live);
@@ -43,7 +43,7 @@ runtime::Task<CheckpointAnswer> lite_pause_checkpoint(LitePauseScope scope, std:
   report.status = "resumed";
   report.summary.clear();
   report.pause_reason.reset();
-  orchestrator::table::emit_lite_finished_event(services.windows.events, report);
+  orchestrator::table::announce_lite_finished(host::controller_context_of(services), report);
   co_return CheckpointAnswer{CheckpointKind::kResumed, {}};
 }
 

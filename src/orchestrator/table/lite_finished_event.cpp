@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "orchestrator/table/session_cards.h"
 #include "orchestrator/table/wake_usage.h"
 
 namespace quorvex::orchestrator::table {
@@ -35,6 +36,23 @@ Json lite_finished_payload(const LiteFinishedReport& report) {
 
 void emit_lite_finished_event(ports::EventSink& events, const LiteFinishedReport& report) {
   (void)events.emit(kOrchestratorLiteFinishedEvent, lite_finished_payload(report));
+}
+
+void announce_lite_finished(const ControllerContext& context, const LiteFinishedReport& report) {
+  if (report.thread_id) {
+    SessionCard card;
+    card.thread_id = *report.thread_id;
+    card.job_id = report.job_id;
+    card.status = report.status;
+    card.job_kind = "lite";
+    card.summary = !report.summary.empty() ? report.summary : report.blocker.value_or(std::string());
+    card.outcome_intent = report.outcome_intent;
+    card.project_folder = report.project_folder;
+    card.pause_reason = report.pause_reason;
+    card.usage = report.usage;
+    keep_session_card_in_context(context, std::move(card));
+  }
+  emit_lite_finished_event(context.events, report);
 }
 
 LiteFinishedReport lite_finished_report_of(OrchestratorHostController& controller, std::string job_id) {

@@ -36,6 +36,9 @@ struct LiteFinishedReport {
 Json lite_finished_payload(const LiteFinishedReport& report);
 // To all windows; a failed emit is ignored.
 void emit_lite_finished_event(ports::EventSink& events, const LiteFinishedReport& report);
+// The same after the chat's session card of the new state is kept in the brain store of the job's
+// folder (session_cards.h), so that the chat shows it again after a reload or a restart.
+void announce_lite_finished(const ControllerContext& context, const LiteFinishedReport& report);
 
 // The report's intent, folder and usage as the table holds them now (empty texts and zeros for a job
 // it does not know), with the rest as given.

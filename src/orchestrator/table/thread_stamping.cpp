@@ -45,9 +45,9 @@ Result<std::vector<std::string>> bind_in_store(brain::HistoryStores& stores, con
   return brain::bind_unit_threads(*connection, job_id, thread_a, thread_b);
 }
 
-// Runs the job on the controller's queue of thread writes (stamps and run records, in the order
-// asked) on the runtime's blocking pool, or at once on the calling thread without a runtime.
-void queue_thread_write(const ControllerContext& context, std::function<void()> job) {
+}  // namespace
+
+void queue_orchestrator_thread_write(const ControllerContext& context, std::function<void()> job) {
   if (context.runtime == nullptr) {
     job();
     return;
@@ -59,8 +59,6 @@ void queue_thread_write(const ControllerContext& context, std::function<void()> 
   }();
   boost::asio::post(writes, std::move(job));
 }
-
-}  // namespace
 
 void stamp_orchestrator_coding_threads(const StampPorts& ports, std::string_view project_folder,
                                     std::string_view job_id, std::string_view thread_a, std::string_view thread_b,
@@ -95,7 +93,7 @@ void stamp_orchestrator_coding_threads_in_context(const ControllerContext& conte
   if (context.stores == nullptr || context.paths == nullptr) return;
   // The application's stores, folders, windows and events outlive its runtime's blocking pool.
   StampPorts ports{*context.stores, *context.paths, context.events, context.windows};
-  queue_thread_write(context, [ports, folder = std::string(project_folder), id = std::string(job_id),
+  queue_orchestrator_thread_write(context, [ports, folder = std::string(project_folder), id = std::string(job_id),
                                a = std::string(thread_a), b = std::string(thread_b), label = window_label] {
     stamp_orchestrator_coding_threads(ports, folder, id, a, b, label);
   });
@@ -121,7 +119,7 @@ void record_orchestrator_run_in_context(const ControllerContext& context, std::s
   OrchestratorJobSnapshotEntry entry = job_snapshot_entry(*record);
   entry.usage = orchestrator_job_wake_usage(context.controller, job_id);
   StampPorts ports{*context.stores, *context.paths, context.events, context.windows};
-  queue_thread_write(context, [ports, entry = std::move(entry)] { record_orchestrator_run(ports, entry); });
+  queue_orchestrator_thread_write(context, [ports, entry = std::move(entry)] { record_orchestrator_run(ports, entry); });
 }
 
 }  // namespace quorvex::orchestrator::table

@@ -13,6 +13,7 @@
 // standard error ("[roduzazed] failed to stamp coding threads: <reason>", "[roduzazed] failed to
 // keep the run record: <reason>").
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,5 +58,9 @@ void record_orchestrator_run(const StampPorts& ports, const OrchestratorJobSnaps
 // context: skipped without stores or folders or for an unknown job; in the order asked on the runtime's
 // blocking pool when the context has a runtime (not waited for), else on the calling thread.
 void record_orchestrator_run_in_context(const ControllerContext& context, std::string_view job_id);
+
+// Runs the write on the controller's queue of thread writes (stamps, run records and kept session
+// cards, in the order asked) on the runtime's blocking pool, or at once without a runtime.
+void queue_orchestrator_thread_write(const ControllerContext& context, std::function<void()> write);
 
 }  // namespace quorvex::orchestrator::table

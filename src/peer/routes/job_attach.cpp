@@ -102,7 +102,7 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   if (!services.controller) co_return peer_error(500, kControllerMissing);
   const std::optional<orchestrator::table::OrchestratorJobEntry> earlier =
       orchestrator::table::orchestrator_job_record(*services.controller, job_id);
-  // A peer never takes over a job that Vantor runs.
+  // A peer never takes over a job that Quorvex runs.
   if (earlier && earlier->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
 
   auto look = [shared, body = call.body, root, job_id, earlier]() {

@@ -3,7 +3,7 @@
 namespace quorvex::peer {
 
 std::string run_by_vantor_text(const std::string& job_id) {
-  return "Roduzazed job `" + job_id + "` is run by Vantor, not by a peer.";
+  return "Roduzazed job `" + job_id + "` is run by Quorvex, not by a peer.";
 }
 
 std::string not_attached_text(const std::string& job_id) {

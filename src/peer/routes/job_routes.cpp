@@ -15,7 +15,7 @@ namespace quorvex::peer {
 namespace {
 
 // The body as the window gets it, with the trimmed job id under `jobId`, or the refusal of a body
-// without one (400) or of a job that Vantor runs itself (409).
+// without one (400) or of a job that Quorvex runs itself (409).
 struct JobPayload {
   Json body;
   std::optional<PeerReply> refused;

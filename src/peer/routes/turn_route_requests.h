@@ -18,7 +18,7 @@ inline constexpr const char* kPromptRequired = "prompt is required.";
 inline constexpr const char* kThreadIdRequired = "threadId is required.";
 inline constexpr const char* kMessageRequired = "message is required.";
 inline constexpr const char* kNoRunnableProvider =
-    "No runnable LLM provider on this Vantor. Connect OpenRouter or an OpenAI-compatible endpoint.";
+    "No runnable LLM provider in Quorvex. Connect OpenRouter or an OpenAI-compatible endpoint.";
 
 // {folder, prompt} of /v1/oneshot and /v1/handle, with the body's own LLM settings.
 struct FolderPromptRequest {

@@ -8,6 +8,7 @@
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
 #include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/session_cards.h"
 #include "orchestrator/table/lite_finished_event.h"
 #include "orchestrator/table/job_table_lists.h"
 #include "orchestrator/table/wake_usage.h"
@@ -120,8 +121,9 @@ runtime::Task<std::uint32_t> cancel_orchestrator_jobs(const JobsControl& control
       lite.outcome_intent = report.outcome_intent;
       lite.project_folder = report.project_folder;
       lite.usage = report.usage;
-      orchestrator::table::emit_lite_finished_event(control.context.events, lite);
+      orchestrator::table::announce_lite_finished(control.context, lite);
     } else {
+      orchestrator::table::keep_job_report_card(control.context, report);
       orchestrator::table::emit_orchestrator_finished(control.context.events, control.context.windows, report);
     }
     ++processed;
@@ -136,7 +138,11 @@ runtime::Task<Result<std::uint32_t>> cancel_orchestrator_job(const JobsControl& 
   {
     auto table = control.context.controller.jobs.lock_or_fatal();
     auto found = table->find(id);
-    running = found != table->end() && found->second.status == orchestrator::table::kJobRunning;
+    // A held Lite takeover waits at its pause gate with the chat still taken: cancelling lets the
+    // chat go. A held full job stays sealed for its resume.
+    running = found != table->end() &&
+              (found->second.status == orchestrator::table::kJobRunning ||
+               (found->second.status == orchestrator::table::kJobPaused && trim_white_space(found->second.kind) == "lite"));
   }
   if (!running) co_return std::uint32_t{0};
   std::vector<std::string> ids(1, id);
@@ -203,6 +209,7 @@ runtime::Task<Result<std::uint32_t>> pause_orchestrator_job(const JobsControl& c
   report.pause_reason = "user";
   report.has_seal = true;
   report.disk_pulse = orchestrator::table::orchestrator_job_report_block(controller, id);
+  orchestrator::table::keep_job_report_card(control.context, report);
   (void)control.context.events.emit(orchestrator::table::kOrchestratorPausedEvent, orchestrator::table::orchestrator_job_report_json(report));
   co_return std::uint32_t{1};
 }

@@ -60,7 +60,8 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
     showPast: () => setTab('past'),
     onClose,
   });
-  const liveJobs: RoduzazedJob[] = [...store.runningJobs, ...store.heldJobs];
+  // A Lite takeover is steered from its chat and the sidebar, not from the desk.
+  const liveJobs: RoduzazedJob[] = [...store.runningJobs, ...store.heldJobs].filter((job) => job.kind !== 'lite');
   const pastJobs = store.pastJobs;
 
   // Each opening starts fresh and picks its tab from the core's snapshot.

@@ -44,7 +44,7 @@ function SidebarPanel({ jobStore }: { jobStore: RoduzazedJobStore }) {
   const [context, setContext] = useState<{ job: RoduzazedJob; x: number; y: number } | null>(null);
 
   const onContextMenu = (job: RoduzazedJob, event: MouseEvent) => {
-    if (isLiveJob(job) || actions.busyId === job.id) return;
+    if (isLiveJob(job) || job.kind === 'lite' || actions.busyId === job.id) return;
     event.preventDefault();
     setMenuFor(null);
     setContext({ job, x: event.clientX, y: event.clientY });

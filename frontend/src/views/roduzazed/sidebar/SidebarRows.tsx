@@ -61,6 +61,9 @@ function MenuButton({ job, actions, menuOpen, setMenuFor }: Pick<RowProps, 'job'
 
 export function SidebarRunRow({ job, now, actions, menuOpen, setMenuFor, onContextMenu }: RowProps) {
   const live = statusClass(job) === 'live';
+  // A Lite takeover is steered from its chat; here it can only be shown or cancelled, held or not (its
+  // menu would archive or delete the user's own chat). A held full job keeps its seal for Resume.
+  const lite = job.kind === 'lite';
   const showing = actions.isShowing(job);
   const locked = actions.busyId !== null;
   const note = runRowNote(job);
@@ -82,22 +85,27 @@ export function SidebarRunRow({ job, now, actions, menuOpen, setMenuFor, onConte
       </button>
       <DiskPulseView pulse={job.diskPulse} live={live} />
       <div className="roduzazed-row-actions">
-        {job.status === 'running' && (
+        {job.status === 'running' && !lite && (
           <button type="button" data-testid="roduzazed-pause" title="Pause this Roduzazed run and seal the world" disabled={locked} onClick={() => void actions.pause(job)}>
             Pause
           </button>
         )}
-        {!live && isResumableJob(job) && (
+        {(job.status === 'running' || (lite && job.status === 'paused')) && (
+          <button type="button" data-testid="roduzazed-cancel" title="Cancel this Roduzazed run: its turns stop and it ends cancelled" disabled={locked} onClick={() => void actions.cancel(job)}>
+            {actions.busyId === job.id ? 'Cancelling…' : 'Cancel'}
+          </button>
+        )}
+        {!live && !lite && isResumableJob(job) && (
           <button type="button" data-testid="roduzazed-resume" disabled={locked} onClick={() => void actions.resume(job)}>
             {actions.busyId === job.id ? 'Resuming…' : 'Resume'}
           </button>
         )}
-        {!live && isContinuableJob(job) && (
+        {!live && !lite && isContinuableJob(job) && (
           <button type="button" data-testid="roduzazed-continue" title="Continue this Roduzazed goal in a new chat" disabled={locked} onClick={() => void actions.continueGoal(job)}>
             {actions.busyId === job.id ? 'Continuing…' : 'Continue'}
           </button>
         )}
-        {!live && <MenuButton job={job} actions={actions} menuOpen={menuOpen} setMenuFor={setMenuFor} />}
+        {!live && !lite && <MenuButton job={job} actions={actions} menuOpen={menuOpen} setMenuFor={setMenuFor} />}
       </div>
     </div>
   );

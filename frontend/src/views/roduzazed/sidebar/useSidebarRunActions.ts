@@ -1,11 +1,11 @@
 // The sidebar's run actions, one job at a time: open (or focus) a run,
-// pause, resume, continue, copy task, archive and delete. Failures are
+// pause, cancel, resume, continue, copy task, archive and delete. Failures are
 // logged; the list stays as the store has it.
 import { useRef, useState, type MouseEvent } from 'react';
 
 import { useOptionalSideChatRooms } from '../../../chat/sideChatRooms';
 import type { RoduzazedJob } from '../../../roduzazed/jobRecord';
-import { continueRoduzazedGoal, copyRoduzazedTask, pauseRoduzazedRun, resumeRoduzazedRun } from '../../../roduzazed/runActions';
+import { cancelRoduzazedRun, continueRoduzazedGoal, copyRoduzazedTask, pauseRoduzazedRun, resumeRoduzazedRun } from '../../../roduzazed/runActions';
 import { dispatchScrollToRoduzazedSession, promptRoduzazedRunOpen, sessionBookendId } from '../../../roduzazed/windowEvents';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { copyText } from '../../common/clipboard';
@@ -49,6 +49,7 @@ export function useSidebarRunActions(store: { refresh(): Promise<void>; archiveJ
       promptRoduzazedRunOpen(job, { clientX: event.clientX, clientY: event.clientY });
     },
     pause: (job: RoduzazedJob) => oneAtATime(job, 'Pause', () => pauseRoduzazedRun(job.id, () => latest.current.store.refresh())),
+    cancel: (job: RoduzazedJob) => oneAtATime(job, 'Cancel', () => cancelRoduzazedRun(job.id, () => latest.current.store.refresh())),
     resume: (job: RoduzazedJob) =>
       oneAtATime(job, 'Resume', async () => {
         const sideRooms = latest.current.rooms;

@@ -28,7 +28,7 @@ describe('what a session card shows', () => {
     ['a failure', { status: 'failed', summary: 'No build' }, { word: 'FAILED', title: 'Roduzazed run failed.' }],
     ['a block', { status: 'blocked' }, { word: 'BLOCKED', title: 'Roduzazed blocked.' }],
     ['a finish', { status: 'done' }, { word: 'COMPLETED', title: 'Task complete.' }],
-    ['a cancel', { status: 'cancelled' }, { word: 'COMPLETED', title: 'Task complete.' }],
+    ['a cancel', { status: 'cancelled' }, { word: 'CANCELLED', title: 'Roduzazed run cancelled.' }],
     ['a Lite start', { status: 'started', jobKind: 'lite', briefing: 'Make it blue' }, { lite: true, briefing: 'Make it blue', footer: LITE_FOOTER, canEditBriefing: false }],
     ['an end with usage', { status: 'done', usage: { prompt_tokens: 1500, completion_tokens: 20, total_tokens: 1520 } }, { usageLine: expect.stringContaining('tokens') as unknown as string }],
   ])('%s', (_name, session, expected) => {

@@ -34,6 +34,7 @@ export function statusWord(status: string): string {
   if (status === 'paused') return 'PAUSED';
   if (status === 'failed') return 'FAILED';
   if (status === 'blocked') return 'BLOCKED';
+  if (status === 'cancelled') return 'CANCELLED';
   return 'COMPLETED';
 }
 
@@ -42,6 +43,7 @@ export function cardTitle(status: string, summary: string): string {
   if (status === 'paused') return summary || 'Roduzazed paused.';
   if (status === 'failed') return 'Roduzazed run failed.';
   if (status === 'blocked') return 'Roduzazed blocked.';
+  if (status === 'cancelled') return 'Roduzazed run cancelled.';
   return 'Task complete.';
 }
 

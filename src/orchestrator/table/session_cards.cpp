@@ -1,0 +1,115 @@
+#include "orchestrator/table/session_cards.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "brain/thread_titles.h"
+#include "brain/turn_append.h"
+#include "brain/turn_upsert.h"
+#include "paths/brain_paths.h"
+#include "support/text.h"
+#include "support/time.h"
+
+namespace quorvex::orchestrator::table {
+namespace {
+
+void report_failure(const std::string& reason) {
+  std::fprintf(stderr, "[roduzazed] failed to keep a session card: %s\n", reason.c_str());
+}
+
+bool is_start(const SessionCard& card) { return trimmed(card.status) == "started"; }
+bool is_resumed(const SessionCard& card) { return trimmed(card.status) == "resumed"; }
+
+Json usage_json(const OrchestratorJobUsage& usage) {
+  return Json{{"prompt_tokens", usage.prompt_tokens}, {"completion_tokens", usage.completion_tokens},
+              {"cached_tokens", usage.cached_tokens}, {"total_tokens", usage.total_tokens},
+              {"wake_count", usage.wake_count},       {"cost", usage.cost}};
+}
+
+}  // namespace
+
+std::string session_card_id(const SessionCard& card) {
+  return trimmed(card.thread_id) + ":roduzazed-session:" + trimmed(card.job_id) + (is_start(card) ? ":start" : ":bookend");
+}
+
+Json session_card_payload(const SessionCard& card) {
+  const std::string status = is_blank(card.status) ? std::string("started") : trimmed(card.status);
+  const bool resumed = status == "resumed";
+  Json payload{{"status", status},
+               {"summary", resumed ? std::string() : trimmed(card.summary)},
+               {"jobId", trimmed(card.job_id)},
+               {"threadId", trimmed(card.thread_id)},
+               {"hasSeal", card.has_seal}};
+  if (!is_blank(card.job_kind)) payload["jobKind"] = trimmed(card.job_kind);
+  if (!is_blank(card.briefing)) payload["briefing"] = trimmed(card.briefing);
+  if (!resumed && card.pause_reason && !is_blank(*card.pause_reason)) payload["pauseReason"] = trimmed(*card.pause_reason);
+  if (!is_blank(card.outcome_intent)) payload["outcomeIntent"] = trimmed(card.outcome_intent);
+  if (!is_blank(card.project_folder)) payload["projectFolder"] = trimmed(card.project_folder);
+  if (!resumed && card.usage && card.usage->total_tokens > 0) payload["usage"] = usage_json(*card.usage);
+  return payload;
+}
+
+Json session_card_turn_json(const SessionCard& card, const std::string& now) {
+  const std::string id = session_card_id(card);
+  Json payload = session_card_payload(card);
+  std::string content;
+  if (!is_resumed(card)) content = !is_blank(card.summary) ? trimmed(card.summary) : trimmed(card.outcome_intent);
+  Json metadata{{"createdBy", "roduzazed"},
+                {"architectureOwned", true},
+                {"specialtyKind", kSessionCardKind},
+                {"roduzazedSession", payload}};
+  Json event{{"id", id}, {"type", "system"}, {"content", content}, {"createdAt", now}, {"metadata", metadata}};
+  return Json{{"id", id},
+              {"metadata", Json{{"roduzazedSessionCard", true}}},
+              {"startedAt", now},
+              {"completedAt", now},
+              {"model", "Roduzazed"},
+              {"toolCount", 0},
+              {"tokenUsage", {{"prompt", 0}, {"completion", 0}, {"total", 0}, {"cached", 0}}},
+              {"rawEvents", Json::array({std::move(event)})},
+              {"modelCallTraces", Json::array()}};
+}
+
+void keep_session_card(const StampPorts& ports, const SessionCard& card) {
+  if (is_blank(card.thread_id) || is_blank(card.job_id)) return;
+  const std::string folder = trimmed(card.project_folder);
+  if (folder.empty()) return;
+  auto brain_dir = paths::workspace_brain_dir(ports.paths, std::filesystem::path(folder));
+  if (!brain_dir.ok()) return report_failure(brain_dir.error());
+  auto store = ports.stores.open(*brain_dir / std::string(paths::kBrainFileName));
+  if (!store.ok()) return report_failure(store.error());
+  const Json turn = session_card_turn_json(card, now_rfc3339());
+  const Status written = is_start(card) ? brain::upsert_brain_turn(**store, trimmed(card.thread_id), turn)
+                                        : brain::write_brain_turn_last(**store, card.thread_id, turn);
+  if (!written.ok()) return report_failure(written.error());
+  if (is_start(card) && !is_blank(card.chat_title)) {
+    auto titled = brain::save_generated_thread_title(**store, card.thread_id, card.chat_title);
+    if (!titled.ok()) report_failure(titled.error());
+  }
+}
+
+void keep_session_card_in_context(const ControllerContext& context, SessionCard card) {
+  if (context.stores == nullptr || context.paths == nullptr) return;
+  StampPorts ports{*context.stores, *context.paths, context.events, context.windows};
+  queue_orchestrator_thread_write(context, [ports, card = std::move(card)] { keep_session_card(ports, card); });
+}
+
+void keep_job_report_card(const ControllerContext& context, const OrchestratorJobReport& report) {
+  std::optional<std::string> thread = report.thread_id;
+  if (!thread || is_blank(*thread)) thread = orchestrator_job_thread_id(context.controller, report.job_id);
+  if (!thread) return;
+  SessionCard card;
+  card.thread_id = *thread;
+  card.job_id = report.job_id;
+  card.status = report.status;
+  card.summary = !report.summary.empty() ? report.summary : report.blocker.value_or(std::string());
+  card.outcome_intent = report.outcome_intent;
+  card.project_folder = report.project_folder;
+  card.pause_reason = report.pause_reason;
+  card.has_seal = report.has_seal;
+  card.usage = report.usage;
+  keep_session_card_in_context(context, std::move(card));
+}
+
+}  // namespace quorvex::orchestrator::table
