@@ -5,7 +5,8 @@ import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, openFolder } from './harness/chatSteps';
+import { connectEndpoint, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { clickCss, clickText } from './harness/roduzazedSteps';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
@@ -38,12 +39,35 @@ const layout = (app: RunningApp) =>
      };`,
   );
 
+/** Connects the scripted endpoint when the window asks for a model (a first start of the home). */
+async function connectWhenAsked(app: RunningApp) {
+  const ready = await waitFor('the composer or the start view', async () =>
+    (await app.session.findAll('[data-testid=desk-chat] [data-testid=composer-input]')).length ? 'composer' : (await app.session.findByText('button', 'Use a custom model endpoint (beta)')) ? 'start' : null,
+  20000);
+  if (ready === 'start') await connectEndpoint(app, suite.provider, 'scripted-coder');
+}
+
+/** Where the question card lies against the chat surface and the files dock. */
+const questionPlace = (app: RunningApp) =>
+  js<{ card: Box; body: Box; files: Box; spilled: string[] } | null>(
+    app,
+    `const box = (el) => { const r = el.getBoundingClientRect(); return { left: Math.round(r.left), right: Math.round(r.right), top: Math.round(r.top), bottom: Math.round(r.bottom), width: Math.round(r.width) }; };
+     const card = document.querySelector('[data-testid=desk-chat] [data-testid=question-card]');
+     const files = document.querySelector('.workspace-surface');
+     if (!card || !files) return null;
+     // What spills out of the card: an element wider than the card's inside, or text running past its own box.
+     const inner = card.getBoundingClientRect();
+     const spilled = [...card.querySelectorAll('*')]
+       .filter((el) => el.getClientRects().length && (el.getBoundingClientRect().right > inner.right + 0.5 || el.scrollWidth > el.clientWidth + 1))
+       .map((el) => el.tagName.toLowerCase() + '.' + el.className + ': ' + el.textContent.slice(0, 40));
+     return { card: box(card), body: box(document.querySelector('.chat-body')), files: box(files), spilled };`,
+  );
+
 describe('the desk at the smallest window', () => {
   it('keeps the composer usable beside the files dock with four side chats docked', { timeout: 240000 }, async () => {
-    const { provider } = suite;
     const app = await suite.start();
-    await openFolder(app, suite.folder, 'quay');
-    await connectEndpoint(app, provider, 'scripted-coder');
+    await openOrFindFolder(app, suite.folder, 'quay');
+    await connectWhenAsked(app);
     const floating = () => js<string[]>(app, `return [...document.querySelectorAll('[data-testid=side-chat-float]')].map((p) => p.dataset.roomId);`);
     for (let index = 0; index < 4; index += 1) {
       await clickCss(app, '.dock-add');
@@ -92,5 +116,51 @@ describe('the desk at the smallest window', () => {
       return (seen.tabs as Box[]).every((tab) => tab.width >= 100) ? true : null;
     }, 10000);
     await app.screenshot('desk-layout-02-1584x990-four-side-chats');
+  });
+
+  it('draws the clarifying question inside the chat surface, clear of the files dock, at both sizes', { timeout: 240000 }, async () => {
+    const { provider } = suite;
+    const app = await suite.start();
+    await openOrFindFolder(app, suite.folder, 'quay');
+    await connectWhenAsked(app);
+    resizeWindow(1584, 990);
+    for (const [round, size] of [[1, [1584, 990]], [2, [980, 680]]] as const) {
+      provider.enqueue(
+        toolCallsReply([
+          {
+            id: `call_ask_${round}`,
+            name: 'user_ask_question',
+            args: {
+              questions: [
+                {
+                  id: 'berth',
+                  prompt: 'Which berth should the ferry from the northern harbour use when the tide is low, as src/harbour/northern/ferry/berthAllocationSchedule.generated.ts says?',
+                  options: [
+                    { id: 'seven', label: 'Berth seven, by the long breakwater' },
+                    { id: 'nine', label: 'Berth nine, beside the fuel quay' },
+                    { id: 'twelve', label: 'Berth twelve, at the far end of the pier' },
+                    { id: 'table', label: 'src/harbour/northern/ferry/berthAllocationTable.ts' },
+                  ],
+                },
+              ],
+            },
+          },
+        ]),
+      );
+      provider.enqueue(textReply(`Berth nine it is (${round}).`));
+      resizeWindow(size[0], size[1]);
+      await waitFor('the window size', async () => (await js<number>(app, 'return innerWidth;')) === size[0], 10000);
+      await send(app, `Where should the ferry berth? (${round})`);
+      const place = await waitFor('the question card', () => questionPlace(app), 30000);
+      await app.screenshot(`desk-layout-0${round + 2}-question-${size[0]}x${size[1]}`);
+      expect(place.card.right).toBeLessThanOrEqual(place.files.left);
+      expect(place.card.right).toBeLessThanOrEqual(place.body.right);
+      expect(place.card.left).toBeGreaterThanOrEqual(place.body.left);
+      expect(place.spilled).toEqual([]);
+      await app.session.click((await app.session.findByText('[data-testid=desk-chat] [data-testid=question-card] .question-option', 'Berth nine, beside the fuel quay'))!);
+      await app.session.click((await app.session.findByText('[data-testid=desk-chat] [data-testid=question-card] .question-submit', 'Submit'))!);
+      await waitForSettledReply(app, `Berth nine it is (${round}).`);
+    }
+    resizeWindow(1584, 990);
   });
 });
