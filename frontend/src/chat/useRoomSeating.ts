@@ -10,7 +10,7 @@ import { isChatGenerating } from '../lanes/generatingChats';
 import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, readChatLaneBinding, readChatLaneMainFolder } from '../lanes/laneCommands';
 import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
 import { loadBrainThread } from '../threads/brainCommands';
-import { deletePipEntry, dockedPipIds, setPipDocked } from './pipGeometry';
+import { deletePipEntry, dockedPipIds, floatingPipIds, setPipDocked } from './pipGeometry';
 import { foldersOf, loadChatFeed } from './roomSources';
 import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
@@ -50,7 +50,7 @@ export function useRoomSeating(
 
   const apply = useCallback(
     (ids: readonly string[], folders: Record<string, string>, cold = false) => {
-      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: dockedPipIds() });
+      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: dockedPipIds(), floatingIds: floatingPipIds() });
       update(() => result.state);
       const desk = windowViewStore.get().deskChatId;
       for (const id of result.removed) {
@@ -58,7 +58,8 @@ export function useRoomSeating(
         deletePipEntry(id);
       }
       for (const id of result.added) {
-        if (!cold) void loadChatFeed(id);
+        // A restored room that floats again shows its conversation at once; a docked one loads it when opened.
+        if (!cold || !result.state.minimized.has(id)) void loadChatFeed(id);
         refreshRoomTitle(id);
       }
     },
