@@ -38,7 +38,7 @@ OrderedJson to_json(const SideChatOpenResult& result) {
 }
 
 Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::string& window_label,
-                                          const std::string& folder_text) {
+                                          const std::string& folder_text, SideChatOrigin origin) {
   auto& host = ctx.lanes;
   // Trimmed, as the binding keeps it: a chat's reads find its thread through the binding's folder,
   // so the thread must be stored under that same folder (and a blank one means no folder).
@@ -67,11 +67,13 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
   lanes::emit_open_lanes_changed(ctx.lanes, window_label, chat, true);
   emit_thread_created(ctx.events, *thread, folder);
   const auto seated_side = lanes::seated_side_chats_for_window(host.lanes(), window_label);
-  (void)ctx.events.emit(kSideChatOpenedEvent, Json{{"threadId", chat},
-                                            {"folder", folder},
-                                            {"thread", *thread},
-                                            {"windowLabel", window_label},
-                                            {"seatedSide", seated_side}});
+  Json opened{{"threadId", chat},
+              {"folder", folder},
+              {"thread", *thread},
+              {"windowLabel", window_label},
+              {"seatedSide", seated_side}};
+  if (origin == SideChatOrigin::Peer) opened["openedBy"] = "peer";
+  (void)ctx.events.emit(kSideChatOpenedEvent, opened);
   return SideChatOpenResult{false, chat, folder};
 }
 

@@ -25,7 +25,13 @@ OrderedJson to_json(const SideChatOpenResult& result);  // {"cancelled","threadI
 
 // A new "Side chat" thread (in the folder's brain store, or the unbound one for an empty folder),
 // bound to the folder when there is one, seated at the window's side. The folder is trimmed first.
-Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::string& window_label, const std::string& folder);
+// Who asked for a side chat: the window (its menu, its keys, its buttons) or an outside party
+// through the peer server (the command line, an agent). The window floats and focuses the chats
+// it asked for; the others it places so that they neither pile up nor cover what waits for the user.
+enum class SideChatOrigin { Window, Peer };
+
+Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::string& window_label, const std::string& folder,
+                                          SideChatOrigin origin = SideChatOrigin::Window);
 // open_side_chat with the window's workspace folder (canonical; empty when the window has none).
 Result<SideChatOpenResult> open_window_side_chat(const DeskContext& ctx, const std::string& window_label);
 // A new unbound chat rotated into the focused column of the window's split view.

@@ -88,4 +88,11 @@ LaunchRequest terminal_launch_request(const fs::path& directory, const std::opti
   return request;
 }
 
+std::string missing_terminal_text(const std::string& program, const std::optional<std::string>& terminal) {
+  const bool chosen = terminal && !trimmed(*terminal).empty();
+  return "No terminal program was found: looked for \"" + program + "\"" +
+         (chosen ? " (the TERMINAL setting)" : "") +
+         " on PATH. Install it, or set TERMINAL to the terminal program you use.";
+}
+
 }  // namespace quorvex::system

@@ -46,4 +46,8 @@ LaunchRequest terminal_launch_request(const std::filesystem::path& directory,
                                       const std::optional<std::string>& command,
                                       const std::optional<std::string>& terminal);
 
+// Why no terminal opens when its program is not there: names the program looked for, where it
+// was looked for, and how to choose another.
+std::string missing_terminal_text(const std::string& program, const std::optional<std::string>& terminal);
+
 }  // namespace quorvex::system

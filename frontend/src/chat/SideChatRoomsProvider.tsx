@@ -32,6 +32,7 @@ import { ROOM_TEXTS } from './roomTexts';
 import { floatingRooms as floatingOf, focusedRoom as focusedOf, SIDE_CHAT_TITLE } from './roomsState';
 import { RoomsContext, type RoomOperations, type SideChatRooms } from './sideChatRooms';
 import { sendSideTurn, stopSideTurn } from './sideTurnDriver';
+import { useArchivedRoomsLeave } from './useArchivedRoomsLeave';
 import { useHandoffLand } from './useHandoffLand';
 import { useRoomList } from './useRoomList';
 import { useRoomSeating } from './useRoomSeating';
@@ -246,6 +247,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
   });
   useWorkspaceSwitchHandoff(on, floatExistingChat, pinSideChat, markHandoffLand);
   useRoduzazedOrphanRooms(on, update);
+  useArchivedRoomsLeave(on, state.openRoomIds, releaseSideChat);
   useStrayRooms(on, stateRef, apply);
   const rooms = useRoomList(state);
 

@@ -73,6 +73,11 @@ export function deletePipEntry(chatId: string): void {
   writePipEntries(entries);
 }
 
+/** The chats whose entry says they were left floating. */
+export function floatingPipIds(): Set<string> {
+  return new Set(Object.entries(readPipEntries()).filter(([, entry]) => !entry.docked).map(([id]) => id));
+}
+
 export function dockedPipIds(): Set<string> {
   return new Set(Object.entries(readPipEntries()).filter(([, entry]) => entry.docked).map(([id]) => id));
 }

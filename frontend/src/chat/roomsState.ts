@@ -82,14 +82,15 @@ export interface ApplyResult {
 
 /**
  * Installs the core's list of seated side chats. On a cold apply (start-up)
- * every restored room starts docked; otherwise a room stays docked when it
- * was, or when its floating-window entry says so.
+ * a restored room floats again when its floating-window entry says it was
+ * floating, and starts docked otherwise; on any other apply a room stays
+ * docked when it was, or when its floating-window entry says so.
  */
 export function applyOpenRooms(
   state: RoomsState,
   ids: readonly unknown[],
   folders: Readonly<Record<string, string>>,
-  options: { cold?: boolean; dockedIds?: ReadonlySet<string> } = {},
+  options: { cold?: boolean; dockedIds?: ReadonlySet<string>; floatingIds?: ReadonlySet<string> } = {},
 ): ApplyResult {
   const list = normalizeIds(ids);
   const before = new Set(state.openRoomIds);
@@ -105,7 +106,7 @@ export function applyOpenRooms(
 
   let minimized: Set<string>;
   if (options.cold) {
-    minimized = list.length > 0 ? new Set(list) : new Set(state.minimized);
+    minimized = list.length > 0 ? new Set(list.filter((id) => options.floatingIds?.has(id) !== true)) : new Set(state.minimized);
   } else {
     minimized = new Set(list.filter((id) => state.minimized.has(id) || options.dockedIds?.has(id) === true));
   }

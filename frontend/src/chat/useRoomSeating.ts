@@ -2,15 +2,16 @@
 // state (feeds loaded for rooms that arrive, dropped for rooms that go), a
 // room's title, focus and pin, an existing chat floated into a room, and a
 // room released.
-import { useCallback, type MutableRefObject } from 'react';
+import { useCallback, useRef, type MutableRefObject } from 'react';
 
 import { failureText, isDesktopShell } from '../core/bridge';
 import { dropThreadFeed, hasThreadFeed } from '../feed/threadFeeds';
 import { isChatGenerating } from '../lanes/generatingChats';
+import { hasWaitingRequest } from '../lanes/chatBusy';
 import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, readChatLaneBinding, readChatLaneMainFolder } from '../lanes/laneCommands';
 import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
 import { loadBrainThread } from '../threads/brainCommands';
-import { deletePipEntry, dockedPipIds, setPipDocked } from './pipGeometry';
+import { deletePipEntry, dockedPipIds, floatingPipIds, setPipDocked } from './pipGeometry';
 import { foldersOf, loadChatFeed } from './roomSources';
 import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
@@ -50,7 +51,7 @@ export function useRoomSeating(
 
   const apply = useCallback(
     (ids: readonly string[], folders: Record<string, string>, cold = false) => {
-      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: dockedPipIds() });
+      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: dockedPipIds(), floatingIds: floatingPipIds() });
       update(() => result.state);
       const desk = windowViewStore.get().deskChatId;
       for (const id of result.removed) {
@@ -58,7 +59,8 @@ export function useRoomSeating(
         deletePipEntry(id);
       }
       for (const id of result.added) {
-        if (!cold) void loadChatFeed(id);
+        // A restored room that floats again shows its conversation at once; a docked one loads it when opened.
+        if (!cold || !result.state.minimized.has(id)) void loadChatFeed(id);
         refreshRoomTitle(id);
       }
     },
@@ -163,12 +165,18 @@ export function useRoomSeating(
     [apply],
   );
 
+  // Side chats an outside party opened (the command line, an agent), while they are open.
+  const arrived = useRef(new Set<string>());
+
   const handleSideChatOpened = useCallback(
     (payloadValue: unknown) => {
       const payload = (payloadValue ?? {}) as Record<string, unknown>;
       const thread = (payload.thread ?? null) as Record<string, unknown> | null;
       const id = String(payload.threadId ?? payload.thread_id ?? thread?.id ?? '').trim();
       if (!id) return;
+      const wasOpen = stateRef.current.openRoomIds.includes(id);
+      // The window's own asks float and take focus; an outside party's are placed (below).
+      const mine = payload.openedBy !== 'peer';
       const folder = typeof payload.folder === 'string' ? payload.folder.trim() : '';
       const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
       const seated = Array.isArray(payload) ? payload : payload.seatedSide;
@@ -177,9 +185,26 @@ export function useRoomSeating(
         if (folder) update((s) => ({ ...s, folders }));
         void refreshRoomsFromSnapshot();
       }
-      focusNow(id);
+      if (mine) {
+        arrived.current.delete(id);
+        focusNow(id);
+        return;
+      }
+      if (wasOpen) return;
+      // A chat an outside party opened: the finished ones that came the same way go to the
+      // rail rather than pile up, and it floats only when no approval or question waits in the
+      // window, which a panel could cover; else it waits docked, its tab showing its activity.
+      const open = new Set(stateRef.current.openRoomIds);
+      for (const other of Array.from(arrived.current)) {
+        if (!open.has(other)) arrived.current.delete(other);
+        else if (!stateRef.current.minimized.has(other) && !isChatGenerating(other) && !hasWaitingRequest(other)) pinSideChat(other);
+      }
+      arrived.current.add(id);
+      const waiting = [windowViewStore.get().deskChatId, ...stateRef.current.openRoomIds].some((chat) => chat && chat !== id && hasWaitingRequest(chat));
+      if (waiting) pinSideChat(id);
+      else focusNow(id);
     },
-    [apply, update, refreshRoomsFromSnapshot, focusNow],
+    [apply, update, refreshRoomsFromSnapshot, focusNow, pinSideChat],
   );
 
   return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };

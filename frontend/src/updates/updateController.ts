@@ -3,7 +3,7 @@
 // the shell's updater verified.
 import { failureText } from '../core/bridge';
 import type { UpdateVerdict } from './policy';
-import { runUpdateCheck, type UpdateSources } from './updateCheck';
+import { runUpdateCheck, warnUpdate, type UpdateSources } from './updateCheck';
 
 export const FIRST_CHECK_DELAY_MS = 12_000;
 export const CHECK_INTERVAL_MS = 1_800_000;
@@ -81,7 +81,7 @@ export class UpdateController {
         this.set({ verdict, manualStatus: null });
       }
     } catch (reason) {
-      console.warn('[desktop-update] manual check failed:', reason);
+      warnUpdate('manual check failed', reason);
       this.set({ manualStatus: 'failed' });
     } finally {
       this.manualRunning = false;
@@ -112,11 +112,11 @@ export class UpdateController {
         return;
       }
     } catch (reason) {
-      console.warn('[desktop-update] update failed:', reason);
+      warnUpdate('update failed', reason);
     }
     this.set({ installingVersion: '', refusal });
     await this.deps.openDownloadPage(verdict.downloadUrl).catch((reason) => {
-      console.warn('[desktop-update] could not open the download page:', reason);
+      warnUpdate('could not open the download page', reason);
     });
   }
 
@@ -129,7 +129,7 @@ export class UpdateController {
       const verdict = await runUpdateCheck(this.deps, { manual: false });
       this.set(verdict.level === 'none' ? { verdict: null, refusal: '' } : { verdict });
     } catch (reason) {
-      console.warn('[desktop-update] check failed:', reason);
+      warnUpdate('check failed', reason);
     }
   }
 

@@ -72,8 +72,13 @@ void reveal_in_file_manager(shell::InvokeCall& call, const std::string& path) {
 void open_path_in_terminal(shell::InvokeCall& call, const OpenPathInTerminalArgs& args) {
   auto directory = system::terminal_directory(args.path);
   if (reject_on_error(call, directory)) return;
-  respond_command_result(
-      call, launcher_of(call)(system::terminal_launch_request(*directory, args.command, settings_of(call).terminal)));
+  const ports::AppSettings& settings = settings_of(call);
+  const system::LaunchRequest request = system::terminal_launch_request(*directory, args.command, settings.terminal);
+  if (!settings.search_path || !system::find_program(request.program, *settings.search_path)) {
+    respond_command_result(call, Status(Err(system::missing_terminal_text(request.program, settings.terminal))));
+    return;
+  }
+  respond_command_result(call, launcher_of(call)(request));
 }
 
 void open_path_with_system(shell::InvokeCall& call, const std::string& path) {

@@ -57,7 +57,7 @@ Result<PeerChat> open_peer_side_chat(const PeerServices& services, const std::st
     if (!made.ok()) return Err(made);
     return PeerChat{std::move(made->thread_id), std::move(made->folder), std::nullopt};
   }
-  auto side = desk::open_side_chat(services.desk, *label, folder);
+  auto side = desk::open_side_chat(services.desk, *label, folder, desk::SideChatOrigin::Peer);
   if (!side.ok()) return Err(side);
   // The chat's turn asks this window for approvals and answers: it is the window that shows it.
   registry::bind_thread_window(services.desk.dispatch.routing(), side->thread_id, *label);

@@ -309,6 +309,20 @@ export const isAskEvent = (event: ToolEvent) => toolNameOf(event) === 'user.ask_
 export const isMcpEvent = (event: ToolEvent) => toolNameOf(event) === 'mcp.call' || text(event.wireKind) === 'mcp';
 export const isBrowserEvent = (event: ToolEvent) => BROWSER_TOOLS.has(toolNameOf(event)) || text(event.wireKind) === 'browser';
 
+export const isSnippetEvent = (event: ToolEvent) => {
+  const name = toolNameOf(event);
+  return name === 'user.snippets.stash' || name === 'user.snippets.search';
+};
+
+/** What a snippet call did, in its own word: a stash and a search never read the same. */
+export function snippetWord(event: ToolEvent, status: string): string {
+  const stash = toolNameOf(event) === 'user.snippets.stash';
+  const failed = status === 'error' || status === 'stopped';
+  if (status === 'running') return stash ? 'Stashing' : 'Searching';
+  if (failed) return stash ? 'Stash attempted' : 'Search attempted';
+  return stash ? 'Stashed' : 'Search complete';
+}
+
 /** The face line of one tool event, by the first rule that matches. */
 export function toolFace(event: ToolEvent, options: { root?: string; status?: string } = {}): string {
   const status = options.status ?? singleEventStatus(event);
@@ -322,6 +336,8 @@ export function toolFace(event: ToolEvent, options: { root?: string; status?: st
   if (name === 'skill.use') return skillFace(event);
   if (isFileEditEvent(event)) return summarizeBatch([event], status !== 'running').label || label || familyLabel(event.name) || 'Working';
   if (lookupKind(event)) return lookupPhrase(event, status);
+  // Before the core's label, which names only the family ("Snippets") for both calls.
+  if (isSnippetEvent(event)) return `Snippets: ${snippetWord(event, status)}`;
   if (wire || label) {
     if (wire === 'terminal' || wire === 'terminal_control') {
       const command = shownCommand(commandOf(event), options.root);
@@ -349,12 +365,6 @@ export function toolFace(event: ToolEvent, options: { root?: string; status?: st
   }
   if (name === 'mcp.call') return mcpFace(event, status);
   if (BROWSER_TOOLS.has(name)) return browserFace(event, status);
-  if (name === 'user.snippets.stash' || name === 'user.snippets.search') {
-    const stash = name === 'user.snippets.stash';
-    const failed = status === 'error' || status === 'stopped';
-    const word = status === 'running' ? (stash ? 'Stashing' : 'Searching') : failed ? (stash ? 'Stash attempted' : 'Search attempted') : stash ? 'Stashed' : 'Search complete';
-    return `Snippets: ${word}`;
-  }
   return label || 'Working';
 }
 

@@ -10,6 +10,7 @@ import {
   idleWord,
   isMcpEvent,
   isRunAppRow,
+  isSnippetEvent,
   isTerminalEvent,
   isVerificationEvent,
   lookupKind,
@@ -22,6 +23,7 @@ import {
   queryCount,
   runningVerb,
   shownCommand,
+  snippetWord,
   terminalVerb,
   toolFace,
   type LookupKind,
@@ -44,7 +46,7 @@ export function rowLiveLabel(row: ToolRow, settled = false): string {
   const event = row.event;
   if (lookupKind(event)) return lookupPhrase(event, row.status);
   if (isMcpEvent(event)) return mcpFace(event, row.status);
-  if (isBrowserEvent(event)) return toolFace(event, { status: row.status });
+  if (isBrowserEvent(event) || isSnippetEvent(event)) return toolFace(event, { status: row.status });
   return text(event.label) || familyLabel(event.name) || 'Working';
 }
 
@@ -95,7 +97,7 @@ function rowVerb(row: ToolRow, settled: boolean): string {
   if (isVerificationEvent(event)) return 'Verify';
   if (observationOf(event).fileDumpViaInspect === true || metaOf(event).redirectedFromTerminal === true) return 'Terminal';
   if (isMcpEvent(event)) return 'MCP Call';
-  if (isBrowserEvent(event)) return toolFace(event, { status: row.status });
+  if (isBrowserEvent(event) || isSnippetEvent(event)) return toolFace(event, { status: row.status });
   return text(event.label) || familyLabel(event.name) || 'Working';
 }
 
@@ -111,6 +113,9 @@ export function stripSummary(rows: readonly ToolRow[], options: { root?: string;
     return servers.length ? `MCP Call: ${servers.join(' · ')}` : 'MCP Call';
   }
   if (rows.every((row) => row.type === 'event' && isBrowserEvent(row.event))) return browserSummary(rows);
+  if (rows.every((row) => row.type === 'event' && isSnippetEvent(row.event))) {
+    return `Snippets: ${distinct(rows.map((row) => snippetWord(rowEvent(row), row.status))).join(' · ')}`;
+  }
   if (rows.length === 1) return rowLiveLabel(rows[0], options.settled);
   return distinct(rows.map((row) => rowVerb(row, options.settled ?? false))).join(' · ');
 }

@@ -13,6 +13,7 @@ import { useThreadSelector } from '../../../threads/threadStore';
 import { followPointer } from '../../common/pointerDrag';
 import { SearchField } from '../../common/SearchField';
 import { activityLight, LIGHT_LABELS } from '../sideChats/dockRail';
+import { messagesMatch, useMessageTexts } from './messageSearch';
 import { autoDockHeight, clampDockHeight, emptyText, historyRows, matchesQuery, splitArchived, ARCHIVE_HEADING, ROW_HEIGHT, type HistoryRow } from './historyRows';
 import { setHistoryDrawerOpen, useHistoryDrawerOpen } from './historyDrawer';
 
@@ -47,7 +48,11 @@ function HistoryList({ drawer }: { drawer: boolean }) {
   const activeRow = rows.find((row) => row.id === activeId);
   if (seen.current && activeRow) seen.current.set(activeRow.id, activeRow.updatedAt);
 
-  const { active: shownRows, archived } = splitArchived(rows.filter((row) => matchesQuery(row, searching ? query : '')));
+  const searchingFor = searching ? query : '';
+  const messageTexts = useMessageTexts(rows, searching && query.trim() !== '');
+  const { active: shownRows, archived } = splitArchived(
+    rows.filter((row) => matchesQuery(row, searchingFor) || messagesMatch(messageTexts, row, searchingFor)),
+  );
   const anyArchived = rows.some((row) => row.status === 'archived');
 
   useEffect(() => {

@@ -136,6 +136,8 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
         </p>
       )}
       <div className="side-chat-rail" aria-label="Side chats">
+        {/* The tabs fold (titles first, then scrolling) before the composer beside them loses room to type. */}
+        <div className="dock-buckets" data-testid="dock-buckets">
         {buckets.map((bucket) => (
           <div key={bucket.key} className="dock-bucket" title={bucket.title}>
             <span className="dock-bucket-label">{expanded ? bucket.expandedLabel : bucket.label}</span>
@@ -152,6 +154,7 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
             ))}
           </div>
         ))}
+        </div>
         <div className="dock-launcher" onMouseEnter={openMenu} onFocus={openMenu}>
           <button type="button" className="dock-add" aria-label="Add chat" title="Add chat" aria-haspopup="menu" aria-expanded={rooms.menuOpen}>
             +

@@ -5,7 +5,7 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 
-import { invokeCore, isDesktopShell } from '../../../core/bridge';
+import { failureText, invokeCore, isDesktopShell } from '../../../core/bridge';
 import { deskLaneStore, useDeskLane } from '../../../lanes/deskLane';
 import { isCoveredBy } from '../../../workspace/aiFilePolicy';
 import { reducePathList } from '../../../workspace/changes/pathNames';
@@ -177,6 +177,8 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
   );
 
   const [hiddenNotice, setHiddenNotice] = useState('');
+  // Why an open action (terminal, file manager, editor, browser) did nothing, in the core's words.
+  const [openFailure, setOpenFailure] = useState('');
   // Hiding a path says what the policy does not cover: the history git keeps of it.
   const toggleHidden = useCallback(
     (path: string) => {
@@ -313,6 +315,10 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
     const status = node ? (state.changeMetaByPath[node.path]?.status ?? node.status ?? 'unmodified') : 'unmodified';
     const absolute = (n: DisplayNode) => absolutePathOf(latest.current.root, n.path);
     const log = (text: string) => (error: unknown) => console.warn(`[FileTree] ${text}`, error);
+    const shown = (text: string) => (error: unknown) => {
+      log(text)(error);
+      setOpenFailure(failureText(error, 'The program could not be started.'));
+    };
     return treeMenuItems(
       {
         node,
@@ -328,10 +334,10 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         newFile,
         newFolder,
         open: openNode,
-        openInBrowser: (n) => void openPathWithSystem(absolute(n)).catch(log('open path with system failed')),
-        reveal: (n) => void revealInFileManager(absolute(n)).catch(log('reveal in file manager failed')),
-        terminal: (n) => void openPathInTerminal(absolute(n), null).catch(log('open in terminal failed')),
-        editor: (n) => void openPathInEditor(absolute(n), editor?.id ?? null).catch(log('open in preferred editor failed')),
+        openInBrowser: (n) => void openPathWithSystem(absolute(n)).catch(shown('open path with system failed')),
+        reveal: (n) => void revealInFileManager(absolute(n)).catch(shown('reveal in file manager failed')),
+        terminal: (n) => void openPathInTerminal(absolute(n), null).catch(shown('open in terminal failed')),
+        editor: (n) => void openPathInEditor(absolute(n), editor?.id ?? null).catch(shown('open in preferred editor failed')),
         viewDiff: (n) => handlers.viewDiff(n.path),
         addToChat: (n) => actions.addChatChip(deskLaneStore.get().deskChatId, n.path),
         toggleHidden: (n) => toggleHidden(n.path),
@@ -380,6 +386,14 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         onMouseDown={clearSelectionOnBackground}
         commitToDisk={uncommitted ? { committing, error: commitError, onCommit: commit } : null}
       />
+      {openFailure && (
+        <div className="tree-notice" role="alert" data-testid="open-action-failure">
+          <span>{openFailure}</span>
+          <button type="button" onClick={() => setOpenFailure('')}>
+            Dismiss
+          </button>
+        </div>
+      )}
       {hiddenNotice && (
         <div className="tree-notice" role="status" data-testid="hidden-history-notice">
           <span>{hiddenNotice}</span>

@@ -8,12 +8,14 @@ import type { Block } from '../blocks';
 import { observeSizeNextFrame } from '../../../common/observeSize';
 
 export const RAIL_NOTCHES = 13;
+/** The assistant's name, as the window's header shows it. */
+export const ASSISTANT_NAME = 'Quorvex';
 
 export function senderOf(block: Block): string {
   if (block.role === 'user') return 'You';
   if (block.role === 'system') return 'System';
   if (block.role === 'roduzazed' || block.role === 'roduzazed_prep') return 'Roduzazed';
-  return 'Quorvex';
+  return ASSISTANT_NAME;
 }
 
 /** The preview of a block: its first item's summary or content without markdown, at most 100 characters. */
