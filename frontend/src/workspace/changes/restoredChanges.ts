@@ -1,7 +1,9 @@
 // The change record brought back from the ledger when the page reloads: for
-// each file, the chain of applied mutations (newest first) whose last text is
-// still what the file holds, each older one ending in the text the next one
-// started from. Undos are not changes. The records carry no text before, so an
+// each file, the chain of applied mutations (newest first), each older one
+// ending in the text the next one started from. A file edited since its newest
+// change keeps its record (an undo then refuses to take that edit); a file
+// that is gone, or back where a deletion left it, has nothing to review.
+// Undos are not changes. The records carry no text before, so an
 // undo of one goes through the ledger, which checks the file and marks the
 // mutation rolled back.
 import { lineDiffStats } from '../lineDiff';
@@ -48,14 +50,14 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
   for (const [path, steps] of byPath) {
     const now = await current(path).catch(() => null);
     const newest = steps[0];
-    if (newest.operation === 'delete' ? now !== null : now !== newest.after) continue;
+    if (newest.operation === 'delete' ? now !== null : now === null) continue;
     const chain = [newest];
     for (const step of steps.slice(1)) {
       if (step.after !== chain[chain.length - 1].before) break;
       chain.push(step);
     }
     const oldest = chain[chain.length - 1];
-    const diffStats = lineDiffStats(oldest.before, newest.operation === 'delete' ? '' : newest.after);
+    const diffStats = lineDiffStats(oldest.before, newest.operation === 'delete' ? '' : (now ?? ''));
     if (isEmptyDiff(diffStats)) continue;
     for (const step of chain) {
       restored.changeHistory.push({

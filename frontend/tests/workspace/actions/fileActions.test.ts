@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { DEFAULT_WINDOW_VIEW, windowViewStore } from '../../../src/lanes/windowView';
+import { ChangedSinceError } from '../../../src/workspace/changes/changedSince';
 import { MOVE_INTO_ITSELF, SOURCE_NOT_FOUND, TARGET_NOT_FOLDER, existsAt } from '../../../src/workspace/actions/fileActions';
 import { openedFolder } from './harness';
 
@@ -116,7 +117,7 @@ describe('rolling back through the ledger', () => {
     const folder = await openedFolder({ 'a.txt': 'before\n' });
     agentChange(folder, 'before\n', 'after\n');
     folder.files.set('/a.txt', 'after\nand more by hand\n');
-    await folder.actions.undoLatestChangeForPath('/a.txt');
+    await expect(folder.actions.undoLatestChangeForPath('/a.txt')).rejects.toThrow(new ChangedSinceError('/a.txt'));
     await folder.settle();
     expect(folder.files.get('/a.txt')).toBe('after\nand more by hand\n');
     expect(folder.ledger.map((entry) => entry.status)).toEqual(['applied']);
@@ -154,7 +155,7 @@ describe('undoing a file the agent created', () => {
     const folder = await openedFolder({ 'a.txt': 'a\n' });
     agentCreated(folder, 'one\ntwo\n');
     folder.files.set('/notes.txt', 'one\ntwo\nthree by hand\n');
-    await folder.actions.undoLatestChangeForPath('/notes.txt');
+    await expect(folder.actions.undoLatestChangeForPath('/notes.txt')).rejects.toThrow(new ChangedSinceError('/notes.txt'));
     await folder.settle();
     expect(folder.files.get('/notes.txt')).toBe('one\ntwo\nthree by hand\n');
     expect(folder.ledger.map((entry) => entry.status)).toEqual(['applied']);

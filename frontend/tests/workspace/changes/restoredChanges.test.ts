@@ -16,7 +16,7 @@ const mutation = (id: string, createdAt: string, path: string, operation: 'add' 
 const disk = (files: Record<string, string>) => async (path: string) => (path in files ? files[path] : null);
 
 describe('the change record restored from the ledger', () => {
-  it('chains the mutations a file still shows and leaves out the ones undone or overwritten since', async () => {
+  it('chains the mutations of each file, keeps a file edited by hand since, and leaves out the ones undone or of a file gone', async () => {
     const mutations = [
       mutation('m4', '2026-12-19T10:04:00Z', '/gone.txt', 'delete', 'old\n', ''),
       mutation('m3', '2026-12-19T10:03:00Z', '/a.py', 'modify', 'two\n', 'three\n'),
@@ -28,13 +28,16 @@ describe('the change record restored from the ledger', () => {
       mutation('s1', '2026-12-19T10:00:10Z', '/saved.md', 'modify', 'p\n', 'q\n', 'workspace_save_file'),
     ];
     const restored = await restoreChanges(mutations, disk({ '/a.py': 'three\n', '/notes.md': '# N\n', '/edited.py': 'y\nby hand\n', '/undone.py': 'a\n', '/saved.md': 'q\n' }));
-    expect(Object.keys(restored.changeMetaByPath).sort()).toEqual(['/a.py', '/gone.txt', '/notes.md', '/saved.md']);
+    expect(Object.keys(restored.changeMetaByPath).sort()).toEqual(['/a.py', '/edited.py', '/gone.txt', '/notes.md', '/saved.md']);
     expect(restored.changeMetaByPath['/a.py']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot', diffStats: { added: 1, removed: 1 } });
     expect(restored.originalContentByPath['/a.py']).toBe('one\n');
     expect(restored.changeMetaByPath['/notes.md']).toMatchObject({ status: 'added', diffStats: { added: 1, removed: 0 } });
     expect(restored.changeMetaByPath['/gone.txt']).toMatchObject({ status: 'deleted' });
     expect(restored.changeMetaByPath['/saved.md'].lastModifiedBy).toBe('human');
-    expect(restored.changeHistory.map((record) => record.id)).toEqual(['ledger:m4', 'ledger:m3', 'ledger:m2', 'ledger:n1', 'ledger:s1']);
+    expect(restored.changeHistory.map((record) => record.id)).toEqual(['ledger:m4', 'ledger:m3', 'ledger:m2', 'ledger:n1', 'ledger:e1', 'ledger:s1']);
+    // The agent's change to a file edited since stays for review; its record keeps what the agent left.
+    expect(restored.changeMetaByPath['/edited.py']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot' });
+    expect(restored.changeHistory.find((record) => record.id === 'ledger:e1')).toMatchObject({ afterContent: 'y\n' });
     // No text before: an undo goes through the ledger, which checks the file first.
     expect(restored.changeHistory.find((record) => record.id === 'ledger:m3')).toMatchObject({ beforeContent: null, afterContent: 'three\n', operation: 'modify' });
   });
