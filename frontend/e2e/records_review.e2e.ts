@@ -2,13 +2,13 @@
 // turns, reloads and restarts: every change stays until it is reviewed or
 // undone, an undo never takes an edit the user made since, a row shows the
 // change's diff, and the chat's edit cards tell whether an edit was undone.
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, feedText, folderBack, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, feedText, folderBack, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { textReply, type Step } from './harness/scriptedProvider';
 import { chatSuite, type ChatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
@@ -73,6 +73,23 @@ async function approvedEdit(app: RunningApp, suite: ChatSuite, turn: string, fil
   await app.session.click(await waitFor('the approval bar', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000));
   await waitForSettledReply(app, reply, 60000);
 }
+
+/** Waits for the reply, approving every ask of the turn on the way. */
+async function settleApproving(app: RunningApp, reply: string) {
+  await waitFor(`the reply "${reply}", approving each ask`, async () => {
+    const approve = await app.session.findByText('[data-testid=approval-row] button', 'Approve');
+    if (approve) {
+      await app.session.click(approve).catch(() => undefined);
+      return false;
+    }
+    return (await lastAssistantText(app)).includes(reply);
+  }, 60000);
+  await waitForSettledReply(app, reply, 60000);
+}
+
+/** The diff shown in the file area: its line kinds and texts. */
+const shownDiff = (app: RunningApp) =>
+  js<string>(app, `return document.querySelector('[data-testid=diff-view]')?.innerText ?? '';`);
 
 describe('two approved edits to one file', () => {
   const CALC = 'def total(xs):\n    return 0\n';
@@ -164,5 +181,102 @@ describe('revert of the agent\'s edit', () => {
     expect(await chipText(app)).toBe('');
     expect(existsSync(join(suite.folder, 'plan.md'))).toBe(true);
     await app.screenshot('records-07-revert-card-after-restart');
+  });
+});
+
+describe('the changelog of a file and of a new folder', () => {
+  const APP = 'def main():\n    print("hi")\n';
+  const suite = chatSuite('garden', { 'app.py': APP, 'kept/.gitkeep': '' }, [MODEL]);
+  const at = (...parts: string[]) => join(suite.folder, ...parts);
+
+  it('shows each change\'s own diff from its row, and a revert removes the folders the agent made that are left empty', { timeout: 240000 }, async () => {
+    const app = await startChat(suite, 'garden');
+    await approvedEdit(app, suite, 'Greet the world', 'app.py', 'print("hi")', 'print("hello")', 'It greets.');
+    await approvedEdit(app, suite, 'Greet loudly', 'app.py', 'print("hello")', 'print("HELLO")', 'Loud now.');
+    suite.provider.enqueue(
+      calls([
+        { id: 'new_intro', name: 'files_create_new', args: { path: 'docs/guide/intro.md', content: '# Intro\n' } },
+        { id: 'new_kept', name: 'files_create_new', args: { path: 'kept/notes.md', content: '# Kept\n' } },
+      ]),
+    );
+    suite.provider.enqueue(textReply('Docs started.'));
+    await send(app, 'Start the docs');
+    await settleApproving(app, 'Docs started.');
+    expect(existsSync(at('docs', 'guide', 'intro.md'))).toBe(true);
+    // A folder the user made in the agent's new folder is the user's: it must stay.
+    mkdirSync(at('docs', 'mine'));
+
+    await openChangelog(app);
+    const row = await waitFor('the rows of app.py', async () => {
+      const group = await app.session.find('.changes-panel li[data-path="/app.py"]').catch(() => null);
+      if (!group) return null;
+      const expand = await app.session.find('.changes-panel li[data-path="/app.py"] button[title="Show file changes"]').catch(() => null);
+      if (expand) await app.session.click(expand);
+      const ops = await app.session.findAll('.changes-panel li[data-path="/app.py"] .changes-op');
+      return ops.length === 2 ? ops : null;
+    });
+    // The older row is the first edit alone: "hi" to "hello".
+    await app.session.click(row[1]);
+    await waitFor('the first change\'s diff', async () => {
+      const diff = await shownDiff(app);
+      return diff.includes('print("hi")') && diff.includes('print("hello")') && !diff.includes('HELLO');
+    }, 15000);
+    await app.screenshot('records-08-first-change-diff');
+    await app.session.click(row[0]);
+    await waitFor('the second change\'s diff', async () => {
+      const diff = await shownDiff(app);
+      return diff.includes('print("hello")') && diff.includes('print("HELLO")') && !diff.includes('print("hi")');
+    }, 15000);
+    await app.screenshot('records-09-second-change-diff');
+
+    await app.session.click(await app.session.find('.changes-panel button[title^="Revert every listed file change"]'));
+    await waitFor('the revert on disk', async () => readFileSync(at('app.py'), 'utf8') === APP && !existsSync(at('docs', 'guide')), 15000);
+    expect(existsSync(at('kept', 'notes.md'))).toBe(false);
+    expect(readdirSync(at('kept'))).toEqual(['.gitkeep']);
+    expect(readdirSync(at('docs'))).toEqual(['mine']);
+    await waitFor('no changes left', async () => (await chipText(app)) === '', 15000);
+    await app.screenshot('records-10-reverted-without-empty-folders');
+  });
+});
+
+describe('a file the agent created and the user renamed in the tree', () => {
+  const DRAFT = '# Draft\n\nThe first words.\n';
+  const suite = chatSuite('essays', { 'index.md': '# Essays\n' }, [MODEL]);
+  const at = (name: string) => join(suite.folder, name);
+
+  it('stays in the changelog under its new name after a restart, and its undo removes it', { timeout: 240000 }, async () => {
+    let app = await startChat(suite, 'essays');
+    suite.provider.enqueue(calls([{ id: 'new_draft', name: 'files_create_new', args: { path: 'draft.md', content: DRAFT } }]));
+    suite.provider.enqueue(textReply('Draft written.'));
+    await send(app, 'Write a draft');
+    await settleApproving(app, 'Draft written.');
+    expect(readFileSync(at('draft.md'), 'utf8')).toBe(DRAFT);
+
+    const filesTab = await app.session.findByText('.tab', 'Files');
+    if (filesTab) await app.session.click(filesTab);
+    await waitFor('the draft in the tree', () => app.session.find('[role=treeitem][data-path="/draft.md"]'), 20000);
+    await js(
+      app,
+      `const row = document.querySelector('[role=treeitem][data-path="/draft.md"]');
+       const box = row.getBoundingClientRect();
+       row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 10, clientY: box.top + 5 }));`,
+    );
+    await app.session.click(await waitFor('the rename item', () => app.session.findByText('.context-menu-item', 'Rename')));
+    const input = await waitFor('the name field', () => app.session.find('input.tree-rename'));
+    await js(app, `document.querySelector('input.tree-rename').select();`);
+    await app.session.type(input, 'final.md\uE007');
+    await waitFor('the file renamed on disk', async () => existsSync(at('final.md')) && !existsSync(at('draft.md')), 15000);
+    await openChangelog(app);
+    await waitFor('the new name in the changelog', async () => (await listedPaths(app)).join(',') === '/final.md', 20000);
+
+    app = await restart(suite, app, 'essays', 'Draft written.');
+    await openChangelog(app);
+    await waitFor('the new name in the changelog after the restart', async () => (await listedPaths(app)).join(',') === '/final.md', 30000);
+    await app.screenshot('records-11-renamed-file-kept-after-restart');
+
+    await clickUndo(app, '/final.md');
+    await waitFor('the created file removed', async () => !existsSync(at('final.md')), 15000);
+    await waitFor('no changes left', async () => (await chipText(app)) === '', 15000);
+    expect(readFileSync(at('index.md'), 'utf8')).toBe('# Essays\n');
   });
 });

@@ -8,9 +8,10 @@ import { LEDGER_RECORD_PREFIX } from '../changes/restoredChanges';
 import { markChangesReviewed } from '../changes/sessionChanges';
 import { ChangedSinceError } from '../changes/changedSince';
 import type { LedgerMutation } from '../changes/ledger';
+import { MOVE_TOOL } from '../changes/movedChanges';
 import { noteUndoneEdit } from '../changes/undoneEdits';
 import { defaultModeFor } from '../fileKinds';
-import { deleteWorkspaceFile, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
+import { deleteWorkspaceFile, readWorkspaceFile, removeEmptyWorkspaceFolder, writeWorkspaceFile } from '../fileOps';
 import type { ChangeRecord, FileTreeNode, WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
 import { atNextFrame, closeTab, hasOpenWorkspace, isProtectedPath, nowIso, rootOf, showRestored, withoutKey } from './support';
@@ -83,8 +84,9 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     if (!canRecordMutations(state.localRootHandle, rootOf(state))) return null;
     const mutation = await getLatestWorkspaceMutation(path, rootOf(state)).catch(() => null);
     const files = (mutation?.files ?? []).filter((file) => normalizeEntryPath(file.path) === path);
-    // An undo is not a change to undo (the core's ledger never answers one; another ledger might).
-    return mutation && files.length > 0 && mutation.toolName !== 'workspace_undo' ? { mutation, files } : null;
+    // An undo is not a change to undo (the core's ledger never answers one; another ledger might),
+    // nor is a move: the change it carried along is undone from the record.
+    return mutation && files.length > 0 && mutation.toolName !== 'workspace_undo' && mutation.toolName !== MOVE_TOOL ? { mutation, files } : null;
   }
 
   /**
@@ -129,6 +131,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
       if (file.operation === 'add') await deleteWorkspaceFile(ctx.getState(), path);
       else await writeWorkspaceFile(ctx.getState(), path, file.beforeContent ?? '');
     }
+    if (files[0].operation === 'add' && !isHuman(mutation)) await removeLeftEmptyFolders(path);
     await recordRollback(mutation, files, path);
     const first = files[0];
     const restored = first.beforeContent ?? '';
@@ -139,6 +142,20 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     });
     await tree.refreshTree().catch((error) => console.warn('[workspace] Failed to refresh tree after undo:', error));
     return true;
+  }
+
+  /**
+   * After a file the agent created is removed again: the folders it left empty go too, nearest
+   * first, each only while it is empty, so a folder that holds anything else stays.
+   */
+  async function removeLeftEmptyFolders(path: string): Promise<void> {
+    for (let folder = parentOf(path); folder !== '/' && !isProtectedPath(folder); folder = parentOf(folder)) {
+      const gone = await removeEmptyWorkspaceFolder(ctx.getState(), folder).catch((error) => {
+        console.warn('[workspace] Failed to remove an empty folder:', folder, error);
+        return false;
+      });
+      if (!gone) return;
+    }
   }
 
   /** The text the path holds on disk now; null when it is gone or cannot be read. */
@@ -202,6 +219,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     try {
       if (isAdd) await deleteWorkspaceFile(ctx.getState(), path);
       else await writeWorkspaceFile(ctx.getState(), path, before);
+      if (isAdd && undone.source !== 'human') await removeLeftEmptyFolders(path);
       if (!pseudo) await retireInLedger(path, undone.afterContent ?? '');
     } catch (error) {
       console.warn('[workspace] Failed to apply undo to disk:', error);
@@ -246,6 +264,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
         try {
           if (added) {
             await deleteWorkspaceFile(now, path);
+            if (meta?.lastModifiedBy !== 'human') await removeLeftEmptyFolders(path);
             if (onDisk !== null) await retireChainInLedger(path, onDisk);
           } else if (original !== undefined) {
             await writeWorkspaceFile(now, path, original);
@@ -313,6 +332,14 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     },
   };
 }
+
+function parentOf(path: string): string {
+  const cut = path.lastIndexOf('/');
+  return cut <= 0 ? '/' : path.slice(0, cut);
+}
+
+/** The window's own changes are recorded as "workspace_…" tools; every other is the agent's. */
+const isHuman = (mutation: LedgerMutation) => mutation.toolName.startsWith('workspace_');
 
 function unmarkTree(nodes: FileTreeNode[]): FileTreeNode[] {
   return nodes.map((node) => ({

@@ -1,6 +1,7 @@
 // File actions of the views: create, rename, move, delete, duplicate and
 // upload. Each keeps the change record in step and reloads the tree.
 import { buildChangeRecord, isEmptyDiff } from '../changes/changeRecord';
+import { recordMove } from '../changes/movedChanges';
 import { childPath, copyNameOf, normalizeEntryPath, parentOf, reducePathList } from '../changes/pathNames';
 import { createWorkspaceFolder, deleteWorkspaceFile, moveWorkspacePath, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
 import { baseName, toWorkspacePath } from '../paths';
@@ -8,7 +9,7 @@ import { closeTabsUnder, repathTabs } from '../tabs';
 import { findNode, isAtOrUnder } from '../sync/tree';
 import type { ChangeMeta, ChangeRecord, DiffStats, FileTreeNode, WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
-import { hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger, walkFiles, withoutKey } from './support';
+import { activeChatId, hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger, rootOf, walkFiles, withoutKey } from './support';
 import type { TreeRefresh } from './tabActions';
 
 export const MOVE_INTO_ITSELF = 'Cannot move a folder into itself.';
@@ -50,8 +51,19 @@ export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh
     ctx.setState((s) => repathTabs(s.openTabs, s.activeTabPath, from, to));
   }
 
+  /** Moves the path; the changes the record holds at or under it are followed to the new place in the ledger too. */
   async function movePath(state: WorkspaceState, from: string, to: string): Promise<string> {
-    return moveWorkspacePath(state, from, to);
+    const held = new Set([...Object.keys(state.changeMetaByPath), ...state.changeHistory.map((record) => record.path)]);
+    const moving = Array.from(held).filter((path) => isAtOrUnder(path, from));
+    const destination = await moveWorkspacePath(state, from, to);
+    const moved = [];
+    for (const path of moving) {
+      const next = destination + path.slice(from.length);
+      const text = await readWorkspaceFile(ctx.getState(), next).catch(() => null);
+      if (text !== null) moved.push({ from: path, to: next, text });
+    }
+    await recordMove(moved, state.localRootHandle, rootOf(state), activeChatId());
+    return destination;
   }
 
   async function moveEntry(source: string, target = '/', options: { refresh?: boolean } = {}): Promise<string | null> {

@@ -10,6 +10,7 @@ import { lineDiffStats } from '../lineDiff';
 import type { ChangeMeta, ChangeRecord } from '../types';
 import { isEmptyDiff } from './changeRecord';
 import type { LedgerMutation } from './ledger';
+import { MOVE_TOOL } from './movedChanges';
 import { normalizeEntryPath } from './pathNames';
 
 /** The id prefix of a record brought back from the ledger. */
@@ -36,11 +37,29 @@ const sourceOf = (mutation: LedgerMutation) => (mutation.toolName.startsWith('wo
 
 export async function restoreChanges(mutations: readonly LedgerMutation[], current: CurrentText): Promise<RestoredChanges> {
   const byPath = new Map<string, Step[]>();
+  // Newest first: a move seen here renames what older mutations did at its old path.
+  const movedTo = new Map<string, string>();
+  const finalPath = (path: string) => {
+    const seen = new Set<string>();
+    while (movedTo.has(path) && !seen.has(path)) {
+      seen.add(path);
+      path = movedTo.get(path)!;
+    }
+    return path;
+  };
   for (const mutation of mutations) {
     if (mutation.toolName === 'workspace_undo') continue;
+    if (mutation.toolName === MOVE_TOOL) {
+      const from = mutation.files.filter((file) => file.operation === 'delete');
+      const to = mutation.files.filter((file) => file.operation === 'add');
+      from.forEach((file, index) => {
+        if (to[index]) movedTo.set(normalizeEntryPath(file.path), finalPath(normalizeEntryPath(to[index].path)));
+      });
+      continue;
+    }
     for (const file of mutation.files) {
       if (file.operation === 'undo') continue;
-      const path = normalizeEntryPath(file.path);
+      const path = finalPath(normalizeEntryPath(file.path));
       const steps = byPath.get(path) ?? [];
       steps.push({ mutation, operation: file.operation, before: file.beforeContent, after: file.afterContent });
       byPath.set(path, steps);

@@ -43,6 +43,34 @@ describe('the change record restored from the ledger', () => {
   });
 });
 
+describe('the change record of a moved file', () => {
+  const moved = (id: string, createdAt: string, from: string, to: string, text: string): LedgerMutation => ({
+    id,
+    threadId: 'chat-1',
+    turnId: '',
+    toolName: 'workspace_move_path',
+    createdAt,
+    files: [
+      { path: from, operation: 'delete', beforeContent: text, afterContent: '' },
+      { path: to, operation: 'add', beforeContent: '', afterContent: text },
+    ],
+  });
+
+  it('follows the file to its new name, over two moves, with the changes made at each name', async () => {
+    const mutations = [
+      mutation('e2', '2026-12-19T10:04:00Z', '/final.md', 'modify', '# D\nmore\n', '# D\nmore\nend\n'),
+      moved('mv2', '2026-12-19T10:03:00Z', '/docs/draft.md', '/final.md', '# D\nmore\n'),
+      moved('mv1', '2026-12-19T10:02:00Z', '/draft.md', '/docs/draft.md', '# D\nmore\n'),
+      mutation('e1', '2026-12-19T10:01:30Z', '/draft.md', 'modify', '# D\n', '# D\nmore\n'),
+      mutation('a1', '2026-12-19T10:01:00Z', '/draft.md', 'add', '', '# D\n'),
+    ];
+    const restored = await restoreChanges(mutations, disk({ '/final.md': '# D\nmore\nend\n' }));
+    expect(Object.keys(restored.changeMetaByPath)).toEqual(['/final.md']);
+    expect(restored.changeMetaByPath['/final.md']).toMatchObject({ status: 'added', lastModifiedBy: 'bot', diffStats: { added: 3, removed: 0 } });
+    expect(restored.changeHistory.map((record) => `${record.id} ${record.path}`)).toEqual(['ledger:e2 /final.md', 'ledger:e1 /final.md', 'ledger:a1 /final.md']);
+  });
+});
+
 describe('the time a reload or a restart restores from', () => {
   beforeEach(() => resetSessionChangesForTests());
 
