@@ -206,29 +206,33 @@ describe('the changelog of a file and of a new folder', () => {
     // A folder the user made in the agent's new folder is the user's: it must stay.
     mkdirSync(at('docs', 'mine'));
 
-    await openChangelog(app);
-    const row = await waitFor('the rows of app.py', async () => {
-      const group = await app.session.find('.changes-panel li[data-path="/app.py"]').catch(() => null);
-      if (!group) return null;
-      const expand = await app.session.find('.changes-panel li[data-path="/app.py"] button[title="Show file changes"]').catch(() => null);
-      if (expand) await app.session.click(expand);
-      const ops = await app.session.findAll('.changes-panel li[data-path="/app.py"] .changes-op');
-      return ops.length === 2 ? ops : null;
-    });
+    // The rows of app.py's changes, newest first; the diff opens over the tree, so the tree comes back first.
+    const rows = async () => {
+      const filesTab = await app.session.findByText('.tab', 'Files');
+      if (filesTab) await app.session.click(filesTab);
+      await openChangelog(app);
+      return waitFor('the rows of app.py', async () => {
+        const expand = await app.session.find('.changes-panel li[data-path="/app.py"] button[title="Show file changes"]').catch(() => null);
+        if (expand) await app.session.click(expand);
+        const ops = await app.session.findAll('.changes-panel li[data-path="/app.py"] .changes-op');
+        return ops.length === 2 ? ops : null;
+      });
+    };
     // The older row is the first edit alone: "hi" to "hello".
-    await app.session.click(row[1]);
+    await app.session.click((await rows())[1]);
     await waitFor('the first change\'s diff', async () => {
       const diff = await shownDiff(app);
       return diff.includes('print("hi")') && diff.includes('print("hello")') && !diff.includes('HELLO');
     }, 15000);
     await app.screenshot('records-08-first-change-diff');
-    await app.session.click(row[0]);
+    await app.session.click((await rows())[0]);
     await waitFor('the second change\'s diff', async () => {
       const diff = await shownDiff(app);
       return diff.includes('print("hello")') && diff.includes('print("HELLO")') && !diff.includes('print("hi")');
     }, 15000);
     await app.screenshot('records-09-second-change-diff');
 
+    await rows();
     await app.session.click(await app.session.find('.changes-panel button[title^="Revert every listed file change"]'));
     await waitFor('the revert on disk', async () => readFileSync(at('app.py'), 'utf8') === APP && !existsSync(at('docs', 'guide')), 15000);
     expect(existsSync(at('kept', 'notes.md'))).toBe(false);

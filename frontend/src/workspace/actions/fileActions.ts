@@ -43,6 +43,32 @@ function deletedCounts(answer: unknown): Map<string, DiffStats | null> | null {
   return counts;
 }
 
+/**
+ * The change record of the moved paths, as it stood before the move, at their new place: whatever
+ * the disk's own reports of the move did to it meanwhile (a removal and a new file, say) is replaced.
+ */
+function carryRecord(before: WorkspaceState, now: WorkspaceState, moving: string[], from: string, to: string): Partial<WorkspaceState> {
+  const nextOf = (path: string) => to + path.slice(from.length);
+  const changeMetaByPath = { ...now.changeMetaByPath };
+  const originalContentByPath = { ...now.originalContentByPath };
+  const touched = new Set<string>();
+  for (const path of moving) {
+    const next = nextOf(path);
+    touched.add(path).add(next);
+    delete changeMetaByPath[path];
+    delete originalContentByPath[path];
+    delete changeMetaByPath[next];
+    delete originalContentByPath[next];
+    if (before.changeMetaByPath[path]) changeMetaByPath[next] = before.changeMetaByPath[path];
+    if (before.originalContentByPath[path] !== undefined) originalContentByPath[next] = before.originalContentByPath[path];
+  }
+  const carried = before.changeHistory.filter((record) => moving.includes(record.path)).map((record) => ({ ...record, path: nextOf(record.path) }));
+  const changeHistory = [...now.changeHistory.filter((record) => !touched.has(record.path)), ...carried].sort((a, b) =>
+    a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0,
+  );
+  return { changeMetaByPath, originalContentByPath, changeHistory };
+}
+
 export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
   const reload = (what: string) => tree.refreshTree().catch((error) => console.warn(`[workspace] Failed to refresh tree after ${what}:`, error));
 
@@ -56,6 +82,7 @@ export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh
     const held = new Set([...Object.keys(state.changeMetaByPath), ...state.changeHistory.map((record) => record.path)]);
     const moving = Array.from(held).filter((path) => isAtOrUnder(path, from));
     const destination = await moveWorkspacePath(state, from, to);
+    if (moving.length > 0) ctx.setState((s) => carryRecord(state, s, moving, from, destination));
     const moved = [];
     for (const path of moving) {
       const next = destination + path.slice(from.length);
