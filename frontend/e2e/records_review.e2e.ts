@@ -255,6 +255,7 @@ describe('a file the agent created and the user renamed in the tree', () => {
     await send(app, 'Write a draft');
     await settleApproving(app, 'Draft written.');
     expect(readFileSync(at('draft.md'), 'utf8')).toBe(DRAFT);
+    await waitFor('the new file in the changes chip', async () => (await chipText(app)).startsWith('1 Changed'), 15000);
 
     const filesTab = await app.session.findByText('.tab', 'Files');
     if (filesTab) await app.session.click(filesTab);
