@@ -234,8 +234,7 @@ describe('the changelog of a file and of a new folder', () => {
 
     await rows();
     await app.session.click(await app.session.find('.changes-panel button[title^="Revert every listed file change"]'));
-    await waitFor('the revert on disk', async () => readFileSync(at('app.py'), 'utf8') === APP && !existsSync(at('docs', 'guide')), 15000);
-    expect(existsSync(at('kept', 'notes.md'))).toBe(false);
+    await waitFor('the revert on disk', async () => readFileSync(at('app.py'), 'utf8') === APP && !existsSync(at('docs', 'guide')) && !existsSync(at('kept', 'notes.md')), 15000);
     expect(readdirSync(at('kept'))).toEqual(['.gitkeep']);
     expect(readdirSync(at('docs'))).toEqual(['mine']);
     await waitFor('no changes left', async () => (await chipText(app)) === '', 15000);

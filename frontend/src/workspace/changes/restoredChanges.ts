@@ -35,6 +35,22 @@ interface Step {
 /** The window's own tools record as "workspace_…"; every other tool is the agent's. */
 const sourceOf = (mutation: LedgerMutation) => (mutation.toolName.startsWith('workspace_') ? 'human' : 'bot');
 
+/**
+ * The mutations newest first by their times to the millisecond; the ledger orders them by the
+ * second, so a move made within the second of the change it carries would seem to come first.
+ * Equal times keep the ledger's order.
+ */
+function newestFirst(mutations: readonly LedgerMutation[]): LedgerMutation[] {
+  const at = (mutation: LedgerMutation) => {
+    const parsed = Date.parse(mutation.createdAt);
+    return Number.isFinite(parsed) ? parsed : 0;
+  };
+  return mutations
+    .map((mutation, index) => ({ mutation, index, time: at(mutation) }))
+    .sort((a, b) => b.time - a.time || a.index - b.index)
+    .map((entry) => entry.mutation);
+}
+
 export async function restoreChanges(mutations: readonly LedgerMutation[], current: CurrentText): Promise<RestoredChanges> {
   const byPath = new Map<string, Step[]>();
   // Newest first: a move seen here renames what older mutations did at its old path.
@@ -47,7 +63,7 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
     }
     return path;
   };
-  for (const mutation of mutations) {
+  for (const mutation of newestFirst(mutations)) {
     if (mutation.toolName === 'workspace_undo') continue;
     if (mutation.toolName === MOVE_TOOL) {
       const from = mutation.files.filter((file) => file.operation === 'delete');

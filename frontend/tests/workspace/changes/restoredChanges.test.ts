@@ -65,6 +65,10 @@ describe('the change record of a moved file', () => {
       mutation('a1', '2026-12-19T10:01:00Z', '/draft.md', 'add', '', '# D\n'),
     ];
     const restored = await restoreChanges(mutations, disk({ '/final.md': '# D\nmore\nend\n' }));
+    // The ledger orders by the second: a move within the second of the change before it may come after it.
+    const sameSecond = [mutation('a2', '2026-12-19T11:00:00Z', '/one.md', 'add', '', '# One\n'), moved('mv3', '2026-12-19T11:00:00.400Z', '/one.md', '/two.md', '# One\n')];
+    const followed = await restoreChanges(sameSecond, disk({ '/two.md': '# One\n' }));
+    expect(Object.keys(followed.changeMetaByPath)).toEqual(['/two.md']);
     expect(Object.keys(restored.changeMetaByPath)).toEqual(['/final.md']);
     expect(restored.changeMetaByPath['/final.md']).toMatchObject({ status: 'added', lastModifiedBy: 'bot', diffStats: { added: 3, removed: 0 } });
     expect(restored.changeHistory.map((record) => `${record.id} ${record.path}`)).toEqual(['ledger:e2 /final.md', 'ledger:e1 /final.md', 'ledger:a1 /final.md']);
