@@ -136,7 +136,11 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     const first = files[0];
     const restored = first.beforeContent ?? '';
     ctx.setState((s) => {
-      const remaining = s.changeHistory.filter((record) => record.path !== path);
+      // Only the change rolled back leaves the record: the ones before it stay to be reviewed.
+      const ofMutation = (record: ChangeRecord) => record.id === `${LEDGER_RECORD_PREFIX}${mutation.id}` || `change:${record.id}` === mutation.id;
+      const newest = s.changeHistory.find((record) => record.path === path && !record.undone);
+      const undone = s.changeHistory.find((record) => record.path === path && ofMutation(record)) ?? newest;
+      const remaining = first.operation === 'add' ? s.changeHistory.filter((record) => record.path !== path) : s.changeHistory.filter((record) => record !== undone);
       const tabs = first.operation === 'add' ? closeTab(s.openTabs, s.activeTabPath, path) : { openTabs: showRestored(s.openTabs, path, restored), activeTabPath: s.activeTabPath };
       return { changeHistory: remaining, ...settlePath(s, path, remaining, restored), ...tabs };
     });

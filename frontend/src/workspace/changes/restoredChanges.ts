@@ -3,9 +3,10 @@
 // ending in the text the next one started from. A file edited since its newest
 // change keeps its record (an undo then refuses to take that edit); a file
 // that is gone, or back where a deletion left it, has nothing to review.
-// Undos are not changes. The records carry no text before, so an
-// undo of one goes through the ledger, which checks the file and marks the
-// mutation rolled back.
+// Undos are not changes. An undo of a restored record goes through the ledger
+// first, which checks the file and marks the mutation rolled back; the text
+// before each record serves where the ledger has no mutation to roll back (a
+// file moved since, say) and shows the change's own diff.
 import { lineDiffStats } from '../lineDiff';
 import type { ChangeMeta, ChangeRecord } from '../types';
 import { isEmptyDiff } from './changeRecord';
@@ -100,7 +101,7 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
         path,
         operation: step.operation,
         source: sourceOf(step.mutation),
-        beforeContent: null,
+        beforeContent: step.before,
         afterContent: step.after,
         diffStats: lineDiffStats(step.before, step.after),
         createdAt: step.mutation.createdAt,

@@ -38,8 +38,8 @@ describe('the change record restored from the ledger', () => {
     // The agent's change to a file edited since stays for review; its record keeps what the agent left.
     expect(restored.changeMetaByPath['/edited.py']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot' });
     expect(restored.changeHistory.find((record) => record.id === 'ledger:e1')).toMatchObject({ afterContent: 'y\n' });
-    // No text before: an undo goes through the ledger, which checks the file first.
-    expect(restored.changeHistory.find((record) => record.id === 'ledger:m3')).toMatchObject({ beforeContent: null, afterContent: 'three\n', operation: 'modify' });
+    // Each record keeps its texts; an undo still goes through the ledger first, which checks the file.
+    expect(restored.changeHistory.find((record) => record.id === 'ledger:m3')).toMatchObject({ beforeContent: 'two\n', afterContent: 'three\n', operation: 'modify' });
   });
 });
 
