@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { DEFAULT_WINDOW_VIEW, windowViewStore } from '../../../src/lanes/windowView';
 import { ChangedSinceError } from '../../../src/workspace/changes/changedSince';
 import { MOVE_INTO_ITSELF, SOURCE_NOT_FOUND, TARGET_NOT_FOLDER, existsAt } from '../../../src/workspace/actions/fileActions';
+import type { LedgerEntry } from '../../support/scriptedFolder';
 import { openedFolder } from './harness';
 
 const ORIGINAL = 'line one\r\nline two\r\n';
@@ -115,7 +116,7 @@ describe('rolling back through the ledger', () => {
 
   it('undoes the newest of two restored agent changes alone, then the one before it', async () => {
     const folder = await openedFolder({ 'a.txt': 'one\n' });
-    const edit = (id: string, before: string, after: string) => ({
+    const edit = (id: string, before: string, after: string): LedgerEntry => ({
       id,
       threadId: 'chat-3',
       turnId: `turn-${id}`,
