@@ -33,14 +33,14 @@ constexpr std::string_view kLatestForPath =
     "summary_json "
     "FROM workspace_mutations wm "
     "JOIN workspace_mutation_files wmf ON wmf.mutation_id = wm.id "
-    "WHERE wm.status = 'applied' AND wmf.path = ?1 "
+    "WHERE wm.status = 'applied' AND wm.tool_name IS NOT 'workspace_undo' AND wmf.path = ?1 "
     "ORDER BY datetime(wm.created_at) DESC, wm.id DESC "
     "LIMIT 1";
 constexpr std::string_view kLatestOverall =
     "SELECT id, thread_id, turn_id, raw_event_storage_id, tool_call_id, tool_name, status, created_at, "
     "summary_json "
     "FROM workspace_mutations "
-    "WHERE status = 'applied' "
+    "WHERE status = 'applied' AND tool_name IS NOT 'workspace_undo' "
     "ORDER BY datetime(created_at) DESC, id DESC "
     "LIMIT 1";
 constexpr std::string_view kAppliedSince =

@@ -36,7 +36,9 @@ FileSnapshot snapshot_file_content(std::string_view text);
 Status record_workspace_mutation(HistoryStore& store, const Json& mutation);
 
 // The detail object of the latest applied mutation, over the whole workspace or, when
-// `path` is non-blank, of the latest one that touched that file; nullopt when none.
+// `path` is non-blank, of the latest one that touched that file; nullopt when none. The
+// window's record of an undo ("workspace_undo") is never the latest: undoing it would redo
+// the change, so the next undo of the file reaches the change before.
 Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
                                                     std::optional<std::string_view> path);
 

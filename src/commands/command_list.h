@@ -165,6 +165,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_write_file", task_command<WriteFileArgs, &write_file>),
     command("vantor_create_folder", task_command<PathInFoldersArgs, &create_folder>),
     command("vantor_delete_file", task_command<PathInFoldersArgs, &delete_file>),
+    command("vantor_remove_empty_folder", task_command<PathInFoldersArgs, &remove_empty_folder>),
     command("vantor_move_path", task_command<MovePathArgs, &move_path>),
     command("vantor_list_dir", task_command<PathInFoldersArgs, &list_dir>),
     command("vantor_execute_command", task_command<ExecuteCommandArgs, &execute_command, kWindow>),

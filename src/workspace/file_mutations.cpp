@@ -195,6 +195,26 @@ Status create_workspace_folder(const fs::path& root, const paths::ConfinedPath& 
   return {};
 }
 
+Result<bool> remove_empty_workspace_folder(const fs::path& root, const paths::ConfinedPath& target,
+                                           const WorkspaceChangeHooks& hooks) {
+  if (target.relative.empty() || names_folder_root(target.folder, target.joined())) {
+    return Err(std::string(kDeleteRootError));
+  }
+  auto opened = open_parent_of(target, false);
+  if (!opened.ok()) {
+    if (opened.error_kind() == ErrorKind::kNotFound) return false;
+    return Err(opened.error());
+  }
+  // The system removes a folder this way only while it is empty, so nothing put in it meanwhile goes.
+  if (::unlinkat(opened->parent.folder.get(), opened->parent.name.c_str(), AT_REMOVEDIR) != 0) {
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST || error == ENOENT || error == ENOTDIR) return false;
+    return Err(os_error(error));
+  }
+  note(hooks, root);
+  return true;
+}
+
 bool names_folder_root(const fs::path& root, const fs::path& target) {
   const fs::path root_normal = paths::normalize_path_lexically(fs::absolute(root));
   const fs::path target_normal = paths::normalize_path_lexically(fs::absolute(target));

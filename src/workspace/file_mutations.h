@@ -139,6 +139,11 @@ inline constexpr std::string_view kMoveRootError =
 // (a link to the folder names the link, not the folder).
 bool names_folder_root(const std::filesystem::path& root, const std::filesystem::path& target);
 
+// Removes the folder only when it is empty, never anything in it: true when it went, false when
+// it holds something, is not a folder or is gone already. Notes the write. The root is refused.
+Result<bool> remove_empty_workspace_folder(const std::filesystem::path& root, const paths::ConfinedPath& target,
+                                           const WorkspaceChangeHooks& hooks);
+
 // Removes a file, or a folder with everything below it (links removed, never
 // followed), then notes the write and reindexes the path; a reindex failure is
 // logged and reported in the result. The root itself is refused.

@@ -102,6 +102,13 @@ Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& sco
   return create_workspace_folder(resolved->root, resolved->confined, hooks);
 }
 
+Result<bool> remove_empty_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
+                                          const WorkspaceChangeHooks& hooks) {
+  auto resolved = resolve(lanes, scope, path, true);
+  if (!resolved.ok()) return Err(resolved.error());
+  return remove_empty_workspace_folder(resolved->root, resolved->confined, hooks);
+}
+
 Result<PathChangeResult> delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
                                               const FolderScope& scope, std::string_view path,
                                               const WorkspaceChangeHooks& hooks) {

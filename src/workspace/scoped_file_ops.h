@@ -54,6 +54,10 @@ Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const Changi
 Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
                               const WorkspaceChangeHooks& hooks);
 
+// The folder, only while it is empty (see remove_empty_workspace_folder).
+Result<bool> remove_empty_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
+                                          const WorkspaceChangeHooks& hooks);
+
 // Never the folder itself. A reindex failure after the delete is reported in the result.
 Result<PathChangeResult> delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
                                               const FolderScope& scope, std::string_view path,

@@ -243,6 +243,22 @@ TEST_F(LedgerTest, RolledBackMutationsAreSkipped) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM workspace_mutations"), 2);
 }
 
+TEST_F(LedgerTest, AnUndoIsNeverTheLatestChangeToUndoButIsListed) {
+  record(edit("m1", "a.ts", "1", "2", "t", "2026-12-17T10:00:00Z"));
+  record(edit("m2", "a.ts", "2", "3", "t", "2026-12-17T10:00:05Z"));
+  Json undo = edit("u2", "a.ts", "3", "2", "t", "2026-12-17T10:00:09Z");
+  undo["toolName"] = "workspace_undo";
+  record(undo);
+  ASSERT_TRUE(mark_mutation_rolled_back(store(), "m2", std::string("u2"), std::nullopt));
+  EXPECT_EQ(latest("a.ts")["id"], "m1");
+  EXPECT_EQ(latest()["id"], "m1");
+  auto listed = applied_mutations_since(store(), std::nullopt, 10);
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0]["id"], "u2");
+  EXPECT_EQ((*listed)[1]["id"], "m1");
+}
+
 TEST_F(LedgerTest, ListsTheAppliedMutationsSinceATimeNewestFirst) {
   record(edit("m1", "a.ts", "1", "2", "t", "2026-12-17T09:00:00Z"));
   record(edit("m2", "a.ts", "2", "3", "t", "2026-12-17T10:00:00Z"));

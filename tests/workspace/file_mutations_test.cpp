@@ -290,6 +290,31 @@ TEST_F(WorkspaceFileMutations, DeleteRefusesTheFolderItself) {
   EXPECT_TRUE(fs::exists(root_ / "keep.txt"));
 }
 
+TEST_F(WorkspaceFileMutations, RemovesAFolderOnlyWhileItIsEmpty) {
+  fs::create_directories(root_ / "made/deeper");
+  put(root_ / "full/kept.txt", "k");
+  put(root_ / "hidden/.keep", "");
+  put(root_ / "file.txt", "f");
+  fs::create_directories(base_ / "outside/empty");
+  fs::create_symlink(base_ / "outside/empty", root_ / "link");
+  struct Case {
+    std::string path;
+    bool removed;
+  };
+  for (const Case& c : std::vector<Case>{{"made/deeper", true}, {"made", true}, {"full", false}, {"hidden", false},
+                                         {"file.txt", false}, {"gone", false}, {"link", false}}) {
+    auto removed = remove_empty_workspace_folder(root_, in_root(c.path), log_.hooks());
+    ASSERT_TRUE(removed.ok()) << c.path << ": " << removed.error();
+    EXPECT_EQ(*removed, c.removed) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "made"));
+  EXPECT_EQ(slurp(root_ / "full/kept.txt"), "k");
+  EXPECT_TRUE(fs::exists(root_ / "hidden/.keep"));
+  EXPECT_EQ(slurp(root_ / "file.txt"), "f");
+  EXPECT_TRUE(fs::is_directory(base_ / "outside/empty"));
+  EXPECT_EQ(remove_empty_workspace_folder(root_, in_root(""), log_.hooks()).error(), kDeleteRootError);
+}
+
 TEST_F(WorkspaceFileMutations, DeleteFilesFoldersAndLinks) {
   put(root_ / "dir/a.txt", "a");
   put(root_ / "dir/deep/b.txt", "b");

@@ -67,6 +67,13 @@ export async function deleteWorkspaceFile(state: WorkspaceState, path: string): 
   await invokeCore('vantor_delete_file', { path, workspaceRootPath: root });
 }
 
+/** Removes the folder only while it is empty; true when it went. Outside the desktop nothing goes. */
+export async function removeEmptyWorkspaceFolder(state: WorkspaceState, path: string): Promise<boolean> {
+  if (browserCopy(state) || !usesDesktop(state)) return false;
+  const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.delete);
+  return (await invokeCore('vantor_remove_empty_folder', { path, workspaceRootPath: root })) === true;
+}
+
 export async function moveWorkspacePath(state: WorkspaceState, fromPath: string, toPath: string): Promise<string> {
   const copy = browserCopy(state);
   if (copy) {

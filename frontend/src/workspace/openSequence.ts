@@ -5,7 +5,7 @@ import { symbolIndex } from '../symbols/indexManager';
 import { pushAiFilePolicy } from './fileOps';
 import { readStoredPolicy } from './aiFilePolicy';
 import { defaultWorkspaceState } from './defaults';
-import { changeRecordSince, restoreSessionChanges } from './changes/sessionChanges';
+import { changeRecordSince, restoreSessionChanges, restoreUndoneEdits } from './changes/sessionChanges';
 import { projectNameOf, sameRoot, windowTitleFor } from './paths';
 import type { WorkspaceUpdate } from './store';
 import { normalizeTreeAnswer } from './treeAnswer';
@@ -104,6 +104,7 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
 
   const since = changeRecordSince(folder);
   if (since) void restoreSessionChanges(ctx.getState, ctx.setState, folder, since);
+  void restoreUndoneEdits(folder);
   void indexInBackground(ctx, folder);
   return { folder, deskChatId };
 }

@@ -47,6 +47,8 @@ export interface FileTab {
    * the tab keeps the person's text, and "Save" or "Take disk version" settles it.
    */
   diskConflict?: string | null;
+  /** In mode "diff": one change's text before and after, shown instead of the file against its baseline. */
+  changeDiff?: { before: string; after: string } | null;
 }
 
 export interface DiffStats {

@@ -100,7 +100,10 @@ export function installScriptedFolder(initial: Record<string, string>): Scripted
     },
     vantor_get_latest_workspace_mutation: (args) => {
       const path = normal(args.path);
-      const found = [...ledger].reverse().find((entry) => entry.status === 'applied' && entry.files.some((file) => normal(file.path) === path));
+      // As the core's ledger: an undo is never the latest change to undo.
+      const found = [...ledger]
+        .reverse()
+        .find((entry) => entry.status === 'applied' && entry.toolName !== 'workspace_undo' && entry.files.some((file) => normal(file.path) === path));
       return found ?? null;
     },
     vantor_mark_workspace_mutation_rolled_back: (args) => {

@@ -149,6 +149,14 @@ runtime::Task<void> create_folder(shell::InvokeCall call, PathInFoldersArgs args
   });
 }
 
+runtime::Task<void> remove_empty_folder(shell::InvokeCall call, PathInFoldersArgs args) {
+  return answer_on_lanes_with_hooks(std::move(call), [args = std::move(args)](
+                                                         lanes::ChatLaneHost& lanes, registry::AppRegistry& registry,
+                                                         const workspace::WorkspaceChangeHooks& hooks) {
+    return workspace::remove_empty_folder_in_scope(lanes, scope_of(args, lanes, registry), args.path, hooks);
+  });
+}
+
 runtime::Task<void> delete_file(shell::InvokeCall call, PathInFoldersArgs args) {
   return answer_change(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
                                                                  const workspace::ChangingWindow& window,

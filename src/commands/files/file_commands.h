@@ -18,6 +18,7 @@ runtime::Task<void> read_files(shell::InvokeCall call, PathsInFoldersArgs args);
 runtime::Task<void> write_file(shell::InvokeCall call, WriteFileArgs args);
 runtime::Task<void> create_folder(shell::InvokeCall call, PathInFoldersArgs args);
 runtime::Task<void> delete_file(shell::InvokeCall call, PathInFoldersArgs args);
+runtime::Task<void> remove_empty_folder(shell::InvokeCall call, PathInFoldersArgs args);
 runtime::Task<void> move_path(shell::InvokeCall call, MovePathArgs args);
 runtime::Task<void> list_dir(shell::InvokeCall call, PathInFoldersArgs args);
 runtime::Task<void> review_workspace_diffs(shell::InvokeCall call, std::optional<Json> paths);

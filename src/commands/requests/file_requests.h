@@ -15,7 +15,7 @@
 
 namespace quorvex::commands {
 
-// vantor_read_file, vantor_create_folder, vantor_delete_file, vantor_list_dir
+// vantor_read_file, vantor_create_folder, vantor_delete_file, vantor_remove_empty_folder, vantor_list_dir
 struct PathInFoldersArgs {
   std::string path;
   std::optional<std::string> thread_id;

@@ -90,6 +90,21 @@ TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
             "No such file or directory");
 }
 
+// A folder goes only while it is empty; one that holds anything, a hidden file included, stays.
+TEST_F(FileCommandsHost, RemovesAFolderOnlyWhileItIsEmpty) {
+  fs::create_directories(root_ / "made/deeper");
+  fs::create_directories(root_ / "kept");
+  std::ofstream(root_ / "kept/.keep") << "";
+  EXPECT_EQ(answer_value(host().call("vantor_remove_empty_folder", in_root({{"path", "made"}}))), false);
+  EXPECT_EQ(answer_value(host().call("vantor_remove_empty_folder", in_root({{"path", "made/deeper"}}))), true);
+  EXPECT_EQ(answer_value(host().call("vantor_remove_empty_folder", in_root({{"path", "made"}}))), true);
+  EXPECT_EQ(answer_value(host().call("vantor_remove_empty_folder", in_root({{"path", "kept"}}))), false);
+  EXPECT_FALSE(fs::exists(root_ / "made"));
+  EXPECT_TRUE(fs::exists(root_ / "kept/.keep"));
+  EXPECT_EQ(answer_error(host().call("vantor_remove_empty_folder", in_root({{"path", "/"}}))),
+            "Cannot delete the workspace folder itself. Name a file or folder inside it.");
+}
+
 // The file change stands when the index cannot follow it, and the answer says why.
 TEST_F(FileCommandsHost, MovesAndDeletesReportAFailedReindex) {
   std::ofstream(root_ / "a.txt") << "a";

@@ -6,9 +6,12 @@ import { canRecordMutations, getLatestWorkspaceMutation, markWorkspaceMutationRo
 import { normalizeEntryPath } from '../changes/pathNames';
 import { LEDGER_RECORD_PREFIX } from '../changes/restoredChanges';
 import { markChangesReviewed } from '../changes/sessionChanges';
+import { ChangedSinceError } from '../changes/changedSince';
+import type { LedgerMutation } from '../changes/ledger';
+import { MOVE_TOOL } from '../changes/movedChanges';
 import { noteUndoneEdit } from '../changes/undoneEdits';
 import { defaultModeFor } from '../fileKinds';
-import { deleteWorkspaceFile, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
+import { deleteWorkspaceFile, readWorkspaceFile, removeEmptyWorkspaceFolder, writeWorkspaceFile } from '../fileOps';
 import type { ChangeRecord, FileTreeNode, WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
 import { atNextFrame, closeTab, hasOpenWorkspace, isProtectedPath, nowIso, rootOf, showRestored, withoutKey } from './support';
@@ -53,26 +56,10 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
   const reloadLater = (what: string) =>
     atNextFrame(() => tree.refreshTree().catch((error) => console.warn(`[workspace] Failed to refresh tree after ${what}:`, error)));
 
-  /** Rolls the path back to the ledger's latest mutation of it; false when there is none to use. */
-  async function rollBackThroughLedger(path: string): Promise<boolean> {
-    const state = ctx.getState();
-    const root = rootOf(state);
-    const mutation = await getLatestWorkspaceMutation(path, root).catch(() => null);
-    const files = (mutation?.files ?? []).filter((file) => normalizeEntryPath(file.path) === path);
-    if (!mutation || files.length === 0) return false;
-    // A file the mutation created is checked too: deleting it must not take edits made since.
-    for (const file of files) {
-      const current = await readWorkspaceFile(ctx.getState(), path).catch(() => '');
-      if (current !== file.afterContent) {
-        console.warn('[workspace-brain] Refusing rollback because file changed after mutation:', path);
-        return true;
-      }
-    }
+  /** Records in the ledger that the mutation's files of the path were undone, and marks it rolled back when they were all of it. */
+  async function recordRollback(mutation: LedgerMutation, files: MutationFile[], path: string): Promise<void> {
+    const root = rootOf(ctx.getState());
     const id = rollbackId();
-    for (const file of files) {
-      if (file.operation === 'add') await deleteWorkspaceFile(ctx.getState(), path);
-      else await writeWorkspaceFile(ctx.getState(), path, file.beforeContent ?? '');
-    }
     const undoFiles: MutationFile[] = files.map((file) => ({
       path: file.path,
       operation: 'undo',
@@ -89,10 +76,71 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
       );
     }
     noteUndoneEdit(mutation.turnId, path);
+  }
+
+  /** The ledger's latest mutation of the path and its files of the path; null when there is none. */
+  async function latestOfPath(path: string): Promise<{ mutation: LedgerMutation; files: MutationFile[] } | null> {
+    const state = ctx.getState();
+    if (!canRecordMutations(state.localRootHandle, rootOf(state))) return null;
+    const mutation = await getLatestWorkspaceMutation(path, rootOf(state)).catch(() => null);
+    const files = (mutation?.files ?? []).filter((file) => normalizeEntryPath(file.path) === path);
+    // An undo is not a change to undo (the core's ledger never answers one; another ledger might),
+    // nor is a move: the change it carried along is undone from the record.
+    return mutation && files.length > 0 && mutation.toolName !== 'workspace_undo' && mutation.toolName !== MOVE_TOOL ? { mutation, files } : null;
+  }
+
+  /**
+   * A change undone from the window's record is undone in the ledger too: the latest mutation of
+   * the path that ended in the undone text is marked rolled back, so that a reload or a restart
+   * brings back the changes before it, and the chat's edit card says it was undone.
+   */
+  async function retireInLedger(path: string, after: string): Promise<string | null> {
+    const latest = await latestOfPath(path);
+    if (!latest || latest.files[0].afterContent !== after) return null;
+    await recordRollback(latest.mutation, latest.files, path);
+    return latest.files[0].beforeContent;
+  }
+
+  /** Every applied mutation of the path, newest first, that led to the text reverted from. */
+  async function retireChainInLedger(path: string, revertedFrom: string): Promise<void> {
+    let after: string | null = revertedFrom;
+    const seen = new Set<string>();
+    while (after !== null) {
+      const latest = await latestOfPath(path);
+      if (!latest || seen.has(latest.mutation.id) || latest.files[0].afterContent !== after) return;
+      seen.add(latest.mutation.id);
+      await recordRollback(latest.mutation, latest.files, path);
+      after = latest.files[0].beforeContent;
+    }
+  }
+
+  /** Rolls the path back to the ledger's latest mutation of it; false when there is none to use. */
+  async function rollBackThroughLedger(path: string): Promise<boolean> {
+    const latest = await latestOfPath(path);
+    if (!latest) return false;
+    const { mutation, files } = latest;
+    // A file the mutation created is checked too: deleting it must not take edits made since.
+    for (const file of files) {
+      const current = await readWorkspaceFile(ctx.getState(), path).catch(() => '');
+      if (current !== file.afterContent) {
+        console.warn('[workspace-brain] Refusing rollback because file changed after mutation:', path);
+        throw new ChangedSinceError(path);
+      }
+    }
+    for (const file of files) {
+      if (file.operation === 'add') await deleteWorkspaceFile(ctx.getState(), path);
+      else await writeWorkspaceFile(ctx.getState(), path, file.beforeContent ?? '');
+    }
+    if (files[0].operation === 'add' && !isHuman(mutation)) await removeLeftEmptyFolders(path);
+    await recordRollback(mutation, files, path);
     const first = files[0];
     const restored = first.beforeContent ?? '';
     ctx.setState((s) => {
-      const remaining = s.changeHistory.filter((record) => record.path !== path);
+      // Only the change rolled back leaves the record: the ones before it stay to be reviewed.
+      const ofMutation = (record: ChangeRecord) => record.id === `${LEDGER_RECORD_PREFIX}${mutation.id}` || `change:${record.id}` === mutation.id;
+      const newest = s.changeHistory.find((record) => record.path === path && !record.undone);
+      const undone = s.changeHistory.find((record) => record.path === path && ofMutation(record)) ?? newest;
+      const remaining = first.operation === 'add' ? s.changeHistory.filter((record) => record.path !== path) : s.changeHistory.filter((record) => record !== undone);
       const tabs = first.operation === 'add' ? closeTab(s.openTabs, s.activeTabPath, path) : { openTabs: showRestored(s.openTabs, path, restored), activeTabPath: s.activeTabPath };
       return { changeHistory: remaining, ...settlePath(s, path, remaining, restored), ...tabs };
     });
@@ -100,14 +148,22 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     return true;
   }
 
-  /** Finds the agent's ledger mutation behind a change undone from the record, for the chat's edit card. */
-  async function noteAgentTurnOf(path: string, after: string | null | undefined): Promise<void> {
-    const state = ctx.getState();
-    if (!canRecordMutations(state.localRootHandle, rootOf(state))) return;
-    const mutation = await getLatestWorkspaceMutation(path, rootOf(state)).catch(() => null);
-    const file = mutation?.files.find((entry) => normalizeEntryPath(entry.path) === path);
-    if (mutation && file && (after === null || after === undefined || file.afterContent === after)) noteUndoneEdit(mutation.turnId, path);
+  /**
+   * After a file the agent created is removed again: the folders it left empty go too, nearest
+   * first, each only while it is empty, so a folder that holds anything else stays.
+   */
+  async function removeLeftEmptyFolders(path: string): Promise<void> {
+    for (let folder = parentOf(path); folder !== '/' && !isProtectedPath(folder); folder = parentOf(folder)) {
+      const gone = await removeEmptyWorkspaceFolder(ctx.getState(), folder).catch((error) => {
+        console.warn('[workspace] Failed to remove an empty folder:', folder, error);
+        return false;
+      });
+      if (!gone) return;
+    }
   }
+
+  /** The text the path holds on disk now; null when it is gone or cannot be read. */
+  const textOnDisk = (path: string) => readWorkspaceFile(ctx.getState(), path).then((text) => text, () => null);
 
   async function undoLatestChangeForPath(rawPath: string): Promise<void> {
     const path = normalizeEntryPath(rawPath);
@@ -143,7 +199,10 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     }
     if (!restoresByItself(record)) return;
     const undone = record;
-    if (undone.source !== 'human') void noteAgentTurnOf(path, undone.afterContent);
+    // The file must still hold what the change left; an edit made since (in another editor, say)
+    // would be lost by the undo, so the undo is refused and says why.
+    const expected = undone.operation === 'delete' ? null : undone.afterContent;
+    if (!pseudo && (expected !== null || undone.operation === 'delete') && (await textOnDisk(path)) !== expected) throw new ChangedSinceError(path);
     const isAdd = undone.operation === 'add';
     const before = undone.beforeContent ?? '';
     noteUndoWrite(path, Date.now());
@@ -164,6 +223,8 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     try {
       if (isAdd) await deleteWorkspaceFile(ctx.getState(), path);
       else await writeWorkspaceFile(ctx.getState(), path, before);
+      if (isAdd && undone.source !== 'human') await removeLeftEmptyFolders(path);
+      if (!pseudo) await retireInLedger(path, undone.afterContent ?? '');
     } catch (error) {
       console.warn('[workspace] Failed to apply undo to disk:', error);
     }
@@ -190,16 +251,28 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
         return;
       }
       const reverted: { path: string; added: boolean; original: string | undefined }[] = [];
+      const refused: string[] = [];
       for (const path of paths) {
         const now = ctx.getState();
         const meta = now.changeMetaByPath[path];
         const original = now.originalContentByPath[path];
         const added = meta?.status === 'added' || (meta?.status as string) === 'add';
+        const onDisk = await textOnDisk(path);
+        // A file edited after its newest recorded change keeps that edit: it is not reverted.
+        const newest = now.changeHistory.find((record) => record.path === path && !record.undone);
+        const expected = newest ? (newest.operation === 'delete' ? null : newest.afterContent) : undefined;
+        if (newest && (expected !== null || newest.operation === 'delete') && onDisk !== expected) {
+          refused.push(path);
+          continue;
+        }
         try {
           if (added) {
             await deleteWorkspaceFile(now, path);
+            if (meta?.lastModifiedBy !== 'human') await removeLeftEmptyFolders(path);
+            if (onDisk !== null) await retireChainInLedger(path, onDisk);
           } else if (original !== undefined) {
             await writeWorkspaceFile(now, path, original);
+            await retireChainInLedger(path, onDisk ?? '');
           } else {
             for (let step = 0; step < MAX_REVERT_STEPS; step += 1) {
               const s = ctx.getState();
@@ -212,8 +285,14 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
           }
           reverted.push({ path, added, original });
         } catch (error) {
-          console.warn('[workspace] Failed to revert path:', path, error);
+          if (error instanceof ChangedSinceError) refused.push(path);
+          else console.warn('[workspace] Failed to revert path:', path, error);
         }
+      }
+      if (refused.length > 0) console.warn('[workspace] Not reverted, edited after the change:', refused);
+      if (reverted.length === 0) {
+        if (refused.length > 0) throw new ChangedSinceError(refused, 'reverted');
+        return;
       }
       if (reverted.length === 0) return;
       ctx.setState((s) => {
@@ -237,6 +316,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
         };
       });
       reloadLater('revert');
+      if (refused.length > 0) throw new ChangedSinceError(refused, 'reverted');
     },
 
     dismissChanges(): void {
@@ -256,6 +336,14 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     },
   };
 }
+
+function parentOf(path: string): string {
+  const cut = path.lastIndexOf('/');
+  return cut <= 0 ? '/' : path.slice(0, cut);
+}
+
+/** The window's own changes are recorded as "workspace_…" tools; every other is the agent's. */
+const isHuman = (mutation: LedgerMutation) => mutation.toolName.startsWith('workspace_');
 
 function unmarkTree(nodes: FileTreeNode[]): FileTreeNode[] {
   return nodes.map((node) => ({

@@ -1,6 +1,7 @@
 // File actions of the views: create, rename, move, delete, duplicate and
 // upload. Each keeps the change record in step and reloads the tree.
 import { buildChangeRecord, isEmptyDiff } from '../changes/changeRecord';
+import { recordMove } from '../changes/movedChanges';
 import { childPath, copyNameOf, normalizeEntryPath, parentOf, reducePathList } from '../changes/pathNames';
 import { createWorkspaceFolder, deleteWorkspaceFile, moveWorkspacePath, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
 import { baseName, toWorkspacePath } from '../paths';
@@ -8,7 +9,7 @@ import { closeTabsUnder, repathTabs } from '../tabs';
 import { findNode, isAtOrUnder } from '../sync/tree';
 import type { ChangeMeta, ChangeRecord, DiffStats, FileTreeNode, WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
-import { hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger, walkFiles, withoutKey } from './support';
+import { activeChatId, hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger, rootOf, walkFiles, withoutKey } from './support';
 import type { TreeRefresh } from './tabActions';
 
 export const MOVE_INTO_ITSELF = 'Cannot move a folder into itself.';
@@ -42,6 +43,32 @@ function deletedCounts(answer: unknown): Map<string, DiffStats | null> | null {
   return counts;
 }
 
+/**
+ * The change record of the moved paths, as it stood before the move, at their new place: whatever
+ * the disk's own reports of the move did to it meanwhile (a removal and a new file, say) is replaced.
+ */
+function carryRecord(before: WorkspaceState, now: WorkspaceState, moving: string[], from: string, to: string): Partial<WorkspaceState> {
+  const nextOf = (path: string) => to + path.slice(from.length);
+  const changeMetaByPath = { ...now.changeMetaByPath };
+  const originalContentByPath = { ...now.originalContentByPath };
+  const touched = new Set<string>();
+  for (const path of moving) {
+    const next = nextOf(path);
+    touched.add(path).add(next);
+    delete changeMetaByPath[path];
+    delete originalContentByPath[path];
+    delete changeMetaByPath[next];
+    delete originalContentByPath[next];
+    if (before.changeMetaByPath[path]) changeMetaByPath[next] = before.changeMetaByPath[path];
+    if (before.originalContentByPath[path] !== undefined) originalContentByPath[next] = before.originalContentByPath[path];
+  }
+  const carried = before.changeHistory.filter((record) => moving.includes(record.path)).map((record) => ({ ...record, path: nextOf(record.path) }));
+  const changeHistory = [...now.changeHistory.filter((record) => !touched.has(record.path)), ...carried].sort((a, b) =>
+    a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0,
+  );
+  return { changeMetaByPath, originalContentByPath, changeHistory };
+}
+
 export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
   const reload = (what: string) => tree.refreshTree().catch((error) => console.warn(`[workspace] Failed to refresh tree after ${what}:`, error));
 
@@ -50,8 +77,20 @@ export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh
     ctx.setState((s) => repathTabs(s.openTabs, s.activeTabPath, from, to));
   }
 
+  /** Moves the path; the changes the record holds at or under it are followed to the new place in the ledger too. */
   async function movePath(state: WorkspaceState, from: string, to: string): Promise<string> {
-    return moveWorkspacePath(state, from, to);
+    const held = new Set([...Object.keys(state.changeMetaByPath), ...state.changeHistory.map((record) => record.path)]);
+    const moving = Array.from(held).filter((path) => isAtOrUnder(path, from));
+    const destination = await moveWorkspacePath(state, from, to);
+    if (moving.length > 0) ctx.setState((s) => carryRecord(state, s, moving, from, destination));
+    const moved = [];
+    for (const path of moving) {
+      const next = destination + path.slice(from.length);
+      const text = await readWorkspaceFile(ctx.getState(), next).catch(() => null);
+      if (text !== null) moved.push({ from: path, to: next, text });
+    }
+    await recordMove(moved, state.localRootHandle, rootOf(state), activeChatId());
+    return destination;
   }
 
   async function moveEntry(source: string, target = '/', options: { refresh?: boolean } = {}): Promise<string | null> {

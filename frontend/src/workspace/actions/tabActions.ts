@@ -6,7 +6,7 @@ import { defaultModeFor, fileTypeOfPath, isEditableType, languageIdForPath } fro
 import { readWorkspaceFile, readWorkspaceFileBlob, writeWorkspaceFile } from '../fileOps';
 import { lineDiffStats } from '../lineDiff';
 import { baseName, toWorkspacePath } from '../paths';
-import type { FileTab, FileTreeNode, TabMode } from '../types';
+import type { FileTab, FileTreeNode, TabMode, WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
 import { closeTab, hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger, withoutKey } from './support';
 
@@ -60,6 +60,28 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
     }
   }
 
+  /** The path's tab in mode "diff" (opened when there is none), showing the change or, without one, the file against its baseline. */
+  async function openDiffTab(state: WorkspaceState, path: string, changeDiff: FileTab['changeDiff']): Promise<void> {
+    if (state.openTabs.some((tab) => tab.path === path)) {
+      ctx.setState((s) => ({ activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff', changeDiff }) }));
+      return;
+    }
+    const content = await readWorkspaceFile(state, path).catch(() => '');
+    const tab: FileTab = {
+      ...newTab(path, baseName(path), 'diff'),
+      content,
+      originalContent: content,
+      isEditable: isEditableType(fileTypeOfPath(path)),
+      isLoading: false,
+      changeDiff,
+    };
+    ctx.setState((s) =>
+      s.openTabs.some((entry) => entry.path === path)
+        ? { activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff', changeDiff }) }
+        : { openTabs: [...s.openTabs, tab], activeTabPath: path },
+    );
+  }
+
   const actions = {
     openFileTab(node: Pick<FileTreeNode, 'kind' | 'path' | 'name'> | null | undefined, options: { mode?: TabMode } = {}) {
       const state = ctx.getState();
@@ -98,7 +120,7 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
     setTabMode(path: string, mode: TabMode) {
       ctx.setState((s) => {
         const tab = s.openTabs.find((entry) => entry.path === path);
-        return !tab || tab.mode === mode ? null : { openTabs: patchTab(s.openTabs, path, { mode }) };
+        return !tab || (tab.mode === mode && !tab.changeDiff) ? null : { openTabs: patchTab(s.openTabs, path, { mode, changeDiff: null }) };
       });
     },
 
@@ -106,23 +128,15 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       const state = ctx.getState();
       const path = toWorkspacePath(rawPath);
       if (!hasOpenWorkspace(state) || isProtectedPath(path)) return;
-      if (state.openTabs.some((tab) => tab.path === path)) {
-        ctx.setState((s) => ({ activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff' }) }));
-        return;
-      }
-      const content = await readWorkspaceFile(state, path).catch(() => '');
-      const tab: FileTab = {
-        ...newTab(path, baseName(path), 'diff'),
-        content,
-        originalContent: content,
-        isEditable: isEditableType(fileTypeOfPath(path)),
-        isLoading: false,
-      };
-      ctx.setState((s) =>
-        s.openTabs.some((entry) => entry.path === path)
-          ? { activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff' }) }
-          : { openTabs: [...s.openTabs, tab], activeTabPath: path },
-      );
+      await openDiffTab(state, path, null);
+    },
+
+    /** Shows one change of the path: its text before against its text after. */
+    async viewChangeDiff(rawPath: string, before: string, after: string): Promise<void> {
+      const state = ctx.getState();
+      const path = toWorkspacePath(rawPath);
+      if (!hasOpenWorkspace(state) || isProtectedPath(path)) return;
+      await openDiffTab(state, path, { before, after });
     },
 
     /** Writes the active tab and records the change; the tree is reloaded after. */

@@ -1,13 +1,17 @@
 // The change record brought back from the ledger when the page reloads: for
-// each file, the chain of applied mutations (newest first) whose last text is
-// still what the file holds, each older one ending in the text the next one
-// started from. Undos are not changes. The records carry no text before, so an
-// undo of one goes through the ledger, which checks the file and marks the
-// mutation rolled back.
+// each file, the chain of applied mutations (newest first), each older one
+// ending in the text the next one started from. A file edited since its newest
+// change keeps its record (an undo then refuses to take that edit); a file
+// that is gone, or back where a deletion left it, has nothing to review.
+// Undos are not changes. An undo of a restored record goes through the ledger
+// first, which checks the file and marks the mutation rolled back; the text
+// before each record serves where the ledger has no mutation to roll back (a
+// file moved since, say) and shows the change's own diff.
 import { lineDiffStats } from '../lineDiff';
 import type { ChangeMeta, ChangeRecord } from '../types';
 import { isEmptyDiff } from './changeRecord';
 import type { LedgerMutation } from './ledger';
+import { MOVE_TOOL } from './movedChanges';
 import { normalizeEntryPath } from './pathNames';
 
 /** The id prefix of a record brought back from the ledger. */
@@ -32,13 +36,47 @@ interface Step {
 /** The window's own tools record as "workspace_…"; every other tool is the agent's. */
 const sourceOf = (mutation: LedgerMutation) => (mutation.toolName.startsWith('workspace_') ? 'human' : 'bot');
 
+/**
+ * The mutations newest first by their times to the millisecond; the ledger orders them by the
+ * second, so a move made within the second of the change it carries would seem to come first.
+ * Equal times keep the ledger's order.
+ */
+function newestFirst(mutations: readonly LedgerMutation[]): LedgerMutation[] {
+  const at = (mutation: LedgerMutation) => {
+    const parsed = Date.parse(mutation.createdAt);
+    return Number.isFinite(parsed) ? parsed : 0;
+  };
+  return mutations
+    .map((mutation, index) => ({ mutation, index, time: at(mutation) }))
+    .sort((a, b) => b.time - a.time || a.index - b.index)
+    .map((entry) => entry.mutation);
+}
+
 export async function restoreChanges(mutations: readonly LedgerMutation[], current: CurrentText): Promise<RestoredChanges> {
   const byPath = new Map<string, Step[]>();
-  for (const mutation of mutations) {
+  // Newest first: a move seen here renames what older mutations did at its old path.
+  const movedTo = new Map<string, string>();
+  const finalPath = (path: string) => {
+    const seen = new Set<string>();
+    while (movedTo.has(path) && !seen.has(path)) {
+      seen.add(path);
+      path = movedTo.get(path)!;
+    }
+    return path;
+  };
+  for (const mutation of newestFirst(mutations)) {
     if (mutation.toolName === 'workspace_undo') continue;
+    if (mutation.toolName === MOVE_TOOL) {
+      const from = mutation.files.filter((file) => file.operation === 'delete');
+      const to = mutation.files.filter((file) => file.operation === 'add');
+      from.forEach((file, index) => {
+        if (to[index]) movedTo.set(normalizeEntryPath(file.path), finalPath(normalizeEntryPath(to[index].path)));
+      });
+      continue;
+    }
     for (const file of mutation.files) {
       if (file.operation === 'undo') continue;
-      const path = normalizeEntryPath(file.path);
+      const path = finalPath(normalizeEntryPath(file.path));
       const steps = byPath.get(path) ?? [];
       steps.push({ mutation, operation: file.operation, before: file.beforeContent, after: file.afterContent });
       byPath.set(path, steps);
@@ -48,14 +86,14 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
   for (const [path, steps] of byPath) {
     const now = await current(path).catch(() => null);
     const newest = steps[0];
-    if (newest.operation === 'delete' ? now !== null : now !== newest.after) continue;
+    if (newest.operation === 'delete' ? now !== null : now === null) continue;
     const chain = [newest];
     for (const step of steps.slice(1)) {
       if (step.after !== chain[chain.length - 1].before) break;
       chain.push(step);
     }
     const oldest = chain[chain.length - 1];
-    const diffStats = lineDiffStats(oldest.before, newest.operation === 'delete' ? '' : newest.after);
+    const diffStats = lineDiffStats(oldest.before, newest.operation === 'delete' ? '' : (now ?? ''));
     if (isEmptyDiff(diffStats)) continue;
     for (const step of chain) {
       restored.changeHistory.push({
@@ -63,7 +101,7 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
         path,
         operation: step.operation,
         source: sourceOf(step.mutation),
-        beforeContent: null,
+        beforeContent: step.before,
         afterContent: step.after,
         diffStats: lineDiffStats(step.before, step.after),
         createdAt: step.mutation.createdAt,

@@ -8,7 +8,9 @@ import { sameRoot } from '../paths';
 import type { WorkspaceUpdate } from '../store';
 import type { WorkspaceState } from '../types';
 import { listWorkspaceMutations } from './ledger';
+import { normalizeEntryPath } from './pathNames';
 import { restoreChanges, type RestoredChanges } from './restoredChanges';
+import { noteUndoneEdit } from './undoneEdits';
 
 const KEY = 'quorvex.changeRecordSince';
 let openedInThisPage = false;
@@ -74,6 +76,21 @@ export async function restoreSessionChanges(
     setState((s) => (s.desktopWorkspace?.active && sameRoot(s.desktopWorkspace.rootPath, root) ? mergeRestored(s, restored) : {}));
   } catch (error) {
     console.warn('[workspace] Failed to restore the change record:', error);
+  }
+}
+
+/**
+ * The agent's edits undone before this page: every undo the ledger holds names the turn and the
+ * files it undid, so the chat's edit cards say so after a reload or a restart too.
+ */
+export async function restoreUndoneEdits(root: string): Promise<void> {
+  try {
+    for (const mutation of await listWorkspaceMutations(root, '')) {
+      if (mutation.toolName !== 'workspace_undo') continue;
+      for (const file of mutation.files) noteUndoneEdit(mutation.turnId, normalizeEntryPath(file.path));
+    }
+  } catch (error) {
+    console.warn('[workspace] Failed to read the undone edits:', error);
   }
 }
 

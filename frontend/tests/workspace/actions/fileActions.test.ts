@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { DEFAULT_WINDOW_VIEW, windowViewStore } from '../../../src/lanes/windowView';
+import { ChangedSinceError } from '../../../src/workspace/changes/changedSince';
 import { MOVE_INTO_ITSELF, SOURCE_NOT_FOUND, TARGET_NOT_FOLDER, existsAt } from '../../../src/workspace/actions/fileActions';
+import type { LedgerEntry } from '../../support/scriptedFolder';
 import { openedFolder } from './harness';
 
 const ORIGINAL = 'line one\r\nline two\r\n';
@@ -112,11 +114,52 @@ describe('rolling back through the ledger', () => {
     expect(folder.state().changeMetaByPath).toEqual({});
   });
 
+  it('undoes the newest of two restored agent changes alone, then the one before it', async () => {
+    const folder = await openedFolder({ 'a.txt': 'one\n' });
+    const edit = (id: string, before: string, after: string): LedgerEntry => ({
+      id,
+      threadId: 'chat-3',
+      turnId: `turn-${id}`,
+      toolName: 'files_make_edits',
+      status: 'applied',
+      files: [{ path: '/a.txt', operation: 'modify', beforeContent: before, afterContent: after }],
+    });
+    folder.ledger.push(edit('e1', 'one\n', 'two\n'), edit('e2', 'two\n', 'three\n'));
+    folder.files.set('/a.txt', 'three\n');
+    const record = (id: string, before: string, after: string, createdAt: string) => ({
+      id: `ledger:${id}`,
+      path: '/a.txt',
+      operation: 'modify' as const,
+      source: 'bot' as const,
+      beforeContent: before,
+      afterContent: after,
+      diffStats: { added: 1, removed: 1 },
+      createdAt,
+    });
+    folder.actions.setWorkspaceState({
+      changeMetaByPath: { '/a.txt': { status: 'modified', lastModifiedBy: 'bot', lastModifiedAt: '2026-12-19T10:02:00Z', diffStats: { added: 1, removed: 1 }, rollbackable: true } },
+      originalContentByPath: { '/a.txt': 'one\n' },
+      changeHistory: [record('e2', 'two\n', 'three\n', '2026-12-19T10:02:00Z'), record('e1', 'one\n', 'two\n', '2026-12-19T10:01:00Z')],
+    });
+
+    await folder.actions.undoLatestChangeForPath('/a.txt');
+    await folder.settle();
+    expect(folder.files.get('/a.txt')).toBe('two\n');
+    expect(folder.state().changeHistory.map((entry) => entry.id)).toEqual(['ledger:e1']);
+    expect(folder.state().changeMetaByPath['/a.txt']).toMatchObject({ status: 'modified' });
+
+    await folder.actions.undoLatestChangeForPath('/a.txt');
+    await folder.settle();
+    expect(folder.files.get('/a.txt')).toBe('one\n');
+    expect(folder.state().changeHistory).toEqual([]);
+    expect(folder.ledger.filter((entry) => entry.status === 'rolled_back').map((entry) => entry.id)).toEqual(['e1', 'e2']);
+  });
+
   it('refuses when the file changed after the agent change', async () => {
     const folder = await openedFolder({ 'a.txt': 'before\n' });
     agentChange(folder, 'before\n', 'after\n');
     folder.files.set('/a.txt', 'after\nand more by hand\n');
-    await folder.actions.undoLatestChangeForPath('/a.txt');
+    await expect(folder.actions.undoLatestChangeForPath('/a.txt')).rejects.toThrow(new ChangedSinceError('/a.txt'));
     await folder.settle();
     expect(folder.files.get('/a.txt')).toBe('after\nand more by hand\n');
     expect(folder.ledger.map((entry) => entry.status)).toEqual(['applied']);
@@ -154,7 +197,7 @@ describe('undoing a file the agent created', () => {
     const folder = await openedFolder({ 'a.txt': 'a\n' });
     agentCreated(folder, 'one\ntwo\n');
     folder.files.set('/notes.txt', 'one\ntwo\nthree by hand\n');
-    await folder.actions.undoLatestChangeForPath('/notes.txt');
+    await expect(folder.actions.undoLatestChangeForPath('/notes.txt')).rejects.toThrow(new ChangedSinceError('/notes.txt'));
     await folder.settle();
     expect(folder.files.get('/notes.txt')).toBe('one\ntwo\nthree by hand\n');
     expect(folder.ledger.map((entry) => entry.status)).toEqual(['applied']);

@@ -16,7 +16,7 @@ const mutation = (id: string, createdAt: string, path: string, operation: 'add' 
 const disk = (files: Record<string, string>) => async (path: string) => (path in files ? files[path] : null);
 
 describe('the change record restored from the ledger', () => {
-  it('chains the mutations a file still shows and leaves out the ones undone or overwritten since', async () => {
+  it('chains the mutations of each file, keeps a file edited by hand since, and leaves out the ones undone or of a file gone', async () => {
     const mutations = [
       mutation('m4', '2026-12-19T10:04:00Z', '/gone.txt', 'delete', 'old\n', ''),
       mutation('m3', '2026-12-19T10:03:00Z', '/a.py', 'modify', 'two\n', 'three\n'),
@@ -28,15 +28,50 @@ describe('the change record restored from the ledger', () => {
       mutation('s1', '2026-12-19T10:00:10Z', '/saved.md', 'modify', 'p\n', 'q\n', 'workspace_save_file'),
     ];
     const restored = await restoreChanges(mutations, disk({ '/a.py': 'three\n', '/notes.md': '# N\n', '/edited.py': 'y\nby hand\n', '/undone.py': 'a\n', '/saved.md': 'q\n' }));
-    expect(Object.keys(restored.changeMetaByPath).sort()).toEqual(['/a.py', '/gone.txt', '/notes.md', '/saved.md']);
+    expect(Object.keys(restored.changeMetaByPath).sort()).toEqual(['/a.py', '/edited.py', '/gone.txt', '/notes.md', '/saved.md']);
     expect(restored.changeMetaByPath['/a.py']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot', diffStats: { added: 1, removed: 1 } });
     expect(restored.originalContentByPath['/a.py']).toBe('one\n');
     expect(restored.changeMetaByPath['/notes.md']).toMatchObject({ status: 'added', diffStats: { added: 1, removed: 0 } });
     expect(restored.changeMetaByPath['/gone.txt']).toMatchObject({ status: 'deleted' });
     expect(restored.changeMetaByPath['/saved.md'].lastModifiedBy).toBe('human');
-    expect(restored.changeHistory.map((record) => record.id)).toEqual(['ledger:m4', 'ledger:m3', 'ledger:m2', 'ledger:n1', 'ledger:s1']);
-    // No text before: an undo goes through the ledger, which checks the file first.
-    expect(restored.changeHistory.find((record) => record.id === 'ledger:m3')).toMatchObject({ beforeContent: null, afterContent: 'three\n', operation: 'modify' });
+    expect(restored.changeHistory.map((record) => record.id)).toEqual(['ledger:m4', 'ledger:m3', 'ledger:m2', 'ledger:n1', 'ledger:e1', 'ledger:s1']);
+    // The agent's change to a file edited since stays for review; its record keeps what the agent left.
+    expect(restored.changeMetaByPath['/edited.py']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot' });
+    expect(restored.changeHistory.find((record) => record.id === 'ledger:e1')).toMatchObject({ afterContent: 'y\n' });
+    // Each record keeps its texts; an undo still goes through the ledger first, which checks the file.
+    expect(restored.changeHistory.find((record) => record.id === 'ledger:m3')).toMatchObject({ beforeContent: 'two\n', afterContent: 'three\n', operation: 'modify' });
+  });
+});
+
+describe('the change record of a moved file', () => {
+  const moved = (id: string, createdAt: string, from: string, to: string, text: string): LedgerMutation => ({
+    id,
+    threadId: 'chat-1',
+    turnId: '',
+    toolName: 'workspace_move_path',
+    createdAt,
+    files: [
+      { path: from, operation: 'delete', beforeContent: text, afterContent: '' },
+      { path: to, operation: 'add', beforeContent: '', afterContent: text },
+    ],
+  });
+
+  it('follows the file to its new name, over two moves, with the changes made at each name', async () => {
+    const mutations = [
+      mutation('e2', '2026-12-19T10:04:00Z', '/final.md', 'modify', '# D\nmore\n', '# D\nmore\nend\n'),
+      moved('mv2', '2026-12-19T10:03:00Z', '/docs/draft.md', '/final.md', '# D\nmore\n'),
+      moved('mv1', '2026-12-19T10:02:00Z', '/draft.md', '/docs/draft.md', '# D\nmore\n'),
+      mutation('e1', '2026-12-19T10:01:30Z', '/draft.md', 'modify', '# D\n', '# D\nmore\n'),
+      mutation('a1', '2026-12-19T10:01:00Z', '/draft.md', 'add', '', '# D\n'),
+    ];
+    const restored = await restoreChanges(mutations, disk({ '/final.md': '# D\nmore\nend\n' }));
+    // The ledger orders by the second: a move within the second of the change before it may come after it.
+    const sameSecond = [mutation('a2', '2026-12-19T11:00:00Z', '/one.md', 'add', '', '# One\n'), moved('mv3', '2026-12-19T11:00:00.400Z', '/one.md', '/two.md', '# One\n')];
+    const followed = await restoreChanges(sameSecond, disk({ '/two.md': '# One\n' }));
+    expect(Object.keys(followed.changeMetaByPath)).toEqual(['/two.md']);
+    expect(Object.keys(restored.changeMetaByPath)).toEqual(['/final.md']);
+    expect(restored.changeMetaByPath['/final.md']).toMatchObject({ status: 'added', lastModifiedBy: 'bot', diffStats: { added: 3, removed: 0 } });
+    expect(restored.changeHistory.map((record) => `${record.id} ${record.path}`)).toEqual(['ledger:e2 /final.md', 'ledger:e1 /final.md', 'ledger:a1 /final.md']);
   });
 });
 

@@ -19,7 +19,8 @@ import {
 
 type Loaded = { state: 'loading' } | { state: 'error'; message: string } | { state: 'ready'; entries: DiffEntry[]; isNew: boolean };
 
-export function DiffView({ path, name }: { path: string; name: string }) {
+/** The file against its baseline, or, given `change`, that one change's text before against its text after. */
+export function DiffView({ path, name, change }: { path: string; name: string; change?: { before: string; after: string } | null }) {
   const { root, baseline, hasBaseline, added } = useWorkspaceSelector(
     (s) => ({
       root: (s.desktopWorkspace?.rootPath ?? '').trim(),
@@ -35,6 +36,10 @@ export function DiffView({ path, name }: { path: string; name: string }) {
     let current = true;
     setLoaded({ state: 'loading' });
     const run = async (): Promise<Loaded> => {
+      if (change) {
+        const entries = matchLines(change.before === '' ? [] : splitLines(change.before), change.after === '' ? [] : splitLines(change.after));
+        return { state: 'ready', isNew: change.before === '', entries };
+      }
       const before = contentAsText(baseline);
       if (before === null) return { state: 'error', message: BASELINE_NOT_TEXT };
       if (!root) return { state: 'error', message: ROOT_REQUIRED };
@@ -56,7 +61,7 @@ export function DiffView({ path, name }: { path: string; name: string }) {
     return () => {
       current = false;
     };
-  }, [path, root, baseline, hasBaseline, added]);
+  }, [path, root, baseline, hasBaseline, added, change]);
 
   const counts = useMemo(() => (loaded.state === 'ready' ? diffCounts(loaded.entries) : null), [loaded]);
   const title = name || path.split('/').pop() || 'Untitled';

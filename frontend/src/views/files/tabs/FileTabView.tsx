@@ -60,7 +60,7 @@ export default function FileTabView() {
   let body;
   if (tab.isLoading) body = <p className="tab-message">Loading file...</p>;
   else if (tab.loadError) body = <p className="tab-message tab-error">{tab.loadError}</p>;
-  else if (tab.mode === 'diff') body = <DiffView path={tab.path} name={tab.name} />;
+  else if (tab.mode === 'diff') body = <DiffView path={tab.path} name={tab.name} change={tab.changeDiff} />;
   else if (tab.fileType === 'html' && tab.mode === 'rendered') body = <HtmlFrame root={root} path={tab.path} />;
   else if (tab.fileType === 'markdown' && tab.mode === 'preview') body = <MarkdownPreview content={tab.content} />;
   else if ((tab.fileType === 'html' || tab.fileType === 'code') && tab.mode === 'preview')

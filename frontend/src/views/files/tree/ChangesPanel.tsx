@@ -2,16 +2,28 @@
 // "Mark reviewed" and "Revert".
 import { useState } from 'react';
 
+import { ChangedSinceError } from '../../../workspace/changes/changedSince';
+import { useWorkspaceSelector } from '../../../workspace/store';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { AgentIcon, ChevronIcon, CloseIcon, PersonIcon, UndoIcon } from '../icons';
-import { changeTimeLabel, operationLetter, type ChangeGroup } from './changeGroups';
+import { changeTimeLabel, operationLetter, opTexts, type ChangeGroup } from './changeGroups';
 
 const DIFFABLE = new Set(['add', 'added', 'modify', 'modified']);
 
 export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: ChangeGroup[]; canMarkReviewed: boolean; onClose: () => void }) {
-  const { dismissChanges, revertLastMessage, undoLatestChangeForPath, viewDiff } = useWorkspaceActions();
+  const { dismissChanges, revertLastMessage, undoLatestChangeForPath, viewChangeDiff, viewDiff } = useWorkspaceActions();
+  const originals = useWorkspaceSelector((s) => s.originalContentByPath, []);
   const [expanded, setExpanded] = useState<string | null>(groups[0]?.path ?? null);
-  const log = (what: string) => (error: unknown) => console.warn(`[workspace] ${what} failed:`, error);
+  // An undo or revert refused over a later edit says so here; other failures are logged.
+  const [notice, setNotice] = useState<string | null>(null);
+  const log = (what: string) => (error: unknown) => {
+    if (error instanceof ChangedSinceError) setNotice(error.message);
+    else console.warn(`[workspace] ${what} failed:`, error);
+  };
+  const act = (what: string, run: () => Promise<void>) => {
+    setNotice(null);
+    run().catch(log(what));
+  };
 
   return (
     <section className="changes-panel" aria-label="Changelog">
@@ -34,7 +46,7 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
           type="button"
           className="chrome-button"
           title="Revert every listed file change. Files on disk are restored to their pre-change baseline; added files are removed."
-          onClick={() => revertLastMessage().catch(log('revert'))}
+          onClick={() => act('revert', revertLastMessage)}
         >
           Revert
         </button>
@@ -42,6 +54,11 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
           <CloseIcon />
         </button>
       </header>
+      {notice && (
+        <p className="changes-notice" role="alert">
+          {notice}
+        </p>
+      )}
       <ul className="changes-list">
         {groups.map((group) => {
           const open = expanded === group.path;
@@ -79,7 +96,7 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
                     className="tree-icon-button changes-undo"
                     title={`Undo latest change to ${group.path}`}
                     aria-label={`Undo latest change to ${group.path}`}
-                    onClick={() => undoLatestChangeForPath(group.path).catch(log('undo'))}
+                    onClick={() => act('undo', () => undoLatestChangeForPath(group.path))}
                   >
                     <UndoIcon />
                   </button>
@@ -87,13 +104,32 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
               </div>
               {open && (
                 <ul className="changes-ops">
-                  {group.ops.map((op) => (
-                    <li key={op.id}>
-                      <span className="changes-letter">{operationLetter(op.operation)}</span>
-                      <span className="changes-time">{changeTimeLabel(op.createdAt)}</span>
-                      <span className="stat-added">+{op.diffStats?.added ?? 0}</span> <span className="stat-removed">-{op.diffStats?.removed ?? 0}</span>
-                    </li>
-                  ))}
+                  {group.ops.map((op, index) => {
+                    const texts = opTexts(group, index, originals[group.path]);
+                    const line = (
+                      <>
+                        <span className="changes-letter">{operationLetter(op.operation)}</span>
+                        <span className="changes-time">{changeTimeLabel(op.createdAt)}</span>
+                        <span className="stat-added">+{op.diffStats?.added ?? 0}</span> <span className="stat-removed">-{op.diffStats?.removed ?? 0}</span>
+                      </>
+                    );
+                    return (
+                      <li key={op.id}>
+                        {texts ? (
+                          <button
+                            type="button"
+                            className="changes-op"
+                            title={`Show this change to ${group.path}`}
+                            onClick={() => viewChangeDiff(group.path, texts.before, texts.after).catch(log('diff'))}
+                          >
+                            {line}
+                          </button>
+                        ) : (
+                          line
+                        )}
+                      </li>
+                    );
+                  })}
                 </ul>
               )}
             </li>

@@ -13,6 +13,20 @@ export interface ChangeGroup {
   ops: ChangeRecord[];
 }
 
+/**
+ * One operation's text before and after; null when the record does not know its result. A record
+ * brought back from the ledger carries no text before: the change before it ended there, and the
+ * oldest started from the path's baseline.
+ */
+export function opTexts(group: ChangeGroup, index: number, baseline: string | undefined): { before: string; after: string } | null {
+  const op = group.ops[index];
+  const after = op.operation === 'delete' ? '' : op.afterContent;
+  if (typeof after !== 'string') return null;
+  const older = group.ops[index + 1];
+  const before = op.beforeContent ?? (older ? older.afterContent : baseline) ?? (op.operation === 'add' ? '' : null);
+  return typeof before === 'string' ? { before, after } : null;
+}
+
 /** Paths the panel never lists or counts. */
 export function isOutsideChanges(path: string): boolean {
   if (isAtOrUnder(path, BRAIN_ROOT)) return !(isAtOrUnder(path, BRAIN_SKILLS) || isAtOrUnder(path, BRAIN_MEMORIES));
