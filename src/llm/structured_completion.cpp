@@ -14,15 +14,15 @@ std::string structured_attempt_timeout_text(std::optional<std::string_view> endp
          limit_seconds_text(limit) + "s.";
 }
 
-Result<ParsedStructuredOutput<gate::BailoutJson>> parse_bailout_output(const Json& reply) {
-  static const StructuredTextReader<gate::BailoutJson> read = [](std::string_view text) {
+Result<ParsedStructuredOutput<gate::BailoutReply>> parse_bailout_output(const Json& reply) {
+  static const StructuredTextReader<gate::BailoutReply> read = [](std::string_view text) {
     return gate::read_bailout_json_reply(text);
   };
   return parse_structured_output(reply, read);
 }
 
-Result<ParsedStructuredOutput<gate::CondenseJson>> parse_condense_output(const Json& reply) {
-  static const StructuredTextReader<gate::CondenseJson> read = [](std::string_view text) {
+Result<ParsedStructuredOutput<gate::CondenseReply>> parse_condense_output(const Json& reply) {
+  static const StructuredTextReader<gate::CondenseReply> read = [](std::string_view text) {
     return gate::read_reasoning_condense_json_reply(text);
   };
   return parse_structured_output(reply, read);

@@ -76,8 +76,8 @@ template <class T>
 using StructuredOutputParser = std::function<Result<ParsedStructuredOutput<T>>(const Json&)>;
 
 // The per-use parsers of the turn gates and the host turn's reasoning bail-out.
-Result<ParsedStructuredOutput<records::turn_gate::BailoutJson>> parse_bailout_output(const Json& reply);
-Result<ParsedStructuredOutput<records::turn_gate::CondenseJson>> parse_condense_output(const Json& reply);
+Result<ParsedStructuredOutput<records::turn_gate::BailoutReply>> parse_bailout_output(const Json& reply);
+Result<ParsedStructuredOutput<records::turn_gate::CondenseReply>> parse_condense_output(const Json& reply);
 
 // The one-shot request of one attempt (body, URL and dialect made anew).
 // The forced-tool request of a structured call, streamed or not, to its provider.

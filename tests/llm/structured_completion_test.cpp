@@ -14,7 +14,7 @@ namespace {
 namespace gate = records::turn_gate;
 using quorvex::testing::LocalLlmProvider;
 using quorvex::testing::ReplyScript;
-using Completion = StructuredCompletion<gate::CondenseJson>;
+using Completion = StructuredCompletion<gate::CondenseReply>;
 
 Json tool_call_reply(std::string_view arguments, const Json& extra_message = Json::object()) {
   Json message = {{"role", "assistant"},
@@ -55,7 +55,7 @@ class LlmStructuredCompletion : public ::testing::Test {
 
   std::optional<Result<Completion>> run(StructuredCallInputs in) {
     return test_support::run_llm_task<Result<Completion>>(runtime_, [in]() {
-      return structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
+      return structured_json_completion<gate::CondenseReply>(in, parse_condense_output);
     });
   }
 
@@ -182,7 +182,7 @@ TEST_F(LlmStructuredCompletion, CallersDeadlineDropsTheCall) {
   provider_.enqueue(ReplyScript().stall_before_head());
   StructuredCallInputs in = inputs();
   auto outcome = test_support::run_llm_task<std::optional<Result<Completion>>>(runtime_, [in]() {
-    return runtime::with_timeout(structured_json_completion<gate::CondenseJson>(in, parse_condense_output),
+    return runtime::with_timeout(structured_json_completion<gate::CondenseReply>(in, parse_condense_output),
                                  std::chrono::milliseconds(100));
   });
   ASSERT_TRUE(outcome.has_value());
@@ -197,7 +197,7 @@ TEST_F(LlmStructuredCompletion, BoundedAttemptsTimeOutAndAreRetried) {
   StructuredCallInputs in = inputs();
   in.attempt_time_limit = std::chrono::milliseconds(250);
   auto outcome = test_support::run_llm_task<Result<Completion>>(runtime_, [in]() {
-    return bounded_structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
+    return bounded_structured_json_completion<gate::CondenseReply>(in, parse_condense_output);
   });
   ASSERT_TRUE(outcome.has_value() && outcome->ok()) << (outcome ? outcome->error() : "hung");
   EXPECT_EQ(outcome->value().reply.condensed, "second");
@@ -205,7 +205,7 @@ TEST_F(LlmStructuredCompletion, BoundedAttemptsTimeOutAndAreRetried) {
 
   for (int i = 0; i < 3; ++i) provider_.enqueue(ReplyScript().stall_before_head());
   auto timed_out = test_support::run_llm_task<Result<Completion>>(runtime_, [in]() {
-    return bounded_structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
+    return bounded_structured_json_completion<gate::CondenseReply>(in, parse_condense_output);
   });
   ASSERT_TRUE(timed_out.has_value());
   ASSERT_FALSE(timed_out->ok());

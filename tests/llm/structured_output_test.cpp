@@ -9,7 +9,7 @@ namespace {
 
 namespace gate = records::turn_gate;
 
-const StructuredTextReader<gate::CondenseJson> kCondenseReader = [](std::string_view text) {
+const StructuredTextReader<gate::CondenseReply> kCondenseReader = [](std::string_view text) {
   return gate::read_reasoning_condense_json_reply(text);
 };
 

@@ -15,7 +15,7 @@ namespace quorvex::gates {
 
 namespace {
 
-using CondenseCompletion = llm::StructuredCompletion<records::turn_gate::CondenseJson>;
+using CondenseCompletion = llm::StructuredCompletion<records::turn_gate::CondenseReply>;
 
 
 llm::SideCallTrace condense_trace(const std::string& model, const std::vector<llm::ProviderChatMessage>& messages,
@@ -82,7 +82,7 @@ runtime::Task<CondenseResult> condense_reasoning(llm::ProviderChatMessage& targe
   call.cancel = child;
   call.openrouter_url = turn.provider.openrouter_url;
   call.transfers = turn.provider.transfers;
-  llm::StructuredOutputParser<records::turn_gate::CondenseJson> parse = llm::parse_condense_output;
+  llm::StructuredOutputParser<records::turn_gate::CondenseReply> parse = llm::parse_condense_output;
   auto completion = llm::structured_json_completion(std::move(call), std::move(parse));
   std::optional<Result<CondenseCompletion>> timed =
       co_await runtime::with_timeout(std::move(completion), turn.time_limit);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/tools/skills/roduzazed_skills.h"
+#include "orchestrator/roduzazed_skills.h"
 #include "lanes/lane_reads.h"
 #include "orchestrator/driver/brief_intake.h"
 #include "orchestrator/host/controller_context.h"
@@ -66,7 +66,7 @@ runtime::Task<void> orchestrator_start_task(JobDriverInputs inputs) {
   auto read = [brief = inputs.brief, bound = std::move(bound), &paths = services.paths]() mutable {
     // The app's shipped skills are written into its data folder, outside the project.
     std::vector<std::filesystem::path> shipped;
-    if (Result<std::filesystem::path> folder = tools::builtin_skills_dir(paths); folder.ok()) {
+    if (Result<std::filesystem::path> folder = orchestrator::builtin_skills_dir(paths); folder.ok()) {
       shipped.push_back(std::move(folder).value());
     }
     return read_brief_files_and_skills(std::move(brief), bound, shipped);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "llm/structured_output.h"
+#include "orchestrator/lite/handback_tidy.h"
 #include "orchestrator/lite/lite_wakes.h"
 #include "orchestrator/table/job_baselines.h"
 #include "support/text.h"
@@ -54,13 +55,6 @@ Result<llm::ParsedStructuredOutput<records::HandbackAudit>> parse_audit_output(c
   return llm::parse_structured_output(reply, read);
 }
 
-void trim_handback_audit(records::HandbackAudit& audit) {
-  audit.why = trimmed(audit.why);
-  audit.focus = trimmed(audit.focus);
-  audit.gaps = trimmed(audit.gaps);
-  audit.wall = trimmed(audit.wall);
-}
-
 }  // namespace
 
 std::string_view lite_audit_system_text() { return kAuditSystemText; }
@@ -94,8 +88,7 @@ runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(LiteCallScope sco
     co_return Err(answer.error());
   }
 
-  records::HandbackAudit audit = std::move(answer->reply);
-  trim_handback_audit(audit);
+  records::HandbackAudit audit = tidy_handback_verdict(std::move(answer->reply));
   WakeClosing ok;
   ok.result = "ok";
   ok.usage = answer->usage;

@@ -9,7 +9,7 @@
 // Passes that keep wake records of their own use mise_structured_attempts (the attempts alone) and
 // file one finished record with record_mise_call_wake or record_failed_mise_wake.
 //
-//   Result<Keeper1Out> truth = co_await run_mise_structured_call<Keeper1Out>(context, request,
+//   Result<WorldReconTruth> truth = co_await run_mise_structured_call<WorldReconTruth>(context, request,
 //                                                                          read_keeper1_out_reply,
 //                                                                          keeper1_out_json);
 

@@ -105,7 +105,7 @@ Json build_keeper4_schema() {
   return schema;
 }
 
-records::stored::WorldRecon merge_world_recon(const records::Keeper1Out& truth,
+records::stored::WorldRecon merge_world_recon(const records::WorldReconTruth& truth,
                                               const std::optional<std::vector<records::DesignTropeEntry>>& tropes) {
   records::stored::WorldRecon world;
   world.what_should_be_true = truth.what_should_be_true;
@@ -139,9 +139,9 @@ std::optional<std::string> render_polish_directives(const std::vector<records::s
 runtime::Task<WorldReconAnswers> run_world_recon_keepers(MiseCallContext context,
                                                          const records::stored::MisePrepRecord& record,
                                                          KeeperRequest truth, KeeperRequest tropes) {
-  runtime::Task<Result<records::Keeper1Out>> truth_task =
+  runtime::Task<Result<records::WorldReconTruth>> truth_task =
       record.keeper1 ? kept_answer(*record.keeper1)
-                     : run_mise_structured_call<records::Keeper1Out>(
+                     : run_mise_structured_call<records::WorldReconTruth>(
                            context,
                            MiseStructuredRequest{std::string(kOutcomeTruthAgent), std::string(kOutcomeTruthActor),
                                                  std::move(truth.messages), std::move(truth.schema),

@@ -44,7 +44,7 @@ Json build_keeper4_schema();
 
 // The world record of the answers: the outcome truth's fields and the tropes; nothing else is known
 // yet (the seal fills in what the workspace says).
-records::stored::WorldRecon merge_world_recon(const records::Keeper1Out& truth,
+records::stored::WorldRecon merge_world_recon(const records::WorldReconTruth& truth,
                                               const std::optional<std::vector<records::DesignTropeEntry>>& tropes);
 
 // "POLISH DIRECTIVES:", one "- Avoid …; instead …" line per directive with either text, and the
@@ -58,7 +58,7 @@ struct KeeperRequest {
 };
 
 struct WorldReconAnswers {
-  Result<records::Keeper1Out> truth;
+  Result<records::WorldReconTruth> truth;
   Result<records::Keeper4Out> tropes;
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "agent/tools/edit/scaffold_templates.h"
+#include "orchestrator/host/prep/scaffold_templates.h"
 #include "orchestrator/host/prep/scaffold_preparation.h"
 #include "peer/routes/job_attach.h"
 #include "peer/routes/job_window_request.h"
@@ -45,7 +45,7 @@ Result<InstallGround> install_ground(const OrchestratorHostServices& services, c
   try {
     auto folder = orchestrator::host::prep::resolve_chat_bound_folder(services.lanes, thread_id);
     if (!folder.ok()) return Err(folder.error());
-    auto confined = tools::wire::confine_scaffold_target(*folder, target);
+    auto confined = orchestrator::host::prep::confine_scaffold_target(*folder, target);
     if (!confined.ok()) return Err(confined.error());
     InstallGround ground{std::move(confined).value(), std::nullopt};
     registry::WindowRouting& routing = services.windows.dispatch.routing();

@@ -39,14 +39,14 @@ Result<GateVerdict> gate_verdict_from_word(std::string_view word) {
   return GateVerdict::kAcceptable;
 }
 
-Result<QualityGateReply> gate_reply_with_verdict(QualityGateJson reply) {
+Result<QualityGateReply> gate_reply_with_verdict(QualityGateVerdict reply) {
   Result<GateVerdict> verdict = gate_verdict_from_word(reply.verdict);
   if (!verdict.ok()) return Err(verdict.error());
   return QualityGateReply{std::move(reply), *verdict};
 }
 
 Result<QualityGateReply> read_quality_gate_verdict_reply(std::string_view candidate) {
-  Result<QualityGateJson> reply = read_quality_gate_json_reply(candidate);
+  Result<QualityGateVerdict> reply = read_quality_gate_json_reply(candidate);
   if (!reply.ok()) return Err(reply.error());
   return gate_reply_with_verdict(std::move(reply).value());
 }

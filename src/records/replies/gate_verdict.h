@@ -27,12 +27,12 @@ Result<GateVerdict> gate_verdict_from_word(std::string_view word);
 
 // A gate reply with the verdict it carries.
 struct QualityGateReply {
-  QualityGateJson reply;
+  QualityGateVerdict reply;
   GateVerdict verdict = GateVerdict::kAcceptable;
 };
 
 // The reply's verdict, or kGateVerdictMissing.
-Result<QualityGateReply> gate_reply_with_verdict(QualityGateJson reply);
+Result<QualityGateReply> gate_reply_with_verdict(QualityGateVerdict reply);
 
 // A model's reply text through the structured reply reader, then its verdict: the reader's error or
 // kGateVerdictMissing when there is none to act on.

@@ -5,13 +5,13 @@
 
 namespace quorvex::records {
 
-const RecordDescription<Keeper1Out>& describe(Tag<Keeper1Out>) {
-  static const auto description = RecordDescription<Keeper1Out>("Keeper1Out")
-                                      .defaulted("whatShouldBeTrue", &Keeper1Out::what_should_be_true)
-                                      .defaulted("hasUiSurface", &Keeper1Out::has_ui_surface)
-                                      .defaulted("walkAwayWith", &Keeper1Out::walk_away_with)
-                                      .defaulted("mustDo", &Keeper1Out::must_do)
-                                      .defaulted("canStopThem", &Keeper1Out::can_stop_them);
+const RecordDescription<WorldReconTruth>& describe(Tag<WorldReconTruth>) {
+  static const auto description = RecordDescription<WorldReconTruth>("Keeper1Out")
+                                      .defaulted("whatShouldBeTrue", &WorldReconTruth::what_should_be_true)
+                                      .defaulted("hasUiSurface", &WorldReconTruth::has_ui_surface)
+                                      .defaulted("walkAwayWith", &WorldReconTruth::walk_away_with)
+                                      .defaulted("mustDo", &WorldReconTruth::must_do)
+                                      .defaulted("canStopThem", &WorldReconTruth::can_stop_them);
   return description;
 }
 
@@ -47,7 +47,7 @@ const RecordDescription<VisualSurfacesNameOut>& describe(Tag<VisualSurfacesNameO
   return description;
 }
 
-Result<Keeper1Out> read_keeper1_out(const Json& value) { return read_from_value<Keeper1Out>(value); }
+Result<WorldReconTruth> read_keeper1_out(const Json& value) { return read_from_value<WorldReconTruth>(value); }
 Result<Keeper4Out> read_keeper4_out(const Json& value) { return read_from_value<Keeper4Out>(value); }
 Result<DesignTropeEntry> read_design_trope_entry(const Json& value) { return read_from_value<DesignTropeEntry>(value); }
 Result<ProseOut> read_prose_out(const Json& value) { return read_from_value<ProseOut>(value); }
@@ -58,11 +58,11 @@ Result<VisualSurfaceName> read_visual_surface_name(const Json& value) {
   return read_from_value<VisualSurfaceName>(value);
 }
 
-Result<Keeper1Out> read_outcome_truth_record(std::string_view text) { return read_from_text<Keeper1Out>(text); }
+Result<WorldReconTruth> read_outcome_truth_record(std::string_view text) { return read_from_text<WorldReconTruth>(text); }
 Result<Keeper4Out> read_design_tropes_record(std::string_view text) { return read_from_text<Keeper4Out>(text); }
 
-Result<Keeper1Out> read_keeper1_out_reply(std::string_view candidate) {
-  return read_structured_reply<Keeper1Out>(candidate);
+Result<WorldReconTruth> read_keeper1_out_reply(std::string_view candidate) {
+  return read_structured_reply<WorldReconTruth>(candidate);
 }
 Result<Keeper4Out> read_keeper4_out_reply(std::string_view candidate) {
   return read_structured_reply<Keeper4Out>(candidate);

@@ -13,14 +13,14 @@
 namespace quorvex::records {
 
 // `roduzazed_mise_world_recon_outcome_truth`; every field defaulted.
-struct Keeper1Out {
+struct WorldReconTruth {
   std::vector<std::string> what_should_be_true;
   bool has_ui_surface = false;
   std::string walk_away_with;
   std::string must_do;
   std::string can_stop_them;
 };
-const RecordDescription<Keeper1Out>& describe(Tag<Keeper1Out>);
+const RecordDescription<WorldReconTruth>& describe(Tag<WorldReconTruth>);
 
 // One trope to avoid.
 struct DesignTropeEntry {
@@ -55,7 +55,7 @@ struct VisualSurfacesNameOut {
 const RecordDescription<VisualSurfacesNameOut>& describe(Tag<VisualSurfacesNameOut>);
 
 // From a JSON value.
-Result<Keeper1Out> read_keeper1_out(const Json& value);
+Result<WorldReconTruth> read_keeper1_out(const Json& value);
 Result<Keeper4Out> read_keeper4_out(const Json& value);
 Result<DesignTropeEntry> read_design_trope_entry(const Json& value);
 Result<ProseOut> read_prose_out(const Json& value);
@@ -63,14 +63,14 @@ Result<VisualSurfacesNameOut> read_visual_surfaces_name_out(const Json& value);
 Result<VisualSurfaceName> read_visual_surface_name(const Json& value);
 
 // From a model's reply text, through the structured reply reader.
-Result<Keeper1Out> read_keeper1_out_reply(std::string_view candidate);
+Result<WorldReconTruth> read_keeper1_out_reply(std::string_view candidate);
 Result<Keeper4Out> read_keeper4_out_reply(std::string_view candidate);
 Result<ProseOut> read_prose_out_reply(std::string_view candidate);
 Result<VisualSurfacesNameOut> read_visual_surfaces_name_out_reply(std::string_view candidate);
 
 // From one reading of the reply text that the structured reply reader hands on: the
 // whole text is the record (only white space may follow); errors end " at line L column C".
-Result<Keeper1Out> read_outcome_truth_record(std::string_view text);
+Result<WorldReconTruth> read_outcome_truth_record(std::string_view text);
 Result<Keeper4Out> read_design_tropes_record(std::string_view text);
 
 // {"surfaces": [{"name", "responsibilities"}, ...]} as an in-memory value, in list order.

@@ -16,19 +16,19 @@ const RecordDescription<SummarySource>& describe(Tag<SummarySource>) {
   return description;
 }
 
-const RecordDescription<SummaryJson>& describe(Tag<SummaryJson>) {
-  static const auto description = RecordDescription<SummaryJson>("SummaryJson")
-                                      .defaulted("brief", &SummaryJson::brief)
+const RecordDescription<WebSummaryReply>& describe(Tag<WebSummaryReply>) {
+  static const auto description = RecordDescription<WebSummaryReply>("SummaryJson")
+                                      .defaulted("brief", &WebSummaryReply::brief)
                                       .offered_required()
-                                      .defaulted("sources", &SummaryJson::sources)
+                                      .defaulted("sources", &WebSummaryReply::sources)
                                       .offered_required();
   return description;
 }
 
-const RecordDescription<HuntJson>& describe(Tag<HuntJson>) {
-  static const auto description = RecordDescription<HuntJson>("HuntJson")
-                                      .defaulted("queries", &HuntJson::queries)
-                                      .defaulted("paths", &HuntJson::paths);
+const RecordDescription<HuntReply>& describe(Tag<HuntReply>) {
+  static const auto description = RecordDescription<HuntReply>("HuntJson")
+                                      .defaulted("queries", &HuntReply::queries)
+                                      .defaulted("paths", &HuntReply::paths);
   return description;
 }
 
@@ -39,29 +39,29 @@ const RecordDescription<BriefEvidence>& describe(Tag<BriefEvidence>) {
   return description;
 }
 
-const RecordDescription<BriefJson>& describe(Tag<BriefJson>) {
-  static const auto description = RecordDescription<BriefJson>("BriefJson")
-                                      .defaulted("query_response", &BriefJson::query_response)
-                                      .defaulted("evidence", &BriefJson::evidence)
-                                      .defaulted("confidence", &BriefJson::confidence)
-                                      .defaulted("open_questions", &BriefJson::open_questions);
+const RecordDescription<BriefReply>& describe(Tag<BriefReply>) {
+  static const auto description = RecordDescription<BriefReply>("BriefJson")
+                                      .defaulted("query_response", &BriefReply::query_response)
+                                      .defaulted("evidence", &BriefReply::evidence)
+                                      .defaulted("confidence", &BriefReply::confidence)
+                                      .defaulted("open_questions", &BriefReply::open_questions);
   return description;
 }
 
-Result<SummaryJson> read_summary_json(const Json& value) { return read_from_value<SummaryJson>(value); }
+Result<WebSummaryReply> read_summary_json(const Json& value) { return read_from_value<WebSummaryReply>(value); }
 Result<SummarySource> read_summary_source(const Json& value) { return read_from_value<SummarySource>(value); }
-Result<HuntJson> read_hunt_json(const Json& value) { return read_from_value<HuntJson>(value); }
-Result<BriefJson> read_brief_json(const Json& value) { return read_from_value<BriefJson>(value); }
+Result<HuntReply> read_hunt_json(const Json& value) { return read_from_value<HuntReply>(value); }
+Result<BriefReply> read_brief_json(const Json& value) { return read_from_value<BriefReply>(value); }
 Result<BriefEvidence> read_brief_evidence(const Json& value) { return read_from_value<BriefEvidence>(value); }
 
-Result<SummaryJson> read_web_research_summary(std::string_view text) { return read_from_text<SummaryJson>(text); }
+Result<WebSummaryReply> read_web_research_summary(std::string_view text) { return read_from_text<WebSummaryReply>(text); }
 
-Result<SummaryJson> read_summary_json_reply(std::string_view candidate) {
-  return read_structured_reply<SummaryJson>(candidate);
+Result<WebSummaryReply> read_summary_json_reply(std::string_view candidate) {
+  return read_structured_reply<WebSummaryReply>(candidate);
 }
-Result<HuntJson> read_hunt_json_reply(std::string_view candidate) { return read_structured_reply<HuntJson>(candidate); }
-Result<BriefJson> read_brief_json_reply(std::string_view candidate) {
-  return read_structured_reply<BriefJson>(candidate);
+Result<HuntReply> read_hunt_json_reply(std::string_view candidate) { return read_structured_reply<HuntReply>(candidate); }
+Result<BriefReply> read_brief_json_reply(std::string_view candidate) {
+  return read_structured_reply<BriefReply>(candidate);
 }
 
 }  // namespace quorvex::records

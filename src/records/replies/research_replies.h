@@ -19,18 +19,18 @@ struct SummarySource {
 const RecordDescription<SummarySource>& describe(Tag<SummarySource>);
 
 // `web_research_summary`.
-struct SummaryJson {
+struct WebSummaryReply {
   std::string brief;
   std::vector<SummarySource> sources;
 };
-const RecordDescription<SummaryJson>& describe(Tag<SummaryJson>);
+const RecordDescription<WebSummaryReply>& describe(Tag<WebSummaryReply>);
 
 // `workspace_research_hunt`.
-struct HuntJson {
+struct HuntReply {
   std::vector<std::string> queries;
   std::vector<std::string> paths;
 };
-const RecordDescription<HuntJson>& describe(Tag<HuntJson>);
+const RecordDescription<HuntReply>& describe(Tag<HuntReply>);
 
 struct BriefEvidence {
   std::string summary;
@@ -39,28 +39,28 @@ struct BriefEvidence {
 const RecordDescription<BriefEvidence>& describe(Tag<BriefEvidence>);
 
 // `workspace_research_understanding`.
-struct BriefJson {
+struct BriefReply {
   std::string query_response;
   std::vector<BriefEvidence> evidence;
   std::string confidence;  // any text, not only the schema's high, medium, low
   std::vector<std::string> open_questions;
 };
-const RecordDescription<BriefJson>& describe(Tag<BriefJson>);
+const RecordDescription<BriefReply>& describe(Tag<BriefReply>);
 
 // From a JSON value.
-Result<SummaryJson> read_summary_json(const Json& value);
+Result<WebSummaryReply> read_summary_json(const Json& value);
 Result<SummarySource> read_summary_source(const Json& value);
-Result<HuntJson> read_hunt_json(const Json& value);
-Result<BriefJson> read_brief_json(const Json& value);
+Result<HuntReply> read_hunt_json(const Json& value);
+Result<BriefReply> read_brief_json(const Json& value);
 Result<BriefEvidence> read_brief_evidence(const Json& value);
 
 // From a model's reply text, through the structured reply reader.
-Result<SummaryJson> read_summary_json_reply(std::string_view candidate);
-Result<HuntJson> read_hunt_json_reply(std::string_view candidate);
-Result<BriefJson> read_brief_json_reply(std::string_view candidate);
+Result<WebSummaryReply> read_summary_json_reply(std::string_view candidate);
+Result<HuntReply> read_hunt_json_reply(std::string_view candidate);
+Result<BriefReply> read_brief_json_reply(std::string_view candidate);
 
 // From one reading of the reply text that the structured reply reader hands on: the
 // whole text is the record (only white space may follow); errors end " at line L column C".
-Result<SummaryJson> read_web_research_summary(std::string_view text);
+Result<WebSummaryReply> read_web_research_summary(std::string_view text);
 
 }  // namespace quorvex::records

@@ -5,54 +5,54 @@
 
 namespace quorvex::records::terminal {
 
-const RecordDescription<BlockedJson>& describe(Tag<BlockedJson>) {
-  static const auto description = RecordDescription<BlockedJson>("BlockedJson")
-                                      .defaulted("action", &BlockedJson::action)
-                                      .defaulted("input", &BlockedJson::input);
+const RecordDescription<BlockedReply>& describe(Tag<BlockedReply>) {
+  static const auto description = RecordDescription<BlockedReply>("BlockedJson")
+                                      .defaulted("action", &BlockedReply::action)
+                                      .defaulted("input", &BlockedReply::input);
   return description;
 }
 
-const RecordDescription<MidFlightJson>& describe(Tag<MidFlightJson>) {
-  static const auto description = RecordDescription<MidFlightJson>("MidFlightJson")
-                                      .defaulted("action", &MidFlightJson::action)
-                                      .defaulted("answer", &MidFlightJson::answer)
-                                      .defaulted("command", &MidFlightJson::command)
-                                      .defaulted("diagnosis", &MidFlightJson::diagnosis)
-                                      .defaulted("alternative_approach_hint", &MidFlightJson::alternative_approach_hint);
+const RecordDescription<MidFlightReply>& describe(Tag<MidFlightReply>) {
+  static const auto description = RecordDescription<MidFlightReply>("MidFlightJson")
+                                      .defaulted("action", &MidFlightReply::action)
+                                      .defaulted("answer", &MidFlightReply::answer)
+                                      .defaulted("command", &MidFlightReply::command)
+                                      .defaulted("diagnosis", &MidFlightReply::diagnosis)
+                                      .defaulted("alternative_approach_hint", &MidFlightReply::alternative_approach_hint);
   return description;
 }
 
-const RecordDescription<CondenseJson>& describe(Tag<CondenseJson>) {
-  static const auto description = RecordDescription<CondenseJson>("CondenseJson")
-                                      .defaulted("answer", &CondenseJson::answer)
-                                      .defaulted("suggested_next_command", &CondenseJson::suggested_next_command);
+const RecordDescription<OutputCondenseReply>& describe(Tag<OutputCondenseReply>) {
+  static const auto description = RecordDescription<OutputCondenseReply>("CondenseJson")
+                                      .defaulted("answer", &OutputCondenseReply::answer)
+                                      .defaulted("suggested_next_command", &OutputCondenseReply::suggested_next_command);
   return description;
 }
 
-const RecordDescription<SettlementJson>& describe(Tag<SettlementJson>) {
-  static const auto description = RecordDescription<SettlementJson>("SettlementJson")
-                                      .defaulted("answer", &SettlementJson::answer)
-                                      .defaulted("sanitized_command", &SettlementJson::sanitized_command)
-                                      .defaulted("result_classification", &SettlementJson::result_classification);
+const RecordDescription<SettlementReply>& describe(Tag<SettlementReply>) {
+  static const auto description = RecordDescription<SettlementReply>("SettlementJson")
+                                      .defaulted("answer", &SettlementReply::answer)
+                                      .defaulted("sanitized_command", &SettlementReply::sanitized_command)
+                                      .defaulted("result_classification", &SettlementReply::result_classification);
   return description;
 }
 
-Result<BlockedJson> read_blocked_json(const Json& value) { return read_from_value<BlockedJson>(value); }
-Result<MidFlightJson> read_mid_flight_json(const Json& value) { return read_from_value<MidFlightJson>(value); }
-Result<CondenseJson> read_terminal_condense_json(const Json& value) { return read_from_value<CondenseJson>(value); }
-Result<SettlementJson> read_settlement_json(const Json& value) { return read_from_value<SettlementJson>(value); }
+Result<BlockedReply> read_blocked_json(const Json& value) { return read_from_value<BlockedReply>(value); }
+Result<MidFlightReply> read_mid_flight_json(const Json& value) { return read_from_value<MidFlightReply>(value); }
+Result<OutputCondenseReply> read_terminal_condense_json(const Json& value) { return read_from_value<OutputCondenseReply>(value); }
+Result<SettlementReply> read_settlement_json(const Json& value) { return read_from_value<SettlementReply>(value); }
 
-Result<BlockedJson> read_blocked_json_reply(std::string_view candidate) {
-  return read_structured_reply<BlockedJson>(candidate);
+Result<BlockedReply> read_blocked_json_reply(std::string_view candidate) {
+  return read_structured_reply<BlockedReply>(candidate);
 }
-Result<MidFlightJson> read_mid_flight_json_reply(std::string_view candidate) {
-  return read_structured_reply<MidFlightJson>(candidate);
+Result<MidFlightReply> read_mid_flight_json_reply(std::string_view candidate) {
+  return read_structured_reply<MidFlightReply>(candidate);
 }
-Result<CondenseJson> read_terminal_condense_json_reply(std::string_view candidate) {
-  return read_structured_reply<CondenseJson>(candidate);
+Result<OutputCondenseReply> read_terminal_condense_json_reply(std::string_view candidate) {
+  return read_structured_reply<OutputCondenseReply>(candidate);
 }
-Result<SettlementJson> read_settlement_json_reply(std::string_view candidate) {
-  return read_structured_reply<SettlementJson>(candidate);
+Result<SettlementReply> read_settlement_json_reply(std::string_view candidate) {
+  return read_structured_reply<SettlementReply>(candidate);
 }
 
 }  // namespace quorvex::records::terminal

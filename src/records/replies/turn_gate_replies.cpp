@@ -5,46 +5,46 @@
 
 namespace quorvex::records::turn_gate {
 
-const RecordDescription<QualityGateJson>& describe(Tag<QualityGateJson>) {
-  static const auto description = RecordDescription<QualityGateJson>("QualityGateJson")
-                                      .defaulted("transition", &QualityGateJson::transition)
-                                      .defaulted("verdict", &QualityGateJson::verdict)
-                                      .defaulted("next_pass", &QualityGateJson::next_pass)
-                                      .defaulted("agent_instruction", &QualityGateJson::agent_instruction);
+const RecordDescription<QualityGateVerdict>& describe(Tag<QualityGateVerdict>) {
+  static const auto description = RecordDescription<QualityGateVerdict>("QualityGateJson")
+                                      .defaulted("transition", &QualityGateVerdict::transition)
+                                      .defaulted("verdict", &QualityGateVerdict::verdict)
+                                      .defaulted("next_pass", &QualityGateVerdict::next_pass)
+                                      .defaulted("agent_instruction", &QualityGateVerdict::agent_instruction);
   return description;
 }
 
-const RecordDescription<BailoutJson>& describe(Tag<BailoutJson>) {
+const RecordDescription<BailoutReply>& describe(Tag<BailoutReply>) {
   static const auto description =
-      RecordDescription<BailoutJson>("BailoutJson")
-          .defaulted("decisions", &BailoutJson::decisions)
+      RecordDescription<BailoutReply>("BailoutJson")
+          .defaulted("decisions", &BailoutReply::decisions)
           .offered_required()
           .explained("The concrete conclusions the reasoning reached. What was figured out or settled on.")
-          .defaulted("next_move", &BailoutJson::next_move)
+          .defaulted("next_move", &BailoutReply::next_move)
           .offered_required()
           .explained("The minimum mutation(s) that move this forward regardless of what comes after. Tool calls "
                      "this wake. Not a plan.");
   return description;
 }
 
-const RecordDescription<CondenseJson>& describe(Tag<CondenseJson>) {
+const RecordDescription<CondenseReply>& describe(Tag<CondenseReply>) {
   static const auto description =
-      RecordDescription<CondenseJson>("CondenseJson").defaulted("condensed", &CondenseJson::condensed);
+      RecordDescription<CondenseReply>("CondenseJson").defaulted("condensed", &CondenseReply::condensed);
   return description;
 }
 
-Result<QualityGateJson> read_quality_gate_reply(const Json& value) { return read_from_value<QualityGateJson>(value); }
-Result<BailoutJson> read_bailout_json(const Json& value) { return read_from_value<BailoutJson>(value); }
-Result<CondenseJson> read_reasoning_condense_json(const Json& value) { return read_from_value<CondenseJson>(value); }
+Result<QualityGateVerdict> read_quality_gate_reply(const Json& value) { return read_from_value<QualityGateVerdict>(value); }
+Result<BailoutReply> read_bailout_json(const Json& value) { return read_from_value<BailoutReply>(value); }
+Result<CondenseReply> read_reasoning_condense_json(const Json& value) { return read_from_value<CondenseReply>(value); }
 
-Result<QualityGateJson> read_quality_gate_json_reply(std::string_view candidate) {
-  return read_structured_reply<QualityGateJson>(candidate);
+Result<QualityGateVerdict> read_quality_gate_json_reply(std::string_view candidate) {
+  return read_structured_reply<QualityGateVerdict>(candidate);
 }
-Result<BailoutJson> read_bailout_json_reply(std::string_view candidate) {
-  return read_structured_reply<BailoutJson>(candidate);
+Result<BailoutReply> read_bailout_json_reply(std::string_view candidate) {
+  return read_structured_reply<BailoutReply>(candidate);
 }
-Result<CondenseJson> read_reasoning_condense_json_reply(std::string_view candidate) {
-  return read_structured_reply<CondenseJson>(candidate);
+Result<CondenseReply> read_reasoning_condense_json_reply(std::string_view candidate) {
+  return read_structured_reply<CondenseReply>(candidate);
 }
 
 }  // namespace quorvex::records::turn_gate

@@ -11,35 +11,36 @@
 namespace quorvex::records::turn_gate {
 
 // `vantor_quality_gate`.
-struct QualityGateJson {
+struct QualityGateVerdict {
   std::string transition;  // the first sentence the user sees
   std::string verdict;     // acceptable | polish_only | redo, as the model wrote it
   std::string next_pass;
   std::string agent_instruction;
 };
-const RecordDescription<QualityGateJson>& describe(Tag<QualityGateJson>);
+const RecordDescription<QualityGateVerdict>& describe(Tag<QualityGateVerdict>);
 
 // `vantor_reasoning_bailout` and `roduzazed_reasoning_bailout`.
-struct BailoutJson {
+struct BailoutReply {
   std::string decisions;
   std::string next_move;
 };
-const RecordDescription<BailoutJson>& describe(Tag<BailoutJson>);
+const RecordDescription<BailoutReply>& describe(Tag<BailoutReply>);
 
-// `vantor_reasoning_condense`. Not the terminal output condense record of the same name.
-struct CondenseJson {
+// `vantor_reasoning_condense` (its readers' texts name it "CondenseJson", as the terminal output
+// condense reply is named too).
+struct CondenseReply {
   std::string condensed;
 };
-const RecordDescription<CondenseJson>& describe(Tag<CondenseJson>);
+const RecordDescription<CondenseReply>& describe(Tag<CondenseReply>);
 
 // From a JSON value.
-Result<QualityGateJson> read_quality_gate_reply(const Json& value);
-Result<BailoutJson> read_bailout_json(const Json& value);
-Result<CondenseJson> read_reasoning_condense_json(const Json& value);
+Result<QualityGateVerdict> read_quality_gate_reply(const Json& value);
+Result<BailoutReply> read_bailout_json(const Json& value);
+Result<CondenseReply> read_reasoning_condense_json(const Json& value);
 
 // From a model's reply text, through the structured reply reader.
-Result<QualityGateJson> read_quality_gate_json_reply(std::string_view candidate);
-Result<BailoutJson> read_bailout_json_reply(std::string_view candidate);
-Result<CondenseJson> read_reasoning_condense_json_reply(std::string_view candidate);
+Result<QualityGateVerdict> read_quality_gate_json_reply(std::string_view candidate);
+Result<BailoutReply> read_bailout_json_reply(std::string_view candidate);
+Result<CondenseReply> read_reasoning_condense_json_reply(std::string_view candidate);
 
 }  // namespace quorvex::records::turn_gate

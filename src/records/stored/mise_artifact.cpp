@@ -179,7 +179,7 @@ Result<std::string> write_mise_artifact(const MiseArtifact& artifact) {
   return text;
 }
 
-Json keeper1_out_json(const Keeper1Out& reply) { return to_json_value(reply); }
+Json keeper1_out_json(const WorldReconTruth& reply) { return to_json_value(reply); }
 Json keeper4_out_json(const Keeper4Out& reply) { return to_json_value(reply); }
 Json design_trope_entry_json(const DesignTropeEntry& entry) { return to_json_value(entry); }
 

@@ -156,7 +156,7 @@ const RecordDescription<MiseArtifact>& describe(Tag<MiseArtifact>);
 Result<std::string> write_mise_artifact(const MiseArtifact& artifact);
 
 // The outcome-truth and design-tropes answers as JSON values (keys in byte order).
-Json keeper1_out_json(const Keeper1Out& reply);
+Json keeper1_out_json(const WorldReconTruth& reply);
 Json keeper4_out_json(const Keeper4Out& reply);
 Json design_trope_entry_json(const DesignTropeEntry& entry);
 

@@ -54,7 +54,7 @@ struct SealedStyleWorld {
 };
 
 struct MisePrepRecord {
-  std::optional<Keeper1Out> keeper1;                       // the outcome truth
+  std::optional<WorldReconTruth> keeper1;                       // the outcome truth
   std::optional<std::vector<DesignTropeEntry>> keeper4;    // the design tropes (possibly none listed)
   std::optional<SealedStyleWorld> sealed_world;
   ComputedSlot<PolishInvert> polish_invert;                // read only by the passes' driver

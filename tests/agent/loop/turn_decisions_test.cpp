@@ -107,7 +107,7 @@ TEST(TurnDecisions, TheBailOutTextsAreTheFixedOnes) {
   EXPECT_EQ(combine_reasoning_text("a", "b"), "a\nb");
   EXPECT_EQ(combine_reasoning_text("", "b"), "b");
   EXPECT_EQ(combine_reasoning_text("a", ""), "a");
-  const Json schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutJson>{}));
+  const Json schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutReply>{}));
   EXPECT_EQ(schema.dump(),
             "{\"additionalProperties\":false,\"properties\":{\"decisions\":{\"description\":\"The concrete "
             "conclusions the reasoning reached. What was figured out or settled on.\",\"type\":\"string\"},"

@@ -10,7 +10,6 @@
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
 #include "testing/kept_windows.h"
-#include "agent/turn/handback_tidy.h"
 
 namespace quorvex::tools {
 namespace {
@@ -213,24 +212,3 @@ TEST_F(HostTurnEventsTest, TheFeedEmitterRoutesThroughTheDispatch) {
 
 }  // namespace
 }  // namespace quorvex::tools
-
-namespace quorvex::turn {
-namespace {
-
-TEST(HandbackTidy, TrimsTheTextsAndKeepsTheVerdict) {
-  records::HandbackAudit audit;
-  audit.verdict = records::HandbackVerdict::kHandBackWithGaps;
-  audit.why = "  done \n";
-  audit.focus = "\t";
-  audit.gaps = " tests ";
-  audit.wall = "";
-  const records::HandbackAudit tidy = tidy_handback_verdict(audit);
-  EXPECT_EQ(tidy.verdict, records::HandbackVerdict::kHandBackWithGaps);
-  EXPECT_EQ(tidy.why, "done");
-  EXPECT_EQ(tidy.focus, "");
-  EXPECT_EQ(tidy.gaps, "tests");
-  EXPECT_EQ(tidy.wall, "");
-}
-
-}  // namespace
-}  // namespace quorvex::turn

@@ -236,7 +236,7 @@ TEST_F(MisePasses, AnEmptyMockupLeftInTheRecordIsAskedAgainWhileTheMockupIsNeede
   answer(kMockup, kVision);
   answer(kSurfaces, kTwoSurfaces);
   stored::MisePrepRecord record;
-  record.keeper1 = records::Keeper1Out{{"The total is right."}, true, "", "", ""};
+  record.keeper1 = records::WorldReconTruth{{"The total is right."}, true, "", "", ""};
   record.keeper4 = std::vector<records::DesignTropeEntry>();
   record.mockup_vision.set_none();
   Result<MiseOutcome> prepared = prepare(record);
@@ -249,7 +249,7 @@ TEST_F(MisePasses, AnEmptyMockupLeftInTheRecordIsAskedAgainWhileTheMockupIsNeede
 TEST_F(MisePasses, AStoredMockupIsUsedEvenWhenNoLongerNeeded) {
   answer(kSurfaces, kTwoSurfaces);
   stored::MisePrepRecord record;
-  record.keeper1 = records::Keeper1Out{{"The total is right."}, true, "", "", ""};
+  record.keeper1 = records::WorldReconTruth{{"The total is right."}, true, "", "", ""};
   record.keeper4 = std::vector<records::DesignTropeEntry>();
   record.mockup_vision.set(records::ProseOut{" A stored page. "});
   Result<MiseOutcome> prepared = prepare(record, /*has_sources=*/true);

@@ -23,9 +23,9 @@ MiseStructuredRequest truth_request() {
 
 class MiseStructuredCall : public MisePassTest {
  protected:
-  Result<records::Keeper1Out> call(MiseCallContext context) {
-    return run<Result<records::Keeper1Out>>([context] {
-      return run_mise_structured_call<records::Keeper1Out>(context, truth_request(), records::read_keeper1_out_reply,
+  Result<records::WorldReconTruth> call(MiseCallContext context) {
+    return run<Result<records::WorldReconTruth>>([context] {
+      return run_mise_structured_call<records::WorldReconTruth>(context, truth_request(), records::read_keeper1_out_reply,
                                                            records::stored::keeper1_out_json);
     });
   }
@@ -37,7 +37,7 @@ TEST_F(MiseStructuredCall, ARetriedCallShowsOnceRunningAndOnceOk) {
   reply["model"] = "vendor/served";
   provider_.enqueue(ReplyScript::json_reply(reply));
 
-  Result<records::Keeper1Out> truth = call(context());
+  Result<records::WorldReconTruth> truth = call(context());
   ASSERT_TRUE(truth.ok()) << truth.error();
   EXPECT_TRUE(truth->has_ui_surface);
   EXPECT_EQ(truth->walk_away_with, "a total");
@@ -94,7 +94,7 @@ TEST_F(MiseStructuredCall, AProviderThatNeverAnswersTimesOutAndTheTimeOutIsRecor
   provider_.set_chooser([](const ProviderRequest&) { return ReplyScript().stall_before_head(); });
   MiseCallContext bounded = context();
   bounded.attempt_time_limit = std::chrono::milliseconds(200);
-  Result<records::Keeper1Out> truth = call(bounded);
+  Result<records::WorldReconTruth> truth = call(bounded);
   ASSERT_FALSE(truth.ok());
   EXPECT_EQ(truth.error().rfind(llm::kProviderTimeoutPrefix, 0), 0u) << truth.error();
   EXPECT_EQ(provider_.chat_requests().size(), 3u);
@@ -111,7 +111,7 @@ TEST_F(MiseStructuredCall, AStopWhileAnAttemptFailsIsCancelledNotRetried) {
     stop.cancel();
     return ReplyScript::http_error(500, R"({"error":"busy"})");
   });
-  Result<records::Keeper1Out> truth = call(context(stop));
+  Result<records::WorldReconTruth> truth = call(context(stop));
   ASSERT_FALSE(truth.ok());
   EXPECT_EQ(truth.error(), "stopped");
   EXPECT_EQ(provider_.chat_requests().size(), 1u);

@@ -14,8 +14,8 @@ namespace {
 
 namespace stored = records::stored;
 
-records::Keeper1Out truth() {
-  records::Keeper1Out made;
+records::WorldReconTruth truth() {
+  records::WorldReconTruth made;
   made.what_should_be_true = {" streaks survive a missed day ", " "};
   made.has_ui_surface = true;
   made.walk_away_with = " a kept habit ";

@@ -66,7 +66,7 @@ TEST_F(WorldRecon, AStoredKeeperIsNotAskedAgain) {
     return tool_reply(forced_function(request), R"({"designTropesToAvoid":[{"trope":"confetti"}]})");
   });
   records::stored::MisePrepRecord record;
-  record.keeper1 = records::Keeper1Out{{"stored truth"}, true, "w", "m", "c"};
+  record.keeper1 = records::WorldReconTruth{{"stored truth"}, true, "w", "m", "c"};
   WorldReconAnswers answers = keepers(record);
   ASSERT_TRUE(answers.truth.ok());
   EXPECT_EQ(answers.truth->what_should_be_true, std::vector<std::string>{"stored truth"});

@@ -68,10 +68,10 @@ TEST(GateVerdict, ReplyWithVerdict) {
   EXPECT_EQ(gate->reply.verdict, "Polish-only");
   EXPECT_EQ(gate->reply.next_pass, "p");
 
-  auto accepted = gate_reply_with_verdict(QualityGateJson{"t", "acceptable", "", ""});
+  auto accepted = gate_reply_with_verdict(QualityGateVerdict{"t", "acceptable", "", ""});
   ASSERT_TRUE(accepted.ok());
   EXPECT_EQ(accepted->verdict, GateVerdict::kAcceptable);
-  EXPECT_FALSE(gate_reply_with_verdict(QualityGateJson{"t", "", "", ""}).ok());
+  EXPECT_FALSE(gate_reply_with_verdict(QualityGateVerdict{"t", "", "", ""}).ok());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::string error_of(const Result<T>& result) {
   return result.ok() ? std::string("(read)") : result.error();
 }
 
-TEST(Keeper1Out, Reads) {
+TEST(WorldReconTruth, Reads) {
   for (const Json& empty : {Json::object(), Json::array()}) {
     auto truth = read_keeper1_out(empty);
     ASSERT_TRUE(truth.ok());

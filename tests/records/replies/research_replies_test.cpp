@@ -84,7 +84,7 @@ TEST(ResearchReplies, ErrorTexts) {
       {research_error_of(read_hunt_json(Json::array({"one"}))), "invalid type: string \"one\", expected a sequence"},
       {research_error_of(read_summary_source(false)), "invalid type: boolean `false`, expected struct SummarySource"},
       {research_error_of(read_brief_evidence(Json::array({"s", "p", "x"}))), "invalid length 3, expected fewer elements in array"},
-      {research_error_of(read_from_text<HuntJson>(R"({"paths": [], "paths": []})")), "duplicate field `paths` at line 1 column 21"},
+      {research_error_of(read_from_text<HuntReply>(R"({"paths": [], "paths": []})")), "duplicate field `paths` at line 1 column 21"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.outcome, c.error);
 }

@@ -69,7 +69,7 @@ TEST(TerminalReplies, ErrorTexts) {
       {fails(read_settlement_json(Json("[]"))), "invalid type: string \"[]\", expected struct SettlementJson"},
       {fails(read_mid_flight_json(nullptr)), "invalid type: null, expected struct MidFlightJson"},
       {fails(read_terminal_condense_json(true)), "invalid type: boolean `true`, expected struct CondenseJson"},
-      {fails(read_from_text<BlockedJson>(R"({"action": "a", "action": "b"})")),
+      {fails(read_from_text<BlockedReply>(R"({"action": "a", "action": "b"})")),
        "duplicate field `action` at line 1 column 24"},
   };
   for (const auto& c : cases) {

@@ -28,7 +28,7 @@ TEST(TurnGateReplies, EmptyRepliesGiveEmptyTexts) {
 
 TEST(TurnGateReplies, FieldsKeptAsWritten) {
   // The gate prompt's own sample reply.
-  auto sample = read_from_text<QualityGateJson>(
+  auto sample = read_from_text<QualityGateVerdict>(
       R"({"transition":"","verdict":"acceptable","next_pass":"","agent_instruction":""})");
   ASSERT_TRUE(sample.ok());
   EXPECT_EQ(sample->verdict, "acceptable");
@@ -72,7 +72,7 @@ TEST(TurnGateReplies, ErrorTexts) {
        "invalid type: sequence, expected a string"},
       {error_of(read_reasoning_condense_json("text")), "invalid type: string \"text\", expected struct CondenseJson"},
       {error_of(read_bailout_json(7)), "invalid type: integer `7`, expected struct BailoutJson"},
-      {error_of(read_from_text<QualityGateJson>("{\"verdict\": \"redo\",\n \"verdict\": \"redo\"}")),
+      {error_of(read_from_text<QualityGateVerdict>("{\"verdict\": \"redo\",\n \"verdict\": \"redo\"}")),
        "duplicate field `verdict` at line 2 column 10"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.outcome, c.error);

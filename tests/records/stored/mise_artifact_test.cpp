@@ -174,7 +174,7 @@ TEST(MiseBlocks, MutationListFileAndStatuses) {
 }
 
 TEST(MiseBlocks, AnswersAsValuesSortTheirKeys) {
-  const Keeper1Out truth{{"settings save"}, true, "saved settings", "pick", "a crash"};
+  const WorldReconTruth truth{{"settings save"}, true, "saved settings", "pick", "a crash"};
   EXPECT_EQ(keeper1_out_json(truth).dump(),
             R"({"canStopThem":"a crash","hasUiSurface":true,"mustDo":"pick","walkAwayWith":"saved settings","whatShouldBeTrue":["settings save"]})");
   EXPECT_EQ(design_trope_entry_json({"glow", "generic"}).dump(), R"({"trope":"glow","whyBad":"generic"})");

@@ -8,7 +8,7 @@ import { providerErrorText } from '../providerErrors';
 import type { ChatProvider } from './chatProvider';
 import { failure } from './errors';
 import { sanitizeMessages } from './requestBody';
-import type { CallResult, ChatCallOptions } from './streamChat';
+import type { CallResult, ChatCallOptions } from './chatCall';
 
 export const SIDE_CALL_COMMAND = 'vantor_llm_side_call';
 const CALL_FAILED = 'The model call failed.';

@@ -5,47 +5,19 @@ import { isDesktopShell } from '../../core/bridge';
 import { isHouseEndpoint } from '../providerRecord';
 import { openRouterBase, siteAddress } from '../openRouter';
 import { isFetchRefusal, unreachableReason } from '../unreachable';
+import type { CallResult, ChatCallOptions, ToolCallDelta } from './chatCall';
 import type { ChatProvider } from './chatProvider';
 import { coreChatCall } from './coreChatCall';
 import { failure, isAbort, type CallFailure } from './errors';
 import { mergeOverlap } from './overlapMerge';
-import { openAiCompatibleBody, openRouterBody, type BodyOptions, type ChatMessage } from './requestBody';
+import { openAiCompatibleBody, openRouterBody } from './requestBody';
+
+export type { CallResult, ChatCallOptions, ToolCallDelta } from './chatCall';
 
 export const DEFAULT_START_TIMEOUT_MS = 20000;
 export const LOCAL_START_TIMEOUT_MS = 60000;
 export const HOUSE_START_TIMEOUT_MS = 25000;
 export const IDLE_TIMEOUT_MS = 30000;
-
-export interface ToolCallDelta {
-  index: number;
-  id: string;
-  name: string;
-  arguments: string;
-}
-
-export interface CallResult {
-  role: 'assistant';
-  content: string;
-  reasoning: string;
-  reasoning_details: Record<string, unknown>[];
-  toolCalls: ToolCallDelta[];
-  usage: unknown;
-  model: string;
-  finishReason: string | null;
-  streamProtocolErrors: { code: string; rawData: string; message: string }[];
-}
-
-export interface ChatCallOptions extends Omit<BodyOptions, 'messages'> {
-  messages: ChatMessage[];
-  /** Time for the answer to start (headers and first useful data); the provider's rule may raise it. */
-  startTimeoutMs?: number;
-  /** Time allowed between reads once data flows. */
-  idleTimeoutMs?: number;
-  signal?: AbortSignal;
-  onContent?: (added: string) => void;
-  onReasoning?: (added: string) => void;
-  onToolCall?: (call: ToolCallDelta) => void;
-}
 
 const LOCAL_HOSTS = new Set(['localhost', '127.0.0.1', '0.0.0.0', '::1']);
 

@@ -3,17 +3,11 @@
 // record, the commit and the agent's tools) is fetched on the first open, so
 // the desktop never loads it; until then no browser folder can be open.
 import type { BrowserWorkspaceTools } from '../browser/browserTools';
+import { OPEN_BEFORE_COMMIT, type CommitOptions } from '../browser/commitOptions';
 import type { BrowserFolderWiring } from '../browser/folderWiring';
 import { withCredential } from '../browser/sessionCredentials';
 import type { FileTreeNode } from '../types';
 import type { WorkspaceActionContext } from './context';
-
-export const OPEN_BEFORE_COMMIT = 'Open a workspace before committing.';
-
-export interface CommitOptions {
-  /** The paths changed on disk that the user agreed to write over (the commit refuses any other). */
-  replacingChangedOnDisk?: readonly string[];
-}
 
 export function createBrowserFolderActions(ctx: WorkspaceActionContext, leaveOtherModes: () => void = () => undefined) {
   let loaded: BrowserFolderWiring | null = null;

@@ -3,7 +3,6 @@
 // the copy to disk and the agent's tools over it. Fetched only outside the
 // desktop, on the first open. The open folder's session lives in this
 // closure, never in storage.
-import { OPEN_BEFORE_COMMIT, type CommitOptions } from '../actions/browserFolderActions';
 import type { WorkspaceActionContext } from '../actions/context';
 import { changedOnDiskPaths, commitNotConfirmed } from '../changedOnDisk';
 import { isDesktopWorkspaceActive } from '../store';
@@ -11,6 +10,7 @@ import type { FileTreeNode } from '../types';
 import { createBrowserWorkspaceTools, type BrowserWorkspaceTools } from './browserTools';
 import { keepChangeRecord, sameRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
 import { commitChangesToDisk } from './commit';
+import { OPEN_BEFORE_COMMIT, type CommitOptions } from './commitOptions';
 import { openCopyChannel, type CopyChannel, type CopyNews } from './copyChannel';
 import { buildCopyTree } from './copyTree';
 import { DISK_POLL_MS, startDiskPoll, type DiskRoundRecord } from './diskPoll';

@@ -1,7 +1,7 @@
 #include "agent/loop/mise/mise_answer.h"
 
 #include "agent/turn/prompt/design_stance.h"
-#include "records/replies/mise_json.h"
+#include "records/replies/mise_arguments.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -19,7 +19,7 @@ std::string ui_work_word(MiseUiWork work) {
 }  // namespace
 
 std::string render_mise_stance(const MiseAnswer& answer) {
-  return turn::render_design_stance(records::MiseJson{answer.user_expects, ui_work_word(answer.ui_work), {}});
+  return turn::render_design_stance(records::MiseArguments{answer.user_expects, ui_work_word(answer.ui_work), {}});
 }
 
 }  // namespace quorvex::host_turn

@@ -33,7 +33,7 @@ constexpr std::string_view kUiWorkDescription =
     "inherit what exists and invent only the gap. not_applicable: no visual layer \u2014 pass through.";
 constexpr std::string_view kFilesDescription = "File paths to look at to deliver the outcome. Empty if none.";
 
-// The answer the tool offers, for its schema only (the call's arguments are read as records::MiseJson,
+// The answer the tool offers, for its schema only (the call's arguments are read as records::MiseArguments,
 // which keeps any text the model sends).
 enum class OfferedUiWork { kExisting, kNew, kBoth, kNotApplicable };
 

@@ -15,7 +15,7 @@ Result<MiseArgumentsRead> parse_mise_tool_arguments(const std::vector<llm::Provi
   const llm::ProviderToolCall& call = named != calls.end() ? *named : calls.front();
   std::string text = trimmed(call.function.arguments);
   if (text.empty()) return Err(std::string(kMiseEmptyArguments));
-  Result<records::MiseJson> read = records::read_mise_json(text);
+  Result<records::MiseArguments> read = records::read_mise_json(text);
   if (!read.ok()) return Err(std::string(kMiseArgumentsParseFailed) + read.error());
   return MiseArgumentsRead{std::move(text), std::move(read).value()};
 }
@@ -43,7 +43,7 @@ std::vector<std::string> dedupe_files_to_load(const std::vector<std::string>& pa
   return kept;
 }
 
-MiseAnswer mise_answer_of(const records::MiseJson& arguments, bool file_tree) {
+MiseAnswer mise_answer_of(const records::MiseArguments& arguments, bool file_tree) {
   MiseAnswer answer;
   answer.user_expects = trimmed(arguments.user_expects);
   if (answer.user_expects.empty()) answer.user_expects = "(unparsed)";

@@ -9,7 +9,7 @@
 
 #include "agent/loop/mise/mise_side_call.h"
 #include "llm/provider_chat_message.h"
-#include "records/replies/mise_json.h"
+#include "records/replies/mise_arguments.h"
 #include "support/result.h"
 
 namespace quorvex::host_turn {
@@ -21,7 +21,7 @@ inline constexpr const char* kMiseArgumentsParseFailed = "mise tool arguments pa
 // The arguments as the model wrote them (trimmed) and as read.
 struct MiseArgumentsRead {
   std::string text;
-  records::MiseJson arguments;
+  records::MiseArguments arguments;
 };
 
 // The first call named agent_mise_en_place, else the first call; its trimmed arguments read as one
@@ -38,6 +38,6 @@ std::vector<std::string> dedupe_files_to_load(const std::vector<std::string>& pa
 
 // The answer as the turn takes it: user_expects trimmed (blank: "(unparsed)"), ui_work normalised
 // and, only with the file tree, the cleaned file list (otherwise none, whatever the model sent).
-MiseAnswer mise_answer_of(const records::MiseJson& arguments, bool file_tree);
+MiseAnswer mise_answer_of(const records::MiseArguments& arguments, bool file_tree);
 
 }  // namespace quorvex::host_turn

@@ -75,7 +75,7 @@ runtime::Task<std::optional<Condensed>> condense(HostTurnServices& services, Hos
   inputs.messages = {llm::new_chat_message("system", bailout_condenser_prompt()),
                      llm::new_chat_message("user", reasoning)};
   inputs.tool_name = std::string(kBailoutSchemaName);
-  inputs.schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutJson>{}));
+  inputs.schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutReply>{}));
   inputs.endpoint = world.endpoint;
   inputs.thread_id = state.args.launch.thread_id;
   inputs.referer = services.tools.provider.referer;
@@ -84,7 +84,7 @@ runtime::Task<std::optional<Condensed>> condense(HostTurnServices& services, Hos
   inputs.transfers = services.tools.provider.transfers;
   const runtime::CancellationToken cancel = inputs.cancel;
   const std::string started_at = now_rfc3339();
-  auto call = llm::structured_json_completion<records::turn_gate::BailoutJson>(std::move(inputs),
+  auto call = llm::structured_json_completion<records::turn_gate::BailoutReply>(std::move(inputs),
                                                                                llm::parse_bailout_output);
   auto answer = co_await runtime::with_timeout(std::move(call), kBailoutTimeout);
   if (!answer) {

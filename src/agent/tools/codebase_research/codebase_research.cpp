@@ -53,7 +53,7 @@ runtime::Task<Result<CodebaseResearchOutcome>> run_codebase_research(std::string
   if (calls.cancel.is_cancelled()) co_return Err(std::string(kResearchCancelled));
 
   auto hunting = hunt_workspace_research(std::move(folder_tree), question, calls);
-  Result<records::HuntJson> hunt = co_await std::move(hunting);
+  Result<records::HuntReply> hunt = co_await std::move(hunting);
   std::vector<std::string> queries;
   std::vector<std::string> paths;
   if (hunt.ok()) {

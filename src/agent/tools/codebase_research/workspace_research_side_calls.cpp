@@ -74,7 +74,7 @@ std::string workspace_research_brief_user_message(std::string_view question, std
   return "Question:\n" + std::string(question) + "\n\nEvidence:\n" + std::string(evidence);
 }
 
-std::string render_workspace_research_brief(const records::BriefJson& brief) {
+std::string render_workspace_research_brief(const records::BriefReply& brief) {
   std::vector<std::string> lines{trimmed(brief.query_response)};
   if (!brief.evidence.empty()) {
     lines.push_back("");
@@ -98,12 +98,12 @@ std::string render_workspace_research_brief(const records::BriefJson& brief) {
   return trimmed(join_lines(lines));
 }
 
-runtime::Task<Result<records::HuntJson>> hunt_workspace_research(std::string folder_tree, std::string question,
+runtime::Task<Result<records::HuntReply>> hunt_workspace_research(std::string folder_tree, std::string question,
                                                                  const ResearchSideCalls& calls) {
   ResearchSideCallRequest request{kHuntTitle, kHuntSchemaName, kHuntTag, workspace_research_hunt_schema(),
                                   workspace_research_hunt_system_message(),
                                   workspace_research_hunt_user_message(folder_tree, question)};
-  auto hunting = run_research_side_call<records::HuntJson>(calls, std::move(request), records::read_hunt_json_reply);
+  auto hunting = run_research_side_call<records::HuntReply>(calls, std::move(request), records::read_hunt_json_reply);
   co_return co_await std::move(hunting);
 }
 
@@ -113,8 +113,8 @@ runtime::Task<Result<std::string>> brief_workspace_research(std::string question
                                   workspace_research_brief_system_message(),
                                   workspace_research_brief_user_message(question, evidence)};
   auto briefing =
-      run_research_side_call<records::BriefJson>(calls, std::move(request), records::read_brief_json_reply);
-  Result<records::BriefJson> brief = co_await std::move(briefing);
+      run_research_side_call<records::BriefReply>(calls, std::move(request), records::read_brief_json_reply);
+  Result<records::BriefReply> brief = co_await std::move(briefing);
   if (!brief.ok()) co_return Err(brief.error());
   co_return render_workspace_research_brief(*brief);
 }

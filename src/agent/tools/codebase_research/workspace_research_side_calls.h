@@ -33,10 +33,10 @@ std::string workspace_research_brief_user_message(std::string_view question, std
 // The answer, then "## Evidence" with a line per item ("- `<path>` — <summary>", or "- <summary>"
 // without a path), a blank line and "Confidence: <confidence>", and "Open questions:" with a line
 // per non-blank question; each part only when it has something. Values trimmed; the whole trimmed.
-std::string render_workspace_research_brief(const records::BriefJson& brief);
+std::string render_workspace_research_brief(const records::BriefReply& brief);
 
 // The hunt's keywords and paths (lists as the model gave them), or its error.
-runtime::Task<Result<records::HuntJson>> hunt_workspace_research(std::string folder_tree, std::string question,
+runtime::Task<Result<records::HuntReply>> hunt_workspace_research(std::string folder_tree, std::string question,
                                                                  const ResearchSideCalls& calls);
 
 // The rendered brief (possibly empty), or its error.

@@ -170,7 +170,7 @@ EditResult apply_and_record(const ApplyJob& job) {
       edit::giant_base64_locator(),
       job.policies.get(),
   };
-  EditResult result = edit::apply_prepend_or_append(context, call, job.seated);
+  EditResult result = edit::apply_edit_call(context, call, job.seated);
   if (result.writes.empty() || !job.brain_stores) return result;
 
   std::vector<edit::LedgerRecord> records =

@@ -102,8 +102,8 @@ std::string create_over_existing_message(std::string_view path) {
          "it with files_make_edits or files_prepend_or_append_to_exact_match_text.";
 }
 
-EditResult apply_prepend_or_append(const EditContext& context, const ToolCall& call,
-                                       const std::vector<std::string>& seated_paths) {
+EditResult apply_edit_call(const EditContext& context, const ToolCall& call,
+                           const std::vector<std::string>& seated_paths) {
   const std::string name = trimmed(call.name);
   const std::string tool = name.empty() ? name : canonical_tool_wire_name(name).value_or(name);
   if (tool == kInsertToolName) return insert_at_exact_text(context, call, seated_paths);

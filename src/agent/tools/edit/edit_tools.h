@@ -41,7 +41,9 @@ bool is_existing_file_edit_call(std::string_view name);
 // "files.create_new: <path> already exists. ..." telling the model to edit the file instead.
 std::string create_over_existing_message(std::string_view path);
 
-EditResult apply_prepend_or_append(const EditContext& context, const ToolCall& call,
-                                       const std::vector<std::string>& seated_paths);
+// Applies a call of any of the three edit tools (a create, exact-text edits, an insert at an exact
+// text), named in any accepted spelling.
+EditResult apply_edit_call(const EditContext& context, const ToolCall& call,
+                           const std::vector<std::string>& seated_paths);
 
 }  // namespace quorvex::tools::edit

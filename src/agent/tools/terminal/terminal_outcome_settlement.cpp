@@ -43,7 +43,7 @@ runtime::Task<TerminalEvent> answer_blocked_input(TerminalEvent current, const T
         supervision.side, std::string(tools::kTerminalBlockedDecision), std::move(input));
     std::optional<Json> verdict = co_await std::move(ask);
     if (!verdict) break;
-    const auto decision = records::read_loose_record<records::terminal::BlockedJson>(*verdict);
+    const auto decision = records::read_loose_record<records::terminal::BlockedReply>(*verdict);
     if (decision.action != kSendInput) break;
     auto send = supervision.runner.send_input(current.session_id, decision.input);
     Result<TerminalEvent> next = co_await std::move(send);

@@ -144,16 +144,16 @@ runtime::Task<std::optional<Json>> run_terminal_supervision_check(SideCallContex
   const TerminalSupervisionCheck* check = find_terminal_supervision_check(kind);
   if (check == nullptr || !side.live()) co_return std::nullopt;
   if (check->kind == kTerminalBlockedDecision) {
-    auto run = run_check<replies::BlockedJson>(side, *check, input_text,
+    auto run = run_check<replies::BlockedReply>(side, *check, input_text,
                                                output_parser(&replies::read_blocked_json_reply));
     co_return co_await std::move(run);
   }
   if (check->kind == kTerminalOutputCondense) {
-    auto run = run_check<replies::CondenseJson>(side, *check, input_text,
+    auto run = run_check<replies::OutputCondenseReply>(side, *check, input_text,
                                                 output_parser(&replies::read_terminal_condense_json_reply));
     co_return co_await std::move(run);
   }
-  auto run = run_check<replies::SettlementJson>(side, *check, input_text,
+  auto run = run_check<replies::SettlementReply>(side, *check, input_text,
                                                 output_parser(&replies::read_settlement_json_reply));
   co_return co_await std::move(run);
 }

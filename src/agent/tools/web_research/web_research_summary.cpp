@@ -45,12 +45,12 @@ runtime::Task<Result<std::string>> summarize_web_research(const std::vector<std:
                                                           const std::vector<tools::WebResearchPage>& pages,
                                                           const ResearchSideCalls& calls) {
   ResearchSideCallRequest request{kWebSummaryTitle, kWebSummarySchemaName, kWebSummaryTag,
-                                  records::json_schema(describe(records::Tag<records::SummaryJson>{})),
+                                  records::json_schema(describe(records::Tag<records::WebSummaryReply>{})),
                                   web_research_summary_system_message(),
                                   web_research_summary_user_message(lookups, serps, pages)};
   auto summarizing =
-      run_research_side_call<records::SummaryJson>(calls, std::move(request), records::read_summary_json_reply);
-  Result<records::SummaryJson> summary = co_await std::move(summarizing);
+      run_research_side_call<records::WebSummaryReply>(calls, std::move(request), records::read_summary_json_reply);
+  Result<records::WebSummaryReply> summary = co_await std::move(summarizing);
   if (!summary.ok()) co_return Err(summary.error());
   co_return tools::render_web_research_brief(lookups, summary->brief, summary->sources);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/tools/whiteboard/whiteboard_result.h"
+#include "agent/tools/whiteboard/whiteboard_result_body.h"
 
 namespace quorvex::tools {
 

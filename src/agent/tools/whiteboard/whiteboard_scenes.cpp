@@ -4,7 +4,7 @@
 #include "support/text.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/whiteboard/whiteboard_result.h"
+#include "agent/tools/whiteboard/whiteboard_result_body.h"
 #include "records/record_json.h"
 
 namespace quorvex::tools {

@@ -46,7 +46,7 @@ constexpr std::string_view kDesignStance =
 
 std::string_view design_stance_text() { return trim_white_space(kDesignStance); }
 
-std::string render_design_stance(const records::MiseJson& answer) {
+std::string render_design_stance(const records::MiseArguments& answer) {
   const std::string_view expects = trim_white_space(answer.user_expects);
   std::string text = "User expects: " + (expects.empty() ? std::string("(none)") : std::string(expects));
   if (answer.ui_work != "not_applicable") text += "\n\n---\n\n" + std::string(design_stance_text());

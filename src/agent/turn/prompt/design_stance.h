@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "records/replies/mise_json.h"
+#include "records/replies/mise_arguments.h"
 
 namespace quorvex::turn {
 
 // "User expects: <trimmed user_expects, or (none)>"; unless `ui_work` is "not_applicable", followed by
 // "\n\n---\n\n" and the design-stance text.
-std::string render_design_stance(const records::MiseJson& answer);
+std::string render_design_stance(const records::MiseArguments& answer);
 
 // The design-stance text, trimmed (its lines end with CR LF).
 std::string_view design_stance_text();

@@ -47,7 +47,7 @@ std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<ll
 
 // The gate's reply as the schema offered to the model asks for it (records::json_schema of its
 // description): transition, verdict (acceptable | polish_only | redo), next_pass and agent_instruction,
-// all required, no other members. The reply itself is read loosely, as records::turn_gate::QualityGateJson.
+// all required, no other members. The reply itself is read loosely, as records::turn_gate::QualityGateVerdict.
 struct OfferedGateReply {
   std::string transition;
   GateVerdict verdict = GateVerdict::kAcceptable;

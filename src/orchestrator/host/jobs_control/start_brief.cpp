@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "agent/tools/skills/roduzazed_skills.h"
+#include "orchestrator/roduzazed_skills.h"
 #include "orchestrator/driver/brief_intake.h"
 #include "paths/brain_paths.h"
 #include "support/text.h"
@@ -22,7 +22,7 @@ Json start_brief_arguments(const records::stored::StartRoduzazedRequest& request
 
 Result<OrchestratorBrief> read_orchestrator_start_brief(const ports::AppPaths& paths,
                                                   const records::stored::StartRoduzazedRequest& request) {
-  auto skills = tools::collect_roduzazed_repo_skills(paths, request.project_folder, request.skills);
+  auto skills = orchestrator::collect_roduzazed_repo_skills(paths, request.project_folder, request.skills);
   if (!skills.ok()) return Err(skills.error());
   std::string brain_root;
   auto brain = paths::workspace_brain_data_dir(paths, std::filesystem::path(trimmed(request.project_folder)));

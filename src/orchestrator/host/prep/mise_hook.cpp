@@ -6,7 +6,7 @@
 
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/skills/roduzazed_skills.h"
+#include "orchestrator/roduzazed_skills.h"
 #include "orchestrator/host/host_reach.h"
 #include "paths/brain_paths.h"
 #include "support/text.h"
@@ -120,7 +120,7 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> 
     const tools::AgentToolHost host = agent_tool_host(services);
     auto job = [host, folder = shared->project_folder]() -> std::string {
       try {
-        auto skill = tools::load_roduzazed_design_skill(host.paths, folder, host.policies.get());
+        auto skill = orchestrator::load_roduzazed_design_skill(host.paths, folder, host.policies.get());
         return skill.ok() ? std::move(skill).value() : std::string();
       } catch (const std::exception&) {
         return std::string();

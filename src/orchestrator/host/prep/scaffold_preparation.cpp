@@ -8,7 +8,7 @@
 #include "agent/dispatch/execute_agent_tool.h"
 #include "agent/side_calls/verification_output.h"
 #include "agent/tools/edit/edit_context.h"
-#include "agent/tools/edit/scaffold_templates.h"
+#include "orchestrator/host/prep/scaffold_templates.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/terminal/terminal_runner.h"
 #include "orchestrator/host/host_reach.h"
@@ -57,7 +57,7 @@ Result<std::optional<std::string>> read_chat_file(lanes::ChatLaneHost& lanes, st
 
 std::optional<std::string> check_scaffold_target_free(lanes::ChatLaneHost& lanes, std::string_view thread_id,
                                                       std::string_view target, std::string_view label) {
-  const std::string manifest = tools::wire::join_relative_path(target, "package.json");
+  const std::string manifest = join_relative_path(target, "package.json");
   auto text = read_chat_file(lanes, thread_id, manifest);
   if (!text.ok()) return text.error();
   if (!text->has_value() || is_blank(**text)) return std::nullopt;
@@ -70,10 +70,10 @@ Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services,
   const std::string kind = framework_named(framework);
   auto folder = resolve_chat_bound_folder(services.lanes, thread_id);
   if (!folder.ok()) return Err(folder.error());
-  auto confined = tools::wire::confine_scaffold_target(*folder, target);
+  auto confined = confine_scaffold_target(*folder, target);
   if (!confined.ok()) return Err(confined.error());
   if (auto refused = check_scaffold_target_free(services.lanes, thread_id, *confined, kind)) return Err(*refused);
-  auto files = tools::wire::scaffold_salvage_text(kind, *confined);
+  auto files = scaffold_salvage_text(kind, *confined);
   if (!files.ok()) return Err(files.error());
 
   const tools::AgentToolHost host = agent_tool_host(services);
@@ -86,13 +86,13 @@ Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services,
                                            {},
                                            {},
                                            host.policies.get()};
-  for (const tools::wire::ScaffoldFile& file : *files) {
+  for (const ScaffoldFile& file : *files) {
     auto written = tools::edit::write_tool_file(context, file.path, file.content, "bot");
     if (!written.ok()) return Err(written.error());
   }
   std::vector<std::string> lines = {"Baked " + kind + " scaffold at " + std::string(trim_white_space(target)) +
                                     " (" + std::to_string(files->size()) + " files)."};
-  for (const tools::wire::ScaffoldFile& file : *files) {
+  for (const ScaffoldFile& file : *files) {
     auto back = read_chat_file(services.lanes, thread_id, file.path);
     if (!back.ok()) return Err(back.error());
     if (!back->has_value() || is_blank(**back)) {
@@ -105,7 +105,7 @@ Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services,
 }
 
 Result<std::string> next_scaffold_command(const fs::path& bound_folder, std::string_view target) {
-  return tools::wire::create_next_app_command_in(bound_folder, target);
+  return create_next_app_command_in(bound_folder, target);
 }
 
 runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const OrchestratorHostServices> services,
@@ -138,7 +138,7 @@ runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const 
   // The model names the target: it must lie in the chat's folder, which is the command's working folder.
   auto command = next_scaffold_command(*main_folder, target);
   if (!command.ok()) co_return Err(command.error());
-  auto confined = tools::wire::confine_scaffold_target(*main_folder, target);
+  auto confined = confine_scaffold_target(*main_folder, target);
   if (!confined.ok()) co_return Err(confined.error());
   if (auto refused = check_scaffold_target_free(services->lanes, thread, *confined, "next")) co_return Err(*refused);
 
@@ -164,7 +164,7 @@ runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const 
     co_return Err("Next.js scaffold did not complete (status=" + event.status + ", exit=" +
                   exit_code_text(event.exit_code) + ").");
   }
-  const std::string manifest = tools::wire::join_relative_path(*confined, "package.json");
+  const std::string manifest = join_relative_path(*confined, "package.json");
   auto text = read_chat_file(services->lanes, thread, manifest);
   if (!text.ok()) co_return Err(text.error());
   if (!text->has_value() || is_blank(**text)) {

@@ -23,7 +23,7 @@ runtime::Task<std::optional<CondensedReasoning>> condense_wake_reasoning(
                      llm::new_chat_message("user", reasoning)};
   inputs.tool_name = std::string(kCondenserToolName);
   inputs.title = std::string(kCondenserTag);
-  inputs.schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutJson>{}));
+  inputs.schema = records::json_schema(describe(records::Tag<records::turn_gate::BailoutReply>{}));
   if (settings.base_url && !is_blank(*settings.base_url)) inputs.endpoint = trimmed(*settings.base_url);
   inputs.thread_id = std::move(thread_id);
   inputs.referer = provider.referer;
@@ -32,7 +32,7 @@ runtime::Task<std::optional<CondensedReasoning>> condense_wake_reasoning(
   inputs.retry.attempts = 1;
   const runtime::CancellationToken request_token = halt.child();
   inputs.cancel = request_token;
-  auto call = llm::structured_json_completion<records::turn_gate::BailoutJson>(std::move(inputs),
+  auto call = llm::structured_json_completion<records::turn_gate::BailoutReply>(std::move(inputs),
                                                                                llm::parse_bailout_output);
   auto answer = co_await runtime::with_timeout(std::move(call), deadline);
   if (!answer) {

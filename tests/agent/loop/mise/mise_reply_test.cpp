@@ -80,12 +80,12 @@ TEST(MiseReply, FileList) {
 }
 
 TEST(MiseReply, TheAnswerTakesTheFilesOnlyWithTheFileTree) {
-  const records::MiseJson arguments{"  ", "Both", {"a.js", "a.js", " b.js"}};
+  const records::MiseArguments arguments{"  ", "Both", {"a.js", "a.js", " b.js"}};
   const MiseAnswer plain = mise_answer_of(arguments, false);
   EXPECT_EQ(plain.user_expects, "(unparsed)");
   EXPECT_EQ(plain.ui_work, MiseUiWork::Both);
   EXPECT_TRUE(plain.files_to_load.empty());
-  const MiseAnswer tree = mise_answer_of(records::MiseJson{" A page. ", "", {"a.js", "a.js", " b.js"}}, true);
+  const MiseAnswer tree = mise_answer_of(records::MiseArguments{" A page. ", "", {"a.js", "a.js", " b.js"}}, true);
   EXPECT_EQ(tree.user_expects, "A page.");
   EXPECT_EQ(tree.ui_work, MiseUiWork::NotApplicable);
   EXPECT_EQ(tree.files_to_load, (std::vector<std::string>{"a.js", "b.js"}));

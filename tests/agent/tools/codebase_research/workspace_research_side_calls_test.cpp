@@ -14,7 +14,7 @@
 namespace quorvex::tools {
 namespace {
 
-using records::BriefJson;
+using records::BriefReply;
 using testing::ReplyScript;
 
 // The parameters of the hunt's forced function: at most 6 keywords and 8 paths, both required.
@@ -60,7 +60,7 @@ TEST(WorkspaceResearchPrompts, TheBriefAnswersFromTheEvidence) {
 
 TEST(WorkspaceResearchPrompts, TheBriefRendersItsPartsThatHaveSomething) {
   const struct {
-    BriefJson brief;
+    BriefReply brief;
     std::string text;
   } cases[] = {
       {{"  Only this.  ", {}, "", {}}, "Only this."},
@@ -79,7 +79,7 @@ class WorkspaceResearchSideCalls : public ResearchSideCallTest {};
 TEST_F(WorkspaceResearchSideCalls, TheHuntSendsTheTreeAndQuestionAndReadsMissingListsAsEmpty) {
   provider_.enqueue(ReplyScript::json_reply(
       forced_tool_reply("workspace_research_hunt", R"({"queries":["checkout cart","  "],"extra":1})")));
-  auto hunt = run<Result<records::HuntJson>>(
+  auto hunt = run<Result<records::HuntReply>>(
       [c = calls()]() { return hunt_workspace_research(" src/\n  cart.ts ", "Where is checkout?", c); });
   ASSERT_TRUE(hunt && hunt->ok()) << (hunt ? hunt->error() : "hung");
   EXPECT_EQ((*hunt)->queries, (std::vector<std::string>{"checkout cart", "  "}));

@@ -86,7 +86,7 @@ TEST_F(EditLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     Json arguments = c.arguments;
     arguments["path"] = name;
     const ToolCall call{"call-" + std::to_string(serial), c.tool, "t", arguments};
-    const EditResult result = apply_prepend_or_append(context(), call, {});
+    const EditResult result = apply_edit_call(context(), call, {});
     ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
     ASSERT_EQ(bytes_of(name), c.after) << c.name;
 

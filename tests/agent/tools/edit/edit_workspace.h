@@ -75,7 +75,7 @@ class EditWorkspaceTest : public ::testing::Test {
 
   EditResult run(const std::string& name, const Json& arguments,
                      const std::vector<std::string>& seated = {}) {
-    return apply_prepend_or_append(context(), ToolCall{"call-1", name, "transport-1", arguments}, seated);
+    return apply_edit_call(context(), ToolCall{"call-1", name, "transport-1", arguments}, seated);
   }
 
   void put(const std::string& relative, const std::string& bytes, const std::filesystem::path& folder = {}) {

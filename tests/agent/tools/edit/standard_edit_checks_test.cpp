@@ -23,7 +23,7 @@ TEST_F(StandardEditChecksTest, ACreatedPythonFileIsCheckedByPython) {
                         ChatConfinementSource{{"thread-1", {ws_.string(), true}, {}}, home_.app_paths(), nullptr}};
   with_checks.checks = standard_edit_checks(*lanes_, std::string("thread-1"), "/usr/bin:/bin", std::move(target));
   const auto create = [&](const std::string& path, const std::string& content) {
-    return apply_prepend_or_append(
+    return apply_edit_call(
         with_checks, ToolCall{"call-1", "files_create_new", "t-1", Json{{"path", path}, {"content", content}}},
         {});
   };
@@ -43,7 +43,7 @@ TEST_F(StandardEditChecksTest, WithoutATerminalOnlyTheInProcessChecksRun) {
   EditContext with_checks = context();
   with_checks.checks = standard_edit_checks(*lanes_, std::string("thread-1"), "/usr/bin:/bin", std::nullopt);
   const auto create = [&](const std::string& path, const std::string& content) {
-    return apply_prepend_or_append(
+    return apply_edit_call(
         with_checks, ToolCall{"call-1", "files_create_new", "t-1", Json{{"path", path}, {"content", content}}},
         {});
   };

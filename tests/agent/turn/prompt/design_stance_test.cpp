@@ -31,7 +31,7 @@ TEST(DesignStance, RendersTheExpectationAndTheChecklist) {
       {"both", "", "both", "User expects: (none)" + with_stance},
   };
   for (const Case& c : cases) {
-    records::MiseJson answer;
+    records::MiseArguments answer;
     answer.user_expects = c.expects;
     answer.ui_work = c.ui_work;
     EXPECT_EQ(render_design_stance(answer), c.text) << c.name;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/edit/scaffold_templates.h"
+#include "orchestrator/host/prep/scaffold_templates.h"
 #include "orchestrator/host/prep/prep_host_fixture.h"
 #include "testing/file_text.h"
 
@@ -32,7 +32,7 @@ TEST_F(ScaffoldPreparationTest, BakesTheViteTemplateIntoTheChatFolderAndReadsItB
   auto baked = scaffold("  Vite-TSX ", "");
   ASSERT_TRUE(baked.ok()) << baked.error();
   EXPECT_EQ(baked->substr(0, baked->find('\n')), "Baked vite-tsx scaffold at . (11 files).");
-  const auto files = tools::wire::scaffold_salvage_text("vite-tsx", ".").value();
+  const auto files = prep::scaffold_salvage_text("vite-tsx", ".").value();
   for (const auto& file : files) {
     EXPECT_EQ(quorvex::testing::read_text(folder / file.path), file.content) << file.path;
     EXPECT_NE(baked->find("\n- " + file.path), std::string::npos) << file.path;
@@ -96,7 +96,7 @@ TEST_F(ScaffoldPreparationTest, RefusesATargetOutsideTheChatFolder) {
   EXPECT_FALSE(prep::next_scaffold_command(folder, "../elsewhere").ok());
   auto command = prep::next_scaffold_command(folder, " apps/./site ");
   ASSERT_TRUE(command.ok()) << command.error();
-  EXPECT_EQ(*command, "npx " + std::string(tools::wire::kCreateNextAppPackage) +
+  EXPECT_EQ(*command, "npx " + std::string(prep::kCreateNextAppPackage) +
                           " 'apps/site' --ts --eslint --tailwind --app --src-dir --import-alias \"@/*\" --use-npm "
                           "--disable-git --no-agents-md");
 }
@@ -139,7 +139,7 @@ TEST_F(NextScaffoldTest, RunsThePinnedGeneratorInTheChatFolderAndChecksTheManife
   EXPECT_EQ(*made, "Success! Created apps/site");
   EXPECT_EQ(quorvex::testing::read_text(folder / "apps/site/package.json"), "{\"name\":\"site\"}\n");
   const std::vector<std::string> expected = {folder.string(),
-                                             std::string(tools::wire::kCreateNextAppPackage),
+                                             std::string(prep::kCreateNextAppPackage),
                                              "apps/site",
                                              "--ts",
                                              "--eslint",

@@ -23,6 +23,7 @@ import { ComposerAttachments } from './ComposerAttachments';
 import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
 import { composeMessage, FILE_PICKER_ACCEPT, MAX_IMAGES, relativeToFolder } from './composerMessage';
 import { interjectLite, startLiteTakeover, takeLiteControl } from './composerLite';
+import type { ComposerSurface } from './composerSurface';
 import { micTitleOf, placeholderOf, sendTitleOf } from './composerTitles';
 import { sendKeysOptions, sendRouteOf } from './liteComposer';
 import { briefingStart, completionFor, findMention, hintBrief, showsLiteHint } from './roduzazedMention';
@@ -35,8 +36,6 @@ import { useSendNowWindow } from './useSendNowWindow';
 import { useVoiceRecorder } from './voice/useVoiceRecorder';
 import { VoiceStage } from './voice/VoiceStage';
 import { YoloChip } from './YoloChip';
-
-export type ComposerSurface = 'desk' | 'side' | 'split';
 
 // The agent's credential requests exist only outside the desktop; their cards are fetched there.
 const CredentialCards = lazyPart(() => import('./CredentialCards').then((module) => ({ default: module.CredentialCards })));

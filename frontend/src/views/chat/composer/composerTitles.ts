@@ -1,5 +1,5 @@
 // What the composer's box and buttons say for the state they are in.
-import type { ComposerSurface } from './Composer';
+import type { ComposerSurface } from './composerSurface';
 
 /** The send button's title: interject, hand a brief over, send, queue, send the queued follow-up now, or stop. */
 export function sendTitleOf(input: { generating: boolean; sendsQueuedNow: boolean; hasContent: boolean; canSend: boolean; briefing: boolean; interject?: boolean }): string {

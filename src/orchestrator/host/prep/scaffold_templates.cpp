@@ -1,4 +1,4 @@
-#include "agent/tools/edit/scaffold_templates.h"
+#include "orchestrator/host/prep/scaffold_templates.h"
 
 #include <initializer_list>
 #include <map>
@@ -11,7 +11,7 @@
 #include "records/record_json.h"
 #include "support/text.h"
 
-namespace quorvex::tools::wire {
+namespace quorvex::orchestrator::host::prep {
 namespace {
 
 std::string text_lines(std::initializer_list<std::string_view> lines) {
@@ -310,4 +310,4 @@ Result<std::string> create_next_app_command_in(const std::filesystem::path& boun
   return build_create_next_app_command(*confined);
 }
 
-}  // namespace quorvex::tools::wire
+}  // namespace quorvex::orchestrator::host::prep

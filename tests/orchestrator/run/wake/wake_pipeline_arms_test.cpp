@@ -1,4 +1,4 @@
-#include "agent/turn/wake_pipeline_arms.h"
+#include "orchestrator/run/wake/wake_pipeline_arms.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "llm/llm_task_runner.h"
 
-namespace quorvex::turn {
+namespace quorvex::orchestrator::run {
 namespace {
 
 struct Outcome {
@@ -47,4 +47,4 @@ TEST(WakePipelineArms, IdleArmIsEmpty) {
 }
 
 }  // namespace
-}  // namespace quorvex::turn
+}  // namespace quorvex::orchestrator::run

@@ -1,4 +1,4 @@
-#include "agent/tools/whiteboard/whiteboard_result.h"
+#include "agent/tools/whiteboard/whiteboard_result_body.h"
 
 #include <utility>
 

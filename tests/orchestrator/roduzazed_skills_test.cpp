@@ -1,4 +1,4 @@
-#include "agent/tools/skills/roduzazed_skills.h"
+#include "orchestrator/roduzazed_skills.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "testing/temp_data_home.h"
 #include "agent/tools/skills/builtin_skill_texts.h"
 
-namespace quorvex::tools {
+namespace quorvex::orchestrator {
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,23 +63,23 @@ class RoduzazedSkills : public ::testing::Test {
 };
 
 TEST_F(RoduzazedSkills, DesignTextIsTheShippedStanceThenTheProjectsOwn) {
-  EXPECT_EQ(design(), section("vantor-design.md", design_skill_text()));
-  EXPECT_EQ(read_text(bundled_ / "vantor-design.md"), design_skill_text());
+  EXPECT_EQ(design(), section("vantor-design.md", tools::design_skill_text()));
+  EXPECT_EQ(read_text(bundled_ / "vantor-design.md"), tools::design_skill_text());
 
   write(project_ / "Design.MD", "\r\n Our design \r\n");
   write(project_ / "sub" / "design.md", "not this one");
   EXPECT_EQ(design(),
-            section("vantor-design.md", design_skill_text()) + "\n\n" + section("Design.MD", "Our design"));
+            section("vantor-design.md", tools::design_skill_text()) + "\n\n" + section("Design.MD", "Our design"));
 
   // A design file of only white space adds nothing.
   write(project_ / "Design.MD", " \n\t");
-  EXPECT_EQ(design(), section("vantor-design.md", design_skill_text()));
+  EXPECT_EQ(design(), section("vantor-design.md", tools::design_skill_text()));
 }
 
 TEST_F(RoduzazedSkills, HiddenDesignFileIsNotRead) {
   write(project_ / "design.md", "secret design");
   hide(R"({"hiddenPaths": ["/design.md"]})");
-  EXPECT_EQ(design(), section("vantor-design.md", design_skill_text()));
+  EXPECT_EQ(design(), section("vantor-design.md", tools::design_skill_text()));
 }
 
 TEST_F(RoduzazedSkills, ABrokenPolicyKeepsTheLastReadableOne) {
@@ -89,13 +89,13 @@ TEST_F(RoduzazedSkills, ABrokenPolicyKeepsTheLastReadableOne) {
   hide(R"({"hiddenPaths": ["/design.md"]})");
   auto read = load_roduzazed_design_skill(home_.app_paths(), project_.string(), &policies);
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(*read, section("vantor-design.md", design_skill_text()));
+  EXPECT_EQ(*read, section("vantor-design.md", tools::design_skill_text()));
 
   hide("{not a policy");
   // The last readable policy still hides the design file and lets the agents file through.
   read = load_roduzazed_design_skill(home_.app_paths(), project_.string(), &policies);
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(*read, section("vantor-design.md", design_skill_text()));
+  EXPECT_EQ(*read, section("vantor-design.md", tools::design_skill_text()));
   auto listed = collect_roduzazed_repo_skills(home_.app_paths(), project_.string(), {}, &policies);
   ASSERT_TRUE(listed.ok()) << listed.error();
   EXPECT_EQ(*listed, (std::vector<std::string>{(bundled_ / "vantor-copywriting.md").string(),
@@ -107,10 +107,10 @@ TEST_F(RoduzazedSkills, ABrokenPolicyKeepsTheLastReadableOne) {
 TEST_F(RoduzazedSkills, EditedShippedFilesAreRestored) {
   write(bundled_ / "vantor-design.md", "edited");
   write(bundled_ / "vantor-copywriting.md", "edited too");
-  EXPECT_EQ(design(), section("vantor-design.md", design_skill_text()));
-  EXPECT_EQ(read_text(bundled_ / "vantor-design.md"), design_skill_text());
+  EXPECT_EQ(design(), section("vantor-design.md", tools::design_skill_text()));
+  EXPECT_EQ(read_text(bundled_ / "vantor-design.md"), tools::design_skill_text());
   skills({});
-  EXPECT_EQ(read_text(bundled_ / "vantor-copywriting.md"), copywriting_skill_text());
+  EXPECT_EQ(read_text(bundled_ / "vantor-copywriting.md"), tools::copywriting_skill_text());
 }
 
 TEST_F(RoduzazedSkills, ProjectFolderMustExist) {
@@ -183,4 +183,4 @@ TEST(WriteSkillFile, WritesOnlyWhatDiffers) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools
+}  // namespace quorvex::orchestrator

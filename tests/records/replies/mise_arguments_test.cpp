@@ -1,4 +1,4 @@
-#include "records/replies/mise_json.h"
+#include "records/replies/mise_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace quorvex::records {
 namespace {
 
-TEST(MiseJson, EveryFieldDefaultsAndTextsAreKeptAsSent) {
+TEST(MiseArguments, EveryFieldDefaultsAndTextsAreKeptAsSent) {
   for (const char* text : {"{}", "[]", R"({"reason":"because"})"}) {
     auto mise = read_mise_json(text);
     ASSERT_TRUE(mise.ok()) << text << ": " << mise.error();
@@ -22,7 +22,7 @@ TEST(MiseJson, EveryFieldDefaultsAndTextsAreKeptAsSent) {
   EXPECT_EQ(mise->files_to_load, (std::vector<std::string>{"a.ts", "a.ts", ""}));
 }
 
-TEST(MiseJson, ErrorTexts) {
+TEST(MiseArguments, ErrorTexts) {
   struct Case {
     const char* text;
     const char* error;

@@ -1,6 +1,6 @@
 // The baked Vite scaffolds, the scaffold path join, and the pinned, confined Next.js generator command.
 
-#include "agent/tools/edit/scaffold_templates.h"
+#include "orchestrator/host/prep/scaffold_templates.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "support/json.h"
 #include "testing/temp_dir.h"
 
-namespace quorvex::tools::wire {
+namespace quorvex::orchestrator::host::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -237,7 +237,7 @@ TEST(ScaffoldTemplates, NextCommandPinsTheGeneratorVersion) {
 }
 
 TEST(ScaffoldTemplates, TargetStaysInsideTheBoundFolder) {
-  testing::TempDir dir;
+  quorvex::testing::TempDir dir;
   const fs::path base = fs::canonical(dir.path());
   const fs::path bound = base / "work";
   fs::create_directories(bound / "apps");
@@ -275,4 +275,4 @@ TEST(ScaffoldTemplates, TargetStaysInsideTheBoundFolder) {
 }
 
 }  // namespace
-}  // namespace quorvex::tools::wire
+}  // namespace quorvex::orchestrator::host::prep

@@ -1,5 +1,5 @@
 #pragma once
-// The hand-back audit of a Roduzazed Lite round as the host turn reports it: its texts trimmed, its
+// The hand-back audit of a Roduzazed Lite round as the audit reports it: its texts trimmed, its
 // verdict as it was.
 
 #include <utility>
@@ -7,11 +7,11 @@
 #include "records/handback_audit.h"
 #include "support/text.h"
 
-namespace quorvex::turn {
+namespace quorvex::orchestrator::lite {
 
 inline records::HandbackAudit tidy_handback_verdict(records::HandbackAudit audit) {
   for (std::string* text : {&audit.why, &audit.focus, &audit.gaps, &audit.wall}) *text = trimmed(*text);
   return audit;
 }
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::orchestrator::lite

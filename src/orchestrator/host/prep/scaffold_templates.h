@@ -10,7 +10,7 @@
 
 #include "support/result.h"
 
-namespace quorvex::tools::wire {
+namespace quorvex::orchestrator::host::prep {
 
 // The generator package the "next" scaffold runs, at a fixed version.
 inline constexpr std::string_view kCreateNextAppPackage = "create-next-app@16.4.3";
@@ -49,4 +49,4 @@ std::string build_create_next_app_command(std::string_view target);
 Result<std::string> create_next_app_command_in(const std::filesystem::path& bound_folder,
                                                std::string_view target);
 
-}  // namespace quorvex::tools::wire
+}  // namespace quorvex::orchestrator::host::prep

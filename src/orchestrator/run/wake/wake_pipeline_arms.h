@@ -11,7 +11,7 @@
 
 #include "runtime/runtime.h"
 
-namespace quorvex::turn {
+namespace quorvex::orchestrator::run {
 
 template <class Outcome, class Trace>
 struct WakeArmResult {
@@ -36,4 +36,4 @@ runtime::Task<WakeArmResult<Outcome, Trace>> idle_wake_pipeline_arm() {
   co_return WakeArmResult<Outcome, Trace>{};
 }
 
-}  // namespace quorvex::turn
+}  // namespace quorvex::orchestrator::run

@@ -13,14 +13,14 @@
 
 namespace quorvex::records {
 
-struct MiseJson {
+struct MiseArguments {
   std::string user_expects;
   std::string ui_work;
   std::vector<std::string> files_to_load;
 };
-const RecordDescription<MiseJson>& describe(Tag<MiseJson>);
+const RecordDescription<MiseArguments>& describe(Tag<MiseArguments>);
 
 // From the tool call's arguments text.
-Result<MiseJson> read_mise_json(std::string_view arguments);
+Result<MiseArguments> read_mise_json(std::string_view arguments);
 
 }  // namespace quorvex::records

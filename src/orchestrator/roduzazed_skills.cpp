@@ -1,4 +1,4 @@
-#include "agent/tools/skills/roduzazed_skills.h"
+#include "orchestrator/roduzazed_skills.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include "agent/tools/skills/builtin_skill_texts.h"
 #include "workspace/ai_file_policy.h"
 
-namespace quorvex::tools {
+namespace quorvex::orchestrator {
 namespace fs = std::filesystem;
 
 namespace {
@@ -121,7 +121,7 @@ Result<std::string> load_roduzazed_design_skill(const ports::AppPaths& app, std:
                                                 workspace::AiFilePolicyMemory* policies) {
   auto project = project_dir(project_folder);
   if (!project.ok()) return Err(project.error());
-  auto bundled = write_bundled_skill(app, kBundledDesignSkillFileName, design_skill_text());
+  auto bundled = write_bundled_skill(app, kBundledDesignSkillFileName, tools::design_skill_text());
   if (!bundled.ok()) return Err(bundled.error());
   std::vector<fs::path> files{*bundled};
   auto own = find_top_level_file(app, *project, kDesignFileName,
@@ -149,7 +149,7 @@ Result<std::vector<std::string>> collect_roduzazed_repo_skills(const ports::AppP
                                                                workspace::AiFilePolicyMemory* policies) {
   auto project = project_dir(project_folder);
   if (!project.ok()) return Err(project.error());
-  auto bundled = write_bundled_skill(app, kBundledCopywritingSkillFileName, copywriting_skill_text());
+  auto bundled = write_bundled_skill(app, kBundledCopywritingSkillFileName, tools::copywriting_skill_text());
   if (!bundled.ok()) return Err(bundled.error());
   std::vector<std::string> listed{bundled->string()};
   auto agents = find_top_level_file(app, *project, kAgentsFileName,
@@ -176,4 +176,4 @@ Result<std::vector<std::string>> collect_roduzazed_repo_skills(const ports::AppP
   return skills;
 }
 
-}  // namespace quorvex::tools
+}  // namespace quorvex::orchestrator

@@ -16,7 +16,7 @@
 #include "support/result.h"
 #include "workspace/ai_file_policy.h"
 
-namespace quorvex::tools {
+namespace quorvex::orchestrator {
 
 inline constexpr std::string_view kBundledSkillsFolderName = "roduzazed-bundled-skills";
 inline constexpr std::string_view kBundledDesignSkillFileName = "vantor-design.md";
@@ -42,4 +42,4 @@ Result<std::vector<std::string>> collect_roduzazed_repo_skills(const ports::AppP
                                                                const std::vector<std::string>& requested,
                                                                workspace::AiFilePolicyMemory* policies = nullptr);
 
-}  // namespace quorvex::tools
+}  // namespace quorvex::orchestrator

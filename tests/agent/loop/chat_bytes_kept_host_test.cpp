@@ -1,0 +1,181 @@
+// What the model is sent and what the brain store keeps of a chat of several turns with several tool
+// rounds, kept byte for byte: a window chat and a Roduzazed chat run through the test host against the
+// scripted provider on 127.0.0.1, and every streamed request body (in order) and the stored thread are
+// compared with the text kept in fixtures/chat_bytes/<case>.txt. What differs from run to run (the
+// project folder, times, ids the host mints) is masked first. A differing text is written beside the
+// build (chat-bytes/<case>.txt) so the two can be compared.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/file_text.h"
+#include "testing/host_turn_fixture.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::answer_value;
+using testing::ProviderRequest;
+using testing::ReplyScript;
+using testing::ScriptedCall;
+
+// The run's own values made fixed: the project folder, the host's homes, times and minted ids.
+std::string masked(std::string text, const std::string& folder, const std::string& home) {
+  const auto replace_all = [&text](const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  replace_all(folder, "<folder>");
+  replace_all(home, "<home>");
+  static const std::regex patterns[] = {
+      std::regex(R"(current date/time is: [^)]*)"),
+      std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})?)"),
+      std::regex(R"([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"),
+      std::regex(R"(\d{4}-\d{2}-\d{2})"),
+      std::regex(R"(\d{2}:\d{2}:\d{2})"),
+      std::regex(R"re(("[A-Za-z]*(At|Ms|At_ms|_at|_ms|Time|time|Seconds|Millis|Epoch|epoch)"\s*:\s*)-?\d+(\.\d+)?)re"),
+      std::regex(R"(\b1[6-9]\d{8,11}\b)"),
+  };
+  text = std::regex_replace(text, patterns[0], "current date/time is: <now>");
+  text = std::regex_replace(text, patterns[1], "<time>");
+  text = std::regex_replace(text, patterns[2], "<uuid>");
+  text = std::regex_replace(text, patterns[3], "<date>");
+  text = std::regex_replace(text, patterns[4], "<clock>");
+  text = std::regex_replace(text, patterns[5], "$1<n>");
+  text = std::regex_replace(text, patterns[6], "<epoch>");
+  return text;
+}
+
+void expect_kept(const std::string& name, const std::string& actual) {
+  const auto kept = fs::path(QUORVEX_SOURCE_DIR) / "tests/agent/loop/fixtures/chat_bytes" / (name + ".txt");
+  if (fs::exists(kept) && testing::read_text(kept) == actual) return;
+  const auto written = fs::path(QUORVEX_BUILD_DIR) / "chat-bytes" / (name + ".txt");
+  testing::write_text(written, actual);
+  ADD_FAILURE() << name << ": the chat's bytes differ from " << kept << "; they are written to " << written;
+}
+
+// Answers every approval the turn asks for.
+std::optional<Json> approve(const Json& request) {
+  if (request.value("action", std::string()) == "host_turn_file_edit_approval")
+    return Json{{"ok", true}, {"approved", true}};
+  return std::nullopt;
+}
+
+class ChatBytesKept : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    write_project_file("src/app.ts", "export const total = 1;\n// tally\nexport const unit = 3;\n");
+    write_project_file("README.md", "# Shop\n\nA small shop.\n");
+    provider_.set_chooser([scripts = scripts_, guard = guard_](const ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+      std::lock_guard lock(*guard);
+      if (scripts->empty()) return ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+      ReplyScript next = std::move(scripts->front());
+      scripts->pop_front();
+      return next;
+    });
+  }
+  void script(ReplyScript reply) {
+    std::lock_guard lock(*guard_);
+    scripts_->push_back(std::move(reply));
+  }
+  void bind(const std::string& chat) {
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder_}}}}));
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+  // Each turn's tool rounds, then its closing text; the turn runs to its seal.
+  void run_turn(const std::string& chat, const std::string& text, const std::vector<std::vector<ScriptedCall>>& rounds,
+                const std::string& closing, bool roduzazed) {
+    for (const auto& calls : rounds) script(testing::tool_calls_reply(calls, "Working."));
+    script(testing::text_reply(closing));
+    Json request = start_request(chat, text);
+    if (roduzazed) request["request"]["mode"] = "Roduzazed";
+    start(request);
+    EXPECT_EQ(until_seal(approve).seal["status"], "turn_complete") << text;
+  }
+  // The deposit is stored after the seal: the chat's next turn starts once the stored thread holds it.
+  void await_deposit(const std::string& chat, std::size_t turns, const std::string& part) {
+    const Json thread = stored_with_turns(chat, turns, part);
+    ASSERT_NE(thread["metadata"].dump().find(part), std::string::npos) << thread["metadata"].dump();
+  }
+  // The stored thread once its turns are all kept and its metadata holds `settled` (bounded wait).
+  Json stored_with_turns(const std::string& chat, std::size_t turns, const std::string& settled) {
+    Json thread;
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      thread = stored_thread(chat);
+      if (thread.contains("turns") && thread["turns"].is_array() && thread["turns"].size() >= turns &&
+          thread["metadata"].dump().find(settled) != std::string::npos)
+        return thread;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return thread;
+  }
+  std::string transcript(const std::string& chat, std::size_t turns, const std::string& settled) {
+    std::string out;
+    std::size_t index = 0;
+    for (const ProviderRequest& request : turn_requests()) {
+      if (!request.body.value("stream", false)) continue;
+      out += "=== request " + std::to_string(index++) + "\n" + request.http.body + "\n";
+    }
+    out += "=== stored thread\n" + to_pretty_json_text(stored_with_turns(chat, turns, settled)).value() + "\n";
+    out += "=== files\n" + read_project_file("src/app.ts") + "---\n" + read_project_file("notes/plan.md");
+    return masked(out, folder_, root().string());
+  }
+
+  std::shared_ptr<std::deque<ReplyScript>> scripts_ = std::make_shared<std::deque<ReplyScript>>();
+  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
+};
+
+const std::vector<std::vector<ScriptedCall>> kFirstTurn = {
+    {{"c_read", "workspace_read_files", {{"paths", {"src/app.ts", "README.md"}}}},
+     {"c_query", "workspace_query", {{"query", "total"}}}},
+    {{"c_edit", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                   {"exact_text_to_replace", "total = 1"},
+                                   {"replacement_text", "total = 2"}}})}}}},
+    {{"c_add", "files_prepend_or_append_to_exact_match_text",
+      {{"path", "src/app.ts"}, {"exact_text", "// tally"}, {"text", "\n// counted"}, {"prepend_or_append", "append"}}},
+     {"c_new", "files_create_new", {{"path", "notes/plan.md"}, {"content", "# Plan\n- count\n"}}}},
+    {{"c_run", "terminal_run", {{"command", "cat src/app.ts"}}},
+     {"c_odd", "no_such_tool", {{"x", 1}}}},
+};
+
+const std::vector<std::vector<ScriptedCall>> kSecondTurn = {
+    {{"c_read2", "read_file", {{"path", "src/app.ts"}}}},
+    {{"c_stash", "user_snippets_stash", {{"title", "Total"}, {"content", "export const total = 2;"}}},
+     {"c_search", "user_snippets_search", {{"query", "total"}}}},
+    {{"c_edit2", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                   {"exact_text_to_replace", "unit = 3"},
+                                   {"replacement_text", "unit = 4"}}})}}}},
+};
+
+TEST_F(ChatBytesKept, AWindowChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
+  bind("kept-chat");
+  run_turn("kept-chat", "Bump the total and note the plan.", kFirstTurn, "Bumped.", false);
+  run_turn("kept-chat", "Now the unit.", kSecondTurn, "Done.", false);
+  expect_kept("window_chat", transcript("kept-chat", 2, "null"));
+}
+
+TEST_F(ChatBytesKept, ARoduzazedChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
+  bind("kept-job");
+  run_turn("kept-job", "Bump the total and note the plan.", kFirstTurn, "Bumped.", true);
+  await_deposit("kept-job", 1, "total = 2;");
+  run_turn("kept-job", "Now the unit.", kSecondTurn, "Done.", true);
+  await_deposit("kept-job", 2, "unit = 4;");
+  expect_kept("roduzazed_chat", transcript("kept-job", 2, "unit = 4;"));
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn
