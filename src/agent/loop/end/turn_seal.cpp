@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/side_calls/automatic_verification.h"
+#include "agent/loop/end/turn_keep.h"
 #include "agent/loop/rounds/browser_idle_release.h"
 #include "lanes/live_generations.h"
 #include "records/description.h"
@@ -120,6 +121,7 @@ runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& st
                         state.run.record, state.turn_id, status, error, base, state.args.launch.llm);
   };
   co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
+  end_kept_turn(state);
 }
 
 void release_generation(HostTurnServices& services, const HostTurnState& state) {

@@ -1,0 +1,128 @@
+// What a window turn keeps in its thread while it runs, through the test host: the user's message
+// and the reply so far outlive a process killed mid-reply, and the turn's own rounds never come back
+// to it as an earlier turn.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/host_turn_fixture.h"
+
+namespace quorvex::host_turn {
+namespace kept_turn {
+
+using testing::answer_value;
+using testing::ReplyScript;
+using testing::TurnEvents;
+
+class TurnKeep : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-1"}, {"folder", folder_}}}}));
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+
+  // The window has shown the reply up to `text`.
+  void until_shown(const std::string& text) {
+    std::string shown;
+    while (shown != text) {
+      auto feed = host().next_event(testing::kFeedEvent);
+      ASSERT_TRUE(feed) << "the reply stopped showing at: " << shown;
+      const Json& delta = (*feed)["payload"]["delta"];
+      if (delta["kind"] == "assistant" && delta["content"].is_string()) shown += delta["content"].get<std::string>();
+    }
+  }
+
+  // The thread's stored turns once `ready` holds for them (the running turn writes as it goes).
+  Json stored_once(const std::function<bool(const Json& turns)>& ready) {
+    Json turns;
+    for (int look = 0; look < 2000; ++look) {
+      const Json thread = stored_thread("chat-1");
+      turns = thread.is_object() ? thread.value("turns", Json::array()) : Json::array();
+      if (ready(turns)) return turns;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the thread never held it: " << turns.dump();
+    return turns;
+  }
+};
+
+std::vector<Json> events_of(const Json& turn, const std::string& role) {
+  std::vector<Json> out;
+  for (const Json& event : turn.value("rawEvents", Json::array()))
+    if (event.value("role", "") == role) out.push_back(event);
+  return out;
+}
+
+std::string reply_text(const Json& turn) {
+  const std::vector<Json> replies = events_of(turn, "assistant");
+  return replies.empty() ? std::string() : replies.back().value("content", std::string());
+}
+
+std::size_t occurrences(const Json& body, const std::string& text) {
+  const std::string messages = body["messages"].dump();
+  std::size_t count = 0;
+  for (std::size_t at = messages.find(text); at != std::string::npos; at = messages.find(text, at + 1)) ++count;
+  return count;
+}
+
+// A kill gives the app no chance to store anything: what it kept while the reply streamed is what
+// the thread holds after a restart, the turn marked cut off, and the chat goes on from it.
+TEST_F(TurnKeep, AKillMidReplyLeavesTheMessageAndTheReplySoFarCutOff) {
+  provider_.enqueue(ReplyScript().text("First I look at the cart ").text("and then").stall());
+  start("chat-1", "Walk me through the checkout.");
+  until_shown("First I look at the cart and then");
+  // The running turn's message and reply are in the thread while it streams.
+  const Json running = stored_once([](const Json& turns) {
+    return turns.size() == 1 && reply_text(turns[0]) == "First I look at the cart and then";
+  });
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(events_of(running[0], "user").at(0)["content"], "Walk me through the checkout.");
+
+  const testing::TestHostExit ended = host().signal_and_wait(SIGKILL);
+  EXPECT_EQ(ended.signal_number, SIGKILL) << ended.err;
+
+  start_host_again();
+  SetUp();
+  const Json thread = stored_thread("chat-1");
+  ASSERT_EQ(thread["turns"].size(), 1u) << thread.dump();
+  const Json& turn = thread["turns"][0];
+  EXPECT_EQ(turn["status"], "cancelled") << turn.dump();
+  EXPECT_EQ(turn["userMessage"]["content"], "Walk me through the checkout.") << turn.dump();
+  const std::vector<Json> user = events_of(turn, "user");
+  ASSERT_EQ(user.size(), 1u) << turn.dump();
+  EXPECT_EQ(user[0]["content"], "Walk me through the checkout.");
+  const std::vector<Json> reply = events_of(turn, "assistant");
+  ASSERT_EQ(reply.size(), 1u) << turn.dump();
+  EXPECT_EQ(reply[0]["content"], "First I look at the cart and then");
+  EXPECT_EQ(reply[0]["metadata"]["stopped"], true) << reply[0].dump();
+  EXPECT_EQ(reply[0]["metadata"]["error"], "Cut off when the app quit.") << reply[0].dump();
+
+  // The next turn, of two rounds, carries the earlier message and reply once and its own message once,
+  // also in the request after its tool round.
+  write_project_file("cart.js", "export const cart = [];\n");
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"cart.js"}}}));
+  provider_.enqueue(testing::text_reply("Then you pay."));
+  start("chat-1", "Go on with the cart.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const std::vector<testing::ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (std::size_t at = 1; at < requests.size(); ++at) {
+    EXPECT_EQ(occurrences(requests[at].body, "Walk me through the checkout."), 1u) << requests[at].body.dump();
+    EXPECT_EQ(occurrences(requests[at].body, "First I look at the cart and then"), 1u) << requests[at].body.dump();
+    EXPECT_EQ(occurrences(requests[at].body, "Go on with the cart."), 1u) << requests[at].body.dump();
+  }
+  const Json after = stored_thread("chat-1");
+  ASSERT_EQ(after["turns"].size(), 2u) << after.dump();
+  EXPECT_EQ(after["turns"][1]["status"], "turn_complete");
+  EXPECT_EQ(reply_text(after["turns"][1]), "Then you pay.");
+  EXPECT_FALSE(after["turns"][1]["metadata"].contains("live")) << after["turns"][1].dump();
+}
+
+}  // namespace kept_turn
+}  // namespace quorvex::host_turn
