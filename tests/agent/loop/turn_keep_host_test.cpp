@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +123,36 @@ TEST_F(TurnKeep, AKillMidReplyLeavesTheMessageAndTheReplySoFarCutOff) {
   EXPECT_EQ(after["turns"][1]["status"], "turn_complete");
   EXPECT_EQ(reply_text(after["turns"][1]), "Then you pay.");
   EXPECT_FALSE(after["turns"][1]["metadata"].contains("live")) << after["turns"][1].dump();
+}
+
+// A read the folder's policy refuses shows its card with the reason, and the model reads the same reason.
+TEST_F(TurnKeep, ARefusedReadShowsItsCardAndTellsTheModelWhy) {
+  write_project_file("private/token.txt", "kept-away\n");
+  answer_value(host().call("vantor_set_ai_file_policy",
+                           Json{{"workspaceRootPath", folder_}, {"policy", {{"hiddenPaths", {"/private"}}}}}));
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"private/token.txt"}}}));
+  provider_.enqueue(testing::text_reply("I cannot read it."));
+  start("chat-1", "Show me the token.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  // The model reads the refusal itself, not only that the read failed.
+  const std::vector<testing::ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(testing::tool_message(requests[1].body, "call_read"), "/private/token.txt: File not found.");
+  // The card the window shows says the same, and so does the stored turn it shows again later.
+  Json card;
+  for (const Json& results : events.feed("tool_results"))
+    for (const Json& event : results["delta"]["events"])
+      if (event.value("id", "") == "call_read") card = event;
+  ASSERT_TRUE(card.is_object()) << "no card came";
+  EXPECT_EQ(card["status"], "error") << card.dump();
+  EXPECT_EQ(card["error"], "File not found.") << card.dump();
+  const Json turns = stored_thread("chat-1")["turns"];
+  ASSERT_EQ(turns.size(), 1u);
+  bool stored_card = false;
+  for (const Json& event : turns[0]["rawEvents"])
+    if (event.value("id", "") == "call_read:result" && event.value("error", "") == "File not found.") stored_card = true;
+  EXPECT_TRUE(stored_card) << turns[0].dump();
 }
 
 }  // namespace kept_turn
