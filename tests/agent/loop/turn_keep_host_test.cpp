@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -153,6 +154,39 @@ TEST_F(TurnKeep, ARefusedReadShowsItsCardAndTellsTheModelWhy) {
   for (const Json& event : turns[0]["rawEvents"])
     if (event.value("id", "") == "call_read:result" && event.value("error", "") == "File not found.") stored_card = true;
   EXPECT_TRUE(stored_card) << turns[0].dump();
+}
+
+// A turn stopped while its command runs keeps what it said and the command's card, stored as stopped.
+TEST_F(TurnKeep, AStopDuringACommandKeepsTheReplyAndTheCommandsCard) {
+  provider_.enqueue(testing::tool_reply("call_run", "terminal_run",
+                                        {{"command", "touch started.txt && sleep 600"}, {"purpose", "run tests"}},
+                                        "Let me run the checks."));
+  start("chat-1", "Run the checks.");
+  while (!std::filesystem::exists(std::filesystem::path(folder_) / "started.txt")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-1"}}}}));
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "cancelled") << events.seal.dump();
+  EXPECT_EQ(turn_requests().size(), 1u) << "the stop came while the command ran";
+
+  const Json turns = stored_thread("chat-1")["turns"];
+  ASSERT_EQ(turns.size(), 1u);
+  const Json& turn = turns[0];
+  EXPECT_EQ(turn["status"], "cancelled");
+  std::string said;
+  bool card = false;
+  for (const Json& event : turn["rawEvents"]) {
+    if (event.value("type", "") == "message" && event.value("role", "") == "assistant") said += event.value("content", "");
+    if (event.value("toolCallId", "") == "call_run" && event.dump().find("sleep 600") != std::string::npos) card = true;
+  }
+  EXPECT_EQ(said, "Let me run the checks.") << turn.dump();
+  EXPECT_TRUE(card) << turn.dump();
+
+  // The stored turn reads back in the window as it showed live: the card settled, the reply marked stopped.
+  const Json feed = answer_value(host().call("vantor_desktop_brain_load_feed", Json{{"threadId", "chat-1"}}));
+  EXPECT_NE(feed.dump().find("Let me run the checks."), std::string::npos) << feed.dump();
+  EXPECT_NE(feed.dump().find("sleep 600"), std::string::npos) << feed.dump();
 }
 
 }  // namespace kept_turn
