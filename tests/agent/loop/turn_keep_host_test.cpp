@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -187,6 +189,44 @@ TEST_F(TurnKeep, AStopDuringACommandKeepsTheReplyAndTheCommandsCard) {
   const Json feed = answer_value(host().call("vantor_desktop_brain_load_feed", Json{{"threadId", "chat-1"}}));
   EXPECT_NE(feed.dump().find("Let me run the checks."), std::string::npos) << feed.dump();
   EXPECT_NE(feed.dump().find("sleep 600"), std::string::npos) << feed.dump();
+}
+
+// A codebase research the user stops with its card's stop button ends as stopped, in the window and for the
+// model, which is told the user stopped it rather than handed what the research found so far.
+TEST_F(TurnKeep, AResearchCallTheUserStopsEndsStoppedAndTheModelIsToldSo) {
+  write_project_file("cart.js", "export function total(items) { return items.length; }\n");
+  auto turn_requests_seen = std::make_shared<std::atomic<int>>(0);
+  provider_.set_chooser([turn_requests_seen](const testing::ProviderRequest& request) {
+    if (!request.body.value("stream", false)) return ReplyScript().stall();
+    if (turn_requests_seen->fetch_add(1) == 0)
+      return testing::tool_reply("call_research", "research_codebase", {{"question", "Where is the cart total computed?"}});
+    return testing::text_reply("Understood.");
+  });
+  start("chat-1", "Find the cart total.");
+  // The research waits on its first side call.
+  while (provider_.chat_requests().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const Json stopped = answer_value(host().call(
+      "vantor_host_chat_turn_cancel_tool", Json{{"request", {{"threadId", "chat-1"}, {"callId", "call_research"}}}}));
+  EXPECT_EQ(stopped, true);
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+
+  Json card;
+  for (const Json& results : events.feed("tool_results"))
+    for (const Json& event : results["delta"]["events"])
+      if (event.value("id", "") == "call_research") card = event;
+  ASSERT_TRUE(card.is_object()) << "no card came";
+  EXPECT_EQ(card["status"], "stopped") << card.dump();
+
+  const std::vector<testing::ProviderRequest> requests = turn_requests();
+  std::vector<testing::ProviderRequest> streamed;
+  for (const testing::ProviderRequest& request : requests)
+    if (request.body.value("stream", false)) streamed.push_back(request);
+  ASSERT_EQ(streamed.size(), 2u);
+  const std::string told = testing::tool_message(streamed[1].body, "call_research");
+  EXPECT_NE(told.find("Stopped by user."), std::string::npos) << told;
+  EXPECT_EQ(told.find("BEST MATCHES"), std::string::npos) << told;
+  EXPECT_EQ(told.find("cart.js"), std::string::npos) << told;
 }
 
 }  // namespace kept_turn
