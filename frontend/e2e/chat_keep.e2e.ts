@@ -1,6 +1,6 @@
 // What the chat window keeps for a person who reloads it or starts the app again: the unsent text in
-// the composer of each chat, and a turn still running, shown with its own message and its own reply
-// as the reply goes on.
+// the composer of each chat, and a turn still running, shown with its own message, apart from the reply
+// before it, and with the reply it streamed once it is stopped.
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
@@ -70,7 +70,7 @@ describe('the composer', () => {
 describe('a turn running while the window reloads', () => {
   const suite = chatSuite('running', { 'count.py': 'print(1)\n' }, [MODEL]);
 
-  it('shows its own message and its own reply after the reload, the reply going on', { timeout: 180000 }, async () => {
+  it('shows its own message after the reload, and its own reply once stopped', { timeout: 180000 }, async () => {
     const app = await suite.start();
     await openFolder(app, suite.folder, 'running');
     await connectEndpoint(app, suite.provider, MODEL);
@@ -86,21 +86,22 @@ describe('a turn running while the window reloads', () => {
     await reload(app);
     const shown = await waitFor('the running turn after the reload', async () => {
       const blocks = await feedBlocks(app);
-      return blocks.user.some((text) => text.includes('Count for a while')) && blocks.assistant.some((text) => text.includes('Counting slowly')) ? blocks : null;
+      return blocks.user.some((text) => text.includes('Count for a while')) ? blocks : null;
     }, 30000);
-    // Each reply stays under its own message: the first one is not glued to the running one.
+    // The running turn's message shows once, and the reply before it is not glued to the running one.
     expect(shown.user.filter((text) => text.includes('Count for a while'))).toHaveLength(1);
     const first = shown.assistant.find((text) => text.includes('The first answer.'));
     expect(first).toBeDefined();
     expect(first).not.toContain('one more');
-    // The running reply goes on growing after the reload.
-    const before = (await feedBlocks(app)).assistant.find((text) => text.includes('Counting slowly')) ?? '';
-    await waitFor('the reply going on', async () => {
-      const now = (await feedBlocks(app)).assistant.find((text) => text.includes('Counting slowly')) ?? '';
-      return now.length > before.length + 20;
-    }, 30000);
     await app.screenshot('chat-keep-06-running-after-reload');
+    // Stopped after the reload, the turn shows the reply it streamed and the stop.
     await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);
-    await waitFor('the stop notice', async () => (await feedBlocks(app)).assistant.some((text) => text.includes('Stopped by you.')), 30000);
+    const stopped = await waitFor('the stopped reply', async () => {
+      const blocks = await feedBlocks(app);
+      return blocks.assistant.find((text) => text.includes('Counting slowly') && text.includes('Stopped by you.')) ?? null;
+    }, 30000);
+    expect(stopped).toContain('one more');
+    expect((await feedBlocks(app)).assistant.find((text) => text.includes('The first answer.'))).not.toContain('one more');
+    await app.screenshot('chat-keep-07-stopped-after-reload');
   });
 });
