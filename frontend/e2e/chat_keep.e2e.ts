@@ -93,6 +93,10 @@ describe('a turn running while the window reloads', () => {
     const first = shown.assistant.find((text) => text.includes('The first answer.'));
     expect(first).toBeDefined();
     expect(first).not.toContain('one more');
+    // Still running, nothing of it reads as stopped or cut off.
+    const during = await feedBlocks(app);
+    expect(during.assistant.join('\n')).not.toContain('Stopped by you.');
+    expect(during.assistant.join('\n')).not.toContain('Cut off');
     await app.screenshot('chat-keep-06-running-after-reload');
     // Stopped after the reload, the turn shows the reply it streamed and the stop.
     await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);

@@ -86,6 +86,19 @@ TEST_F(TurnKeep, AKillMidReplyLeavesTheMessageAndTheReplySoFarCutOff) {
   });
   ASSERT_EQ(running.size(), 1u);
   EXPECT_EQ(events_of(running[0], "user").at(0)["content"], "Walk me through the checkout.");
+  // Read back while it runs, the turn shows as running, not as cut off; so does the window's feed of it.
+  EXPECT_EQ(running[0]["status"], "running") << running[0].dump();
+  EXPECT_FALSE(events_of(running[0], "assistant").back()["metadata"].contains("stopped")) << running[0].dump();
+  const Json feed = answer_value(host().call("vantor_desktop_brain_load_feed", Json{{"threadId", "chat-1"}}));
+  ASSERT_TRUE(feed.is_array()) << feed.dump();
+  bool reply_shown = false;
+  for (const Json& item : feed) {
+    if (item.value("role", "") != "assistant" || item.value("content", "") != "First I look at the cart and then") continue;
+    reply_shown = true;
+    EXPECT_FALSE(item.value("metadata", Json::object()).contains("stopped")) << item.dump();
+    EXPECT_EQ(item.dump().find("Cut off when the app quit."), std::string::npos) << item.dump();
+  }
+  EXPECT_TRUE(reply_shown) << feed.dump();
 
   const testing::TestHostExit ended = host().signal_and_wait(SIGKILL);
   EXPECT_EQ(ended.signal_number, SIGKILL) << ended.err;

@@ -70,7 +70,7 @@ runtime::Task<bool> stream_to_end(runtime::Task<void> stream, std::shared_ptr<st
 
 runtime::Task<void> keep_turn_so_far(HostTurnServices& services, HostTurnState& state) {
   if (!keeps_record(services, state)) co_return;
-  turn::mark_turn_live(state.turn_id);
+  turn::mark_turn_live(state.args.launch.thread_id, state.turn_id);
   co_await store_record(services, record_so_far(state), std::string(), std::string());
 }
 
