@@ -1,11 +1,12 @@
 // What the chat window keeps for a person who reloads it or starts the app again: the unsent text in
-// the composer of each chat, and a turn still running, shown with its own message, apart from the reply
-// before it, and with the reply it streamed once it is stopped.
+// the composer of each chat; a turn still running, shown with its own message, apart from the reply
+// before it, and with the reply it streamed once it is stopped; and a turn stopped while its command
+// runs, with what it said and the command's card.
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
 import { connectEndpoint, folderBack, openFolder, send } from './harness/chatSteps';
-import { textReply } from './harness/scriptedProvider';
+import { textReply, type Step } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -107,5 +108,44 @@ describe('a turn running while the window reloads', () => {
     expect(stopped).toContain('one more');
     expect((await feedBlocks(app)).assistant.find((text) => text.includes('The first answer.'))).not.toContain('one more');
     await app.screenshot('chat-keep-07-stopped-after-reload');
+  });
+});
+
+/** A reply that says `text` and then calls the terminal with `command`, its arguments streamed in pieces. */
+function commandReply(text: string, id: string, command: string): Step[] {
+  const json = JSON.stringify({ command, purpose: 'run tests' });
+  const steps: Step[] = [{ text }, { toolCall: { index: 0, id, name: 'terminal_run', arguments: json.slice(0, 8) } }];
+  for (let at = 8; at < json.length; at += 8) steps.push({ toolCall: { index: 0, arguments: json.slice(at, at + 8) } });
+  steps.push({ finish: 'tool_calls' }, { usage: { prompt_tokens: 1500, completion_tokens: 60, total_tokens: 1560 } });
+  return steps;
+}
+
+describe('a turn stopped while its command runs', () => {
+  const suite = chatSuite('longrun', { 'test.sh': 'echo ok\n' }, [MODEL]);
+
+  it('keeps what it said, the command\'s card and the stop, live and after a reload', { timeout: 180000 }, async () => {
+    const app = await suite.start();
+    await openFolder(app, suite.folder, 'longrun');
+    await connectEndpoint(app, suite.provider, MODEL);
+    suite.provider.enqueue(commandReply('Let me run the long checks.', 'call_long', 'sleep 600'));
+    await send(app, 'Run the long checks');
+    const strip = () => js<string>(app, `return Array.from(document.querySelectorAll('[data-testid=thread-feed] [data-testid=tool-strip]')).map((node) => node.innerText).join('\\n');`);
+    await waitFor('the command running', async () => (await strip()).includes('sleep 600'), 30000);
+    await app.screenshot('chat-keep-08-command-running');
+    await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);
+
+    const expectKept = async (when: string) => {
+      const block = await waitFor(`the stopped turn ${when}`, async () => {
+        const blocks = await feedBlocks(app);
+        return blocks.assistant.find((text) => text.includes('Stopped by you.')) ?? null;
+      }, 30000);
+      expect(block, when).toContain('Let me run the long checks.');
+      await waitFor(`the command's card ${when}`, async () => (await strip()).includes('sleep 600'), 15000);
+    };
+    await expectKept('live');
+    await app.screenshot('chat-keep-09-stopped-command-live');
+    await reload(app);
+    await expectKept('after the reload');
+    await app.screenshot('chat-keep-10-stopped-command-after-reload');
   });
 });
