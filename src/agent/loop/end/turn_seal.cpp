@@ -20,6 +20,7 @@
 #include "records/record_json.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/outcome/stopped_turn_outcome.h"
+#include "agent/turn/snapshot/live_turns.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 #include "agent/turn/snapshot/turn_record.h"
 #include "agent/turn/world/turn_ids.h"
@@ -195,6 +196,8 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
   }
 
   turn::finish_turn_snapshot(store, state, turn_id, status, error);
+  // The final record is stored: whoever reads the thread once the seal is out reads the turn as ended.
+  turn::unmark_turn_live(state.turn_id);
   feed::emit_host_turn_event(emit, kSealHostTurnAction, std::move(payload), llm);
 }
 
