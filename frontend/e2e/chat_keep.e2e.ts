@@ -99,9 +99,12 @@ describe('a turn running while the window reloads', () => {
     expect(during.assistant.join('\n')).not.toContain('Stopped by you.');
     expect(during.assistant.join('\n')).not.toContain('Cut off');
     await app.screenshot('chat-keep-06-running-after-reload');
-    // Stopped after the reload, the turn shows the reply it streamed and the stop.
+    // Stopped after the reload, the turn shows the stop under the reply; read back, the reply it streamed
+    // from its first word.
     await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);
-    const stopped = await waitFor('the stopped reply', async () => {
+    await waitFor('the stop', async () => (await feedBlocks(app)).assistant.some((text) => text.includes('one more') && text.includes('Stopped by you.')), 30000);
+    await reload(app);
+    const stopped = await waitFor('the stopped reply read back', async () => {
       const blocks = await feedBlocks(app);
       return blocks.assistant.find((text) => text.includes('Counting slowly') && text.includes('Stopped by you.')) ?? null;
     }, 30000);
