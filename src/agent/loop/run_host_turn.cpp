@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/loop/end/closing_reply.h"
+#include "agent/loop/end/turn_keep.h"
 #include "agent/loop/end/turn_seal.h"
 #include "agent/loop/opening/turn_opening.h"
 #include "agent/loop/rounds/after_round.h"
@@ -29,6 +30,8 @@ runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArg
     case OpeningEnd::Ready:
       break;
   }
+  // The user's message is kept from now on, whatever ends the process.
+  co_await keep_turn_so_far(services, state);
 
   for (;;) {
     if (!co_await prepare_request(services, state)) co_return co_await seal_stopped_turn(services, state);
@@ -71,6 +74,7 @@ runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArg
     if (co_await run_turn_tool_round(services, state, reply, intake, round) == RoundEnd::Stopped)
       co_return co_await seal_stopped_turn(services, state);
     co_await settle_tool_round(services, state, reply, intake, round);
+    co_await keep_turn_so_far(services, state);
     if (round.seal_turn) {
       close_on_sealing_round(state, reply, round.architecture_owned_response);
       co_return co_await seal_completed_turn(services, state);

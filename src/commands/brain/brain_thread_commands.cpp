@@ -25,7 +25,9 @@
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
+#include "agent/loop/state/turns_in_flight.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
+#include "agent/turn/snapshot/live_turns.h"
 #include "desk/brain_notify_events.h"
 #include "desk/desk_chats.h"
 #include "lanes/chat_lane_host.h"
@@ -101,6 +103,29 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, ArchiveThreadArgs
   respond_command_result(call, changed);
 }
 
+// A turn of the thread still running here is read back as running: the record it keeps as it goes is
+// marked cut off only for a process that ends without storing its end. Nothing is parsed otherwise.
+std::string shown_as_running(std::string text, std::string_view thread_id, bool feed) {
+  const std::optional<std::string> running = turn::live_turn_of_thread(thread_id);
+  if (!running) return text;
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) return text;
+  const auto of_turn = [&](const Json& holder, const char* key) {
+    const auto id = holder.find(key);
+    return id != holder.end() && id->is_string() && *id == *running;
+  };
+  if (feed && value.is_array()) {
+    for (Json& item : value)
+      if (item.is_object() && of_turn(item, "turnId")) turn::unmark_running_event(item, host_turn::kCutOffAtQuit);
+  } else if (!feed && value.is_object() && value["turns"].is_array()) {
+    for (Json& stored : value["turns"])
+      if (stored.is_object() && of_turn(stored, "id")) turn::unmark_running_turn(stored, host_turn::kCutOffAtQuit);
+  } else {
+    return text;
+  }
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace
 
 runtime::Task<void> brain_load_index(shell::InvokeCall call) {
@@ -122,7 +147,7 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread
     if (!db.ok()) return Err(db.error(), db.error_kind());
     auto text = brain::load_thread_text(*db, id);
     if (!text.ok()) return Err(text);
-    return JsonText{std::move(text).value()};
+    return JsonText{shown_as_running(std::move(text).value(), id, false)};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
@@ -133,7 +158,7 @@ runtime::Task<void> brain_load_feed(shell::InvokeCall call, std::string thread_i
   auto job = [id = store->second](brain::HistoryStore& store) -> Result<JsonText> {
     auto text = brain::load_conversation_feed_text(store, id);
     if (!text.ok()) return Err(text);
-    return JsonText{std::move(text).value()};
+    return JsonText{shown_as_running(std::move(text).value(), id, true)};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "agent/core/tool_wire_text.h"
+#include "support/text.h"
 #include "paths/path_forms.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/description.h"
@@ -25,6 +26,7 @@ std::optional<std::int64_t> signed_integer(const Json& value) {
 struct SeatEntry {
   std::string path;
   std::string status;
+  std::string reason;
   std::optional<Json> appended_start;
   std::optional<Json> appended_start_snake;
   std::optional<Json> appended_end;
@@ -43,6 +45,7 @@ const records::RecordDescription<SeatEntry>& describe(records::Tag<SeatEntry>) {
       records::RecordDescription<R>("SeatEntry")
           .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
           .field("status", &R::status, Presence::kDefaulted, read_text_or_empty)
+          .field("reason", &R::reason, Presence::kDefaulted, read_text_or_empty)
           .field("appendedStart", &R::appended_start, Presence::kDefaulted, read_value_when_present)
           .field("appended_start", &R::appended_start_snake, Presence::kDefaulted, read_value_when_present)
           .field("appendedEnd", &R::appended_end, Presence::kDefaulted, read_value_when_present)
@@ -76,6 +79,7 @@ wire::InspectSeat read_inspect_seat(const Json& entry) {
   const SeatEntry read = records::read_loose_record<SeatEntry>(entry);
   seat.path = paths::rooted_path_form_or_empty(read.path);
   seat.status = read.status;
+  seat.reason = trimmed(read.reason);
   seat.appended_start = seat_number(read.appended_start, read.appended_start_snake);
   seat.appended_end = seat_number(read.appended_end, read.appended_end_snake);
   seat.total_lines = seat_number(read.total_lines, read.total_lines_snake);
@@ -87,7 +91,7 @@ std::string inspect_seat_status_line(const wire::InspectSeat& seat) {
   const std::string path = seat.path.empty() ? "(unknown path)" : seat.path;
   const bool appended = seat.appended_start && seat.appended_end;
   if (seat.status == "empty") return path + ": file exists but has no sealable body.";
-  if (seat.status == "failed") return path + ": inspect failed.";
+  if (seat.status == "failed") return path + (seat.reason.empty() ? ": inspect failed." : ": " + seat.reason);
   if (seat.status == "partial" && appended) {
     return path + appended_lines(seat) + " — PARTIAL. CALL inspect_file again for next page.";
   }

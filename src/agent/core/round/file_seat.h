@@ -19,6 +19,7 @@ struct InspectSeat {
   std::optional<std::int64_t> covered_end;     // highest line now covered
   std::string path;                            // normalised; empty when unknown
   std::string status;                          // "complete", "partial", "missing", "empty", "directory", "oversized"...
+  std::string reason;                          // why a failed seat failed, as its call named it; may be empty
   std::vector<Json> blocks;                    // the blocks sealed for the path (never read from JSON)
   bool operator==(const InspectSeat&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/side_calls/automatic_verification.h"
+#include "agent/loop/end/turn_keep.h"
 #include "agent/loop/rounds/browser_idle_release.h"
 #include "lanes/live_generations.h"
 #include "records/description.h"
@@ -19,6 +20,7 @@
 #include "records/record_json.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/outcome/stopped_turn_outcome.h"
+#include "agent/turn/snapshot/live_turns.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 #include "agent/turn/snapshot/turn_record.h"
 #include "agent/turn/world/turn_ids.h"
@@ -120,6 +122,7 @@ runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& st
                         state.run.record, state.turn_id, status, error, base, state.args.launch.llm);
   };
   co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
+  end_kept_turn(state);
 }
 
 void release_generation(HostTurnServices& services, const HostTurnState& state) {
@@ -193,6 +196,8 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
   }
 
   turn::finish_turn_snapshot(store, state, turn_id, status, error);
+  // The final record is stored: whoever reads the thread once the seal is out reads the turn as ended.
+  turn::unmark_turn_live(state.turn_id);
   feed::emit_host_turn_event(emit, kSealHostTurnAction, std::move(payload), llm);
 }
 

@@ -70,7 +70,11 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                             ProviderReply& reply, const Intake& intake,
                                             tools::ToolRoundOutput& round) {
   const std::vector<turn::ExpandedToolCall>& expanded = intake.expansion.calls;
-  if (is_stopped(state)) co_return RoundEnd::Stopped;
+  if (is_stopped(state)) {
+    // What the reply said before its calls stays with the stopped turn.
+    state.run.record.segments.push_back(turn::AssistantSegment{reply.content, reply.reasoning, {}});
+    co_return RoundEnd::Stopped;
+  }
   const tools::TurnRequestMetadata metadata = batch_context(state, reply, intake);
   turn::emit_paint_face(services.emit, feed_identity(state), expanded);
 
@@ -85,7 +89,8 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
   std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
   if (!receipts.empty()) emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", receipts}});
-  if (is_stopped(state)) co_return RoundEnd::Stopped;
+  // A round the user stopped is kept as far as it ran (its reply and its calls' cards), as any other.
+  const bool stopped = is_stopped(state);
 
   TurnRun& run = state.run;
   const std::uint64_t count = std::uint64_t(run.record.tool_count) + calls.size();
@@ -93,7 +98,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   for (const tools::ToolCall& call : calls) {
     if (tools::is_browser_tool(call.name)) run.browser_used = true;
   }
-  co_await count_idle_browser_calls(services, state.args.launch.thread_id, calls);
+  if (!stopped) co_await count_idle_browser_calls(services, state.args.launch.thread_id, calls);
   // The side calls' traces join the turn's as they are stored.
   for (const llm::SideCallTrace& trace : round.side_traces)
     run.record.model_call_traces.push_back(records::to_json_value(trace));
@@ -105,7 +110,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                                                  state.request_tool_names, state.request_model,
                                                                  state.request_started_at));
   run.record.segments.push_back(turn::AssistantSegment{reply.content, reply.reasoning, std::move(receipts)});
-  co_return RoundEnd::Done;
+  co_return stopped ? RoundEnd::Stopped : RoundEnd::Done;
 }
 
 }  // namespace quorvex::host_turn

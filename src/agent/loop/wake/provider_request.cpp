@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "brain/trace_request_sharing.h"
+#include "agent/loop/end/turn_keep.h"
 #include "agent/loop/wake/context_seating.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
@@ -59,6 +60,10 @@ void note_streamed_ids(HostTurnState& state, const turn::TurnFeedContext& contex
     auto& running = state.run.record.running_paint_ids;
     if (std::find(running.begin(), running.end(), id) == running.end()) running.push_back(id);
   }
+}
+
+runtime::Task<void> stream_into(std::optional<Result<llm::StreamedCompletion>>& out, llm::StreamChatRequest request) {
+  out.emplace(co_await llm::openrouter_stream_chat(std::move(request)));
 }
 
 }  // namespace
@@ -132,7 +137,11 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
     }
     if (services.reply_size_limit) request.limits.max_reply_bytes = *services.reply_size_limit;
     if (services.reply_time_limit) request.reply_time_limit = *services.reply_time_limit;
-    Result<llm::StreamedCompletion> result = co_await llm::openrouter_stream_chat(std::move(request));
+    std::optional<Result<llm::StreamedCompletion>> streamed;
+    co_await keeping_streamed_reply(services, state, context->content_so_far, context->reasoning_so_far,
+                                    stream_into(streamed, std::move(request)));
+    if (!streamed) streamed.emplace(Err(std::string("stopped")));
+    Result<llm::StreamedCompletion> result = std::move(*streamed);
     if (result.ok()) {
       outcome.reply = std::move(result).value();
       last_error.reset();

@@ -9,6 +9,7 @@
 #include "records/record_json.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/research_result/research_result.h"
@@ -31,7 +32,11 @@ runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall&
 
   auto researching = run_codebase_research(question, round.turn.folder_tree, calls, std::move(run_tool));
   Result<CodebaseResearchOutcome> outcome = co_await std::move(researching);
-  if (outcome.ok()) {
+  if (calls.cancel.is_cancelled()) {
+    // Stopped from its card (or with the turn): what it found so far is not its answer.
+    output.results.push_back(build_stopped_tool_result(call, kStoppedByUser));
+    output.receipts.push_back(build_tool_stopped_receipt(call, kStoppedByUser));
+  } else if (outcome.ok()) {
     const std::string& content = outcome->content;
     const std::vector<std::string> shown =
         outcome->queries.empty() ? std::vector<std::string>{question} : outcome->queries;

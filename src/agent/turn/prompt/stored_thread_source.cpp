@@ -1,7 +1,10 @@
 #include "agent/turn/prompt/stored_thread_source.h"
 
+#include <utility>
+
 #include "brain/thread_load.h"
 #include "paths/brain_paths.h"
+#include "agent/turn/snapshot/live_turns.h"
 #include "agent/turn/snapshot/turn_record.h"
 
 namespace quorvex::turn {
@@ -30,7 +33,9 @@ std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source, c
   return read_from_store(source, root, [&](sqlite::Connection& connection) -> std::optional<StoredThread> {
     StoredThread thread;
     const auto take = [&](Json turn) -> Status {
-      thread.turns.push_back(read_stored_turn(turn));
+      StoredTurn stored = read_stored_turn(turn);
+      // A turn still running here is the turn being built, not one before it.
+      if (!is_turn_live(stored.id)) thread.turns.push_back(std::move(stored));
       return {};
     };
     auto found =
@@ -46,7 +51,9 @@ std::optional<StoredThread> load_turn_thread_before(const StoredThreadSource& so
   return read_from_store(source, root, [&](sqlite::Connection& connection) -> std::optional<StoredThread> {
     auto thread = brain::load_thread_with_turn_before(connection, thread_id, turn_id);
     if (!thread.ok() || !*thread) return std::nullopt;
-    return read_stored_thread(**thread);
+    StoredThread read = read_stored_thread(**thread);
+    std::erase_if(read.turns, [](const StoredTurn& turn) { return is_turn_live(turn.id); });
+    return read;
   });
 }
 

@@ -24,4 +24,21 @@ void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& stat
   state.sent_message_texts.clear();
 }
 
+void keep_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState state, const std::string& text,
+                        const std::string& reasoning, const std::string& error) {
+  state.turn_id = trimmed(state.turn_id);
+  if (state.turn_id.empty()) return;
+  auto db_path = paths::workspace_history_db_path(access.app, state.workspace_root);
+  if (!db_path.ok()) return;
+  state.model_call_traces.clear();
+  if (!trim_white_space(text).empty()) state.segments.push_back(AssistantSegment{text, reasoning, {}});
+
+  Json record = snapshot_turn_record(state, turn_end_metadata("cancelled", error));
+  if (record.is_object() && record["metadata"].is_object()) record["metadata"]["live"] = true;
+
+  auto store = access.stores.open(*db_path);
+  if (!store.ok()) return;
+  (void)brain::upsert_brain_turn(**store, state.thread_id, record);
+}
+
 }  // namespace quorvex::turn

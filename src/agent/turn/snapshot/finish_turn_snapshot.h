@@ -27,4 +27,10 @@ struct TurnStoreAccess {
 void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& state, std::string_view turn_id,
                           std::string_view status, const std::optional<std::string>& error);
 
+// Stores what a running turn has so far (`state`, with `text` and `reasoning` as the round still streaming
+// when not blank) as a turn that ended with `error`, its metadata marked "live": the record a process that
+// ends without a word leaves behind. Its traces are not kept; the turn's final record replaces it.
+void keep_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState state, const std::string& text,
+                        const std::string& reasoning, const std::string& error);
+
 }  // namespace quorvex::turn

@@ -19,6 +19,7 @@ import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { readClipboardPaths } from '../../../workspace/tools/osActions';
 import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
+import { useChatDraft } from './chatDrafts';
 import { ComposerAttachments } from './ComposerAttachments';
 import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
 import { composeMessage, FILE_PICKER_ACCEPT, MAX_IMAGES, relativeToFolder } from './composerMessage';
@@ -64,7 +65,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   const queued = useQueuedSend(chatId);
   const queue = useQueuedSends(chatId);
   const runtime = useChatTurnActions();
-  const [draft, setDraft] = useState('');
+  const [draft, setDraft] = useChatDraft(chatId);
   const [voiceUsed, setVoiceUsed] = useState(false);
   const { images, files, setImages, setFiles, addFiles, addImage, removeImage, removeFile } = useComposerAttachments();
   const [dragging, setDragging] = useState(false);

@@ -299,6 +299,8 @@ export const AssistantBlock = memo(
     const running = block.items.some((item) => item.type === 'tool' && item.status === 'running');
     const live = !settled && (pending || running || active);
     const stopped = settled && block.items.some((item) => metaOf(item).stopped === true);
+    // A reply cut off when the app quit says so; one the user stopped says that.
+    const stopLine = (stopped && block.items.map((item) => (metaOf(item).stopped === true ? text(metaOf(item).error) : '')).find(Boolean)) || 'Stopped by you.';
     const error = settled && !stopped ? block.items.map((item) => text(metaOf(item).error)).find(Boolean) ?? '' : '';
     const usage = settled ? blockUsage(block) : null;
     const copy = blockText(block) || toolRowsText(block);
@@ -318,7 +320,7 @@ export const AssistantBlock = memo(
             {body || hasReasoning ? <span className="live-dots" aria-label="Working"><i /><i /><i /></span> : <PreparingIndicator model={model} />}
           </div>
         )}
-        {stopped && <p className="message-stopped">Stopped by you.</p>}
+        {stopped && <p className="message-stopped">{stopLine}</p>}
         {error && <ProviderCard error={error} />}
         {usage && (
           <div className="message-usage" data-testid="usage-line" title={view.laneForm ? longUsage(usage) : undefined}>

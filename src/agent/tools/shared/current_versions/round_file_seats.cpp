@@ -176,9 +176,15 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
     if (!result_wants_inspect_seats(result)) continue;
     const std::vector<std::string> own = own_inspect_paths(result.body);
     if (own.empty()) continue;
+    // A seat that failed with its call says why: the refusal the call itself names.
+    const Json* error = result.member("error");
+    const std::string reason = error != nullptr && error->is_string() ? trimmed(error->get_ref<const std::string&>()) : "";
     Json own_seats = Json::array();
     for (const SeatReport& seat : seats) {
-      if (contains(own, paths::rooted_path_form_or_empty(seat.path))) own_seats.push_back(write_seat_report(seat));
+      if (!contains(own, paths::rooted_path_form_or_empty(seat.path))) continue;
+      Json written = write_seat_report(seat);
+      if (seat.status == "failed" && !reason.empty()) written["reason"] = reason;
+      own_seats.push_back(std::move(written));
     }
     std::vector<Json> own_deferred;
     for (const Json& block : deferred) {

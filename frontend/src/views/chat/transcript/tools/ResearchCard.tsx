@@ -46,6 +46,8 @@ export function ResearchCard({ row, chatId, settled }: { row: ToolRow; chatId: s
   const event = row.type === 'event' ? row.event : row.anchor;
   const observation = observationOf(event);
   const running = row.status === 'running' && !settled;
+  // A call stopped from this card (or with its turn) is neither done nor failed.
+  const stopped = text(event.status) === 'stopped';
   const [now, setNow] = useState(() => Date.now());
   const [stopping, setStopping] = useState(false);
   useEffect(() => {
@@ -64,7 +66,8 @@ export function ResearchCard({ row, chatId, settled }: { row: ToolRow; chatId: s
     <div className="research-card" data-testid="research-card" data-status={row.status}>
       <div className="research-card-pill">
         <span className="research-card-label">{label}</span>
-        {!running && <span className={row.status === 'error' ? 'tool-mark tool-mark-error' : 'tool-mark tool-mark-done'}>{row.status === 'error' ? '!' : '✓'}</span>}
+        {!running && stopped && <span className="tool-mark tool-mark-declined" aria-label="Stopped">■</span>}
+        {!running && !stopped && <span className={row.status === 'error' ? 'tool-mark tool-mark-error' : 'tool-mark tool-mark-done'}>{row.status === 'error' ? '!' : '✓'}</span>}
         {hint && <span className="research-card-wait">{hint}</span>}
         {running && (
           <button

@@ -1,0 +1,93 @@
+#include "agent/loop/end/turn_keep.h"
+
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include "agent/loop/state/turns_in_flight.h"
+#include "agent/turn/snapshot/finish_turn_snapshot.h"
+#include "agent/turn/snapshot/live_turns.h"
+#include "runtime/timer.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+// Only the window's own turns: a driven turn's driver keeps its own account.
+bool keeps_record(const HostTurnServices& services, const HostTurnState& state) {
+  return services.in_flight && !state.args.launch.parent_cancel && !state.turn_id.empty();
+}
+
+// The turn's record without its traces, which the kept record leaves out.
+std::shared_ptr<const turn::TurnSnapshotState> record_so_far(HostTurnState& state) {
+  turn::TurnSnapshotState& record = state.run.record;
+  std::vector<Json> traces = std::exchange(record.model_call_traces, {});
+  auto sent = std::exchange(record.sent_message_texts, {});
+  auto copy = std::make_shared<const turn::TurnSnapshotState>(record);
+  record.model_call_traces = std::move(traces);
+  record.sent_message_texts = std::move(sent);
+  return copy;
+}
+
+runtime::Task<void> store_record(HostTurnServices& services, std::shared_ptr<const turn::TurnSnapshotState> record,
+                                 std::string text, std::string reasoning) {
+  auto store = [&services, record = std::move(record), text = std::move(text), reasoning = std::move(reasoning)] {
+    try {
+      turn::keep_turn_snapshot(turn::TurnStoreAccess{services.tools.paths, *services.stores}, *record, text,
+                               reasoning, kCutOffAtQuit);
+    } catch (const std::exception&) {
+      // A record that cannot be kept leaves the one before it; the turn goes on.
+    }
+  };
+  co_await services.tools.runtime.run_blocking_to_end(std::move(store));
+}
+
+// Writes the streamed text whenever it changed, once a period, until the stream ends (which cancels it).
+runtime::Task<bool> keep_while_streaming(HostTurnServices& services,
+                                         std::shared_ptr<const turn::TurnSnapshotState> record,
+                                         std::shared_ptr<NamedMutex<std::string>> text,
+                                         std::shared_ptr<NamedMutex<std::string>> reasoning,
+                                         std::shared_ptr<std::atomic<bool>> ended) {
+  std::string kept;
+  while (!ended->load()) {
+    co_await runtime::sleep_for(kKeepStreamingReplyEvery);
+    if (ended->load()) break;
+    std::string now = *text->lock_or_fatal();
+    if (now == kept) continue;
+    std::string thought = *reasoning->lock_or_fatal();
+    kept = now;
+    co_await store_record(services, record, std::move(now), std::move(thought));
+  }
+  co_return true;
+}
+
+runtime::Task<bool> stream_to_end(runtime::Task<void> stream, std::shared_ptr<std::atomic<bool>> ended) {
+  co_await std::move(stream);
+  ended->store(true);
+  co_return true;
+}
+
+}  // namespace
+
+runtime::Task<void> keep_turn_so_far(HostTurnServices& services, HostTurnState& state) {
+  if (!keeps_record(services, state)) co_return;
+  turn::mark_turn_live(state.args.launch.thread_id, state.turn_id);
+  co_await store_record(services, record_so_far(state), std::string(), std::string());
+}
+
+runtime::Task<void> keeping_streamed_reply(HostTurnServices& services, HostTurnState& state,
+                                           std::shared_ptr<NamedMutex<std::string>> text,
+                                           std::shared_ptr<NamedMutex<std::string>> reasoning,
+                                           runtime::Task<void> stream) {
+  if (!keeps_record(services, state)) {
+    co_await std::move(stream);
+    co_return;
+  }
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto keeper = keep_while_streaming(services, record_so_far(state), std::move(text), std::move(reasoning), ended);
+  // The stream wins; the keeper is then cancelled and awaited, its write (if one runs) landing first.
+  (void)co_await runtime::detail::race(stream_to_end(std::move(stream), ended), std::move(keeper));
+}
+
+void end_kept_turn(const HostTurnState& state) { turn::unmark_turn_live(state.turn_id); }
+
+}  // namespace quorvex::host_turn
