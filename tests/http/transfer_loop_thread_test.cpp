@@ -28,6 +28,7 @@
 #include "runtime/blocking_pool.h"
 #include "runtime/cancellation.h"
 #include "support/heap_release.h"
+#include "testing/fresh_process.h"
 #include "testing/local_http_server.h"
 
 namespace quorvex::http {
@@ -346,10 +347,15 @@ int pages_held_after_release(std::chrono::milliseconds idle_end) {
 }
 
 TEST(LoopThreadMemory, TheBlocksItsThreadKeptFreedNoLongerHoldTheirPagesOnceTheThreadHasEnded) {
-  const int while_it_runs = pages_held_after_release(std::chrono::hours(1));
-  const int once_it_ended = pages_held_after_release(0ms);
-  EXPECT_GE(while_it_runs, 100);  // up to seven blocks of each of the 63 sizes, each its own page
-  EXPECT_LE(once_it_ended, while_it_runs / 4) << "while it runs " << while_it_runs;
+  // Measured in a process of its own: in one that ran other tests first, the loop's thread may take
+  // an arena whose pages hold blocks those tests left alive.
+  quorvex::testing::expect_in_fresh_process([] {
+    const int while_it_runs = pages_held_after_release(std::chrono::hours(1));
+    const int once_it_ended = pages_held_after_release(0ms);
+    // up to seven blocks of each of the 63 sizes, each its own page
+    if (while_it_runs >= 100 && once_it_ended <= while_it_runs / 4) return std::string();
+    return "while it runs " + std::to_string(while_it_runs) + " pages, once it ended " + std::to_string(once_it_ended);
+  });
 }
 
 }  // namespace loop_thread_test

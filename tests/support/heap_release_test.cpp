@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/fresh_process.h"
+
 namespace quorvex {
 namespace {
 
@@ -59,47 +61,56 @@ Burst write_and_free_burst(std::size_t block_bytes, std::size_t blocks) {
 // leaves the arena's top resident through malloc_trim; the free heap's release gives it back, on the
 // thread itself and by release_free_heap, and an arena used again afterwards serves its blocks as before.
 TEST(HeapReleaseTest, GivesBackTheFreeTopOfAThreadsArenaThatATrimLeaves) {
-  // The allocator's limits the app sets at its start.
-  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 1 << 20), 1);
-  ASSERT_EQ(mallopt(M_TRIM_THRESHOLD, 4 << 20), 1);
-  struct Case {
-    const char* what;
-    std::size_t block_bytes;
-    std::size_t blocks;
-    bool whole_release;  // release_free_heap, else release_thread_arena_top alone
-  };
-  for (const Case& c : std::vector<Case>{
-           {"3 MiB in 32 KiB blocks, the whole release", 32 * 1024, 96, true},
-           {"3 MiB in 32 KiB blocks, the top alone", 32 * 1024, 96, false},
-           {"2 MiB in blocks of 200 bytes", 200, 10 * 1024, true},
-           {"3.5 MiB in 512 KiB blocks", 512 * 1024, 7, false},
-       }) {
-    SCOPED_TRACE(c.what);
-    std::size_t after_trim = 0;
-    std::size_t after_release = 0;
-    std::size_t burst_pages = 0;
-    std::string reused;
-    std::thread([&] {
-      const Burst burst = write_and_free_burst(c.block_bytes, c.blocks);
-      burst_pages = (burst.end - burst.begin) / page_bytes();
-      malloc_trim(0);
-      after_trim = resident_pages(burst.begin, burst.end);
-      if (c.whole_release) {
-        release_free_heap();
-      } else {
-        release_thread_arena_top();
+  // Measured in a process of its own: in one that ran other tests first, the thread may take an
+  // arena whose top holds blocks those tests left alive.
+  quorvex::testing::expect_in_fresh_process([] {
+    std::string seen;
+    // The allocator's limits the app sets at its start.
+    if (mallopt(M_MMAP_THRESHOLD, 1 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 4 << 20) != 1) {
+      return std::string("the allocator refused its limits");
+    }
+    struct Case {
+      const char* what;
+      std::size_t block_bytes;
+      std::size_t blocks;
+      bool whole_release;  // release_free_heap, else release_thread_arena_top alone
+    };
+    for (const Case& c : std::vector<Case>{
+             {"3 MiB in 32 KiB blocks, the whole release", 32 * 1024, 96, true},
+             {"3 MiB in 32 KiB blocks, the top alone", 32 * 1024, 96, false},
+             {"2 MiB in blocks of 200 bytes", 200, 10 * 1024, true},
+             {"3.5 MiB in 512 KiB blocks", 512 * 1024, 7, false},
+         }) {
+      std::size_t after_trim = 0;
+      std::size_t after_release = 0;
+      std::size_t burst_pages = 0;
+      std::string reused;
+      std::thread([&] {
+        const Burst burst = write_and_free_burst(c.block_bytes, c.blocks);
+        burst_pages = (burst.end - burst.begin) / page_bytes();
+        malloc_trim(0);
+        after_trim = resident_pages(burst.begin, burst.end);
+        if (c.whole_release) {
+          release_free_heap();
+        } else {
+          release_thread_arena_top();
+        }
+        after_release = resident_pages(burst.begin, burst.end);
+        std::string text(c.block_bytes * c.blocks / 2, 'x');
+        text.back() = 'y';
+        reused = text.substr(text.size() - 2);
+      }).join();
+      const std::string at = std::string(c.what) + ": ";
+      // The trim leaves the top: most of the burst's pages stay resident.
+      if (after_trim <= burst_pages / 2) seen += at + "a trim alone gave the top back\n";
+      // The release gives it back, but for the few pages the arena keeps above its highest block.
+      if (after_release >= 160 * 1024 / page_bytes()) {
+        seen += at + std::to_string(after_release) + " of " + std::to_string(burst_pages) + " pages stayed\n";
       }
-      after_release = resident_pages(burst.begin, burst.end);
-      std::string text(c.block_bytes * c.blocks / 2, 'x');
-      text.back() = 'y';
-      reused = text.substr(text.size() - 2);
-    }).join();
-    // The trim leaves the top: most of the burst's pages stay resident.
-    EXPECT_GT(after_trim, burst_pages / 2) << "a trim alone gave the top back";
-    // The release gives it back, but for the few pages the arena keeps above its highest block.
-    EXPECT_LT(after_release, 160 * 1024 / page_bytes()) << after_release << " of " << burst_pages << " pages";
-    EXPECT_EQ(reused, "xy");
-  }
+      if (reused != "xy") seen += at + "the arena used again served \"" + reused + "\"\n";
+    }
+    return seen;
+  });
 }
 
 }  // namespace
