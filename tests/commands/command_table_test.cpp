@@ -26,7 +26,7 @@ TEST(CommandTable, EveryListedCommandMatchesWithItsKind) {
 }
 
 TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
-  ASSERT_EQ(command_table().size(), 151u);
+  ASSERT_EQ(command_table().size(), 153u);
   std::set<std::string_view> names;
   int sync = 0, task = 0, inline_count = 0;
   for (const auto& entry : command_table()) {
@@ -41,12 +41,12 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
     EXPECT_NE(entry.check_args, nullptr) << entry.name;
   }
   EXPECT_EQ(names.size(), command_table().size());
-  EXPECT_EQ(sync, 60);
+  EXPECT_EQ(sync, 61);
   // The folder dialogs are tasks: they await the dialog; so is the recording start, which opens
   // the microphone on the blocking pool, the workspace state, which may read the recent workspaces
   // and take the last one up, and the AI file policy's save, which first stops the commands the
   // policy's change leaves with too much.
-  EXPECT_EQ(task, 90);
+  EXPECT_EQ(task, 91);
   EXPECT_EQ(inline_count, 1);
 }
 
