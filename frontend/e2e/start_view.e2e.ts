@@ -128,19 +128,30 @@ describe('the start view', () => {
     await running.session.execute('window.__beforeReload = true; location.reload();');
     await waitFor('the reloaded page', async () => (await running.session.execute<boolean>('return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
     // The reloaded window may find its folder back by itself; else the row, no longer marked, opens it.
-    const back = await waitFor(
-      'the recent workspace back',
-      async () => ((await folderButtonText(running)) === 'atlasChange' ? 'open' : await running.session.findByText('.recent-row:not([data-missing]) .recent-name', 'atlas')),
-      30000,
-    );
-    if (back !== 'open') await running.session.click(back);
+    const recentBack = () =>
+      waitFor(
+        'the recent workspace back',
+        async () => ((await folderButtonText(running)) === 'atlasChange' ? 'open' : await running.session.findByText('.recent-row:not([data-missing]) .recent-name', 'atlas')),
+        30000,
+      );
+    // The window may find its folder back while the row is clicked, and the row is then gone: look again.
+    for (;;) {
+      const back = await recentBack();
+      if (back === 'open') break;
+      try {
+        await running.session.click(back);
+        break;
+      } catch (error) {
+        if (!String(error).includes('stale element reference')) throw error;
+      }
+    }
     await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
   });
 });
 
 describe('the page shell', () => {
-  // A home of its own: these start with no folder open.
-  const shell = appSuite('atlas', ATLAS_FILES, { removeHome: true });
+  // A home of its own: these start with no folder open, and share one app (the first opens no folder).
+  const shell = appSuite('atlas', ATLAS_FILES, { removeHome: true, sharedApp: true });
   beforeAll(() => addPixels(shell.home.root, shell.folder));
 
   it('refuses an inline script that has no hash in the policy', async () => {

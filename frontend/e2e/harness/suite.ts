@@ -1,5 +1,6 @@
 // The setup the end-to-end files share: a data home with one project folder, made once for the
-// file, and the app each test starts, stopped after the test.
+// file, and the app each test starts, stopped after the test (or, for cases that allow it, one app
+// the cases share, stopped after the last of them).
 import { afterAll, afterEach, beforeAll } from 'vitest';
 
 import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './app';
@@ -11,9 +12,9 @@ export const ATLAS_FILES: Record<string, string> = { 'README.md': '# Atlas\n', '
 export interface AppSuite {
   readonly home: DataHome;
   readonly folder: string;
-  /** The current test's app, null until it starts one; stopped after the test. */
+  /** The current test's app, null until it starts one; stopped after the test (with `sharedApp`, after the last test). */
   app: RunningApp | null;
-  /** Starts the app on the file's data home as the current test's app. */
+  /** Starts the app on the file's data home as the current test's app; with `sharedApp`, the running one once started. */
   start(): Promise<RunningApp>;
 }
 
@@ -22,6 +23,11 @@ export interface SuiteOptions {
   modelProvider?: boolean;
   /** Removes the data home after the file's tests. */
   removeHome?: boolean;
+  /**
+   * One app for the suite's cases, for cases that need no start of their own: the first `start()`
+   * starts it, later ones get it as the earlier case left it, and it is stopped after the last case.
+   */
+  sharedApp?: boolean;
 }
 
 export function appSuite(folderName: string, files: Record<string, string>, options: SuiteOptions = {}): AppSuite {
@@ -36,6 +42,7 @@ export function appSuite(folderName: string, files: Record<string, string>, opti
     },
     app: null,
     async start() {
+      if (options.sharedApp && suite.app) return suite.app;
       suite.app = await startApp(home!);
       return suite.app;
     },
@@ -51,10 +58,15 @@ export function appSuite(folderName: string, files: Record<string, string>, opti
       await suite.app.screenshot(`failure-${name}`).catch(() => '');
       console.log(`app log of "${context.task.name}":\n${suite.app.log().slice(-6000)}`);
     }
+    if (options.sharedApp) return;
     await suite.app?.stop();
     suite.app = null;
   });
-  if (options.removeHome) afterAll(() => removeDataHome(home!));
+  afterAll(async () => {
+    await suite.app?.stop();
+    suite.app = null;
+    if (options.removeHome) removeDataHome(home!);
+  });
   return suite;
 }
 
