@@ -58,14 +58,12 @@ Result<RankedFiles> list_concern_ranked_files(ConcernSnapshotCache& snapshots, c
     entry.path = to_prompt_path(root, entry.path);  // never empty for a path that is not
     files.core.push_back(std::move(entry));
   }
-  auto opened = snapshots.connections().lend(store_file);
-  if (!opened.ok()) return Err(opened.error());
-  pin_mentioned_files(**opened, root, store_file, clipped, files);
+  pin_mentioned_files(root, store_file, clipped, files);
   return files;
 }
 
-void pin_mentioned_files(sqlite::Connection& db, const fs::path& root, const fs::path& store_file,
-                         std::string_view query, RankedFiles& files) {
+void pin_mentioned_files(const fs::path& root, const fs::path& store_file, std::string_view query,
+                         RankedFiles& files) {
   static constexpr std::string_view kTriedExtensions[] = {"md", "mdx", "txt", "ts", "tsx",
                                                           "js", "jsx", "json", "rs", "py"};
   const std::vector<std::string> mentions = extract_path_mentions(query);
@@ -87,9 +85,7 @@ void pin_mentioned_files(sqlite::Connection& db, const fs::path& root, const fs:
     }
     for (std::string& candidate : candidates) {
       if (!seen.insert(seen_key(candidate)).second) continue;
-      // Pinned even when this fails. A file unchanged since it was indexed is only read: bringing it up to
-      // date opens a connection of its own and takes the store's write lock for nothing.
-      if (!indexed_path_is_current(db, root, candidate)) (void)reindex_workspace_path(root, store_file, candidate, true);
+      (void)reindex_workspace_path(root, store_file, candidate, true);  // pinned even when this fails
       pinned.push_back({std::nullopt, std::move(candidate), kPinnedFileScore});
     }
   }

@@ -25,10 +25,9 @@ Result<RankedFiles> list_concern_ranked_files(ConcernSnapshotCache& snapshots, c
 // Puts in front of `files.core` every existing workspace file that the query
 // names (a word "parser" also tries parser.md, parser.ts, ...), unless the list
 // holds it already in any letter case; pinned files carry kPinnedFileScore and
-// are counted against no limit. A pinned file is brought up to date in the index unless its rows, read
-// through `db` (a connection to the store), are current already.
-void pin_mentioned_files(sqlite::Connection& db, const std::filesystem::path& root,
-                         const std::filesystem::path& store_file, std::string_view query, RankedFiles& files);
+// are counted against no limit.
+void pin_mentioned_files(const std::filesystem::path& root, const std::filesystem::path& store_file,
+                         std::string_view query, RankedFiles& files);
 
 struct RankedFilesWithCount {
   RankedFiles files;

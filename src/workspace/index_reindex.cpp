@@ -156,19 +156,6 @@ Result<MaybePath> reindex_workspace_path(const fs::path& root, const fs::path& s
   });
 }
 
-bool indexed_path_is_current(sqlite::Connection& db, const fs::path& root, std::string_view path) {
-  auto guarded = guard_workspace_path(root, path);
-  if (!guarded.ok()) return false;
-  const std::string store_path = normal_store_path(*guarded);
-  const std::string_view relative = without_leading_slashes(store_path);
-  if (relative.empty() || passes_through_link(root, relative)) return false;
-  if (is_lockfile_name(store_path) || is_binary_extension(store_path)) return false;
-  const fs::path target = root / fs::path(relative);
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(target, error))) return false;
-  return source_row_is_current(db, root, target);
-}
-
 Status remove_workspace_path_from_index(const fs::path& root, const fs::path& store_file,
                                         std::string_view path) {
   auto guarded = guard_workspace_path(root, path);

@@ -23,11 +23,6 @@ Result<std::optional<std::string>> reindex_workspace_path(const std::filesystem:
                                                           const std::filesystem::path& store_file,
                                                           std::string_view path, bool skip_ignore_rules);
 
-// True when reindex_workspace_path(root, store_file, path, true) would change nothing: `path` names a
-// regular file, reached through no link, whose rows are current (source_row_is_current), read through
-// `db`, a connection to that store (a kept one will do: no transaction, no write). False when in doubt.
-bool indexed_path_is_current(sqlite::Connection& db, const std::filesystem::path& root, std::string_view path);
-
 // Drops the path and everything below it from the index.
 Status remove_workspace_path_from_index(const std::filesystem::path& root,
                                         const std::filesystem::path& store_file, std::string_view path);

@@ -163,27 +163,4 @@ Result<MaybePath> index_source_file(sqlite::Connection& db, const fs::path& root
   return index_name_only(db, size, store_path);
 }
 
-bool source_row_is_current(sqlite::Connection& db, const fs::path& root, const fs::path& file) {
-  const std::optional<fs::path> relative = relative_below(root, file);
-  if (!relative) return false;
-  const std::string store_path = to_store_path(to_valid_utf8(relative->string()));
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error) return false;
-  std::string fingerprint;
-  if (size <= kIndexReadLimitBytes) {
-    auto text = read_indexable_text(file);
-    if (!text.ok() || !*text) return false;
-    const std::string& body = **text;
-    fingerprint = short_content_hash(body) + ":" + std::to_string(body.size());
-  } else {
-    fingerprint = "name:" + std::to_string(size);
-  }
-  auto stored = stored_fingerprint(db, store_path);
-  if (!stored.ok() || *stored != fingerprint) return false;
-  if (size > kIndexReadLimitBytes) return true;
-  auto concern = has_concern_row(db, store_path);
-  return concern.ok() && *concern;
-}
-
 }  // namespace quorvex::workspace

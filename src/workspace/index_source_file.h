@@ -23,10 +23,4 @@ Result<std::optional<std::string>> index_source_file(sqlite::Connection& db,
                                                      const std::filesystem::path& file,
                                                      ConcernTokenBatch* batch = nullptr);
 
-// True when index_source_file would leave the file's rows as they are: the row's content fingerprint is the
-// file's as it now is and its concern entries are there. Reads only; no transaction needed. False when the
-// file cannot be read or has no row.
-bool source_row_is_current(sqlite::Connection& db, const std::filesystem::path& root,
-                           const std::filesystem::path& file);
-
 }  // namespace quorvex::workspace

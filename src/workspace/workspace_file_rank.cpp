@@ -164,7 +164,7 @@ Result<RankedFiles> rank_workspace_files(ConcernSnapshotCache& snapshots, const 
     render_prompt_paths(root, result.core);
     render_prompt_paths(root, result.styles);
   }
-  pin_mentioned_files(db, root, store_file, clipped, result);
+  pin_mentioned_files(root, store_file, clipped, result);
   result.periphery_count = 0;
   return result;
 }

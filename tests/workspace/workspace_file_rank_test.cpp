@@ -136,12 +136,11 @@ TEST_F(WorkspaceFileRankTest, OnlyTheClippedQueryIsPinned) {
 TEST_F(WorkspaceFileRankTest, APinnedFileIsIndexedAsItNowIs) {
   struct Case {
     const char* name;
-    bool indexed_first;     // the file is there when the index is built
-    const char* edited_to;  // then written again with this text, or left as it was
+    bool indexed_first;  // the file is there when the index is built, else made after it
   };
   const Case cases[] = {
-      {"unchanged since the build", true, nullptr},
-      {"made after the build", false, nullptr},
+      {"unchanged since the build", true},
+      {"made after the build", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,14 +150,11 @@ TEST_F(WorkspaceFileRankTest, APinnedFileIsIndexedAsItNowIs) {
     if (c.indexed_first) put(root_ / "notes.md", "alpha\n");
     build();
     if (!c.indexed_first) put(root_ / "notes.md", "alpha\n");
-    if (c.edited_to != nullptr) put(root_ / "notes.md", c.edited_to);
     // Asked twice, as the turns of a chat ask: the second lookup finds the rows the first left.
     for (int lookup = 0; lookup < 2; ++lookup) {
       EXPECT_EQ(paths_of(rank("see notes", 15).core).front(), "/notes.md");
       auto db = open_existing(store_);
-      const std::string expected_lines = c.edited_to != nullptr ? "2" : "1";
-      EXPECT_EQ(column(db, "SELECT line_count FROM workspace_source_files WHERE path = '/notes.md'"),
-                Texts{expected_lines});
+      EXPECT_EQ(column(db, "SELECT line_count FROM workspace_source_files WHERE path = '/notes.md'"), Texts{"1"});
       EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_source_files WHERE path = '/notes.md'"), 1);
       EXPECT_GT(count(db, "SELECT COUNT(*) FROM workspace_file_concern WHERE file_path = '/notes.md'"), 0);
     }
