@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvex {
 
@@ -109,10 +110,44 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Where the first byte of `text` that does not begin a well-formed character lies (text.size() when
+// every character is well-formed): ASCII eight bytes at a time.
+std::size_t first_ill_formed(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (pos + sizeof(std::uint64_t) <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & kHighBits) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t length = decode_utf8_at(text, pos, c);
+    if (length == 0) return pos;
+    pos += length;
+  }
+  return pos;
+}
+
+}  // namespace
+
 std::string to_valid_utf8(std::string_view text) {
+  // Most texts are well-formed throughout: they are copied whole, and only what follows the first
+  // ill-formed byte is looked at character by character.
+  const std::size_t valid = first_ill_formed(text);
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
+  out.append(text.substr(0, valid));
+  for (std::size_t pos = valid; pos < text.size();) {
     char32_t c = 0;
     const std::size_t length = decode_utf8_at(text, pos, c);
     if (length == 0) {

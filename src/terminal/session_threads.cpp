@@ -133,7 +133,7 @@ void read_output_thread(std::shared_ptr<SessionCore> core, platform::UniqueFd st
   while (!core->closing.load(std::memory_order_relaxed)) {
     const auto got = platform::read_or_wake(stream.get(), wake_fd, buffer.data(), buffer.size());
     if (!got || *got == 0) break;
-    const std::string text = decoder.decode(std::string_view(buffer.data(), *got));
+    const std::string_view text = decoder.decode_view(std::string_view(buffer.data(), *got));
     if (text.empty()) continue;
     const auto now = Clock::now();
     std::lock_guard output(core->output_mutex);

@@ -23,6 +23,14 @@ std::string strip_ansi_csi(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
+    // The text up to the next escape byte is kept as it is, in one piece.
+    const std::size_t escape = text.find(kEscapeByte, i);
+    if (escape == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, escape - i));
+    i = escape;
     const char c = text[i];
     if (c == kEscapeByte && i + 1 < text.size() && text[i + 1] == '[') {
       std::size_t j = i + 2;

@@ -1,5 +1,8 @@
 #include "terminal/utf8_stream_decoder.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "support/text.h"
 
 namespace quorvex::terminal {
@@ -39,9 +42,25 @@ std::size_t well_formed_prefix(std::string_view text, std::size_t pos) {
   return taken;
 }
 
+// Where the first byte at or past `pos` that is not ASCII lies (text.size() when none is), eight bytes at
+// a time.
+std::size_t first_non_ascii(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (pos + sizeof(std::uint64_t) <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    pos += sizeof word;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 }  // namespace
 
-std::string Utf8StreamDecoder::decode(std::string_view bytes) {
+std::string Utf8StreamDecoder::decode(std::string_view bytes) { return std::string(decode_view(bytes)); }
+
+std::string_view Utf8StreamDecoder::decode_view(std::string_view bytes) {
   std::string input;
   std::string_view text = bytes;
   if (!pending_.empty()) {
@@ -50,13 +69,26 @@ std::string Utf8StreamDecoder::decode(std::string_view bytes) {
     pending_.clear();
     text = input;
   }
-  std::string out;
+  std::size_t pos = first_non_ascii(text, 0);
+  // Whole characters that need no change are handed back as they came.
+  while (pos < text.size()) {
+    char32_t code = 0;
+    const std::size_t length = decode_utf8_at(text, pos, code);
+    if (length == 0) break;
+    pos = first_non_ascii(text, pos + length);
+  }
+  if (pos == text.size()) {
+    if (input.empty()) return bytes;
+    decoded_ = std::move(input);
+    return decoded_;
+  }
+  std::string& out = decoded_;
+  out.clear();
   out.reserve(text.size());
-  std::size_t pos = 0;
   std::size_t run_start = 0;  // start of the well-formed run not yet copied
   while (pos < text.size()) {
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
+      pos = first_non_ascii(text, pos);
       continue;
     }
     char32_t code = 0;

@@ -73,6 +73,9 @@ TEST(Utf8, ValidatesAndRepairs) {
       {"\xf4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
       {"x\xe2\x82", false, "x\uFFFD\uFFFD"},               // truncated at the end
       {"\x80x", false, "\uFFFDx"},                         // stray continuation byte
+      {"a run of plain ASCII longer than a word\xff and caf\u00e9 after it", false,
+       "a run of plain ASCII longer than a word\uFFFD and caf\u00e9 after it"},  // past a long run
+      {"0123456789abcdef\u00e9\xe2\x82", false, "0123456789abcdef\u00e9\uFFFD\uFFFD"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.in), c.valid) << "'" << c.in << "'";

@@ -69,7 +69,17 @@ TEST(Utf8StreamDecoderTest, CharactersSplitAcrossReadsArriveWhole) {
     out += decoder.decode(text.substr(cut));
     out += decoder.finish();
     EXPECT_EQ(out, text) << "cut at " << cut;
+    Utf8StreamDecoder viewing;
+    std::string viewed(viewing.decode_view(text.substr(0, cut)));
+    viewed += viewing.decode_view(text.substr(cut));
+    viewed += viewing.finish();
+    EXPECT_EQ(viewed, text) << "cut at " << cut;
   }
+  // A piece of whole characters comes back as a view of the very bytes read.
+  Utf8StreamDecoder whole;
+  const std::string_view seen = whole.decode_view(text);
+  EXPECT_EQ(seen.data(), text.data());
+  EXPECT_EQ(seen.size(), text.size());
   Utf8StreamDecoder bytewise;
   std::string out;
   for (const char c : text) out += bytewise.decode(std::string_view(&c, 1));
@@ -97,6 +107,11 @@ TEST(Utf8StreamDecoderTest, IllFormedBytesBecomeReplacementCharacters) {
     for (const auto& read : c.reads) out += decoder.decode(read);
     out += decoder.finish();
     EXPECT_EQ(out, c.expected) << c.name;
+    Utf8StreamDecoder viewing;
+    std::string viewed;
+    for (const auto& read : c.reads) viewed += viewing.decode_view(read);
+    viewed += viewing.finish();
+    EXPECT_EQ(viewed, c.expected) << c.name;
   }
 }
 

@@ -463,6 +463,22 @@ TEST_F(TerminalHostTest, ACharacterSplitAcrossReadsArrivesWhole) {
   }
 }
 
+TEST_F(TerminalHostTest, OutputReachesTheReportByteForByte) {
+  TerminalLaunchOptions options;
+  options.stdin_open = false;
+  // Long ASCII runs, whole characters of two to four bytes, ill-formed bytes, and a character cut between
+  // two writes with a pause between them.
+  const std::string id = start(
+      "printf 'a plain line of ASCII text, long enough for several words\\n\\303\\251t\\303\\251 \\342\\234\\223\\n'; "
+      "printf '\\200bad\\377 and \\355\\240\\200\\n'; printf '\\360\\237\\230'; sleep 0.3; printf '\\200 end\\n'",
+      options);
+  const json done = wait_completion(id);
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(done.at("recentOutput").get<std::string>(),
+            "a plain line of ASCII text, long enough for several words\n\xC3\xA9t\xC3\xA9 \xE2\x9C\x93\n" + r + "bad" +
+                r + " and " + r + r + r + "\n\xF0\x9F\x98\x80 end\n");
+}
+
 TEST_F(TerminalHostTest, TakingNewOutputHandsOutEachPieceOnce) {
   TerminalLaunchOptions options;
   options.use_pty = true;

@@ -25,6 +25,7 @@ TEST(TerminalTextHelpersTest, StripAnsiCsiRemovesOnlyEscBracketSequences) {
        "\x1b"
        "red"},
       {"multibyte text untouched", "h\xC3\xA9llo \xE2\x9C\x93", "h\xC3\xA9llo \xE2\x9C\x93"},
+      {"text without an escape kept whole", "1\n2\n3\nno sequences in these lines\n", "1\n2\n3\nno sequences in these lines\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(strip_ansi_csi(c.input), c.expected) << c.name;
 }

@@ -133,5 +133,33 @@ TEST_F(WorkspaceFileRankTest, OnlyTheClippedQueryIsPinned) {
   EXPECT_EQ(paths_of(rank(query, 15).core), Texts{"/edge.ts"});
 }
 
+TEST_F(WorkspaceFileRankTest, APinnedFileIsIndexedAsItNowIs) {
+  struct Case {
+    const char* name;
+    bool indexed_first;  // the file is there when the index is built, else made after it
+  };
+  const Case cases[] = {
+      {"unchanged since the build", true},
+      {"made after the build", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path() / "brain");
+    fs::remove_all(root_);
+    put(root_ / "main.ts", "x\n");
+    if (c.indexed_first) put(root_ / "notes.md", "alpha\n");
+    build();
+    if (!c.indexed_first) put(root_ / "notes.md", "alpha\n");
+    // Asked twice, as the turns of a chat ask: the second lookup finds the rows the first left.
+    for (int lookup = 0; lookup < 2; ++lookup) {
+      EXPECT_EQ(paths_of(rank("see notes", 15).core).front(), "/notes.md");
+      auto db = open_existing(store_);
+      EXPECT_EQ(column(db, "SELECT line_count FROM workspace_source_files WHERE path = '/notes.md'"), Texts{"1"});
+      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_source_files WHERE path = '/notes.md'"), 1);
+      EXPECT_GT(count(db, "SELECT COUNT(*) FROM workspace_file_concern WHERE file_path = '/notes.md'"), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::workspace
