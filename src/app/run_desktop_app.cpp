@@ -282,7 +282,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
     identity = std::make_shared<system::InstallIdentity>(*data);
     state.manage(identity);
   } else {
-    diag::line(diag::kDesktopInstall, "Vantor app data dir unavailable: " + data.error());
+    diag::line(diag::kDesktopInstall, "Quorvex app data dir unavailable: " + data.error());
   }
   register_reporters(state, environment.settings, identity);
 }

@@ -1,5 +1,7 @@
 #include "brain/thread_truncate.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,19 +30,51 @@ Status run_with_text(sqlite::Connection& connection, std::string_view sql, std::
   return statement->run();
 }
 
-Result<std::vector<std::string>> stored_turn_ids(sqlite::Connection& connection,
-                                                 const std::string& thread_id) {
-  auto statement = prepare_thread_turn_ids(connection);
+// The conversation's stored turns, in order, with their places. The session cards a run keeps in
+// the chat are turns of their own that no conversation lists: truncating never touches them.
+struct StoredTurn {
+  std::string id;
+  std::int64_t index = 0;
+};
+
+Result<std::vector<StoredTurn>> stored_turns(sqlite::Connection& connection, const std::string& thread_id) {
+  auto statement = connection.prepare(
+      "SELECT id, turn_index FROM turns WHERE thread_id = ? AND CASE WHEN json_valid(metadata_json) THEN "
+      "IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC");
   if (!statement.ok()) return Err(statement);
   auto st = statement->bind(1, thread_id);
   if (!st.ok()) return Err(st);
-  std::vector<std::string> ids;
+  std::vector<StoredTurn> turns;
   for (;;) {
     auto row = statement->step();
     if (!row.ok()) return Err(row);
-    if (!*row) return ids;
-    ids.push_back(statement->column_text(0));
+    if (!*row) return turns;
+    turns.push_back(StoredTurn{statement->column_text(0), statement->column_int64(1)});
   }
+}
+
+// Where the kept turns go: their own places when each was stored and they keep their order (a
+// rewind keeps a run's cards between the same turns), else one after another from the first
+// turn's place.
+std::vector<std::int64_t> kept_places(const std::vector<StoredTurn>& stored, const std::vector<std::string>& kept_ids) {
+  std::map<std::string, std::int64_t> place;
+  for (const StoredTurn& turn : stored) place.emplace(turn.id, turn.index);
+  std::vector<std::int64_t> places;
+  bool own = true;
+  for (const std::string& id : kept_ids) {
+    auto it = place.find(id);
+    if (it == place.end() || (!places.empty() && it->second <= places.back())) {
+      own = false;
+      break;
+    }
+    places.push_back(it->second);
+  }
+  if (own) return places;
+  const std::int64_t first = stored.empty() ? 0 : stored.front().index;
+  places.clear();
+  for (std::size_t position = 0; position < kept_ids.size(); ++position)
+    places.push_back(first + static_cast<std::int64_t>(position));
+  return places;
 }
 
 Status truncate_in_transaction(sqlite::Connection& connection, const std::string& thread_id,
@@ -54,10 +88,12 @@ Status truncate_in_transaction(sqlite::Connection& connection, const std::string
     kept_traces.push_back(std::move(rows).value());
   }
 
-  auto stored = stored_turn_ids(connection, thread_id);
+  auto stored = stored_turns(connection, thread_id);
   if (!stored.ok()) return Err(stored);
+  const std::vector<std::int64_t> places = kept_places(*stored, kept_ids);
   const std::set<std::string> keep(kept_ids.begin(), kept_ids.end());
-  for (const auto& id : *stored) {
+  for (const StoredTurn& turn : *stored) {
+    const std::string& id = turn.id;
     if (keep.count(id) != 0) continue;
     auto st = delete_turn_raw_events(connection, id);
     if (st.ok()) st = run_with_text(connection, "DELETE FROM model_call_traces WHERE turn_id = ?", id);
@@ -66,8 +102,8 @@ Status truncate_in_transaction(sqlite::Connection& connection, const std::string
   }
 
   for (std::size_t position = 0; position < kept.size(); ++position) {
-    auto st = write_turn(connection, thread_id, kept_ids[position], static_cast<std::int64_t>(position),
-                         kept[position], kept_traces[position]);
+    auto st = write_turn(connection, thread_id, kept_ids[position], places[position], kept[position],
+                         kept_traces[position]);
     if (!st.ok()) return st;
   }
   return run_with_text(connection, "UPDATE threads SET updated_at = ? WHERE id = ?", brain_time_now(),

@@ -204,7 +204,7 @@ Result<GlimmerodAnalyzeOutcome> analyze_workspace(const GlimmerodAnalysisRequest
   if (!service.ok()) return Err(service);
   const std::string token = request.token ? trimmed(*request.token) : std::string();
   if (token.empty()) {
-    return Err("glimmerod.analyze: missing Vantor analyze token. Cloud mint failed or was skipped.");
+    return Err("glimmerod.analyze: missing Quorvex analyze token. Cloud mint failed or was skipped.");
   }
   std::string analyze_url = request.analyze_url ? trimmed(*request.analyze_url) : std::string();
   if (analyze_url.empty()) analyze_url = default_analyze_url(*service);

@@ -11,7 +11,7 @@ namespace quorvex::paths {
 inline constexpr std::string_view kWorkspaceMissing = "Workspace folder does not exist.";
 inline constexpr std::string_view kWorkspaceNotFolder = "Workspace root must be a folder.";
 inline constexpr std::string_view kWorkspaceIsFilesystemRoot =
-    "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.";
+    "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.";
 inline constexpr std::string_view kWorkspaceNotAbsolute = "Workspace folder must be an absolute path.";
 inline constexpr std::string_view kSystemFolderNotWritable =
     "A system folder cannot be a writable chat folder; attach it read-only instead.";

@@ -74,7 +74,7 @@ runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::vector<r
 }  // namespace
 
 std::string could_not_bind_text(std::uint16_t first_port, std::uint16_t last_port) {
-  return "Could not bind Vantor chat peer on 127.0.0.1:" + std::to_string(first_port) + "-" +
+  return "Could not bind Quorvex chat peer on 127.0.0.1:" + std::to_string(first_port) + "-" +
          std::to_string(last_port) + ".";
 }
 

@@ -37,7 +37,7 @@ struct PeerServerOptions {
   std::size_t threads = 1;
 };
 
-// "Could not bind Vantor chat peer on 127.0.0.1:<first>-<last>."
+// "Could not bind Quorvex chat peer on 127.0.0.1:<first>-<last>."
 std::string could_not_bind_text(std::uint16_t first_port, std::uint16_t last_port);
 
 // Spawns the server task on the application's runtime; it stops when `stop` is cancelled (and with

@@ -107,8 +107,8 @@ Result<std::string> resolve_payload_window(WindowRouting& routing, const Json& p
   if (auto bound = lookup_thread_window(routing, chat_id)) return *bound;
   const std::string job_id = first_present_text(payload, {"jobId", "job_id"});
   if (auto bound = lookup_job_window(routing, job_id)) return *bound;
-  if (!chat_id.empty()) return Err("No Vantor window is bound to chat `" + chat_id + "`.");
-  if (!job_id.empty()) return Err("No Vantor window is bound to Roduzazed job `" + job_id + "`.");
+  if (!chat_id.empty()) return Err("No Quorvex window is bound to chat `" + chat_id + "`.");
+  if (!job_id.empty()) return Err("No Quorvex window is bound to Roduzazed job `" + job_id + "`.");
   return Err("Host turn request has no windowLabel / chatId / jobId owning window.");
 }
 

@@ -26,7 +26,7 @@ constexpr std::string_view kAdoptRows =
 
 Result<sqlite::Connection> open_snippets_db_in(const std::filesystem::path& folder) {
   if (Status made = ensure_private_folder(folder); !made.ok()) {
-    return Err("Could not create Vantor app data folder: " + made.error());
+    return Err("Could not create Quorvex app data folder: " + made.error());
   }
 
   sqlite::OpenOptions options;

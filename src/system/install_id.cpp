@@ -58,7 +58,7 @@ std::optional<std::string> read_desktop_install_id(const std::filesystem::path& 
 
 Result<std::string> load_or_create_install_id_in(const std::filesystem::path& folder) {
   if (Status made = ensure_private_folder(folder); !made.ok()) {
-    return Err("Could not create Vantor app data folder: " + made.error());
+    return Err("Could not create Quorvex app data folder: " + made.error());
   }
 
   const std::filesystem::path file = folder / kInstallIdFileName;

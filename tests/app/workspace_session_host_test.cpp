@@ -107,7 +107,7 @@ TEST_F(WorkspaceSessionHost, FoldersThatCannotBeWorkspacesAreRefused) {
     std::string folder;
     std::string error;
   } cases[] = {
-      {"/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+      {"/", "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
       {(root() / "missing").string(), "Workspace folder does not exist."},
       {file.string(), "Workspace root must be a folder."},
   };

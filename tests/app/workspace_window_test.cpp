@@ -109,7 +109,7 @@ TEST_F(WorkspaceWindow, RefusesFoldersThatCannotBeWorkspaces) {
   } cases[] = {
       {(dir_.path() / "missing").string(), "Workspace folder does not exist."},
       {(dir_.path() / "file.txt").string(), "Workspace root must be a folder."},
-      {"/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+      {"/", "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
   };
   for (const auto& c : cases) {
     auto opened = open_workspace_window(*app_, c.path);

@@ -113,7 +113,7 @@ TEST_F(DeskChats, FoldersThatCannotBeWorkspacesChangeNothing) {
       {t_.folder("x") + "/missing", "Workspace folder does not exist."},
       {"   ", "Workspace folder does not exist."},
       {file, "Workspace root must be a folder."},
-      {"/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+      {"/", "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
   };
   for (const auto& each : cases) {
     auto opened = open_desk_folder(t_.ctx(), "main", each.folder, "");

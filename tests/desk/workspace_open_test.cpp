@@ -40,7 +40,7 @@ TEST(OpenOrCreateWorkspace, CancelledPickedAndRefusedFolders) {
   ASSERT_TRUE(picks[1].ok()) << picks[1].error();
   EXPECT_EQ(to_json(*picks[1]).dump(), "{\"cancelled\":false,\"folder\":\"" + folder + "\"}");
   EXPECT_EQ(picks[2].error(), "Workspace folder does not exist.");
-  EXPECT_EQ(picks[3].error(), "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+  EXPECT_EQ(picks[3].error(), "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
 
   // Only the chosen folder is announced, for the calling window; nothing is attached.
   ASSERT_EQ(t.events().size(), 1u);

@@ -212,7 +212,7 @@ TEST_F(GlimmerodAnalysisTest, RefusedAddressesSendNothing) {
        std::string("http://127.0.0.1:1/vantor/analyze"), kToken,
        "glimmerod.analyze: refused analyze URL (must be 127.0.0.1:" + std::to_string(server_.port()) + "): "},
       {"blank token", server_.base_url(), std::nullopt, std::string("  "),
-       "glimmerod.analyze: missing Vantor analyze token. Cloud mint failed or was skipped."},
+       "glimmerod.analyze: missing Quorvex analyze token. Cloud mint failed or was skipped."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,9 +55,9 @@ TEST_F(FolderBindings, ChecksComeFirstAndInOrder) {
   EXPECT_EQ(bind_chat_folder(lanes_, "  ", "").error(), "Chat id is required.");
   EXPECT_EQ(bind_chat_folder(lanes_, "t", " ").error(), "Chat folder binding requires a non-empty folder path.");
   EXPECT_EQ(bind_chat_folder(lanes_, "t", "/").error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
   EXPECT_EQ(attach_chat_folder(lanes_, "t", "/", false).error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
   EXPECT_EQ(attach_chat_folder(lanes_, "t", folder, true).error(),
             "Chat `t` has no main bind. Bind the chat before attaching folders.");
   EXPECT_EQ(detach_chat_folder(lanes_, "t", "/b").error(), "Chat `t` has no main bind.");
@@ -125,7 +125,7 @@ TEST_F(FolderBindings, DeskBindingSetsTheDeskAndKeepsTheBindingOnError) {
   EXPECT_EQ(bind_desk_chat_folder(lanes_, " ", "u", home_.folder("b")).error(), "Desk set requires a window label.");
   EXPECT_TRUE(binding_for_chat(lanes_, "u").has_value());
   EXPECT_EQ(bind_desk_chat_folder(lanes_, "main", "v", "/").error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
   EXPECT_EQ(desk_chat_for_window(lanes_, "main"), "t") << "a refused folder leaves the desk";
 }
 
@@ -147,7 +147,7 @@ TEST_F(FolderBindings, FallbackFolderOnlyForUnboundChats) {
   EXPECT_FALSE(binding_for_chat(lanes_, "t").has_value());
   // A fallback folder is checked as any bound folder is.
   EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string("/")).error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
   EXPECT_FALSE(binding_for_chat(lanes_, "t").has_value());
   EXPECT_EQ(resolve_chat_folder(lanes_, "t", " " + a + " ").value(), a);
   EXPECT_EQ(resolve_chat_folder(lanes_, "t", b).value(), a);

@@ -182,7 +182,7 @@ TEST_F(JobReleaseSealTest, StopDecisions) {
   StopDecision sealed = stop_release_record(inputs(), abort, cancel);
   ASSERT_TRUE(std::holds_alternative<JobReleaseRecord>(sealed));
   const JobReleaseRecord& paused = std::get<JobReleaseRecord>(sealed);
-  EXPECT_EQ(paused.summary, "Paused. Vantor disconnected.");
+  EXPECT_EQ(paused.summary, "Paused. Quorvex disconnected.");
   EXPECT_EQ(paused.pause_reason, PauseReason::kDisconnect);
   EXPECT_TRUE(paused.has_seal);
   EXPECT_TRUE(read_orchestrator_seal(root.path() / "brain", kReleasedJobId).ok());

@@ -25,7 +25,7 @@ TEST(PathChecks, ExistingPathsAndWorkspaceRoots) {
             fs::canonical(dir.path()).string());
   EXPECT_EQ(canonical_path_string((dir.path() / "f").string()).error(), "Workspace root must be a folder.");
   EXPECT_EQ(canonical_path_string("/").error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
 }
 
 }  // namespace

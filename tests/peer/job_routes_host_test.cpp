@@ -208,7 +208,7 @@ TEST_F(PeerJobRoutes, MissingFieldsAndUnboundJobsAreRefusedWithoutAskingTheWindo
       {"/v1/prep", {{"job_id", " "}}, 400, "jobId is required."},
       {"/v1/cancel", {{"jobId", 7}}, 400, "jobId is required."},
       {"/v1/roduzazed-tool", {{"name", "search_repo"}}, 400, "jobId is required."},
-      {"/v1/ensure-thread", {{"jobId", "nobody"}}, 502, "No Vantor window is bound to Roduzazed job `nobody`."},
+      {"/v1/ensure-thread", {{"jobId", "nobody"}}, 502, "No Quorvex window is bound to Roduzazed job `nobody`."},
       {"/v1/roduzazed-tool",
        {{"jobId", "nobody"}, {"name", "search_repo"}},
        404,
@@ -256,7 +256,7 @@ TEST_F(PeerJobRoutes, ARefusedAttachLeavesNoJobBehind) {
   auto reply = post("/v1/attach", {{"rootPath", folder_}, {"jobId", "job-3"}, {"outcomeIntent", "o"}});
   const Json request = next_request("attach");
   answer(request, {{"ok", false},
-                   {"error", "Vantor attached Roduzazed to the wrong project window."},
+                   {"error", "Quorvex attached Roduzazed to the wrong project window."},
                    {"expected", folder_},
                    {"actual", nullptr}});
   const HttpReply refused = reply.get();
@@ -266,7 +266,7 @@ TEST_F(PeerJobRoutes, ARefusedAttachLeavesNoJobBehind) {
   EXPECT_EQ(tool.status, 404);
   const HttpReply ensure = post_now("/v1/ensure-thread", {{"jobId", "job-3"}});
   EXPECT_EQ(ensure.status, 502);
-  EXPECT_EQ(ensure.body["error"], "No Vantor window is bound to Roduzazed job `job-3`.");
+  EXPECT_EQ(ensure.body["error"], "No Quorvex window is bound to Roduzazed job `job-3`.");
 
   // A job attached before keeps its record and threads when attaching it again is refused.
   const Json first = attach("job-3");

@@ -27,8 +27,8 @@ TEST(JobWindowReply, StatusFollowsTheRequestAndTheWindowsWord) {
       {"answered without ok", Json{{"threadId", "t-a"}}, 200},
       {"refused", Json{{"ok", false}, {"error", "cancel requires jobId."}}, 409},
       {"an answer that is no object", Json::array({1}), 502},
-      {"no window", Err("No Vantor window is bound to Roduzazed job `j1`."), 502},
-      {"no worker", Err("Vantor window `main` has no host-turn worker ready."), 502},
+      {"no window", Err("No Quorvex window is bound to Roduzazed job `j1`."), 502},
+      {"no worker", Err("Quorvex window `main` has no host-turn worker ready."), 502},
       {"timed out", Err("Host turn request timed out after 30000ms (attach)."), 504},
   };
   for (const Case& c : cases) {

@@ -413,7 +413,7 @@ TEST_F(PeerServerTest, AFullRangeFailsToStartAndWritesNoSession) {
   const std::string range = std::to_string(busy.first()) + "-" + std::to_string(busy.first() + 1);
   options.env["QUORVEX_PEER_PORTS"] = range;
   auto host = start_host(options);
-  const std::string failed = "[vantor-peer] failed to start: Could not bind Vantor chat peer on 127.0.0.1:" + range + ".\n";
+  const std::string failed = "[vantor-peer] failed to start: Could not bind Quorvex chat peer on 127.0.0.1:" + range + ".\n";
   EXPECT_TRUE(testing::wait_for_stderr(*host, failed)) << host->stderr_text();
   // The application runs on without its peer server.
   EXPECT_EQ(answer_value(host->call("vantor_peer_publish_event", Json{{"event", 1}})), nullptr);

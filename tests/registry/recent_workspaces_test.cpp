@@ -65,7 +65,7 @@ TEST_F(RecentWorkspaceList, RememberPutsTheFolderFirstOnceAndKeepsEight) {
   EXPECT_EQ(remember_recent_workspace(folders_.app_paths(), (folders_.temp() / "nope").string()).error(),
             "Workspace folder does not exist.");
   EXPECT_EQ(remember_recent_workspace(folders_.app_paths(), "/").error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
 }
 
 TEST_F(RecentWorkspaceList, AMissingFolderStaysAndIsShownAsMissing) {

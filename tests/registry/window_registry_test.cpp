@@ -65,7 +65,7 @@ TEST_F(WindowRegistry, AttachChecksTheFolderAndWatchesOnlyNewRoots) {
   } cases[] = {
       {folders_.workspace() / "file.txt", "Workspace root must be a folder."},
       {folders_.workspace() / "missing", "Workspace folder does not exist."},
-      {"/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+      {"/", "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
       {folders_.other_workspace(), "watch failed"},
   };
   for (const Case& c : cases) {

@@ -278,7 +278,7 @@ TEST(SnippetStoreOpen, FolderThatCannotBeMadeIsReported) {
   { std::ofstream(blocker) << "x"; }
   auto db = open_snippets_db_in(blocker / "sub");
   ASSERT_FALSE(db.ok());
-  EXPECT_EQ(db.error().rfind("Could not create Vantor app data folder: ", 0), 0u) << db.error();
+  EXPECT_EQ(db.error().rfind("Could not create Quorvex app data folder: ", 0), 0u) << db.error();
 }
 
 TEST(SnippetStoreDamage, LibraryFoundCorruptByAnOperationIsSetAsideAndTheOperationRunsAgain) {

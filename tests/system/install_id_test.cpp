@@ -91,7 +91,7 @@ TEST(InstallId, FolderThatCannotBeCreated) {
   write_text(dir.path() / "file", "x");
   auto id = load_or_create_install_id_in(dir.path() / "file" / "sub");
   ASSERT_FALSE(id.ok());
-  EXPECT_EQ(id.error().rfind("Could not create Vantor app data folder: ", 0), 0u) << id.error();
+  EXPECT_EQ(id.error().rfind("Could not create Quorvex app data folder: ", 0), 0u) << id.error();
 }
 
 TEST(InstallId, ReadOnlyFolderGivesTheCreateErrorAndLeavesNoFile) {

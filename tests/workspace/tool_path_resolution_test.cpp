@@ -209,7 +209,7 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersMustBeOpen) {
       {"  ", false, "Canvas I/O requires an explicit folder path."},
       {(base_ / "nope").string(), false, not_directory + (base_ / "nope").string()},
       {(base_ / "notes.txt").string(), false, not_directory + (base_ / "notes.txt").string()},
-      {"/", false, "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+      {"/", false, "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
       {"relative", false, "Workspace folder must be an absolute path."},
   };
   for (const auto& each : cases) {

@@ -1,6 +1,6 @@
 // The texts the side chats show when an operation fails or is refused.
 export const ROOM_TEXTS = {
-  noDesktop: 'Side chats need the Vantor desktop app.',
+  noDesktop: 'Side chats need the Quorvex desktop app.',
   attach: 'Could not attach folder.',
   change: 'Could not change folder.',
   detach: 'Could not detach folder.',

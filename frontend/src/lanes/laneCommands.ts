@@ -72,7 +72,7 @@ export async function readChatLaneBinding(chatId: string): Promise<LaneBinding |
 
 /** The native folder dialog; null when cancelled. */
 export async function pickFolderPath(): Promise<string | null> {
-  if (!isDesktopShell()) throw new Error('Folder pick requires the Vantor desktop app.');
+  if (!isDesktopShell()) throw new Error('Folder pick requires the Quorvex desktop app.');
   const picked = text(await invokeCore('vantor_pick_folder_path'));
   return picked || null;
 }
@@ -101,7 +101,7 @@ export async function chatLaneSetDesk(chatId: string | null): Promise<string | n
 }
 
 export async function chatLanePromote(chatId: string): Promise<{ deskChatId: string; folder: string }> {
-  if (!isDesktopShell()) throw new Error('Promote requires the Vantor desktop app.');
+  if (!isDesktopShell()) throw new Error('Promote requires the Quorvex desktop app.');
   const id = text(chatId);
   if (!id) throw new Error('Promote requires chatId.');
   ensureDeskLaneListening();
@@ -168,7 +168,7 @@ export interface SideChatOpenAnswer {
 }
 
 export async function sideChatOpen(): Promise<SideChatOpenAnswer> {
-  if (!isDesktopShell()) throw new Error('Side chats need the Vantor desktop app.');
+  if (!isDesktopShell()) throw new Error('Side chats need the Quorvex desktop app.');
   const raw = record(await invokeCore('vantor_side_chat_open')) ?? {};
   return {
     cancelled: raw.cancelled === true,
@@ -181,12 +181,12 @@ export async function sideChatOpen(): Promise<SideChatOpenAnswer> {
 }
 
 export async function deskNewChat(): Promise<void> {
-  if (!isDesktopShell()) throw new Error('New chat requires the Vantor desktop app.');
+  if (!isDesktopShell()) throw new Error('New chat requires the Quorvex desktop app.');
   await invokeCore('vantor_desk_new_chat');
 }
 
 export async function openFolder(): Promise<void> {
-  if (!isDesktopShell()) throw new Error('Open folder requires the Vantor desktop app.');
+  if (!isDesktopShell()) throw new Error('Open folder requires the Quorvex desktop app.');
   await invokeCore('vantor_open_folder');
 }
 
@@ -196,7 +196,7 @@ export async function revealChatFolder(chatId = ''): Promise<void> {
 }
 
 export async function deskOpenFolder(input: { chatId?: string; folder: string }): Promise<{ deskChatId: string; folder: string }> {
-  if (!isDesktopShell()) throw new Error('Desk open folder requires the Vantor desktop app.');
+  if (!isDesktopShell()) throw new Error('Desk open folder requires the Quorvex desktop app.');
   const folder = text(input.folder);
   if (!folder) throw new Error('Desk open folder requires a folder.');
   ensureDeskLaneListening();

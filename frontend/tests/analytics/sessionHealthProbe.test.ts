@@ -33,7 +33,7 @@ describe('installing', () => {
     expect(info).toHaveBeenCalledWith('[session-health] probe ready — __vantorSessionHealth.help()');
     expect(installSessionHealthProbe()).toBe(probe);
     expect(window.__vantorSessionHealth).toBe(probe);
-    expect(probe.help().split('\n')[0]).toBe('Vantor session health probe');
+    expect(probe.help().split('\n')[0]).toBe('Quorvex session health probe');
     probe.dispose();
     expect(window.__vantorSessionHealth).toBeUndefined();
   });

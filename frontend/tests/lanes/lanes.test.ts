@@ -2,7 +2,20 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { deskLaneStore, resetDeskLaneForTests } from '../../src/lanes/deskLane';
 import { generatingIdsOf, markChatGenerating, resetGeneratingChatsForTests, subscribeGeneratingChats } from '../../src/lanes/generatingChats';
-import { chatLaneBind, chatLaneSeatSide, columnAdd, deskOpenFolder, readChatLaneBinding, readLaneSnapshot } from '../../src/lanes/laneCommands';
+import {
+  chatLaneBind,
+  chatLanePromote,
+  chatLaneSeatSide,
+  columnAdd,
+  deskNewChat,
+  deskOpenFolder,
+  openFolder,
+  pickFolderPath,
+  readChatLaneBinding,
+  readLaneSnapshot,
+  sideChatOpen,
+} from '../../src/lanes/laneCommands';
+import { startHostChatTurn } from '../../src/turn/hostTurn/hostTurnCommands';
 import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
 import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore } from '../../src/lanes/windowView';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
@@ -79,6 +92,19 @@ describe('lane commands', () => {
     expect(await chatLaneBind('a', '/x')).toBeNull();
     expect(await chatLaneSeatSide('a')).toEqual([]);
     expect(await readChatLaneBinding('a')).toBeNull();
+  });
+
+  it('outside the shell name the app they need', async () => {
+    const cases: [() => Promise<unknown>, string][] = [
+      [() => pickFolderPath(), 'Folder pick requires the Quorvex desktop app.'],
+      [() => chatLanePromote('a'), 'Promote requires the Quorvex desktop app.'],
+      [() => sideChatOpen(), 'Side chats need the Quorvex desktop app.'],
+      [() => deskNewChat(), 'New chat requires the Quorvex desktop app.'],
+      [() => openFolder(), 'Open folder requires the Quorvex desktop app.'],
+      [() => deskOpenFolder({ folder: '/w' }), 'Desk open folder requires the Quorvex desktop app.'],
+      [() => startHostChatTurn({ threadId: 't', text: 'hi' }), 'Host chat turns require the Quorvex desktop app.'],
+    ];
+    for (const [call, error] of cases) await expect(call()).rejects.toThrow(error);
   });
 
   it('check their arguments before calling the core', async () => {

@@ -40,7 +40,7 @@ class PendingEntry {
 };
 
 std::string window_text(std::string_view label, std::string_view what) {
-  return "Vantor window `" + std::string(label) + "` " + std::string(what);
+  return "Quorvex window `" + std::string(label) + "` " + std::string(what);
 }
 
 // Suspends until the window is ready; false once the deadline has passed first.

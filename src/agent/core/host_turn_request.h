@@ -66,8 +66,8 @@ struct HostTurnReadyWait {
 };
 
 // The reply value, unchanged, or an error text: the window resolution's (resolve_host_turn_window),
-// "Vantor window `<label>` is not available for host turn." (at once for a window that is not open,
-// and when it closes before the request is sent), "Vantor window `<label>` has no host-turn worker
+// "Quorvex window `<label>` is not available for host turn." (at once for a window that is not open,
+// and when it closes before the request is sent), "Quorvex window `<label>` has no host-turn worker
 // ready.", "Host turn pending lock poisoned.", "Failed to emit host turn request: <error>", "Host
 // turn reply channel closed before reply." or "Host turn request timed out after
 // <ms>ms (<action>).". The payload names the window (windowLabel / window_label, else the window of

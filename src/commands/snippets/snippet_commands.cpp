@@ -28,7 +28,7 @@ auto with_snippets_db(shell::InvokeCall& call, Operation&& operation)
     -> decltype(operation(std::declval<sqlite::Connection&>())) {
   if (call.app == nullptr) fatal("command call without an application");
   auto folder = call.app->app_data_dir();
-  if (!folder.ok()) return Err("Vantor snippets dir unavailable: " + folder.error());
+  if (!folder.ok()) return Err("Quorvex snippets dir unavailable: " + folder.error());
   if (Status adopted = snippets::adopt_legacy_snippets_db(*folder, app_paths(*call.app).data); !adopted.ok()) {
     diag::line(diag::kDesktop, adopted.error());
   }

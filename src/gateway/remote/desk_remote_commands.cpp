@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNoLiveChat = "Open that folder on the phone: the desktop has no live chat to attach.";
-constexpr const char* kNoWindowToOpen = "No Vantor window is available to open that folder.";
+constexpr const char* kNoWindowToOpen = "No Quorvex window is available to open that folder.";
 
 desk::DeskContext desk_context(shell::App& app) {
   auto& state = app.state();

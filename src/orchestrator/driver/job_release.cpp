@@ -62,7 +62,7 @@ std::string_view pause_reason_summary(PauseReason reason) {
     case PauseReason::kProvider:
       return "Paused. Model provider error.";
     case PauseReason::kDisconnect:
-      return "Paused. Vantor disconnected.";
+      return "Paused. Quorvex disconnected.";
     case PauseReason::kError:
       return "Paused. Recoverable error.";
   }

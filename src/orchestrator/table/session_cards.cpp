@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "brain/brain_notify_event.h"
 #include "brain/thread_titles.h"
 #include "brain/turn_append.h"
 #include "brain/turn_upsert.h"
@@ -85,7 +86,12 @@ void keep_session_card(const StampPorts& ports, const SessionCard& card) {
   if (!written.ok()) return report_failure(written.error());
   if (is_start(card) && !is_blank(card.chat_title)) {
     auto titled = brain::save_generated_thread_title(**store, card.thread_id, card.chat_title);
-    if (!titled.ok()) report_failure(titled.error());
+    if (!titled.ok()) return report_failure(titled.error());
+    // The windows' history shows the new title at once, not only after a reload.
+    if (titled->has_value()) {
+      Json payload{{"action", "thread_meta_updated"}, {"thread", **titled}};
+      (void)ports.events.emit(brain::kBrainNotifyEvent, payload);
+    }
   }
 }
 

@@ -35,7 +35,8 @@ struct SessionCard {
   std::optional<std::string> pause_reason;
   bool has_seal = false;
   std::optional<OrchestratorJobUsage> usage;
-  // A chat still under a placeholder title takes this one (none when blank), with the start card.
+  // A chat still under a placeholder title takes this one (none when blank), with the start card;
+  // the windows hear of the new title ("thread_meta_updated" on the brain notify event).
   std::string chat_title;
 };
 

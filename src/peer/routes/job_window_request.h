@@ -20,7 +20,7 @@ namespace quorvex::peer {
 
 // Every peer action of a job waits this long for the window's answer.
 inline constexpr std::uint64_t kJobWindowRequestTimeoutMs = 30'000;
-inline constexpr const char* kWindowAnswerNotObject = "The Vantor window's answer is not a JSON object.";
+inline constexpr const char* kWindowAnswerNotObject = "The Quorvex window's answer is not a JSON object.";
 inline constexpr const char* kPeerWentAway = "The peer request was cancelled.";
 
 // The reply for a finished request: its answer, or its error text.

@@ -81,7 +81,7 @@ TEST_F(TurnStartChecksTest, TheFolderIsCheckedNotBound) {
   auto given = request("side-chat", "go");
   given.workspace_root = "/";
   EXPECT_EQ(check("main", given).error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
   const std::filesystem::path project = home_.path() / "project";
   std::filesystem::create_directories(project);
   given.workspace_root = " " + project.string() + " ";

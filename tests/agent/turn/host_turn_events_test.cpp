@@ -48,8 +48,8 @@ TEST_F(HostTurnEventsTest, ResolvesThePayloadsWindow) {
       {"blank threadId, bound job", Json{{"threadId", ""}, {"chatId", "chat-1"}, {"job_id", "job-1"}}, "w2",
        true},
       {"unbound chat is named before the job", Json{{"chat_id", " c9 "}, {"jobId", "j9"}},
-       "No Vantor window is bound to chat `c9`.", false},
-      {"unbound job", Json{{"jobId", "j9"}}, "No Vantor window is bound to Roduzazed job `j9`.", false},
+       "No Quorvex window is bound to chat `c9`.", false},
+      {"unbound job", Json{{"jobId", "j9"}}, "No Quorvex window is bound to Roduzazed job `j9`.", false},
       {"not an object", Json::array({1}),
        "Host turn request has no windowLabel / chatId / jobId owning window.", false},
   };

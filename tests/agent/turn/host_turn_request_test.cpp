@@ -134,7 +134,7 @@ TEST_F(HostTurnRequestTest, AWindowThatNeverBecomesReadyFailsBeforeAnythingIsSen
   auto pending = start(Json{{"windowLabel", "main"}}, 1'800'000, HostTurnReadyWait{100ms, 10ms});
   Result<Json> got = outcome_of(pending);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error(), "Vantor window `main` has no host-turn worker ready.");
+  EXPECT_EQ(got.error(), "Quorvex window `main` has no host-turn worker ready.");
   EXPECT_EQ(kept_.sent_count(), 0u);
   EXPECT_TRUE(mirrored().empty());
   EXPECT_EQ(pending_count(), 0u);
@@ -168,9 +168,9 @@ TEST_F(HostTurnRequestTest, FailuresBeforeTheWaitLeaveNothingPending) {
       {"no window named", Json{{"turnId", "t"}}, false,
        "Host turn request has no windowLabel / chatId / jobId owning window."},
       {"ready but not open", Json{{"windowLabel", "w9"}}, false,
-       "Vantor window `w9` is not available for host turn."},
+       "Quorvex window `w9` is not available for host turn."},
       {"closed and no longer ready", Json{{"windowLabel", "w8"}}, false,
-       "Vantor window `w8` is not available for host turn."},
+       "Quorvex window `w8` is not available for host turn."},
       {"the emit fails", Json{{"windowLabel", "main"}}, true,
        "Failed to emit host turn request: the window went away"},
   };

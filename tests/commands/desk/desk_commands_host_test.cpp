@@ -77,7 +77,7 @@ TEST_F(DeskCommandsHost, OpenFolderAnnouncesOnlyAChosenFolder) {
 
   host().queue_dialog_answer(fs::path("/"));
   EXPECT_EQ(answer_error(host().call("vantor_open_folder")),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+            "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
 }
 
 TEST_F(DeskCommandsHost, RevealWithoutAFolderShowsNothing) {

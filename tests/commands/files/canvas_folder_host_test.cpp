@@ -46,10 +46,10 @@ TEST_F(CanvasFolderHost, FoldersThatCannotBeWorkspacesAreRefusedAndNothingIsWrit
     fs::path lands_in;  // where a write would have gone
     std::string error;
   } cases[] = {
-      {"/", "/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
-      {"/proc/self/root", "/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+      {"/", "/", "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
+      {"/proc/self/root", "/", "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
       {(base / "to-root").string(), "/",
-       "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+       "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace."},
       {(base / "notes.txt").string(), base, kCanvasNotDirectory + (base / "notes.txt").string()},
       {fs::relative(good, fs::current_path()).string(), good, "Workspace folder must be an absolute path."},
       {(base / "missing").string(), base / "missing", kCanvasNotDirectory + (base / "missing").string()},

@@ -24,7 +24,7 @@ using testing::answer_error;
 using testing::answer_value;
 using testing::TestHostProcess;
 
-constexpr const char* kIsRoot = "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.";
+constexpr const char* kIsRoot = "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.";
 constexpr const char* kMissing = "Workspace folder does not exist.";
 constexpr const char* kNotFolder = "Workspace root must be a folder.";
 constexpr const char* kNotAbsolute = "Workspace folder must be an absolute path.";

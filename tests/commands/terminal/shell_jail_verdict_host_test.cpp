@@ -100,7 +100,7 @@ TEST_F(ShellJailVerdictHost, WithoutAFolderToJudgeAgainstTheVerdictFails) {
       "Chat `chat-2` has no folder bind. Bind the chat before tool I/O.");
   EXPECT_EQ(
       answer_error(host().call("vantor_shell_jail_verdict", {{"command", "ls"}, {"workspaceRootPath", "/"}})),
-      "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+      "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using testing::TestHostOptions;
 using testing::TestHostProcess;
 
 constexpr const char* kRootRefused =
-    "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.";
+    "Open a project folder \u2014 the filesystem root cannot be a Quorvex workspace.";
 
 const Json kNoWorkspace{{"active", false}, {"rootPath", ""}};
 

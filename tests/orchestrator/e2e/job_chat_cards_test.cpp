@@ -118,6 +118,53 @@ TEST_F(JobChatCards, LiteRunsKeepTheirRequestAndTheirEndAcrossARestart) {
   EXPECT_EQ(statuses(cards_of(feed(testing::kLiteThread))), expected);
 }
 
+// Rewinding the chat over the run's turn leaves the run's cards where they stood, and a restart
+// reads them so too.
+TEST_F(JobChatCards, ARewoundRunChatKeepsTheRunsCardsAcrossARestart) {
+  lite_.choose(LiteRole::coding, write_receipt_then("The greeting is added."));
+  const std::string job = start_lite("Add a greeting file.");
+  ASSERT_EQ(wait_lite_finished(job)["status"], "done");
+  const std::vector<std::string> expected{job.substr(0, 8) + ":started", job.substr(0, 8) + ":done"};
+  ASSERT_EQ(statuses(cards_when(testing::kLiteThread, job, "done")), expected);
+
+  const Json turns = stored_thread(testing::kLiteThread)["turns"];
+  ASSERT_EQ(turns.size(), 1u) << turns.dump();
+  const std::string message = turns[0]["userMessage"].value("id", std::string());
+  ASSERT_FALSE(message.empty()) << turns.dump();
+  const Json rewound = answer_value(host().call(
+      "vantor_desktop_brain_truncate_after",
+      Json{{"args", {{"threadId", testing::kLiteThread}, {"messageId", message}, {"mode", "rewind"}}}}));
+  EXPECT_EQ(rewound["found"], true) << rewound.dump();
+  EXPECT_EQ(statuses(cards_of(rewound["feed"])), expected) << rewound.dump();
+  EXPECT_EQ(stored_thread(testing::kLiteThread)["turns"].size(), 0u);
+  EXPECT_EQ(statuses(cards_of(feed(testing::kLiteThread))), expected);
+
+  restart_host(false);
+  EXPECT_EQ(statuses(cards_of(feed(testing::kLiteThread))), expected);
+}
+
+// A chat handed over under a placeholder title takes the request as its title, and the windows hear
+// of it when it is stored (their history shows it without a reload).
+TEST_F(JobChatCards, AHandedChatsNewTitleGoesToTheWindows) {
+  lite_.choose(LiteRole::coding, write_receipt_then("The greeting is added."));
+  const std::string job = start_lite("Add a greeting file.");
+  ASSERT_EQ(wait_lite_finished(job)["status"], "done");
+  Json told;
+  const bool came = testing::eventually([&] {
+    for (const Json& event : host().events()) {
+      if (event["event"] != "vantor://desktop-brain-notify") continue;
+      const Json& payload = event["payload"];
+      if (payload.value("action", std::string()) != "thread_meta_updated" || !payload["thread"].is_object()) continue;
+      const Json& thread = payload["thread"].contains("Ok") ? payload["thread"]["Ok"] : payload["thread"];
+      if (thread.value("id", std::string()) == testing::kLiteThread) told = thread;
+    }
+    return !told.is_null();
+  });
+  ASSERT_TRUE(came);
+  EXPECT_EQ(told["title"], "Add a greeting file.") << told.dump();
+  EXPECT_EQ(stored_thread(testing::kLiteThread)["title"], "Add a greeting file.");
+}
+
 // A takeover held by a failing provider can be let go: it ends cancelled, its chat says so and why it
 // was held (in words, without the provider error's machine class), and the chat takes a new takeover.
 TEST_F(JobChatCards, AHeldTakeoverIsCancelledAndItsChatReadsSo) {

@@ -3,7 +3,7 @@
 import type { SessionHealthCapture } from './captureRecord';
 
 export const HELP_TEXT = [
-  'Vantor session health probe',
+  'Quorvex session health probe',
   '  __vantorSessionHealth.capture("after-long-chat")   take a capture (label defaults to "capture")',
   '  __vantorSessionHealth.baseline()                   take a capture labelled "baseline"',
   '  __vantorSessionHealth.compare("baseline")          compare a capture (label or index) with the latest',

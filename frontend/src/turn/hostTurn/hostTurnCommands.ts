@@ -3,7 +3,7 @@
 // queued follow-up; a stop leaves it to go out when the stopped turn ends.
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 
-export const NEEDS_DESKTOP = 'Host chat turns require the Vantor desktop app.';
+export const NEEDS_DESKTOP = 'Host chat turns require the Quorvex desktop app.';
 export const START_NEEDS_THREAD = 'threadId is required for host chat turn.';
 export const HUMAN_NEEDS_THREAD = 'threadId is required to start a host chat turn.';
 export const HUMAN_NEEDS_TEXT = 'text is required to start a host chat turn.';

@@ -92,7 +92,7 @@ async function openDesk(body: Record<string, unknown>): Promise<Record<string, u
   const deskChatId = text(attached?.deskChatId);
   if (!deskChatId) return { ok: false, error: 'Desk attach did not return a desk chat id.' };
   if (!isChatRunnable(deskChatId) && !isChatRunnable(deskChatId, body.llm)) {
-    return { ok: false, error: 'No runnable LLM provider. Connect OpenRouter or an OpenAI-compatible endpoint in Vantor.', providerReady: false };
+    return { ok: false, error: 'No runnable LLM provider. Connect OpenRouter or an OpenAI-compatible endpoint in Quorvex.', providerReady: false };
   }
   setChatYolo(deskChatId, true);
   setYoloAll(true);

@@ -26,7 +26,7 @@ runtime::Task<std::optional<Result<Json>>> request_from_turn_window(ToolRound& r
     add_if_missing(payload, "turnId", round.turn.turn_id);
   }
   if (!round.host.events || !round.host.windows) {
-    co_return Result<Json>(Err("Vantor window `" + label + "` is not available for host turn."));
+    co_return Result<Json>(Err("Quorvex window `" + label + "` is not available for host turn."));
   }
   const tools::HostTurnWindows to{*round.host.events, *round.host.windows, round.host.dispatch};
   auto request = tools::emit_host_turn_request(to, std::move(payload), std::string(kind),
