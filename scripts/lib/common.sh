@@ -65,13 +65,28 @@ build_frontend() {
   [ -f "$ROOT/frontend/package.json" ] || return 0
   install_frontend_packages
   (cd "$ROOT/frontend" && npm run --silent build)
+  page_sources_stamp >"$PAGE_STAMP"
+}
+
+# Where the fingerprint of the sources the built page (frontend/dist) was made from is kept.
+PAGE_STAMP="$ROOT/frontend/node_modules/.quorvex-page-stamp"
+
+# A fingerprint of everything the page is built from.
+page_sources_stamp() {
+  (cd "$ROOT/frontend" && find src public build index.html vite.config.ts tsconfig.json package-lock.json -type f \
+    | LC_ALL=C sort | xargs -d '\n' sha256sum | sha256sum | cut -d' ' -f1)
 }
 
 # The page alone, as the browser edition serves it: built without the type checks (the tests' job),
-# printing only what went wrong.
+# printing only what went wrong; a page already built from the same sources is kept as it is.
 build_page() {
   install_frontend_packages
+  local stamp; stamp="$(page_sources_stamp)"
+  if [ -f "$ROOT/frontend/dist/index.html" ] && [ -f "$PAGE_STAMP" ] && [ "$(cat "$PAGE_STAMP")" = "$stamp" ]; then
+    return 0
+  fi
   (cd "$ROOT/frontend" && npx --no-install vite build --logLevel error)
+  echo "$stamp" >"$PAGE_STAMP"
 }
 
 # Installs the npm packages the tests run (the real MCP servers of tests/mcp/servers) when their
