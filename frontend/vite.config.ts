@@ -97,6 +97,11 @@ export default defineConfig({
     // decoded at start whether any text uses it or not.
     assetsInlineLimit: (file) => (/\.woff2?$/.test(file) ? false : /\.wasm$/.test(file) ? false : undefined),
     rollupOptions: {
+      // web-tree-sitter's own loader uses eval; that is the package's, not a finding in this code.
+      onwarn(warning, warn) {
+        if (warning.code === 'EVAL' && (warning.id ?? '').includes('/node_modules/web-tree-sitter/')) return;
+        warn(warning);
+      },
       output: {
         chunkFileNames: (chunk) =>
           webEditionOnly(chunk.moduleIds) ? 'web/[name]-[hash].js' : 'assets/[name]-[hash].js',

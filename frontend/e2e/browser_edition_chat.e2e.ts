@@ -1,7 +1,7 @@
 // The browser edition as a new user meets it, end to end in headless
 // chromium on the page scripts/serve-web serves (without a web service): a
 // local endpoint that cannot be reached says why (nothing answering, or the
-// page's origin not allowed, named), a user's message shows as typed, the
+// page's origin not allowed, named, and the latter at once), a user's message shows as typed, the
 // chat comes back after a reload, the folder's chats are listed under the
 // tree and their drawer leaves the composer in reach, and the agent's
 // commands run in the page as a shell runs them.
@@ -107,8 +107,13 @@ describe('the browser edition tells the truth and keeps the chat', () => {
     await session.navigate(`${server!.origin}/`);
     await connectEndpoint(browser!, provider!, 'scripted-coder');
     provider!.setCors(false);
+    // The browser asks the endpoint first (a preflight) for every try of the call.
+    const triesBefore = provider!.preflights();
     await send(browser!, 'Are you there?');
     await waitFor('the turn failing with the reason', async () => (await feedText()).includes(`does not allow calls from this page's origin, ${server!.origin}`), 60000);
+    // A refusal no second try changes is said at once, headed by what happened.
+    expect(provider!.preflights() - triesBefore).toBe(1);
+    expect(await browser!.shownTexts('[data-testid=provider-card] .provider-card-title')).toEqual(['The endpoint does not allow this page']);
     await browser!.screenshot('browser-edition-chat-02-turn-origin-not-allowed');
   });
 
@@ -204,6 +209,9 @@ describe('the browser edition tells the truth and keeps the chat', () => {
       'mkdir -p reports/2024',
       'grep -rn return inventory',
       'npm test',
+      'ls inventory/*.py',
+      'ls inventory/*.py README.md | wc -l',
+      'ls inventory',
     ];
     provider!.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
     provider!.enqueue(textReply('Looked around.'));
@@ -222,6 +230,11 @@ describe('the browser edition tells the truth and keeps the chat', () => {
     expect(results[5]).toContain('Browser terminal cannot run `npm` because it cannot run the project.');
     expect(results[5]).toContain('the Quorvex desktop app runs them');
     expect(results[5]).not.toContain('hosted');
+    expect(results[6]).toContain('inventory/a.py\ninventory/b.py');
+    expect(results[6]).not.toContain('not found');
+    expect(results[7]).toMatch(/(^|\s)3$/);
+    expect(results[8]).toContain('a.py');
+    expect(results[8]).toContain('b.py');
     await folders.treeRow('/reports/2024');
     expect(await folders.treePaths()).not.toContain('/tmp');
 

@@ -21,6 +21,8 @@ export interface RunningBroker {
 }
 
 export interface BrokerOptions {
+  /** The port to listen on (a broker started again where one stopped, as after a restart); any free one when absent. */
+  port?: number;
   /** The built page it serves. */
   staticDir?: string;
   /** A folder for its test CA and certificate: it serves wss:// and https:// with them. */
@@ -33,6 +35,7 @@ export interface BrokerOptions {
 export async function startBroker(staticDir: string | BrokerOptions): Promise<RunningBroker> {
   const options: BrokerOptions = typeof staticDir === 'string' ? { staticDir } : staticDir;
   const args: string[] = [];
+  if (options.port) args.push('--port', String(options.port));
   if (options.staticDir) args.push('--static', options.staticDir);
   if (options.tlsDir) args.push('--tls', options.tlsDir);
   if (options.refuseDesktops) args.push('--refuse-desktops', String(options.refuseDesktops));

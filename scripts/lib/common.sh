@@ -40,17 +40,38 @@ ensure_packages() {
   fi
 }
 
-# Installs the front end's npm packages when the lock file changed, then builds it.
-build_frontend() {
-  [ -f "$ROOT/frontend/package.json" ] || return 0
+# The browser edition needs node and npm alone: installs them when missing.
+ensure_web_packages() {
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 && return 0
+  echo "installing: nodejs npm"
+  local sudo=""; [ "$(id -u)" != 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+}
+
+# Installs the front end's npm packages when the lock file changed.
+install_frontend_packages() {
   cd "$ROOT/frontend"
   local stamp="node_modules/.quorvex-lock-stamp"
   if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
     npm ci --no-audit --no-fund --loglevel=error
     cp package-lock.json "$stamp"
   fi
-  npm run --silent build
   cd "$ROOT"
+}
+
+# Installs the front end's npm packages when the lock file changed, then type-checks and builds it.
+build_frontend() {
+  [ -f "$ROOT/frontend/package.json" ] || return 0
+  install_frontend_packages
+  (cd "$ROOT/frontend" && npm run --silent build)
+}
+
+# The page alone, as the browser edition serves it: built without the type checks (the tests' job),
+# printing only what went wrong.
+build_page() {
+  install_frontend_packages
+  (cd "$ROOT/frontend" && npx --no-install vite build --logLevel error)
 }
 
 # Installs the npm packages the tests run (the real MCP servers of tests/mcp/servers) when their

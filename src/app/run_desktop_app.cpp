@@ -11,6 +11,7 @@
 #include "analytics/report_post.h"
 #include "app/agent_browser_setup.h"
 #include "app/allocator_tuning.h"
+#include "app/cli_interrupt.h"
 #include "app/cli_shim.h"
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
@@ -140,6 +141,7 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
     write_out(cli::cli_usage_text());
     return cli::kUnknownCommandExitCode;
   }
+  CliInterruptNotice interrupt_notice;
   auto result = cli::run_cli_command(std::get<cli::CliInvocation>(outcome), cli_client_setup(read_start_environment()));
   std::fflush(stdout);
   if (!result.ok()) {

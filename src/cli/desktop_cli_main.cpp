@@ -127,9 +127,10 @@ void write(const std::function<void(std::string_view)>& sink, const std::string&
 }  // namespace
 
 std::string not_ready_error(const CliClientSetup& setup, const std::optional<AppEnding>& ending) {
-  std::string text = "Quorvex desktop did not become ready. Open the app once, then retry. " + setup.download_page_url;
-  if (ending) text += "\n    " + app_ending_text(setup, *ending);
-  return text;
+  const std::string advice = "Open the app once, then retry. " + setup.download_page_url;
+  // The end of the app it started is the cause, and comes first.
+  if (ending) return "Quorvex desktop could not start. " + app_ending_text(setup, *ending) + "\n    " + advice;
+  return "Quorvex desktop did not become ready. " + advice;
 }
 
 std::string app_ending_text(const CliClientSetup& setup, const AppEnding& ending) {

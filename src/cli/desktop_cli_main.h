@@ -18,8 +18,8 @@ struct CliRunOutcome {
   bool failed = false;  // a oneshot turn that failed
 };
 
-// The text the client ends with when no instance became ready, with how the
-// application it started ended on a line of its own when it did.
+// The text the client ends with when no instance became ready: how the
+// application it started ended, first, when it did, then what to do.
 std::string not_ready_error(const CliClientSetup& setup, const std::optional<AppEnding>& ending = std::nullopt);
 
 // "The app it started ended with exit code <n>[: <meaning>]." or "The app it

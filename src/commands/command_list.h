@@ -98,6 +98,7 @@ inline constexpr CommandDefinition kCommands[] = {
             sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, &roduzazed_lite_set_briefing>),
     // Windows, platform and columns
     command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>),
+    command("vantor_desktop_host_name", sync_command<NoArgs, &desktop_host_name>),
     command("vantor_desktop_web_service", sync_command<NoArgs, &desktop_web_service>),
     command("vantor_open_external_url", sync_command<Arg<"url", Text>, &open_external_url>),
     command("vantor_reveal_in_file_manager", sync_command<Arg<"path", Text>, &reveal_in_file_manager>),

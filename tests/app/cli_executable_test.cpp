@@ -1,10 +1,12 @@
 // The command line of the real executable (a private HOME, no display): what it prints where, and
 // its exit codes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "testing/child_process.h"
 #include "testing/file_text.h"
 #include "testing/local_http_server.h"
+#include "testing/streaming_child.h"
 
 namespace quorvex::app {
 namespace {
@@ -91,9 +94,9 @@ TEST_F(QuorvexCommandLine, EveryStartEndsWithItsOwnWordsAndCode) {
       {"WindowWithoutDisplay", {}, 69, "", no_window},
       {"AddressWithoutDisplay", {"quorvex://open?thread=1"}, 69, "", no_window},
       {"VerbWhoseAppCannotStart", {"oneshot", "fix", "it"}, 1, header("oneshot", root_ / "project"),
-       error_block("Quorvex desktop did not become ready. Open the app once, then retry. "
-                   "https://quorvex.dev/download\n"
-                   "    The app it started ended with exit code 69: it found no display to open its window on.")},
+       error_block("Quorvex desktop could not start. The app it started ended with exit code 69: it found no "
+                   "display to open its window on.\n"
+                   "    Open the app once, then retry. https://quorvex.dev/download")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,6 +157,39 @@ TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheAnswer) {
     EXPECT_EQ(requests.back().header("Authorization"), "Bearer " + token);
     EXPECT_EQ(Json::parse(requests.back().body)["folder"], folder.string());
   }
+}
+
+// Ctrl+C while a oneshot waits on the app's turn ends the command with a word that the turn goes on
+// in the window, never silently.
+TEST_F(QuorvexCommandLine, CtrlCOnAWaitingOneshotSaysTheTurnGoesOn) {
+  const std::string token = "5b1d7c3e-2a94-4f60-8e17-9c0d2b3a4f51";
+  testing::LocalHttpServer peer;
+  std::promise<void> arrived;
+  peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+  });
+  // The turn runs on in the app: the answer never comes before the command is interrupted.
+  peer.route("POST", "/v1/oneshot", [&arrived](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    arrived.set_value();
+    out.pause(std::chrono::minutes(10));
+  });
+  const fs::path session = root_ / "home" / ".config" / ports::kProductFolderName / "peer-session.json";
+  testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
+  ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+
+  testing::StreamingChild command(
+      "env", {"-u", "APPDATA", "-u", "LOCALAPPDATA", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u",
+              "XDG_CACHE_HOME", "-u", "XDG_RUNTIME_DIR", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+              "QUORVEX_DOWNLOAD_PAGE_URL", "HOME=" + (root_ / "home").string(),
+              testing::built_program("quorvex").string(), "oneshot", "-f", (root_ / "project").string(), "fix it"});
+  ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready) << command.errors();
+  ASSERT_EQ(::kill(command.pid(), SIGINT), 0);
+  ASSERT_TRUE(command.wait_for_end());
+  EXPECT_EQ(command.output(), "\n  Quorvex oneshot  project\n  " + (root_ / "project").string() + "\n\n");
+  EXPECT_EQ(command.errors(),
+            "\n  \u2716 Stopped waiting. A turn Quorvex already started goes on in its window, which shows the reply "
+            "in that chat.\n\n");
+  peer.stop();
 }
 
 }  // namespace

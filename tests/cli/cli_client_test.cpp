@@ -327,7 +327,8 @@ TEST_F(CliClient, HearsTheEndOfTheAppItStarted) {
       ASSERT_TRUE(code.ok()) << code.error();
     } else {
       ASSERT_FALSE(code.ok());
-      EXPECT_EQ(code.error(), not_ready() + "\n    " + c.said);
+      EXPECT_EQ(code.error(), "Quorvex desktop could not start. " + c.said + "\n    Open the app once, then retry. " +
+                                  std::string(kDownloadPage));
     }
   }
 }

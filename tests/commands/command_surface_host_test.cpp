@@ -2,6 +2,7 @@
 // send them, answers read back from its output.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -24,6 +25,14 @@ TEST_F(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   ASSERT_TRUE(platform);
   EXPECT_EQ((*platform)["ok"], true);
   EXPECT_EQ((*platform)["value"], "linux");
+
+  // The host name, as the system names this computer.
+  auto host_name = host.call("vantor_desktop_host_name");
+  ASSERT_TRUE(host_name);
+  EXPECT_EQ((*host_name)["ok"], true);
+  char expected_name[256] = {};
+  ASSERT_EQ(::gethostname(expected_name, sizeof expected_name - 1), 0);
+  EXPECT_EQ((*host_name)["value"], std::string(expected_name));
 
   EXPECT_EQ(answer_error(host.call("vantor_native_audio_stop_recording", Json{{"sessionId", "q"}})),
             "Native audio session not found: q");

@@ -1,6 +1,6 @@
 // The test broker as a program of its own, for page tests that drive a phone page in a browser:
 //
-//   quorvex-test-broker [--static <dir>] [--tls <folder>] [--heartbeat-ms N] [--refuse-desktops STATUS]
+//   quorvex-test-broker [--port N] [--static <dir>] [--tls <folder>] [--heartbeat-ms N] [--refuse-desktops STATUS]
 //
 // It prints "listening <port>" on stdout once it accepts connections on 127.0.0.1, and serves until
 // its stdin closes or it gets SIGTERM (or SIGINT). With --tls it writes the test CA and the server's
@@ -23,7 +23,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: quorvex-test-broker [--static <dir>] [--tls <folder>] [--heartbeat-ms N] "
+  std::cerr << "usage: quorvex-test-broker [--port N] [--static <dir>] [--tls <folder>] [--heartbeat-ms N] "
                "[--refuse-desktops STATUS]\n";
   return 2;
 }
@@ -36,7 +36,12 @@ int main(int argc, char** argv) {
     const std::string_view flag = argv[i];
     if (i + 1 >= argc) return usage();
     const std::string value = argv[++i];
-    if (flag == "--static") {
+    if (flag == "--port") {
+      unsigned port = 0;
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || port > 65535) return usage();
+      options.port = static_cast<unsigned short>(port);
+    } else if (flag == "--static") {
       options.static_folder = value;
     } else if (flag == "--tls") {
       options.tls = true;

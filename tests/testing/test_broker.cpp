@@ -753,6 +753,7 @@ TestBroker::TestBroker(TestBrokerOptions options) : impl_(std::make_shared<Impl>
     impl_->tls_context->use_certificate_chain_file(certificates.cert_file.string());
     impl_->tls_context->use_private_key_file(certificates.key_file.string(), ssl::context::pem);
   }
+  impl_->port = impl_->options.port;
   impl_->open_listener();
   impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
 }

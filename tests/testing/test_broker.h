@@ -49,6 +49,9 @@
 namespace quorvex::testing {
 
 struct TestBrokerOptions {
+  // The port on 127.0.0.1 to listen on; 0 lets the system pick one. A broker started again on the
+  // port of one that stopped stands in for a restarted broker.
+  unsigned short port = 0;
   // Serve TLS with a certificate for 127.0.0.1 signed by a test CA written into `tls_folder`.
   bool tls = false;
   std::filesystem::path tls_folder;

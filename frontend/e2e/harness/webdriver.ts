@@ -78,6 +78,16 @@ export class WebDriverSession {
     return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/text`);
   }
 
+  /** The element's accessible name, as the browser computes it for assistive technology. */
+  computedLabel(element: ElementRef): Promise<string> {
+    return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/computedlabel`);
+  }
+
+  /** The element's accessible role, as the browser computes it. */
+  computedRole(element: ElementRef): Promise<string> {
+    return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/computedrole`);
+  }
+
   /**
    * Clicks an element as a person does, once it stands still: WebDriver aims at the centre it
    * measured, so a panel sliding in or a list loading above the element would take the click
@@ -163,6 +173,13 @@ export class WebDriverSession {
   }
 
   /** The browser's console entries since the last call (chromedriver's log, with `goog:loggingPrefs` browser logging on). */
+  /** Takes chromium's network away from the page (no request, no WebSocket gets through) or gives it back (chromedriver only). */
+  setOffline(offline: boolean): Promise<void> {
+    return this.call<void>('POST', '/chromium/network_conditions', {
+      network_conditions: { offline, latency: 0, download_throughput: -1, upload_throughput: -1 },
+    });
+  }
+
   browserLog(): Promise<{ level: string; message: string }[]> {
     return this.call<{ level: string; message: string }[]>('POST', '/se/log', { type: 'browser' });
   }

@@ -148,6 +148,11 @@ export function desktopPlatform(): Promise<string> {
   return invokeCore<string>('vantor_desktop_platform');
 }
 
+/** This computer's host name as the system names it ("" when it has none). */
+export function desktopHostName(): Promise<string> {
+  return invokeCore<string>('vantor_desktop_host_name');
+}
+
 /** The running application version; null outside the desktop or on any failure. */
 export async function appVersion(): Promise<string | null> {
   if (!isDesktopShell()) return null;

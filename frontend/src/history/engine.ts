@@ -8,11 +8,27 @@ export type Database = InstanceType<Sqlite3['oo1']['DB']>;
 
 let engine: Promise<Sqlite3> | null = null;
 
+/**
+ * The engine's start tries to set up its OPFS file storage, which needs cross-origin isolation; the
+ * history never uses it (its database lives in memory and is written to the copy as a file), so
+ * that refusal is no warning of ours. Everything else the engine warns about is logged.
+ */
+const UNUSED_STORAGE_REFUSAL = /inability to install OPFS/i;
+
+function engineWarning(...args: unknown[]): void {
+  if (args.some((arg) => typeof arg === 'string' && UNUSED_STORAGE_REFUSAL.test(arg))) return;
+  console.warn('[history] sqlite:', ...args);
+}
+
 /** The engine, loaded once per page; a failed load is tried again next time. */
 export function loadSqlite(): Promise<Sqlite3> {
   if (!engine) {
     engine = import('@sqlite.org/sqlite-wasm')
-      .then((module) => module.default({ print: () => undefined, printErr: (...args: unknown[]) => console.warn('[history] sqlite:', ...args) }))
+      .then((module) => {
+        // Read (and removed) by the engine's start.
+        (globalThis as { sqlite3ApiConfig?: Record<string, unknown> }).sqlite3ApiConfig = { warn: engineWarning };
+        return module.default({ print: () => undefined, printErr: (...args: unknown[]) => console.warn('[history] sqlite:', ...args) });
+      })
       .catch((error) => {
         engine = null;
         throw error;

@@ -39,3 +39,24 @@ export function providerErrorText(raw: unknown, fallback: string): string {
   if (code) return TRANSPORT_SENTENCES[code] ?? 'The connection to the provider failed. Try again.';
   return error.replace(/^vantor\.[a-z_.]+:/, '').trim() || fallback;
 }
+
+/** How a failed call's card is headed: what happened, in a few words. */
+export interface ProviderErrorHeading {
+  kicker: string;
+  title: string;
+}
+
+const NO_ANSWER = [/^Nothing answered at /, /^Could not reach the provider/, /^The connection to the provider failed/];
+const ORIGIN_REFUSED = /does not allow calls from this page's origin/;
+const NO_ANSWER_IN_TIME = [/did not start a response in time/, /went silent mid-response/, /^The provider timed out/];
+const CUT_OFF = [/returned an incomplete response/, /connection dropped while reading the response/];
+
+/** The heading of a failed call's card, by what happened: nothing answered, the page not allowed, no answer in time, an answer cut off, or a refusal. */
+export function providerErrorHeading(raw: unknown): ProviderErrorHeading {
+  const error = providerErrorText(raw, '');
+  if (NO_ANSWER.some((pattern) => pattern.test(error))) return { kicker: 'No answer', title: 'Nothing answered' };
+  if (ORIGIN_REFUSED.test(error)) return { kicker: 'Answered, not allowed', title: 'The endpoint does not allow this page' };
+  if (NO_ANSWER_IN_TIME.some((pattern) => pattern.test(error))) return { kicker: 'No answer in time', title: 'The provider did not answer in time' };
+  if (CUT_OFF.some((pattern) => pattern.test(error))) return { kicker: 'Call did not complete', title: 'The answer was cut off' };
+  return { kicker: 'Call did not complete', title: 'Provider refused this request' };
+}

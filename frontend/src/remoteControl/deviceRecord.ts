@@ -1,7 +1,7 @@
 // This desktop's Remote Control record: the flags and ids kept in the shell's
 // key-value store file gateway.json (written on every change), and the device
 // secret, which lives in the core's private key store and never in that file.
-import { desktopPlatform } from '../core/bridge';
+import { desktopHostName, desktopPlatform } from '../core/bridge';
 import { keyValueFile } from '../core/keyValueFile';
 import { readHeldKey, storeProviderKey } from '../llm/keyVault';
 
@@ -15,7 +15,7 @@ export interface DeviceIdentity {
   lastRegisteredAt: number | null;
 }
 
-/** The name the phone shows for a host platform as the core names it. */
+/** The platform's own name, for a computer whose host name is not known. */
 export function deviceNameFor(platform: string): string {
   const name = platform.trim().toLowerCase();
   if (name === 'darwin' || name === 'macos') return 'Mac';
@@ -24,7 +24,13 @@ export function deviceNameFor(platform: string): string {
   return 'Desktop';
 }
 
-const isMac = (platform: string) => deviceNameFor(platform) === 'Mac';
+/** The name the phone shows for this computer: its host name, or its platform's name without one. */
+export function deviceNameOf(hostName: string, platform: string): string {
+  return hostName.trim() || deviceNameFor(platform);
+}
+
+/** A name this record once stored for the platform alone, before it used the host name. */
+const PLATFORM_NAMES = new Set(['linux', 'mac', 'windows', 'desktop']);
 
 function randomBase36(): string {
   return Math.random().toString(36).slice(2, 12) || '0';
@@ -80,10 +86,11 @@ async function readOrCreate(): Promise<DeviceIdentity> {
     tunnelId = newTunnelId();
     await writeField('tunnelId', tunnelId);
   }
-  const platform = await desktopPlatform().then(text, () => '');
+  const [platform, hostName] = await Promise.all([desktopPlatform().then(text, () => ''), desktopHostName().then(text, () => '')]);
   let deviceName = text(storedName);
-  if (!deviceName || (deviceName.toLowerCase() === 'linux' && isMac(platform))) {
-    deviceName = deviceNameFor(platform);
+  const named = deviceNameOf(hostName, platform);
+  if (!deviceName || (PLATFORM_NAMES.has(deviceName.toLowerCase()) && deviceName !== named)) {
+    deviceName = named;
     await writeField('deviceName', deviceName);
   }
   const secretName = deviceSecretKeyName(tunnelId);

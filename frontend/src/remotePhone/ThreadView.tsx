@@ -6,7 +6,7 @@ import { Suspense, useEffect, useRef, useState, type FormEvent } from 'react';
 import { lazyPart } from '../core/lazyPart';
 
 import type { JsonObject } from '../tunnel/brokerProtocol';
-import { shownMessages, type PhoneRequest, type PhoneThread } from './phoneThread';
+import { liveReplyText, shownMessages, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from './useTunnelSession';
 
@@ -38,12 +38,13 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
   const end = useRef<HTMLDivElement | null>(null);
   const messages = shownMessages(thread);
   const working = thread.live !== null;
+  const liveText = liveReplyText(thread.live);
 
   // The end of the page lies below the composer, so the newest message or card comes into view
   // above it rather than under it.
   useEffect(() => {
     end.current?.scrollIntoView?.({ block: 'end' });
-  }, [messages.length, thread.live?.reply, thread.requests.length]);
+  }, [messages.length, liveText, thread.requests.length]);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -66,7 +67,7 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
             {message.status === 'failed' && <span className="rcp-message-note">Not sent</span>}
           </li>
         ))}
-        {working && !thread.live?.reply.trim() && (
+        {working && !liveText.trim() && (
           <li className="rcp-message rcp-message-assistant rcp-working" data-testid="phone-working">
             Working…
           </li>

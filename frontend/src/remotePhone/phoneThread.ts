@@ -1,10 +1,12 @@
 // The one thread the phone shows: the messages loaded from the desktop's
-// feed, the reply of a running turn as the desktop streams it, and the
+// feed, the reply of a running turn as the desktop streams it (the text of
+// each round apart, between its tool rows, as the desktop shows it), and the
 // questions and approvals the turn waits on. Pure updates; the tunnel view
 // keeps the state.
-import { isReasoningItem, isSystemItem, isToolItem, isUserItem, type FeedItem } from '../feed/feedItem';
+import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel, isApprovalEditTool } from '../feed/toolNames';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
+import { isDeclinedEdit, REJECTED_BY_YOU } from '../turn/tools/editCardLabel';
 import { isObject, text, type JsonObject } from '../tunnel/brokerProtocol';
 
 export interface PhoneMessage {
@@ -20,11 +22,25 @@ export type PhoneRequest =
   /** A request the phone cannot show; it is answered as failed at once. */
   | { kind: 'unreadable'; requestId: string; threadId: string; turnId: string; error: string };
 
-export interface LiveTurn {
-  turnId: string;
-  reply: string;
+/** One round of a running turn: the model's text, then the tool rows it called for. */
+export interface LiveRound {
+  text: string;
   tools: PhoneMessage[];
 }
+
+export interface LiveTurn {
+  turnId: string;
+  /** The turn's rounds in order; the last one is the round that runs now. */
+  rounds: LiveRound[];
+  /**
+   * The phone came in during the turn (a reconnect, or a chat opened while it ran): what it streamed
+   * before is not known, so pieces of text are left out until a whole text or the turn's end.
+   */
+  joinedLate: boolean;
+}
+
+/** What the stored feed shows under a turn the user stopped, as the desktop says it. */
+export const STOPPED_BY_YOU = 'Stopped by you.';
 
 export interface PhoneThread {
   threadId: string;
@@ -38,7 +54,8 @@ export interface PhoneThread {
 export const emptyThread = (threadId: string): PhoneThread => ({ threadId, messages: [], sent: [], live: null, requests: [] });
 
 function toolText(item: FeedItem): string {
-  const label = text(item.label) || familyLabel(item.name) || text(item.name) || 'Tool';
+  const declined = text(item.status) === 'error' && isDeclinedEdit([item]);
+  const label = declined ? REJECTED_BY_YOU : text(item.label) || familyLabel(item.name) || text(item.name) || 'Tool';
   const args = isObject(item.args) ? item.args : {};
   const paths = [text(args.path), ...(Array.isArray(args.paths) ? args.paths.map(text) : [])].filter(Boolean);
   const edits = Array.isArray(args.edits) ? args.edits.map((edit) => (isObject(edit) ? text(edit.path) : '')).filter(Boolean) : [];
@@ -60,9 +77,19 @@ export function messageOfFeedItem(item: unknown): PhoneMessage | null {
   return { id, role: 'assistant', text: content, status: '' };
 }
 
+/** A stored item's messages: the item as the phone shows it, then the note of a turn the user stopped there. */
+function messagesOfFeedItem(item: unknown): PhoneMessage[] {
+  const message = messageOfFeedItem(item);
+  const out = message ? [message] : [];
+  if (isObject(item) && !isUserItem(item as FeedItem) && metaOf(item as FeedItem).stopped === true) {
+    out.push({ id: `${text(item.id) || 'turn'}-stopped`, role: 'notice', text: STOPPED_BY_YOU, status: 'stopped' });
+  }
+  return out;
+}
+
 /** The thread after a feed load: the stored messages replace the shown ones; sent messages the store now holds are dropped. */
 export function withLoadedFeed(thread: PhoneThread, items: unknown): PhoneThread {
-  const messages = (Array.isArray(items) ? items : []).map(messageOfFeedItem).filter((message): message is PhoneMessage => message !== null);
+  const messages = (Array.isArray(items) ? items : []).flatMap(messagesOfFeedItem);
   const stored = new Set(messages.filter((message) => message.role === 'user').map((message) => message.text));
   return { ...thread, messages, sent: thread.sent.filter((message) => !stored.has(message.text)) };
 }
@@ -78,17 +105,46 @@ export function withSentStatus(thread: PhoneThread, id: string, status: string):
 const threadOf = (body: JsonObject) => text(body.threadId) || text(body.thread_id) || text(body.chatId) || text(body.chat_id);
 const turnOf = (body: JsonObject) => text(body.turnId) || text(body.turn_id);
 
+const newLive = (turnId: string, joinedLate = false): LiveTurn => ({ turnId, rounds: [], joinedLate });
+
+const emptyRound = (): LiveRound => ({ text: '', tools: [] });
+
+/** The live turn with its current round changed. */
+function withCurrentRound(live: LiveTurn, change: (round: LiveRound) => LiveRound): LiveTurn {
+  const rounds = live.rounds.length > 0 ? live.rounds : [emptyRound()];
+  return { ...live, rounds: [...rounds.slice(0, -1), change(rounds[rounds.length - 1])] };
+}
+
+/** A new round begins (the model is called again): its text and tools come after the last round's. */
+function withNewRound(live: LiveTurn): LiveTurn {
+  const last = live.rounds.at(-1);
+  if (last && !last.text && last.tools.length === 0) return live;
+  return { ...live, rounds: [...live.rounds, emptyRound()] };
+}
+
 function liveFor(thread: PhoneThread, turnId: string): LiveTurn {
-  return thread.live && thread.live.turnId === turnId ? thread.live : { turnId, reply: '', tools: [] };
+  if (thread.live && thread.live.turnId === turnId) return thread.live;
+  // A turn the phone joined before it knew the turn's id stays joined late.
+  return newLive(turnId, thread.live !== null && thread.live.turnId === '' && thread.live.joinedLate);
 }
 
 function withTool(live: LiveTurn, raw: unknown): LiveTurn {
   if (!isObject(raw)) return live;
   const message = messageOfFeedItem({ ...raw, type: 'tool' });
   if (!message) return live;
-  const at = live.tools.findIndex((tool) => tool.id === message.id);
-  const tools = at < 0 ? [...live.tools, message] : live.tools.map((tool, index) => (index === at ? message : tool));
-  return { ...live, tools };
+  // A row the turn shows already is updated where it stands; a new one joins the current round.
+  const known = live.rounds.some((round) => round.tools.some((tool) => tool.id === message.id));
+  if (known) {
+    return { ...live, rounds: live.rounds.map((round) => ({ ...round, tools: round.tools.map((tool) => (tool.id === message.id ? message : tool)) })) };
+  }
+  return withCurrentRound(live, (round) => ({ ...round, tools: [...round.tools, message] }));
+}
+
+/** The live turn with the text of its current round: pieces added to it, or a whole text in its place. */
+function withRoundText(live: LiveTurn, content: string, fragment: boolean): LiveTurn {
+  if (fragment && live.joinedLate) return live;
+  const next = withCurrentRound(live, (round) => ({ ...round, text: fragment ? round.text + content : content.trim() ? content : round.text }));
+  return fragment ? next : { ...next, joinedLate: false };
 }
 
 /** A "project_host_feed" record of this thread's running turn. */
@@ -100,12 +156,12 @@ function withFeedRecord(thread: PhoneThread, record: JsonObject): PhoneThread {
   switch (text(delta.kind)) {
     case 'attempt_start':
     case 'empty_expand_rewake':
-      return { ...thread, live };
+      // A new round: its text stands apart from the last one's.
+      return { ...thread, live: withNewRound(live) };
     case 'assistant':
     case 'quality_gate_release': {
       const content = typeof delta.content === 'string' ? delta.content : '';
-      const reply = delta.fragment === true ? live.reply + content : content.trim() ? content : live.reply;
-      return { ...thread, live: { ...live, reply } };
+      return { ...thread, live: withRoundText(live, content, delta.fragment === true) };
     }
     case 'tool_results': {
       let next = live;
@@ -189,6 +245,19 @@ export const withoutRequest = (thread: PhoneThread, requestId: string): PhoneThr
 /** After the stored feed caught up with an ended turn: the live reply goes. */
 export const withTurnSettled = (thread: PhoneThread): PhoneThread => ({ ...thread, live: null });
 
+/**
+ * The thread as the desktop says it stands after the phone was away: with no turn running the live
+ * reply goes (the stored feed holds the turn whole); with one running, what the phone streamed
+ * before is dropped and the turn goes on from what the desktop sends next.
+ */
+export function withDesktopTurnState(thread: PhoneThread, running: boolean): PhoneThread {
+  if (!running) return withTurnSettled(thread);
+  return { ...thread, live: newLive(thread.live?.turnId ?? '', true) };
+}
+
+/** The live turn's text so far (every round), to tell whether it has shown anything yet. */
+export const liveReplyText = (live: LiveTurn | null): string => (live?.rounds ?? []).map((round) => round.text).join('');
+
 /** What the transcript shows, in order: stored messages, then the running turn, then messages still on their way. */
 export function shownMessages(thread: PhoneThread): PhoneMessage[] {
   const out = [...thread.messages];
@@ -196,8 +265,10 @@ export function shownMessages(thread: PhoneThread): PhoneMessage[] {
   const pendingSent = thread.sent;
   out.push(...pendingSent);
   if (liveTurn) {
-    out.push(...liveTurn.tools.filter((tool) => !out.some((message) => message.id === tool.id)));
-    if (liveTurn.reply.trim()) out.push({ id: `live-${liveTurn.turnId}`, role: 'assistant', text: liveTurn.reply, status: 'streaming' });
+    liveTurn.rounds.forEach((round, index) => {
+      if (round.text.trim()) out.push({ id: `live-${liveTurn.turnId}-${index}`, role: 'assistant', text: round.text, status: 'streaming' });
+      out.push(...round.tools.filter((tool) => !out.some((message) => message.id === tool.id)));
+    });
   }
   return out;
 }

@@ -16,6 +16,7 @@ import {
   withoutRequest,
   withSentMessage,
   withSentStatus,
+  withDesktopTurnState,
   withTurnEvent,
   withTurnSettled,
   type PhoneRequest,
@@ -47,7 +48,17 @@ export interface TunnelSession {
   answer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
 
-const failure = (error: unknown) => (error instanceof Error ? error.message : String(error)) || 'Remote Control could not reach the desktop.';
+/** The desktop's refusals about a chat's folder, in the words of the phone. */
+function phoneWords(message: string): string {
+  const notOpen = /^Canvas folder is not open in a window or bound to a chat: (.*)$/s.exec(message);
+  if (notOpen) return `The folder ${notOpen[1]} is not open on the desktop any more: open it there, or pick the project again.`;
+  const missing = /^Canvas folder is not a directory: (.*)$/s.exec(message);
+  if (missing) return `The folder ${missing[1]} is not on the desktop any more.`;
+  if (message === 'Canvas I/O requires an explicit folder path.') return 'The desktop needs the chat\'s folder for that: pick the project again.';
+  return message;
+}
+
+const failure = (error: unknown) => phoneWords((error instanceof Error ? error.message : String(error)) || 'Remote Control could not reach the desktop.');
 
 function readAttach(extra: unknown, fallback: { chatId: string; folder: string; name: string; windowLabel: string }): OpenProject {
   const desk = isObject(extra) ? extra : {};
@@ -89,12 +100,22 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
 
   const contextOf = (open: OpenProject) => ({ windowLabel: open.windowLabel, workspaceRootPath: open.folder, threadId: open.chatId });
 
+  /**
+   * Reads the chat's stored feed. With `fromDesktop` (the chat just opened, or the phone is back after
+   * being away) the running turn is taken as the desktop says it stands, not as the phone last heard it.
+   */
   const loadFeed = useCallback(
-    async (open: OpenProject): Promise<unknown[]> => {
+    async (open: OpenProject, fromDesktop = false): Promise<unknown[]> => {
       const answer = await client.command('workspace_brain_load_feed', { threadId: open.chatId }, { context: contextOf(open) });
       const extra = isObject(answer.extra) ? answer.extra : {};
       const items = Array.isArray(extra.items) ? extra.items : [];
-      if (projectRef.current?.chatId === open.chatId) updateThread((current) => withLoadedFeed(current, items));
+      const running = typeof extra.turnRunning === 'boolean' ? extra.turnRunning : null;
+      if (projectRef.current?.chatId === open.chatId) {
+        updateThread((current) => {
+          const loaded = withLoadedFeed(current, items);
+          return fromDesktop && running !== null ? withDesktopTurnState(loaded, running) : loaded;
+        });
+      }
       return items;
     },
     [client, updateThread],
@@ -120,7 +141,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     const stopState = client.onState((state) => {
       // Events sent while the phone was away are gone: the open thread is read again.
       const open = projectRef.current;
-      if (state === 'connected' && last !== 'connected' && last !== 'connecting' && open) void loadFeed(open).catch(() => undefined);
+      if (state === 'connected' && last !== 'connected' && last !== 'connecting' && open) void loadFeed(open, true).catch(() => undefined);
       last = state;
       setConnection(state);
     });
@@ -186,7 +207,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
         projectRef.current = open;
         setProject(open);
         setThread(emptyThread(open.chatId));
-        await loadFeed(open);
+        await loadFeed(open, true);
       } catch (caught) {
         setError(failure(caught));
       } finally {

@@ -16,9 +16,30 @@ describe('the phone thread', () => {
       feed({ kind: 'assistant', content: 'ignored', fragment: true }, 'chat-2'),
       feed({ kind: 'tool_results', events: [{ id: 'call_1', name: 'workspace_read_files', status: 'done', args: { paths: ['src/app.ts'] } }] }),
     );
+    // In the order they came, as the desktop shows them.
     expect(shownMessages(thread).map((message) => [message.role, message.text])).toEqual([
-      ['tool', expect.stringContaining('src/app.ts')],
       ['assistant', 'Hello'],
+      ['tool', expect.stringContaining('src/app.ts')],
+    ]);
+  });
+
+  it('keeps the text of each round apart, around its tool rows', () => {
+    const thread = apply(
+      emptyThread('chat-1'),
+      feed({ kind: 'attempt_start' }),
+      feed({ kind: 'assistant', content: 'Reading it', fragment: true }),
+      // The round's tool row shows while its text still streams; the text stays one piece before it.
+      feed({ kind: 'tool_results', events: [{ id: 'call_1', name: 'workspace_read_files', status: 'running', args: { paths: ['src/app.ts'] } }] }),
+      feed({ kind: 'assistant', content: ' first.', fragment: true }),
+      feed({ kind: 'tool_results', events: [{ id: 'call_1', name: 'workspace_read_files', status: 'done', args: { paths: ['src/app.ts'] } }] }),
+      feed({ kind: 'attempt_start' }),
+      feed({ kind: 'assistant', content: 'Now', fragment: true }),
+      feed({ kind: 'assistant', content: ' the fix.', fragment: true }),
+    );
+    expect(shownMessages(thread).map((message) => [message.role, message.text])).toEqual([
+      ['assistant', 'Reading it first.'],
+      ['tool', expect.stringContaining('src/app.ts')],
+      ['assistant', 'Now the fix.'],
     ]);
   });
 

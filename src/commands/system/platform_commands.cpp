@@ -1,5 +1,7 @@
 #include "commands/system/platform_commands.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "commands/core/call_state.h"
@@ -10,6 +12,13 @@
 namespace quorvex::commands {
 
 void desktop_platform(shell::InvokeCall& call) { respond_command_result(call, Result<std::string>("linux")); }
+
+void desktop_host_name(shell::InvokeCall& call) {
+  char name[256] = {};
+  std::string host;
+  if (::gethostname(name, sizeof name - 1) == 0) host = name;
+  respond_command_result(call, Result<std::string>(std::move(host)));
+}
 
 void desktop_web_service(shell::InvokeCall& call) {
   const std::optional<std::string>& address = app_settings(*call.app).web_service_url;

@@ -15,6 +15,7 @@
 #include "brain/thread_save.h"
 #include "brain/workspace_meta_writes.h"
 #include "gateway/remote/remote_blocking.h"
+#include "lanes/live_generations.h"
 #include "paths/brain_paths.h"
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
@@ -89,9 +90,12 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
   auto thread_id = thread_id_of(request.payload());
   if (!thread_id) co_return gateway_error_result("threadId is required");
   auto work = [&request, id = std::move(*thread_id)]() -> GatewayCommandResult {
+    // Whether the chat's turn still runs: a phone that missed the turn's end (away, reconnecting)
+    // takes the chat's state from here instead of a half-streamed reply.
+    const bool running = lanes::is_lane_generating(request.app.state().get<lanes::ChatLaneHost>().lanes(), id);
     auto load = [&id](brain::HistoryStore& store) { return brain::load_conversation_feed(store, id); };
-    auto answer = [](Result<std::vector<Json>> items) {
-      Json feed = {{"items", Json(std::move(items).value())}};
+    auto answer = [running](Result<std::vector<Json>> items) {
+      Json feed = {{"items", Json(std::move(items).value())}, {"turnRunning", running}};
       auto text = to_json_text(feed);
       return gateway_done_result(text.ok() ? std::move(text).value() : std::string(R"({"items":[]})"),
                                  std::move(feed));

@@ -4,7 +4,7 @@
 import { isDesktopShell } from '../../core/bridge';
 import { isHouseEndpoint } from '../providerRecord';
 import { openRouterBase, siteAddress } from '../openRouter';
-import { isFetchRefusal, unreachableText } from '../unreachable';
+import { isFetchRefusal, unreachableReason } from '../unreachable';
 import type { CallResult, ChatCallOptions, ToolCallDelta } from './chatCall';
 import type { ChatProvider } from './chatProvider';
 import { coreChatCall } from './coreChatCall';
@@ -206,8 +206,11 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
     } catch (reason) {
       if (options.signal?.aborted) throw abortFailure(result);
       if ((reason as CallFailure)?.name === 'ModelResponseStartTimeout') throw reason;
-      const message = isFetchRefusal(reason) ? await unreachableText(url) : reason instanceof Error ? reason.message : String(reason);
-      throw failure(message, { network: true });
+      if (!isFetchRefusal(reason)) throw failure(reason instanceof Error ? reason.message : String(reason), { network: true });
+      const why = await unreachableReason(url);
+      // A server that answered without allowing this page refuses every try alike: the turn says so at once.
+      if (why.kind === 'origin-not-allowed') throw failure(why.text, { network: false, retryable: false, code: 'ORIGIN_NOT_ALLOWED' });
+      throw failure(why.text, { network: true });
     } finally {
       clearTimeout(headerTimer);
     }

@@ -59,7 +59,7 @@ export async function pullDiskChanges(session: BrowserFolderSession, store: Disk
     const before = wasFile ? await readTextIfAny(copyRoot, path) : null;
     await removePath(copyRoot, path, { recursive: true });
     session.pulled.set(path, { disk: null, digest: null });
-    announceTreeChange({ action: 'unlink', path, originalContent: before ?? '', source: 'human' });
+    announceTreeChange({ action: 'unlink', path, originalContent: before ?? '', source: 'human', fromDisk: true });
   };
 
   for (const [path, entry] of next) {
@@ -81,6 +81,7 @@ export async function pullDiskChanges(session: BrowserFolderSession, store: Disk
       content: new TextDecoder().decode(bytes),
       originalContent: before ?? '',
       source: 'human',
+      fromDisk: true,
     });
   }
   // Deepest first, so a removed folder's files are announced before the folder goes; a folder that

@@ -10,6 +10,8 @@ export interface TreeChangedDetail {
   bytesWritten?: number;
   /** A folder made or removed in a browser folder's copy: a change of its own, which a commit makes on disk. */
   copyFolder?: boolean;
+  /** A change another program made on disk that the copy took: the tree and tabs follow it, yet it is no change of the copy's. */
+  fromDisk?: boolean;
 }
 
 export function announceTreeChange(detail: TreeChangedDetail): void {

@@ -47,14 +47,40 @@ async function exists(scope: FileCommandScope, path: string): Promise<boolean> {
   }
 }
 
+const byName = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+/**
+ * ls as a shell runs it: each file named is printed as named, then each
+ * folder's entries (under a "folder:" heading when more than one thing was
+ * named), as a glob like "src/*.py" expands to. Piped on, the names alone,
+ * one a line.
+ */
 const list: FileCommand = async (args, scope) => {
-  const path = resolveCommandPath(operands(args)[0] ?? '/');
-  if (!scope.piped) return scope.tools.listDir(path);
-  // Piped on, the names alone, one a line, as ls prints them then.
-  const node = findNode(scope.tree(), path);
-  if (!node) throw new Error(`ls: cannot access ${path}: No such file or directory`);
-  if (node.kind === 'file') return node.name;
-  return (node.children ?? []).map((child) => child.name).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)).join('\n');
+  const named = operands(args);
+  const targets = named.length > 0 ? named : ['/'];
+  const files: string[] = [];
+  const folders: { shown: string; path: string; node: FileTreeNode | null }[] = [];
+  const missing: string[] = [];
+  for (const shown of targets) {
+    const path = resolveCommandPath(shown);
+    const node = findNode(scope.tree(), path);
+    if (node?.kind === 'file') files.push(shown);
+    else if (node) folders.push({ shown, path, node });
+    // A folder the tree does not show yet (made by a command just before) is listed from the copy.
+    else if (!scope.piped && (await scope.tools.listDir(path).then(() => true, () => false))) folders.push({ shown, path, node: null });
+    else missing.push(`ls: cannot access ${shown}: No such file or directory`);
+  }
+  if (missing.length > 0 && files.length === 0 && folders.length === 0) throw new Error(missing.join('\n'));
+  const sections: string[] = [...missing];
+  if (files.length > 0) sections.push(files.sort(byName).join('\n'));
+  const headed = targets.length > 1;
+  for (const folder of folders) {
+    const entries = scope.piped
+      ? (folder.node?.children ?? []).map((child) => child.name).sort(byName).join('\n')
+      : await scope.tools.listDir(folder.path);
+    sections.push(headed ? `${folder.shown}:\n${entries}` : entries);
+  }
+  return sections.join(headed && !scope.piped ? '\n\n' : '\n');
 };
 
 const tree: FileCommand = async (args, scope) => {

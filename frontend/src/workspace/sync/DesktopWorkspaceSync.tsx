@@ -232,6 +232,7 @@ export function DesktopWorkspaceSync() {
         diffStats: validDiffStats(detail.diffStats),
         internalWorkspaceBrain: detail.internalWorkspaceBrain === true,
         copyFolder: detail.copyFolder === true,
+        fromDisk: detail.fromDisk === true,
       };
       if ((action === 'add' || action === 'change') && (source === 'bot' || source === 'browser-command') && !change.internalWorkspaceBrain) {
         markRecentWrite(workspacePathOf(rawPath, openRoot));

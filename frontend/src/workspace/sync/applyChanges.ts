@@ -98,6 +98,8 @@ export interface AnnouncedChange {
   internalWorkspaceBrain?: boolean;
   /** A folder made ("addDir") or removed ("unlinkDir") in a browser folder's copy. */
   copyFolder?: boolean;
+  /** Another program's change on disk that a browser folder's copy took: no change of the copy's. */
+  fromDisk?: boolean;
 }
 
 export function validDiffStats(value: unknown): DiffStats | null {
@@ -179,6 +181,11 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   }
   const unlink = change.action === 'unlink';
   const previous = state.changeMetaByPath[path];
+  // The copy took the disk's version of a file it had not changed: the tree and tabs follow, no change is
+  // recorded (a commit has nothing to write), and a later edit of the copy starts from this version.
+  if (change.fromDisk && !previous) {
+    return changedKeys(state, { originalContentByPath: withoutPath(state.originalContentByPath, path), fileTree: treeFor(state.fileTree, change, false), ...tabsFor(state, change) });
+  }
   const status: ChangeMeta['status'] = unlink ? 'deleted' : change.action === 'add' || previous?.status === 'added' ? 'added' : 'modified';
   const by: ChangeAuthor = authorOf(change.source) ?? previous?.lastModifiedBy ?? 'human';
   const original = state.originalContentByPath[path] ?? change.originalContent ?? change.beforeContent;

@@ -37,7 +37,7 @@ function fileOf(dir: MemoryDirectory, name: string): MemoryFile {
 }
 
 describe('a browser folder in the page', () => {
-  it('turns disk changes into tree and change-record updates', async () => {
+  it('follows disk changes in the tree, as no change of the copy\'s', async () => {
     const { local } = await openInPage({ 'a.txt': 'one\n', 'b.txt': 'bee\n' });
     const a = fileOf(local, 'a.txt');
     a.bytes = new TextEncoder().encode('one\ntwo\n');
@@ -46,12 +46,11 @@ describe('a browser folder in the page', () => {
     await local.removeEntry('b.txt');
 
     await nextLook();
-    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/b.txt']).toBeDefined(), { timeout: 5_000 });
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().fileTree.map((node) => node.name)).toEqual(['.WorkspaceBrain', 'a.txt', 'c.txt']), { timeout: 5_000 });
+    // Nothing for a commit to write: the disk has these versions already.
     const state = getWorkspaceSnapshot();
-    expect(state.changeMetaByPath['/a.txt']).toMatchObject({ status: 'modified', lastModifiedBy: 'human', diffStats: { added: 1, removed: 0 } });
-    expect(state.changeMetaByPath['/c.txt']).toMatchObject({ status: 'added', diffStats: { added: 1, removed: 0 } });
-    expect(state.changeMetaByPath['/b.txt']).toMatchObject({ status: 'deleted', diffStats: { added: 0, removed: 1 } });
-    expect(state.fileTree.map((node) => node.name)).toEqual(['.WorkspaceBrain', 'a.txt', 'c.txt']);
+    expect(state.changeMetaByPath).toEqual({});
+    expect(state.changeHistory).toEqual([]);
   });
 
   it('commits the agent’s writes to disk, keeps the brain out of git once, and writes nothing the second time', async () => {

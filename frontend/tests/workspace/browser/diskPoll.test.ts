@@ -42,10 +42,10 @@ describe('pulling changes made on disk', () => {
 
     expect(await folderTexts(session.copyRoot as MemoryDirectory)).toEqual({ 'a.txt': 'one\ntwo\n', 'docs/new.md': '# new\n', 'same.txt': 's' });
     expect(events).toEqual([
-      { action: 'change', path: '/a.txt', content: 'one\ntwo\n', originalContent: 'one\n', source: 'human' },
-      { action: 'add', path: '/docs/new.md', content: '# new\n', originalContent: '', source: 'human' },
-      { action: 'unlink', path: '/old/b.txt', originalContent: 'bee\n', source: 'human' },
-      { action: 'unlink', path: '/old', originalContent: '', source: 'human' },
+      { action: 'change', path: '/a.txt', content: 'one\ntwo\n', originalContent: 'one\n', source: 'human', fromDisk: true },
+      { action: 'add', path: '/docs/new.md', content: '# new\n', originalContent: '', source: 'human', fromDisk: true },
+      { action: 'unlink', path: '/old/b.txt', originalContent: 'bee\n', source: 'human', fromDisk: true },
+      { action: 'unlink', path: '/old', originalContent: '', source: 'human', fromDisk: true },
     ]);
 
     // Nothing changed since: nothing is announced.
@@ -149,8 +149,8 @@ describe('a change on disk to a path the copy changed', () => {
 
     expect(await folderTexts(copy)).toEqual({ 'a.txt': 'disk\n' });
     expect(events).toEqual([
-      { action: 'change', path: '/a.txt', content: 'disk\n', originalContent: 'one\n', source: 'human' },
-      { action: 'unlink', path: '/b.txt', originalContent: 'bee\n', source: 'human' },
+      { action: 'change', path: '/a.txt', content: 'disk\n', originalContent: 'one\n', source: 'human', fromDisk: true },
+      { action: 'unlink', path: '/b.txt', originalContent: 'bee\n', source: 'human', fromDisk: true },
     ]);
     expect(marks).toEqual([{ changed: [], rejoined: ['/a.txt', '/b.txt'] }]);
   });

@@ -171,7 +171,9 @@ describe('reopening a browser folder', () => {
     changeOnDisk(local, 'newer.txt', 'n\nn2\n');
     changeOnDisk(local, 'edited.txt', 'e\ne2\n');
     await nextLook();
-    await vi.waitFor(() => expect(Object.keys(statuses()).sort()).toEqual(['/edited.txt', '/newer.txt', '/same.txt']), { timeout: 5_000 });
+    // The copy takes the disk's versions, and they are no change of its own.
+    await vi.waitFor(async () => expect(await workspaceFiles(copy())).toEqual({ 'same.txt': 's\ns2\n', 'newer.txt': 'n\nn2\n', 'edited.txt': 'e\ne2\n' }), { timeout: 5_000 });
+    expect(statuses()).toEqual({});
     await agentWrites(actions, (tools) => tools.writeFile('/edited.txt', 'agent\n'));
     await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/edited.txt'].lastModifiedBy).toBe('bot'), { timeout: 5_000 });
     await act(() => actions.browserChangeRecordKept());
@@ -182,7 +184,7 @@ describe('reopening a browser folder', () => {
 
     await reload(actions, local, storage);
     // The disk's newest text is no change of the copy's; the agent's edit is.
-    expect(statuses()).toEqual({ '/same.txt': 'modified', '/edited.txt': 'modified' });
+    expect(statuses()).toEqual({ '/edited.txt': 'modified' });
     expect(getWorkspaceSnapshot().changeHistory.some((record) => record.path === '/newer.txt')).toBe(false);
     expect(await workspaceFiles(copy())).toEqual({ 'same.txt': 's\ns2\n', 'newer.txt': 'n\nn2\nn3\n', 'edited.txt': 'agent\n' });
   });

@@ -7,6 +7,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'rea
 import { isObject, isRoduzazedSessionCard, itemSignature, metaOf, text, type FeedItem } from '../../../feed/feedItem';
 import { findPreset } from '../../../llm/endpoints';
 import { llmSettingsController } from '../../../llm/LlmProvider';
+import { providerErrorHeading } from '../../../llm/providerErrors';
 import { useLiveSlotSelector } from '../../../turn/liveSlots';
 import { isCreditsError, isNoEndpointError } from '../../../turn/hostTurn/hostTurnContext';
 import { openReplyLink, MessageText } from './MessageMarkdown';
@@ -223,7 +224,7 @@ function ProviderCard({ error }: { error: string }) {
       <div className="provider-card" data-testid="provider-card">
         <div className="provider-card-kicker">402 · Payment required</div>
         <div className="provider-card-title">Credits required</div>
-        <p>{source} refused this call. Vantor did not fail — the account has no remaining balance.</p>
+        <p>{source} refused this call. Quorvex did not fail — the account has no remaining balance.</p>
         {link && (
           <a href={link.href} className="chat-link" onClick={(event) => (event.preventDefault(), openReplyLink(link.href))}>
             {link.label}
@@ -237,14 +238,15 @@ function ProviderCard({ error }: { error: string }) {
       <div className="provider-card" data-testid="provider-card">
         <div className="provider-card-kicker">404 · No endpoint</div>
         <div className="provider-card-title">No provider available</div>
-        <p>The provider had no host that could serve this request. Vantor did not fail.</p>
+        <p>The provider had no host that could serve this request. Quorvex did not fail.</p>
       </div>
     );
   }
+  const heading = providerErrorHeading(error);
   return (
     <div className="provider-card" data-testid="provider-card">
-      <div className="provider-card-kicker">Call did not complete</div>
-      <div className="provider-card-title">Provider refused this request</div>
+      <div className="provider-card-kicker">{heading.kicker}</div>
+      <div className="provider-card-title">{heading.title}</div>
       <p>{error}</p>
     </div>
   );

@@ -24,7 +24,7 @@ import { fenceTailCode, splitStreaming } from './streaming';
 function commandMenu(command: string, close: () => void): ContextMenuItem[] {
   const items: ContextMenuItem[] = [];
   if (canRunInOsTerminal()) items.push({ label: 'Run in Terminal', action: () => void runCommandInOsTerminal(command).then(logFailure) });
-  if (canRunInWindow()) items.push({ label: items.length ? 'Run in Vantor' : 'Run', action: () => void runCommandInWindow(command).then(logFailure) });
+  if (canRunInWindow()) items.push({ label: items.length ? 'Run in Quorvex' : 'Run', action: () => void runCommandInWindow(command).then(logFailure) });
   items.push({ label: 'Copy', action: () => void copyText(command) });
   void close;
   return items;
@@ -150,7 +150,7 @@ function CodeBlock({ text, language, plain }: { text: string; language: string; 
   const openMenu = (x: number, y: number) => setMenuAt({ x, y });
   const items: ContextMenuItem[] = [];
   if (canRunInOsTerminal()) items.push({ label: 'Run in Terminal', action: () => void runCommandInOsTerminal(command).then((a) => !a.ok && setFailure(a.error ?? '')) });
-  if (canRunInWindow()) items.push({ label: items.length ? 'Run in Vantor' : 'Run', action: () => void runCommandInWindow(command).then((a) => !a.ok && setFailure(a.error ?? '')) });
+  if (canRunInWindow()) items.push({ label: items.length ? 'Run in Quorvex' : 'Run', action: () => void runCommandInWindow(command).then((a) => !a.ok && setFailure(a.error ?? '')) });
   items.push({ label: 'Copy', action: () => void copyText(command) });
   return (
     <div

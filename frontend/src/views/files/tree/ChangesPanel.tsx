@@ -38,7 +38,7 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
         >
           Revert
         </button>
-        <button type="button" className="tree-icon-button" title="Close changes panel" onClick={onClose}>
+        <button type="button" className="tree-icon-button" title="Close changes panel" aria-label="Close changes panel" onClick={onClose}>
           <CloseIcon />
         </button>
       </header>
@@ -52,6 +52,8 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
                   type="button"
                   className="tree-icon-button"
                   title={open ? 'Collapse file changes' : 'Show file changes'}
+                  aria-label={open ? `Collapse the changes of ${group.path}` : `Show the changes of ${group.path}`}
+                  aria-expanded={open}
                   onClick={() => setExpanded(open ? null : group.path)}
                 >
                   <ChevronIcon open={open} />
@@ -76,6 +78,7 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
                     type="button"
                     className="tree-icon-button changes-undo"
                     title={`Undo latest change to ${group.path}`}
+                    aria-label={`Undo latest change to ${group.path}`}
                     onClick={() => undoLatestChangeForPath(group.path).catch(log('undo'))}
                   >
                     <UndoIcon />

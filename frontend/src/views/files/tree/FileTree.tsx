@@ -214,11 +214,13 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         setSelection(new Set([node.path]));
         setAnchor(node.path);
         scroller.current?.focus({ preventScroll: true });
-        if (node.kind === 'directory') setExpansion((e) => toggleExpansion(e, node.path, depth));
-        else openNode(node);
+        // A folder the workspace leaves out (node_modules/, a git-ignored folder) has nothing to open.
+        if (node.kind === 'directory') {
+          if (!node.excluded) setExpansion((e) => toggleExpansion(e, node.path, depth));
+        } else openNode(node);
       },
       toggle(node, depth) {
-        setExpansion((e) => toggleExpansion(e, node.path, depth));
+        if (!node.excluded) setExpansion((e) => toggleExpansion(e, node.path, depth));
       },
       contextMenu(event: MouseEvent, node) {
         event.preventDefault();
@@ -411,7 +413,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
                 key={path}
                 node={row.node}
                 depth={row.depth}
-                expanded={row.node.kind === 'directory' && isExpanded(expansion, path, row.depth)}
+                expanded={row.node.kind === 'directory' && !row.node.excluded && isExpanded(expansion, path, row.depth)}
                 selected={selection.has(path)}
                 holdsOpenFile={openFile !== null && (openFile === path || openFile.startsWith(`${path}/`))}
                 renaming={renaming === path}

@@ -30,10 +30,10 @@ export function TreeHeader({
   return (
     <div className="tree-header" onMouseDown={onMouseDown}>
       <span className="tree-header-label">Name</span>
-      <button type="button" className="tree-icon-button" title="Find in project" onClick={() => window.dispatchEvent(new CustomEvent('vantor:project-find-open'))}>
+      <button type="button" className="tree-icon-button" title="Find in project" aria-label="Find in project" onClick={() => window.dispatchEvent(new CustomEvent('vantor:project-find-open'))}>
         <SearchIcon />
       </button>
-      <button type="button" className="tree-icon-button" title={showIgnored ? 'Hide ignored files' : 'Show ignored files'} aria-pressed={showIgnored} onClick={onToggleIgnored}>
+      <button type="button" className="tree-icon-button" title={showIgnored ? 'Hide ignored files' : 'Show ignored files'} aria-label="Show ignored files" aria-pressed={showIgnored} onClick={onToggleIgnored}>
         <EyeIcon off={!showIgnored} />
       </button>
       <span className="tree-header-end">

@@ -47,6 +47,8 @@ export interface TreeRowProps {
   handlers: TreeHandlers;
 }
 
+export const IGNORED_FOLDER = 'Ignored: left out of the workspace, so the agent does not see this folder';
+
 const STATUS_LETTER: Record<string, string> = { modified: 'M', added: 'A', deleted: 'D' };
 
 function RenameInput({ node, handlers }: { node: DisplayNode; handlers: TreeHandlers }) {
@@ -118,11 +120,14 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
   const meta = useWorkspaceSelector((s) => s.changeMetaByPath[node.path] ?? null, [node.path]);
   const changedOnDisk = useWorkspaceSelector((s) => s.changedOnDiskPaths[node.path] === true && s.changeMetaByPath[node.path] !== undefined, [node.path]);
   const folder = node.kind === 'directory';
+  // Left out of the workspace (node_modules/, a git-ignored folder): the agent does not see it, and it does not open.
+  const ignored = folder && node.excluded === true;
   const brain = isBrainPath(node.path);
   const whiteboard = Boolean(node.whiteboard);
   const status = meta?.status ?? node.status ?? 'unmodified';
   const author = meta?.lastModifiedBy ?? node.lastModifiedBy ?? null;
   const letter = STATUS_LETTER[status] ?? '';
+  const diffable = letter === 'M' || letter === 'A';
   const instruction = isInstructionFile(node);
   const special = node.path === BRAIN_ROOT || node.path === BRAIN_SKILLS || node.path === BRAIN_MEMORIES;
 
@@ -138,6 +143,7 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
   if (selected) classes.push('tree-row-selected');
   if (holdsOpenFile) classes.push('tree-row-open');
   if (brain) classes.push('tree-row-brain');
+  if (ignored) classes.push('tree-row-ignored');
 
   const stopThen = (work: () => void) => (event: MouseEvent) => {
     event.stopPropagation();
@@ -148,7 +154,7 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
     <div
       role="treeitem"
       aria-selected={selected}
-      aria-expanded={folder ? expanded : undefined}
+      aria-expanded={folder && !ignored ? expanded : undefined}
       aria-level={depth + 1}
       tabIndex={0}
       className={classes.join(' ')}
@@ -163,9 +169,15 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
       onDragOver={handlers.dragOver}
       onDrop={(event) => handlers.drop(event, node)}
     >
-      {folder && (
+      {ignored && (
+        <span className="tree-chevron tree-chevron-none" aria-hidden="true">
+          <ChevronIcon open={false} />
+        </span>
+      )}
+      {folder && !ignored && (
         <span
           className="tree-chevron"
+          aria-hidden="true"
           onClick={(event) => {
             event.stopPropagation();
             handlers.toggle(node, depth);
@@ -180,6 +192,11 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
       ) : (
         <span className="tree-row-name" title={node.name}>
           {node.name}
+        </span>
+      )}
+      {ignored && (
+        <span className="tree-badge tree-badge-ignored" data-testid="tree-ignored" title={IGNORED_FOLDER}>
+          ignored
         </span>
       )}
       {instruction && (
@@ -217,12 +234,12 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
       )}
       <span className="tree-row-end">
         {node.path === BRAIN_MEMORIES && (
-          <button type="button" className="tree-icon-button" title="Open user_memories.md" onClick={stopThen(() => handlers.openMemories(node, depth))}>
+          <button type="button" className="tree-icon-button" title="Open user_memories.md" aria-label="Open user_memories.md" onClick={stopThen(() => handlers.openMemories(node, depth))}>
             <FileIcon />
           </button>
         )}
         {node.path === BRAIN_SKILLS && (
-          <button type="button" className="tree-icon-button" title="Add workspace skill" onClick={stopThen(() => handlers.addSkill(node, depth))}>
+          <button type="button" className="tree-icon-button" title="Add workspace skill" aria-label="Add workspace skill" onClick={stopThen(() => handlers.addSkill(node, depth))}>
             <PlusChatIcon />
           </button>
         )}
@@ -231,13 +248,14 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
             type="button"
             className="tree-icon-button"
             title={databaseShown ? 'Hide WorkspaceBrain database' : 'Show WorkspaceBrain database'}
+            aria-label={databaseShown ? 'Hide WorkspaceBrain database' : 'Show WorkspaceBrain database'}
             onClick={stopThen(handlers.toggleDatabase)}
           >
             <EyeIcon off={databaseShown} />
           </button>
         )}
         {whiteboard && (
-          <button type="button" className="tree-icon-button" title="Delete whiteboard" onClick={stopThen(() => handlers.deleteWhiteboard(node))}>
+          <button type="button" className="tree-icon-button" title="Delete whiteboard" aria-label={`Delete whiteboard ${node.name}`} onClick={stopThen(() => handlers.deleteWhiteboard(node))}>
             <CloseIcon />
           </button>
         )}
@@ -246,6 +264,8 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
             type="button"
             className={`tree-icon-button tree-add-chat${chip ? ' tree-add-chat-on' : ''}${hidden ? ' tree-add-chat-dim' : ''}`}
             title={hidden ? 'Hidden from agent' : 'Add to chat'}
+            aria-label={hidden ? `Add ${node.name} to chat (hidden from the agent)` : `Add ${node.name} to chat`}
+            aria-disabled={hidden || undefined}
             onClick={stopThen(() => {
               if (!hidden) handlers.addChip(node.path);
             })}
@@ -255,11 +275,20 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
         )}
         {!folder && !whiteboard && (
           <span
-            className={`tree-status${letter === 'M' || letter === 'A' ? ' tree-status-diff' : ''}`}
-            title={letter === 'M' || letter === 'A' ? 'View diff' : undefined}
-            onClick={
-              letter === 'M' || letter === 'A'
-                ? stopThen(() => handlers.viewDiff(node.path))
+            className={`tree-status${diffable ? ' tree-status-diff' : ''}`}
+            title={diffable ? 'View diff' : undefined}
+            role={diffable ? 'button' : undefined}
+            tabIndex={diffable ? 0 : undefined}
+            aria-label={diffable ? `View diff of ${node.name}` : undefined}
+            onClick={diffable ? stopThen(() => handlers.viewDiff(node.path)) : undefined}
+            onKeyDown={
+              diffable
+                ? (event) => {
+                    if (event.key !== 'Enter' && event.key !== ' ') return;
+                    event.preventDefault();
+                    event.stopPropagation();
+                    handlers.viewDiff(node.path);
+                  }
                 : undefined
             }
           >

@@ -1,5 +1,6 @@
 // The rows on screen: the display tree walked in order, into expanded
-// folders only. Top-level folders start expanded, deeper ones collapsed.
+// folders only. Top-level folders start expanded, deeper ones collapsed; a
+// folder the workspace leaves out never opens.
 import type { DisplayNode } from './displayTree';
 
 export interface TreeRow {
@@ -32,7 +33,7 @@ export function flattenRows(nodes: DisplayNode[], expansion: Expansion): TreeRow
   const walk = (list: DisplayNode[], depth: number) => {
     for (const node of list) {
       rows.push({ node, depth });
-      if (node.kind === 'directory' && node.children && isExpanded(expansion, node.path, depth)) walk(node.children, depth + 1);
+      if (node.kind === 'directory' && node.children && !node.excluded && isExpanded(expansion, node.path, depth)) walk(node.children, depth + 1);
     }
   };
   walk(nodes, 0);

@@ -13,7 +13,7 @@ export function senderOf(block: Block): string {
   if (block.role === 'user') return 'You';
   if (block.role === 'system') return 'System';
   if (block.role === 'roduzazed' || block.role === 'roduzazed_prep') return 'Roduzazed';
-  return 'Vantor';
+  return 'Quorvex';
 }
 
 /** The preview of a block: its first item's summary or content without markdown, at most 100 characters. */

@@ -1,0 +1,199 @@
+// A phone following the desktop's turns, end to end: the real app with a
+// project open and Remote Control on against the test broker, and a
+// phone-sized chromium on the broker's Remote Control page. The phone lists
+// the desktop by its host name; the text of each round of a turn stands
+// apart from the next, around its tool rows; an edit rejected on the phone
+// says it was rejected; a turn stopped from the phone is marked "Stopped by
+// you."; and after the broker restarts in the middle of a reply, the phone
+// takes the chat's state from the desktop again: the finished reply whole,
+// no Stop button, nothing left streaming.
+import { readFileSync } from 'node:fs';
+import { hostname } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { connectEndpoint, openFolder } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { allowRemoteControl, startBroker, type RunningBroker } from './remote_phone_steps';
+
+const ORIGINAL = 'export const total = 1;\n';
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+let provider: ScriptedProvider | null = null;
+let broker: RunningBroker | null = null;
+let home: DataHome | null = null;
+let folder = '';
+let app: RunningApp | null = null;
+let phone: Chromium | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  broker = await startBroker(distDir);
+  home = freshDataHome({ modelProvider: false });
+  folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' });
+  app = await startApp(home, appBinary, {
+    QUORVEX_REMOTE_BROKER_URL: broker.cliUrl,
+    QUORVEX_REMOTE_REGISTRY_URL: broker.origin,
+    QUORVEX_REMOTE_PAGE_URL: `${broker.origin}/remote`,
+  });
+  await openFolder(app, folder, 'shop');
+  await connectEndpoint(app, provider, 'scripted-coder');
+  await allowRemoteControl(app);
+  phone = await startChromium('phone');
+}, 240000);
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await phone?.screenshot(`remote-phone-turns-failure-phone-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    await app?.screenshot(`remote-phone-turns-failure-desktop-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('app log:', app?.log().slice(-5000));
+    console.log('broker log:', broker?.log().slice(-3000));
+  }
+});
+
+afterAll(async () => {
+  await phone?.stop();
+  await app?.stop();
+  await broker?.stop();
+  await provider?.close();
+  if (home) removeDataHome(home);
+});
+
+interface ShownMessage {
+  role: string;
+  status: string;
+  text: string;
+}
+
+const phoneMessages = () =>
+  phone!.session.execute<ShownMessage[]>(
+    `return [...document.querySelectorAll('[data-testid=phone-message]')].map((node) => ({ role: node.dataset.role, status: node.dataset.status, text: node.textContent.trim() }));`,
+  );
+const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
+const connectionState = () => phone!.session.execute<string>(`return document.querySelector('[data-testid=connection-state]')?.dataset.state ?? '';`);
+const desktopFeed = () => app!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
+const desktopSettled = () =>
+  app!.session.execute<boolean>(
+    `const blocks = [...document.querySelectorAll('[data-testid=assistant-block]')];
+     return blocks.length > 0 && blocks.every((block) => block.dataset.blockSettled === 'true') && !document.querySelector('[data-testid=live-indicator]');`,
+  );
+
+async function sendFromPhone(text: string): Promise<void> {
+  const composer = await phone!.session.find('[data-testid=phone-composer]');
+  await phone!.session.click(composer);
+  await phone!.session.type(composer, text);
+  await phone!.clickText('[data-testid=phone-send]', 'Send', 'the send button');
+  await waitFor('the sent message', phoneShows('[data-testid=phone-message][data-role=user]', text));
+}
+
+/** Waits until no turn runs on the phone: no Stop button, nothing streaming, no "Working…". */
+async function phoneIdle(what: string): Promise<void> {
+  await waitFor(
+    what,
+    async () =>
+      (await phone!.shownTexts('[data-testid=phone-stop]')).length === 0 &&
+      (await phone!.shownTexts('[data-testid=phone-working]')).length === 0 &&
+      (await phoneMessages()).every((message) => message.status !== 'streaming'),
+    60000,
+  );
+}
+
+describe('a phone following the desktop\'s turns', () => {
+  it('lists the desktop by its host name and opens its project', { timeout: 120000 }, async () => {
+    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
+    const names = await phone!.shownTexts('[data-testid=device-row] .rcp-row-name');
+    await phone!.screenshot('remote-phone-turns-01-picker');
+    await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
+    await waitFor('the tunnel connected', async () => (await connectionState()) === 'connected', 30000);
+    await waitFor('the project', phoneShows('[data-testid=project-row]', 'shop'), 30000);
+    await phone!.clickText('[data-testid=project-row]', 'shop', 'the project row');
+    await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
+    expect(names).toEqual([hostname()]);
+  });
+
+  it('keeps each round\'s text apart, says a rejected edit was rejected, and marks a stopped turn', { timeout: 180000 }, async () => {
+    provider!.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['src/app.ts'] } }], 'Reading it first.'));
+    provider!.enqueue(
+      toolCallsReply(
+        [{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: 'src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] } }],
+        'Now the fix.',
+      ),
+    );
+    provider!.enqueue(textReply('Left it as it was.'));
+    await sendFromPhone('Bump the total');
+
+    // While the turn waits on the approval, the two rounds' texts stand apart.
+    await waitFor('the approval on the phone', phoneShows('[data-testid=phone-approval]', 'src/app.ts'), 60000);
+    await waitFor('the second round\'s text', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Now the fix.'), 30000);
+    const during = (await phoneMessages()).filter((message) => message.role === 'assistant').map((message) => message.text);
+    expect(during.some((shown) => shown.includes('first.Now'))).toBe(false);
+    expect(during.filter((shown) => shown === 'Reading it first.' || shown === 'Now the fix.')).toEqual(['Reading it first.', 'Now the fix.']);
+    await phone!.screenshot('remote-phone-turns-02-rounds');
+
+    await phone!.clickText('[data-testid=phone-approval] button', 'Reject', 'the reject button');
+    await waitFor('the answer after the rejection', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Left it as it was.'), 60000);
+    await phoneIdle('the turn ended on the phone');
+    expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL);
+    const tools = (await phoneMessages()).filter((message) => message.role === 'tool').map((message) => message.text);
+    expect(tools.some((shown) => shown.startsWith('Rejected by you'))).toBe(true);
+    expect(tools.some((shown) => shown.includes('Apply failed'))).toBe(false);
+    const stored = (await phoneMessages()).filter((message) => message.role === 'assistant').map((message) => message.text);
+    expect(stored.some((shown) => shown.includes('first.Now'))).toBe(false);
+    await phone!.screenshot('remote-phone-turns-03-rejected');
+
+    // A turn stopped from the phone is marked as the desktop marks it.
+    provider!.enqueue([{ text: 'Starting a long answer' }, { stall: true }]);
+    await sendFromPhone('Write a long answer');
+    await waitFor('the reply streaming', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Starting a long answer'), 60000);
+    await phone!.clickText('[data-testid=phone-stop]', 'Stop', 'the stop button');
+    await waitFor('the stopped mark', phoneShows('[data-testid=phone-message][data-role=notice]', 'Stopped by you.'), 60000);
+    await phoneIdle('the stopped turn ended on the phone');
+    await phone!.screenshot('remote-phone-turns-04-stopped');
+  });
+
+  it('takes the chat from the desktop again after the broker restarts in the middle of a reply', { timeout: 240000 }, async () => {
+    provider!.enqueue([
+      { text: 'The first half of the reply. ' },
+      { gate: 'half' },
+      { text: 'The second half of the reply.' },
+      { finish: 'stop' },
+      { usage: { prompt_tokens: 1200, completion_tokens: 80, total_tokens: 1280 } },
+    ]);
+    await sendFromPhone('Explain the total');
+    await waitFor('the first half on the phone', phoneShows('[data-testid=phone-message][data-role=assistant]', 'The first half of the reply.'), 60000);
+
+    // The broker goes away; the desktop finishes the reply meanwhile; the broker comes back on its
+    // port and the desktop is back on it before the phone is (the phone's network comes back last),
+    // so the phone missed the turn's end.
+    const tunnelId = new URL(await phone!.session.execute<string>('return location.href;')).searchParams.get('tunnel');
+    const port = broker!.port;
+    await phone!.session.setOffline(true);
+    await broker!.stop();
+    await waitFor('the phone noticing', async () => (await connectionState()) !== 'connected', 60000);
+    provider!.release('half');
+    await waitFor('the reply finished on the desktop', async () => (await desktopFeed()).includes('The second half of the reply.') && (await desktopSettled()), 60000);
+    broker = await startBroker({ staticDir: distDir, port });
+    await waitFor(
+      'the desktop back on the broker',
+      async () => ((await (await fetch(`${broker!.origin}/v1/tunnel/status?tunnelId=${encodeURIComponent(tunnelId ?? '')}`)).json()) as { connected?: boolean }).connected === true,
+      120000,
+    );
+    await phone!.session.setOffline(false);
+    await waitFor('the phone connected again', async () => (await connectionState()) === 'connected', 120000);
+
+    // The phone shows the reply whole, once, and no turn running.
+    await waitFor('the whole reply on the phone', phoneShows('[data-testid=phone-message][data-role=assistant]', 'The first half of the reply. The second half of the reply.'), 60000);
+    await phoneIdle('no turn running on the phone');
+    const replies = (await phoneMessages()).filter((message) => message.role === 'assistant' && message.text.includes('The first half'));
+    expect(replies.map((message) => message.text)).toEqual(['The first half of the reply. The second half of the reply.']);
+    await phone!.screenshot('remote-phone-turns-05-after-restart');
+
+    // A reload shows the same.
+    await phone!.session.refresh();
+    await waitFor('the tunnel connected after the reload', async () => (await connectionState()) === 'connected', 60000);
+  });
+});
