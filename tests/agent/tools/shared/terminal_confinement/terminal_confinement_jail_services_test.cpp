@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "agent/tools/terminal/terminal_jail_fixture.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement_jail_fixture.h"
 #include "platform/spawning_thread.h"
 #include "testing/local_socket_server.h"
 

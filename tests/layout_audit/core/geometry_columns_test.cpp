@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout_audit/core/geometry_columns.h"
-#include "layout_test_nodes.h"
+#include "layout_audit/layout_test_nodes.h"
 
 namespace quorvex::layout_audit {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gateway/remote/settings_remote_commands.h"
-#include "gateway/remote_sync_fixture.h"
+#include "gateway/remote/remote_sync_fixture.h"
 #include "lanes/lane_reads.h"
 #include "paths/workspace_root.h"
 #include "support/credential_mask.h"

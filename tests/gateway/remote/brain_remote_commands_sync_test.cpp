@@ -8,7 +8,7 @@
 #include <vector>
 #include <string>
 
-#include "gateway/remote_sync_fixture.h"
+#include "gateway/remote/remote_sync_fixture.h"
 #include "paths/brain_paths.h"
 #include "ports/app_paths.h"
 #include "registry/window_registry.h"

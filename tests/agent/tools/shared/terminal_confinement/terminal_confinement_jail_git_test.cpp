@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/terminal/terminal_jail_fixture.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement_jail_fixture.h"
 
 namespace quorvex::tools::terminal_jail_git_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gateway/remote/file_remote_commands.h"
-#include "gateway/remote_sync_fixture.h"
+#include "gateway/remote/remote_sync_fixture.h"
 #include "paths/descriptor_file_ops.h"
 #include "paths/workspace_root.h"
 #include "testing/file_text.h"

@@ -7,7 +7,7 @@
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
-#include "orchestrator/read_error.h"
+#include "orchestrator/records/read_error.h"
 
 namespace quorvex::orchestrator {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "layout_audit/core/css_color.h"
 #include "layout_audit/receipts/collect_receipts.h"
-#include "layout_test_nodes.h"
+#include "layout_audit/layout_test_nodes.h"
 
 namespace quorvex::layout_audit {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "orchestrator/read_error.h"
+#include "orchestrator/records/read_error.h"
 
 namespace quorvex::orchestrator {
 namespace {

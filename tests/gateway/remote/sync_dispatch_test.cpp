@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway/remote_sync_fixture.h"
+#include "gateway/remote/remote_sync_fixture.h"
 
 namespace quorvex::gateway::remote {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "orchestrator/read_error.h"
+#include "orchestrator/records/read_error.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 

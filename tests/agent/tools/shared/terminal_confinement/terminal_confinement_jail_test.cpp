@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/terminal/terminal_jail_fixture.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement_jail_fixture.h"
 #include "testing/ended_process.h"
 #include "testing/kept_events.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/tools/terminal/terminal_jail_fixture.h"
+#include "agent/tools/shared/terminal_confinement/terminal_confinement_jail_fixture.h"
 #include "platform/spawning_thread.h"
 
 namespace quorvex::tools::terminal_jail_syscalls_test {
