@@ -250,6 +250,10 @@ std::string_view wire_kind(ToolKind kind) { return labels_of(kind).wire_kind; }
 
 bool is_browser_tool(std::string_view name) { return tool_kind_of_name(name) == ToolKind::Browser; }
 
+std::string_view offering_tool_name(std::string_view canonical) {
+  return canonical == "files_prepend_or_append_to_exact_match_text" ? std::string_view("files_make_edits") : canonical;
+}
+
 std::string tool_kind_done_label(ToolKind kind) { return std::string(labels_of(kind).done); }
 
 std::string tool_kind_failure_label(ToolKind kind, std::string_view error) {

@@ -68,6 +68,10 @@ std::string_view wire_kind(ToolKind kind);
 // True when the name resolves to one of the five agent browser tools.
 bool is_browser_tool(std::string_view name);
 
+// The listed tool whose offer takes a call of the tool of this canonical name: an insert before or after exact
+// text is taken wherever the exact-text edits are offered (it is not listed itself); any other tool is its own.
+std::string_view offering_tool_name(std::string_view canonical);
+
 // Receipt labels of a call of the kind: finished; failed or stopped (a trimmed error text equal to "cancelled",
 // ASCII case ignored, gives the stopped label); still running (research kinds count their jobs when above 1:
 // "Web search · 3").

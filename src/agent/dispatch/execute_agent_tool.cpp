@@ -273,7 +273,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
       ++position;
       continue;
     }
-    if (request.offered != nullptr && !request.offered->contains(std::string(row->name))) {
+    if (request.offered != nullptr && !request.offered->contains(std::string(tools::offering_tool_name(row->name)))) {
       std::string message = tools::kToolNotOffered + call.name + ".";
       if (row->kind == ToolKind::Browser && request.offered->contains("browser_inspect_page")) {
         message += tools::kNoWorkingTabYet;

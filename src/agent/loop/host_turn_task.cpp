@@ -98,12 +98,8 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   HostTurnArgs args{std::move(launch), generation, folder, live->token};
   TurnOutcome outcome = co_await run_host_turn(services, std::move(args));
 
-  if (!keeps_deposit) {
-    co_await keep_deposit(services, lanes, thread_id, folder, std::nullopt);
-  } else if (outcome.status == TurnStatus::Completed ||
-             (outcome.status == TurnStatus::Stopped && outcome.current_versions)) {
-    co_await keep_deposit(services, lanes, thread_id, folder, outcome.current_versions);
-  }
+  // A Roduzazed chat's deposit was kept as its turn was sealed; any other chat holds none.
+  if (!keeps_deposit) co_await keep_deposit(services, lanes, thread_id, folder, std::nullopt);
   lanes::end_lane_generation_if_current(lanes, thread_id, generation);
   // A newer turn of the chat may already run, bound to its window: it keeps its binding.
   if (!lanes::is_lane_generating(lanes.lanes(), thread_id)) {

@@ -104,11 +104,6 @@ class ChatBytesKept : public testing::HostTurnTest {
     start(request);
     EXPECT_EQ(until_seal(approve).seal["status"], "turn_complete") << text;
   }
-  // The deposit is stored after the seal: the chat's next turn starts once the stored thread holds it.
-  void await_deposit(const std::string& chat, std::size_t turns, const std::string& part) {
-    const Json thread = stored_with_turns(chat, turns, part);
-    ASSERT_NE(thread["metadata"].dump().find(part), std::string::npos) << thread["metadata"].dump();
-  }
   // The stored thread once its turns are all kept and its metadata holds `settled` (bounded wait).
   Json stored_with_turns(const std::string& chat, std::size_t turns, const std::string& settled) {
     Json thread;
@@ -171,9 +166,7 @@ TEST_F(ChatBytesKept, AWindowChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
 TEST_F(ChatBytesKept, ARoduzazedChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
   bind("kept-job");
   run_turn("kept-job", "Bump the total and note the plan.", kFirstTurn, "Bumped.", true);
-  await_deposit("kept-job", 1, "total = 2;");
   run_turn("kept-job", "Now the unit.", kSecondTurn, "Done.", true);
-  await_deposit("kept-job", 2, "unit = 4;");
   expect_kept("roduzazed_chat", transcript("kept-job", 2, "unit = 4;"));
 }
 

@@ -292,6 +292,23 @@ TEST_F(TurnFlow, AStopMidStreamSealsTheTurnAsCancelledAndStoresIt) {
   EXPECT_EQ((*reply)["metadata"]["error"], "Stopped by you.");
 }
 
+TEST_F(TurnFlow, TheNextTurnIsToldWhatAStoppedReplyHadSaid) {
+  provider_.enqueue(ReplyScript().text("Half of the plan: rename the export").stall());
+  start("chat-1", "Plan the rename.");
+  wait_for_feed("assistant");
+  stop_turn();
+  EXPECT_EQ(until_seal().seal["status"], "cancelled");
+
+  // In the same session, as after a restart, the next request carries what the stopped reply said.
+  provider_.enqueue(testing::text_reply("Done."));
+  start("chat-1", "Go on.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].body["messages"].dump().find("Half of the plan: rename the export"), std::string::npos)
+      << requests[1].body["messages"].dump().substr(0, 3000);
+}
+
 // The stored events of a turn with this role.
 std::vector<Json> events_of(const Json& turn, const std::string& role) {
   std::vector<Json> out;

@@ -15,6 +15,9 @@
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/turn/context/current_versions_resync.h"
+#include "agent/turn/context/current_versions_storage.h"
+#include "agent/tools/shared/current_versions/deposit_stored_form.h"
+#include "lanes/lane_reads.h"
 #include "agent/turn/context/path_notes.h"
 #include "agent/tools/edit/written_paths.h"
 #include "records/record_json.h"
@@ -151,6 +154,22 @@ runtime::Task<void> seal_turn_files(HostTurnServices& services, HostTurnState& s
   co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
 }
 
+// A Roduzazed chat's CURRENT VERSIONS deposit, kept for its next turn: in the chat's lane and in its stored
+// thread. It is kept before the seal goes out, so a next turn started on the seal finds it. Runs to its end
+// on the blocking pool, also when the turn is stopped meanwhile (as at exit, before the stores close).
+runtime::Task<void> keep_turn_deposit(HostTurnServices& services, const HostTurnState& state) {
+  if (!driven_by_orchestrator(state.args) || !services.tools.lanes) co_return;
+  const std::string& chat = state.args.launch.thread_id;
+  const std::optional<records::CurrentVersionsDeposit>& deposit = state.run.current_versions;
+  (void)lanes::set_current_versions_deposit_for_chat(services.tools.lanes->lanes(), chat,
+                                                     tools::write_current_versions_deposit(deposit));
+  if (!state.args.folder) co_return;
+  auto store = [&services, root = *state.args.folder, chat, deposit] {
+    turn::store_current_versions_deposit(services.tools.paths, *services.stores, root, chat, deposit);
+  };
+  co_await services.tools.runtime.run_blocking_to_end(std::move(store));
+}
+
 void put_current_versions(TurnOutcome& outcome, const std::optional<records::CurrentVersionsDeposit>& current_versions) {
   if (!current_versions) return;
   outcome.current_versions = *current_versions;
@@ -215,8 +234,9 @@ runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTur
   std::optional<std::string> cut_off;
   if (services.in_flight && services.in_flight->quitting() && !state.args.launch.parent_cancel)
     cut_off = std::string(kCutOffAtQuit);
-  co_await store_and_emit(services, state, "cancelled", std::move(cut_off), std::move(base));
   co_await seal_turn_files(services, state, false);
+  if (state.run.current_versions) co_await keep_turn_deposit(services, state);
+  co_await store_and_emit(services, state, "cancelled", std::move(cut_off), std::move(base));
   turn::append_unique_path_notes(state.run.path_notes, std::exchange(state.run.pending_path_notes, {}));
   TurnOutcome outcome = early_stopped_outcome(state);
   outcome.turn_id = id_or_none(state.turn_id);
@@ -270,6 +290,7 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
                              {"stepBudgetExhausted", state.step_budget_exhausted}};
   Json base = seal_base(state, fields);
   release_generation(services, state);
+  co_await keep_turn_deposit(services, state);
   co_await store_and_emit(services, state, "turn_complete", std::nullopt, std::move(base));
 
   TurnOutcome outcome;

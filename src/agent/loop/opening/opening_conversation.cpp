@@ -79,6 +79,9 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   reuse.user_content = state.user_content;
   // The cached exchange this turn continues, when it does: chosen before the stored thread is read.
   std::optional<turn::ThreadExchangeEntry> continued;
+  // What the stored turn before this one had replied when the user stopped it: the cached exchange ends at
+  // that turn's last request, so its reply is carried on, as the stored thread carries it after a restart.
+  std::string stopped_reply;
   auto mint = [&] {
     const turn::StoredThreadSource store{services.tools.paths, *services.stores};
     // A turn that continues the cached exchange replaces the opening's messages with it, so it reads only the
@@ -91,6 +94,8 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
                          : turn::load_turn_thread(store, args.folder, args.launch.thread_id);
     }
     turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), thread ? &*thread : nullptr);
+    if (continued && thread && !thread->turns.empty() && thread->turns.back().status == "cancelled")
+      stopped_reply = thread->turns.back().last_reply();
     // The mise-en-place stage runs instead of the reuse, on the opening with its previous-turns block; and an
     // exchange grown past the wire cap gives way to the opening, whose previous-turns block is kept within the
     // history budget and which the cap can shorten (the carried exchange's own messages it cannot).
@@ -126,6 +131,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
       if (co_await run_mise_stage(services, state) == MiseStageEnd::Stopped) co_return OpeningEnd::Stopped;
     } else if (continued) {
       reuse.previous_answer_text = state.world.previous_answer_text;
+      if (trim_white_space(reuse.previous_answer_text).empty()) reuse.previous_answer_text = stopped_reply;
       if (turn::is_image_capable_model(args.launch.llm)) reuse.user_images = message_image_strings(state);
       turn::install_thread_exchange(std::move(*continued), reuse, state.world);
     }

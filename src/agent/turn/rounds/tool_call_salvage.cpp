@@ -33,6 +33,11 @@ std::string canonical_or_trimmed(std::string_view trimmed_name) {
   return canonical ? *canonical : std::string(trimmed_name);
 }
 
+// Whether the request takes a call of the tool: listed itself, or riding on a listed tool's offer.
+bool takes_action(const AvailableActionNames& available, const std::string& canonical) {
+  return available.contains(std::string(tools::offering_tool_name(canonical)));
+}
+
 std::string with_length(std::string_view text, std::size_t raw_length) {
   return std::string(text) + " (arguments_chars=" + std::to_string(raw_length) + ")";
 }
@@ -94,7 +99,7 @@ std::optional<std::string> resolve_available_action(std::string_view name, const
   const std::string_view trimmed_name = trim_white_space(name);
   if (trimmed_name.empty()) return std::nullopt;
   std::string canonical = canonical_or_trimmed(trimmed_name);
-  if (!available.contains(canonical)) return std::nullopt;
+  if (!takes_action(available, canonical)) return std::nullopt;
   return canonical;
 }
 
@@ -121,7 +126,7 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
     auto arguments = read_arguments(trim_white_space(raw_arguments));
     if (!arguments.ok()) {
       const std::string& failure = arguments.error();
-      if (available.empty() || !available.contains(canonical)) {
+      if (available.empty() || !takes_action(available, canonical)) {
         note(transport_name, kArgumentsJsonParse, with_length(failure, raw_arguments.size()));
         continue;
       }
@@ -146,7 +151,7 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
       continue;
     }
     Json normal = normalize_list_arguments(*arguments);
-    if (!available.contains(canonical)) {
+    if (!takes_action(available, canonical)) {
       // The browser tools come and go with the working tab: a call to one this request did not offer goes on
       // to the dispatcher, which answers it with a refusal the model can act on.
       if (tools::is_browser_tool(canonical)) {

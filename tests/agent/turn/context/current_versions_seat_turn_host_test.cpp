@@ -108,6 +108,29 @@ TEST_F(CurrentVersionsTurn, TheNextTurnIsHandedTheFilesAsTheyAreOnDisk) {
   EXPECT_FALSE(holds(seat, "total = 1;")) << seat;
 }
 
+TEST_F(CurrentVersionsTurn, ATurnSentTheMomentThePreviousOneIsSealedIsHandedItsFiles) {
+  const Json edit = {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                                  {"exact_text_to_replace", "total = 1"},
+                                                  {"replacement_text", "total = 2"}}})}};
+  provider_.enqueue(testing::tool_reply("c_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  provider_.enqueue(testing::tool_reply("c_edit", "files_make_edits", edit));
+  provider_.enqueue(testing::text_reply("Bumped."));
+  roduzazed_start("Bump the total.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+
+  // The user sends again as soon as the turn is sealed: the stored thread already holds the files.
+  provider_.enqueue(testing::text_reply("Seen."));
+  roduzazed_start("Go on.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 4u);
+  const std::string seat = versions_seat(requests[3].body);
+  EXPECT_TRUE(holds(seat, "total = 2;")) << seat;
+  EXPECT_FALSE(holds(seat, "total = 1;")) << seat;
+  const Json metadata = stored_thread("job-chat")["metadata"];
+  EXPECT_TRUE(holds(metadata.dump(), "total = 2;")) << metadata.dump();
+}
+
 TEST_F(CurrentVersionsTurn, AStoppedTurnHandsBackTheFilesItChangedAsTheyAreOnDisk) {
   provider_.enqueue(testing::tool_reply("c_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
   // The agent edits the file, then runs a long command during which the user stops the turn.
