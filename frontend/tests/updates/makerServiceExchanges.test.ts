@@ -82,7 +82,7 @@ describe('one update check', () => {
     expect(verdict).toMatchObject({ level: 'recommended', targetVersion: '0.4.90', autoUpdateFailed: true });
     expect(service.requests[0].url).toContain('fresh=1');
     expect(updater.checks).toEqual([{ headers: { 'Cache-Control': 'no-cache' }, timeout: 15_000 }]);
-    expect(console.warn).toHaveBeenCalledWith('[desktop-update] updater check failed:', expect.any(Error));
+    expect(console.warn).toHaveBeenCalledWith('[desktop-update] updater check failed: offline');
   });
 });
 

@@ -55,7 +55,7 @@ describe('periodic checks', () => {
     updater.offer = new Error('offline');
     await vi.advanceTimersByTimeAsync(1_800_000);
     expect(controller.get().verdict).toMatchObject({ level: 'required' });
-    expect(console.warn).toHaveBeenCalledWith('[desktop-update] check failed:', expect.any(Error));
+    expect(console.warn).toHaveBeenCalledWith('[desktop-update] check failed: Neither the update policy nor the updater answered: the policy: offline; the updater: offline.');
 
     setPolicy({ latestVersion: '0.4.79' });
     updater.offer = null;
@@ -90,7 +90,7 @@ describe('manual check', () => {
     const { controller: broken } = rig(new Error('offline'), standInUpdater(new Error('offline')));
     await broken.checkForUpdates();
     expect(broken.get().manualStatus).toBe('failed');
-    expect(console.warn).toHaveBeenCalledWith('[desktop-update] manual check failed:', expect.any(Error));
+    expect(console.warn).toHaveBeenCalledWith('[desktop-update] manual check failed: Neither the update policy nor the updater answered: the policy: offline; the updater: offline.');
     broken.dismiss();
     expect(broken.get().manualStatus).toBeNull();
   });
