@@ -5,7 +5,7 @@
 // chat comes back after a reload, the folder's chats are listed under the
 // tree and their drawer leaves the composer in reach, and the agent's
 // commands run in the page as a shell runs them.
-import { createServer } from 'node:net';
+import { connect, createServer, type Socket } from 'node:net';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -48,13 +48,28 @@ async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
   return grantedFolders(browser);
 }
 
-/** A port of this computer on which nothing listens. */
-async function closedPort(): Promise<number> {
-  const probe = createServer();
-  await new Promise<void>((resolveListen) => probe.listen(0, '127.0.0.1', resolveListen));
-  const address = probe.address();
-  await new Promise((resolveClose) => probe.close(resolveClose));
-  return typeof address === 'object' && address ? address.port : 0;
+/**
+ * A port of this computer on which nothing listens, held until `release`: it is the near end of a
+ * connection kept open to a server of the test's own, so no other program (a test beside this one
+ * asking for any free port) can listen on it meanwhile, and a connection to it is refused.
+ */
+async function closedPort(): Promise<{ port: number; release: () => Promise<void> }> {
+  const accepted: Socket[] = [];
+  const far = createServer((socket) => accepted.push(socket));
+  await new Promise<void>((resolveListen) => far.listen(0, '127.0.0.1', resolveListen));
+  const address = far.address();
+  const farPort = typeof address === 'object' && address ? address.port : 0;
+  const near = connect(farPort, '127.0.0.1');
+  await new Promise<void>((resolveConnect, rejectConnect) => {
+    near.once('connect', resolveConnect);
+    near.once('error', rejectConnect);
+  });
+  const release = async () => {
+    near.destroy();
+    for (const socket of accepted) socket.destroy();
+    await new Promise((resolveClose) => far.close(resolveClose));
+  };
+  return { port: near.localPort ?? 0, release };
 }
 
 const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
@@ -96,9 +111,14 @@ describe('the browser edition tells the truth and keeps the chat', () => {
       );
       await browser!.screenshot('browser-edition-chat-01-origin-not-allowed');
 
-      const port = await closedPort();
-      const silent = await testConnection(`http://127.0.0.1:${port}/v1/chat/completions`);
-      expect(silent).toBe(`Nothing answered at http://127.0.0.1:${port}: check that the server is running and that the address is right.`);
+      const closed = await closedPort();
+      const port = closed.port;
+      try {
+        const silent = await testConnection(`http://127.0.0.1:${port}/v1/chat/completions`);
+        expect(silent).toBe(`Nothing answered at http://127.0.0.1:${port}: check that the server is running and that the address is right.`);
+      } finally {
+        await closed.release();
+      }
     } finally {
       await uncors.close();
     }

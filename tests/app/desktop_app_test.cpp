@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "support/uuid.h"
 #include "testing/file_text.h"
+#include "testing/fresh_process.h"
 #include "testing/temp_dir.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/host_provider_seat.h"
@@ -34,9 +36,8 @@ namespace fs = std::filesystem;
 using testing::read_text;
 using testing::mode_of;
 
-// One test per process would be cleaner; the process slots and the install id
-// cell are set once, so this is the only test here that runs the setup hook.
-TEST(DesktopApp, SetupHookCompletesStartUp) {
+// Builds and runs the app as the entry point does, then checks what the setup hook left behind.
+void start_up_and_check() {
   testing::TempDir dir;
   // The start environment as the entry point reads it from variables like these.
   ports::EnvironmentVariables variables;
@@ -107,6 +108,29 @@ TEST(DesktopApp, SetupHookCompletesStartUp) {
   ASSERT_EQ(id.size(), 37u);
   EXPECT_EQ(parse_uuid(id.substr(0, 36)), id.substr(0, 36));
   EXPECT_EQ(id.back(), '\n');
+}
+
+// The process slots and the install id cell are set once a process, as the app starts once: the
+// start runs in a process of its own, so a second run of the test (or another test that started an
+// app first) finds them empty as the app does.
+TEST(DesktopApp, SetupHookCompletesStartUp) {
+  testing::expect_in_fresh_process([] {
+    // The fresh process's own report is not shown: its failed checks come back as the text.
+    ::testing::TestPartResultArray results;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+      start_up_and_check();
+    }
+    std::string failed;
+    for (int i = 0; i < results.size(); ++i) {
+      const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+      if (!result.failed()) continue;
+      failed += std::string(result.file_name() != nullptr ? result.file_name() : "") + ":" +
+                std::to_string(result.line_number()) + ": " + result.message() + "\n";
+    }
+    return failed;
+  });
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ class ExitSignals : public testing::HostTest {
     EXPECT_TRUE(fs::exists(session_file()));
     return host;
   }
+
+  // The same, started with `signal_number` at its default as a terminal's shell starts a program:
+  // a test process run in the background of a script has SIGINT ignored, and the host would inherit
+  // that and keep it ignored, as nohup asks.
+  std::unique_ptr<TestHostProcess> published_host_heeding(int signal_number) const {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    struct sigaction kept {};
+    EXPECT_EQ(::sigaction(signal_number, &standard, &kept), 0);
+    auto host = published_host();
+    ::sigaction(signal_number, &kept, nullptr);
+    return host;
+  }
 };
 
 struct SignalCase {
@@ -48,7 +61,7 @@ TEST_F(ExitSignals, EndTheAppAsQuittingDoesAndTakeItsSessionFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto host = published_host();
+    auto host = published_host_heeding(c.signal_number);
     const std::string later = Json{{"baseUrl", "http://127.0.0.1:17850"}, {"port", 17850},
                                    {"token", "5d0c4c59-2f5e-4a8e-9d7e-0b6a1f3c2e91"}, {"version", 1}}
                                   .dump(2);

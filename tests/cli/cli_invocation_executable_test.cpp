@@ -177,8 +177,11 @@ TEST_F(QuorvexCommandLine, CtrlCOnAWaitingOneshotSaysTheTurnGoesOn) {
   testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
   ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
 
+  // Started as a shell starts a command in the foreground: SIGINT at its default. A test process
+  // run in the background of a script inherits SIGINT ignored, and the command keeps an ignored
+  // SIGINT ignored as nohup asks.
   testing::StreamingChild command(
-      "env", {"-u", "APPDATA", "-u", "LOCALAPPDATA", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u",
+      "env", {"--default-signal=INT", "-u", "APPDATA", "-u", "LOCALAPPDATA", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u",
               "XDG_CACHE_HOME", "-u", "XDG_RUNTIME_DIR", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
               "QUORVEX_DOWNLOAD_PAGE_URL", "HOME=" + (root_ / "home").string(),
               testing::built_program("quorvex").string(), "oneshot", "-f", (root_ / "project").string(), "fix it"});
