@@ -82,10 +82,31 @@ function playableAddress(source: string): Promise<string> {
   return address;
 }
 
+/**
+ * An element that has played keeps its media player (in WebKitGTK a whole decoding pipeline, some
+ * megabytes) until the collector finds it unreachable, which for a page that allocates little can be
+ * many turns later; once its sound has ended or failed it lets the player go.
+ */
+function releaseWhenDone(audio: HTMLAudioElement): void {
+  const release = () => {
+    audio.removeEventListener('ended', release);
+    audio.removeEventListener('error', release);
+    audio.removeAttribute('src');
+    try {
+      audio.load();
+    } catch {
+      // No media support here: nothing holds a player.
+    }
+  };
+  audio.addEventListener('ended', release);
+  audio.addEventListener('error', release);
+}
+
 function playAt(address: string, volume: number): void {
   try {
     const audio = new Audio(address);
     audio.volume = volume;
+    releaseWhenDone(audio);
     const started = audio.play();
     if (started && typeof started.catch === 'function') started.catch(() => {});
   } catch {

@@ -110,11 +110,13 @@ describe('chat text', () => {
 describe('completed turn sound', () => {
   const played: { src: string; volume: number }[] = [];
   const fetched: string[] = [];
+  const made: (EventTarget & { src: string; loads: number })[] = [];
   let answerStatus = 200;
   const createObjectURL = URL.createObjectURL;
   beforeEach(() => {
     played.length = 0;
     fetched.length = 0;
+    made.length = 0;
     answerStatus = 200;
     resetChimeClockForTests();
     vi.stubGlobal('fetch', (address: string) => {
@@ -124,9 +126,19 @@ describe('completed turn sound', () => {
     URL.createObjectURL = () => `blob:clip-${fetched.length}`;
     vi.stubGlobal(
       'Audio',
-      class {
+      class extends EventTarget {
         volume = 1;
-        constructor(readonly src: string) {}
+        loads = 0;
+        constructor(public src: string) {
+          super();
+          made.push(this);
+        }
+        removeAttribute(name: string) {
+          if (name === 'src') this.src = '';
+        }
+        load() {
+          this.loads += 1;
+        }
         play() {
           played.push({ src: this.src, volume: this.volume });
           return Promise.resolve();
@@ -179,6 +191,27 @@ describe('completed turn sound', () => {
     answerStatus = 200;
     playChime({ doneChimeId: 'staccato' }, { force: true });
     await vi.waitFor(() => expect(played.at(-1)).toEqual({ src: 'blob:clip-2', volume: 0.6 }));
+  });
+
+  it.each([
+    ['ended', 'ended'],
+    ['failed', 'error'],
+  ])('lets go of the played sound once it has %s, and not before', async (_, end) => {
+    playChime({ doneChimeId: 'staccato' }, { force: true });
+    playChime({ doneChimeId: 'custom', doneChimeCustomDataUrl: 'data:audio/wav;base64,AA' }, { force: true });
+    await vi.waitFor(() => expect(played).toHaveLength(2));
+    expect(made.map((audio) => [audio.src, audio.loads])).toEqual([
+      ['data:audio/wav;base64,AA', 0],
+      ['blob:clip-1', 0],
+    ]);
+    for (const audio of made) audio.dispatchEvent(new Event(end));
+    // No source and loaded again: the element holds no media player.
+    expect(made.map((audio) => [audio.src, audio.loads])).toEqual([
+      ['', 1],
+      ['', 1],
+    ]);
+    for (const audio of made) audio.dispatchEvent(new Event(end));
+    expect(made.map((audio) => audio.loads)).toEqual([1, 1]);
   });
 
   it.each([
