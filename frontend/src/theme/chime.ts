@@ -82,31 +82,41 @@ function playableAddress(source: string): Promise<string> {
   return address;
 }
 
-/**
- * An element that has played keeps its media player (in WebKitGTK a whole decoding pipeline, some
- * megabytes) until the collector finds it unreachable, which for a page that allocates little can be
- * many turns later; once its sound has ended or failed it lets the player go.
- */
+// An element that has played keeps its media player (in WebKitGTK a whole decoding pipeline, some
+// megabytes) until the collector finds it unreachable, which for a page that allocates little can be
+// many turns later. So each sound lets go of the one before it: at once when that one has finished
+// (or never started), else when it ends.
+let lastSound: HTMLAudioElement | null = null;
+
+function release(audio: HTMLAudioElement): void {
+  audio.removeAttribute('src');
+  try {
+    audio.load();
+  } catch {
+    // No media support here: nothing holds a player.
+  }
+}
+
 function releaseWhenDone(audio: HTMLAudioElement): void {
-  const release = () => {
-    audio.removeEventListener('ended', release);
-    audio.removeEventListener('error', release);
-    audio.removeAttribute('src');
-    try {
-      audio.load();
-    } catch {
-      // No media support here: nothing holds a player.
-    }
+  if (audio.ended || audio.paused || audio.error) {
+    release(audio);
+    return;
+  }
+  const done = () => {
+    audio.removeEventListener('ended', done);
+    audio.removeEventListener('error', done);
+    release(audio);
   };
-  audio.addEventListener('ended', release);
-  audio.addEventListener('error', release);
+  audio.addEventListener('ended', done);
+  audio.addEventListener('error', done);
 }
 
 function playAt(address: string, volume: number): void {
   try {
     const audio = new Audio(address);
     audio.volume = volume;
-    releaseWhenDone(audio);
+    if (lastSound) releaseWhenDone(lastSound);
+    lastSound = audio;
     const started = audio.play();
     if (started && typeof started.catch === 'function') started.catch(() => {});
   } catch {
@@ -135,5 +145,6 @@ export function turnFinished(previous: { generating: boolean; chatId: string } |
 
 export function resetChimeClockForTests(): void {
   lastPlayed = -Infinity;
+  lastSound = null;
   clipAddresses.clear();
 }

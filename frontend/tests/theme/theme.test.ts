@@ -110,7 +110,7 @@ describe('chat text', () => {
 describe('completed turn sound', () => {
   const played: { src: string; volume: number }[] = [];
   const fetched: string[] = [];
-  const made: (EventTarget & { src: string; loads: number })[] = [];
+  const made: (EventTarget & { src: string; loads: number; ended: boolean; paused: boolean })[] = [];
   let answerStatus = 200;
   const createObjectURL = URL.createObjectURL;
   beforeEach(() => {
@@ -129,6 +129,9 @@ describe('completed turn sound', () => {
       class extends EventTarget {
         volume = 1;
         loads = 0;
+        ended = false;
+        paused = true;
+        error = null;
         constructor(public src: string) {
           super();
           made.push(this);
@@ -140,6 +143,7 @@ describe('completed turn sound', () => {
           this.loads += 1;
         }
         play() {
+          this.paused = false;
           played.push({ src: this.src, volume: this.volume });
           return Promise.resolve();
         }
@@ -193,25 +197,37 @@ describe('completed turn sound', () => {
     await vi.waitFor(() => expect(played.at(-1)).toEqual({ src: 'blob:clip-2', volume: 0.6 }));
   });
 
-  it.each([
-    ['ended', 'ended'],
-    ['failed', 'error'],
-  ])('lets go of the played sound once it has %s, and not before', async (_, end) => {
-    playChime({ doneChimeId: 'staccato' }, { force: true });
+  it('lets go of each played sound once the next one plays, and of one still playing when it ends', async () => {
+    const state = () => made.map((audio) => [audio.src, audio.loads]);
     playChime({ doneChimeId: 'custom', doneChimeCustomDataUrl: 'data:audio/wav;base64,AA' }, { force: true });
-    await vi.waitFor(() => expect(played).toHaveLength(2));
-    expect(made.map((audio) => [audio.src, audio.loads])).toEqual([
-      ['data:audio/wav;base64,AA', 0],
+    await vi.waitFor(() => expect(made).toHaveLength(1));
+    // The first sound ends; it keeps its player until another sound plays.
+    Object.assign(made[0], { ended: true, paused: true });
+    made[0].dispatchEvent(new Event('ended'));
+    expect(state()).toEqual([['data:audio/wav;base64,AA', 0]]);
+
+    playChime({ doneChimeId: 'custom', doneChimeCustomDataUrl: 'data:audio/wav;base64,BB' }, { force: true });
+    await vi.waitFor(() => expect(made).toHaveLength(2));
+    // No source and loaded again: the element holds no media player.
+    expect(state()).toEqual([
+      ['', 1],
+      ['data:audio/wav;base64,BB', 0],
+    ]);
+
+    // The second is still playing when the third comes: it plays to its end and then lets go.
+    playChime({ doneChimeId: 'staccato' }, { force: true });
+    await vi.waitFor(() => expect(made).toHaveLength(3));
+    expect(state().slice(1)).toEqual([
+      ['data:audio/wav;base64,BB', 0],
       ['blob:clip-1', 0],
     ]);
-    for (const audio of made) audio.dispatchEvent(new Event(end));
-    // No source and loaded again: the element holds no media player.
-    expect(made.map((audio) => [audio.src, audio.loads])).toEqual([
+    made[1].dispatchEvent(new Event('ended'));
+    made[1].dispatchEvent(new Event('error'));
+    expect(state()).toEqual([
       ['', 1],
       ['', 1],
+      ['blob:clip-1', 0],
     ]);
-    for (const audio of made) audio.dispatchEvent(new Event(end));
-    expect(made.map((audio) => audio.loads)).toEqual([1, 1]);
   });
 
   it.each([
