@@ -144,10 +144,16 @@ const PAGE_COUNTS = `
            feedBlocks: document.querySelectorAll('[data-testid=thread-feed] .feed-block').length,
            audio: window.__audios ?? 0, objectUrlsLive: counts.live.size, objectUrlsMade: counts.made };`;
 
+/** A script run in the page, asked again when WebKitWebDriver leaves a call unanswered (each script here may run twice). */
+async function inPage<T>(running: RunningApp, what: string, script: string, ...args: unknown[]): Promise<T> {
+  const answer = await waitFor(what, async () => ({ value: await running.session.execute<T>(script, ...args) }), 60000);
+  return answer.value;
+}
+
 async function settleThenRead(running: RunningApp, turn: number, when: string): Promise<Reading> {
   // A few seconds for the page's collector and WebKit's scavenger to run, as a window left alone for a moment.
   await new Promise((resolve) => setTimeout(resolve, 5000));
-  const page = await running.session.execute<Reading['page']>(PAGE_COUNTS);
+  const page = await inPage<Reading['page']>(running, 'the page counts', PAGE_COUNTS);
   const reading = { turn, when, rssKiB: residentByName(running), webByKind: webByKind(running), page };
   console.log(`[bench] turn ${turn} ${when}: ${JSON.stringify(reading.rssKiB)} ${JSON.stringify(reading.webByKind)} ${JSON.stringify(page)}`);
   return reading;
@@ -157,7 +163,9 @@ async function settleThenRead(running: RunningApp, turn: number, when: string): 
 // presses wait for a composited frame, which a window painting without compositing never sends.
 async function sendByScript(running: RunningApp, message: string) {
   await waitFor('the composer', () => running.session.find('[data-testid=composer-input]'));
-  await running.session.execute(
+  await inPage(
+    running,
+    'the message typed',
     `const box = document.querySelector('[data-testid=composer-input]');
      box.focus();
      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);
@@ -165,23 +173,25 @@ async function sendByScript(running: RunningApp, message: string) {
     message,
   );
   await waitFor('the message typed', () => running.session.execute<boolean>(`return document.querySelector('[data-testid=composer-input]').value === arguments[0];`, message));
-  await running.session.execute(`document.querySelector('[data-testid=composer-input]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));`);
+  // Enter on the emptied composer of a message already sent does nothing.
+  await inPage(running, 'the message sent', `document.querySelector('[data-testid=composer-input]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));`);
 }
 
 async function approveByScript(running: RunningApp) {
   await waitFor('the approval bar', () => running.session.findByText('[data-testid=approval-row] button', 'Approve'), 60000);
-  await running.session.execute(`[...document.querySelectorAll('[data-testid=approval-row] button')].find((b) => b.textContent.trim() === 'Approve').click();`);
+  await inPage(running, 'the approval', `[...document.querySelectorAll('[data-testid=approval-row] button')].find((b) => b.textContent.trim() === 'Approve')?.click();`);
 }
 
 async function reload(running: RunningApp, until: string) {
-  await running.session.execute('window.__beforeReload = true; location.reload();');
+  // The call that reloads the page may go unanswered; the reloaded page is what counts.
+  await running.session.execute('window.__beforeReload = true; location.reload();').catch(() => undefined);
   await waitFor('the reloaded page', async () => (await running.session.execute<boolean>('return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
   await waitFor(
     `"${until}" after the reload`,
     async () => (await running.session.execute<string>(`return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`)).includes(until),
     60000,
   );
-  await running.session.execute(COUNT_URLS);
+  await inPage(running, 'the counters', COUNT_URLS);
 }
 
 describe.skipIf(!BENCH)('the web process over a long chat', () => {
@@ -190,14 +200,14 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
     const app = (suite.app = await startApp(suite.home, undefined, APP_ENV));
     await openFolder(app, folder, 'longchat');
     await connectEndpoint(app, provider, MODEL);
-    await app.session.execute(COUNT_URLS);
+    await inPage(app, 'the counters', COUNT_URLS);
     if (CHIME) {
       // The done chime on, through the settings menu's switch.
       const session = app.session;
       await session.click(await waitFor('the settings cog', () => session.find('button.settings-cog')));
       await session.click(await waitFor('the sound switch', () => session.find('button[aria-label="Enable completed turn sound"]')));
       await waitFor('the sound on', () => session.find('button[aria-label="Disable completed turn sound"][aria-checked="true"]'));
-      await session.execute(`document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+      await inPage(app, 'the menu closed', `document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
     }
     const readings: Reading[] = [await settleThenRead(app, 0, 'start')];
     for (let turn = 1; turn <= TURNS; turn += 1) {
