@@ -65,6 +65,8 @@ interface Reading {
   rssKiB: Record<string, number>;
   /** The web process's resident KiB by kind of mapping: anonymous, shared memory, the engines' code, other files. */
   webByKind: Record<string, number>;
+  /** The web process's threads. */
+  webThreads: number;
   page: { elements: number; feedBlocks: number; audio: number; objectUrlsLive: number; objectUrlsMade: number };
 }
 
@@ -85,6 +87,14 @@ function kindOf(path: string): string {
   if (path.includes('libjavascriptcoregtk') || path.includes('libwebkit2gtk')) return 'engines';
   if (path.startsWith('/dev/')) return path;
   return 'otherFiles';
+}
+
+function webThreads(running: RunningApp): number {
+  try {
+    return Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${webProcess(running)}/status`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
 }
 
 let mapsKept = 0;
@@ -154,8 +164,8 @@ async function settleThenRead(running: RunningApp, turn: number, when: string): 
   // A few seconds for the page's collector and WebKit's scavenger to run, as a window left alone for a moment.
   await new Promise((resolve) => setTimeout(resolve, 5000));
   const page = await inPage<Reading['page']>(running, 'the page counts', PAGE_COUNTS);
-  const reading = { turn, when, rssKiB: residentByName(running), webByKind: webByKind(running), page };
-  console.log(`[bench] turn ${turn} ${when}: ${JSON.stringify(reading.rssKiB)} ${JSON.stringify(reading.webByKind)} ${JSON.stringify(page)}`);
+  const reading = { turn, when, rssKiB: residentByName(running), webByKind: webByKind(running), webThreads: webThreads(running), page };
+  console.log(`[bench] turn ${turn} ${when}: ${JSON.stringify(reading.rssKiB)} ${reading.webThreads} threads ${JSON.stringify(reading.webByKind)} ${JSON.stringify(page)}`);
   return reading;
 }
 
