@@ -32,28 +32,28 @@ const APP_ENV = JSON.parse(process.env.QUORVEX_LONG_CHAT_APP_ENV ?? '{}') as Rec
 /** Keeps the web process's whole memory map (`/proc/<pid>/smaps`) at each reading, to see what it holds. */
 const KEEP_MAPS = process.env.QUORVEX_LONG_CHAT_KEEP_MAPS === '1';
 
-const SOURCE = Array.from({ length: 40 }, (_, i) => `export function step${i}(value: number): number {\n  return value + ${i};\n}\n`).join('\n');
-const suite = chatSuite('longchat', { 'src/steps.ts': SOURCE, 'README.md': '# Long chat\n' }, [MODEL]);
+const SOURCE = Array.from({ length: 40 }, (_, i) => `export function stage${i}(value: number): number {\n  return value + ${i};\n}\n`).join('\n');
+const suite = chatSuite('longchat', { 'src/stages.ts': SOURCE, 'README.md': '# Long chat\n' }, [MODEL]);
 
 function callsInPieces(calls: { id: string; name: string; args: Record<string, unknown> }[], lead = '', piece = 24): Step[] {
-  const steps: Step[] = [];
-  if (lead) steps.push({ text: lead });
+  const script: Step[] = [];
+  if (lead) script.push({ text: lead });
   calls.forEach((call, index) => {
     const json = JSON.stringify(call.args);
-    steps.push({ toolCall: { index, id: call.id, name: call.name, arguments: json.slice(0, piece) } });
-    for (let at = piece; at < json.length; at += piece) steps.push({ toolCall: { index, arguments: json.slice(at, at + piece) } });
+    script.push({ toolCall: { index, id: call.id, name: call.name, arguments: json.slice(0, piece) } });
+    for (let at = piece; at < json.length; at += piece) script.push({ toolCall: { index, arguments: json.slice(at, at + piece) } });
   });
-  steps.push({ finish: 'tool_calls' }, { usage: { prompt_tokens: 1500, completion_tokens: 60, total_tokens: 1560 } });
-  return steps;
+  script.push({ finish: 'tool_calls' }, { usage: { prompt_tokens: 1500, completion_tokens: 60, total_tokens: 1560 } });
+  return script;
 }
 
 function reply(turn: number): string {
-  const code = Array.from({ length: 24 }, (_, i) => `  const v${i} = step${i % 40}(${turn} + ${i}); // turn ${turn}`).join('\n');
+  const code = Array.from({ length: 24 }, (_, i) => `  const v${i} = stage${i % 40}(${turn} + ${i}); // turn ${turn}`).join('\n');
   const diff = Array.from({ length: 12 }, (_, i) => `-  return value + ${i};\n+  return value + ${i + turn};`).join('\n');
   return (
-    `Turn ${turn} done. **Each step** now adds its index; the reading below shows it.\n\n` +
+    `Turn ${turn} done. **Each stage** now adds its index; the reading below shows it.\n\n` +
     '```ts\n' + `function check${turn}() {\n${code}\n}\n` + '```\n\n' +
-    'The change:\n\n```diff\n' + `--- a/src/steps.ts\n+++ b/src/steps.ts\n${diff}\n` + '```\n\n' +
+    'The change:\n\n```diff\n' + `--- a/src/stages.ts\n+++ b/src/stages.ts\n${diff}\n` + '```\n\n' +
     `- one for turn ${turn}\n- two\n- three\n\nAll set for turn ${turn}.`
   );
 }
@@ -224,10 +224,10 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
       provider.enqueue(
         callsInPieces(
           [
-            { id: `call_read_${turn}`, name: 'workspace_read_files', args: { paths: ['src/steps.ts'] } },
+            { id: `call_read_${turn}`, name: 'workspace_read_files', args: { paths: ['src/stages.ts'] } },
             { id: `call_run_${turn}`, name: 'terminal_run', args: { command: `printf 'line %s\\n' $(seq 1 40); echo turn-${turn}`, purpose: 'check' } },
           ],
-          `Looking at the steps for turn ${turn}.`,
+          `Looking at the stages for turn ${turn}.`,
         ),
       );
       provider.enqueue(
@@ -235,12 +235,12 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
           {
             id: `call_edit_${turn}`,
             name: 'files_make_edits',
-            args: { edits: [{ path: 'src/steps.ts', exact_text_to_replace: `return value + ${turn % 40};`, replacement_text: `return value + ${turn % 40}; // seen ${turn}` }] },
+            args: { edits: [{ path: 'src/stages.ts', exact_text_to_replace: `return value + ${turn % 40};`, replacement_text: `return value + ${turn % 40}; // seen ${turn}` }] },
           },
         ]),
       );
       provider.enqueue(textReply(reply(turn), { pieces: 40 }));
-      await sendByScript(app, `Step through turn ${turn}`);
+      await sendByScript(app, `Work through turn ${turn}`);
       await approveByScript(app);
       await waitForSettledReply(app, `All set for turn ${turn}.`, 120000);
       if (turn % EVERY === 0) readings.push(await settleThenRead(app, turn, 'after the turn'));
