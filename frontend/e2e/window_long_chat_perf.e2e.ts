@@ -24,9 +24,13 @@ const EVERY = Number(process.env.QUORVEX_LONG_CHAT_EVERY ?? '10');
 const RELOAD_EVERY = Number(process.env.QUORVEX_LONG_CHAT_RELOAD_EVERY ?? '20');
 /** Reloads after the last turn, each read after it: whether a reload's memory comes back or adds up. */
 const RELOADS_AT_END = Number(process.env.QUORVEX_LONG_CHAT_RELOADS_AT_END ?? '0');
+/** Readings after the end with nothing done between them (5 s apart): whether the page grows while idle. */
+const IDLE_READS = Number(process.env.QUORVEX_LONG_CHAT_IDLE_READS ?? '0');
 /** Whether the done chime plays at each turn's end (as a person who turned it on hears it). */
 const CHIME = process.env.QUORVEX_LONG_CHAT_CHIME !== '0';
 const MODEL = 'scripted-coder';
+/** Turns of one plain reply (no tool rows, no code), to tell what the transcript's parts add. */
+const PLAIN = process.env.QUORVEX_LONG_CHAT_PLAIN === '1';
 /** Settings for the app's start only, to try one (a JSON object), e.g. '{"JSC_logGC":"1"}'. */
 const APP_ENV = JSON.parse(process.env.QUORVEX_LONG_CHAT_APP_ENV ?? '{}') as Record<string, string>;
 /** Keeps the web process's whole memory map (`/proc/<pid>/smaps`) at each reading, to see what it holds. */
@@ -221,27 +225,32 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
     }
     const readings: Reading[] = [await settleThenRead(app, 0, 'start')];
     for (let turn = 1; turn <= TURNS; turn += 1) {
-      provider.enqueue(
-        callsInPieces(
-          [
-            { id: `call_read_${turn}`, name: 'workspace_read_files', args: { paths: ['src/stages.ts'] } },
-            { id: `call_run_${turn}`, name: 'terminal_run', args: { command: `printf 'line %s\\n' $(seq 1 40); echo turn-${turn}`, purpose: 'check' } },
-          ],
-          `Looking at the stages for turn ${turn}.`,
-        ),
-      );
-      provider.enqueue(
-        callsInPieces([
-          {
-            id: `call_edit_${turn}`,
-            name: 'files_make_edits',
-            args: { edits: [{ path: 'src/stages.ts', exact_text_to_replace: `return value + ${turn % 40};`, replacement_text: `return value + ${turn % 40}; // seen ${turn}` }] },
-          },
-        ]),
-      );
-      provider.enqueue(textReply(reply(turn), { pieces: 40 }));
-      await sendByScript(app, `Work through turn ${turn}`);
-      await approveByScript(app);
+      if (PLAIN) {
+        provider.enqueue(textReply(`Turn ${turn} read. Nothing to change here.\n\nAll set for turn ${turn}.`, { pieces: 10 }));
+        await sendByScript(app, `Work through turn ${turn}`);
+      } else {
+        provider.enqueue(
+          callsInPieces(
+            [
+              { id: `call_read_${turn}`, name: 'workspace_read_files', args: { paths: ['src/stages.ts'] } },
+              { id: `call_run_${turn}`, name: 'terminal_run', args: { command: `printf 'line %s\\n' $(seq 1 40); echo turn-${turn}`, purpose: 'check' } },
+            ],
+            `Looking at the stages for turn ${turn}.`,
+          ),
+        );
+        provider.enqueue(
+          callsInPieces([
+            {
+              id: `call_edit_${turn}`,
+              name: 'files_make_edits',
+              args: { edits: [{ path: 'src/stages.ts', exact_text_to_replace: `return value + ${turn % 40};`, replacement_text: `return value + ${turn % 40}; // seen ${turn}` }] },
+            },
+          ]),
+        );
+        provider.enqueue(textReply(reply(turn), { pieces: 40 }));
+        await sendByScript(app, `Work through turn ${turn}`);
+        await approveByScript(app);
+      }
       await waitForSettledReply(app, `All set for turn ${turn}.`, 120000);
       if (turn % EVERY === 0) readings.push(await settleThenRead(app, turn, 'after the turn'));
       if (RELOAD_EVERY > 0 && turn % RELOAD_EVERY === 0) {
@@ -253,6 +262,7 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
       await reload(app, `All set for turn ${TURNS}.`);
       readings.push(await settleThenRead(app, TURNS, `after reload ${reloads} of ${RELOADS_AT_END} at the end`));
     }
+    for (let read = 1; read <= IDLE_READS; read += 1) readings.push(await settleThenRead(app, TURNS, `idle ${read} of ${IDLE_READS}`));
     const webOf = (reading: Reading) => (reading.rssKiB.WebKitWebProces ?? 0) / 1024;
     const report = {
       turns: TURNS,
