@@ -29,7 +29,7 @@ const IDLE_READS = Number(process.env.QUORVEX_LONG_CHAT_IDLE_READS ?? '0');
 /** Whether the done chime plays at each turn's end (as a person who turned it on hears it). */
 const CHIME = process.env.QUORVEX_LONG_CHAT_CHIME !== '0';
 const MODEL = 'scripted-coder';
-/** Turns of one plain reply (no tool rows, no code), to tell what the transcript's parts add. */
+/** Turns of one plain reply (no tool rows, no code), to tell what the transcript's cards and code add. */
 const PLAIN = process.env.QUORVEX_LONG_CHAT_PLAIN === '1';
 /** Settings for the app's start only, to try one (a JSON object), e.g. '{"JSC_logGC":"1"}'. */
 const APP_ENV = JSON.parse(process.env.QUORVEX_LONG_CHAT_APP_ENV ?? '{}') as Record<string, string>;
