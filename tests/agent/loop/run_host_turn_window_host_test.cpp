@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -468,6 +470,134 @@ TEST_F(ChatOfTurns, ADeletedMessageReachesNoLaterRequest) {
     EXPECT_NE(sent.find("Keep this one."), std::string::npos);
   }
 }
+
+// A window that loads its page again while a turn runs in it (a reload) says it is ready once more: it
+// is sent the running turn's opening, the reply so far as one whole text and the approval still
+// waiting, the reply then goes on streaming to it, and once the turn is sealed a page that loads again
+// is sent nothing more of it.
+namespace reloaded_window {
+
+using testing::answer_value;
+using testing::ReplyScript;
+using testing::TurnEvents;
+
+class ReloadedWindow : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    write_project_file("src/app.ts", "export const total = 1;\n");
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-r"}, {"folder", folder_}}}}));
+    ready();
+  }
+
+  void ready() {
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+
+  // The events from `index` on, until one matches `until` (it included).
+  std::vector<Json> events_until(std::size_t& index, const std::function<bool(const Json& line)>& until) {
+    std::vector<Json> lines;
+    for (;; ++index) {
+      std::optional<Json> line = host().event_at(index);
+      if (!line) {
+        ADD_FAILURE() << "the awaited event never came";
+        return lines;
+      }
+      lines.push_back(*line);
+      if (until(*line)) {
+        ++index;
+        return lines;
+      }
+    }
+  }
+
+  static bool is_notice(const Json& line, const std::string& action) {
+    return line["event"] == testing::kNotifyEvent && line["payload"].value("action", std::string()) == action;
+  }
+  static bool is_reply_text(const Json& line) {
+    return line["event"] == testing::kFeedEvent && line["payload"]["delta"].value("kind", std::string()) == "assistant";
+  }
+};
+
+// The reply streamed before the page loaded again, then the text after it, and nothing twice.
+TEST_F(ReloadedWindow, IsSentTheReplySoFarWholeAndNothingOnceSealed) {
+  provider_.enqueue(ReplyScript().text("Alpha ").text("beta ").text("gamma").stall());
+  const Json started = start("chat-r", "Tell me three words.");
+  const std::string turn_id = started["turnId"];
+  std::size_t index = 0;
+  std::string shown;
+  events_until(index, [&shown](const Json& line) {
+    if (is_reply_text(line)) shown += line["payload"]["delta"].value("content", std::string());
+    return shown == "Alpha beta gamma";
+  });
+
+  ready();
+  const std::vector<Json> again = events_until(index, [](const Json& line) { return is_reply_text(line); });
+  // The opening notice of the running turn comes first, with the user's message; then the reply so far.
+  std::vector<Json> openings;
+  for (const Json& line : again)
+    if (is_notice(line, "host_turn_context")) openings.push_back(line["payload"]["body"]);
+  ASSERT_EQ(openings.size(), 1u) << Json(again).dump();
+  EXPECT_EQ(openings[0]["turnId"], turn_id);
+  EXPECT_EQ(openings[0]["text"], "Tell me three words.");
+  const Json& whole = again.back()["payload"];
+  EXPECT_EQ(whole["turnId"], turn_id);
+  EXPECT_EQ(whole["delta"]["content"], "Alpha beta gamma") << whole.dump();
+  EXPECT_NE(whole["delta"].value("fragment", false), true) << whole.dump();
+
+  // Stopped now, the turn is sealed once; a page that loads again afterwards is not sent it.
+  answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-r"}}}}));
+  events_until(index, [](const Json& line) { return is_notice(line, "seal_host_turn"); });
+  ready();
+  // A second turn shows where the events of the ready page would have been.
+  provider_.enqueue(testing::text_reply("Done."));
+  const Json next = start("chat-r", "And now?");
+  const std::vector<Json> after = events_until(index, [](const Json& line) { return is_notice(line, "seal_host_turn"); });
+  for (const Json& line : after) {
+    const Json& payload = line["payload"];
+    if (!payload.is_object()) continue;
+    EXPECT_NE(payload.value("turnId", std::string()), turn_id) << line.dump();
+    if (payload.contains("body") && payload["body"].is_object())
+      EXPECT_NE(payload["body"].value("turnId", std::string()), turn_id) << line.dump();
+  }
+  EXPECT_EQ(after.back()["payload"]["body"]["turnId"], next["turnId"]);
+}
+
+// An approval asked of the page before it loaded again is asked again; answered once, the edit lands once.
+TEST_F(ReloadedWindow, IsAskedTheWaitingApprovalAgain) {
+  provider_.enqueue(testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}},
+                                              "Let me look at the code."));
+  provider_.enqueue(testing::tool_calls_reply(
+      {{"call_edit", "files_make_edits",
+        {{"edits", Json::array({Json{{"path", "src/app.ts"}, {"exact_text_to_replace", "total = 1"},
+                                     {"replacement_text", "total = 2"}}})}}}}));
+  provider_.enqueue(testing::text_reply("The total is 2 now."));
+  start("chat-r", "Bump the total.");
+  std::size_t index = 0;
+  const auto is_approval = [](const Json& line) {
+    return line["event"] == testing::kRequestEvent &&
+           line["payload"].value("action", std::string()) == "host_turn_file_edit_approval";
+  };
+  const Json asked = events_until(index, is_approval).back()["payload"];
+
+  ready();
+  const std::vector<Json> again = events_until(index, is_approval);
+  const Json& asked_again = again.back()["payload"];
+  EXPECT_EQ(asked_again["requestId"], asked["requestId"]);
+  EXPECT_EQ(asked_again["body"], asked["body"]);
+  bool opening_sent = false;
+  for (const Json& line : again) opening_sent = opening_sent || is_notice(line, "host_turn_context");
+  EXPECT_TRUE(opening_sent) << Json(again).dump();
+
+  events_seen_ = index;
+  host().send_call("vantor_host_turn_reply",
+                   {{"request", {{"requestId", asked["requestId"]}, {"payload", {{"ok", true}, {"approved", true}}}}}});
+  const TurnEvents rest = until_seal();
+  EXPECT_EQ(rest.seal["status"], "turn_complete") << rest.seal.dump();
+  EXPECT_EQ(rest.seal["assistantText"], "The total is 2 now.");
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+}
+
+}  // namespace reloaded_window
 
 }  // namespace
 }  // namespace quorvex::host_turn
