@@ -148,6 +148,7 @@ describe('an edit waiting for approval while the window reloads', () => {
     const before = await feedBlocks(app);
     expect(before.user.filter((text) => text.includes('Bump the total'))).toHaveLength(1);
     expect(before.assistant.join('\n')).toContain('Let me look at the code.');
+    await waitFor('the read card after the reload', async () => (await app.session.texts('[data-testid=thread-feed] [data-testid=tool-strip] .tool-summary-text')).some((text) => text.includes('app.ts')), 30000);
     await app.screenshot('reload-live-06-approval-after-reload');
     await app.session.click(approve);
 
