@@ -115,6 +115,10 @@ describe('a reply streaming while the window reloads', () => {
       'Alpha paragraph streamed before. Beta paragraph streamed after. Gamma closes it.',
     );
     expect(sealed.assistant.find((text) => text.includes('An earlier answer.'))).not.toContain('Alpha');
+    // The earlier turn stays before the running one.
+    expect(sealed.assistant.findIndex((text) => text.includes('An earlier answer.'))).toBeLessThan(
+      sealed.assistant.findIndex((text) => text.includes('Gamma closes it.')),
+    );
     expect(sealed.user.filter((text) => text.includes('Write three paragraphs'))).toHaveLength(1);
     await waitFor('the Stop control gone', async () => !(await stopShown(app)), 30000);
     await app.screenshot('reload-live-04-sealed');
