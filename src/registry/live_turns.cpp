@@ -39,39 +39,57 @@ std::uint64_t wake_of(const Json& record) {
   return 1;
 }
 
-// A reply or reasoning record, kept as the whole text the window's slot holds after it, so that sending
-// it again (once or twice) leaves the slot as it is.
+// The slot the window sets from a reply record (the reply's id) or a reasoning record (one per wake).
+std::string slot_id_of(const Json& record, const std::string& turn_id, bool reply) {
+  if (!reply) return turn_id + ":wake:" + std::to_string(wake_of(record)) + ":reasoning";
+  std::string named = text_member(record, {"assistantLiveId", "assistant_live_id"});
+  return named.empty() ? "assistant_" + turn_id : named;
+}
+
+// A reply or reasoning record, kept as the whole text the window's slot holds after it (sent again, once
+// or twice, it leaves the slot as it is). Pieces that follow one another grow one message in place.
 void keep_slot_text(LiveTurn& turn, const std::string& turn_id, const Json& record, const Json& delta,
                     bool reply) {
-  const std::string id = reply ? [&] {
-    std::string named = text_member(record, {"assistantLiveId", "assistant_live_id"});
-    return named.empty() ? "assistant_" + turn_id : named;
-  }()
-                               : turn_id + ":wake:" + std::to_string(wake_of(record)) + ":reasoning";
+  const std::string id = slot_id_of(record, turn_id, reply);
   LiveTurnSlot& slot = reply ? turn.reply : turn.reasoning;
-  const bool holds = slot.held && slot.id == id;
+  const bool holds = slot.held && slot.id == id && slot.message < turn.sent.size();
+  const std::string_view held_text = holds ? std::string_view(turn.sent[slot.message].text) : std::string_view();
   const auto content_at = delta.find("content");
   const std::string content =
       content_at != delta.end() && content_at->is_string() ? content_at->get<std::string>() : "";
   const auto fragment_at = delta.find("fragment");
   const bool fragment = fragment_at != delta.end() && fragment_at->is_boolean() && fragment_at->get<bool>();
-  std::string next = fragment ? (holds ? slot.text : "") + content : (!is_blank(content) ? content : (holds ? slot.text : ""));
-  if (is_blank(next)) return;
+  // The window keeps its slot as it is for a record that leaves it blank.
+  if (fragment ? is_blank(held_text) && is_blank(content) : is_blank(content) && is_blank(held_text)) return;
   const auto closed_at = delta.find("revealComplete");
   const bool closed = reply && closed_at != delta.end() && closed_at->is_boolean() && closed_at->get<bool>();
 
-  Json kept = record;
-  kept["delta"]["content"] = next;
-  kept["delta"]["fragment"] = false;
-  if (holds && !turn.sent.empty() && turn.sent.back().slot_id == id) {
-    turn.sent.back().payload = std::move(kept);
-  } else {
-    turn.sent.push_back(LiveTurnMessage{true, std::move(kept), id});
+  const bool in_place = holds && slot.message + 1 == turn.sent.size();
+  if (!in_place) {
+    std::string whole = fragment || is_blank(content) ? std::string(held_text) : std::string();
+    turn.sent.push_back(LiveTurnMessage{true, Json(), std::move(whole), id, false});
   }
-  slot = LiveTurnSlot{!closed, id, std::move(next)};
+  LiveTurnMessage& message = turn.sent.back();
+  if (fragment) {
+    message.text += content;
+  } else if (!is_blank(content)) {
+    message.text = content;
+  }
+  message.payload = record;
+  message.closed = closed;
+  slot = LiveTurnSlot{!closed, id, turn.sent.size() - 1};
   if (reply) turn.reasoning.held = false;
-  // A committed text is never continued in place: what follows is a message of its own.
-  if (closed) turn.sent.back().slot_id.clear();
+}
+
+// The message as the window is sent it again.
+Json replayed(const LiveTurnMessage& message) {
+  if (message.slot_id.empty()) return message.payload;
+  Json record = message.payload;
+  Json& delta = record["delta"];
+  delta["content"] = message.text;
+  delta["fragment"] = false;
+  if (message.closed) delta["revealComplete"] = true;
+  return record;
 }
 
 void keep_feed(LiveTurn& turn, const std::string& turn_id, const Json& record) {
@@ -84,7 +102,7 @@ void keep_feed(LiveTurn& turn, const std::string& turn_id, const Json& record) {
     return;
   }
   if (empties_reply(kind)) turn.reply.held = false;
-  turn.sent.push_back(LiveTurnMessage{true, record, ""});
+  turn.sent.push_back(LiveTurnMessage{true, record, "", "", false});
 }
 
 }  // namespace
@@ -121,11 +139,11 @@ void send_live_turn_notice(const HostTurnDispatch& dispatch, const std::string& 
         turns[turn_id] = LiveTurn{label, {}, {}, {}};
         found = turns.find(turn_id);
       }
-      found->second.sent.push_back(LiveTurnMessage{false, notice, ""});
+      found->second.sent.push_back(LiveTurnMessage{false, notice, "", "", false});
     } else if (action == "seal_host_turn") {
       if (found != turns.end()) turns.erase(found);
     } else if (action == "prep_activity" && found != turns.end() && found->second.window_label == label) {
-      found->second.sent.push_back(LiveTurnMessage{false, notice, ""});
+      found->second.sent.push_back(LiveTurnMessage{false, notice, "", "", false});
     }
   }
   send();
@@ -150,7 +168,7 @@ void replay_live_turns(const HostTurnDispatch& dispatch, const std::string& labe
     if (turn.window_label != label) continue;
     for (const LiveTurnMessage& message : turn.sent) {
       if (message.feed) {
-        if (to.feed) to.feed(message.payload);
+        if (to.feed) to.feed(replayed(message));
       } else if (to.notice) {
         to.notice(message.payload);
       }

@@ -6,6 +6,7 @@
 // notice until its seal (or the end of its task); every sending and every replay runs under one lock, so
 // a replay is never overtaken by a piece it already holds.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,18 +19,22 @@ namespace quorvex::turn {
 
 class HostTurnDispatch;
 
-// A text the window streams into one of a chat's slots (its reply or its reasoning).
+// One of a chat's slots the window streams text into (its reply or its reasoning): which one it holds
+// now, and the message that holds its text.
 struct LiveTurnSlot {
   bool held = false;
   std::string id;
-  std::string text;
+  std::size_t message = 0;
 };
 
-// One message a window was sent: a feed record, or a notice ({action, body, windowLabel}).
+// One message a window was sent: a feed record, or a notice ({action, body, windowLabel}). A reply or
+// reasoning record names its slot and carries the slot's whole text, sent in place of the record's own.
 struct LiveTurnMessage {
   bool feed = true;
   Json payload;
-  std::string slot_id;  // the slot a reply or reasoning record sets; empty for any other message
+  std::string text;
+  std::string slot_id;
+  bool closed = false;  // a reply text the window commits
 };
 
 struct LiveTurn {

@@ -510,39 +510,76 @@ class ReloadedWindow : public testing::HostTurnTest {
     }
   }
 
+  // The reply and reasoning texts a page holds from the feed records it was sent, by the page's rule: a
+  // fragment continues the text, a whole text replaces it, a reply clears the reasoning, a new attempt
+  // clears the reply.
+  struct WindowSlots {
+    std::string reply;
+    std::string reasoning;
+    void take(const Json& line) {
+      if (line["event"] != testing::kFeedEvent) return;
+      const Json& delta = line["payload"]["delta"];
+      if (!delta.is_object()) return;
+      const std::string kind = delta.value("kind", std::string());
+      if (kind == "attempt_start") reply.clear();
+      if (kind != "assistant" && kind != "reasoning") return;
+      std::string& slot = kind == "assistant" ? reply : reasoning;
+      const std::string content = delta.value("content", std::string());
+      const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
+      std::string next = delta.value("fragment", false) ? slot + content : (blank ? slot : content);
+      if (next.find_first_not_of(" \t\r\n") == std::string::npos) return;
+      slot = std::move(next);
+      if (kind == "assistant") reasoning.clear();
+    }
+  };
+
   static bool is_notice(const Json& line, const std::string& action) {
     return line["event"] == testing::kNotifyEvent && line["payload"].value("action", std::string()) == action;
-  }
-  static bool is_reply_text(const Json& line) {
-    return line["event"] == testing::kFeedEvent && line["payload"]["delta"].value("kind", std::string()) == "assistant";
   }
 };
 
 // The reply streamed before the page loaded again, then the text after it, and nothing twice.
 TEST_F(ReloadedWindow, IsSentTheReplySoFarWholeAndNothingOnceSealed) {
-  provider_.enqueue(ReplyScript().text("Alpha ").text("beta ").text("gamma").stall());
+  provider_.enqueue(ReplyScript().reasoning("Three ").reasoning("short words.").text("Alpha ").text("beta ").text("gamma").stall());
   const Json started = start("chat-r", "Tell me three words.");
   const std::string turn_id = started["turnId"];
   std::size_t index = 0;
-  std::string shown;
-  events_until(index, [&shown](const Json& line) {
-    if (is_reply_text(line)) shown += line["payload"]["delta"].value("content", std::string());
-    return shown == "Alpha beta gamma";
+  WindowSlots live;
+  events_until(index, [&live](const Json& line) {
+    live.take(line);
+    return live.reply == "Alpha beta gamma";
   });
 
+  // Said ready twice (as a page does as it loads): what comes between the two openings is one replay.
   ready();
-  const std::vector<Json> again = events_until(index, [](const Json& line) { return is_reply_text(line); });
-  // The opening notice of the running turn comes first, with the user's message; then the reply so far.
-  std::vector<Json> openings;
-  for (const Json& line : again)
-    if (is_notice(line, "host_turn_context")) openings.push_back(line["payload"]["body"]);
-  ASSERT_EQ(openings.size(), 1u) << Json(again).dump();
-  EXPECT_EQ(openings[0]["turnId"], turn_id);
-  EXPECT_EQ(openings[0]["text"], "Tell me three words.");
-  const Json& whole = again.back()["payload"];
-  EXPECT_EQ(whole["turnId"], turn_id);
-  EXPECT_EQ(whole["delta"]["content"], "Alpha beta gamma") << whole.dump();
-  EXPECT_NE(whole["delta"].value("fragment", false), true) << whole.dump();
+  ready();
+  const auto opening = [](const Json& line) { return is_notice(line, "host_turn_context"); };
+  std::vector<Json> before = events_until(index, opening);
+  const Json first_opening = before.back()["payload"]["body"];
+  before.pop_back();
+  for (const Json& line : before) live.take(line);
+  std::vector<Json> replay = events_until(index, opening);
+  replay.pop_back();
+  // The opening of the running turn comes with the user's message.
+  EXPECT_EQ(first_opening["turnId"], turn_id);
+  EXPECT_EQ(first_opening["text"], "Tell me three words.");
+  // A page that starts empty holds, after the replay, the reply and reasoning the page before it held; no
+  // piece of it continues a text, so a second replay leaves them as they are.
+  WindowSlots reloaded;
+  for (const Json& line : replay) {
+    reloaded.take(line);
+    if (line["event"] != testing::kFeedEvent) continue;
+    const Json& delta = line["payload"]["delta"];
+    const std::string kind = delta.value("kind", std::string());
+    if (kind == "assistant" || kind == "reasoning") EXPECT_NE(delta.value("fragment", false), true) << line.dump();
+    EXPECT_EQ(line["payload"]["turnId"], turn_id) << line.dump();
+  }
+  EXPECT_EQ(reloaded.reply, "Alpha beta gamma") << Json(replay).dump();
+  EXPECT_EQ(reloaded.reasoning, live.reasoning) << Json(replay).dump();
+  WindowSlots twice = reloaded;
+  for (const Json& line : replay) twice.take(line);
+  EXPECT_EQ(twice.reply, reloaded.reply);
+  EXPECT_EQ(twice.reasoning, reloaded.reasoning);
 
   // Stopped now, the turn is sealed once; a page that loads again afterwards is not sent it.
   answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-r"}}}}));
