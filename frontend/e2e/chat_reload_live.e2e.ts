@@ -147,7 +147,7 @@ describe('an edit waiting for approval while the window reloads', () => {
 
     await reload(app);
     const approve = await waitFor('the approval bar after the reload', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000);
-    expect((await app.session.texts('[data-testid=approval-row] .approval-body'))[0]).toContain('app.ts');
+    await waitFor('the file the approval names', async () => ((await app.session.texts('[data-testid=approval-row] .approval-body'))[0] ?? '').includes('app.ts'), 30000);
     expect(await stopShown(app)).toBe(true);
     const before = await feedBlocks(app);
     expect(before.user.filter((text) => text.includes('Bump the total'))).toHaveLength(1);

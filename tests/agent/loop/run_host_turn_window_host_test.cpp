@@ -563,23 +563,19 @@ TEST_F(ReloadedWindow, IsSentTheReplySoFarWholeAndNothingOnceSealed) {
   // The opening of the running turn comes with the user's message.
   EXPECT_EQ(first_opening["turnId"], turn_id);
   EXPECT_EQ(first_opening["text"], "Tell me three words.");
-  // A page that starts empty holds, after the replay, the reply and reasoning the page before it held; no
-  // piece of it continues a text, so a second replay leaves them as they are.
+  // A page that starts empty holds, after the replay (and any piece that streamed on meanwhile), the reply
+  // and reasoning the page that got everything holds: the replay sends each as its whole text, never as a
+  // piece to add to what the page holds.
   WindowSlots reloaded;
+  WindowSlots stayed = live;
   for (const Json& line : replay) {
     reloaded.take(line);
-    if (line["event"] != testing::kFeedEvent) continue;
-    const Json& delta = line["payload"]["delta"];
-    const std::string kind = delta.value("kind", std::string());
-    if (kind == "assistant" || kind == "reasoning") EXPECT_NE(delta.value("fragment", false), true) << line.dump();
-    EXPECT_EQ(line["payload"]["turnId"], turn_id) << line.dump();
+    stayed.take(line);
+    if (line["event"] == testing::kFeedEvent) EXPECT_EQ(line["payload"]["turnId"], turn_id) << line.dump();
   }
   EXPECT_EQ(reloaded.reply, "Alpha beta gamma") << Json(replay).dump();
-  EXPECT_EQ(reloaded.reasoning, live.reasoning) << Json(replay).dump();
-  WindowSlots twice = reloaded;
-  for (const Json& line : replay) twice.take(line);
-  EXPECT_EQ(twice.reply, reloaded.reply);
-  EXPECT_EQ(twice.reasoning, reloaded.reasoning);
+  EXPECT_EQ(reloaded.reply, stayed.reply) << Json(replay).dump();
+  EXPECT_EQ(reloaded.reasoning, stayed.reasoning) << Json(replay).dump();
 
   // Stopped now, the turn is sealed once; a page that loads again afterwards is not sent it.
   answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-r"}}}}));
