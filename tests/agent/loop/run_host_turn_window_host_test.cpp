@@ -533,6 +533,24 @@ class ReloadedWindow : public testing::HostTurnTest {
     }
   };
 
+  // The first request of `action` the page is sent, which it is sent again, the same, once it says it is
+  // ready again, after the running turn's opening.
+  Json asked_again(std::size_t& index, const std::string& action) {
+    const auto is_asked = [&action](const Json& line) {
+      return line["event"] == testing::kRequestEvent && line["payload"].value("action", std::string()) == action;
+    };
+    const Json asked = events_until(index, is_asked).back()["payload"];
+    ready();
+    const std::vector<Json> again = events_until(index, is_asked);
+    const Json& asked_again = again.back()["payload"];
+    EXPECT_EQ(asked_again["requestId"], asked["requestId"]);
+    EXPECT_EQ(asked_again["body"], asked["body"]);
+    bool opening_sent = false;
+    for (const Json& line : again) opening_sent = opening_sent || is_notice(line, "host_turn_context");
+    EXPECT_TRUE(opening_sent) << Json(again).dump();
+    return asked;
+  }
+
   static bool is_notice(const Json& line, const std::string& action) {
     return line["event"] == testing::kNotifyEvent && line["payload"].value("action", std::string()) == action;
   }
@@ -606,20 +624,7 @@ TEST_F(ReloadedWindow, IsAskedTheWaitingApprovalAgain) {
   provider_.enqueue(testing::text_reply("The total is 2 now."));
   start("chat-r", "Bump the total.");
   std::size_t index = 0;
-  const auto is_approval = [](const Json& line) {
-    return line["event"] == testing::kRequestEvent &&
-           line["payload"].value("action", std::string()) == "host_turn_file_edit_approval";
-  };
-  const Json asked = events_until(index, is_approval).back()["payload"];
-
-  ready();
-  const std::vector<Json> again = events_until(index, is_approval);
-  const Json& asked_again = again.back()["payload"];
-  EXPECT_EQ(asked_again["requestId"], asked["requestId"]);
-  EXPECT_EQ(asked_again["body"], asked["body"]);
-  bool opening_sent = false;
-  for (const Json& line : again) opening_sent = opening_sent || is_notice(line, "host_turn_context");
-  EXPECT_TRUE(opening_sent) << Json(again).dump();
+  const Json asked = asked_again(index, "host_turn_file_edit_approval");
 
   events_seen_ = index;
   host().send_call("vantor_host_turn_reply",
@@ -628,6 +633,27 @@ TEST_F(ReloadedWindow, IsAskedTheWaitingApprovalAgain) {
   EXPECT_EQ(rest.seal["status"], "turn_complete") << rest.seal.dump();
   EXPECT_EQ(rest.seal["assistantText"], "The total is 2 now.");
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+}
+
+// A question asked of the page before it loaded again is asked again; its answer reaches the model.
+TEST_F(ReloadedWindow, IsAskedTheWaitingQuestionAgain) {
+  provider_.enqueue(testing::tool_reply(
+      "call_ask", "user_ask_question", {{"questions", Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}})}}));
+  provider_.enqueue(testing::text_reply("Postgres it is."));
+  start("chat-r", "Set up the database.");
+  std::size_t index = 0;
+  const Json asked = asked_again(index, "host_turn_ask");
+
+  events_seen_ = index;
+  host().send_call("vantor_host_turn_reply",
+                   {{"request",
+                     {{"requestId", asked["requestId"]},
+                      {"payload", {{"ok", true}, {"answers", {{"db", {{"type", "other"}, {"text", "Postgres please"}}}}}}}}}});
+  const TurnEvents rest = until_seal();
+  EXPECT_EQ(rest.seal["status"], "turn_complete") << rest.seal.dump();
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(testing::tool_message(requests[1].body, "call_ask").find("Postgres please"), std::string::npos);
 }
 
 }  // namespace reloaded_window
