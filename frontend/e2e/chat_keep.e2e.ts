@@ -85,9 +85,11 @@ describe('a turn running while the window reloads', () => {
     await app.screenshot('chat-keep-05-running-before-reload');
 
     await reload(app);
-    const shown = await waitFor('the running turn after the reload', async () => {
+    // The running turn is taken up as soon as the page is ready; the chat's earlier turns come with its history.
+    const shown = await waitFor('the running turn and the reply before it after the reload', async () => {
       const blocks = await feedBlocks(app);
-      return blocks.user.some((text) => text.includes('Count for a while')) ? blocks : null;
+      const running = blocks.user.some((text) => text.includes('Count for a while'));
+      return running && blocks.assistant.some((text) => text.includes('The first answer.')) ? blocks : null;
     }, 30000);
     // The running turn's message shows once, and the reply before it is not glued to the running one.
     expect(shown.user.filter((text) => text.includes('Count for a while'))).toHaveLength(1);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "registry/live_turns.h"
 #include "registry/window_routing.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
@@ -27,6 +28,9 @@ struct PendingHostTurnRequest {
   std::string thread_id;
   std::string turn_id;
   std::optional<HostTurnReplySender> reply;
+  // The window it was sent to and the event it was sent as, so that a reloaded page is asked again.
+  std::string window_label;
+  Json event;
 };
 
 // Where host-turn messages are mirrored for a remote device: an action and its body. Installed by
@@ -37,6 +41,7 @@ struct HostTurnDispatchInner {
   NamedMutex<std::map<std::string, PendingHostTurnRequest>> pending{kHostTurnPendingLockPoisoned};
   registry::WindowRouting routing;
   NamedMutex<HostTurnBusMirror> bus_mirror{"host turn bus mirror lock"};
+  NamedMutex<LiveTurns> live_turns{"host turn live turns lock"};
 };
 
 // A handle over shared inner state; copies share it.

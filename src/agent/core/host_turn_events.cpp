@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/host_turn_request.h"
 #include "records/description.h"
 #include "records/record_json.h"
 #include "registry/window_routing.h"
@@ -106,7 +107,8 @@ void emit_host_turn_feed(const HostTurnWindows& to, const Json& record) {
     (*relabelled)["windowLabel"] = *label;
   }
   const Json& sent = relabelled ? *relabelled : record;
-  emit_if_open(to, *label, std::string(feed::kHostTurnFeedEvent), sent);
+  turn::send_live_turn_feed(to.dispatch, *label, sent,
+                            [&] { emit_if_open(to, *label, std::string(feed::kHostTurnFeedEvent), sent); });
   post_host_turn_bus_message(to.dispatch, feed::kProjectHostFeedAction, sent);
 }
 
@@ -114,8 +116,20 @@ void emit_host_turn_notify(const HostTurnWindows& to, std::string_view action, c
   auto label = registry::resolve_payload_window(to.dispatch.routing(), body);
   if (!label.ok()) return;
   const Json notify = host_turn_notify(action, body, *label);
-  emit_if_open(to, *label, std::string(feed::kHostTurnNotifyEvent), notify);
+  turn::send_live_turn_notice(to.dispatch, *label, action, body, notify, [&] {
+    emit_if_open(to, *label, std::string(feed::kHostTurnNotifyEvent), notify);
+  });
   post_host_turn_bus_message(to.dispatch, action, body);
+}
+
+void replay_live_turns_to_window(const HostTurnWindows& to, const std::string& label) {
+  if (!to.windows.has_window(label)) return;
+  const auto send = [&to, &label](std::string_view name) {
+    return [&to, &label, event = std::string(name)](const Json& payload) { emit_if_open(to, label, event, payload); };
+  };
+  turn::replay_live_turns(to.dispatch, label,
+                          turn::LiveTurnReplay{send(feed::kHostTurnFeedEvent), send(feed::kHostTurnNotifyEvent),
+                                               send(kHostTurnRequestEvent)});
 }
 
 void emit_prep_activity(const HostTurnWindows* to, Json notice) {

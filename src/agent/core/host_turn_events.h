@@ -37,6 +37,9 @@ void emit_host_turn_feed(const HostTurnWindows& to, const Json& record);
 // {action, body, windowLabel} as `vantor://host-turn-notify`, the window resolved from the body;
 // mirrored as the action with the body unchanged.
 void emit_host_turn_notify(const HostTurnWindows& to, std::string_view action, const Json& body);
+// Sends the window again what it was sent of its turns still running, and the requests still waiting
+// for its answer: a page that loaded again (a reload) takes those turns up where they are.
+void replay_live_turns_to_window(const HostTurnWindows& to, const std::string& label);
 // A preparation notice of a turn as the "prep_activity" notify; without windows to reach, nothing.
 void emit_prep_activity(const HostTurnWindows* to, Json notice);
 // Stops a chat's live turn in the chat's window: {chatIds, threadIds[, turnId, turn_id]}; mirrored

@@ -151,7 +151,10 @@ runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payl
     if (auto removed = pending.remove(); !removed.ok()) co_return Err(removed);
     co_return Err(window_text(label, "is not available for host turn."));
   }
-  if (Status sent = to.events.emit_to(label, kHostTurnRequestEvent, event); !sent.ok()) {
+  Status sent;
+  turn::send_live_turn_request(to.dispatch, request_id, label, event,
+                               [&] { sent = to.events.emit_to(label, kHostTurnRequestEvent, event); });
+  if (!sent.ok()) {
     if (auto removed = pending.remove(); !removed.ok()) co_return Err(removed);
     co_return Err("Failed to emit host turn request: " + sent.error());
   }

@@ -15,11 +15,12 @@
 #include "agent/loop/wake/reply_intake.h"
 #include "agent/loop/wake/rewakes.h"
 #include "agent/loop/wake/wake_summary.h"
+#include "registry/live_turns.h"
 
 namespace quorvex::host_turn {
-runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArgs args) {
-  HostTurnState state;
-  state.args = std::move(args);
+namespace {
+
+runtime::Task<TurnOutcome> run_turn(HostTurnServices& services, HostTurnState& state) {
   switch (co_await open_turn(services, state)) {
     case OpeningEnd::EarlyStop:
       co_return early_stopped_outcome(state);
@@ -82,6 +83,17 @@ runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArg
     next_wake(state);
     co_await seat_context(services, state, SeatingMoment::AfterToolRound);
   }
+}
+
+}  // namespace
+
+runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArgs args) {
+  HostTurnState state;
+  state.args = std::move(args);
+  TurnOutcome outcome = co_await run_turn(services, state);
+  // Its window has been told how it ended; a page that loads again reads it from the thread.
+  turn::forget_live_turn(services.tools.dispatch, state.turn_id);
+  co_return outcome;
 }
 
 }  // namespace quorvex::host_turn

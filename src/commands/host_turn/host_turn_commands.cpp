@@ -53,6 +53,16 @@ void mark_ready(shell::InvokeCall& call, bool ready, const std::string& workspac
   respond_command_result(call, Status());
 }
 
+// A page that says it is ready may be a reloaded one: it is sent the turns still running in its window.
+// From a task, so that what it is sent follows, in order, what the turns sent before.
+void replay_running_turns(shell::InvokeCall& call) {
+  shell::App& app = *call.app;
+  app.runtime().spawn([&app, label = call.window_label]() -> runtime::Task<void> {
+    tools::replay_live_turns_to_window(host_turn_windows(app), label);
+    co_return;
+  });
+}
+
 }  // namespace
 
 void host_provider_set(shell::InvokeCall& call, const std::optional<records::HostTurnLlmOverlay>& llm) {
@@ -76,6 +86,7 @@ void roduzazed_coding_reply(shell::InvokeCall& call,
 
 void host_turn_ready(shell::InvokeCall& call, const records::HostTurnReadyRequest& request) {
   mark_ready(call, request.ready, request.workspace_root);
+  if (request.ready) replay_running_turns(call);
 }
 
 void roduzazed_coding_ready(shell::InvokeCall& call,

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -468,6 +470,193 @@ TEST_F(ChatOfTurns, ADeletedMessageReachesNoLaterRequest) {
     EXPECT_NE(sent.find("Keep this one."), std::string::npos);
   }
 }
+
+// A window that loads its page again while a turn runs in it (a reload) says it is ready once more: it
+// is sent the running turn's opening, the reply so far as one whole text and the approval still
+// waiting, the reply then goes on streaming to it, and once the turn is sealed a page that loads again
+// is sent nothing more of it.
+namespace reloaded_window {
+
+using testing::answer_value;
+using testing::ReplyScript;
+using testing::TurnEvents;
+
+class ReloadedWindow : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    write_project_file("src/app.ts", "export const total = 1;\n");
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-r"}, {"folder", folder_}}}}));
+    ready();
+  }
+
+  void ready() {
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+
+  // The events from `index` on, until one matches `until` (it included).
+  std::vector<Json> events_until(std::size_t& index, const std::function<bool(const Json& line)>& until) {
+    std::vector<Json> lines;
+    for (;; ++index) {
+      std::optional<Json> line = host().event_at(index);
+      if (!line) {
+        ADD_FAILURE() << "the awaited event never came";
+        return lines;
+      }
+      lines.push_back(*line);
+      if (until(*line)) {
+        ++index;
+        return lines;
+      }
+    }
+  }
+
+  // The reply and reasoning texts a page holds from the feed records it was sent, by the page's rule: a
+  // fragment continues the text, a whole text replaces it, a reply clears the reasoning, a new attempt
+  // clears the reply.
+  struct WindowSlots {
+    std::string reply;
+    std::string reasoning;
+    void take(const Json& line) {
+      if (line["event"] != testing::kFeedEvent) return;
+      const Json& delta = line["payload"]["delta"];
+      if (!delta.is_object()) return;
+      const std::string kind = delta.value("kind", std::string());
+      if (kind == "attempt_start") reply.clear();
+      if (kind != "assistant" && kind != "reasoning") return;
+      std::string& slot = kind == "assistant" ? reply : reasoning;
+      const std::string content = delta.value("content", std::string());
+      const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
+      std::string next = delta.value("fragment", false) ? slot + content : (blank ? slot : content);
+      if (next.find_first_not_of(" \t\r\n") == std::string::npos) return;
+      slot = std::move(next);
+      if (kind == "assistant") reasoning.clear();
+    }
+  };
+
+  // The first request of `action` the page is sent, which it is sent again, the same, once it says it is
+  // ready again, after the running turn's opening.
+  Json asked_again(std::size_t& index, const std::string& action) {
+    const auto is_asked = [&action](const Json& line) {
+      return line["event"] == testing::kRequestEvent && line["payload"].value("action", std::string()) == action;
+    };
+    const Json asked = events_until(index, is_asked).back()["payload"];
+    ready();
+    const std::vector<Json> again = events_until(index, is_asked);
+    const Json& asked_again = again.back()["payload"];
+    EXPECT_EQ(asked_again["requestId"], asked["requestId"]);
+    EXPECT_EQ(asked_again["body"], asked["body"]);
+    bool opening_sent = false;
+    for (const Json& line : again) opening_sent = opening_sent || is_notice(line, "host_turn_context");
+    EXPECT_TRUE(opening_sent) << Json(again).dump();
+    return asked;
+  }
+
+  static bool is_notice(const Json& line, const std::string& action) {
+    return line["event"] == testing::kNotifyEvent && line["payload"].value("action", std::string()) == action;
+  }
+};
+
+// The reply streamed before the page loaded again, then the text after it, and nothing twice.
+TEST_F(ReloadedWindow, IsSentTheReplySoFarWholeAndNothingOnceSealed) {
+  provider_.enqueue(ReplyScript().reasoning("Three ").reasoning("short words.").text("Alpha ").text("beta ").text("gamma").stall());
+  const Json started = start("chat-r", "Tell me three words.");
+  const std::string turn_id = started["turnId"];
+  std::size_t index = 0;
+  WindowSlots live;
+  events_until(index, [&live](const Json& line) {
+    live.take(line);
+    return live.reply == "Alpha beta gamma";
+  });
+
+  // Said ready twice (as a page does as it loads): what comes between the two openings is one replay.
+  ready();
+  ready();
+  const auto opening = [](const Json& line) { return is_notice(line, "host_turn_context"); };
+  std::vector<Json> before = events_until(index, opening);
+  const Json first_opening = before.back()["payload"]["body"];
+  before.pop_back();
+  for (const Json& line : before) live.take(line);
+  std::vector<Json> replay = events_until(index, opening);
+  replay.pop_back();
+  // The opening of the running turn comes with the user's message.
+  EXPECT_EQ(first_opening["turnId"], turn_id);
+  EXPECT_EQ(first_opening["text"], "Tell me three words.");
+  // A page that starts empty holds, after the replay (and any piece that streamed on meanwhile), the reply
+  // and reasoning the page that got everything holds: the replay sends each as its whole text, never as a
+  // piece to add to what the page holds.
+  WindowSlots reloaded;
+  WindowSlots stayed = live;
+  for (const Json& line : replay) {
+    reloaded.take(line);
+    stayed.take(line);
+    if (line["event"] == testing::kFeedEvent) EXPECT_EQ(line["payload"]["turnId"], turn_id) << line.dump();
+  }
+  EXPECT_EQ(reloaded.reply, "Alpha beta gamma") << Json(replay).dump();
+  EXPECT_EQ(reloaded.reply, stayed.reply) << Json(replay).dump();
+  EXPECT_EQ(reloaded.reasoning, stayed.reasoning) << Json(replay).dump();
+
+  // Stopped now, the turn is sealed once; a page that loads again afterwards is not sent it.
+  answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-r"}}}}));
+  events_until(index, [](const Json& line) { return is_notice(line, "seal_host_turn"); });
+  ready();
+  // A second turn shows where the events of the ready page would have been.
+  provider_.enqueue(testing::text_reply("Done."));
+  const Json next = start("chat-r", "And now?");
+  const std::vector<Json> after = events_until(index, [](const Json& line) { return is_notice(line, "seal_host_turn"); });
+  for (const Json& line : after) {
+    const Json& payload = line["payload"];
+    if (!payload.is_object()) continue;
+    EXPECT_NE(payload.value("turnId", std::string()), turn_id) << line.dump();
+    if (payload.contains("body") && payload["body"].is_object())
+      EXPECT_NE(payload["body"].value("turnId", std::string()), turn_id) << line.dump();
+  }
+  EXPECT_EQ(after.back()["payload"]["body"]["turnId"], next["turnId"]);
+}
+
+// An approval asked of the page before it loaded again is asked again; answered once, the edit lands once.
+TEST_F(ReloadedWindow, IsAskedTheWaitingApprovalAgain) {
+  provider_.enqueue(testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}},
+                                              "Let me look at the code."));
+  provider_.enqueue(testing::tool_calls_reply(
+      {{"call_edit", "files_make_edits",
+        {{"edits", Json::array({Json{{"path", "src/app.ts"}, {"exact_text_to_replace", "total = 1"},
+                                     {"replacement_text", "total = 2"}}})}}}}));
+  provider_.enqueue(testing::text_reply("The total is 2 now."));
+  start("chat-r", "Bump the total.");
+  std::size_t index = 0;
+  const Json asked = asked_again(index, "host_turn_file_edit_approval");
+
+  events_seen_ = index;
+  host().send_call("vantor_host_turn_reply",
+                   {{"request", {{"requestId", asked["requestId"]}, {"payload", {{"ok", true}, {"approved", true}}}}}});
+  const TurnEvents rest = until_seal();
+  EXPECT_EQ(rest.seal["status"], "turn_complete") << rest.seal.dump();
+  EXPECT_EQ(rest.seal["assistantText"], "The total is 2 now.");
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+}
+
+// A question asked of the page before it loaded again is asked again; its answer reaches the model.
+TEST_F(ReloadedWindow, IsAskedTheWaitingQuestionAgain) {
+  provider_.enqueue(testing::tool_reply(
+      "call_ask", "user_ask_question", {{"questions", Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}})}}));
+  provider_.enqueue(testing::text_reply("Postgres it is."));
+  start("chat-r", "Set up the database.");
+  std::size_t index = 0;
+  const Json asked = asked_again(index, "host_turn_ask");
+
+  events_seen_ = index;
+  host().send_call("vantor_host_turn_reply",
+                   {{"request",
+                     {{"requestId", asked["requestId"]},
+                      {"payload", {{"ok", true}, {"answers", {{"db", {{"type", "other"}, {"text", "Postgres please"}}}}}}}}}});
+  const TurnEvents rest = until_seal();
+  EXPECT_EQ(rest.seal["status"], "turn_complete") << rest.seal.dump();
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(testing::tool_message(requests[1].body, "call_ask").find("Postgres please"), std::string::npos);
+}
+
+}  // namespace reloaded_window
 
 }  // namespace
 }  // namespace quorvex::host_turn

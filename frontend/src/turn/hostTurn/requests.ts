@@ -101,11 +101,16 @@ async function openDesk(body: Record<string, unknown>): Promise<Record<string, u
 }
 
 /** Answers one request; false when it is not one of this listener's. */
+/** The requests being answered now; the core sends a waiting one again when the page says it is ready. */
+const answering = new Set<string>();
+
 export function handleHostTurnRequest(payload: unknown): boolean {
   if (!isObject(payload)) return false;
   const requestId = text(payload.requestId);
   const action = text(payload.action);
   if (!requestId || !HANDLED_ACTIONS.has(action)) return false;
+  if (answering.has(requestId)) return true;
+  answering.add(requestId);
   const body = isObject(payload.body) ? payload.body : {};
   void (async () => {
     let answer: unknown;
@@ -123,6 +128,7 @@ export function handleHostTurnRequest(payload: unknown): boolean {
       answer = { ok: false, error: message, status: 'failed' };
     }
     await replyHostTurnRequest(requestId, answer).catch(() => {});
+    answering.delete(requestId);
   })();
   return true;
 }

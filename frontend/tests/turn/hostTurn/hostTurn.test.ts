@@ -208,6 +208,17 @@ describe('approvals and questions', () => {
     ]);
   });
 
+  it('a question sent again while it waits (the page said it was ready twice) shows once and is answered once', async () => {
+    const request = { requestId: 'q3', action: 'host_turn_ask', body: { ...head, questions: [{ id: 'q', prompt: 'Which?', options: [{ id: 'a', label: 'A' }, { id: 'b', label: 'B' }] }] } };
+    expect(handleHostTurnRequest(request)).toBe(true);
+    expect(handleHostTurnRequest(request)).toBe(true);
+    await settle();
+    expect(listHumanGates()).toHaveLength(1);
+    resolveHumanGate(listHumanGates()[0].gateId, { q: { type: 'option', optionIds: ['a'] } });
+    await settle();
+    expect(replies()).toEqual([{ requestId: 'q3', payload: { ok: true, answers: { q: { type: 'option', optionIds: ['a'] } } } }]);
+  });
+
   it('requests without an id or of another action are left to others', () => {
     expect(handleHostTurnRequest({ action: 'host_turn_ask', body: {} })).toBe(false);
     expect(handleHostTurnRequest({ requestId: 'x', action: 'roduzazed_coding', body: {} })).toBe(false);

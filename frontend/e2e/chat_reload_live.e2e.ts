@@ -1,0 +1,172 @@
+// A window reloaded while its chat's turn runs takes the turn up where it is: the reply streamed so far,
+// then every piece that follows as it comes, the Stop control, and once the turn ends the reply once,
+// whole. An edit that waited for the user's approval when the page reloaded still waits, and approved
+// after the reload it changes the file in the chat's folder once.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+
+import type { RunningApp } from './harness/app';
+import { connectEndpoint, openFolder, send } from './harness/chatSteps';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { chatSuite, type ChatSuite } from './harness/suite';
+import { waitFor } from './harness/webdriver';
+
+const MODEL = 'scripted-coder';
+
+const js = <T>(app: RunningApp, script: string) => app.session.execute<T>(script);
+
+async function reload(app: RunningApp) {
+  await js(app, 'window.__beforeReload = true; location.reload();');
+  await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+  await waitFor('the composer after the reload', () => app.session.find('[data-testid=composer-input]'), 30000);
+}
+
+/** The user messages and the assistant blocks of the feed, in order, as the page shows them. */
+const feedBlocks = (app: RunningApp) =>
+  js<{ user: string[]; assistant: string[]; settled: boolean[] }>(
+    app,
+    `const feed = document.querySelector('[data-testid=thread-feed]');
+     if (!feed) return { user: [], assistant: [], settled: [] };
+     const blocks = Array.from(feed.querySelectorAll('[data-testid=assistant-block]'));
+     return {
+       user: Array.from(feed.querySelectorAll('[data-testid=user-message]')).map((node) => node.innerText.trim()),
+       assistant: blocks.map((node) => node.innerText.trim()),
+       settled: blocks.map((node) => node.dataset.blockSettled === 'true'),
+     };`,
+  );
+
+const stopShown = (app: RunningApp) =>
+  js<boolean>(app, `return document.querySelector('[data-testid=composer-send]')?.getAttribute('title') === 'Stop';`);
+
+const count = (haystack: string, needle: string) => haystack.split(needle).length - 1;
+
+function failureLog(suite: ChatSuite, name: string) {
+  afterEach(async (context) => {
+    const { app } = suite;
+    if (context.task.result?.state === 'fail' && app) {
+      await app.screenshot(`failure-${name}`).catch(() => '');
+      console.log('app log:', app.log().slice(-4000));
+    }
+  });
+}
+
+describe('a reply streaming while the window reloads', () => {
+  const suite = chatSuite('livereply', { 'notes.md': '# Notes\n' }, [MODEL]);
+  failureLog(suite, 'reload-live-reply');
+
+  it('keeps growing on the reloaded page and seals once', { timeout: 180000 }, async () => {
+    const app = await suite.start();
+    const { provider } = suite;
+    await openFolder(app, suite.folder, 'livereply');
+    await connectEndpoint(app, provider, MODEL);
+    provider.enqueue(textReply('An earlier answer.'));
+    await send(app, 'Say something first');
+    await waitFor('the earlier reply', async () => (await feedBlocks(app)).assistant.some((text) => text.includes('An earlier answer.')), 30000);
+
+    provider.enqueue([
+      { text: 'Alpha paragraph ' },
+      { text: 'streamed before.' },
+      { gate: 'after-reload' },
+      { text: ' Beta paragraph ' },
+      { text: 'streamed after.' },
+      { gate: 'seal' },
+      { text: ' Gamma closes it.' },
+      { finish: 'stop' },
+      { usage: { prompt_tokens: 1200, completion_tokens: 80, total_tokens: 1280 } },
+    ]);
+    await send(app, 'Write three paragraphs');
+    await waitFor('the first text', async () => (await feedBlocks(app)).assistant.some((text) => text.includes('streamed before.')), 30000);
+    await app.screenshot('reload-live-01-before-reload');
+
+    await reload(app);
+    const shown = await waitFor('the reply so far after the reload', async () => {
+      const blocks = await feedBlocks(app);
+      return blocks.assistant.some((text) => text.includes('Alpha paragraph streamed before.')) ? blocks : null;
+    }, 30000);
+    expect(shown.user.filter((text) => text.includes('Write three paragraphs'))).toHaveLength(1);
+    await waitFor('the Stop control after the reload', () => stopShown(app), 30000);
+    await app.screenshot('reload-live-02-after-reload');
+
+    // What the model says after the reload arrives on the reloaded page while the turn still runs.
+    provider.release('after-reload');
+    const growing = await waitFor('the later text live', async () => {
+      const blocks = await feedBlocks(app);
+      const index = blocks.assistant.findIndex((text) => text.includes('streamed after.'));
+      return index >= 0 ? { text: blocks.assistant[index], settled: blocks.settled[index] } : null;
+    }, 30000);
+    expect(growing.settled).toBe(false);
+    expect(growing.text).toContain('Alpha paragraph streamed before. Beta paragraph streamed after.');
+    expect(count(growing.text, 'Alpha paragraph')).toBe(1);
+    expect(await stopShown(app)).toBe(true);
+    await app.screenshot('reload-live-03-growing');
+
+    provider.release('seal');
+    const sealed = await waitFor('the sealed reply', async () => {
+      const blocks = await feedBlocks(app);
+      const index = blocks.assistant.findIndex((text) => text.includes('Gamma closes it.'));
+      return index >= 0 && blocks.settled[index] ? blocks : null;
+    }, 30000);
+    const all = sealed.assistant.join('\n');
+    expect(count(all, 'Alpha paragraph')).toBe(1);
+    expect(count(all, 'Beta paragraph')).toBe(1);
+    expect(count(all, 'Gamma closes it.')).toBe(1);
+    expect(sealed.assistant.find((text) => text.includes('Gamma'))).toContain(
+      'Alpha paragraph streamed before. Beta paragraph streamed after. Gamma closes it.',
+    );
+    expect(sealed.assistant.find((text) => text.includes('An earlier answer.'))).not.toContain('Alpha');
+    // The earlier turn stays before the running one.
+    expect(sealed.assistant.findIndex((text) => text.includes('An earlier answer.'))).toBeLessThan(
+      sealed.assistant.findIndex((text) => text.includes('Gamma closes it.')),
+    );
+    expect(sealed.user.filter((text) => text.includes('Write three paragraphs'))).toHaveLength(1);
+    await waitFor('the Stop control gone', async () => !(await stopShown(app)), 30000);
+    await app.screenshot('reload-live-04-sealed');
+  });
+});
+
+const ORIGINAL = 'export const total = 1;\n';
+
+describe('an edit waiting for approval while the window reloads', () => {
+  const suite = chatSuite('approvals', { 'src/app.ts': ORIGINAL }, [MODEL]);
+  failureLog(suite, 'reload-live-approval');
+
+  it('still asks after the reload and, approved, changes the file once', { timeout: 180000 }, async () => {
+    const app = await suite.start();
+    const { provider, folder } = suite;
+    await openFolder(app, folder, 'approvals');
+    await connectEndpoint(app, provider, MODEL);
+    provider.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['src/app.ts'] } }], 'Let me look at the code.'));
+    provider.enqueue(
+      toolCallsReply([{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: 'src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] } }]),
+    );
+    provider.enqueue(textReply('The total is 2 now.'));
+    await send(app, 'Bump the total');
+    await waitFor('the approval bar', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000);
+    await app.screenshot('reload-live-05-approval-before-reload');
+
+    await reload(app);
+    const approve = await waitFor('the approval bar after the reload', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000);
+    await waitFor('the file the approval names', async () => ((await app.session.texts('[data-testid=approval-row] .approval-body'))[0] ?? '').includes('app.ts'), 30000);
+    expect(await stopShown(app)).toBe(true);
+    const before = await feedBlocks(app);
+    expect(before.user.filter((text) => text.includes('Bump the total'))).toHaveLength(1);
+    expect(before.assistant.join('\n')).toContain('Let me look at the code.');
+    await waitFor('the read card after the reload', async () => (await app.session.texts('[data-testid=thread-feed] [data-testid=tool-strip] .tool-summary-text')).some((text) => text.includes('app.ts')), 30000);
+    await app.screenshot('reload-live-06-approval-after-reload');
+    await app.session.click(approve);
+
+    const sealed = await waitFor('the sealed reply', async () => {
+      const blocks = await feedBlocks(app);
+      const index = blocks.assistant.findIndex((text) => text.includes('The total is 2 now.'));
+      return index >= 0 && blocks.settled[index] ? blocks : null;
+    }, 30000);
+    expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL.replace('total = 1', 'total = 2'));
+    const all = sealed.assistant.join('\n');
+    expect(count(all, 'Let me look at the code.')).toBe(1);
+    expect(count(all, 'The total is 2 now.')).toBe(1);
+    await waitFor('the applied mutation row', async () => (await app.session.texts('[data-testid=mutation-row] .tool-mutation-label')).some((text) => text.startsWith('Applied 1 change')), 30000);
+    expect(await app.session.findByText('[data-testid=approval-row] button', 'Approve')).toBeFalsy();
+    await app.screenshot('reload-live-07-approved-after-reload');
+  });
+});
