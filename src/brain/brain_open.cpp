@@ -160,6 +160,7 @@ Status upkeep_brain_schema(sqlite::Connection& db) {
       {"raw_event_observation_files", "new_content"},
       {"model_call_traces", "request_parts_json"},
       {"model_call_traces", "body_pruned_at"},
+      {"workspace_mutation_files", "created_folders_json"},
   };
   for (const auto& [table, column] : kTopUps) {
     if (auto st = ensure_text_column(db, table, column); !st.ok()) return st;

@@ -220,6 +220,7 @@ CREATE TABLE IF NOT EXISTS workspace_mutation_files (
   before_sha256 TEXT,
   after_sha256 TEXT,
   args_json TEXT,
+  created_folders_json TEXT,
   PRIMARY KEY (mutation_id, path)
 );
 CREATE INDEX IF NOT EXISTS idx_workspace_mutation_files_path ON workspace_mutation_files(path);

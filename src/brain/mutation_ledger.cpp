@@ -26,8 +26,8 @@ constexpr std::string_view kSnapshotInsert =
 constexpr std::string_view kFileInsert =
     "INSERT OR REPLACE INTO workspace_mutation_files "
     "(mutation_id, path, operation, mode, block_id, range_json, before_snapshot_id, after_snapshot_id, "
-    "before_sha256, after_sha256, args_json) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+    "before_sha256, after_sha256, args_json, created_folders_json) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
 constexpr std::string_view kLatestForPath =
     "SELECT id, thread_id, turn_id, raw_event_storage_id, tool_call_id, tool_name, status, created_at, "
     "summary_json "
@@ -51,7 +51,9 @@ constexpr std::string_view kAppliedSince =
     "ORDER BY datetime(created_at) DESC, id DESC "
     "LIMIT ?2";
 constexpr std::string_view kDetailFiles =
-    "SELECT wmf.*, before_snap.content AS before_content, after_snap.content AS after_content "
+    "SELECT wmf.mutation_id, wmf.path, wmf.operation, wmf.mode, wmf.block_id, wmf.before_sha256, "
+    "wmf.after_sha256, before_snap.content AS before_content, after_snap.content AS after_content, "
+    "wmf.created_folders_json "
     "FROM workspace_mutation_files wmf "
     "LEFT JOIN file_snapshots before_snap ON before_snap.id = wmf.before_snapshot_id "
     "LEFT JOIN file_snapshots after_snap ON after_snap.id = wmf.after_snapshot_id "
@@ -68,15 +70,16 @@ constexpr std::string_view kPrune =
     "SELECT after_snapshot_id FROM workspace_mutation_files WHERE after_snapshot_id IS NOT NULL "
     ")";
 
-// Columns of `wmf.*` in the detail read, by position (the table's column order).
+// Columns of the detail read, by position.
 constexpr int kFilePath = 1;
 constexpr int kFileOperation = 2;
 constexpr int kFileMode = 3;
 constexpr int kFileBlockId = 4;
-constexpr int kFileBeforeSha256 = 8;
-constexpr int kFileAfterSha256 = 9;
-constexpr int kFileBeforeContent = 11;
-constexpr int kFileAfterContent = 12;
+constexpr int kFileBeforeSha256 = 5;
+constexpr int kFileAfterSha256 = 6;
+constexpr int kFileBeforeContent = 7;
+constexpr int kFileAfterContent = 8;
+constexpr int kFileCreatedFolders = 9;
 
 const std::string kMutationFilePathError = "mutation file path is required";
 const std::string kDefaultOperation = "modify";
@@ -110,6 +113,34 @@ std::string json_text_or_empty_object(const Json& object, std::string_view key) 
 }
 
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+// The folders a file's write made, rooted, as stored: the texts of the entry's "createdFolders"
+// list (nullopt when there are none), and back from the stored text (an empty list for a row kept
+// before folders were recorded, or one that cannot be read).
+Result<std::optional<std::string>> created_folders_text(const Json& entry) {
+  auto it = entry.find("createdFolders");
+  if (it == entry.end() || !it->is_array()) return std::optional<std::string>();
+  Json folders = Json::array();
+  for (const Json& folder : *it) {
+    if (!folder.is_string() || trimmed(folder.get<std::string>()).empty()) continue;
+    folders.push_back(paths::rooted_path_form_merging_slash_pairs(trimmed(folder.get<std::string>())));
+  }
+  if (folders.empty()) return std::optional<std::string>();
+  auto text = to_json_text(folders);
+  if (!text) return Err(text);
+  return std::optional<std::string>(std::move(text.value()));
+}
+
+Json created_folders_of(const std::optional<std::string>& stored) {
+  Json folders = Json::array();
+  if (!stored) return folders;
+  auto parsed = parse_json(*stored);
+  if (!parsed || !parsed->is_array()) return folders;
+  for (const Json& folder : *parsed) {
+    if (folder.is_string()) folders.push_back(folder);
+  }
+  return folders;
+}
 
 Status bind_all(sqlite::Statement& statement, std::initializer_list<std::optional<std::string>> values) {
   int index = 1;
@@ -150,13 +181,15 @@ Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& 
   if (!range_json) return Err(range_json);
   auto args_json = optional_json_text(fields, "args");
   if (!args_json) return Err(args_json);
+  auto created_folders = created_folders_text(fields);
+  if (!created_folders) return Err(created_folders);
 
   file_insert.reset();
   Status bound = bind_all(file_insert, {mutation_id, paths::rooted_path_form_merging_slash_pairs(path),
                                         text_or(fields, "operation", kDefaultOperation),
                                         optional_text(fields, "mode"), optional_text(fields, "blockId"),
                                         *range_json, before.id, after.id, before.sha256, after.sha256,
-                                        *args_json});
+                                        *args_json, *created_folders});
   if (!bound) return bound;
   return file_insert.run();
 }
@@ -354,6 +387,7 @@ Result<Json> load_mutation_detail(sqlite::Connection& connection, const Json& ro
     file["afterSha256"] = text_or_null(statement->column_optional_text(kFileAfterSha256));
     file["beforeContent"] = statement->column_text(kFileBeforeContent);
     file["afterContent"] = statement->column_text(kFileAfterContent);
+    file["createdFolders"] = created_folders_of(statement->column_optional_text(kFileCreatedFolders));
     files.push_back(std::move(file));
   }
 

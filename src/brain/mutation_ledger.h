@@ -32,7 +32,8 @@ struct FileSnapshot {
 FileSnapshot snapshot_file_content(std::string_view text);
 
 // Records the mutation object sent by the window (camelCase keys) in one transaction,
-// then prunes the texts no file row references any more.
+// then prunes the texts no file row references any more. A file's "createdFolders" (the
+// folders its write made, nearest first) come back in its detail, an empty list when none.
 Status record_workspace_mutation(HistoryStore& store, const Json& mutation);
 
 // The detail object of the latest applied mutation, over the whole workspace or, when

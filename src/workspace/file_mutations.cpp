@@ -81,6 +81,25 @@ int move_entry(const paths::ParentBeneath& from, const paths::ParentBeneath& to)
   return paths::remove_entry_at(from.folder.get(), from.name);
 }
 
+// The folders above the last component of `relative` that are missing in the jail, nearest the
+// file first, rooted ("/a/b"). Once one is missing every folder below it is too.
+std::vector<std::string> missing_folders(const paths::JailedFolder& jail, const fs::path& relative) {
+  std::vector<fs::path> folders;
+  for (fs::path folder = relative.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    folders.push_back(folder);
+  }
+  std::vector<std::string> missing;
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+    if (missing.empty()) {
+      const paths::ParentBeneath parent = jail.open_parent(*folder, false);
+      if (parent.ok() && has_entry(parent.folder.get(), parent.name)) continue;
+    }
+    missing.push_back("/" + folder->generic_string());
+  }
+  std::reverse(missing.begin(), missing.end());
+  return missing;
+}
+
 }  // namespace
 
 void to_json(OrderedJson& out, const DiffStats& stats) {
@@ -133,10 +152,13 @@ Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const W
   auto store = index_store_file(app, request.root);
   if (!store.ok()) return Err(store.error());
 
+  auto jail = paths::JailedFolder::open(request.target.folder, request.target.lookup);
+  if (!jail.ok()) return Err(jail);
+  WriteFileResult result;
+  result.created_folders = missing_folders(*jail, request.target.relative);
   auto opened = open_parent_of(request.target, true);
   if (!opened.ok()) return Err(opened.error());
   const paths::ParentBeneath& parent = opened->parent;
-  WriteFileResult result;
   result.existed = has_entry(parent.folder.get(), parent.name);
   if (result.existed) {
     auto before = paths::read_utf8_file_beneath(*opened->jail, request.target);
@@ -183,6 +205,7 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
   payload["diffStats"] = result.diff_stats;
   payload["beforeContent"] = result.before_content;
   payload["content"] = request.content;
+  if (!result.created_folders.empty()) payload["createdFolders"] = result.created_folders;
   return payload;
 }
 

@@ -87,6 +87,9 @@ struct WriteFileResult {
   std::string before_content;
   bool existed = false;
   std::uint64_t bytes_written = 0;
+  // The folders the write made because they were missing, rooted like the file ("/docs/guide"),
+  // nearest the file first; empty when its folder was there already.
+  std::vector<std::string> created_folders;
   // Why the index could not take the written file in; written as "reindexError" only when it
   // failed (the file is written all the same, and the next change or full index catches up).
   std::optional<std::string> reindex_error;

@@ -88,6 +88,7 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
                         "DROP TRIGGER model_call_trace_bytes_updated;"
                         "ALTER TABLE model_call_traces DROP COLUMN request_parts_json;"
                         "ALTER TABLE model_call_traces DROP COLUMN body_pruned_at;"
+                        "ALTER TABLE workspace_mutation_files DROP COLUMN created_folders_json;"
                         "DROP VIEW conversation_feed_ui_v1;"
                         "DELETE FROM meta;"
                         "INSERT INTO threads (id, title) VALUES ('t1', 'Kept');")
@@ -100,7 +101,8 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
            {"raw_event_observation_files", "old_content"},
            {"raw_event_observation_files", "new_content"},
            {"model_call_traces", "request_parts_json"},
-           {"model_call_traces", "body_pruned_at"}}) {
+           {"model_call_traces", "body_pruned_at"},
+           {"workspace_mutation_files", "created_folders_json"}}) {
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column + "'"), 1)
         << table << "." << column;
   }

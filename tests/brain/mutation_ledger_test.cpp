@@ -139,6 +139,32 @@ TEST_F(LedgerTest, FillsDefaultsAndStoresOptionalFields) {
   EXPECT_TRUE(detail["files"][1]["mode"].is_null());
 }
 
+// The folders a file's write made come back with the file, rooted; a row kept before folders were
+// recorded (or one whose list cannot be read) loads with none.
+TEST_F(LedgerTest, KeepsTheFoldersAWriteMadeAndLoadsRowsWithoutThem) {
+  record(Json{{"id", "m1"},
+              {"createdAt", "2026-12-17T10:00:00Z"},
+              {"files", Json::array({Json{{"path", "docs/guide/a.md"},
+                                          {"operation", "create"},
+                                          {"afterContent", "a"},
+                                          {"createdFolders", Json::array({"docs/guide", " /docs ", 7, ""})}},
+                                     Json{{"path", "docs/guide/b.md"}, {"operation", "create"}, {"afterContent", "b"}},
+                                     Json{{"path", "c.md"}, {"afterContent", "c"}, {"createdFolders", "x"}}})}});
+  Json detail = latest();
+  ASSERT_EQ(detail["files"].size(), 3u);
+  EXPECT_EQ(detail["files"][0]["path"], "/c.md");
+  EXPECT_EQ(detail["files"][0]["createdFolders"], Json::array());
+  EXPECT_EQ(detail["files"][1]["createdFolders"], Json::array({"/docs/guide", "/docs"}));
+  EXPECT_EQ(detail["files"][2]["createdFolders"], Json::array());
+
+  exec("UPDATE workspace_mutation_files SET created_folders_json = NULL WHERE path = '/docs/guide/a.md';"
+       "UPDATE workspace_mutation_files SET created_folders_json = 'not a list' WHERE path = '/c.md'");
+  detail = latest();
+  ASSERT_EQ(detail["files"].size(), 3u);
+  for (const Json& file : detail["files"]) EXPECT_EQ(file["createdFolders"], Json::array()) << file.dump();
+  EXPECT_EQ(detail["files"][1]["afterContent"], "a");
+}
+
 TEST_F(LedgerTest, KeepsLineEndingsSoUndoRestoresTheFileByteForByte) {
   const std::string crlf = "a\r\nb\n";
   const std::string mixed = "x\r\r\ny\r\n";

@@ -67,9 +67,11 @@ export async function deleteWorkspaceFile(state: WorkspaceState, path: string): 
   await invokeCore('vantor_delete_file', { path, workspaceRootPath: root });
 }
 
-/** Removes the folder only while it is empty; true when it went. Outside the desktop nothing goes. */
+/** Removes the folder only while it is empty; true when it went. */
 export async function removeEmptyWorkspaceFolder(state: WorkspaceState, path: string): Promise<boolean> {
-  if (browserCopy(state) || !usesDesktop(state)) return false;
+  const copy = browserCopy(state);
+  if (copy) return (await copyAccess()).removeEmptyFolder(copy, path);
+  if (!usesDesktop(state)) return false;
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.delete);
   return (await invokeCore('vantor_remove_empty_folder', { path, workspaceRootPath: root })) === true;
 }

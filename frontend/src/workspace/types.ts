@@ -75,6 +75,8 @@ export interface ChangeRecord {
   diffStats: DiffStats;
   createdAt: string;
   undone?: boolean;
+  /** The folders the agent's write of a new file made (they were missing), nearest the file first. */
+  createdFolders?: string[];
 }
 
 export interface LineRange {

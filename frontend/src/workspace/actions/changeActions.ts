@@ -2,9 +2,9 @@
 // record, else rolled back through the core's mutation ledger), every changed
 // path at once, or forgetting the record without touching files.
 import { metaFromRecords, restoresByItself, rollbackId, type MutationFile } from '../changes/changeRecord';
-import { canRecordMutations, getLatestWorkspaceMutation, markWorkspaceMutationRolledBack, recordWorkspaceMutation } from '../changes/ledger';
+import { canRecordMutations, getLatestWorkspaceMutation, listWorkspaceMutations, markWorkspaceMutationRolledBack, recordWorkspaceMutation } from '../changes/ledger';
 import { normalizeEntryPath } from '../changes/pathNames';
-import { LEDGER_RECORD_PREFIX } from '../changes/restoredChanges';
+import { LEDGER_RECORD_PREFIX, newestFirst } from '../changes/restoredChanges';
 import { markChangesReviewed } from '../changes/sessionChanges';
 import { ChangedSinceError } from '../changes/changedSince';
 import type { LedgerMutation } from '../changes/ledger';
@@ -16,6 +16,7 @@ import type { ChangeRecord, FileTreeNode, WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
 import { atNextFrame, closeTab, hasOpenWorkspace, isProtectedPath, nowIso, rootOf, showRestored, withoutKey } from './support';
 import type { TreeRefresh } from './tabActions';
+import { isAtOrUnder } from '../sync/tree';
 
 const MAX_REVERT_STEPS = 32;
 
@@ -56,8 +57,12 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
   const reloadLater = (what: string) =>
     atNextFrame(() => tree.refreshTree().catch((error) => console.warn(`[workspace] Failed to refresh tree after ${what}:`, error)));
 
-  /** Records in the ledger that the mutation's files of the path were undone, and marks it rolled back when they were all of it. */
-  async function recordRollback(mutation: LedgerMutation, files: MutationFile[], path: string): Promise<void> {
+  /**
+   * Records in the ledger that the mutation's files of the path were undone, and marks it rolled back when they were all of it.
+   * `path` is the file's path in the mutation (where the agent's edit card shows it), also when the user moved it since.
+   * `keptFolders` are the folders the change made that still hold something: they go with the last file in them.
+   */
+  async function recordRollback(mutation: LedgerMutation, files: MutationFile[], path: string, keptFolders: readonly string[] = []): Promise<void> {
     const root = rootOf(ctx.getState());
     const id = rollbackId();
     const undoFiles: MutationFile[] = files.map((file) => ({
@@ -65,6 +70,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
       operation: 'undo',
       beforeContent: file.afterContent,
       afterContent: file.beforeContent,
+      ...(keptFolders.length > 0 ? { createdFolders: [...keptFolders] } : {}),
     }));
     await recordWorkspaceMutation(
       { id, threadId: mutation.threadId, turnId: mutation.turnId, toolName: 'workspace_undo', createdAt: nowIso(), summary: { rolledBackMutationId: mutation.id }, files: undoFiles },
@@ -90,28 +96,53 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
   }
 
   /**
-   * A change undone from the window's record is undone in the ledger too: the latest mutation of
-   * the path that ended in the undone text is marked rolled back, so that a reload or a restart
-   * brings back the changes before it, and the chat's edit card says it was undone.
+   * For a file the user moved or renamed since: the newest applied change of it made before the
+   * moves, followed back through them to the path it had then; null when there is none.
    */
-  async function retireInLedger(path: string, after: string): Promise<string | null> {
-    const latest = await latestOfPath(path);
-    if (!latest || latest.files[0].afterContent !== after) return null;
-    await recordRollback(latest.mutation, latest.files, path);
-    return latest.files[0].beforeContent;
+  async function latestBeforeMoves(path: string): Promise<{ mutation: LedgerMutation; files: MutationFile[]; path: string } | null> {
+    const state = ctx.getState();
+    if (!canRecordMutations(state.localRootHandle, rootOf(state))) return null;
+    const mutations = await listWorkspaceMutations(rootOf(state), '').catch(() => []);
+    let at = path;
+    for (const mutation of newestFirst(mutations)) {
+      if (mutation.toolName === 'workspace_undo') continue;
+      if (mutation.toolName === MOVE_TOOL) {
+        const from = mutation.files.filter((file) => file.operation === 'delete');
+        const to = mutation.files.filter((file) => file.operation === 'add');
+        const index = to.findIndex((file) => normalizeEntryPath(file.path) === at);
+        if (index >= 0 && from[index]) at = normalizeEntryPath(from[index].path);
+        continue;
+      }
+      const files = mutation.files.filter((file) => normalizeEntryPath(file.path) === at);
+      if (files.length > 0) return at === path ? null : { mutation, files, path: at };
+    }
+    return null;
   }
 
-  /** Every applied mutation of the path, newest first, that led to the text reverted from. */
-  async function retireChainInLedger(path: string, revertedFrom: string): Promise<void> {
+  /**
+   * A change undone from the window's record is undone in the ledger too: the latest mutation of
+   * the path that ended in the undone text (before the user's moves of the file, when there were
+   * any) is marked rolled back, so that a reload or a restart brings back the changes before it,
+   * and the chat's edit card says it was undone. This finds that mutation; null when there is none.
+   */
+  async function ledgerChangeOf(path: string, after: string): Promise<{ mutation: LedgerMutation; files: MutationFile[]; path: string } | null> {
+    const ofPath = await latestOfPath(path);
+    const latest = ofPath ? { ...ofPath, path } : await latestBeforeMoves(path);
+    return latest && latest.files[0].afterContent === after ? latest : null;
+  }
+
+  /** Every applied mutation of the path, newest first, that led to the text reverted from; gives them. */
+  async function retireChainInLedger(path: string, revertedFrom: string): Promise<LedgerMutation[]> {
     let after: string | null = revertedFrom;
-    const seen = new Set<string>();
+    const retired: LedgerMutation[] = [];
     while (after !== null) {
       const latest = await latestOfPath(path);
-      if (!latest || seen.has(latest.mutation.id) || latest.files[0].afterContent !== after) return;
-      seen.add(latest.mutation.id);
+      if (!latest || retired.some((mutation) => mutation.id === latest.mutation.id) || latest.files[0].afterContent !== after) break;
+      retired.push(latest.mutation);
       await recordRollback(latest.mutation, latest.files, path);
       after = latest.files[0].beforeContent;
     }
+    return retired;
   }
 
   /** Rolls the path back to the ledger's latest mutation of it; false when there is none to use. */
@@ -131,8 +162,8 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
       if (file.operation === 'add') await deleteWorkspaceFile(ctx.getState(), path);
       else await writeWorkspaceFile(ctx.getState(), path, file.beforeContent ?? '');
     }
-    if (files[0].operation === 'add' && !isHuman(mutation)) await removeLeftEmptyFolders(path);
-    await recordRollback(mutation, files, path);
+    const kept = files[0].operation === 'add' && !isHuman(mutation) ? await removeCreatedFolders(foldersMadeBy(mutation, currentRecordOf(path)), path) : [];
+    await recordRollback(mutation, files, path, kept);
     const first = files[0];
     const restored = first.beforeContent ?? '';
     ctx.setState((s) => {
@@ -148,18 +179,30 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     return true;
   }
 
+  /** The record of the path's newest change not undone. */
+  const currentRecordOf = (path: string) => ctx.getState().changeHistory.find((record) => record.path === path && !record.undone);
+
   /**
-   * After a file the agent created is removed again: the folders it left empty go too, nearest
-   * first, each only while it is empty, so a folder that holds anything else stays.
+   * After a file the agent created is removed again (at `undonePath`): the folders its change made
+   * go too, deepest first, each only while it is empty, so a folder the user had before, or has
+   * filled since, stays. A kept folder that holds another of the agent's new files is handed to that
+   * file's record, so it goes when that file is undone. Gives the folders kept.
    */
-  async function removeLeftEmptyFolders(path: string): Promise<void> {
-    for (let folder = parentOf(path); folder !== '/' && !isProtectedPath(folder); folder = parentOf(folder)) {
+  async function removeCreatedFolders(folders: readonly string[], undonePath: string | null): Promise<string[]> {
+    const depth = (folder: string) => folder.split('/').length;
+    const ordered = Array.from(new Set(folders))
+      .filter((folder) => folder !== '/' && !isProtectedPath(folder))
+      .sort((a, b) => depth(b) - depth(a) || (a < b ? -1 : a > b ? 1 : 0));
+    const kept: string[] = [];
+    for (const folder of ordered) {
       const gone = await removeEmptyWorkspaceFolder(ctx.getState(), folder).catch((error) => {
         console.warn('[workspace] Failed to remove an empty folder:', folder, error);
         return false;
       });
-      if (!gone) return;
+      if (!gone) kept.push(folder);
     }
+    if (kept.length > 0) ctx.setState((s) => handFoldersOver(s.changeHistory, kept, undonePath));
+    return kept;
   }
 
   /** The text the path holds on disk now; null when it is gone or cannot be read. */
@@ -223,8 +266,9 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     try {
       if (isAdd) await deleteWorkspaceFile(ctx.getState(), path);
       else await writeWorkspaceFile(ctx.getState(), path, before);
-      if (isAdd && undone.source !== 'human') await removeLeftEmptyFolders(path);
-      if (!pseudo) await retireInLedger(path, undone.afterContent ?? '');
+      const found = pseudo ? null : await ledgerChangeOf(path, undone.afterContent ?? '');
+      const kept = isAdd && undone.source !== 'human' ? await removeCreatedFolders(foldersMadeBy(found?.mutation ?? null, undone), path) : [];
+      if (found) await recordRollback(found.mutation, found.files, found.path, kept);
     } catch (error) {
       console.warn('[workspace] Failed to apply undo to disk:', error);
     }
@@ -252,6 +296,8 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
       }
       const reverted: { path: string; added: boolean; original: string | undefined }[] = [];
       const refused: string[] = [];
+      // The folders the agent's new files made go once every file is reverted, so one still holding a file reverted later goes too.
+      const madeFolders: string[] = [];
       for (const path of paths) {
         const now = ctx.getState();
         const meta = now.changeMetaByPath[path];
@@ -268,8 +314,11 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
         try {
           if (added) {
             await deleteWorkspaceFile(now, path);
-            if (meta?.lastModifiedBy !== 'human') await removeLeftEmptyFolders(path);
-            if (onDisk !== null) await retireChainInLedger(path, onDisk);
+            const retired = onDisk !== null ? await retireChainInLedger(path, onDisk) : [];
+            if (meta?.lastModifiedBy !== 'human') {
+              const records = now.changeHistory.filter((record) => record.path === path && record.source !== 'human');
+              madeFolders.push(...records.flatMap((record) => foldersMadeBy(null, record)), ...retired.flatMap((mutation) => foldersMadeBy(mutation, null)));
+            }
           } else if (original !== undefined) {
             await writeWorkspaceFile(now, path, original);
             await retireChainInLedger(path, onDisk ?? '');
@@ -289,6 +338,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
           else console.warn('[workspace] Failed to revert path:', path, error);
         }
       }
+      await removeCreatedFolders(madeFolders, null);
       if (refused.length > 0) console.warn('[workspace] Not reverted, edited after the change:', refused);
       if (reverted.length === 0) {
         if (refused.length > 0) throw new ChangedSinceError(refused, 'reverted');
@@ -337,9 +387,31 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
   };
 }
 
-function parentOf(path: string): string {
-  const cut = path.lastIndexOf('/');
-  return cut <= 0 ? '/' : path.slice(0, cut);
+/**
+ * The record with each kept folder given to the agent's new files in it (the undone path's own
+ * records aside); the same record when no file takes one.
+ */
+function handFoldersOver(history: ChangeRecord[], kept: readonly string[], undonePath: string | null): Partial<WorkspaceState> {
+  let changed = false;
+  const changeHistory = history.map((record) => {
+    if (record.path === undonePath || record.operation !== 'add' || record.source === 'human' || record.undone) return record;
+    const folders = kept.filter((folder) => isAtOrUnder(record.path, folder) && record.path !== folder && !(record.createdFolders ?? []).includes(folder));
+    if (folders.length === 0) return record;
+    changed = true;
+    return { ...record, createdFolders: [...(record.createdFolders ?? []), ...folders] };
+  });
+  return changed ? { changeHistory } : {};
+}
+
+/**
+ * The folders an agent's change of a new file made: those its record holds and those the ledger's
+ * mutation holds for each file of the same call (the call's first new file made the folders the
+ * others went into).
+ */
+function foldersMadeBy(mutation: LedgerMutation | null, record: ChangeRecord | null | undefined): string[] {
+  const fromLedger = mutation && !isHuman(mutation) ? mutation.files.flatMap((file) => file.createdFolders ?? []) : [];
+  const fromRecord = record && record.operation === 'add' && record.source !== 'human' ? (record.createdFolders ?? []) : [];
+  return [...fromRecord, ...fromLedger];
 }
 
 /** The window's own changes are recorded as "workspace_…" tools; every other is the agent's. */

@@ -12,7 +12,7 @@ import type { WorkspaceState } from '../types';
 import { copySearchRunner, listingLines, type CopySearchScope } from './copySearch';
 import { BRAIN_FOLDER, type CopyExclusions } from './exclusions';
 import { announceBeforeWrite, announceTreeChange } from './events';
-import { directoryAt, ensureDirectory, normalizedWorkspacePath, readText, readTextIfAny, removePath, walkDirectory, writeText, type DirectoryHandle, type EntryKind } from './handles';
+import { directoryAt, ensureDirectory, missingFolders, normalizedWorkspacePath, readText, readTextIfAny, removePath, walkDirectory, writeText, type DirectoryHandle, type EntryKind } from './handles';
 import { reindexSavedFile } from './symbolIndexLink';
 import { reviewDiffs } from './workspaceDiffs';
 
@@ -136,6 +136,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
     const { copy, path } = target(rawPath);
     const before = options.assumeNew ? null : await readTextIfAny(copy, path);
     const existed = before !== null;
+    const createdFolders = existed ? [] : await missingFolders(copy, path);
     announceBeforeWrite(path, before ?? '');
     await writeText(copy, path, content);
     const bytesWritten = utf8Length(content);
@@ -146,6 +147,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
       originalContent: before ?? '',
       source: options.source ?? 'bot',
       bytesWritten,
+      ...(createdFolders.length > 0 ? { createdFolders } : {}),
     });
     reindexSavedFile(path, content);
     return { bytesWritten, existed };

@@ -12,6 +12,8 @@ export interface TreeChangedDetail {
   copyFolder?: boolean;
   /** A change another program made on disk that the copy took: the tree and tabs follow it, yet it is no change of the copy's. */
   fromDisk?: boolean;
+  /** The folders the write of a new file made in the copy, nearest the file first. */
+  createdFolders?: string[];
 }
 
 export function announceTreeChange(detail: TreeChangedDetail): void {

@@ -154,6 +154,51 @@ export async function removePath(root: DirectoryHandle, path: string, options: {
   }
 }
 
+/** Removes the folder at a path only while it is empty; true when it went, false when it holds anything, is no folder or is gone. */
+export async function removeEmptyFolder(root: DirectoryHandle, path: string): Promise<boolean> {
+  const segments = workspaceSegments(path);
+  const name = segments.pop();
+  if (!name) throw new Error(escapesWorkspace(path));
+  const dir = await folderAt(root, segments, false);
+  if (!dir) return false;
+  let folder: DirectoryHandle;
+  try {
+    folder = await dir.getDirectoryHandle(name);
+  } catch (error) {
+    if (isMissing(error)) return false;
+    throw error;
+  }
+  for await (const entry of folder.entries()) if (entry) return false;
+  try {
+    // Without `recursive` the removal itself fails on a folder something was put in meanwhile.
+    await dir.removeEntry(name);
+    return true;
+  } catch (error) {
+    if (isMissing(error) || (error as { name?: string } | null)?.name === 'InvalidModificationError') return false;
+    throw error;
+  }
+}
+
+/** The folders above the file at a path that are missing, rooted, nearest the file first. */
+export async function missingFolders(root: DirectoryHandle, path: string): Promise<string[]> {
+  const segments = workspaceSegments(path);
+  segments.pop();
+  const missing: string[] = [];
+  let dir = root;
+  for (let index = 0; index < segments.length; index += 1) {
+    if (missing.length === 0) {
+      try {
+        dir = await dir.getDirectoryHandle(segments[index]);
+        continue;
+      } catch (error) {
+        if (!isMissing(error)) throw error;
+      }
+    }
+    missing.push(`/${segments.slice(0, index + 1).join('/')}`);
+  }
+  return missing.reverse();
+}
+
 /** Removes every entry of a folder, keeping the folder. */
 export async function emptyDirectory(dir: DirectoryHandle): Promise<void> {
   const names: string[] = [];

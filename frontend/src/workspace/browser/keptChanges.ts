@@ -6,6 +6,7 @@
 // own; it follows the disk again. Beside the record: what the disk held for
 // each changed path at the last look, so that a reopen tells which of them
 // the disk changed meanwhile.
+import { folderList } from '../changes/pathNames';
 import type { ChangeMeta, ChangeRecord, DiffStats, WorkspaceState } from '../types';
 import { BRAIN_FOLDER } from './exclusions';
 import { directoryAt, ensureDirectory, fileAt, normalizedWorkspacePath, removePath, writeBytes, type DirectoryHandle } from './handles';
@@ -108,6 +109,8 @@ function changeRecord(value: unknown): ChangeRecord | null {
   if (!isTextOrNull(beforeContent) || !isTextOrNull(afterContent)) return null;
   const record: ChangeRecord = { id, path, operation, source, beforeContent, afterContent, diffStats: stats, createdAt };
   if (value.undone === true) record.undone = true;
+  const folders = folderList(value.createdFolders);
+  if (operation === 'add' && folders.length > 0) record.createdFolders = folders;
   return record;
 }
 

@@ -48,6 +48,8 @@ export interface MutationFile {
   operation: 'add' | 'modify' | 'delete' | 'undo';
   beforeContent: string;
   afterContent: string;
+  /** The folders the write made, nearest the file first; an undo of the change removes them while empty. */
+  createdFolders?: string[];
 }
 
 /** A mutation as the core's ledger takes it. */

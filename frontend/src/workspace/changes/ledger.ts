@@ -8,6 +8,7 @@ import type { HistoryDatabase } from '../../history/historyDatabase';
 import { getWorkspaceSnapshot } from '../store';
 import type { ChangeRecord } from '../types';
 import { mutationOfRecord, type MutationFile, type WorkspaceMutation } from './changeRecord';
+import { folderList } from './pathNames';
 
 export const MUTATION_ID_REQUIRED = 'mutation.id is required';
 export const MUTATION_ID_MISSING = 'mutationId is required';
@@ -96,6 +97,7 @@ export function readLedgerMutation(answer: unknown): LedgerMutation | null {
         operation: ledgerOperation(file.operation),
         beforeContent: text(file.beforeContent ?? file.before_content),
         afterContent: text(file.afterContent ?? file.after_content),
+        createdFolders: folderList(file.createdFolders),
       })),
   };
 }

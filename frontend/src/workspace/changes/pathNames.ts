@@ -45,3 +45,9 @@ export function reducePathList(paths: readonly string[]): string[] {
 }
 
 export { baseName };
+
+/** A list of folder paths, each rooted; anything else in it is left out. */
+export function folderList(value: unknown): string[] {
+  if (!Array.isArray(value)) return [];
+  return value.filter((item): item is string => typeof item === 'string' && item.trim() !== '').map((item) => normalizeEntryPath(item.trim()));
+}

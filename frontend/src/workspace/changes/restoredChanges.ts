@@ -31,6 +31,7 @@ interface Step {
   operation: 'add' | 'modify' | 'delete';
   before: string;
   after: string;
+  createdFolders: string[];
 }
 
 /** The window's own tools record as "workspace_…"; every other tool is the agent's. */
@@ -41,7 +42,7 @@ const sourceOf = (mutation: LedgerMutation) => (mutation.toolName.startsWith('wo
  * second, so a move made within the second of the change it carries would seem to come first.
  * Equal times keep the ledger's order.
  */
-function newestFirst(mutations: readonly LedgerMutation[]): LedgerMutation[] {
+export function newestFirst(mutations: readonly LedgerMutation[]): LedgerMutation[] {
   const at = (mutation: LedgerMutation) => {
     const parsed = Date.parse(mutation.createdAt);
     return Number.isFinite(parsed) ? parsed : 0;
@@ -64,8 +65,13 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
     }
     return path;
   };
+  // The folders an undone change of the agent made that still held its other new files: those files take them.
+  const handedFolders = new Set<string>();
   for (const mutation of newestFirst(mutations)) {
-    if (mutation.toolName === 'workspace_undo') continue;
+    if (mutation.toolName === 'workspace_undo') {
+      for (const file of mutation.files) for (const folder of file.createdFolders ?? []) handedFolders.add(folder);
+      continue;
+    }
     if (mutation.toolName === MOVE_TOOL) {
       const from = mutation.files.filter((file) => file.operation === 'delete');
       const to = mutation.files.filter((file) => file.operation === 'add');
@@ -78,7 +84,7 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
       if (file.operation === 'undo') continue;
       const path = finalPath(normalizeEntryPath(file.path));
       const steps = byPath.get(path) ?? [];
-      steps.push({ mutation, operation: file.operation, before: file.beforeContent, after: file.afterContent });
+      steps.push({ mutation, operation: file.operation, before: file.beforeContent, after: file.afterContent, createdFolders: file.createdFolders ?? [] });
       byPath.set(path, steps);
     }
   }
@@ -96,6 +102,8 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
     const diffStats = lineDiffStats(oldest.before, newest.operation === 'delete' ? '' : (now ?? ''));
     if (isEmptyDiff(diffStats)) continue;
     for (const step of chain) {
+      const handed = step.operation === 'add' && sourceOf(step.mutation) === 'bot' ? [...handedFolders].filter((folder) => path.startsWith(`${folder}/`)) : [];
+      const createdFolders = Array.from(new Set([...step.createdFolders, ...handed]));
       restored.changeHistory.push({
         id: `${LEDGER_RECORD_PREFIX}${step.mutation.id}`,
         path,
@@ -105,6 +113,7 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
         afterContent: step.after,
         diffStats: lineDiffStats(step.before, step.after),
         createdAt: step.mutation.createdAt,
+        ...(createdFolders.length > 0 ? { createdFolders } : {}),
       });
     }
     restored.changeMetaByPath[path] = {

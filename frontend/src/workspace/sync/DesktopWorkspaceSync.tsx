@@ -7,6 +7,7 @@ import { invokeCore, isDesktopShell, listenGlobal, type Unlisten } from '../../c
 import { countHealthTick } from '../../core/sessionHealth';
 import { windowViewStore } from '../../lanes/windowView';
 import { symbolIndex } from '../../symbols/indexManager';
+import { folderList } from '../changes/pathNames';
 import { sameRoot } from '../paths';
 import { refreshTabContent } from '../tabs';
 import { useWorkspaceActions } from '../WorkspaceProvider';
@@ -130,6 +131,7 @@ export function DesktopWorkspaceSync() {
               originalContent: before,
               source: String(payload.source).toLowerCase() === 'agent' ? 'bot' : payload.source,
               diffStats: validDiffStats(payload.diffStats ?? payload.diff_stats),
+              createdFolders: folderList(payload.createdFolders),
             },
           }),
         );
@@ -233,6 +235,7 @@ export function DesktopWorkspaceSync() {
         internalWorkspaceBrain: detail.internalWorkspaceBrain === true,
         copyFolder: detail.copyFolder === true,
         fromDisk: detail.fromDisk === true,
+        createdFolders: folderList(detail.createdFolders),
       };
       if ((action === 'add' || action === 'change') && (source === 'bot' || source === 'browser-command') && !change.internalWorkspaceBrain) {
         markRecentWrite(workspacePathOf(rawPath, openRoot));

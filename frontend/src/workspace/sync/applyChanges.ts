@@ -100,6 +100,8 @@ export interface AnnouncedChange {
   copyFolder?: boolean;
   /** Another program's change on disk that a browser folder's copy took: no change of the copy's. */
   fromDisk?: boolean;
+  /** The folders the write of a new file made, nearest the file first. */
+  createdFolders?: string[];
 }
 
 export function validDiffStats(value: unknown): DiffStats | null {
@@ -142,8 +144,18 @@ function tabsFor(state: WorkspaceState, change: AnnouncedChange) {
   return { openTabs, activeTabPath: state.activeTabPath };
 }
 
-function record(path: string, operation: ChangeRecord['operation'], source: ChangeAuthor, before: string | null, after: string | null, stats: DiffStats, now: number): ChangeRecord {
-  return { id: changeRecordId(now), path, operation, source, beforeContent: before, afterContent: after, diffStats: stats, createdAt: new Date(now).toISOString() };
+function record(
+  path: string,
+  operation: ChangeRecord['operation'],
+  source: ChangeAuthor,
+  before: string | null,
+  after: string | null,
+  stats: DiffStats,
+  now: number,
+  createdFolders?: string[],
+): ChangeRecord {
+  const made = operation === 'add' && createdFolders && createdFolders.length > 0 ? { createdFolders } : {};
+  return { id: changeRecordId(now), path, operation, source, beforeContent: before, afterContent: after, diffStats: stats, createdAt: new Date(now).toISOString(), ...made };
 }
 
 /**
@@ -216,7 +228,10 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   const meta: ChangeMeta = { status, lastModifiedBy: by, lastModifiedAt: new Date(now).toISOString(), diffStats: counts, rollbackable: true };
   let history = state.changeHistory;
   if (contentGiven && before !== change.content && !unlink) {
-    history = [record(path, change.action === 'add' ? 'add' : 'modify', by, before ?? null, change.content as string, lineDiffStats(before ?? '', change.content as string), now), ...history];
+    history = [
+      record(path, change.action === 'add' ? 'add' : 'modify', by, before ?? null, change.content as string, lineDiffStats(before ?? '', change.content as string), now, change.createdFolders),
+      ...history,
+    ];
   } else if (unlink && before !== undefined) {
     history = [record(path, 'delete', by, before, null, counts, now), ...history];
   }
@@ -242,6 +257,7 @@ export function mergeAgentWrite(earlier: AgentWrite | undefined, later: AgentWri
     originalContent: earlier.originalContent ?? later.originalContent,
     beforeContent: earlier.beforeContent ?? later.beforeContent,
     content: later.content ?? earlier.content,
+    createdFolders: earlier.createdFolders ?? later.createdFolders,
   } as AgentWrite;
 }
 
@@ -286,7 +302,8 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     metaMap = { ...metaMap, [path]: { status, lastModifiedBy: by, lastModifiedAt: new Date(now).toISOString(), diffStats: stats, rollbackable: true } };
     if (originals[path] === undefined) originals = { ...originals, [path]: original };
     if (before !== write.content) {
-      added.push(record(path, write.action === 'add' || write.action === 'addDir' ? 'add' : 'modify', by, before ?? null, write.content, lineDiffStats(before ?? '', write.content), now));
+      const operation = write.action === 'add' || write.action === 'addDir' ? 'add' : 'modify';
+      added.push(record(path, operation, by, before ?? null, write.content, lineDiffStats(before ?? '', write.content), now, write.createdFolders));
     }
   }
   const kept = state.changeHistory.filter((entry) => !dropped.has(entry.path));

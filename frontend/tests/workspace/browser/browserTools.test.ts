@@ -84,7 +84,7 @@ describe('the browser workspace tools', () => {
     expect(before).toEqual([{ path: '/a.txt', originalContent: 'old\n' }]);
     expect(events).toEqual([
       { action: 'change', path: '/a.txt', content: 'né\n', originalContent: 'old\n', source: 'bot', bytesWritten: 4 },
-      { action: 'add', path: '/deep/new.txt', content: 'n', originalContent: '', source: 'human', bytesWritten: 1 },
+      { action: 'add', path: '/deep/new.txt', content: 'n', originalContent: '', source: 'human', bytesWritten: 1, createdFolders: ['/deep'] },
     ]);
     expect(symbolIndex.reindexSavedFile).toHaveBeenCalledWith('/a.txt', 'né\n');
     expect(await tools.readFile('/a.txt')).toBe('né\n');

@@ -16,6 +16,21 @@ const mutation = (id: string, createdAt: string, path: string, operation: 'add' 
 const disk = (files: Record<string, string>) => async (path: string) => (path in files ? files[path] : null);
 
 describe('the change record restored from the ledger', () => {
+  it('gives each new file of the agent the folders its change made, and those an undone change left standing around it', async () => {
+    const made = (m: LedgerMutation, folders: string[]): LedgerMutation => ({ ...m, files: m.files.map((file) => ({ ...file, createdFolders: folders })) });
+    const mutations = [
+      made(mutation('u1', '2026-12-19T10:03:00Z', '/notes/daily/today.md', 'undo', '# T\n', '', 'workspace_undo'), ['/notes/daily', '/notes']),
+      mutation('a2', '2026-12-19T10:02:00Z', '/notes/daily/more.md', 'add', '', '# M\n', 'files_create_new'),
+      made(mutation('a1', '2026-12-19T10:01:00Z', '/drafts/ideas/first.md', 'add', '', '# F\n', 'files_create_new'), ['/drafts/ideas']),
+      mutation('h1', '2026-12-19T10:00:30Z', '/notes/mine.md', 'add', '', '# Mine\n', 'workspace_save_file'),
+    ];
+    const restored = await restoreChanges(mutations, disk({ '/notes/daily/more.md': '# M\n', '/drafts/ideas/first.md': '# F\n', '/notes/mine.md': '# Mine\n' }));
+    const folders = (path: string) => restored.changeHistory.find((record) => record.path === path)?.createdFolders;
+    expect(folders('/drafts/ideas/first.md')).toEqual(['/drafts/ideas']);
+    expect(folders('/notes/daily/more.md')).toEqual(['/notes/daily', '/notes']);
+    expect(folders('/notes/mine.md')).toBeUndefined();
+  });
+
   it('chains the mutations of each file, keeps a file edited by hand since, and leaves out the ones undone or of a file gone', async () => {
     const mutations = [
       mutation('m4', '2026-12-19T10:04:00Z', '/gone.txt', 'delete', 'old\n', ''),

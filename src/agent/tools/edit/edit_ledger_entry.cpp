@@ -13,7 +13,9 @@ const records::RecordDescription<LedgerFile>& describe(records::Tag<LedgerFile>)
                                       .required("path", &R::path)
                                       .required("operation", &R::operation)
                                       .required("beforeContent", &R::before_content)
-                                      .required("afterContent", &R::after_content);
+                                      .required("afterContent", &R::after_content)
+                                      .defaulted("createdFolders", &R::created_folders)
+                                      .omit_when_empty();
   return description;
 }
 
@@ -48,7 +50,8 @@ std::vector<LedgerRecord> edit_ledger_records(std::string_view mutation_id, cons
       record = records.insert(records.end(), LedgerRecord{write.root, std::move(edit)});
     }
     record->edit.files.push_back(LedgerFile{write.path, write.existed ? "modify" : "create",
-                                            write.before_content, write.after_content});
+                                            write.before_content, write.after_content,
+                                            write.created_folders});
   }
   return records;
 }

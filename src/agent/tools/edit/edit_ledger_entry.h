@@ -16,12 +16,14 @@
 
 namespace quorvex::tools::edit {
 
-// One file an edit wrote: {"afterContent", "beforeContent", "operation", "path"}.
+// One file an edit wrote: {"afterContent", "beforeContent", "createdFolders", "operation", "path"},
+// "createdFolders" only when the write made missing folders.
 struct LedgerFile {
   std::string path;
   std::string operation;  // "create" for a file that did not exist, else "modify"
   std::string before_content;
   std::string after_content;
+  std::vector<std::string> created_folders;  // rooted, nearest the file first
 };
 const records::RecordDescription<LedgerFile>& describe(records::Tag<LedgerFile>);
 

@@ -50,6 +50,7 @@ struct FileWrite {
   std::string before_content;  // the file's bytes before the write ("" when it did not exist)
   std::string after_content;   // the bytes written
   std::uint64_t bytes_written = 0;
+  std::vector<std::string> created_folders;  // the missing folders the write made, nearest first
 };
 
 // The checks a finished mutation runs on the files it changed, given the changes' paths in order;

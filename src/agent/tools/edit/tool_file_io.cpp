@@ -83,7 +83,8 @@ Result<FileWrite> write_tool_file(const EditContext& context, std::string_view p
                    written->result.existed,
                    std::move(written->result.before_content),
                    text,
-                   written->result.bytes_written};
+                   written->result.bytes_written,
+                   std::move(written->result.created_folders)};
 }
 
 }  // namespace quorvex::tools::edit

@@ -211,6 +211,45 @@ TEST_F(EditArmHost, ACreateIsNeverAskedForAndNeverOverwrites) {
   EXPECT_EQ(requests_sent(), 0u);
 }
 
+// The ledger keeps, per written file, the folders its write made: only those that were missing,
+// nearest the file first, so the window's undo of the change removes no folder the user had. The
+// record reads the same after a restart.
+TEST_F(EditArmHost, TheLedgerKeepsTheFoldersAWriteMade) {
+  fs::create_directories(folder_ / "notes");
+  const Json round = run_round(
+      "c1", Json::array({tool_call("f1", "files_create_new", {{"path", "docs/guide/intro.md"}, {"content", "# Intro\n"}}),
+                         tool_call("f2", "files_create_new", {{"path", "docs/guide/more.md"}, {"content", "more"}}),
+                         tool_call("f3", "files_create_new", {{"path", "src/lib/util.ts"}, {"content", "u"}}),
+                         tool_call("f4", "files_create_new", {{"path", "notes/today.md"}, {"content", "t"}})}),
+      {{"viaRoduzazed", true}});
+  ASSERT_EQ(round["toolEvents"].size(), 4u);
+  for (const Json& event : round["toolEvents"]) EXPECT_EQ(event["label"], "Created") << event.dump();
+  const Json edited = run_round("c1", Json::array({edit_two("e1")}), {{"viaRoduzazed", true}});
+  EXPECT_EQ(edited["toolEvents"][0]["label"], "Applied");
+
+  const struct {
+    const char* path;
+    Json folders;
+  } cases[] = {
+      {"/docs/guide/intro.md", Json::array({"/docs/guide", "/docs"})},
+      {"/docs/guide/more.md", Json::array()},
+      {"/src/lib/util.ts", Json::array({"/src/lib"})},
+      {"/notes/today.md", Json::array()},
+      {"/src/app.ts", Json::array()},
+  };
+  auto check = [&](const char* when) {
+    for (const auto& c : cases) {
+      const Json mutation = latest_mutation(c.path);
+      ASSERT_EQ(mutation["files"].size(), 1u) << when << " " << mutation.dump();
+      EXPECT_EQ(mutation["files"][0]["path"], c.path) << when;
+      EXPECT_EQ(mutation["files"][0]["createdFolders"], c.folders) << when << " " << c.path;
+    }
+  };
+  check("before the restart");
+  start_host_again();
+  check("after the restart");
+}
+
 TEST_F(EditArmHost, AnEditNamingNoPathStillAsks) {
   const Json round_id = start_round(
       "c1", Json::array({tool_call("p1", "files_make_edits", {{"edits", Json::array({Json{

@@ -1,0 +1,159 @@
+// The browser edition's change record of the agent's new files, end to end in
+// headless chromium on the page scripts/serve-web serves: undoing a new file
+// in the working copy removes the folders the agent's change made, once
+// nothing is left in them, also after a reload, and never a folder the user
+// had before.
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, lastAssistantText, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
+
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+
+let provider: ScriptedProvider | null = null;
+let server: PageServer | null = null;
+let browser: Chromium | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  server = await startPageServer(distDir);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await browser?.screenshot(`browser-edition-records-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('page server log:', server?.log().slice(-3000));
+  }
+  await browser?.stop();
+  browser = null;
+});
+
+afterAll(async () => {
+  await server?.stop();
+  await provider?.close();
+});
+
+/** The kind of the entry at `path` in the working copy of the folder `name`: "file", "directory" or "" when there is none. */
+const copyKind = (name: string, path: string) =>
+  browser!.session.executeAsync<string>(
+    `const [name, path, done] = arguments;
+     (async () => {
+       const root = await navigator.storage.getDirectory();
+       for await (const [entry, handle] of root.entries()) {
+         if (handle.kind !== 'directory' || !entry.startsWith('vantor-' + name + '-')) continue;
+         let dir = handle;
+         const parts = path.split('/');
+         for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+         for await (const [child, found] of dir.entries()) if (child === parts.at(-1)) return found.kind;
+         return '';
+       }
+       return '';
+     })().then(done, () => done(''));`,
+    name,
+    path,
+  );
+
+/** The names in the folder at `path` of the working copy of `name`, sorted. */
+const copyNames = (name: string, path: string) =>
+  browser!.session.executeAsync<string[] | null>(
+    `const [name, path, done] = arguments;
+     (async () => {
+       const root = await navigator.storage.getDirectory();
+       for await (const [entry, handle] of root.entries()) {
+         if (handle.kind !== 'directory' || !entry.startsWith('vantor-' + name + '-')) continue;
+         let dir = handle;
+         for (const part of path.split('/')) dir = await dir.getDirectoryHandle(part);
+         const names = [];
+         for await (const [child] of dir.entries()) names.push(child);
+         return names.sort();
+       }
+       return null;
+     })().then(done, () => done(null));`,
+    name,
+    path,
+  );
+
+/** Makes an empty folder in the granted folder, as the user had it before the agent's turn. */
+async function makeGrantedFolder(folder: string, path: string): Promise<void> {
+  const error = await browser!.session.executeAsync<string>(
+    `const [folder, path, done] = arguments;
+     (async () => {
+       let dir = await navigator.storage.getDirectory();
+       for (const name of folder.split('/')) dir = await dir.getDirectoryHandle(name);
+       for (const part of path.split('/')) dir = await dir.getDirectoryHandle(part, { create: true });
+     })().then(() => done(''), (e) => done(String(e)));`,
+    folder,
+    path,
+  );
+  if (error) throw new Error(`could not make ${path} in ${folder}: ${error}`);
+}
+
+const changesChip = () => browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
+
+async function openChangelog() {
+  if (await browser!.session.find('.changes-panel').catch(() => null)) return;
+  await browser!.session.click(await waitFor('the changes chip', () => browser!.session.find('[data-testid=changes-chip]'), 30000));
+  await waitFor('the changelog', () => browser!.session.find('.changes-panel'));
+}
+
+async function clickUndo(path: string) {
+  await openChangelog();
+  await browser!.session.click(await waitFor(`the undo of ${path}`, () => browser!.session.find(`.changes-panel button[title="Undo latest change to ${path}"]`), 30000));
+}
+
+describe('the browser edition\'s change record of the agent\'s new files', () => {
+  it('undoes a new file with the folders its change made, never a folder the user had, also after a reload', { timeout: 180000 }, async () => {
+    browser = await startChromium('desktop');
+    await browser.session.navigate(`${server!.origin}/`);
+    const folders = grantedFolders(browser);
+    await folders.make('shelf', { 'index.md': '# Shelf\n' });
+    await makeGrantedFolder('shelf', 'drafts');
+    await folders.open('shelf');
+    await folders.treeRow('/index.md');
+    await waitFor('the user\'s folder in the copy', async () => (await copyKind('shelf', 'drafts')) === 'directory', 30000);
+
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    provider!.enqueue(
+      toolCallsReply([
+        { id: 'call_idea', name: 'files_create_new', args: { path: 'drafts/ideas/first.md', content: '# First idea\n' } },
+        { id: 'call_today', name: 'files_create_new', args: { path: 'notes/daily/today.md', content: '# Today\n' } },
+      ]),
+    );
+    provider!.enqueue(textReply('Shelf filled.'));
+    await send(browser, 'Fill the shelf');
+    await waitFor('the reply, approving each ask', async () => {
+      const approve = await browser!.session.findByText('[data-testid=approval-row] button', 'Approve');
+      if (approve) {
+        await browser!.session.click(approve).catch(() => undefined);
+        return false;
+      }
+      return (await lastAssistantText(browser!)).includes('Shelf filled.');
+    }, 60000);
+    await waitForSettledReply(browser, 'Shelf filled.', 60000);
+    expect(await copyKind('shelf', 'drafts/ideas/first.md')).toBe('file');
+    expect(await copyKind('shelf', 'notes/daily/today.md')).toBe('file');
+    await waitFor('the new files on the chip', async () => (await changesChip()).startsWith('2 Changed'), 30000);
+
+    // The agent's change made drafts/ideas; drafts was the user's and stays, empty as it was.
+    await clickUndo('/drafts/ideas/first.md');
+    await waitFor('the idea and its folder gone from the copy', async () => (await copyKind('shelf', 'drafts/ideas')) === '', 15000);
+    expect(await copyNames('shelf', 'drafts')).toEqual([]);
+    await browser.screenshot('browser-edition-records-01-user-folder-kept');
+
+    // After a reload the record still knows which folders the other note's change made.
+    await browser.session.refresh();
+    await folders.open('shelf');
+    await waitFor('the note on the chip after the reload', async () => (await changesChip()).startsWith('1 Changed'), 30000);
+    await clickUndo('/notes/daily/today.md');
+    await waitFor('the note\'s folders gone from the copy', async () => (await copyKind('shelf', 'notes')) === '', 15000);
+    expect(await copyNames('shelf', 'drafts')).toEqual([]);
+    expect(await copyKind('shelf', 'index.md')).toBe('file');
+    await waitFor('no changes left', async () => (await changesChip()) === '', 15000);
+    await browser.screenshot('browser-edition-records-02-note-folders-gone');
+  });
+});
