@@ -290,8 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostTunablesCase{"None", std::nullopt, std::string("glibc.malloc.tcache_count=1")},
         HostTunablesCase{"PersonsOther", std::string("glibc.malloc.arena_max=4"),
                          std::string("glibc.malloc.arena_max=4:glibc.malloc.tcache_count=1")},
+        // The person's own count holds, for blocks of 128 bytes at most unless they set that size too.
         HostTunablesCase{"PersonsCacheCount", std::string("glibc.malloc.tcache_count=3"),
-                         std::string("glibc.malloc.tcache_count=3")}),
+                         std::string("glibc.malloc.tcache_count=3:glibc.malloc.tcache_max=128")},
+        HostTunablesCase{"PersonsCacheCountAndSize", std::string("glibc.malloc.tcache_count=3:glibc.malloc.tcache_max=64"),
+                         std::string("glibc.malloc.tcache_count=3:glibc.malloc.tcache_max=64")}),
     [](const ::testing::TestParamInfo<HostTunablesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
