@@ -16,6 +16,12 @@ inline constexpr char kAllocatorTunedMarker[] = "QUORVEX_ALLOCATOR_TUNED";
 inline constexpr char kPersonsTunablesVariable[] = "QUORVEX_ALLOCATOR_PERSONS_TUNABLES";
 // The tunable the app's setting sets: a person's own setting of it holds.
 inline constexpr char kTcacheCountTunable[] = "glibc.malloc.tcache_count=";
+// With a person's own count of the cache, the blocks it keeps are those of 128 bytes at most: a
+// larger count of the larger sizes pins pages of a long chat's freed memory a turn at a time
+// (bench/README.md, "The person's own count of the cache"). The count still holds for every size
+// kept, and so does a person's own setting of the largest size.
+inline constexpr char kTcacheMaxTunable[] = "glibc.malloc.tcache_max=";
+inline constexpr char kPersonsCountTunables[] = "glibc.malloc.tcache_max=128";
 // The app's own executable, in the launcher's folder.
 inline constexpr char kAppExecutableName[] = "quorvex-app";
 // The launcher: the program every start of the app names (app/cli_shim.h, program_to_start).

@@ -43,12 +43,15 @@ void settle_allocator_tunables(char** argv, AllocatorRestart restart) {
   }
   if (restart == AllocatorRestart::kNever) return;
   // As the launcher does: a person's own tunables hold, with the setting after them unless they set
-  // the cache's count themselves.
+  // the cache's count themselves; then the cache keeps only small blocks unless they set that too.
   if (const char* persons = std::getenv(kTunablesVariable)) {
     const std::string own = persons;
-    if (own.find(kTcacheCountTunable) != std::string::npos) return;
+    const bool own_count = own.find(kTcacheCountTunable) != std::string::npos;
+    if (own_count && own.find(kTcacheMaxTunable) != std::string::npos) return;
     ::setenv(kPersonsTunablesVariable, own.c_str(), 1);
-    ::setenv(kTunablesVariable, (own.empty() ? std::string() : own + ":").append(kAllocatorTunables).c_str(), 1);
+    ::setenv(kTunablesVariable,
+             (own.empty() ? std::string() : own + ":").append(own_count ? kPersonsCountTunables : kAllocatorTunables).c_str(),
+             1);
   } else {
     ::setenv(kTunablesVariable, kAllocatorTunables, 1);
   }

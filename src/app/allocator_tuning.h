@@ -17,7 +17,8 @@ namespace quorvex::app {
 // short-lived blocks lay and pin those pages, which no trim gives back: a long chat's memory grew
 // with them. With no cache at all every small block takes the arena's lock, which cost a long turn
 // about 5% more CPU; one block of each size keeps a thread's free-then-allocate pairs off the lock
-// (bench/README.md, "Each thread's cache of freed blocks cut to one of each size").
+// (bench/README.md, "Each thread's cache of freed blocks cut to one of each size"). A person who set
+// the count themselves keeps it, for blocks of 128 bytes at most unless they set that size as well.
 //
 // Call it first in main, before any thread starts; when the program cannot be run again it goes on
 // as it is, with a line on standard error.

@@ -156,6 +156,9 @@ bool drain_signals(int signal_fd) {
 void end_tree(int signal_fd, bool graceful) {
   int code = 0;
   bool ended = false;
+  // With no child left nothing runs below the keeper (an orphan of the tree becomes the keeper's child),
+  // so there is nothing to look for in /proc: a walk of every process's status on a busy machine.
+  if (!reap_children(-1, code, ended)) return;
   if (graceful && signal_children(SIGTERM) > 0) {
     signal_children(SIGCONT);
     const std::int64_t deadline = now_ms() + kKeeperLeftoverGraceMs;
@@ -169,6 +172,7 @@ void end_tree(int signal_fd, bool graceful) {
     }
   }
   for (;;) {
+    if (!reap_children(-1, code, ended)) return;
     signal_children(SIGKILL);
     int status = 0;
     const pid_t got = ::waitpid(-1, &status, 0);

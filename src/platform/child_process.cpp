@@ -350,13 +350,16 @@ Result<std::optional<int>> ChildProcess::try_wait_locked() {
     if (info.si_pid != pid_) return std::optional<int>{};
     if (info.si_code == CLD_EXITED) {
       exit_code_ = info.si_status;
+      // A keeper leaves by its own exit only once no process of its tree is left (it waits for its last
+      // child), and every process of its group is of its tree: no need to look through /proc for one.
+      tree_ended_ = containment_ == Containment::keeper;
     } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
       exit_code_ = 128 + info.si_status;
     } else {
       return std::optional<int>{};
     }
   }
-  const bool group_alive = process_group_alive(pid_);
+  const bool group_alive = !tree_ended_ && process_group_alive(pid_);
   if (!group_alive) {
     int status = 0;
     pid_t got = 0;

@@ -149,6 +149,7 @@ class ChildProcess {
   UniqueFd exit_fd_;
   std::mutex mutex_;
   std::optional<int> exit_code_;
+  bool tree_ended_ = false;  // a keeper that ended by its own exit: nothing of its group is left
   bool reaped_ = false;
 };
 

@@ -112,6 +112,28 @@ std::vector<std::string_view> lines_without_ignored_paths(std::string_view text)
 
 std::string join_kept_lines(std::string_view text) { return join_lines(lines_without_ignored_paths(text)); }
 
+std::optional<std::string> join_kept_lines_within(std::string_view text, std::size_t max_chars) {
+  std::string joined;
+  std::size_t chars = 0;
+  bool first = true;
+  bool over = false;
+  for_each_line(text, [&](std::string_view line) {
+    if (!keep_output_line(line)) return true;
+    const std::size_t added = character_count(line) + (first ? 0 : 1);
+    if (added > max_chars - chars) {
+      over = true;
+      return false;
+    }
+    if (!first) joined += '\n';
+    joined += line;
+    chars += added;
+    first = false;
+    return true;
+  });
+  if (over) return std::nullopt;
+  return joined;
+}
+
 std::string clip_head_and_tail_lines(std::span<const std::string_view> lines) {
   if (lines.size() <= kClipHeadLines + kClipTailLines) return join_lines(lines);
   std::string clipped = join_lines(lines.first(kClipHeadLines));
@@ -162,10 +184,10 @@ std::string render_terminal_result_text(const TerminalEvent& event, std::string_
 
   const bool live = status == "running" || status == "ready_background" || status == "blocked_for_input";
   if (!live && !verification && !output_blank) {
-    std::string joined = join_kept_lines(event.recent_output);
-    if (!joined.empty() && character_count(joined) <= kRecentOutputMaxChars) {
+    const std::optional<std::string> joined = join_kept_lines_within(event.recent_output, kRecentOutputMaxChars);
+    if (joined && !joined->empty()) {
       lines.emplace_back("recent_output:");
-      add_fenced(lines, joined);
+      add_fenced(lines, *joined);
     }
   }
   return join_lines(lines);

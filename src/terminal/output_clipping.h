@@ -3,6 +3,7 @@
 // and build folders, the head-and-tail clip of a whole output, and the receipt text of a run result.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ std::vector<std::string_view> lines_without_ignored_paths(std::string_view text)
 
 // lines_without_ignored_paths joined with one "\n".
 std::string join_kept_lines(std::string_view text);
+
+// join_kept_lines when its text holds at most `max_chars` characters (bytes that do not continue a UTF-8
+// sequence); nothing when it holds more, found without looking at the lines past the limit: a large
+// output's receipt shows none of it.
+std::optional<std::string> join_kept_lines_within(std::string_view text, std::size_t max_chars);
 
 // How much of an output the agent reads: at most kClipMaxChars characters of lines bounded so: more than
 // kClipHeadLines + kClipTailLines lines become the first kClipHeadLines, a "[truncated N lines]" marker

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,34 @@ TEST(OutputClipping, RecentOutputIsLeftOutFrom33000Characters) {
     const std::string text =
         render_terminal_result_text(finished_event("deploy_app", "completed", output), "");
     EXPECT_EQ(text.find("recent_output:") != std::string::npos, size == 32999u) << size;
+  }
+}
+
+TEST(OutputClipping, BoundedJoinIsTheWholeJoinUpToItsLimit) {
+  // Ignored-folder lines, blank lines, carriage returns and multi-byte characters around the limit.
+  const std::vector<std::string> texts = {
+      "",
+      "\n\n",
+      "one",
+      "one\ntwo\n",
+      "one\r\nnode_modules/x\n\n  two  \r\nthree",
+      "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC\ndist/a.js\nzz\n",
+      "\xFF\xFE\nab\n",
+      numbered_lines(1, 400),
+  };
+  for (const std::string& text : texts) {
+    const std::string whole = join_kept_lines(text);
+    const std::size_t chars = character_count(whole);
+    for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                              chars > 0 ? chars - 1 : 0, chars, chars + 1, std::size_t{33000}}) {
+      const std::optional<std::string> bounded = join_kept_lines_within(text, limit);
+      if (chars <= limit) {
+        ASSERT_TRUE(bounded.has_value()) << text << " / " << limit;
+        EXPECT_EQ(*bounded, whole) << text << " / " << limit;
+      } else {
+        EXPECT_FALSE(bounded.has_value()) << text << " / " << limit;
+      }
+    }
   }
 }
 

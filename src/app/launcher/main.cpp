@@ -3,7 +3,8 @@
 // it runs the app (`quorvex-app`, in the same folder) in its place, with its arguments, with glibc's
 // caches of freed blocks per thread cut to one block of each size. A person's own GLIBC_TUNABLES
 // keep their other tunables: the setting is added after them, and their value is handed to the app
-// to put back for the processes it starts; one that sets the cache's count itself holds as it is.
+// to put back for the processes it starts; one that sets the cache's count itself holds as it is,
+// with the cache kept to blocks of 128 bytes at most unless they set that size too.
 // glibc reads that setting only while it loads a program: the app setting it for itself would have
 // to load its libraries twice, about 100 ms more at every start, where loading this program takes
 // about a millisecond. The app takes the setting out of its environment again at once, and names its
@@ -40,9 +41,18 @@ int main(int /*argc*/, char** argv) {
   } else {
     setenv(app::kPersonsTunablesVariable, persons, 1);
     persons = getenv(app::kPersonsTunablesVariable);
+    const char* added = nullptr;
+    size_t added_size = 0;
     if (strstr(persons, app::kTcacheCountTunable) == nullptr) {
+      added = app::kAllocatorTunables;
+      added_size = sizeof app::kAllocatorTunables;
+    } else if (strstr(persons, app::kTcacheMaxTunable) == nullptr) {
+      added = app::kPersonsCountTunables;
+      added_size = sizeof app::kPersonsCountTunables;
+    }
+    if (added != nullptr) {
       const size_t persons_length = strlen(persons);
-      char* tunables = static_cast<char*>(malloc(persons_length + 1 + sizeof app::kAllocatorTunables));
+      char* tunables = static_cast<char*>(malloc(persons_length + 1 + added_size));
       if (tunables != nullptr) {
         char* end = tunables;
         if (persons_length > 0) {
@@ -50,7 +60,7 @@ int main(int /*argc*/, char** argv) {
           end += persons_length;
           *end++ = ':';
         }
-        memcpy(end, app::kAllocatorTunables, sizeof app::kAllocatorTunables);
+        memcpy(end, added, added_size);
         setenv(app::kTunablesVariable, tunables, 1);
       }
     }

@@ -155,6 +155,8 @@ TEST_P(RealAppAllocator, RunsWithSmallThreadCachesAndPassesNoneOfItOn) {
 
 const std::optional<std::string> kAppsTunables = std::string("glibc.malloc.tcache_count=1");
 const std::optional<std::string> kPersonsCacheCount = std::string("glibc.malloc.tcache_count=2");
+const std::optional<std::string> kPersonsCacheSizes =
+    std::string("glibc.malloc.tcache_count=7:glibc.malloc.tcache_max=512");
 const std::optional<std::string> kPersonsOther =
     std::string("glibc.malloc.arena_max=4:glibc.malloc.mmap_threshold=1048576");
 
@@ -164,9 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // The person's other tunables hold, with the app's setting after them.
                       AllocatorCase{"LaunchedWithPersonsOwn", "quorvex", kPersonsOther,
                                     *kPersonsOther + ":" + *kAppsTunables},
-                      // The person's own count of the cache holds as it is.
+                      // The person's own count of the cache holds, for blocks of 128 bytes at most.
                       AllocatorCase{"LaunchedWithPersonsCacheCount", "quorvex", kPersonsCacheCount,
-                                    kPersonsCacheCount},
+                                    *kPersonsCacheCount + ":glibc.malloc.tcache_max=128"},
+                      // Both of the cache's settings of the person's own hold as they are.
+                      AllocatorCase{"LaunchedWithPersonsCacheCountAndSize", "quorvex", kPersonsCacheSizes,
+                                    kPersonsCacheSizes},
                       // Set but empty is still the person's, given back to what the app starts.
                       AllocatorCase{"LaunchedWithPersonsEmpty", "quorvex", std::string(""), kAppsTunables},
                       // Started without the launcher (no start path of its own does), the app is loaded
@@ -285,8 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostTunablesCase{"None", std::nullopt, std::string("glibc.malloc.tcache_count=1")},
         HostTunablesCase{"PersonsOther", std::string("glibc.malloc.arena_max=4"),
                          std::string("glibc.malloc.arena_max=4:glibc.malloc.tcache_count=1")},
+        // The person's own count holds, for blocks of 128 bytes at most unless they set that size too.
         HostTunablesCase{"PersonsCacheCount", std::string("glibc.malloc.tcache_count=3"),
-                         std::string("glibc.malloc.tcache_count=3")}),
+                         std::string("glibc.malloc.tcache_count=3:glibc.malloc.tcache_max=128")},
+        HostTunablesCase{"PersonsCacheCountAndSize", std::string("glibc.malloc.tcache_count=3:glibc.malloc.tcache_max=64"),
+                         std::string("glibc.malloc.tcache_count=3:glibc.malloc.tcache_max=64")}),
     [](const ::testing::TestParamInfo<HostTunablesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

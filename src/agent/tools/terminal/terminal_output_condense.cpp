@@ -14,7 +14,8 @@
 namespace quorvex::tools {
 
 bool is_large_terminal_output(const tools::TerminalEvent& event) {
-  return character_count(terminal::join_kept_lines(event.recent_output)) >= kLargeTerminalOutputChars;
+  // Large once the kept lines reach the limit: the lines past it need no look.
+  return !terminal::join_kept_lines_within(event.recent_output, kLargeTerminalOutputChars - 1);
 }
 
 const records::RecordDescription<TerminalCondenseInstructions>& describe(
