@@ -23,7 +23,7 @@ const BrowserChatRuntime = lazyPart(() => {
   void import('./views/files/WorkspaceFooter');
   return import('./turn/browser/BrowserChatRuntime');
 });
-const RemotePhone = lazyPart(() => import('./remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
+const RemotePhone = lazyPart(() => import('./views/remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
 const PrivacyPage = lazyPart(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
 const MobileLanding = lazyPart(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
 

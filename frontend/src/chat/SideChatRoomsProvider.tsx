@@ -6,28 +6,14 @@ import { useCallback, useMemo, useRef, type ReactNode } from 'react';
 
 import { failureText, isDesktopShell } from '../core/bridge';
 import { hasThreadFeed } from '../feed/threadFeeds';
-import { isChatBusy } from '../lanes/chatBusy';
 import { isChatGenerating } from '../lanes/generatingChats';
-import {
-  chatLaneAdoptFolder,
-  chatLaneAttach,
-  chatLaneDetach,
-  chatLanePromote,
-  chatLaneSetDesk,
-  deskNewChat,
-  pickFolderPath,
-  readChatLaneMainFolder,
-  sideChatOpen,
-  splitNewChat,
-} from '../lanes/laneCommands';
+import { deskNewChat, pickFolderPath, sideChatOpen, splitNewChat } from '../lanes/laneCommands';
 import { windowViewStore } from '../lanes/windowView';
-import { switchToThread } from '../threads/threadSwitch';
 import { useOptionalWorkspaceBrainActions, type WorkspaceBrainActions } from '../threads/WorkspaceBrainProvider';
-import { dropQueuedSend } from '../turn/queuedSends';
-import { sameRoot } from '../workspace/paths';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
 import { useRoduzazedOrphanRooms } from './roduzazedOrphanRooms';
-import { loadChatFeed, threadTurnCount, workspaceRoot } from './roomSources';
+import { promoteToDesk, roomClosing, roomFolderOperations } from './roomOperations';
+import { loadChatFeed } from './roomSources';
 import { ROOM_TEXTS } from './roomTexts';
 import { floatingRooms as floatingOf, focusedRoom as focusedOf, SIDE_CHAT_TITLE } from './roomsState';
 import { RoomsContext, type RoomOperations, type SideChatRooms } from './sideChatRooms';
@@ -95,71 +81,13 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
         }
       },
       floatExistingChat,
-      async attachSideChatFolder(chatId, folder, isWritable = false) {
-        setError('');
-        try {
-          const binding = await chatLaneAttach(chatId, folder, isWritable);
-          return binding?.attached ?? null;
-        } catch (error) {
-          setError(failureText(error, ROOM_TEXTS.attach));
-          return null;
-        }
-      },
-      async adoptSideChatFolder(chatId, folder = '') {
-        setError('');
-        try {
-          const binding = await chatLaneAdoptFolder(chatId, folder);
-          const main = binding?.main?.folder ?? '';
-          update((s) => {
-            const folders = { ...s.folders };
-            if (main) folders[chatId] = main;
-            else delete folders[chatId];
-            return { ...s, folders };
-          });
-          return binding;
-        } catch (error) {
-          setError(failureText(error, ROOM_TEXTS.change));
-          throw error;
-        }
-      },
-      async detachSideChatFolder(chatId, folder) {
-        setError('');
-        try {
-          const binding = await chatLaneDetach(chatId, folder);
-          return binding?.attached ?? null;
-        } catch (error) {
-          setError(failureText(error, ROOM_TEXTS.detach));
-          return null;
-        }
-      },
+      ...roomFolderOperations(update, setError),
       pinSideChat,
       focusSideChat(id) {
         if (!hasThreadFeed(id)) void loadChatFeed(id);
         focusNow(id);
       },
-      async archiveSideChat(id) {
-        setError('');
-        // The chat goes away: what it queued goes with it rather than start a turn in it again.
-        dropQueuedSend(id);
-        await stopSideTurn(id).catch(() => {});
-        try {
-          await brainRef.current?.archiveThread(id);
-        } catch (error) {
-          setError(failureText(error, 'Something went wrong.'));
-        }
-        await releaseSideChat(id, { destroyFeed: true });
-      },
-      async deleteSideChat(id) {
-        setError('');
-        dropQueuedSend(id);
-        await stopSideTurn(id).catch(() => {});
-        try {
-          await brainRef.current?.deleteThread(id);
-        } catch (error) {
-          setError(failureText(error, 'Something went wrong.'));
-        }
-        await releaseSideChat(id, { destroyFeed: true });
-      },
+      ...roomClosing(brainRef, setError, releaseSideChat),
       async renameSideChat(id, title) {
         const next = title.trim() || SIDE_CHAT_TITLE;
         setError('');
@@ -171,40 +99,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
           refreshRoomTitle(id);
         }
       },
-      async promoteSideChat(id) {
-        setError('');
-        try {
-          const folder = stateRef.current.folders[id] || (await readChatLaneMainFolder(id));
-          if (!folder) {
-            setError(ROOM_TEXTS.promoteNeedsFolder);
-            return;
-          }
-          const previous = windowViewStore.get().deskChatId;
-          const root = workspaceRoot();
-          const result = await chatLanePromote(id);
-          const deskFolder = result.folder || folder;
-          const folderChanges = Boolean(deskFolder) && Boolean(root) && !sameRoot(deskFolder, root);
-          let handled = false;
-          if (previous && previous !== id && folderChanges && isChatBusy(previous)) {
-            const previousFolder = stateRef.current.folders[previous] || (await readChatLaneMainFolder(previous)) || root;
-            await floatExistingChat({ threadId: previous, folder: previousFolder, focus: false });
-            pinSideChat(previous);
-            markHandoffLand(previous);
-            handled = true;
-          }
-          if (folderChanges) await attachDesktopWorkspacePath(deskFolder);
-          await switchToThread(id);
-          await chatLaneSetDesk(id).catch(() => null);
-          await releaseSideChat(id);
-          if (!handled && previous && previous !== id && (isChatBusy(previous) || threadTurnCount(previous) > 0)) {
-            await floatExistingChat({ threadId: previous, folder: stateRef.current.folders[previous] || root, focus: false });
-            pinSideChat(previous);
-            markHandoffLand(previous);
-          }
-        } catch (error) {
-          setError(failureText(error, ROOM_TEXTS.promote));
-        }
-      },
+      promoteSideChat: (id) => promoteToDesk(id, { stateRef, setError, floatExistingChat, pinSideChat, markHandoffLand, releaseSideChat, attachDesktopWorkspacePath }),
       async forkSideChatToFolder(id) {
         setError('');
         try {

@@ -12,6 +12,7 @@ import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, r
 import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
 import { loadBrainThread } from '../threads/brainCommands';
 import { deletePipEntry, dockedPipIds, floatingPipIds, setPipDocked } from './pipGeometry';
+import { readSideChatOpened, withFloatedChat } from './floatedRoom';
 import { foldersOf, loadChatFeed } from './roomSources';
 import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
@@ -118,27 +119,7 @@ export function useRoomSeating(
         } else {
           folder = (await readChatLaneBinding(id))?.main?.folder ?? '';
         }
-        update((s) => {
-          let next = folder ? { ...s, folders: { ...s.folders, [id]: folder } } : s;
-          if (input.roduzazedJobId) {
-            const known = next.roduzazed[id];
-            next = {
-              ...next,
-              roduzazed: {
-                ...next.roduzazed,
-                [id]: {
-                  jobId: input.roduzazedJobId,
-                  threadIdB: input.roduzazedThreadIdB ?? known?.threadIdB ?? '',
-                  outcomeIntent: known?.outcomeIntent ?? '',
-                  projectFolder: folder || known?.projectFolder || '',
-                  status: (input.roduzazedStatus ?? '').toLowerCase() || known?.status || '',
-                  hasSeal: known?.hasSeal ?? false,
-                },
-              },
-            };
-          }
-          return next;
-        });
+        update((s) => withFloatedChat(s, id, folder, input));
         if (!hasThreadFeed(id) || isChatGenerating(id)) await loadChatFeed(id);
         await seatAndApply(id);
         if (input.focus !== false) focusNow(id);
@@ -170,16 +151,10 @@ export function useRoomSeating(
 
   const handleSideChatOpened = useCallback(
     (payloadValue: unknown) => {
-      const payload = (payloadValue ?? {}) as Record<string, unknown>;
-      const thread = (payload.thread ?? null) as Record<string, unknown> | null;
-      const id = String(payload.threadId ?? payload.thread_id ?? thread?.id ?? '').trim();
+      const { id, mine, folder, seated } = readSideChatOpened(payloadValue);
       if (!id) return;
       const wasOpen = stateRef.current.openRoomIds.includes(id);
-      // The window's own asks float and take focus; an outside party's are placed (below).
-      const mine = payload.openedBy !== 'peer';
-      const folder = typeof payload.folder === 'string' ? payload.folder.trim() : '';
       const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
-      const seated = Array.isArray(payload) ? payload : payload.seatedSide;
       if (Array.isArray(seated)) apply(seated as string[], folders);
       else {
         if (folder) update((s) => ({ ...s, folders }));

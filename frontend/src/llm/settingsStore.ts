@@ -4,13 +4,12 @@
 import { currentWindowLabel, invokeCore, isDesktopShell } from '../core/bridge';
 import { createStore, type Store } from '../core/store';
 import { accountIdToken } from './account';
-import { canonicalModelId, DEFAULT_MODEL, findCatalogModel, normalizePerformanceMode, performanceModeOf } from './catalog';
+import { DEFAULT_MODEL, findCatalogModel } from './catalog';
 import { chatModelPreferences, type ChatModelPreferenceStore } from './chatModelPreference';
 import { EMPTY_ENTRY, entryKey, normalizeCustomProviders, normalizeEntry } from './endpoints';
 import { joinKeys, keysOfPart, readProviderKeys, storeProviderKey, type ProviderKeys } from './keyVault';
 import { buildProviderRecord } from './providerRecord';
 import {
-  clampVolume,
   defaultGlobalPart,
   defaultTabPart,
   GLOBAL_KEY,
@@ -26,9 +25,10 @@ import {
   withoutTabFields,
   type Part,
 } from './settingsRecord';
-import { DONE_CHIMES, findSttModel, findTtsModel, DEFAULT_STT_PROVIDER, voiceFor } from './speechTables';
+import { preferenceSetters, type PartUpdate, type PreferenceSetters } from './settingsPreferences';
+import { findTtsModel } from './speechTables';
 import { setYoloAll, yoloSwitch } from './yoloSwitch';
-import type { CustomProviderEntry, HouseTools, LlmSettings } from './types';
+import type { CustomProviderEntry, LlmSettings } from './types';
 
 export const SETTINGS_UPDATED_EVENT = 'vantor:llm-settings-updated';
 
@@ -38,7 +38,6 @@ export interface LlmSettingsState {
 }
 
 type Scope = 'global' | 'tab' | 'load';
-type PartUpdate = Part | ((current: Part) => Part);
 
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -73,7 +72,7 @@ function writeLocalText(key: string, value: string): void {
   }
 }
 
-export interface LlmSettingsController {
+export interface LlmSettingsController extends PreferenceSetters {
   store: Store<LlmSettingsState>;
   get(): LlmSettings;
   load(): void;
@@ -87,15 +86,6 @@ export interface LlmSettingsController {
   setCustomProviderModel(key: string, model: string, options?: { contextLength?: number | null }): boolean;
   clearCustomProvider(key: string): boolean;
   setLLMModel(model: string, options?: { contextLength?: number | null }): boolean;
-  setMaxContextTokens(n: number): void;
-  setSttProvider(id: string): void;
-  toggleWebSearch(): void;
-  setHouseToolEnabled(id: keyof HouseTools | string, on: boolean): void;
-  setTtsSettings(settings: { ttsEnabled?: boolean; ttsAutoPlay?: boolean; ttsProvider?: string; ttsVoice?: string }): void;
-  setDoneChimeSettings(settings: { doneChimeEnabled?: boolean; doneChimeId?: string; doneChimeVolume?: number; doneChimeCustomDataUrl?: string }): void;
-  toggleFavoriteModel(model: string, endpointKey?: string): void;
-  setModelPerformanceMode(model: string, mode?: string): boolean;
-  toggleModelPerformanceFast(model?: string): boolean;
   setToolResultLane(value: unknown): void;
   setQualityGateEnabled(value: unknown): void;
   setTriageMode(value: unknown): void;
@@ -322,64 +312,7 @@ export function createLlmSettingsController(options: { preferences?: ChatModelPr
       preferences.setGlobalChatModelPreference({ model: row.value, modelContextLength: contextLength, provider: 'openrouter', providerId: 'openrouter' });
       return true;
     },
-    setMaxContextTokens(n) {
-      updateTab((t) => ({ ...t, maxContextTokens: n, contextBudgetMode: n > 0 ? 'custom' : 'auto' }));
-    },
-    setSttProvider(id) {
-      updateGlobal((g) => ({ ...g, sttProvider: findSttModel(id) ? id : DEFAULT_STT_PROVIDER }));
-    },
-    toggleWebSearch() {
-      updateTab((t) => ({ ...t, webSearch: !(current().webSearch === true) }));
-    },
-    setHouseToolEnabled(id, on) {
-      if (!text(id)) return;
-      updateGlobal((g) => ({ ...g, houseTools: { ...current().houseTools, [id]: on } }));
-    },
-    setTtsSettings(given) {
-      updateTab((t) => {
-        const next: Part = { ...t };
-        if (typeof given.ttsEnabled === 'boolean') next.ttsEnabled = given.ttsEnabled;
-        if (typeof given.ttsAutoPlay === 'boolean') next.ttsAutoPlay = given.ttsAutoPlay;
-        if (given.ttsProvider && findTtsModel(given.ttsProvider)) next.ttsProvider = given.ttsProvider;
-        const row = findTtsModel(text(next.ttsProvider)) ?? findTtsModel(current().ttsProvider)!;
-        next.ttsVoice = voiceFor(row, given.ttsVoice);
-        return next;
-      });
-    },
-    setDoneChimeSettings(given) {
-      updateGlobal((g) => {
-        const next: Part = { ...g };
-        if (typeof given.doneChimeEnabled === 'boolean') next.doneChimeEnabled = given.doneChimeEnabled;
-        if (given.doneChimeId === 'custom' || DONE_CHIMES.some((c) => c.id === given.doneChimeId)) next.doneChimeId = given.doneChimeId;
-        if (typeof given.doneChimeVolume === 'number') next.doneChimeVolume = clampVolume(given.doneChimeVolume);
-        if (typeof given.doneChimeCustomDataUrl === 'string') next.doneChimeCustomDataUrl = given.doneChimeCustomDataUrl;
-        return next;
-      });
-    },
-    toggleFavoriteModel(model, endpointKey = 'openrouter') {
-      const trimmed = text(model);
-      if (!trimmed) return;
-      if (endpointKey === 'openrouter' && !findCatalogModel(trimmed)) return;
-      const favorite = endpointKey === 'openrouter' ? canonicalModelId(trimmed) : `${endpointKey}::${trimmed}`;
-      const list = current().favoriteModels;
-      updateGlobal((g) => ({ ...g, favoriteModels: list.includes(favorite) ? list.filter((f) => f !== favorite) : [...list, favorite] }));
-    },
-    setModelPerformanceMode(model, mode = 'default') {
-      const row = findCatalogModel(model);
-      if (!row) return false;
-      const normalized = normalizePerformanceMode(row.value, mode);
-      const modes = { ...current().modelPerformanceMode };
-      if (normalized === 'default') delete modes[row.value];
-      else modes[row.value] = normalized;
-      updateGlobal((g) => ({ ...g, modelPerformanceMode: modes }));
-      return true;
-    },
-    toggleModelPerformanceFast(model = current().model) {
-      const row = findCatalogModel(model);
-      if (!row?.performance?.fast) return false;
-      const fast = performanceModeOf(current(), row.value) === 'fast';
-      return controller.setModelPerformanceMode(row.value, fast ? 'default' : 'fast');
-    },
+    ...preferenceSetters(updateGlobal, updateTab, current, () => controller),
     setToolResultLane() {},
     setQualityGateEnabled() {},
     setTriageMode() {},

@@ -64,11 +64,69 @@ export async function coreStatus(): Promise<string> {
   return (await readCoreState())?.status ?? '';
 }
 
-export function createGatewayLifecycle(addresses: () => RemoteControlAddresses = remoteControlAddresses): GatewayLifecycle {
-  let active: GatewayConfig | null = null;
+/** The state as stored and as the core tells it. */
+async function currentState(): Promise<RemoteControlState> {
+  const [enabled, storedTunnel, core] = await Promise.all([
+    readStoredEnabled().catch(() => false),
+    readStoredTunnelId().catch(() => ''),
+    readCoreState(),
+  ]);
+  return {
+    enabled,
+    status: core?.status || (enabled ? 'connecting' : 'disabled'),
+    tunnelId: storedTunnel || core?.tunnelId || null,
+    error: core?.error ?? null,
+  };
+}
+
+const logged = (message: string) => (reason: unknown) => console.warn(LOG, message, failureText(reason));
+
+/** The two heartbeats and the registrations that follow the open chats, while Remote Control is on. */
+function createHeartbeats(register: () => Promise<RegistrationAnswer>, isActive: () => boolean) {
   let registerTimer: ReturnType<typeof setInterval> | null = null;
   let presenceTimer: ReturnType<typeof setInterval> | null = null;
   let laneUnsubscribes: (() => void)[] = [];
+
+  const stopHeartbeats = () => {
+    if (registerTimer !== null) clearInterval(registerTimer);
+    if (presenceTimer !== null) clearInterval(presenceTimer);
+    registerTimer = null;
+    presenceTimer = null;
+  };
+
+  const startHeartbeats = () => {
+    stopHeartbeats();
+    registerTimer = setInterval(() => void register().catch(logged('register heartbeat failed:')), REGISTER_INTERVAL_MS);
+    presenceTimer = setInterval(() => {
+      if (isActive()) void sendPresence().catch(logged('presence heartbeat failed:'));
+    }, PRESENCE_INTERVAL_MS);
+  };
+
+  const stopLanes = () => {
+    for (const unsubscribe of laneUnsubscribes.splice(0)) unsubscribe();
+  };
+
+  const subscribeLanes = () => {
+    stopLanes();
+    laneUnsubscribes = LANE_EVENTS.map((event) =>
+      subscribeCore('global', event, () => {
+        if (isActive()) void register().catch(logged('open-lane register failed:'));
+      }),
+    );
+  };
+
+  return {
+    startHeartbeats,
+    subscribeLanes,
+    stop: () => {
+      stopHeartbeats();
+      stopLanes();
+    },
+  };
+}
+
+export function createGatewayLifecycle(addresses: () => RemoteControlAddresses = remoteControlAddresses): GatewayLifecycle {
+  let active: GatewayConfig | null = null;
   let toggling = false;
   let latest: RemoteControlState | null = null;
   const listeners = createListenerSet((error) => console.warn(LOG, 'state listener failed:', failureText(error)));
@@ -77,20 +135,6 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     latest = state;
     listeners.tell();
     return state;
-  };
-
-  const currentState = async (): Promise<RemoteControlState> => {
-    const [enabled, storedTunnel, core] = await Promise.all([
-      readStoredEnabled().catch(() => false),
-      readStoredTunnelId().catch(() => ''),
-      readCoreState(),
-    ]);
-    return {
-      enabled,
-      status: core?.status || (enabled ? 'connecting' : 'disabled'),
-      tunnelId: storedTunnel || core?.tunnelId || null,
-      error: core?.error ?? null,
-    };
   };
 
   let refusalLogged = false;
@@ -132,40 +176,8 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     return answer;
   };
 
-  const logged = (message: string) => (reason: unknown) => console.warn(LOG, message, failureText(reason));
-
-  const stopHeartbeats = () => {
-    if (registerTimer !== null) clearInterval(registerTimer);
-    if (presenceTimer !== null) clearInterval(presenceTimer);
-    registerTimer = null;
-    presenceTimer = null;
-  };
-
-  const startHeartbeats = () => {
-    stopHeartbeats();
-    registerTimer = setInterval(() => void register().catch(logged('register heartbeat failed:')), REGISTER_INTERVAL_MS);
-    presenceTimer = setInterval(() => {
-      if (active) void sendPresence().catch(logged('presence heartbeat failed:'));
-    }, PRESENCE_INTERVAL_MS);
-  };
-
-  const stopLanes = () => {
-    for (const unsubscribe of laneUnsubscribes.splice(0)) unsubscribe();
-  };
-
-  const subscribeLanes = () => {
-    stopLanes();
-    laneUnsubscribes = LANE_EVENTS.map((event) =>
-      subscribeCore('global', event, () => {
-        if (active) void register().catch(logged('open-lane register failed:'));
-      }),
-    );
-  };
-
-  const stop = () => {
-    stopHeartbeats();
-    stopLanes();
-  };
+  const beats = createHeartbeats(() => register(), () => active !== null);
+  const stop = beats.stop;
 
   const enable = async (): Promise<RemoteControlState> => {
     const identity = await readDeviceIdentity();
@@ -178,8 +190,8 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     window.dispatchEvent(new CustomEvent(CREDENTIALS_NEEDED_EVENT));
     const status = answer && typeof answer === 'object' ? text(answer.status).toLowerCase() : '';
     if (status === 'online') void register().catch(logged('online register failed:'));
-    startHeartbeats();
-    subscribeLanes();
+    beats.startHeartbeats();
+    beats.subscribeLanes();
     return publish({ enabled: true, status: status || 'connecting', tunnelId: config.tunnelId, error: null });
   };
 

@@ -1,36 +1,26 @@
 // The tunnel view's state and actions: one broker client for the page, the
 // desktop's presence, the open thread and what the user does with it (open a
 // project, send a message, answer a question or an approval).
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 
 import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
-import { deviceListUrl } from '../tunnel/brokerAddress';
 import { isObject, newClientId, tabScope, text, type JsonObject } from '../tunnel/brokerProtocol';
-import { readDesktopList, readPresence, type DesktopPresence, type DesktopProject, type RecentFolder } from '../tunnel/desktopRecords';
+import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/desktopRecords';
 import {
   emptyThread,
-  endsTurn,
   failedAnswer,
-  readTurnRequest,
   withLoadedFeed,
   withoutRequest,
   withSentMessage,
   withSentStatus,
   withDesktopTurnState,
-  withTurnEvent,
-  withTurnSettled,
   type PhoneRequest,
   type PhoneThread,
 } from './phoneThread';
+import { contextOf, type OpenProject } from './openProject';
+import { usePhoneTurnEvents, useRegisteredDesktop } from './usePhoneTurnEvents';
 
-/** The project the thread belongs to, as the desktop's attach answered it. */
-export interface OpenProject {
-  chatId: string;
-  name: string;
-  folder: string;
-  windowLabel: string;
-  kind: string;
-}
+export type { OpenProject } from './openProject';
 
 export interface TunnelSession {
   connection: ConnectionState;
@@ -75,9 +65,6 @@ function sessionStore(): Storage | null {
   return typeof window === 'undefined' ? null : window.sessionStorage;
 }
 
-/** Reloads of the stored feed after a turn ended, until it holds the reply. */
-const SETTLE_RELOADS_MS = [0, 800, 2000];
-
 export function useTunnelSession(brokerOrigin: string, tunnelId: string): TunnelSession {
   const clientRef = useRef<BrokerClient | null>(null);
   if (clientRef.current === null) {
@@ -97,8 +84,6 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
   const updateThread = useCallback((change: (current: PhoneThread) => PhoneThread) => {
     setThread((current) => (current ? change(current) : current));
   }, []);
-
-  const contextOf = (open: OpenProject) => ({ windowLabel: open.windowLabel, workspaceRootPath: open.folder, threadId: open.chatId });
 
   /**
    * Reads the chat's stored feed. With `fromDesktop` (the chat just opened, or the phone is back after
@@ -121,79 +106,10 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     [client, updateThread],
   );
 
-  /** After a turn ended: reload until the stored feed ends with a reply, then drop the live copy. */
-  const settleTurn = useCallback(
-    async (open: OpenProject) => {
-      for (const wait of SETTLE_RELOADS_MS) {
-        if (wait) await new Promise((resolve) => setTimeout(resolve, wait));
-        if (projectRef.current?.chatId !== open.chatId) return;
-        const items = await loadFeed(open).catch(() => [] as unknown[]);
-        const last = items.at(-1);
-        if (isObject(last) && (last.type === 'assistant' || last.role === 'assistant')) break;
-      }
-      if (projectRef.current?.chatId === open.chatId) updateThread(withTurnSettled);
-    },
-    [loadFeed, updateThread],
-  );
-
-  useEffect(() => {
-    let last = client.connectionState;
-    const stopState = client.onState((state) => {
-      // Events sent while the phone was away are gone: the open thread is read again.
-      const open = projectRef.current;
-      if (state === 'connected' && last !== 'connected' && last !== 'connecting' && open) void loadFeed(open, true).catch(() => undefined);
-      last = state;
-      setConnection(state);
-    });
-    const stopEvents = client.onEvent(({ event, payload }) => {
-      if (event === 'presence') {
-        const read = readPresence(payload);
-        if (read) setPresence(read);
-        return;
-      }
-      if (event !== 'host_turn' || !isObject(payload)) return;
-      const open = projectRef.current;
-      if (!open) return;
-      setThread((current) => (current ? withTurnEvent(current, payload) : current));
-      const action = text(payload.action);
-      const body = isObject(payload.body) ? payload.body : {};
-      if (action === 'host_turn_request') {
-        const request = readTurnRequest(body);
-        if (request?.kind === 'unreadable' && request.threadId === open.chatId) {
-          void client
-            .command('host_turn_reply', { requestId: request.requestId, payload: failedAnswer(request.error) }, { context: contextOf(open) })
-            .catch(() => undefined);
-        }
-      }
-      if (endsTurn(action, body, open.chatId)) void settleTurn(open);
-    });
-    client.start();
-    return () => {
-      stopState();
-      stopEvents();
-      client.stop();
-    };
-  }, [client, loadFeed, settleTurn]);
-
+  // The desktop's turn events and the connection's states; its presence as it comes.
+  usePhoneTurnEvents(client, projectRef, loadFeed, updateThread, { setConnection, setPresence, setThread });
   // The registry holds the desktop's name and its last lists until the first presence arrives.
-  useEffect(() => {
-    let live = true;
-    fetch(deviceListUrl(brokerOrigin), { cache: 'no-store' })
-      .then((response) => (response.ok ? response.json() : null))
-      .then((answer) => {
-        if (!live || !isObject(answer)) return;
-        const entries = Array.isArray(answer.tunnels) ? answer.tunnels : [];
-        const entry = entries.find((candidate) => isObject(candidate) && text(candidate.tunnelId) === tunnelId);
-        const desktop = readDesktopList({ tunnels: entry ? [entry] : [] })[0];
-        if (desktop) setDesktopName(desktop.name);
-        const listed = readPresence(entry);
-        if (listed) setPresence((current) => current ?? listed);
-      })
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, [brokerOrigin, tunnelId]);
+  useRegisteredDesktop(brokerOrigin, tunnelId, setDesktopName, setPresence);
 
   const attach = useCallback(
     async (fields: JsonObject, fallback: { chatId: string; folder: string; name: string; windowLabel: string }) => {

@@ -3,7 +3,7 @@ import { act } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 
 import type { PhoneRequest } from '../../src/remotePhone/phoneThread';
-import { RequestCard } from '../../src/remotePhone/RequestCard';
+import { RequestCard } from '../../src/views/remotePhone/RequestCard';
 import { testRoot } from '../support/testRoot';
 
 const page = testRoot();

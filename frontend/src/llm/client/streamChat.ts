@@ -137,10 +137,8 @@ function readWithin<T>(reader: ReadableStreamDefaultReader<T>, ms: number, onTim
   });
 }
 
-/** One model call from the page; inside the desktop shell the core makes it (coreChatCall.ts). */
-export async function chatCall(provider: ChatProvider, options: ChatCallOptions): Promise<CallResult> {
-  if (isDesktopShell()) return coreChatCall(provider, options);
-  const label = labelOf(provider);
+/** Where a call goes, with its headers and body: OpenRouter's chat completions, or the endpoint's. */
+function chatRequestOf(provider: ChatProvider, options: ChatCallOptions): { url: string; headers: Record<string, string>; body: Record<string, unknown> } {
   let url: string;
   let headers: Record<string, string>;
   let body: Record<string, unknown>;
@@ -167,18 +165,44 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
     if (text(provider.apiKey)) headers.Authorization = `Bearer ${provider.apiKey.trim()}`;
     body = openAiCompatibleBody(provider.model, options);
   }
+  return { url, headers, body };
+}
 
-  const result: CallResult = {
+/** A reply with nothing in it yet, from the model asked. */
+function emptyResult(model: string): CallResult {
+  return {
     role: 'assistant',
     content: '',
     reasoning: '',
     reasoning_details: [],
     toolCalls: [],
     usage: undefined,
-    model: provider.model,
+    model,
     finishReason: null,
     streamProtocolErrors: [],
   };
+}
+
+/** Adds a delta's tool call pieces to the calls by index, telling each grown call. */
+function mergeToolCalls(toolCalls: Map<number, ToolCallDelta>, pieces: any[], onToolCall: ChatCallOptions['onToolCall']): void {
+  for (const raw of pieces) {
+    const index = typeof raw?.index === 'number' ? raw.index : toolCalls.size;
+    const call = toolCalls.get(index) ?? { index, id: '', name: '', arguments: '' };
+    if (!call.id && raw?.id) call.id = String(raw.id);
+    if (!call.name && raw?.function?.name) call.name = String(raw.function.name);
+    if (typeof raw?.function?.arguments === 'string') call.arguments += raw.function.arguments;
+    toolCalls.set(index, call);
+    onToolCall?.({ ...call });
+  }
+}
+
+/** One model call from the page; inside the desktop shell the core makes it (coreChatCall.ts). */
+export async function chatCall(provider: ChatProvider, options: ChatCallOptions): Promise<CallResult> {
+  if (isDesktopShell()) return coreChatCall(provider, options);
+  const label = labelOf(provider);
+  const { url, headers, body } = chatRequestOf(provider, options);
+
+  const result = emptyResult(provider.model);
   const startMs = startTimeoutFor(provider, options.startTimeoutMs);
   const idleMs = options.idleTimeoutMs ?? IDLE_TIMEOUT_MS;
   const deadline = Date.now() + startMs;
@@ -274,16 +298,8 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
         }
       }
       if (Array.isArray(delta.tool_calls)) {
-        for (const raw of delta.tool_calls) {
-          const index = typeof raw?.index === 'number' ? raw.index : toolCalls.size;
-          const call = toolCalls.get(index) ?? { index, id: '', name: '', arguments: '' };
-          if (!call.id && raw?.id) call.id = String(raw.id);
-          if (!call.name && raw?.function?.name) call.name = String(raw.function.name);
-          if (typeof raw?.function?.arguments === 'string') call.arguments += raw.function.arguments;
-          toolCalls.set(index, call);
-          started = true;
-          options.onToolCall?.({ ...call });
-        }
+        if (delta.tool_calls.length > 0) started = true;
+        mergeToolCalls(toolCalls, delta.tool_calls, options.onToolCall);
         result.toolCalls = [...toolCalls.values()].sort((a, b) => a.index - b.index);
       }
     };

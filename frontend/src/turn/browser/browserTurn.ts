@@ -60,6 +60,31 @@ function userContent(input: BrowserTurnInput): unknown {
   return [{ type: 'text', text: words }, ...input.images.map((image) => ({ type: 'image_url', image_url: { url: image.url } }))];
 }
 
+/** A tool call's arguments as the model wrote them; unreadable ones as none. */
+function parsedArguments(text: string | undefined) {
+  try {
+    return JSON.parse(text || '{}');
+  } catch {
+    return {};
+  }
+}
+
+/** The feed item of a tool call once it ran. */
+function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnType<typeof runAgentTool>>, step: number) {
+  return {
+    id: itemId,
+    type: 'tool',
+    role: 'assistant',
+    name,
+    args: outcome.args,
+    status: outcome.status,
+    result: outcome.result,
+    error: outcome.status === 'error' ? outcome.result : undefined,
+    ...(outcome.observation ? { observation: outcome.observation } : {}),
+    metadata: { wakeIndex: step },
+  };
+}
+
 export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnDeps = {}): Promise<'turn_complete' | 'cancelled' | 'failed'> {
   const call = deps.call ?? chatCall;
   const { chatId, turnId, signal } = input;
@@ -147,13 +172,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
       for (const entry of calls) {
         const callId = entry.id || `${turnId}-${step}-${entry.index}`;
         const itemId = turnScopedId(turnId, callId);
-        const args = (() => {
-          try {
-            return JSON.parse(entry.arguments || '{}');
-          } catch {
-            return {};
-          }
-        })();
+        const args = parsedArguments(entry.arguments);
         const createdAt = nowText();
         events.push({ id: `${itemId}:call`, type: 'tool_call', toolCallId: callId, name: entry.name, args, createdAt });
         upsertThreadFeedItem(chatId, { id: itemId, type: 'tool', role: 'assistant', name: entry.name, args, status: 'running', createdAt, metadata: { wakeIndex: step } }, { turnId });
@@ -161,22 +180,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
           { id: itemId, name: entry.name, arguments: entry.arguments },
           { chatId, turnId, signal, workspace: input.workspace, autoApprove: input.autoApprove() },
         );
-        upsertThreadFeedItem(
-          chatId,
-          {
-            id: itemId,
-            type: 'tool',
-            role: 'assistant',
-            name: entry.name,
-            args: outcome.args,
-            status: outcome.status,
-            result: outcome.result,
-            error: outcome.status === 'error' ? outcome.result : undefined,
-            ...(outcome.observation ? { observation: outcome.observation } : {}),
-            metadata: { wakeIndex: step },
-          },
-          { turnId },
-        );
+        upsertThreadFeedItem(chatId, finishedToolItem(itemId, entry.name, outcome, step), { turnId });
         const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
         if (outcome.observation) resultEvent.observation = outcome.observation;
         events.push(resultEvent);

@@ -4,6 +4,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { ErrorNote } from '../settings/ErrorNote';
+import { McpAddForm, type Mode } from './McpAddForm';
+import { McpServerRow } from './McpServerRow';
+import { useSheetDismiss } from './useSheetDismiss';
 import {
   cachedServers,
   CHANGED_EVENT,
@@ -13,19 +16,11 @@ import {
   isSwitchedOn,
   listServers,
   mergeServer,
-  serverSubtitle,
   toggleServer,
   type McpServerEntry,
 } from '../../mcp/serverList';
 
-type Mode = 'http' | 'stdio';
-
-/** The mode the value field's text gives. */
-export function modeForValue(value: string, current: Mode): Mode {
-  if (/^https?:\/\//i.test(value.trim())) return 'http';
-  if (value !== '' || current === 'stdio') return 'stdio';
-  return 'http';
-}
+export { modeForValue } from './McpAddForm';
 
 const anyOn = (list: McpServerEntry[] | null) => Boolean(list?.some(isSwitchedOn));
 
@@ -96,25 +91,12 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
     };
   }, []);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || connecting) return;
-      if (view === 'add') {
-        setView('list');
-        setError('');
-        resetForm();
-      } else close();
-    };
-    const onPress = (event: MouseEvent) => {
-      if (sheetRef.current && !sheetRef.current.contains(event.target as Node)) close();
-    };
-    document.addEventListener('keydown', onKey);
-    document.addEventListener('mousedown', onPress);
-    return () => {
-      document.removeEventListener('keydown', onKey);
-      document.removeEventListener('mousedown', onPress);
-    };
-  }, [view, connecting, close]);
+  // Escape steps back from the form, or closes the sheet; so does a press outside it.
+  useSheetDismiss(sheetRef, view, connecting, close, () => {
+    setView('list');
+    setError('');
+    resetForm();
+  });
 
   const show = (list: McpServerEntry[]) => {
     changed.current = true;
@@ -163,7 +145,6 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
   const busy = loading || connecting;
   // The house entry needs the maker's account, which this build does not offer: its row stays hidden.
   const rows = (shown ?? []).filter((entry) => !isHouseEntry(entry));
-  const value = mode === 'http' ? url : commandLine;
 
   return (
     <div className="extensions-backdrop">
@@ -184,40 +165,7 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
                   <li className="mcp-skeleton" aria-label="Loading MCP servers" />
                 </>
               ) : (
-                rows.map((entry) => {
-                  const on = isSwitchedOn(entry);
-                  return (
-                    <li key={entry.id} className="mcp-row" data-server={entry.id}>
-                      <span className="mcp-dot" data-on={on ? 'true' : 'false'} aria-hidden="true" />
-                      <span className="mcp-row-text">
-                        <span className="mcp-name">{entry.name || entry.id}</span>
-                        <span className="mcp-subtitle">{serverSubtitle(entry)}</span>
-                        {entry.tools.length > 0 && (
-                          <span className="mcp-tools" aria-label={`Tools of ${entry.name || entry.id}`}>
-                            {entry.tools.map((tool) => (
-                              <span key={tool.name} className="mcp-tool" title={tool.description}>
-                                {tool.name}
-                              </span>
-                            ))}
-                          </span>
-                        )}
-                      </span>
-                      <button type="button" className="button mcp-remove" aria-label={`Remove ${entry.name || entry.id}`} disabled={busy} onClick={() => void remove(entry)}>
-                        Remove
-                      </button>
-                      <button
-                        type="button"
-                        role="switch"
-                        className="settings-switch"
-                        aria-checked={on}
-                        aria-label={`${on ? 'Disable' : 'Enable'} ${entry.name || entry.id}`}
-                        title={on ? 'Turn off' : 'Turn on'}
-                        disabled={busy}
-                        onClick={() => void toggle(entry, !on)}
-                      />
-                    </li>
-                  );
-                })
+                rows.map((entry) => <McpServerRow key={entry.id} entry={entry} busy={busy} onRemove={() => void remove(entry)} onToggle={(on) => void toggle(entry, on)} />)
               )}
             </ul>
             <ErrorNote text={error} />
@@ -226,57 +174,14 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
             </button>
           </>
         ) : (
-          <>
-            <h2 className="settings-title">Add MCP server.</h2>
-            <p className="settings-lede">Paste a URL or an NPX command.</p>
-            <label className="settings-field">
-              <span>Name</span>
-              <input type="text" name="mcp-name" placeholder="Server name" value={name} onChange={(event) => setName(event.target.value)} />
-            </label>
-            <div className="settings-tabs" role="group" aria-label="Connection type">
-              <button type="button" aria-pressed={mode === 'http'} onClick={() => setMode('http')}>
-                URL
-              </button>
-              <button type="button" aria-pressed={mode === 'stdio'} onClick={() => setMode('stdio')}>
-                Command
-              </button>
-            </div>
-            <label className="settings-field">
-              <span>{mode === 'http' ? 'URL' : 'Command'}</span>
-              <input
-                type="text"
-                name="mcp-value"
-                spellCheck={false}
-                placeholder={mode === 'http' ? 'https://example.com/mcp' : 'npx -y @some/mcp-server'}
-                value={value}
-                onChange={(event) => {
-                  const next = modeForValue(event.target.value, mode);
-                  setMode(next);
-                  if (next === 'http') {
-                    setUrl(event.target.value);
-                    setCommandLine('');
-                  } else {
-                    setCommandLine(event.target.value);
-                    setUrl('');
-                  }
-                }}
-              />
-            </label>
-            <ErrorNote text={error} />
-            <button type="button" className="button button-primary settings-wide" disabled={!name.trim() || !value.trim() || busy} onClick={() => void connect()}>
-              {connecting ? 'Connecting…' : 'Connect'}
-            </button>
-            <button
-              type="button"
-              className="settings-link"
-              onClick={() => {
-                setView('list');
-                setError('');
-              }}
-            >
-              Back to servers
-            </button>
-          </>
+          <McpAddForm
+            {...{ name, setName, mode, setMode, url, setUrl, commandLine, setCommandLine, error, busy, connecting }}
+            onConnect={() => void connect()}
+            onBack={() => {
+              setView('list');
+              setError('');
+            }}
+          />
         )}
       </div>
     </div>

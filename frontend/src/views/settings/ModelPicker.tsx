@@ -3,35 +3,32 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
 import { hasHouseAccess } from '../../llm/account';
-import { findCatalogModel, performanceModeOf, MODEL_CATALOG } from '../../llm/catalog';
+import { performanceModeOf } from '../../llm/catalog';
 import { setChatModelPreference } from '../../llm/chatModelPreference';
 import { useChatModelPreference } from '../../llm/useChatModel';
-import { catalogPolicyOf, entryKey, filterByCatalogPolicy, listEndpointModels, mapModelOntoList, reduceModelId } from '../../llm/endpoints';
+import { catalogPolicyOf, entryKey, mapModelOntoList } from '../../llm/endpoints';
 import { createPortal } from 'react-dom';
 
 import { useLlmSettings } from '../../llm/LlmProvider';
-import { fetchOpenRouterModels, type LiveModel } from '../../llm/openRouter';
 import type { EndpointModel } from '../../llm/types';
 import { ShellContext } from '../common/ShellContext';
 import { pickerPlacement, useFloating } from './floating';
+import { modelChoice } from './modelChoice';
+import { ManualModelRow, PickerHead, PickerProviders, PickerTabs } from './ModelPickerParts';
+import { EndpointModelRow, OpenRouterModelRow } from './ModelPickerRows';
 import {
   emptyText,
   endpointList,
   fallbackTab,
   offeredTabs,
   openRouterList,
-  priceLabel,
   providerRows,
   searchPlaceholder,
-  secondLine,
   selectedProviderId,
   triggerLabel,
-  type EndpointListState,
-  type PickerRow,
   type PickerTab,
 } from './modelPickerLists';
-
-const TAB_LABELS: Record<PickerTab, string> = { favorites: 'Favorites', preferred: 'Preferred', all: 'All', packs: 'Packs' };
+import { useModelLists } from './useModelLists';
 
 export function ModelPicker({ chatId }: { chatId: string }) {
   const llm = useLlmSettings();
@@ -43,23 +40,11 @@ export function ModelPicker({ chatId }: { chatId: string }) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState('');
   const [tab, setTab] = useState<PickerTab>('all');
-  const [live, setLive] = useState<{ status: 'idle' | 'loading' | 'ready' | 'error'; models: Map<string, LiveModel> | null; error: string }>({
-    status: 'idle',
-    models: null,
-    error: '',
-  });
-  const [lists, setLists] = useState<Record<string, EndpointListState | undefined>>({});
   const [manualModel, setManualModel] = useState('');
   const triggerRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
   const refs = useRef([triggerRef, menuRef]).current;
-  const mounted = useRef(true);
-  useEffect(
-    () => () => {
-      mounted.current = false;
-    },
-    [],
-  );
+  const { live, lists, loadLists } = useModelLists();
 
   const rows = providerRows(settings, lists, houseAccess);
   const rowId = selectedProviderId(preference, settings, rows);
@@ -75,31 +60,12 @@ export function ModelPicker({ chatId }: { chatId: string }) {
     if (!tabs.includes(tab)) setTab(fallbackTab(rowId, tabs, settings, houseAccess));
   }, [tabs.join(','), rowId]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const loadLists = () => {
-    if (rowId === 'openrouter' && live.status === 'idle') {
-      setLive((l) => ({ ...l, status: 'loading' }));
-      fetchOpenRouterModels().then(
-        (models) => mounted.current && setLive({ status: 'ready', models: new Map(models.map((m) => [m.value, m])), error: '' }),
-        (reason: Error) => mounted.current && setLive({ status: 'error', models: null, error: reason.message }),
-      );
-    }
-    for (const entry of settings.customProviders) {
-      const key = entryKey(entry);
-      if (!entry.modelsEndpoint || lists[key]) continue;
-      setLists((l) => ({ ...l, [key]: { status: 'loading', models: [], error: '' } }));
-      listEndpointModels(entry).then(
-        (models) => mounted.current && setLists((l) => ({ ...l, [key]: { status: 'ready', models: filterByCatalogPolicy(models, catalogPolicyOf(entry)), error: '' } })),
-        (reason: Error) => mounted.current && setLists((l) => ({ ...l, [key]: { status: 'error', models: [], error: reason.message || 'Connection test failed.' } })),
-      );
-    }
-  };
-
   const openMenu = () => {
     setQuery('');
     setManualModel('');
     setTab(fallbackTab(rowId, tabs, settings, houseAccess));
     setOpen(true);
-    loadLists();
+    loadLists(rowId, settings);
   };
 
   // A policy endpoint keeps the chat's model on an id its list offers.
@@ -114,42 +80,7 @@ export function ModelPicker({ chatId }: { chatId: string }) {
     setChatModelPreference(chatId, { ...preference, model: mapped, source: 'owned' });
   }, [selectedList, rowId, preference.model]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const chooseProvider = (id: string) => {
-    setQuery('');
-    if (id === 'openrouter') {
-      llm.setActiveModelProvider('openrouter');
-      let model = preference.model;
-      if (preference.provider !== 'openrouter') {
-        const reduced = reduceModelId(model);
-        model = MODEL_CATALOG.find((r) => reduceModelId(r.value) === reduced)?.value ?? (findCatalogModel(settings.model) ? settings.model : model);
-      }
-      setChatModelPreference(chatId, { model, provider: 'openrouter', providerId: 'openrouter' });
-      return;
-    }
-    const entry = settings.customProviders.find((e) => entryKey(e) === id);
-    if (!entry) return;
-    const list = lists[id]?.models ?? [];
-    const model = catalogPolicyOf(entry) !== 'all' ? mapModelOntoList(preference.model || entry.model, list) : entry.model || preference.model;
-    llm.setActiveModelProvider(id);
-    setChatModelPreference(chatId, { model, modelContextLength: null, provider: 'openai_compatible', providerId: id, creditSource: 'byok' });
-  };
-
-  const selectModel = (model: string, contextLength: number | null, providerId: string, creditSource: 'house' | 'byok' = 'byok') => {
-    if (providerId === 'openrouter') {
-      if (!findCatalogModel(model)) {
-        console.warn('[model-picker] rejected unknown OpenRouter model:', model);
-        return;
-      }
-      llm.setLLMModel(model, { contextLength });
-    }
-    setChatModelPreference(chatId, {
-      model,
-      modelContextLength: contextLength ?? preference.modelContextLength,
-      provider: providerId === 'openrouter' ? 'openrouter' : 'openai_compatible',
-      providerId,
-      creditSource: providerId === 'openrouter' ? creditSource : 'byok',
-    });
-  };
+  const { chooseProvider, selectModel } = modelChoice(chatId, llm, preference, lists);
 
   const chooseEndpointModel = (item: EndpointModel) => {
     llm.setCustomProviderModel(rowId, item.value, { contextLength: item.contextLength });
@@ -181,89 +112,6 @@ export function ModelPicker({ chatId }: { chatId: string }) {
   const count = onOpenRouter ? orRows.length : epRows.length;
   const showManual = Boolean(row?.entry) && (!row!.entry!.modelsEndpoint || selectedList?.status === 'error');
 
-  const renderOpenRouterRow = (item: PickerRow) => {
-    const selected = item.value === preference.model && preference.creditSource !== 'house';
-    const fastMode = item.performance?.fast;
-    const fastOn = fastMode !== undefined && performanceModeOf(settings, item.value) === 'fast';
-    const prices = fastOn && fastMode ? { p: fastMode.promptPrice, c: fastMode.completionPrice } : { p: item.promptPrice, c: item.completionPrice };
-    const starred = settings.favoriteModels.includes(item.value);
-    return (
-      <li key={item.value} className="picker-row" aria-selected={selected} data-model={item.value}>
-        <button
-          type="button"
-          className="picker-row-main"
-          onClick={() => {
-            selectModel(item.value, item.contextLength, 'openrouter');
-            setOpen(false);
-          }}
-        >
-          <span className="picker-row-label">
-            {item.label}
-            {item.supportsVision && (
-              <span className="picker-icon" title="Accepts image attachments">
-                ▣
-              </span>
-            )}
-            {item.isStale && (
-              <span className="picker-icon" title="Not returned by the live OpenRouter catalog">
-                !
-              </span>
-            )}
-          </span>
-          <span className="picker-row-second">{secondLine(prices.p, prices.c, item.contextLength, item.value)}</span>
-        </button>
-        {fastMode && (
-          <button
-            type="button"
-            className="picker-fast"
-            aria-pressed={fastOn}
-            title={
-              fastOn
-                ? `Fast routing on · ${priceLabel(fastMode.promptPrice, fastMode.completionPrice) || 'higher throughput providers'}`
-                : `Enable Fast · routes to ${fastMode.label || 'Fast'} providers at higher price`
-            }
-            onClick={() => {
-              if (item.value !== preference.model || preference.creditSource === 'house') {
-                selectModel(item.value, item.contextLength, 'openrouter', 'byok');
-                if (!fastOn) llm.setModelPerformanceMode(item.value, 'fast');
-              } else {
-                llm.toggleModelPerformanceFast(item.value);
-              }
-            }}
-          >
-            {fastOn ? `Fast ${priceLabel(fastMode.promptPrice, fastMode.completionPrice)}` : 'Fast'}
-          </button>
-        )}
-        <button type="button" className="picker-star" aria-pressed={starred} title={starred ? 'Unfavorite model' : 'Favorite model'} onClick={() => llm.toggleFavoriteModel(item.value)}>
-          {starred ? '★' : '☆'}
-        </button>
-      </li>
-    );
-  };
-
-  const renderEndpointRow = (item: EndpointModel) => {
-    const selected = item.value === preference.model && preference.provider === 'openai_compatible';
-    const starred = settings.favoriteModels.includes(`${rowId}::${item.value}`);
-    return (
-      <li key={item.value} className="picker-row" aria-selected={selected} data-model={item.value}>
-        <button type="button" className="picker-row-main" onClick={() => chooseEndpointModel(item)}>
-          <span className="picker-row-label">
-            {item.label || item.value}
-            {item.supportsVision && (
-              <span className="picker-icon" title="Accepts image attachments">
-                ▣
-              </span>
-            )}
-          </span>
-          <span className="picker-row-second">{secondLine(item.promptPrice, item.completionPrice, item.contextLength, item.value)}</span>
-        </button>
-        <button type="button" className="picker-star" aria-pressed={starred} title={starred ? 'Unfavorite model' : 'Favorite model'} onClick={() => llm.toggleFavoriteModel(item.value, rowId)}>
-          {starred ? '★' : '☆'}
-        </button>
-      </li>
-    );
-  };
-
   return (
     <>
       <button
@@ -283,61 +131,21 @@ export function ModelPicker({ chatId }: { chatId: string }) {
         placement &&
         createPortal(
         <div ref={menuRef} className="floating-menu model-picker-menu" role="dialog" aria-label="Models" style={{ ...placement, position: 'fixed' }}>
-          <div className="picker-head">
-            <strong>Models</strong>
-            {shell && (
-              <button
-                type="button"
-                className="settings-link"
-                onClick={() => {
-                  setOpen(false);
-                  shell.chrome.openApiKeys();
-                }}
-              >
-                API keys
-              </button>
-            )}
-            <button type="button" className="settings-close" title="Close" aria-label="Close" onClick={() => setOpen(false)}>
-              ×
-            </button>
-          </div>
+          <PickerHead shell={shell} close={() => setOpen(false)} />
           {rows.length > 0 && (
-            <ul className="picker-providers">
-              {rows.map((r) => (
-                <li key={r.id}>
-                  <button type="button" className="picker-provider" aria-pressed={r.id === rowId} onClick={() => chooseProvider(r.id)}>
-                    <span>via {r.label}</span>
-                    <span className="picker-count">{r.countText}</span>
-                  </button>
-                </li>
-              ))}
-            </ul>
+            <PickerProviders
+              rows={rows}
+              rowId={rowId}
+              onChoose={(id) => {
+                setQuery('');
+                chooseProvider(id);
+              }}
+            />
           )}
           {selectedList?.status === 'loading' && <p className="settings-note">Loading models</p>}
           {selectedList?.status === 'error' && <p className="settings-error">{selectedList.error}</p>}
-          {showManual && (
-            <div className="settings-key-row">
-              <input
-                type="text"
-                placeholder="Model id"
-                value={manualModel}
-                onChange={(event) => setManualModel(event.target.value)}
-                onKeyDown={(event) => event.key === 'Enter' && commitManual()}
-              />
-              <button type="button" className="button" onClick={commitManual}>
-                Set
-              </button>
-            </div>
-          )}
-          {tabs.length >= 2 && (
-            <div className="settings-tabs" role="tablist">
-              {tabs.map((t) => (
-                <button key={t} type="button" role="tab" aria-selected={t === tab} onClick={() => setTab(t)}>
-                  {TAB_LABELS[t]}
-                </button>
-              ))}
-            </div>
-          )}
+          {showManual && <ManualModelRow value={manualModel} onChange={setManualModel} onCommit={commitManual} />}
+          {tabs.length >= 2 && <PickerTabs tabs={tabs} tab={tab} onChoose={setTab} />}
           {onOpenRouter && live.status === 'error' && <p className="settings-error">{live.error}</p>}
           <div className="picker-search">
             <input
@@ -350,7 +158,9 @@ export function ModelPicker({ chatId }: { chatId: string }) {
             <span className="picker-count">{count}</span>
           </div>
           <ul className="picker-list">
-            {onOpenRouter ? orRows.map(renderOpenRouterRow) : epRows.map(renderEndpointRow)}
+            {onOpenRouter
+              ? orRows.map((item) => <OpenRouterModelRow key={item.value} item={item} preference={preference} llm={llm} selectModel={selectModel} close={() => setOpen(false)} />)
+              : epRows.map((item) => <EndpointModelRow key={item.value} item={item} rowId={rowId} preference={preference} llm={llm} onChoose={chooseEndpointModel} />)}
             {count === 0 && <li className="settings-note picker-empty">{emptyText(query, tab, !onOpenRouter)}</li>}
           </ul>
         </div>,

@@ -9,7 +9,7 @@ import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { isDesktopShell } from '../../core/bridge';
 import type { HeaderChrome } from '../common/ShellContext';
 import { RoduzazedSidebarToggle } from '../roduzazed/sidebar/RoduzazedSidebar';
-import { RemoteControlBadge } from '../../remoteControl/views/RemoteControlBadge';
+import { RemoteControlBadge } from '../remoteControl/RemoteControlBadge';
 import { WorkspaceModeChip, desktopModeLabel, tunnelModeLabel } from './WorkspaceModeChip';
 
 export function folderButtonLabel(state: { isCloning: boolean; projectName: string; bound: boolean }): string {

@@ -41,6 +41,48 @@ function patchTab(tabs: FileTab[], path: string, patch: Partial<FileTab>): FileT
   return next;
 }
 
+/** The store after a save: the tab holds the written text, and the change is recorded or, back at the original, dropped. */
+function savedState(
+  s: WorkspaceState,
+  saved: { path: string; content: string; added: boolean; stats: ReturnType<typeof lineDiffStats>; original: string; record: ReturnType<typeof buildChangeRecord>; now: number },
+): Partial<WorkspaceState> {
+  const { path, content, added, stats, original, record, now } = saved;
+  const openTabs = s.openTabs.map((entry) =>
+    entry.path === path ? { ...entry, originalContent: content, isDirty: entry.content !== content, diskConflict: null } : entry,
+  );
+  if (isEmptyDiff(stats)) {
+    // Back to the text the file had before its first change: nothing is left to show or undo.
+    return {
+      openTabs,
+      changeMetaByPath: withoutKey(s.changeMetaByPath, path),
+      originalContentByPath: withoutKey(s.originalContentByPath, path),
+      changeHistory: s.changeHistory.some((entry) => entry.path === path) ? s.changeHistory.filter((entry) => entry.path !== path) : s.changeHistory,
+    };
+  }
+  return {
+    openTabs,
+    changeMetaByPath: {
+      ...s.changeMetaByPath,
+      [path]: { status: added ? 'added' : 'modified', lastModifiedBy: 'human', lastModifiedAt: nowIso(now), diffStats: stats, rollbackable: true },
+    },
+    originalContentByPath: s.originalContentByPath[path] === undefined ? { ...s.originalContentByPath, [path]: original } : s.originalContentByPath,
+    // Earlier saves stay in the record, so each can be undone in turn.
+    changeHistory: record ? [record, ...s.changeHistory] : s.changeHistory,
+  };
+}
+
+/** Hands the blob to the browser as a download under the name. */
+function downloadBlob(blob: Blob, name: string): void {
+  const link = document.createElement('a');
+  const address = URL.createObjectURL(blob);
+  link.href = address;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(address);
+}
+
 export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
   async function loadTab(path: string): Promise<void> {
     try {
@@ -158,45 +200,14 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       const record = buildChangeRecord(path, added ? 'add' : 'modify', 'human', tab.originalContent, content, now);
       recordInLedger(after, record, 'workspace_save_file');
 
-      ctx.setState((s) => {
-        const openTabs = s.openTabs.map((entry) =>
-          entry.path === path ? { ...entry, originalContent: content, isDirty: entry.content !== content, diskConflict: null } : entry,
-        );
-        if (isEmptyDiff(stats)) {
-          // Back to the text the file had before its first change: nothing is left to show or undo.
-          return {
-            openTabs,
-            changeMetaByPath: withoutKey(s.changeMetaByPath, path),
-            originalContentByPath: withoutKey(s.originalContentByPath, path),
-            changeHistory: s.changeHistory.some((entry) => entry.path === path) ? s.changeHistory.filter((entry) => entry.path !== path) : s.changeHistory,
-          };
-        }
-        return {
-          openTabs,
-          changeMetaByPath: {
-            ...s.changeMetaByPath,
-            [path]: { status: added ? 'added' : 'modified', lastModifiedBy: 'human', lastModifiedAt: nowIso(now), diffStats: stats, rollbackable: true },
-          },
-          originalContentByPath: s.originalContentByPath[path] === undefined ? { ...s.originalContentByPath, [path]: original } : s.originalContentByPath,
-          // Earlier saves stay in the record, so each can be undone in turn.
-          changeHistory: record ? [record, ...s.changeHistory] : s.changeHistory,
-        };
-      });
+      ctx.setState((s) => savedState(s, { path, content, added, stats, original, record, now }));
       tree.refreshTree().catch((error) => console.warn('[workspace] Failed to refresh tree after save:', error));
       // In the desktop the core's watcher reports the write to its index instead.
       if (!isDesktopShell()) reindexSavedFile(path, content);
     },
 
     async downloadFile(path: string): Promise<boolean> {
-      const blob = await readWorkspaceFileBlob(ctx.getState(), toWorkspacePath(path));
-      const link = document.createElement('a');
-      const address = URL.createObjectURL(blob);
-      link.href = address;
-      link.download = baseName(path) || 'download';
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      URL.revokeObjectURL(address);
+      downloadBlob(await readWorkspaceFileBlob(ctx.getState(), toWorkspacePath(path)), baseName(path) || 'download');
       return true;
     },
   };

@@ -65,6 +65,35 @@ export function chosenProject(presence: DesktopPresence | null): DesktopProject 
   return projects.find((project) => project.active) ?? projects[0] ?? null;
 }
 
+/** The desktop's presence as the broker's registry kept it, for a desktop that sent none since the page came. */
+async function registeredPresence(origin: string, tunnelId: string): Promise<DesktopPresence | null> {
+  try {
+    const response = await fetch(deviceListUrl(origin), { cache: 'no-store' });
+    const answer: unknown = response.ok ? await response.json() : null;
+    const entries = isObject(answer) && Array.isArray(answer.tunnels) ? answer.tunnels : [];
+    return readPresence(entries.find((entry) => isObject(entry) && text(entry.tunnelId) === tunnelId));
+  } catch {
+    return null;
+  }
+}
+
+/** The store once the tunnel's project is attached: connected, in its folder, with its tree. */
+function attachedState(project: DesktopProject, health: JsonObject, tree: FileTreeNode[]): WorkspacePatch {
+  return {
+    linkStatus: 'connected',
+    tunnelConnectionError: null,
+    tunnelHealth: { ...health, connected: true, checkedAt: Date.now() },
+    remoteWorkspaceRootPath: project.path,
+    remoteWindowLabel: project.windowLabel || null,
+    remoteChatId: project.chatId || null,
+    // The header names the folder; the presence's name is the chat's title.
+    projectName: baseName(project.path) || NO_WORKSPACE_NAME,
+    indexSource: 'cli',
+    fileTree: tree,
+    syncStatus: 'ready',
+  };
+}
+
 export function createTunnelLink(ctx: WorkspaceActionContext) {
   let client: BrokerClient | null = null;
   let stopListening: (() => void) | null = null;
@@ -96,34 +125,10 @@ export function createTunnelLink(ctx: WorkspaceActionContext) {
     try {
       const tree = await buildTunnelTree(() => linked.command('list_files', {}, { context }).then((answer) => answer.extra));
       if (!current(mine)) return;
-      ctx.setState({
-        linkStatus: 'connected',
-        tunnelConnectionError: null,
-        tunnelHealth: { ...health, connected: true, checkedAt: Date.now() },
-        remoteWorkspaceRootPath: project.path,
-        remoteWindowLabel: project.windowLabel || null,
-        remoteChatId: project.chatId || null,
-        // The header names the folder; the presence's name is the chat's title.
-        projectName: baseName(project.path) || NO_WORKSPACE_NAME,
-        indexSource: 'cli',
-        fileTree: tree,
-        syncStatus: 'ready',
-      });
+      ctx.setState(attachedState(project, health, tree));
     } catch (error) {
       if (!current(mine)) return;
       ctx.setState({ linkStatus: 'error', tunnelConnectionError: failure(error), tunnelHealth: { ...health, connected: false, checkedAt: Date.now() } });
-    }
-  }
-
-  /** The desktop's presence as the broker's registry kept it, for a desktop that sent none since the page came. */
-  async function registeredPresence(origin: string, tunnelId: string): Promise<DesktopPresence | null> {
-    try {
-      const response = await fetch(deviceListUrl(origin), { cache: 'no-store' });
-      const answer: unknown = response.ok ? await response.json() : null;
-      const entries = isObject(answer) && Array.isArray(answer.tunnels) ? answer.tunnels : [];
-      return readPresence(entries.find((entry) => isObject(entry) && text(entry.tunnelId) === tunnelId));
-    } catch {
-      return null;
     }
   }
 

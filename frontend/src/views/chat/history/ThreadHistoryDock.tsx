@@ -12,12 +12,18 @@ import { listedThreads } from '../../../threads/threadRecords';
 import { useThreadSelector } from '../../../threads/threadStore';
 import { followPointer } from '../../common/pointerDrag';
 import { SearchField } from '../../common/SearchField';
-import { activityLight, LIGHT_LABELS } from '../sideChats/dockRail';
+import { activityLight } from '../sideChats/dockRail';
 import { messagesMatch, useMessageTexts } from './messageSearch';
 import { autoDockHeight, clampDockHeight, emptyText, historyRows, matchesQuery, splitArchived, ARCHIVE_HEADING, ROW_HEIGHT, type HistoryRow } from './historyRows';
 import { setHistoryDrawerOpen, useHistoryDrawerOpen } from './historyDrawer';
+import { HistoryDockHeader } from './HistoryDockHeader';
+import { HistoryRowView } from './HistoryRowView';
 
 const LOG = '[workspace-thread-dock] Failed to ';
+
+function act(what: string, run: () => Promise<unknown> | undefined): void {
+  Promise.resolve(run()).catch((error) => console.warn(`${LOG}${what}:`, error));
+}
 
 function useHistory() {
   const view = useWindowView();
@@ -80,9 +86,6 @@ function HistoryList({ drawer }: { drawer: boolean }) {
       console.warn(`${LOG}switch thread:`, error);
     }
   };
-  const act = (what: string, run: () => Promise<unknown> | undefined) => {
-    Promise.resolve(run()).catch((error) => console.warn(`${LOG}${what}:`, error));
-  };
   useEffect(() => {
     if (!confirming) return undefined;
     const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setConfirming(null);
@@ -99,41 +102,22 @@ function HistoryList({ drawer }: { drawer: boolean }) {
       seenUpdatedAt: seen.current?.get(row.id),
     });
     return (
-      <li key={row.id} className="history-row" data-thread-id={row.id} data-active={row.id === activeId ? 'true' : 'false'}>
-        <button type="button" className="history-row-main" onClick={() => void select(row)}>
-          <span className={`activity-light activity-${light}`} role="img" aria-label={LIGHT_LABELS[light]} />
-          <span className="history-row-title">{row.title || 'New Chat'}</span>
-        </button>
-        {row.status === 'archived' ? (
-          <button type="button" className="history-row-action" aria-label="Unarchive chat" title="Unarchive chat" onClick={() => act('unarchive chat', () => brain?.unarchiveThread(row.id))}>
-            ↥
-          </button>
-        ) : (
-          <button type="button" className="history-row-action" aria-label="Archive chat" title="Archive chat" onClick={() => act('archive chat', () => brain?.archiveThread(row.id))}>
-            ⤓
-          </button>
-        )}
-        <button type="button" className="history-row-action" aria-label="Delete chat" title="Delete chat" onClick={() => setConfirming(row.id)}>
-          ×
-        </button>
-        {confirming === row.id && (
-          <div className="history-row-confirm" role="alertdialog" aria-label="Delete this chat?" data-testid="history-delete-confirm">
-            <span>Delete this chat? This cannot be undone.</span>
-            <button
-              type="button"
-              onClick={() => {
-                setConfirming(null);
-                act('delete chat', () => brain?.deleteThread(row.id));
-              }}
-            >
-              Delete
-            </button>
-            <button type="button" onClick={() => setConfirming(null)}>
-              Cancel
-            </button>
-          </div>
-        )}
-      </li>
+      <HistoryRowView
+        key={row.id}
+        row={row}
+        light={light}
+        active={row.id === activeId}
+        confirming={confirming === row.id}
+        onSelect={() => void select(row)}
+        onArchive={() => act('archive chat', () => brain?.archiveThread(row.id))}
+        onUnarchive={() => act('unarchive chat', () => brain?.unarchiveThread(row.id))}
+        onAskDelete={() => setConfirming(row.id)}
+        onDelete={() => {
+          setConfirming(null);
+          act('delete chat', () => brain?.deleteThread(row.id));
+        }}
+        onCancelDelete={() => setConfirming(null)}
+      />
     );
   };
 
@@ -165,32 +149,20 @@ function HistoryList({ drawer }: { drawer: boolean }) {
 
   return (
     <div className="history-dock" ref={ref} data-testid={drawer ? 'history-drawer-list' : 'history-dock'}>
-      <div className="history-dock-header" onPointerDown={onHeaderDrag} onDoubleClick={() => !drawer && toggleCollapse()} style={{ cursor: drawer ? undefined : 'row-resize' }}>
-        <span className="history-dock-heading">Chats in this folder</span>
-        <button type="button" className="history-dock-button" aria-label="Search chats in this folder" title="Search chats in this folder" onClick={() => setSearching((s) => !s)}>
-          ⌕
-        </button>
-        {anyArchived && (
-          <button type="button" className="history-dock-button" onClick={() => setArchiveOpen((o) => !o)}>
-            {archiveOpen ? 'Close archive' : 'Open archive'}
-          </button>
-        )}
-        <button
-          type="button"
-          className="history-dock-button"
-          onClick={() => {
-            if (rooms?.enabled) void rooms.openMainChat();
-            else brain?.createNewThread().catch((error) => console.warn('[history] new chat failed:', error));
-          }}
-        >
-          New chat
-        </button>
-        {!drawer && (
-          <button type="button" className="history-dock-button" aria-label={collapsed ? 'Expand chats' : 'Collapse chats'} onClick={toggleCollapse}>
-            {collapsed ? '▴' : '▾'}
-          </button>
-        )}
-      </div>
+      <HistoryDockHeader
+        drawer={drawer}
+        collapsed={collapsed}
+        anyArchived={anyArchived}
+        archiveOpen={archiveOpen}
+        onPointerDown={onHeaderDrag}
+        onToggleCollapse={toggleCollapse}
+        onToggleSearch={() => setSearching((s) => !s)}
+        onToggleArchive={() => setArchiveOpen((o) => !o)}
+        onNewChat={() => {
+          if (rooms?.enabled) void rooms.openMainChat();
+          else brain?.createNewThread().catch((error) => console.warn('[history] new chat failed:', error));
+        }}
+      />
       {searching && !collapsed && (
         <SearchField className="history-search" placeholder="Search chats in this folder…" label="Search chats in this folder" value={query} onChange={setQuery} />
       )}

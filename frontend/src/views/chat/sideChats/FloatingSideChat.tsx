@@ -1,36 +1,33 @@
 // A side chat floating over the desk (and its column form): moved by its
 // header, snapped to corners, resized by eight handles, renamed in place,
 // with the chat's lane inside.
-import { useCallback, useContext, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useContext, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { hasThreadFeed } from '../../../feed/threadFeeds';
 import { pickFolderPath } from '../../../lanes/laneCommands';
 import { useSideChatRooms } from '../../../chat/sideChatRooms';
 import type { Room } from '../../../chat/roomsState';
 import {
-  clampGeometry,
   fitInside,
   defaultGeometry,
   legacyPipGeometry,
   offsetFromOthers,
   readPipEntries,
   resizeGeometry,
-  savePipGeometry,
   snapToCorner,
   type PipGeometry,
   type ResizeEdge,
 } from '../../../chat/pipGeometry';
-import { followPointer } from '../../common/pointerDrag';
 import { ChatLane } from '../lazyChatLane';
 import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
 import { RoduzazedRoomBodyContext } from './roomBody';
-import { RoomPauseButton } from './RoomPauseButton';
+import { FloatingSideChatHeader } from './FloatingSideChatHeader';
 import { useRoomRun } from '../../../roduzazed/roomRun';
 import { canFork, SideChatDock } from './SideChatDock';
+import { usePanelGeometry } from './usePanelGeometry';
 
 const EDGES: ResizeEdge[] = ['n', 's', 'e', 'w', 'ne', 'nw', 'se', 'sw'];
-const TITLE_LIMIT = 80;
 const FOCUS_COMPOSER_MS = 40;
 
 /** The panel's first place: its stored entry, else the default for its stack index moved off the other panels. */
@@ -50,11 +47,9 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
   const rooms = useSideChatRooms();
   const run = useRoomRun(room);
   const RunBody = useContext(RoduzazedRoomBodyContext);
-  const [geometry, setGeometry] = useState<PipGeometry>(() => initialGeometry(room.id, stackIndex, otherIds));
+  const { geometry, setGeometry, drag } = usePanelGeometry(room.id, () => initialGeometry(room.id, stackIndex, otherIds));
   const [renaming, setRenaming] = useState<string | null>(null);
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
-  const geometryRef = useRef(geometry);
-  geometryRef.current = geometry;
   const panelRef = useRef<HTMLElement | null>(null);
 
   // Another chat in this panel: fresh state and its own geometry.
@@ -67,19 +62,6 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
     setGeometry(initialGeometry(room.id, stackIndex, otherIds));
   }, [room.id, stackIndex, otherIds]);
 
-  useEffect(() => savePipGeometry(room.id, geometryRef.current), [room.id]);
-
-  useEffect(() => {
-    const onResize = () => {
-      // A window that shrank keeps every floating panel wholly inside it.
-      const next = fitInside(geometryRef.current, window.innerWidth, window.innerHeight);
-      setGeometry(next);
-      savePipGeometry(room.id, next);
-    };
-    window.addEventListener('resize', onResize);
-    return () => window.removeEventListener('resize', onResize);
-  }, [room.id]);
-
   useEffect(() => {
     if (!focused || room.roduzazedJobId) return undefined;
     const timer = setTimeout(() => {
@@ -88,25 +70,6 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
     }, FOCUS_COMPOSER_MS);
     return () => clearTimeout(timer);
   }, [focused, room.roduzazedJobId]);
-
-  const drag = useCallback(
-    (event: ReactPointerEvent, apply: (dx: number, dy: number, start: PipGeometry) => PipGeometry, settle: (g: PipGeometry) => PipGeometry) => {
-      if (event.button !== 0) return;
-      event.preventDefault();
-      const start = geometryRef.current;
-      const x0 = event.clientX;
-      const y0 = event.clientY;
-      followPointer(
-        (move) => setGeometry(apply(move.clientX - x0, move.clientY - y0, start)),
-        () => {
-          const next = clampGeometry(settle(geometryRef.current), window.innerWidth, window.innerHeight);
-          setGeometry(next);
-          savePipGeometry(room.id, next);
-        },
-      );
-    },
-    [room.id],
-  );
 
   const onHeaderDown = (event: ReactPointerEvent) => {
     if ((event.target as Element).closest('button, input')) return;
@@ -151,52 +114,16 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
         if (!focused) rooms.focusSideChat(room.id);
       }}
     >
-      <header className="side-chat-header" onPointerDown={onHeaderDown}>
-        {renaming !== null ? (
-          <input
-            className="side-chat-rename"
-            aria-label="Chat title"
-            autoFocus
-            maxLength={TITLE_LIMIT}
-            value={renaming}
-            onChange={(event) => setRenaming(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'Enter') saveRename();
-              if (event.key === 'Escape') setRenaming(null);
-            }}
-            onBlur={saveRename}
-          />
-        ) : (
-          <button type="button" className="side-chat-title" title="Rename" onClick={() => !roduzazed && setRenaming(room.title)}>
-            {roduzazed ? 'Roduzazed' : room.title}
-          </button>
-        )}
-        {subtitle && <span className="side-chat-subtitle">{subtitle}</span>}
-        <div className="side-chat-buttons">
-          {roduzazed && run.live && <RoomPauseButton jobId={room.roduzazedJobId} />}
-          <button type="button" className="side-chat-button" aria-label="Dock to side rail" title="Dock to side rail" onClick={() => rooms.pinSideChat(room.id)}>
-            ▁
-          </button>
-          {!(roduzazed && run.live) && (
-            <button type="button" className="side-chat-button" aria-label="Archive" title="Archive" onClick={() => void rooms.archiveSideChat(room.id)}>
-              ⤓
-            </button>
-          )}
-          <button
-            type="button"
-            className="side-chat-button"
-            aria-label="More"
-            title="More"
-            aria-haspopup="menu"
-            onClick={(event) => {
-              const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
-              setMenuAt({ x: box.left, y: box.bottom });
-            }}
-          >
-            ⋯
-          </button>
-        </div>
-      </header>
+      <FloatingSideChatHeader
+        room={room}
+        run={run}
+        subtitle={subtitle}
+        renaming={renaming}
+        setRenaming={setRenaming}
+        saveRename={saveRename}
+        onPointerDown={onHeaderDown}
+        onMore={setMenuAt}
+      />
       {roduzazed && RunBody ? (
         <RunBody room={room} />
       ) : (

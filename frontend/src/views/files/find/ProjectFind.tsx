@@ -7,16 +7,12 @@ import { isDesktopShell } from '../../../core/bridge';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { hasOpenWorkspace } from '../../../workspace/actions/support';
 import { useWorkspaceSelector } from '../../../workspace/store';
-import { findInFiles } from '../../../workspace/tools/findInFiles';
 import type { FileTreeNode } from '../../../workspace/types';
-import { FileIcon, SearchIcon } from '../icons';
-import { CONTENT_HITS_ASKED, FIND_DEBOUNCE_MS, contentHits, lineLabel, movedSelection, nameMatches, type ContentHit } from './findLanes';
-
-type ContentState = 'idle' | 'indexing' | 'need_query' | 'searching' | 'results' | 'empty';
-
-function isAbort(error: unknown): boolean {
-  return error instanceof DOMException ? error.name === 'AbortError' : (error as { name?: string } | null)?.name === 'AbortError';
-}
+import { SearchIcon } from '../icons';
+import { movedSelection, nameMatches, type ContentHit } from './findLanes';
+import { FindHitRow, FindNameRow } from './FindRows';
+import { useContentHits, type ContentState } from './useContentHits';
+import { useFindShortcut, useSettledQuery } from './useFindShortcut';
 
 export function ProjectFind() {
   const { openFileTab } = useWorkspaceActions();
@@ -52,39 +48,8 @@ export function ProjectFind() {
     reset();
   };
 
-  // Ctrl/Cmd+F and the tree's find button open it; Escape closes it. Capture phase: before other handlers.
-  useEffect(() => {
-    const show = () => {
-      if (!canOpen.current) return;
-      if (openRef.current) {
-        input.current?.focus();
-        input.current?.select();
-        return;
-      }
-      reset();
-      setOpen(true);
-      requestAnimationFrame(() => input.current?.focus());
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'f') {
-        if (!canOpen.current) return;
-        event.preventDefault();
-        event.stopPropagation();
-        show();
-      } else if (event.key === 'Escape' && openRef.current) {
-        event.preventDefault();
-        event.stopPropagation();
-        setOpen(false);
-        reset();
-      }
-    };
-    window.addEventListener('keydown', onKey, true);
-    window.addEventListener('vantor:project-find-open', show);
-    return () => {
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('vantor:project-find-open', show);
-    };
-  }, []);
+  // Ctrl/Cmd+F and the tree's find button open it; Escape closes it.
+  useFindShortcut(canOpen, openRef, input, reset, setOpen);
 
   useEffect(() => {
     if (!workspaceOpen && open) close();
@@ -92,50 +57,13 @@ export function ProjectFind() {
   }, [workspaceOpen]);
 
   // The query settles 150 ms after the last keystroke; clearing it applies at once.
-  useEffect(() => {
-    if (query.trim() === '') {
-      setSettled('');
-      return undefined;
-    }
-    const timer = window.setTimeout(() => setSettled(query), FIND_DEBOUNCE_MS);
-    return () => window.clearTimeout(timer);
-  }, [query]);
+  useSettledQuery(query, setSettled);
   useEffect(() => setSelected(0), [settled]);
 
   const names = useMemo(() => nameMatches(fileTree, settled), [fileTree, settled]);
   const contentLane = desktopFolder;
 
-  useEffect(() => {
-    if (!open || !contentLane) return undefined;
-    const text = settled.trim();
-    if (indexStatus !== 'ready') {
-      setContentState('indexing');
-      setHits([]);
-      return undefined;
-    }
-    if (!text) {
-      setContentState('need_query');
-      setHits([]);
-      return undefined;
-    }
-    const abort = new AbortController();
-    setContentState('searching');
-    findInFiles(text, CONTENT_HITS_ASKED, abort.signal)
-      .then(
-        (answer) => {
-          if (abort.signal.aborted) return;
-          const found = contentHits(answer);
-          setHits(found);
-          setContentState(found.length > 0 ? 'results' : 'empty');
-        },
-        (error) => {
-          if (abort.signal.aborted || isAbort(error)) return;
-          setHits([]);
-          setContentState('empty');
-        },
-      );
-    return () => abort.abort();
-  }, [open, contentLane, settled, indexStatus, workspaceOpen]);
+  useContentHits(open, contentLane, settled, indexStatus, workspaceOpen, setHits, setContentState);
 
   type Row = { kind: 'name'; node: FileTreeNode } | { kind: 'content'; hit: ContentHit };
   const rows: Row[] = useMemo(
@@ -207,21 +135,7 @@ export function ProjectFind() {
             names.shown.map((node) => {
               index += 1;
               const at = index;
-              const relative = node.path.replace(/^\//, '');
-              return (
-                <button
-                  key={node.path}
-                  type="button"
-                  data-index={at}
-                  className={`find-row${at === selected ? ' find-row-selected' : ''}`}
-                  onMouseEnter={() => setSelected(at)}
-                  onClick={() => choose(rows[at])}
-                >
-                  <FileIcon />
-                  <span className="find-name">{node.name}</span>
-                  {relative !== node.name && <span className="find-path">{relative}</span>}
-                </button>
-              );
+              return <FindNameRow key={node.path} node={node} at={at} selected={at === selected} onHover={() => setSelected(at)} onChoose={() => choose(rows[at])} />;
             })
           )}
           {names.total > names.shown.length && (
@@ -240,23 +154,7 @@ export function ProjectFind() {
                 hits.map((hit) => {
                   index += 1;
                   const at = index;
-                  const relative = hit.path.replace(/^\//, '');
-                  return (
-                    <button
-                      key={hit.id}
-                      type="button"
-                      data-index={at}
-                      className={`find-row find-hit${at === selected ? ' find-row-selected' : ''}`}
-                      onMouseEnter={() => setSelected(at)}
-                      onClick={() => choose(rows[at])}
-                    >
-                      <FileIcon />
-                      <span className="find-name">{hit.name}</span>
-                      {lineLabel(hit) && <span className="find-line">{lineLabel(hit)}</span>}
-                      {relative !== hit.name && <span className="find-path">{relative}</span>}
-                      {hit.preview && <span className="find-preview">{hit.preview}</span>}
-                    </button>
-                  );
+                  return <FindHitRow key={hit.id} hit={hit} at={at} selected={at === selected} onHover={() => setSelected(at)} onChoose={() => choose(rows[at])} />;
                 })}
             </>
           )}

@@ -1,7 +1,7 @@
 // The Roduzazed desk: a modal dialog to write a goal and start a job ("New"),
 // and to follow the running and paused jobs ("Live") and the finished ones
 // ("Past"). The clarifying questions of a review show in a rail beside it.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
 import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
@@ -9,22 +9,12 @@ import { fetchRoduzazedSnapshot } from '../../../roduzazed/roduzazedCommands';
 import { useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { QuestionCard, useHumanGates } from '../../chat/gates/GateViews';
-import { DeskPastRow, DeskRunCard } from './DeskRuns';
-import { HatMark } from './deskIcons';
+import { DeskFoot, DeskHead, DeskJobs, DeskTabs } from './DeskChrome';
 import { DeskWritingArea } from './DeskWritingArea';
 import { goLabel, openingTab, readClarifySetting, settledTab, writeClarifySetting, type AttachedFolder, type DeskTab } from './deskRules';
 import { useDeskFlow } from './useDeskFlow';
 import { useDeskRunActions } from './useDeskRunActions';
 import './desk.css';
-
-const TAGLINES: Record<DeskTab, { title: string; line?: string }> = {
-  run: {
-    title: 'Your autonomous goal-focused agent.',
-    line: 'Give it an outcome or goal you want delivered through code, and Roduzazed will make sure it gets done.',
-  },
-  live: { title: 'In progress', line: 'Roduzazed runs in the background. Pause to seal the world. Resume picks it back up.' },
-  past: { title: 'Completed runs.' },
-};
 
 export interface RoduzazedDeskProps {
   open: boolean;
@@ -125,7 +115,6 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
 
   if (!open) return null;
   const tabsLocked = busy || questionsOpen || reviewing;
-  const tagline = TAGLINES[tab];
   const go = goLabel({ clarify, phase: flow.phase, progress: flow.progress });
 
   return (
@@ -136,27 +125,8 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
       }}
     >
       <div className="roduzazed-desk" role="dialog" aria-modal="true" aria-label="Roduzazed" data-testid="roduzazed-desk" data-tab={tab} data-phase={flow.phase}>
-        <header className="roduzazed-desk-head">
-          <HatMark />
-          <span className="roduzazed-desk-name">RODUZAZED</span>
-          <div className="roduzazed-desk-tagline">
-            <strong>{tagline.title}</strong>
-            {tagline.line && <span>{tagline.line}</span>}
-          </div>
-        </header>
-        {!questionsOpen && (
-          <div className="roduzazed-desk-tabs" role="tablist" aria-label="Roduzazed desk">
-            <DeskTabButton id="run" tab={tab} disabled={tabsLocked} onSelect={setTab}>
-              New
-            </DeskTabButton>
-            <DeskTabButton id="live" tab={tab} disabled={tabsLocked || liveJobs.length === 0} onSelect={setTab}>
-              Live {liveJobs.length}
-            </DeskTabButton>
-            <DeskTabButton id="past" tab={tab} disabled={tabsLocked} onSelect={setTab}>
-              Past {pastJobs.length}
-            </DeskTabButton>
-          </div>
-        )}
+        <DeskHead tab={tab} />
+        {!questionsOpen && <DeskTabs tab={tab} locked={tabsLocked} liveCount={liveJobs.length} pastCount={pastJobs.length} onSelect={setTab} />}
         <div className="roduzazed-desk-body">
           {tab === 'run' && (
             <DeskWritingArea
@@ -173,54 +143,26 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
               onError={flow.setError}
             />
           )}
-          {tab === 'live' &&
-            (liveJobs.length === 0 ? (
-              <p className="roduzazed-desk-empty">No live Roduzazed job right now.</p>
-            ) : (
-              liveJobs.map((job) => <DeskRunCard key={job.id} job={job} actions={actions} now={now} />)
-            ))}
-          {tab === 'past' &&
-            (pastJobs.length === 0 ? (
-              <p className="roduzazed-desk-empty">No past Roduzazed sessions yet.</p>
-            ) : (
-              pastJobs.map((job) => <DeskPastRow key={job.id} job={job} actions={actions} now={now} />)
-            ))}
+          {tab === 'live' && <DeskJobs jobs={liveJobs} past={false} actions={actions} now={now} />}
+          {tab === 'past' && <DeskJobs jobs={pastJobs} past actions={actions} now={now} />}
         </div>
         {flow.error && (
           <p className="roduzazed-desk-error" role="alert" data-testid="roduzazed-desk-error">
             {flow.error}
           </p>
         )}
-        <footer className="roduzazed-desk-foot">
-          <label className="roduzazed-desk-clarify">
-            <input
-              type="checkbox"
-              role="switch"
-              data-testid="roduzazed-desk-clarify"
-              checked={clarify}
-              aria-checked={clarify}
-              disabled={busy}
-              onChange={(event) => {
-                setClarify(event.target.checked);
-                writeClarifySetting(event.target.checked);
-              }}
-            />
-            Ask clarifying questions
-          </label>
-          <button type="button" className="roduzazed-desk-cancel" disabled={busy} onClick={onClose}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className="roduzazed-desk-go"
-            data-testid="roduzazed-desk-go"
-            disabled={busy || !flow.draft.trim() || questionsOpen}
-            onClick={() => flow.go(clarify)}
-          >
-            {busy && <span className="roduzazed-spinner" aria-hidden="true" />}
-            {go}
-          </button>
-        </footer>
+        <DeskFoot
+          clarify={clarify}
+          onClarify={(on) => {
+            setClarify(on);
+            writeClarifySetting(on);
+          }}
+          busy={busy}
+          goDisabled={busy || !flow.draft.trim() || questionsOpen}
+          goLabel={go}
+          onCancel={onClose}
+          onGo={() => flow.go(clarify)}
+        />
       </div>
       {questionsOpen && gate && (
         <aside className="roduzazed-desk-rail" aria-label="Clarifying questions">
@@ -228,21 +170,5 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
         </aside>
       )}
     </div>
-  );
-}
-
-function DeskTabButton({ id, tab, disabled, onSelect, children }: { id: DeskTab; tab: DeskTab; disabled: boolean; onSelect: (tab: DeskTab) => void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      role="tab"
-      className="roduzazed-desk-tab"
-      data-testid={`roduzazed-desk-tab-${id}`}
-      aria-selected={tab === id}
-      disabled={disabled}
-      onClick={() => onSelect(id)}
-    >
-      {children}
-    </button>
   );
 }

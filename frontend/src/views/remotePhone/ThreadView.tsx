@@ -3,12 +3,12 @@
 // message box. The agent's replies are drawn as markdown, the user's
 // messages as typed.
 import { Suspense, useEffect, useRef, useState, type FormEvent } from 'react';
-import { lazyPart } from '../core/lazyPart';
+import { lazyPart } from '../../core/lazyPart';
 
-import type { JsonObject } from '../tunnel/brokerProtocol';
-import { liveReplyText, shownMessages, type PhoneRequest, type PhoneThread } from './phoneThread';
+import type { JsonObject } from '../../tunnel/brokerProtocol';
+import { liveReplyText, shownMessages, type PhoneRequest, type PhoneThread } from '../../remotePhone/phoneThread';
 import { RequestCard } from './RequestCard';
-import type { OpenProject } from './useTunnelSession';
+import type { OpenProject } from '../../remotePhone/useTunnelSession';
 
 const PhoneMarkdown = lazyPart(
   () => import('./PhoneMarkdown'),

@@ -1,5 +1,5 @@
 // The workspace header's sign that Remote Control is on.
-import { useDesktopGatewayContext } from '../DesktopGatewayProvider';
+import { useDesktopGatewayContext } from '../../remoteControl/DesktopGatewayProvider';
 import { badgeText, badgeTitle, linkState } from './remoteControlTexts';
 import './remoteControl.css';
 

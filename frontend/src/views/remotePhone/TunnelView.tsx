@@ -1,10 +1,10 @@
 // One desktop through its tunnel: the connection, the desktop's open chats
 // and recent folders, and the thread of the chosen one.
-import { pickerPageHref } from '../tunnel/brokerAddress';
-import type { ConnectionState } from '../tunnel/brokerClient';
+import { pickerPageHref } from '../../tunnel/brokerAddress';
+import type { ConnectionState } from '../../tunnel/brokerClient';
 import { ProjectList } from './ProjectList';
 import { ThreadView } from './ThreadView';
-import { useTunnelSession } from './useTunnelSession';
+import { useTunnelSession } from '../../remotePhone/useTunnelSession';
 
 const CONNECTION_WORDS: Record<ConnectionState, string> = {
   connecting: 'Connecting',

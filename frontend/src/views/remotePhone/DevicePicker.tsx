@@ -3,9 +3,9 @@
 // a desktop that turns Remote Control on shows up by itself.
 import { useCallback, useEffect, useState } from 'react';
 
-import { deviceListUrl, tunnelPageHref } from '../tunnel/brokerAddress';
-import { readDesktopList, type RegisteredDesktop } from '../tunnel/desktopRecords';
-import { readRegistryAnswer } from './registryAnswer';
+import { deviceListUrl, tunnelPageHref } from '../../tunnel/brokerAddress';
+import { readDesktopList, type RegisteredDesktop } from '../../tunnel/desktopRecords';
+import { readRegistryAnswer } from '../../remotePhone/registryAnswer';
 
 const REFRESH_MS = 4000;
 

@@ -5,8 +5,8 @@
 import type { ReactNode } from 'react';
 import type { Components } from 'react-markdown';
 
-import { isSafeReplyLink } from '../markdown/safeLinks';
-import { SafeMarkdown } from '../markdown/SafeMarkdown';
+import { isSafeReplyLink } from '../../markdown/safeLinks';
+import { SafeMarkdown } from '../../markdown/SafeMarkdown';
 
 function PhoneLink({ href, children }: { href: string | undefined; children: ReactNode }) {
   if (!isSafeReplyLink(href)) return <span className="rcp-md-unlinked">{children}</span>;

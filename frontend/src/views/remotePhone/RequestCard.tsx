@@ -2,8 +2,8 @@
 // the phone.
 import { useState } from 'react';
 
-import type { JsonObject } from '../tunnel/brokerProtocol';
-import { approvalAnswer, questionAnswers, type PhoneRequest } from './phoneThread';
+import type { JsonObject } from '../../tunnel/brokerProtocol';
+import { approvalAnswer, questionAnswers, type PhoneRequest } from '../../remotePhone/phoneThread';
 
 interface RequestCardProps {
   request: Exclude<PhoneRequest, { kind: 'unreadable' }>;

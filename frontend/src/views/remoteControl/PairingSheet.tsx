@@ -3,13 +3,13 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { failureText } from '../../core/bridge';
-import { BrandMark } from '../../views/common/BrandMark';
-import { copyText } from '../../views/common/clipboard';
-import { Modal } from '../../views/settings/Modal';
+import { BrandMark } from '../common/BrandMark';
+import { copyText } from '../common/clipboard';
+import { Modal } from '../settings/Modal';
 import { useThemeId } from '../../workspace/store';
-import { pairingAddress, remoteControlAddresses } from '../addresses';
-import { readDeviceIdentity } from '../deviceRecord';
-import { useDesktopGatewayContext } from '../DesktopGatewayProvider';
+import { pairingAddress, remoteControlAddresses } from '../../remoteControl/addresses';
+import { readDeviceIdentity } from '../../remoteControl/deviceRecord';
+import { useDesktopGatewayContext } from '../../remoteControl/DesktopGatewayProvider';
 import { qrImage } from './qrImage';
 import { qrColoursFor } from './qrTheme';
 import { pairingLinkLine } from './remoteControlTexts';

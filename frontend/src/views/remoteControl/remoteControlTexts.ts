@@ -1,5 +1,5 @@
 // The words the Remote Control views show for a state.
-import type { RemoteControlState } from '../lifecycle';
+import type { RemoteControlState } from '../../remoteControl/lifecycle';
 
 type Shown = Pick<RemoteControlState, 'enabled' | 'status'> & Partial<Pick<RemoteControlState, 'error'>>;
 

@@ -1,6 +1,6 @@
 // Remote Control's part of the header menu: the entry that opens the pairing
 // sheet and, below it, the "Allow Remote Control" switch row.
-import { useDesktopGatewayContext } from '../DesktopGatewayProvider';
+import { useDesktopGatewayContext } from '../../remoteControl/DesktopGatewayProvider';
 import { switchTooltip, switchWord } from './remoteControlTexts';
 import './remoteControl.css';
 

@@ -1,6 +1,6 @@
 // The Remote Control page a phone opens: the device picker without a
 // `tunnel` parameter, the tunnel view of that desktop with one.
-import { brokerOriginFor, tunnelIdOf } from '../tunnel/brokerAddress';
+import { brokerOriginFor, tunnelIdOf } from '../../tunnel/brokerAddress';
 import { DevicePicker } from './DevicePicker';
 import { TunnelView } from './TunnelView';
 import './remotePhone.css';

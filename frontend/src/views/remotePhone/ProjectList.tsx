@@ -1,7 +1,7 @@
 // The desktop's desk and side chats that have a folder, then its recent
 // folders; picking one opens its thread.
-import type { ConnectionState } from '../tunnel/brokerClient';
-import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/desktopRecords';
+import type { ConnectionState } from '../../tunnel/brokerClient';
+import type { DesktopPresence, DesktopProject, RecentFolder } from '../../tunnel/desktopRecords';
 
 interface ProjectListProps {
   presence: DesktopPresence | null;

@@ -1,0 +1,47 @@
+// The pure steps of floating a chat into a room: the state once an existing
+// chat floats (its folder, and its Roduzazed job when it has one), and the
+// core's "side chat opened" event read into plain values.
+import type { RoomsState } from './roomsState';
+import type { FloatExisting } from './sideChatRooms';
+
+/** The rooms' state with the chat's folder and, for a Roduzazed room, its job. */
+export function withFloatedChat(s: RoomsState, id: string, folder: string, input: FloatExisting): RoomsState {
+  let next = folder ? { ...s, folders: { ...s.folders, [id]: folder } } : s;
+  if (input.roduzazedJobId) {
+    const known = next.roduzazed[id];
+    next = {
+      ...next,
+      roduzazed: {
+        ...next.roduzazed,
+        [id]: {
+          jobId: input.roduzazedJobId,
+          threadIdB: input.roduzazedThreadIdB ?? known?.threadIdB ?? '',
+          outcomeIntent: known?.outcomeIntent ?? '',
+          projectFolder: folder || known?.projectFolder || '',
+          status: (input.roduzazedStatus ?? '').toLowerCase() || known?.status || '',
+          hasSeal: known?.hasSeal ?? false,
+        },
+      },
+    };
+  }
+  return next;
+}
+
+export interface SideChatOpened {
+  id: string;
+  /** The window's own asks float and take focus; an outside party's are placed. */
+  mine: boolean;
+  folder: string;
+  /** The seated side chats the event carries, when it carries them. */
+  seated: unknown;
+}
+
+export function readSideChatOpened(payloadValue: unknown): SideChatOpened {
+  const payload = (payloadValue ?? {}) as Record<string, unknown>;
+  const thread = (payload.thread ?? null) as Record<string, unknown> | null;
+  const id = String(payload.threadId ?? payload.thread_id ?? thread?.id ?? '').trim();
+  const mine = payload.openedBy !== 'peer';
+  const folder = typeof payload.folder === 'string' ? payload.folder.trim() : '';
+  const seated = Array.isArray(payload) ? payload : payload.seatedSide;
+  return { id, mine, folder, seated };
+}

@@ -1,0 +1,108 @@
+// The tunnel view's listening: the desktop's turn events on the open chat
+// (its stored feed read again once a turn ended, until it holds the reply),
+// the connection's states (the open chat read again after the phone was
+// away), the desktop's presence, and the name and lists the registry keeps.
+import { useCallback, useEffect, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
+
+import type { BrokerClient, ConnectionState } from '../tunnel/brokerClient';
+import { deviceListUrl } from '../tunnel/brokerAddress';
+import { isObject, text } from '../tunnel/brokerProtocol';
+import { readDesktopList, readPresence, type DesktopPresence } from '../tunnel/desktopRecords';
+import { endsTurn, failedAnswer, readTurnRequest, withTurnEvent, withTurnSettled, type PhoneThread } from './phoneThread';
+import { contextOf, type OpenProject } from './openProject';
+
+/** Reloads of the stored feed after a turn ended, until it holds the reply. */
+const SETTLE_RELOADS_MS = [0, 800, 2000];
+
+export function usePhoneTurnEvents(
+  client: BrokerClient,
+  projectRef: MutableRefObject<OpenProject | null>,
+  loadFeed: (open: OpenProject, fromDesktop?: boolean) => Promise<unknown[]>,
+  updateThread: (change: (current: PhoneThread) => PhoneThread) => void,
+  set: {
+    setConnection: (state: ConnectionState) => void;
+    setPresence: Dispatch<SetStateAction<DesktopPresence | null>>;
+    setThread: Dispatch<SetStateAction<PhoneThread | null>>;
+  },
+): void {
+  const { setConnection, setPresence, setThread } = set;
+  /** After a turn ended: reload until the stored feed ends with a reply, then drop the live copy. */
+  const settleTurn = useCallback(
+    async (open: OpenProject) => {
+      for (const wait of SETTLE_RELOADS_MS) {
+        if (wait) await new Promise((resolve) => setTimeout(resolve, wait));
+        if (projectRef.current?.chatId !== open.chatId) return;
+        const items = await loadFeed(open).catch(() => [] as unknown[]);
+        const last = items.at(-1);
+        if (isObject(last) && (last.type === 'assistant' || last.role === 'assistant')) break;
+      }
+      if (projectRef.current?.chatId === open.chatId) updateThread(withTurnSettled);
+    },
+    [loadFeed, updateThread],
+  );
+
+  useEffect(() => {
+    let last = client.connectionState;
+    const stopState = client.onState((state) => {
+      // Events sent while the phone was away are gone: the open thread is read again.
+      const open = projectRef.current;
+      if (state === 'connected' && last !== 'connected' && last !== 'connecting' && open) void loadFeed(open, true).catch(() => undefined);
+      last = state;
+      setConnection(state);
+    });
+    const stopEvents = client.onEvent(({ event, payload }) => {
+      if (event === 'presence') {
+        const read = readPresence(payload);
+        if (read) setPresence(read);
+        return;
+      }
+      if (event !== 'host_turn' || !isObject(payload)) return;
+      const open = projectRef.current;
+      if (!open) return;
+      setThread((current) => (current ? withTurnEvent(current, payload) : current));
+      const action = text(payload.action);
+      const body = isObject(payload.body) ? payload.body : {};
+      if (action === 'host_turn_request') {
+        const request = readTurnRequest(body);
+        if (request?.kind === 'unreadable' && request.threadId === open.chatId) {
+          void client
+            .command('host_turn_reply', { requestId: request.requestId, payload: failedAnswer(request.error) }, { context: contextOf(open) })
+            .catch(() => undefined);
+        }
+      }
+      if (endsTurn(action, body, open.chatId)) void settleTurn(open);
+    });
+    client.start();
+    return () => {
+      stopState();
+      stopEvents();
+      client.stop();
+    };
+  }, [client, loadFeed, settleTurn]);
+}
+
+export function useRegisteredDesktop(
+  brokerOrigin: string,
+  tunnelId: string,
+  setDesktopName: (name: string) => void,
+  setPresence: Dispatch<SetStateAction<DesktopPresence | null>>,
+): void {
+  useEffect(() => {
+    let live = true;
+    fetch(deviceListUrl(brokerOrigin), { cache: 'no-store' })
+      .then((response) => (response.ok ? response.json() : null))
+      .then((answer) => {
+        if (!live || !isObject(answer)) return;
+        const entries = Array.isArray(answer.tunnels) ? answer.tunnels : [];
+        const entry = entries.find((candidate) => isObject(candidate) && text(candidate.tunnelId) === tunnelId);
+        const desktop = readDesktopList({ tunnels: entry ? [entry] : [] })[0];
+        if (desktop) setDesktopName(desktop.name);
+        const listed = readPresence(entry);
+        if (listed) setPresence((current) => current ?? listed);
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [brokerOrigin, tunnelId]);
+}

@@ -1,0 +1,121 @@
+// What the snippets panel does to the stash: copy a snippet, delete it, add
+// a new one (then fold the panel), save an edit and switch agent access; the
+// panel's list follows each answer of the core.
+import type { Dispatch, SetStateAction } from 'react';
+
+import {
+  archiveSnippet,
+  setSnippetAgentVisible,
+  signalSnippetsRevision,
+  stashSnippet,
+  updateSnippetText,
+  type Snippet,
+} from '../../../snippets/snippetCommands';
+import { withNewSnippet } from '../../../snippets/snippetText';
+import { copyText } from '../../common/clipboard';
+import type { SnippetDraft } from './SnippetCreateView';
+import type { SnippetEditDraft } from './SnippetDetailView';
+import { CLOSING_MS, type SnippetsPanelView } from './useSnippetsPanelView';
+
+const FOLD_AFTER_ADD_MS = 700;
+const COPIED_MS = 1100;
+
+export interface SnippetActionsInput {
+  view: SnippetsPanelView;
+  selected: Snippet | null | undefined;
+  setList: Dispatch<SetStateAction<Snippet[]>>;
+  setSelectedId: Dispatch<SetStateAction<string | null>>;
+  setQuery: Dispatch<SetStateAction<string>>;
+  compose: SnippetDraft;
+  setCompose: Dispatch<SetStateAction<SnippetDraft>>;
+  edit: SnippetEditDraft;
+  setCopiedId: Dispatch<SetStateAction<string | null>>;
+  activeThreadId: string;
+  onAdded?: (snippet: Snippet) => void;
+  later: (fn: () => void, ms: number) => unknown;
+}
+
+export function snippetActions(input: SnippetActionsInput) {
+  const { view, selected, setList, setSelectedId, setQuery, compose, setCompose, edit, setCopiedId, activeThreadId, onAdded, later } = input;
+  const { adding, setAdding, setAdded, setCreating, setDetailOpen, setEditing, setExpanded, setClosing, setConfirmOpen } = view;
+
+  const copy = (snippet: Snippet) => {
+    void copyText(snippet.content).then(() => {
+      setCopiedId(snippet.id);
+      later(() => setCopiedId((id) => (id === snippet.id ? null : id)), COPIED_MS);
+    });
+  };
+
+  const remove = async (snippet: Snippet) => {
+    try {
+      await archiveSnippet(snippet.id);
+    } catch {
+      return;
+    }
+    signalSnippetsRevision();
+    setList((l) => l.filter((s) => s.id !== snippet.id));
+    if (selected?.id === snippet.id) {
+      setSelectedId(null);
+      setDetailOpen(false);
+      setEditing(false);
+    }
+    setConfirmOpen(false);
+  };
+
+  const add = async () => {
+    const content = compose.content.trim();
+    if (!content || adding) return;
+    setAdding(true);
+    let snippet: Snippet;
+    try {
+      snippet = await stashSnippet({ content, note: compose.title, conversationId: activeThreadId || null, sourceRole: 'user', agentVisible: compose.agent });
+    } catch {
+      setAdding(false);
+      return;
+    }
+    setList((l) => withNewSnippet(l, snippet));
+    setSelectedId(snippet.id);
+    setQuery('');
+    setAdding(false);
+    setAdded(true);
+    onAdded?.(snippet);
+    later(() => {
+      setCompose({ content: '', title: '', agent: true });
+      setAdded(false);
+      setCreating(false);
+      setDetailOpen(false);
+      setExpanded(true);
+      setClosing(true);
+      later(() => {
+        setClosing(false);
+        setExpanded(false);
+      }, CLOSING_MS);
+    }, FOLD_AFTER_ADD_MS);
+  };
+
+  const saveEdit = async () => {
+    if (!selected || !edit.content.trim()) return;
+    const { content, title } = edit;
+    await updateSnippetText(selected.id, content, title).catch(() => null);
+    setList((l) => l.map((s) => (s.id === selected.id ? { ...s, content, note: title } : s)));
+    setEditing(false);
+  };
+
+  const toggleAgent = async (snippet: Snippet, next: boolean) => {
+    try {
+      const answer = await setSnippetAgentVisible(snippet.id, next);
+      setList((l) => l.map((s) => (s.id === snippet.id ? { ...s, ...(answer ?? { agentVisible: next }) } : s)));
+    } catch {
+      // The list stays as it was.
+    }
+  };
+
+  const openCreate = () => {
+    setExpanded(true);
+    setClosing(false);
+    setCreating(true);
+    setDetailOpen(false);
+  };
+
+  return { copy, remove, add, saveEdit, toggleAgent, openCreate };
+}
