@@ -95,4 +95,21 @@ Status save_thread_current_versions_deposit(HistoryStore& store,
   return transaction.commit_or_rollback(write_deposit(*connection, id, deposit));
 }
 
+Result<bool> clear_thread_current_versions_deposit(HistoryStore& store, std::string_view thread_id) {
+  const std::string id = trimmed(thread_id);
+  if (id.empty()) return Err("thread_id is required");
+  {
+    auto connection = store.reader();
+    if (!connection) return Err(connection.error(), connection.error_kind());
+    auto stored = read_metadata(*connection, id);
+    if (!stored) return Err(stored);
+    if (!stored->text || trim_white_space(*stored->text).empty()) return false;
+    auto metadata = parse_json_string(*stored->text);
+    if (!metadata || !metadata->is_object() || !metadata->contains(kDepositKey)) return false;
+  }
+  auto removed = save_thread_current_versions_deposit(store, id, std::nullopt);
+  if (!removed.ok()) return Err(removed);
+  return true;
+}
+
 }  // namespace quorvex::brain

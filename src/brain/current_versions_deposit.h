@@ -23,4 +23,8 @@ Result<std::optional<Json>> load_thread_current_versions_deposit(HistoryStore& s
 Status save_thread_current_versions_deposit(HistoryStore& store,
                                             std::string_view thread_id, const std::optional<Json>& deposit);
 
+// Removes the thread's deposit when its metadata holds one; metadata without one is neither written nor
+// stamped. True when it was removed.
+Result<bool> clear_thread_current_versions_deposit(HistoryStore& store, std::string_view thread_id);
+
 }  // namespace quorvex::brain

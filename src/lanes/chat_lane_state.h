@@ -15,6 +15,7 @@
 #include "lanes/chat_binding.h"
 #include "lanes/lane_save_queue.h"
 #include "ports/app_paths.h"
+#include "records/current_versions_deposit.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
@@ -68,7 +69,7 @@ struct ChatLaneState {
   NamedMutex<LayoutMap> layouts;
   NamedMutex<ColumnsMap> columns;
   std::atomic<std::uint64_t> generation_counter{0};
-  NamedMutex<std::map<std::string, Json>> current_versions{"Chat lane current-versions lock failed."};
+  NamedMutex<std::map<std::string, records::CurrentVersionsDeposit>> current_versions{"Chat lane current-versions lock failed."};
   NamedMutex<std::map<std::string, std::filesystem::path>> shell_cwd{"Chat lane terminal-cwd lock failed."};
   // Writes of the bindings file. A change of bindings, seated_side, layouts or columns is noted
   // here once it is made; callers that answer someone wait for the write that carries it.

@@ -193,24 +193,25 @@ Status set_chat_shell_cwd(ChatLaneState& lanes, std::string_view chat_id,
   return {};
 }
 
-std::optional<Json> current_versions_deposit_for_chat(ChatLaneState& lanes, std::string_view chat_id) {
+std::optional<records::CurrentVersionsDeposit> current_versions_deposit_for_chat(ChatLaneState& lanes,
+                                                                                std::string_view chat_id) {
   const std::string id = trimmed(chat_id);
   if (id.empty()) return std::nullopt;
   auto deposits = lanes.current_versions.lock();
   if (!deposits.ok()) return std::nullopt;
   const auto it = (*deposits)->find(id);
-  if (it == (*deposits)->end() || !it->second.is_object()) return std::nullopt;
+  if (it == (*deposits)->end()) return std::nullopt;
   return it->second;
 }
 
 Status set_current_versions_deposit_for_chat(ChatLaneState& lanes, std::string_view chat_id,
-                                             const std::optional<Json>& deposit) {
+                                             std::optional<records::CurrentVersionsDeposit> deposit) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
   auto deposits = lanes.current_versions.lock();
   if (!deposits.ok()) return Err(deposits.error());
-  if (deposit && deposit->is_object()) {
-    (*deposits)->insert_or_assign(*id, *deposit);
+  if (deposit) {
+    (*deposits)->insert_or_assign(*id, std::move(*deposit));
   } else {
     (*deposits)->erase(*id);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lanes/chat_lane_host.h"
+#include "records/current_versions_deposit.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -61,10 +62,11 @@ std::string resolve_turn_chat(ChatLaneState& lanes, std::string_view label, std:
 std::optional<std::filesystem::path> chat_shell_cwd(ChatLaneState& lanes, std::string_view chat_id);
 Status set_chat_shell_cwd(ChatLaneState& lanes, std::string_view chat_id,
                           const std::optional<std::filesystem::path>& path);
-std::optional<Json> current_versions_deposit_for_chat(ChatLaneState& lanes, std::string_view chat_id);
-// Stores a JSON object; anything else (or none) removes the chat's deposit.
+std::optional<records::CurrentVersionsDeposit> current_versions_deposit_for_chat(ChatLaneState& lanes,
+                                                                                std::string_view chat_id);
+// Keeps the deposit for the chat; none removes the chat's deposit.
 Status set_current_versions_deposit_for_chat(ChatLaneState& lanes, std::string_view chat_id,
-                                             const std::optional<Json>& deposit);
+                                             std::optional<records::CurrentVersionsDeposit> deposit);
 
 // The chat's main folder; an unbound chat is bound to the non-blank fallback
 // (trimmed) first. None when unbound without a fallback.

@@ -1,9 +1,9 @@
 #pragma once
 // The CURRENT VERSIONS deposit a turn carries: the sealed file bodies that the coding agent, the Roduzazed
 // driver and every chat turn read as filesystem truth. Its stored form
-// (agent/tools/shared/current_versions/deposit_stored_form.h) is read once where it enters the agent wing
-// (the thread's store, the lanes, a driven turn's launch, the orchestrator's session) and written once where
-// it leaves; the operations between work on this record.
+// (agent/tools/shared/current_versions/deposit_stored_form.h) is read only where it is stored (the thread's
+// metadata in the brain store, the Roduzazed session's file) and written there; the lanes, a turn's launch
+// and outcome, the coding turns and the session hold this record, and the operations work on it.
 //
 // A deposit holds, per file path, one entry with the latest bodies of the file (whole files or line
 // ranges). Blocks come from many producers: a block exactly in the sealed form is held as that form; any

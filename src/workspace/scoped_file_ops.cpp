@@ -75,13 +75,20 @@ Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lan
 Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
                                         const FolderScope& scope, std::string_view path, const std::string& content,
                                         const std::optional<std::string>& source, const WorkspaceChangeHooks& hooks) {
-  auto resolved = resolve(lanes, scope, path, true);
-  if (!resolved.ok()) return Err(resolved.error());
+  auto target = resolve_tool_write_path(lanes, scope.thread_id, scope.workspace_root_path, path, scope.open_folders);
+  if (!target.ok()) return Err(target.error());
+  return write_resolved_file(lanes.paths(), window, *target, content, source, hooks);
+}
+
+Result<ScopedWrite> write_resolved_file(const ports::AppPaths& app, const ChangingWindow& window,
+                                        const WritableToolPath& target, const std::string& content,
+                                        const std::optional<std::string>& source, const WorkspaceChangeHooks& hooks) {
+  const ResolvedToolPath& resolved = target.resolved();
   // Refused before anything else happens: no baseline, no brain folder.
-  if (resolved->confined.relative.empty()) return Err(std::string(kWriteRootError));
-  record_baseline(window, resolved->root, path, resolved->path);
-  const WriteFileRequest request{resolved->root, resolved->confined, std::string(path), content, source};
-  auto written = write_workspace_file(lanes.paths(), request, hooks);
+  if (resolved.confined.relative.empty()) return Err(std::string(kWriteRootError));
+  record_baseline(window, resolved.root, target.named(), resolved.path);
+  const WriteFileRequest request{resolved.root, resolved.confined, target.named(), content, source};
+  auto written = write_workspace_file(app, request, hooks);
   if (!written.ok()) return Err(written.error());
   ScopedWrite out{std::move(written).value(), std::nullopt};
   if (source && parse_edit_writer_kind(*source) == EditWriterKind::Agent) {

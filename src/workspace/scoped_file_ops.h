@@ -47,6 +47,10 @@ Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lan
                                                         const std::vector<std::string>& paths);
 
 // `source` names the writer; the agent's writes give the change event's payload.
+Result<ScopedWrite> write_resolved_file(const ports::AppPaths& app, const ChangingWindow& window,
+                                        const WritableToolPath& target, const std::string& content,
+                                        const std::optional<std::string>& source, const WorkspaceChangeHooks& hooks);
+// The path resolved for writing in the scope, then written as above.
 Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
                                         const FolderScope& scope, std::string_view path, const std::string& content,
                                         const std::optional<std::string>& source, const WorkspaceChangeHooks& hooks);

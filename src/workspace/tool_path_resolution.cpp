@@ -221,4 +221,12 @@ Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
   return ResolvedToolPath{*folder, confined->joined(), *confined};
 }
 
+Result<WritableToolPath> resolve_tool_write_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
+                                                 const std::optional<std::string>& canvas_folder,
+                                                 std::string_view path, const std::vector<OpenFolder>& open_folders) {
+  auto resolved = resolve_tool_io_path(host, thread_id, canvas_folder, path, true, open_folders);
+  if (!resolved.ok()) return Err(resolved.error());
+  return WritableToolPath(std::move(resolved).value(), std::string(path));
+}
+
 }  // namespace quorvex::workspace

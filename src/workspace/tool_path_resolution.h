@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lanes/chat_binding.h"
@@ -95,5 +96,33 @@ Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
                                               const std::optional<std::string>& canvas_folder,
                                               std::string_view path, bool writable_needed,
                                               const std::vector<OpenFolder>& open_folders = {});
+
+// A path resolved for writing (resolve_tool_write_path): its folder may be written, its real location is
+// confined to that folder and clear of the application's own folders. Only the resolution makes one,
+// so the write takes it as it stands and resolves nothing again. It keeps the text the path was named
+// by, which the write's records (first-seen text, writer, index, change event) are keyed by.
+class WritableToolPath {
+ public:
+  const ResolvedToolPath& resolved() const { return resolved_; }
+  const std::string& named() const { return named_; }
+
+ private:
+  WritableToolPath(ResolvedToolPath resolved, std::string named)
+      : resolved_(std::move(resolved)), named_(std::move(named)) {}
+  friend Result<WritableToolPath> resolve_tool_write_path(lanes::ChatLaneHost& host,
+                                                          const std::optional<std::string>& thread_id,
+                                                          const std::optional<std::string>& canvas_folder,
+                                                          std::string_view path,
+                                                          const std::vector<OpenFolder>& open_folders);
+
+  ResolvedToolPath resolved_;
+  std::string named_;
+};
+
+// resolve_tool_io_path for a path that is to be written.
+Result<WritableToolPath> resolve_tool_write_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
+                                                 const std::optional<std::string>& canvas_folder,
+                                                 std::string_view path,
+                                                 const std::vector<OpenFolder>& open_folders = {});
 
 }  // namespace quorvex::workspace

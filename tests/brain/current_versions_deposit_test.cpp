@@ -60,6 +60,43 @@ TEST_F(BrainDepositTest, SaveWithoutAnObjectRemovesTheDeposit) {
   }
 }
 
+TEST_F(BrainDepositTest, ClearRemovesAHeldDepositAndLeavesAnyOtherThreadUntouched) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> metadata;
+    bool removed;
+    std::string kept_metadata;  // after the clear
+  };
+  const std::vector<Case> cases = {
+      {"deposit alone", R"({"currentVersionsDeposit":{"a":1}})", true, "<null>"},
+      {"deposit beside other keys", R"({"currentVersionsDeposit":{"a":1},"k":2})", true, R"({"k":2})"},
+      {"other keys only", R"({ "k" : 2 })", false, R"({ "k" : 2 })"},
+      {"empty object", "{}", false, "{}"},
+      {"no metadata", std::nullopt, false, "<null>"},
+      {"blank metadata", "  ", false, "  "},
+      {"unreadable metadata", "{not json", false, "{not json"},
+      {"metadata that is no object", "[1]", false, "[1]"},
+  };
+  for (const Case& c : cases) {
+    add_thread("t1", c.metadata);
+    auto cleared = clear_thread_current_versions_deposit(store(), " t1 ");
+    ASSERT_TRUE(cleared) << c.name << ": " << cleared.error();
+    EXPECT_EQ(*cleared, c.removed) << c.name;
+    EXPECT_EQ(thread_column("t1", "metadata_json"), c.kept_metadata) << c.name;
+    if (c.removed) {
+      EXPECT_TRUE(parse_rfc3339(thread_column("t1", "updated_at"))) << c.name;
+    } else {
+      EXPECT_EQ(thread_column("t1", "updated_at"), "old") << c.name << ": a thread without a deposit is not written";
+    }
+    auto db = connect();
+    ASSERT_TRUE(db.exec("DELETE FROM threads"));
+  }
+  auto missing = clear_thread_current_versions_deposit(store(), "missing");
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_FALSE(*missing);
+  EXPECT_FALSE(clear_thread_current_versions_deposit(store(), "  "));
+}
+
 TEST_F(BrainDepositTest, SaveSkipsMissingThreadsAndRefusesBadIdsAndMetadata) {
   save("missing", kDeposit);
   EXPECT_EQ(thread_column("missing", "id"), "<none>");

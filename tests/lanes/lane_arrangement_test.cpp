@@ -188,9 +188,11 @@ TEST_F(LaneArrangement, ScratchValues) {
   ASSERT_TRUE(set_chat_shell_cwd(lanes_, "t", std::nullopt).ok());
   EXPECT_EQ(chat_shell_cwd(lanes_, "t"), std::nullopt);
 
-  ASSERT_TRUE(set_current_versions_deposit_for_chat(lanes_, "t", Json{{"files", 1}}).ok());
-  EXPECT_EQ(current_versions_deposit_for_chat(lanes_, "t"), (Json{{"files", 1}}));
-  ASSERT_TRUE(set_current_versions_deposit_for_chat(lanes_, "t", Json::array()).ok());
+  records::CurrentVersionsDeposit deposit;
+  deposit.other_members = R"({"files":1})";
+  ASSERT_TRUE(set_current_versions_deposit_for_chat(lanes_, "t", deposit).ok());
+  EXPECT_EQ(current_versions_deposit_for_chat(lanes_, "t"), deposit);
+  ASSERT_TRUE(set_current_versions_deposit_for_chat(lanes_, "t", std::nullopt).ok());
   EXPECT_EQ(current_versions_deposit_for_chat(lanes_, "t"), std::nullopt);
   EXPECT_FALSE(home_.bindings_file_exists()) << "scratch values are never written";
 }

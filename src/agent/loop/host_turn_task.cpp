@@ -6,7 +6,6 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "support/heap_release.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "registry/host_turn_dispatch.h"
 
@@ -22,17 +21,18 @@ runtime::Task<std::optional<records::CurrentVersionsDeposit>> load_stored_deposi
   co_return co_await services.tools.runtime.run_blocking(std::move(load));
 }
 
-runtime::Task<void> keep_deposit(HostTurnServices& services, lanes::ChatLaneHost& lanes, const std::string& thread,
-                                 const std::optional<std::string>& root,
-                                 std::optional<records::CurrentVersionsDeposit> deposit) {
-  // The lanes keep the deposit in its stored form.
-  (void)lanes::set_current_versions_deposit_for_chat(lanes.lanes(), thread, tools::write_current_versions_deposit(deposit));
+// A chat the window turned to last holds no deposit: one an earlier orchestrator turn of the chat left in
+// the lanes or with the stored thread is dropped, so its next orchestrator turn does not start on it. A
+// thread that holds none is not written to.
+runtime::Task<void> drop_deposit(HostTurnServices& services, lanes::ChatLaneHost& lanes, const std::string& thread,
+                                 const std::optional<std::string>& root) {
+  (void)lanes::set_current_versions_deposit_for_chat(lanes.lanes(), thread, std::nullopt);
   if (!root) co_return;
-  auto store = [&services, root = *root, thread, deposit = std::move(deposit)] {
-    turn::store_current_versions_deposit(services.tools.paths, *services.stores, root, thread, deposit);
+  auto clear = [&services, root = *root, thread] {
+    turn::clear_current_versions_deposit(services.tools.paths, *services.stores, root, thread);
   };
   // Lands even when the turn is stopped meanwhile (as at exit, before the stores close).
-  co_await services.tools.runtime.run_blocking_to_end(std::move(store));
+  co_await services.tools.runtime.run_blocking_to_end(std::move(clear));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
     if (launch.current_versions_deposit) {
       deposit = std::move(launch.current_versions_deposit);
     } else if (auto kept = lanes::current_versions_deposit_for_chat(lanes.lanes(), thread_id)) {
-      deposit = tools::read_current_versions_deposit(*kept);
+      deposit = std::move(kept);
     } else if (folder) {
       deposit = co_await load_stored_deposit(services, *folder, thread_id);
     }
@@ -99,7 +99,7 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   TurnOutcome outcome = co_await run_host_turn(services, std::move(args));
 
   // A Roduzazed chat's deposit was kept as its turn was sealed; any other chat holds none.
-  if (!keeps_deposit) co_await keep_deposit(services, lanes, thread_id, folder, std::nullopt);
+  if (!keeps_deposit) co_await drop_deposit(services, lanes, thread_id, folder);
   lanes::end_lane_generation_if_current(lanes, thread_id, generation);
   // A newer turn of the chat may already run, bound to its window: it keeps its binding.
   if (!lanes::is_lane_generating(lanes.lanes(), thread_id)) {

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "agent/start/launch_ids.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "support/text.h"
@@ -98,8 +97,8 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
 
   if (request.llm) launch.llm = turn::normalize_llm_settings(*request.llm);
   if (!launch.llm) launch.llm = turn::resolve_llm_settings(services.provider_seat, services.main_session_settings);
-  launch.current_versions_deposit =
-      tools::read_current_versions_deposit(lanes::current_versions_deposit_for_chat(services.lanes.lanes(), lane_chat));
+  // Only the orchestrator's turns carry the chat's deposit; the window's own turns hold none.
+  if (driven) launch.current_versions_deposit = lanes::current_versions_deposit_for_chat(services.lanes.lanes(), lane_chat);
 
   launch.job_id = request.job_id ? trimmed(*request.job_id) : "";
   launch.thread_id = lane_chat;

@@ -46,20 +46,20 @@ void prepend_resolve_first_notice(std::vector<PendingHandoff>& handoffs, const s
 }
 
 void record_parallel_coding_replies(OrchestratorSession& session, std::vector<CodingReply> replies) {
-  std::optional<Json> deposit;
+  std::optional<records::CurrentVersionsDeposit> deposit;
   std::optional<std::string> content;
   std::vector<Json> verification_receipts;
   std::optional<TurnReceipt> newest;
   for (CodingReply& reply : replies) {
     session.turns.push_back(OrchestratorTurn{"assistant", std::move(reply.reply), normalize_turn_slot(reply.slot)});
-    if (reply.deposit && reply.deposit->is_object()) deposit = std::move(reply.deposit);
+    if (reply.deposit) deposit = std::move(reply.deposit);
     if (reply.content && !is_blank(*reply.content)) content = std::move(reply.content);
     verification_receipts.insert(verification_receipts.end(), reply.receipt.verification_receipts.begin(),
                                  reply.receipt.verification_receipts.end());
     newest = std::move(reply.receipt);
   }
-  if (const auto read = tools::read_current_versions_deposit(deposit)) {
-    session.latest_current_versions_content = tools::render_current_versions_text(*read).value_or("");
+  if (deposit) {
+    session.latest_current_versions_content = tools::render_current_versions_text(*deposit).value_or("");
     session.current_versions_deposit = std::move(deposit);
   } else if (content) {
     session.latest_current_versions_content = std::move(*content);

@@ -38,7 +38,7 @@ struct CodingReply {
   TurnReceipt receipt;
   std::string reply;
   std::optional<std::string> content;  // CURRENT VERSIONS text the reply carried
-  std::optional<Json> deposit;         // and its deposit
+  std::optional<records::CurrentVersionsDeposit> deposit;  // and its deposit
   std::string slot;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "orchestrator/records/turn_receipt.h"
+#include "records/current_versions_deposit.h"
 #include "support/json.h"
 
 namespace quorvex::orchestrator {
@@ -19,7 +20,7 @@ struct CodingTurnOutcome {
   std::string reply;                                  // the coding agent's answer
   std::string thread_id;                              // the coding thread the turn ran on
   std::optional<std::string> current_versions_content;  // the CURRENT VERSIONS text the turn carried
-  std::optional<Json> current_versions_deposit;         // and its deposit
+  std::optional<records::CurrentVersionsDeposit> current_versions_deposit;  // and its deposit
 
   bool failed() const { return status == CodingTurnStatus::kFailed; }
 };

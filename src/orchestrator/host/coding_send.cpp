@@ -16,7 +16,8 @@ runtime::Task<Result<CodingTurnOutcome>> send_body(std::shared_ptr<const Orchest
 
 runtime::Task<Result<CodingTurnOutcome>> HostBackend::send_to_coding_thread(
     std::string job_id, std::optional<std::string> thread_id, std::string message, std::string slot,
-    ProviderSettingsArg settings, runtime::CancellationToken token, std::optional<Json> current_versions) const {
+    ProviderSettingsArg settings, runtime::CancellationToken token,
+    std::optional<records::CurrentVersionsDeposit> current_versions) const {
   CodingThreadTurn turn;
   turn.job_id = std::move(job_id);
   turn.thread_id = thread_id.value_or("");

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "agent/start/driven_turn.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "llm/llm_usage.h"
 #include "orchestrator/table/job_baselines.h"
 #include "records/record_json.h"
@@ -48,7 +47,7 @@ CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
   coding.reply = outcome.assistant_text;
   coding.thread_id = outcome.thread_id;
   coding.current_versions_content = outcome.current_versions_content;
-  coding.current_versions_deposit = tools::write_current_versions_deposit(outcome.current_versions);
+  coding.current_versions_deposit = outcome.current_versions;
   return coding;
 }
 
@@ -69,7 +68,7 @@ runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const Orchestrat
   driven.llm = std::move(turn.settings);
   driven.cancel = std::move(turn.cancel);
   driven.policy = records::orchestrator_turn_policy(trimmed(turn.lane).empty() ? "" : ascii_lower(trimmed(turn.lane)));
-  driven.current_versions_deposit = tools::read_current_versions_deposit(turn.deposit);
+  driven.current_versions_deposit = std::move(turn.deposit);
   start::TurnLaunch launch = start::driven_turn_launch(dispatch.routing(), std::move(driven));
 
   Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services, std::move(launch));

@@ -28,7 +28,7 @@ struct CodingThreadTurn {
   std::string message;
   std::string lane;  // "a" or "b"
   std::optional<records::HostTurnLlmOverlay> settings;
-  std::optional<Json> deposit;  // an object replaces the chat's kept deposit for this turn
+  std::optional<records::CurrentVersionsDeposit> deposit;  // replaces the chat's kept deposit for this turn
   std::optional<runtime::CancellationToken> cancel;
 };
 

@@ -111,7 +111,8 @@ class HostBackend {
   // else slot A. A turn that ran completes with its outcome, whatever its status.
   runtime::Task<Result<CodingTurnOutcome>> send_to_coding_thread(
       std::string job_id, std::optional<std::string> thread_id, std::string message, std::string slot,
-      ProviderSettingsArg settings, runtime::CancellationToken token, std::optional<Json> current_versions) const;
+      ProviderSettingsArg settings, runtime::CancellationToken token,
+      std::optional<records::CurrentVersionsDeposit> current_versions) const;
   // "search_repo", "inspect_file", "research.codebase" / "research_codebase",
   // "files_to_pass_coding_agent_this_turn".
   runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool(std::string job_id, std::string thread_id,

@@ -7,7 +7,32 @@
 #include "records/record_json.h"
 #include "support/text.h"
 
+namespace quorvex::records {
+
+// A session's deposit is written in its stored form.
+template <>
+struct Codec<CurrentVersionsDeposit> {
+  static void write(JsonWriter& writer, const CurrentVersionsDeposit& value) {
+    writer.json(tools::write_current_versions_deposit(value));
+  }
+  static Json to_value(const CurrentVersionsDeposit& value) { return tools::write_current_versions_deposit(value); }
+};
+
+}  // namespace quorvex::records
+
 namespace quorvex::orchestrator {
+namespace {
+
+// A stored deposit that is no object reads as none.
+records::ReadStatus read_session_deposit(records::Deserializer& from,
+                                         std::optional<quorvex::records::CurrentVersionsDeposit>& out) {
+  Json stored;
+  RECORDS_TRY(from.any(stored));
+  out = tools::read_current_versions_deposit(stored);
+  return {};
+}
+
+}  // namespace
 
 using records::RecordDescription;
 using records::Tag;
@@ -30,7 +55,8 @@ const RecordDescription<OrchestratorSession>& describe(Tag<OrchestratorSession>)
           .optional("codingThreadIdB", &S::coding_thread_id_b)
           .omit_when_absent()
           .optional("latestTurnReceipt", &S::latest_turn_receipt)
-          .optional("currentVersionsDeposit", &S::current_versions_deposit)
+          .field("currentVersionsDeposit", &S::current_versions_deposit, records::Presence::kOptional,
+                 read_session_deposit)
           .omit_when_absent()
           .defaulted("latestCurrentVersionsContent", &S::latest_current_versions_content)
           .defaulted("latestVerificationReceipts", &S::latest_verification_receipts)
@@ -50,15 +76,10 @@ std::optional<std::string> normalize_turn_slot(std::optional<std::string_view> s
 }
 
 void absorb_turn_receipt(OrchestratorSession& session, const TurnReceipt& receipt, std::optional<std::string> content,
-                         std::optional<Json> deposit) {
+                         std::optional<quorvex::records::CurrentVersionsDeposit> deposit) {
   if (deposit) {
-    session.current_versions_deposit.reset();
-    if (const auto read = tools::read_current_versions_deposit(*deposit)) {
-      session.latest_current_versions_content = tools::render_current_versions_text(*read).value_or("");
-      session.current_versions_deposit = std::move(*deposit);
-    } else {
-      session.latest_current_versions_content.clear();
-    }
+    session.latest_current_versions_content = tools::render_current_versions_text(*deposit).value_or("");
+    session.current_versions_deposit = std::move(deposit);
   } else if (content) {
     session.latest_current_versions_content = std::move(*content);
   }
@@ -73,7 +94,8 @@ void push_user_turn(OrchestratorSession& session, std::string_view text, std::op
 }
 
 void record_coding_reply(OrchestratorSession& session, std::string_view reply, const TurnReceipt& receipt,
-                         std::optional<std::string> content, std::optional<Json> deposit,
+                         std::optional<std::string> content,
+                         std::optional<quorvex::records::CurrentVersionsDeposit> deposit,
                          std::optional<std::string_view> slot) {
   session.turns.push_back({"assistant", std::string(reply), normalize_turn_slot(slot)});
   absorb_turn_receipt(session, receipt, std::move(content), std::move(deposit));
@@ -82,15 +104,8 @@ void record_coding_reply(OrchestratorSession& session, std::string_view reply, c
 
 bool refresh_session_current_versions(OrchestratorSession& session, const std::vector<Json>& blocks,
                                       const std::optional<std::vector<std::string>>& paths, bool reset) {
-  // The session keeps the deposit in its stored form.
-  std::optional<quorvex::records::CurrentVersionsDeposit> deposit =
-      tools::read_current_versions_deposit(session.current_versions_deposit);
-  if (!tools::refresh_current_versions(deposit, session.latest_current_versions_content,
-                                       tools::read_deposit_blocks(blocks), paths, reset)) {
-    return false;
-  }
-  session.current_versions_deposit = tools::write_current_versions_deposit(deposit);
-  return true;
+  return tools::refresh_current_versions(session.current_versions_deposit, session.latest_current_versions_content,
+                                         tools::read_deposit_blocks(blocks), paths, reset);
 }
 
 Result<std::string> write_session_json(const OrchestratorSession& session) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orchestrator/records/turn_receipt.h"
+#include "records/current_versions_deposit.h"
 #include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -29,7 +30,7 @@ struct OrchestratorSession {
   std::optional<std::string> coding_thread_id;         // written as null when none
   std::optional<std::string> coding_thread_id_b;       // left out when none
   std::optional<TurnReceipt> latest_turn_receipt;      // written as null when none
-  std::optional<Json> current_versions_deposit;        // an object when present; left out when none
+  std::optional<records::CurrentVersionsDeposit> current_versions_deposit;  // left out when none
   std::string latest_current_versions_content;
   std::vector<Json> latest_verification_receipts;
   bool verification_close_challenge_issued = false;
@@ -46,19 +47,20 @@ const records::RecordDescription<OrchestratorSession>& describe(records::Tag<Orc
 // A slot as a turn stores it: trimmed, ASCII letters lower-cased; none when nothing is left.
 std::optional<std::string> normalize_turn_slot(std::optional<std::string_view> slot);
 
-// The update a recorded coding reply applies. A given deposit replaces the held one (only an object
-// is kept, and the content then is its rendering) and the content argument is ignored; without one
+// The update a recorded coding reply applies. A given deposit replaces the held one (the content then
+// is its rendering) and the content argument is ignored; without one
 // a given content replaces the content text. The verification receipts become the receipt's, and the
 // close challenge, the iteration focus and the redirect flag are reset. The caller stores the
 // receipt as the latest one.
 void absorb_turn_receipt(OrchestratorSession& session, const TurnReceipt& receipt, std::optional<std::string> content,
-                         std::optional<Json> deposit);
+                         std::optional<records::CurrentVersionsDeposit> deposit);
 
 void push_user_turn(OrchestratorSession& session, std::string_view text, std::optional<std::string_view> slot);
 
 // Appends the reply as an assistant turn, absorbs the receipt and stores it as the latest one.
 void record_coding_reply(OrchestratorSession& session, std::string_view reply, const TurnReceipt& receipt,
-                         std::optional<std::string> content, std::optional<Json> deposit,
+                         std::optional<std::string> content,
+                         std::optional<records::CurrentVersionsDeposit> deposit,
                          std::optional<std::string_view> slot);
 
 // Folds new CURRENT VERSIONS blocks into the session's deposit and re-renders its content text; true

@@ -81,6 +81,22 @@ TEST_F(RoduzazedTurn, AReadIsSeatedAsCurrentVersionsAndTheDepositStaysWithTheThr
   EXPECT_TRUE(eventually_deposit(false));
 }
 
+TEST_F(RoduzazedTurn, AWindowTurnAfterARestartClearsTheDepositTheThreadKept) {
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  provider_.enqueue(testing::text_reply("Read."));
+  roduzazed_start("Look at the total.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  ASSERT_TRUE(eventually_deposit(true));
+
+  // The restarted app holds the deposit only with the stored thread; the window's turn still drops it.
+  start_host_again();
+  SetUp();
+  provider_.enqueue(testing::text_reply("Hello."));
+  start("job-chat", "Thanks!");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_TRUE(eventually_deposit(false));
+}
+
 TEST_F(RoduzazedTurn, TheThirtyFirstWakeGoesOutWithoutToolsAndClosesTheTurn) {
   for (int i = 0; i < 31; ++i) {
     provider_.enqueue(testing::tool_reply("call_q" + std::to_string(i), "workspace_query", {{"query", "total"}},

@@ -101,7 +101,9 @@ TEST_F(TurnStartChecksTest, FieldsOfThePreparedStart) {
   given.attached_paths = {" a.ts ", "  ", "b.ts"};
   given.wake_tool_prefs = Json::array({1});
   given.interrupt = true;
-  ASSERT_TRUE(set_current_versions_deposit_for_chat(lanes_.lanes(), "side-chat", Json{{"entries", Json::array()}}).ok());
+  ASSERT_TRUE(set_current_versions_deposit_for_chat(lanes_.lanes(), "side-chat",
+                                                    tools::read_current_versions_deposit(Json{{"entries", Json::array()}}))
+                  .ok());
   auto start = check("main", given);
   ASSERT_TRUE(start.ok()) << start.error();
   EXPECT_TRUE(start->designer);
@@ -114,7 +116,12 @@ TEST_F(TurnStartChecksTest, FieldsOfThePreparedStart) {
   // An array reads as no preferences.
   EXPECT_FALSE(start->wake_tool_prefs.house_browser || start->wake_tool_prefs.rerireda_auth ||
                start->wake_tool_prefs.mcp_servers);
-  EXPECT_EQ(tools::write_current_versions_deposit(start->current_versions_deposit), (Json{{"entries", Json::array()}}));
+  // A window's own turn holds no deposit; the orchestrator's turn of the chat is handed the one it keeps.
+  EXPECT_EQ(start->current_versions_deposit, std::nullopt);
+  given.mode = "Roduzazed";
+  auto driven = check("main", given);
+  ASSERT_TRUE(driven.ok()) << driven.error();
+  EXPECT_EQ(tools::write_current_versions_deposit(driven->current_versions_deposit), (Json{{"entries", Json::array()}}));
   EXPECT_TRUE(start->interrupt);
   EXPECT_FALSE(start->llm);
 

@@ -73,7 +73,7 @@ OrchestratorSession session_with_close_state() {
   OrchestratorSession session;
   session.coding_thread_id = "thread-a";
   session.latest_current_versions_content = "old content";
-  session.current_versions_deposit = Json{{"entries", Json::array()}};
+  session.current_versions_deposit = tools::read_current_versions_deposit(Json{{"entries", Json::array()}});
   session.latest_verification_receipts = {Json{{"old", true}}};
   session.verification_close_challenge_issued = true;
   session.quality_gate_iteration_focus = {"focus"};
@@ -86,19 +86,19 @@ OrchestratorSession session_with_close_state() {
 
 TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheFirstDepositObject) {
   OrchestratorSession session = session_with_close_state();
-  const Json deposit = {{"entries", Json::array()},
-                        {"blocks", {{{"path", "a.md"}, {"completeFile", true}, {"content", "A"}}}}};
+  const Json stored = {{"entries", Json::array()},
+                       {"blocks", {{{"path", "a.md"}, {"completeFile", true}, {"content", "A"}}}}};
+  const auto deposit = tools::read_current_versions_deposit(stored);
   std::vector<CodingReply> replies(2);
   replies[0] = {receipt_with({Json{{"first", 1}}}, "r1"), "did a", std::nullopt, deposit, " A "};
-  replies[1] = {receipt_with({Json{{"second", 2}}}, "r2"), "did b", "ignored content", Json("not an object"), "b"};
+  replies[1] = {receipt_with({Json{{"second", 2}}}, "r2"), "did b", "ignored content", std::nullopt, "b"};
   record_parallel_coding_replies(session, std::move(replies));
 
   ASSERT_EQ(session.turns.size(), 2U);
   EXPECT_EQ(session.turns[0], (OrchestratorTurn{"assistant", "did a", "a"}));
   EXPECT_EQ(session.turns[1], (OrchestratorTurn{"assistant", "did b", "b"}));
-  EXPECT_EQ(session.current_versions_deposit, deposit);
-  EXPECT_EQ(session.latest_current_versions_content,
-            tools::render_current_versions_text(*tools::read_current_versions_deposit(deposit)).value_or(""));
+  EXPECT_EQ(tools::write_current_versions_deposit(session.current_versions_deposit), stored);
+  EXPECT_EQ(session.latest_current_versions_content, tools::render_current_versions_text(*deposit).value_or(""));
   EXPECT_EQ(session.latest_verification_receipts, (std::vector<Json>{Json{{"first", 1}}, Json{{"second", 2}}}));
   ASSERT_TRUE(session.latest_turn_receipt.has_value());
   EXPECT_EQ(session.latest_turn_receipt->workspace_revision, "r2");
@@ -112,7 +112,7 @@ TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheFirstDepositObject) {
 
 TEST(CodingHandoffsTest, RecordsParallelRepliesWithTheLastNonBlankContent) {
   OrchestratorSession session = session_with_close_state();
-  const std::optional<Json> held_deposit = session.current_versions_deposit;
+  const auto held_deposit = session.current_versions_deposit;
   std::vector<CodingReply> replies(2);
   replies[0] = {receipt_with({}), "one", "  first content ", std::nullopt, ""};
   replies[1] = {receipt_with({}), "two", "   ", std::nullopt, "  "};

@@ -12,11 +12,11 @@
 namespace quorvex::orchestrator {
 namespace {
 
-Json deposit_with(const std::string& path, const std::string& body) {
+quorvex::records::CurrentVersionsDeposit deposit_with(const std::string& path, const std::string& body) {
   quorvex::records::CurrentVersionsDeposit deposit;
   tools::upsert_current_versions_entries(
       deposit, {tools::read_deposit_block(Json{{"path", path}, {"completeFile", true}, {"content", body}})});
-  return tools::write_current_versions_deposit(deposit);
+  return deposit;
 }
 
 TEST(RoduzazedSessionRecord, TheDefaultSessionAndItsWrittenForm) {
@@ -60,6 +60,22 @@ TEST(RoduzazedSessionRecord, AFullSessionReadsBackEqual) {
   auto back = read_session_json(text);
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(*back, session);
+}
+
+TEST(RoduzazedSessionRecord, AStoredDepositKeepsItsBytesAndOneThatIsNoObjectReadsAsNone) {
+  const std::string kept =
+      R"({"turns":[],"currentVersionsDeposit":{"entries":[{"path":"/a.txt","odd":1}],"note":"x","paths":["a.txt"]}})";
+  auto session = read_session_json(kept);
+  ASSERT_TRUE(session.ok()) << session.error();
+  ASSERT_TRUE(session->current_versions_deposit.has_value());
+  const Json written = Json::parse(*write_session_json(*session));
+  EXPECT_EQ(written["currentVersionsDeposit"], Json::parse(kept)["currentVersionsDeposit"]);
+  for (const char* text : {R"({"turns": [], "currentVersionsDeposit": []})", R"({"turns": [], "currentVersionsDeposit": "x"})"}) {
+    auto odd = read_session_json(text);
+    ASSERT_TRUE(odd.ok()) << odd.error();
+    EXPECT_EQ(odd->current_versions_deposit, std::nullopt) << text;
+    EXPECT_EQ(write_session_json(*odd)->find("currentVersionsDeposit"), std::string::npos) << text;
+  }
 }
 
 TEST(RoduzazedSessionRecord, ReadingRules) {
@@ -106,18 +122,17 @@ OrchestratorSession session_with_flags() {
 TEST(RoduzazedSessionRecord, AbsorbingAReceipt) {
   TurnReceipt receipt;
   receipt.verification_receipts = {Json{{"kind", "automatic_build_check"}, {"status", "failed"}}};
-  const Json fresh = deposit_with("new.txt", "new");
+  const quorvex::records::CurrentVersionsDeposit fresh = deposit_with("new.txt", "new");
+  using Deposit = std::optional<quorvex::records::CurrentVersionsDeposit>;
 
   struct Case {
     const char* name;
     std::optional<std::string> content;
-    std::optional<Json> deposit;
-    std::optional<Json> expected_deposit;
+    Deposit deposit;
+    Deposit expected_deposit;
     std::string expected_content;
   } cases[] = {
-      {"object deposit", "ignored", fresh, fresh,
-       tools::render_current_versions_text(*tools::read_current_versions_deposit(fresh)).value_or("")},
-      {"array deposit", "ignored", Json::array(), std::nullopt, ""},
+      {"a deposit", "ignored", fresh, fresh, tools::render_current_versions_text(fresh).value_or("")},
       {"content only", "new text", std::nullopt, deposit_with("old.txt", "old"), "new text"},
       {"neither", std::nullopt, std::nullopt, deposit_with("old.txt", "old"), "old text"},
   };
@@ -156,8 +171,7 @@ TEST(RoduzazedSessionRecord, RefreshingTheDepositRendersItsText) {
       session, {Json{{"path", "b.txt"}, {"completeFile", true}, {"content", "body"}}}, std::nullopt, false));
   ASSERT_TRUE(session.current_versions_deposit.has_value());
   EXPECT_EQ(session.latest_current_versions_content,
-            tools::render_current_versions_text(*tools::read_current_versions_deposit(session.current_versions_deposit))
-                .value_or("<none>"));
+            tools::render_current_versions_text(*session.current_versions_deposit).value_or("<none>"));
   EXPECT_NE(session.latest_current_versions_content.find("body"), std::string::npos);
   EXPECT_FALSE(refresh_session_current_versions(session, {}, std::nullopt, false));
 }

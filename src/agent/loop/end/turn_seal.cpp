@@ -16,7 +16,6 @@
 #include "agent/tools/shared/current_versions/deposit_text.h"
 #include "agent/turn/context/current_versions_resync.h"
 #include "agent/turn/context/current_versions_storage.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "lanes/lane_reads.h"
 #include "agent/turn/context/path_notes.h"
 #include "agent/tools/edit/written_paths.h"
@@ -161,8 +160,7 @@ runtime::Task<void> keep_turn_deposit(HostTurnServices& services, const HostTurn
   if (!driven_by_orchestrator(state.args) || !services.tools.lanes) co_return;
   const std::string& chat = state.args.launch.thread_id;
   const std::optional<records::CurrentVersionsDeposit>& deposit = state.run.current_versions;
-  (void)lanes::set_current_versions_deposit_for_chat(services.tools.lanes->lanes(), chat,
-                                                     tools::write_current_versions_deposit(deposit));
+  (void)lanes::set_current_versions_deposit_for_chat(services.tools.lanes->lanes(), chat, deposit);
   if (!state.args.folder) co_return;
   auto store = [&services, root = *state.args.folder, chat, deposit] {
     turn::store_current_versions_deposit(services.tools.paths, *services.stores, root, chat, deposit);

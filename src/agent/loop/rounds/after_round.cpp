@@ -44,11 +44,13 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     };
     co_await services.tools.runtime.run_blocking(std::move(seal));
   }
-  // The inspection below skips what this snapshot holds whole: the deposit in its stored form.
+  // The inspection below skips a path its coverage (path -> inspection record) marks complete. Of the
+  // deposit's stored members only those the record does not hold (left by other producers) could be such
+  // a record: its entries and their lists never are, so they are not written out for it.
   std::optional<Json> merged;
   if (run.current_versions) {
     tools::deposit_deferred_blocks(*run.current_versions, round.results);
-    merged = tools::write_current_versions_deposit(*run.current_versions);
+    if (!run.current_versions->other_members.empty()) merged = Json::parse(run.current_versions->other_members);
   }
   // The files the round read or changed, read once and seated for the next request.
   if (services.tools.lanes && services.tools.index_locks) {

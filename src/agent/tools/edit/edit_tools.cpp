@@ -43,7 +43,7 @@ EditResult insert_at_exact_text(const EditContext& context, const ToolCall& call
 
   auto target = resolve_edit_target(context, target_path);
   if (!target.ok()) return edit_write_failed_result(call, target_path, target.error());
-  auto read = read_edit_target_text(*target);
+  auto read = read_edit_target_text(target->resolved());
   if (!read.ok()) return edit_write_failed_result(call, target_path, read.error());
   if (!*read) return edit_write_failed_result(call, target_path, binary_edit_refusal(target_path));
   std::string next = normalize_crlf(**read);
@@ -73,7 +73,7 @@ EditResult create_file(const EditContext& context, const ToolCall& call) {
 
   auto target = resolve_edit_target(context, path);
   if (!target.ok()) return edit_write_failed_result(call, path, target.error());
-  auto exists = entry_exists(*target);
+  auto exists = entry_exists(target->resolved());
   if (!exists.ok()) return edit_write_failed_result(call, path, exists.error());
   if (*exists) return edit_write_failed_result(call, path, create_over_existing_message(path));
 

@@ -29,7 +29,7 @@ std::variant<std::string, ApplyFailure> read_group_text(const EditContext& conte
                                                         const std::string& path) {
   auto target = resolve_edit_target(context, path);
   if (!target.ok()) return write_failed(path, target.error());
-  auto text = read_edit_target_text(*target);
+  auto text = read_edit_target_text(target->resolved());
   if (!text.ok()) return write_failed(path, text.error());
   if (!*text) return write_failed(path, binary_edit_refusal(path));
   return std::move(**text);
@@ -104,7 +104,7 @@ std::string resolve_edit_path(const EditContext& context, std::string_view path,
   for (const std::string& candidate : candidates) {
     auto target = resolve_edit_target(context, candidate);
     if (!target.ok()) continue;
-    auto text = read_edit_target_text(*target);
+    auto text = read_edit_target_text(target->resolved());
     if (!text.ok() || !*text) continue;
     if (normalize_crlf(**text).find(exact_text) == std::string::npos) continue;
     if (holder) return {};  // a second seated file holds the quote too

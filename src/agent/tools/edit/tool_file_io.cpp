@@ -23,13 +23,12 @@ std::string too_large_text(std::string_view path, std::uint64_t size) {
 
 }  // namespace
 
-Result<workspace::ResolvedToolPath> resolve_edit_target(const EditContext& context,
-                                                          std::string_view path) {
-  auto resolved = workspace::resolve_tool_io_path(context.lanes, context.thread_id, std::nullopt, path, true);
+Result<workspace::WritableToolPath> resolve_edit_target(const EditContext& context, std::string_view path) {
+  auto resolved = workspace::resolve_tool_write_path(context.lanes, context.thread_id, std::nullopt, path);
   if (!resolved.ok()) return resolved;
   const workspace::AiFilePolicyRead policy =
-      workspace::load_ai_file_policy(context.lanes.paths(), resolved->root, context.policies);
-  if (policy.blocks_edit(resolved->confined.rooted())) {
+      workspace::load_ai_file_policy(context.lanes.paths(), resolved->resolved().root, context.policies);
+  if (policy.blocks_edit(resolved->resolved().confined.rooted())) {
     return Err(std::string(kPolicyRefusal));
   }
   return resolved;
@@ -67,8 +66,7 @@ Result<FileWrite> write_tool_file(const EditContext& context, std::string_view p
                                   const std::string& text, std::string_view author) {
   auto target = resolve_edit_target(context, path);
   if (!target.ok()) return Err(target.error());
-  const workspace::FolderScope scope{context.thread_id, std::nullopt};
-  auto written = workspace::write_file_in_scope(context.lanes, context.window, scope, path, text,
+  auto written = workspace::write_resolved_file(context.lanes.paths(), context.window, *target, text,
                                                 std::string(author), context.hooks);
   if (!written.ok()) return Err(written.error());
   if (written->agent_change && context.events) {
@@ -78,8 +76,8 @@ Result<FileWrite> write_tool_file(const EditContext& context, std::string_view p
       diag::line(diag::kDesktop, "desktop-fs-change emit failed: " + sent.error());
     }
   }
-  return FileWrite{target->root,
-                   target->confined.rooted(),
+  return FileWrite{target->resolved().root,
+                   target->resolved().confined.rooted(),
                    written->result.existed,
                    std::move(written->result.before_content),
                    text,

@@ -24,8 +24,7 @@ inline constexpr std::uint64_t kEditReadLimitBytes = 2'097'152;
 
 // The path resolved for writing in the chat's bound folders, refused when the AI file policy
 // hides it or blocks it from edits.
-Result<workspace::ResolvedToolPath> resolve_edit_target(const EditContext& context,
-                                                          std::string_view path);
+Result<workspace::WritableToolPath> resolve_edit_target(const EditContext& context, std::string_view path);
 
 // The text of a file an edit works on: none for a path whose extension marks a binary file (the
 // file is not looked at); the reader's message for a file that is missing or cannot be read;
@@ -37,7 +36,8 @@ Result<std::optional<std::string>> read_edit_target_text(const workspace::Resolv
 std::string binary_edit_refusal(std::string_view path);
 
 // Writes the whole text to the path (parent folders made), with `author` as the writer, and sends
-// the change event of the agent's write. The FileWrite holds the text before and after.
+// the change event of the agent's write. The FileWrite holds the text before and after. The path is
+// resolved once, as it is now (resolve_edit_target), and written through what that resolution gave.
 Result<FileWrite> write_tool_file(const EditContext& context, std::string_view path,
                                   const std::string& text, std::string_view author);
 

@@ -31,6 +31,13 @@ void store_current_versions_deposit(const ports::AppPaths& app, brain::HistorySt
   }
 }
 
+void clear_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
+                                    const std::filesystem::path& workspace_root, const std::string& thread_id) {
+  if (auto store = existing_store(app, stores, workspace_root)) {
+    (void)brain::clear_thread_current_versions_deposit(*store, thread_id);
+  }
+}
+
 std::optional<records::CurrentVersionsDeposit> load_turn_current_versions_deposit(
     const ports::AppPaths& app, brain::HistoryStores& stores, const std::filesystem::path& workspace_root,
     const std::string& thread_id) {

@@ -19,6 +19,10 @@ void store_current_versions_deposit(const ports::AppPaths& app, brain::HistorySt
                                     const std::filesystem::path& workspace_root, const std::string& thread_id,
                                     const std::optional<records::CurrentVersionsDeposit>& deposit);
 
+// Removes the stored deposit when the thread holds one; a thread without one is not written to.
+void clear_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
+                                    const std::filesystem::path& workspace_root, const std::string& thread_id);
+
 // The stored deposit read, or nothing.
 std::optional<records::CurrentVersionsDeposit> load_turn_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
                                                        const std::filesystem::path& workspace_root,

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "agent/tools/shared/current_versions/deposit_coverage.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "llm/context_slot_messages.h"
 #include "orchestrator/driver/coding_turn_readers.h"
 #include "orchestrator/driver/driver_tools.h"
@@ -55,8 +54,7 @@ bool is_handoff_with_instructions(const llm::ProviderToolCall& call) {
 // The session's deposit as the host reads it: how far it covers each path.
 void add_path_coverage(Json& arguments, const OrchestratorSession& session) {
   if (!arguments.is_object() || !session.current_versions_deposit) return;
-  const auto deposit = tools::read_current_versions_deposit(*session.current_versions_deposit);
-  arguments["hostPathCoverage"] = deposit ? tools::merge_current_versions_entries(*deposit) : Json::object();
+  arguments["hostPathCoverage"] = tools::merge_current_versions_entries(*session.current_versions_deposit);
 }
 
 // Folds a host run's CURRENT VERSIONS into the session and re-seats the slot-8 message when it changed.

@@ -1,12 +1,16 @@
 // files_make_edits against a real temporary workspace bound to a chat: edits applied in order to
 // one file written once, failures that skip an edit, the file inferred from the seated files,
-// line breaks, binary and non-text files, paths outside the folders and the file policy.
+// line breaks, binary and non-text files, paths outside the folders and the file policy, and writes
+// (edits and new files) that reach outside the bound folders in any way, in folders beside the build.
 
 #include "agent/tools/edit/file_edits.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <optional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -272,6 +276,94 @@ TEST_F(FileEditsTest, AChatWithoutABindingCannotEdit) {
   EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"],
             "Chat `thread-2` has no folder bind. Bind the chat before tool I/O.");
   EXPECT_EQ(bytes_of("a.txt"), "old");
+}
+
+// Makes the temporary folders of the test (its home, workspace and the folder outside) beside the
+// build while it runs.
+class FoldersBesideTheBuild {
+ protected:
+  FoldersBesideTheBuild() {
+    if (const char* kept = std::getenv("TMPDIR")) kept_ = kept;
+    fs::create_directories(base());
+    ::setenv("TMPDIR", base().c_str(), 1);
+  }
+  ~FoldersBesideTheBuild() {
+    if (kept_) {
+      ::setenv("TMPDIR", kept_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  static fs::path base() { return fs::path(QUORVEX_BUILD_DIR) / "jailtest-tool-writes"; }
+
+ private:
+  std::optional<std::string> kept_;
+};
+
+class ToolWriteConfinement : private FoldersBesideTheBuild, public testing::EditWorkspaceTest {
+ protected:
+  std::set<std::string> outside_entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(outside())) names.insert(entry.path().string());
+    return names;
+  }
+  fs::path outside() const { return base_ / "outside"; }
+};
+
+TEST_F(ToolWriteConfinement, WritesThatReachOutsideTheBoundFoldersAreRefused) {
+  ASSERT_NE(base_.string().rfind("/tmp/", 0), 0u) << base_;
+  fs::create_directories(outside());
+  put("secret.txt", "secret", outside());
+  fs::create_directory_symlink(outside(), ws_ / "dirlink");
+  fs::create_symlink(outside() / "planted.txt", ws_ / "dangling.txt");
+  fs::create_hard_link(outside() / "secret.txt", ws_ / "hard.txt");
+  put("src/hidden.ts", "h();");
+  auto brain = paths::workspace_brain_data_dir(home_.app_paths(), ws_);
+  ASSERT_TRUE(brain.ok()) << brain.error();
+  put("ai-file-policy.json", R"({"hiddenPaths": ["src/hidden.ts", "src/unseen.ts"]})", *brain);
+  const std::set<std::string> before = outside_entries();
+
+  struct Case {
+    const char* name;
+    std::string tool;
+    Json arguments;
+    std::string message;  // a prefix of the refusal
+  };
+  const auto edit = [](const std::string& path) {
+    return Json{{"edits", Json::array({Json{{"path", path},
+                                            {"exact_text_to_replace", "secret"},
+                                            {"replacement_text", "changed"}}})}};
+  };
+  const auto create = [](const std::string& path) { return Json{{"path", path}, {"content", "planted"}}; };
+  const std::string escape = "Path cannot escape the workspace.";
+  const std::vector<Case> cases = {
+      {"edit up and out", "files_make_edits", edit("../outside/secret.txt"), escape},
+      {"create up and out", "files_create_new", create("../outside/planted.txt"), escape},
+      {"edit through a folder link", "files_make_edits", edit("dirlink/secret.txt"), escape},
+      {"create through a folder link", "files_create_new", create("dirlink/planted.txt"), escape},
+      {"create through a dangling link", "files_create_new", create("dangling.txt"), escape},
+      {"edit an absolute path outside", "files_make_edits", edit((outside() / "secret.txt").string()), escape},
+      {"create an absolute path outside", "files_create_new", create((outside() / "planted.txt").string()), escape},
+      {"edit through a hard link", "files_make_edits", edit("hard.txt"),
+       "`" + (ws_ / "hard.txt").string() + "` has other hard links"},
+      {"edit a hidden file", "files_make_edits", edit("src/hidden.ts"), "File not found."},
+      {"create a hidden file", "files_create_new", create("src/unseen.ts"), "File not found."},
+  };
+  for (const Case& c : cases) {
+    const EditResult result = run(c.tool, c.arguments);
+    const Json& body = result.outcome.body;
+    const std::string message = body.contains("applyFailures") && !body["applyFailures"].empty()
+                                    ? body["applyFailures"][0].value("message", std::string())
+                                    : body.value("error", std::string());
+    EXPECT_FALSE(message.empty()) << c.name << ": " << body.dump();
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.name << ": " << message;
+    EXPECT_TRUE(result.writes.empty()) << c.name;
+  }
+  EXPECT_EQ(outside_entries(), before);
+  EXPECT_EQ(bytes_of("secret.txt", outside()), "secret");
+  EXPECT_EQ(bytes_of("src/hidden.ts"), "h();");
+  EXPECT_FALSE(fs::exists(ws_ / "src" / "unseen.ts"));
+  EXPECT_TRUE(events_->sent.empty());
 }
 
 }  // namespace
