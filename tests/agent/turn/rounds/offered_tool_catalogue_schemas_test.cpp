@@ -13,6 +13,7 @@
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/catalogue/provider_tools.h"
+#include "agent/receipts/fire_receipt.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/tool_result.h"
@@ -243,6 +244,92 @@ TEST(ToolUnitsKept, EveryToolAndSpellingKeepsItsNamesLabelsReceiptsAndFacesByteF
   testing::write_text(written, actual);
   ADD_FAILURE() << "the tools' names, labels, receipts and faces differ from " << kept << "; they are written to "
                 << written;
+}
+
+// How each kind of result restates its call in the conversation (the fire receipt), kept byte for byte in
+// fixtures/fired_calls_kept.json.
+TEST(ToolUnitsKept, EveryKindOfResultRestatesItsCallByteForByte) {
+  struct Sample {
+    const char* name;
+    const char* wire_kind;
+    const char* body;
+    const char* emitted;
+  };
+  const std::string long_query(200, 'q');
+  const std::string snippet_body = R"({"snippetId": " s1 ", "snippetKind": "stash", "query": ")" + long_query + R"("})";
+  const Sample samples[] = {
+      {"user.ask_question", "ask", "{}",
+       R"({"questions": [{"id": "q1", "prompt": " Which? ", "options": [{"label": "A"}, {"label": "B"}]},
+                         {"question": "Second?", "options": []}, {}, 7]})"},
+      {"", "ask", R"({"questions": [{"id": "q2", "prompt": "From the result"}]})", "{}"},
+      {"mcp.call", "mcp", R"({"server": " github ", "tool": "search"})", "{}"},
+      {"", "mcp", "{}", "{}"},
+      {"explain_with_whiteboard", "whiteboard", R"({"title": " T ", "sceneCount": 3})", "{}"},
+      {"", "whiteboard", R"({"scenes": [{}, {}]})", "{}"},
+      {"", "snippet", snippet_body.c_str(), "{}"},
+      {"user.snippets.search", "snippet", R"({"snippetKind": "search", "query": "loops"})", "{}"},
+      {"query", "query", R"({"queries": ["a", " b "], "query": "c"})", R"({"query": "mine"})"},
+      {"", "query", R"({"query": "only"})", "{}"},
+      {"web.research", "research", R"({"queries": ["x", "y"], "query": "x"})", "{}"},
+      {"", "workspace_research", R"({"query": "how", "queries": ["a"]})", "{}"},
+      {"read", "inspect", R"({"inspectPaths": [" a.cpp ", "", "b.h", 3]})", R"({"paths": ["a.cpp"]})"},
+      {"browser.click", "browser", "{}", R"({"action": "click"})"},
+      {"", "browser", "{}", "{}"},
+      {"create_file", "mutation", R"({"completedChanges": [{"path": "n.txt", "new_content": "hi\n"}]})",
+       R"({"path": "n.txt"})"},
+      {"files_make_edits", "mutation", "{}",
+       R"({"edits": [{"path": "a.cpp", "exact_text_to_replace": "x", "replacement_text": "y"}],
+           "previous_file_reads_no_longer_needed": [" b.cpp ", ""]})"},
+      {"files_make_edits", "mutation", R"({"completedChanges": [{"path": "c.cpp"}]})",
+       R"({"exact_text_to_replace": "x", "replacement_text": "y", "occurrence": null})"},
+      {"append_to_block", "mutation", "{}",
+       R"({"path": "d.cpp", "exact_text": "anchor", "text": "more", "prepend_or_append": [" APPEND "]})"},
+      {"", "mutation", "{}", R"({"edits": "[{\"path\": \"e.cpp\"}]"})"},
+      {"", "mutation", "{}", R"({"path": "f.cpp", "content": "body"})"},
+      {"terminal.run", "terminal", R"({"sanitizedCommand": " npm test ", "command": "npm  test"})", "{}"},
+      {"", "terminal", R"({"command": "cd src && make"})", "{}"},
+      {"terminal.send", "terminal_control", R"({"terminalVerb": "send"})", "{}"},
+      {"", "terminal_control", "{}", "{}"},
+      {"glimmerod.analyze", "rerireda", "{}", "{}"},
+      {"skill.use", "skill", R"({"skill": "  "})", "{}"},
+      {"skill.use", "skill", R"({"skill": "design"})", "{}"},
+      {"nothing_known", "reject", "{}", "{}"},
+      {"", "custom_kind", "{}", "{}"},
+      {"workspace_query", "query", R"({"error": "boom"})", "{}"},
+      {"terminal_run", "terminal", R"({"code": "duplicate_tool_call_redirect"})", R"({"command": "ls"})"},
+  };
+  Json kept = Json::array();
+  std::size_t at = 0;
+  for (const Sample& sample : samples) {
+    ToolResult result;
+    result.id = "call-" + std::to_string(at++);
+    result.name = sample.name;
+    result.wire_kind = sample.wire_kind;
+    result.body = Json::parse(sample.body);
+    result.emitted_arguments = Json::parse(sample.emitted);
+    const FireReceipt receipt = fire_tool_receipts(std::span<const ToolResult>(&result, 1));
+    Json entry = Json::object();
+    entry["result"] = tool_result_json(result);
+    const auto fired = receipt.find(result.id);
+    if (fired == receipt.end()) {
+      entry["fired"] = nullptr;
+    } else {
+      entry["fired"] = Json{{"name", fired->second.name},
+                            {"arguments", fired->second.arguments},
+                            {"keepCallArguments", fired->second.keep_call_arguments}};
+      const FiredToolCall resolved = resolve_fired_tool_call(fired->second, sample.name);
+      entry["resolved"] = Json{{"name", resolved.name},
+                               {"arguments", resolved.arguments},
+                               {"keepCallArguments", resolved.keep_call_arguments}};
+    }
+    kept.push_back(std::move(entry));
+  }
+  const std::string actual = to_pretty_json_text(kept).value() + "\n";
+  const auto path = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/agent/turn/rounds/fixtures/fired_calls_kept.json";
+  if (std::filesystem::exists(path) && testing::read_text(path) == actual) return;
+  const auto written = std::filesystem::path(QUORVEX_BUILD_DIR) / "fired-calls-kept.json";
+  testing::write_text(written, actual);
+  ADD_FAILURE() << "the restated calls differ from " << path << "; they are written to " << written;
 }
 
 // Which calls of a round count as a workspace lookup goes by the names as written.
