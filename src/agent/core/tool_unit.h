@@ -2,7 +2,8 @@
 // What one agent tool folder declares of itself, once: the tools of its family the model can call (each one's
 // wire name, the description the model reads, the other spellings it answers to and its argument schema), the
 // family's wire kind and receipt labels, whether its calls need the chat's folder, which following calls join
-// a batch, the arm that runs them in a round and how the window paints a running call. The list of every family (agent/tools/agent_tool_list.h)
+// a batch, the arm that runs them in a round, how the window paints a running call and how the conversation
+// restates a call that ran. The list of every family (agent/tools/agent_tool_list.h)
 // is what the registry, the catalogue and the dispatcher go through.
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/fired_tool_call.h"
 #include "agent/core/round/tool_round.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
@@ -91,6 +93,9 @@ struct ToolFamily {
   // only the opener is offered; both empty when the family has none.
   std::string_view opener = {};
   std::string_view not_opened_yet = {};
+  // How a successful call of the family is restated in the conversation's tool-calls message (its entry of
+  // the fire receipt), from its result and its trimmed name as written; null: the name and no arguments.
+  FiredToolCall (*restated_call)(const ToolResult& result, const std::string& name) = nullptr;
 };
 
 }  // namespace quorvex::tools

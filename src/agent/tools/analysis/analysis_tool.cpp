@@ -1,10 +1,15 @@
 #include "agent/tools/analysis/analysis_tool.h"
 
+#include "agent/core/fired_tool_call.h"
 #include "agent/tools/analysis/analysis_arm.h"
 #include "agent/tools/analysis/analysis_input.h"
 
 namespace quorvex::tools {
 namespace {
+
+FiredToolCall analysis_restated_call(const ToolResult&, const std::string& name) {
+  return {fired_name_or(name, "glimmerod_analyze"), "{}", false};
+}
 
 constexpr std::string_view kGlimmerodAnalyzeAliases[] = {"glimmerod.analyze"};
 
@@ -25,7 +30,8 @@ const ToolFamily& analysis_tool_family() {
       .arm = &one_call_arm<&run_analysis>,
       .needs_folder = true,
       .batching = ToolBatching::kOneCall,
-      .face = {ToolFaceStyle::kResearch, 240, ToolWaitHint::kMinutes}};
+      .face = {ToolFaceStyle::kResearch, 240, ToolWaitHint::kMinutes},
+      .restated_call = &analysis_restated_call};
   return family;
 }
 

@@ -1,11 +1,17 @@
 #include "agent/tools/browser/browser_tool.h"
 
+#include "agent/core/fired_tool_call.h"
 #include "agent/core/round/refusal_texts.h"
 #include "agent/tools/browser/browser_arm.h"
 #include "agent/tools/browser/browser_input.h"
 
 namespace quorvex::tools {
 namespace {
+
+// The call keeps its own arguments.
+FiredToolCall browser_restated_call(const ToolResult&, const std::string& name) {
+  return {fired_name_or(name, "browser_inspect_page"), std::string(), true};
+}
 
 constexpr std::string_view kBrowserInspectPageAliases[] = {
     "browser.inspect_page", "browser.navigate", "browser_navigate", "inspect_page",
@@ -76,7 +82,8 @@ const ToolFamily& browser_tool_family() {
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
       .opener = "browser_inspect_page",
-      .not_opened_yet = kNoWorkingTabYet};
+      .not_opened_yet = kNoWorkingTabYet,
+      .restated_call = &browser_restated_call};
   return family;
 }
 

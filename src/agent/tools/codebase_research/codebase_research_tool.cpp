@@ -1,10 +1,17 @@
 #include "agent/tools/codebase_research/codebase_research_tool.h"
 
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
 #include "agent/tools/codebase_research/codebase_research_arm.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
 
 namespace quorvex::tools {
 namespace {
+
+FiredToolCall codebase_research_restated_call(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "research_codebase"),
+          mint_wire_arguments(Json{{"codebase_understanding_queries", result_query_list(result)}}), false};
+}
 
 runtime::Task<void> run_with_workspace_tools(ToolRound& round, std::span<const ToolCall> handled,
                                              ToolRoundOutput& output) {
@@ -32,7 +39,8 @@ const ToolFamily& codebase_research_tool_family() {
                                  .arm = &run_with_workspace_tools,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
-                                 .face = {ToolFaceStyle::kResearch}};
+                                 .face = {ToolFaceStyle::kResearch},
+                                 .restated_call = &codebase_research_restated_call};
   return family;
 }
 

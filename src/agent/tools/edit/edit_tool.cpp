@@ -1,10 +1,20 @@
 #include "agent/tools/edit/edit_tool.h"
 
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
 #include "agent/tools/edit/edit_arm.h"
 #include "agent/tools/edit/edit_input.h"
+#include "agent/tools/edit/edit_restated_call.h"
+#include "agent/tools/edit/edit_tools.h"
 
 namespace quorvex::tools {
 namespace {
+
+// The file edits as they were made.
+FiredToolCall file_edit_restated_call(const ToolResult& result, const std::string& name) {
+  const std::string fired = fired_name_or(name, edit::kEditsToolName);
+  return {fired, mint_wire_arguments(file_edit_receipt_details(fired, result)), false};
+}
 
 constexpr std::string_view kFilesCreateNewAliases[] = {"files.create_new", "newfile.create",
                                                        "micro_mutation.create_file", "file.create", "create_file"};
@@ -65,7 +75,8 @@ const ToolFamily& edit_tool_family() {
                                  .arm = &apply_edits_with_approval,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kRunOfFamily,
-                                 .face = {ToolFaceStyle::kFileEdit}};
+                                 .face = {ToolFaceStyle::kFileEdit},
+                                 .restated_call = &file_edit_restated_call};
   return family;
 }
 

@@ -5,12 +5,21 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
 #include "agent/tools/mcp/mcp_arm.h"
 #include "agent/tools/mcp/mcp_call_input.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
+
+FiredToolCall mcp_restated_call(const ToolResult& result, const std::string& name) {
+  Json arguments = Json::object();
+  if (std::string server = trimmed(result.text("server")); !server.empty()) arguments["server"] = server;
+  if (std::string tool = trimmed(result.text("tool")); !tool.empty()) arguments["tool"] = tool;
+  return {fired_canonical_name_or(name, "mcp_call"), mint_wire_arguments(arguments), false};
+}
 
 constexpr std::size_t kListedServerLabels = 3;
 
@@ -54,7 +63,8 @@ const ToolFamily& mcp_tool_family() {
                                  .arm = &one_call_arm<&execute_mcp_call>,
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
-                                 .face = {ToolFaceStyle::kMcpTarget}};
+                                 .face = {ToolFaceStyle::kMcpTarget},
+                                 .restated_call = &mcp_restated_call};
   return family;
 }
 

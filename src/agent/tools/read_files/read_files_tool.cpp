@@ -1,10 +1,18 @@
 #include "agent/tools/read_files/read_files_tool.h"
 
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/read_files/read_files_input.h"
 
 namespace quorvex::tools {
 namespace {
+
+// The paths it read; the call keeps its own arguments.
+FiredToolCall read_files_restated_call(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "workspace_read_files"),
+          mint_wire_arguments(Json{{"paths", trimmed_text_list(result.member("inspectPaths"))}}), true};
+}
 
 constexpr std::string_view kWorkspaceReadFilesAliases[] = {"workspace.read_files",
                                                            "workspace.read_file",
@@ -33,7 +41,8 @@ const ToolFamily& read_files_tool_family() {
                                  .tools = kReadFilesTools,
                                  .arm = &one_call_arm<&run_read_files>,
                                  .needs_folder = true,
-                                 .batching = ToolBatching::kOneCall};
+                                 .batching = ToolBatching::kOneCall,
+                                 .restated_call = &read_files_restated_call};
   return family;
 }
 

@@ -1,10 +1,15 @@
 #include "agent/tools/skills/skills_tool.h"
 
+#include "agent/core/fired_tool_call.h"
 #include "agent/tools/skills/skill_use_arm.h"
 #include "agent/tools/skills/skill_use_input.h"
 
 namespace quorvex::tools {
 namespace {
+
+FiredToolCall skill_restated_call(const ToolResult&, const std::string& name) {
+  return {fired_name_or(name, "skill_use"), "{}", false};
+}
 
 constexpr std::string_view kSkillUseAliases[] = {"skill.use"};
 
@@ -25,7 +30,8 @@ const ToolFamily& skill_tool_family() {
                                  .tools = kSkillTools,
                                  .arm = &one_call_arm<&run_skill_use>,
                                  .needs_folder = true,
-                                 .batching = ToolBatching::kOneCall};
+                                 .batching = ToolBatching::kOneCall,
+                                 .restated_call = &skill_restated_call};
   return family;
 }
 

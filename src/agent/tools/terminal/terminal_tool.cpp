@@ -1,11 +1,38 @@
 #include "agent/tools/terminal/terminal_tool.h"
 
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
+#include "support/text.h"
+#include "terminal/command_intent.h"
 
 namespace quorvex::tools {
 namespace {
+
+// The command a terminal run ran (its sanitized form when it has one) and what it sought.
+std::string terminal_arguments(const ToolResult& result) {
+  std::string command = trimmed(result.text("sanitizedCommand"));
+  if (command.empty()) command = trimmed(result.text("command"));
+  const std::string sought = terminal::canonical_terminal_command(command);
+  Json arguments = Json::object();
+  if (!command.empty()) arguments["command"] = command;
+  if (!sought.empty()) arguments["sought"] = sought;
+  return mint_wire_arguments(arguments);
+}
+
+// The command it ran and what it sought.
+FiredToolCall terminal_restated_run(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "terminal_run"), terminal_arguments(result), false};
+}
+
+// The verb it sent ("send", "stop").
+FiredToolCall terminal_restated_control(const ToolResult& result, const std::string& name) {
+  const std::string verb = trimmed(result.text("terminalVerb"));
+  return {fired_name_or(name, "terminal_" + (verb.empty() ? std::string("control") : verb)),
+          verb.empty() ? std::string("{}") : mint_wire_arguments(Json{{"verb", verb}}), false};
+}
 
 constexpr std::string_view kTerminalRunAliases[] = {"terminal.run", "terminal_command", "run_terminal",
                                                     "workspace.command.run"};
@@ -46,7 +73,8 @@ const ToolFamily& terminal_run_tool_family() {
                                  .arm = &one_call_arm<&run_terminal_run>,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
-                                 .face = {ToolFaceStyle::kTerminalCommand}};
+                                 .face = {ToolFaceStyle::kTerminalCommand},
+                                 .restated_call = &terminal_restated_run};
   return family;
 }
 
@@ -57,7 +85,8 @@ const ToolFamily& terminal_control_tool_family() {
       .tools = kTerminalControlTools,
       .arm = &one_call_arm<&execute_terminal_control>,
       .needs_folder = false,
-      .batching = ToolBatching::kOneCall};
+      .batching = ToolBatching::kOneCall,
+      .restated_call = &terminal_restated_control};
   return family;
 }
 

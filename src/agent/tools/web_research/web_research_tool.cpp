@@ -2,12 +2,19 @@
 
 #include <string>
 
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
 #include "agent/tools/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_arm.h"
 #include "agent/tools/web_research/web_research_input.h"
 
 namespace quorvex::tools {
 namespace {
+
+FiredToolCall web_research_restated_call(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "research_web"), mint_wire_arguments(Json{{"queries", result_query_list(result)}}),
+          false};
+}
 
 // The description offered quotes the lookup limit.
 std::string offered_description() {
@@ -44,7 +51,8 @@ const ToolFamily& web_research_tool_family() {
       .arm = &one_call_arm<&run_web_research>,
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
-      .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds}};
+      .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
+      .restated_call = &web_research_restated_call};
   return family;
 }
 
