@@ -2,16 +2,22 @@
 
 #include <set>
 
-#include "records/record_json.h"
-#include "support/text.h"
-#include "agent/tools/mcp/mcp_call_input.h"
 #include "agent/catalogue/tool_schemas.h"
-#include "agent/tools/web_research/web_lookups.h"
+#include "agent/tools/agent_tool_list.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
 
-constexpr std::size_t kListedServerLabels = 3;
+// A tool whose offer names the configured servers is built afresh for every request.
+bool names_servers(const ToolDeclaration& tool) {
+  return tool.schema_for_servers != nullptr && tool.description_for_servers != nullptr;
+}
+
+bool names_servers(std::string_view wire_name) {
+  const ToolDeclaration* tool = find_tool_declaration(wire_name);
+  return tool != nullptr && names_servers(*tool);
+}
 
 // One offered tool as the provider takes it.
 struct ProviderFunction {
@@ -41,47 +47,22 @@ const records::RecordDescription<ProviderTool>& describe(records::Tag<ProviderTo
   return description;
 }
 
-std::string research_web_description() {
-  return "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to " +
-         std::to_string(kMaxWebLookups) +
-         "), opens the top pages, and returns one grounded brief. Use for current facts, docs, "
-         "package/tooling "
-         "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not "
-         "this "
-         "tool. This tool is research_web.";
-}
-
 }  // namespace
-
-std::string mcp_call_description(std::string_view row_description,
-                                 std::span<const records::stored::McpServerPayload> servers) {
-  std::vector<std::string> labels;
-  for (const auto& server : servers) {
-    std::string id = trimmed(server.id);
-    if (id.empty()) continue;
-    std::string name = server.name ? trimmed(*server.name) : std::string();
-    labels.push_back(name.empty() ? std::move(id) : std::move(name));
-  }
-  if (labels.empty()) return std::string(row_description);
-  std::string text = "User has available: ";
-  const std::size_t shown = std::min(labels.size(), kListedServerLabels);
-  for (std::size_t i = 0; i < shown; ++i) text += (i == 0 ? "" : ", ") + labels[i];
-  if (labels.size() > kListedServerLabels) text += " +" + std::to_string(labels.size() - kListedServerLabels);
-  return text + ". Call discover for full details.";
-}
 
 std::optional<Json> build_provider_tool(const AgentToolSpec& row,
                                         std::span<const records::stored::McpServerPayload> servers) {
-  const bool is_mcp_call = row.name == "mcp_call";
+  const ToolDeclaration* declared = find_tool_declaration(row.name);
+  if (declared == nullptr) return std::nullopt;
+  const bool servers_named = names_servers(*declared);
   std::optional<Json> parameters =
-      is_mcp_call ? std::optional<Json>(mcp_server_id_schema(servers)) : build_tool_schemas(row.name);
+      servers_named ? std::optional<Json>(declared->schema_for_servers(servers)) : build_tool_schemas(row.name);
   if (!parameters) return std::nullopt;
 
   std::string description;
-  if (is_mcp_call) {
-    description = mcp_call_description(row.description, servers);
-  } else if (row.name == "research_web") {
-    description = research_web_description();
+  if (servers_named) {
+    description = declared->description_for_servers(row.description, servers);
+  } else if (declared->offered_description != nullptr) {
+    description = declared->offered_description();
   } else {
     description = std::string(row.description);
   }
@@ -93,13 +74,13 @@ std::optional<Json> build_provider_tool(const AgentToolSpec& row,
 
 namespace {
 
-// The tool object of every registry row but `mcp_call` (whose object names the configured servers) depends on
-// the row alone, and every request offers them again: they are built once, in registry order.
+// The tool object of every registry row but one whose offer names the configured servers (`mcp_call`) depends
+// on the row alone, and every request offers them again: they are built once, in registry order.
 const std::vector<std::optional<Json>>& fixed_provider_tools() {
   static const std::vector<std::optional<Json>> built = [] {
     std::vector<std::optional<Json>> tools;
     for (const AgentToolSpec& row : agent_tool_registry()) {
-      tools.push_back(row.name == "mcp_call" ? std::nullopt : build_provider_tool(row, {}));
+      tools.push_back(names_servers(row.name) ? std::nullopt : build_provider_tool(row, {}));
     }
     return tools;
   }();
@@ -117,7 +98,7 @@ std::vector<Json> build_provider_tool_list(std::span<const std::string> offered_
   for (const AgentToolSpec& row : agent_tool_registry()) {
     const std::optional<Json>& kept = fixed[at++];
     if (!offered.contains(row.name)) continue;
-    if (row.name == "mcp_call") {
+    if (names_servers(row.name)) {
       if (auto tool = build_provider_tool(row, servers)) tools.push_back(std::move(*tool));
     } else if (kept) {
       tools.push_back(*kept);

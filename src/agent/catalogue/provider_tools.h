@@ -13,12 +13,6 @@
 
 namespace quorvex::tools {
 
-// The description `mcp_call` carries for the configured servers: up to three labels (a server's trimmed
-// name, else its trimmed id; servers with a blank id are skipped) and a count of the rest; the row's own
-// description when there is no label.
-std::string mcp_call_description(std::string_view row_description,
-                                 std::span<const records::stored::McpServerPayload> servers);
-
 // The provider tool object of one registry row; none when the row has no schema.
 std::optional<Json> build_provider_tool(const AgentToolSpec& row,
                                         std::span<const records::stored::McpServerPayload> servers);

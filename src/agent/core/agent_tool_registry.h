@@ -1,8 +1,9 @@
 #pragma once
-// The agent tools a chat turn can offer the model: one static table of their wire names, the descriptions the
-// model reads, the other spellings accepted for each and their kind, and the name resolution every caller that
-// meets a tool name from the model goes through. The kind decides a call's arm, its receipt's wire kind and the
-// labels the window shows for it.
+// The agent tools a chat turn can offer the model: their wire names, the descriptions the model reads, the other
+// spellings accepted for each and their kind, and the name resolution every caller that meets a tool name from
+// the model goes through. The kind decides a call's arm, its receipt's wire kind and the labels the window shows
+// for it. Each tool folder declares its family of tools (tool_unit.h); the list of every family
+// (agent/tools/agent_tool_list.h) hands them to this registry once, when the program starts.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,15 @@ enum class ToolKind : std::uint8_t {
   Reject = 14,
 };
 
-// One row of the registry: static, read-only.
+// The wire kind of a family and the labels of its receipts: finished, failed, stopped, still running.
+struct ToolKindLabels {
+  std::string_view wire_kind, done, failed, stopped, progress;
+  bool progress_counts_jobs = false;  // a running call with more than one job shows their count
+};
+
+struct ToolFamily;
+
+// One row of the registry: read-only once the families are handed over.
 struct AgentToolSpec {
   std::string_view name;                      // the canonical wire name (snake_case)
   std::string_view description;               // what the model reads in the tool list
@@ -42,7 +51,11 @@ struct AgentToolSpec {
   ToolKind kind;
 };
 
-// The 22 rows in offer order (also the scan order of the alias search).
+// Takes the families of every tool folder, in offer order, for the life of the program; a later call replaces
+// them. The families and what they point to must outlive every lookup.
+void install_agent_tool_families(std::span<const ToolFamily* const> families);
+
+// The rows of every family's tools in offer order (also the scan order of the alias search).
 std::span<const AgentToolSpec> agent_tool_registry();
 
 // The row whose wire name is exactly `name` (no trimming, no aliases), or null.
@@ -71,6 +84,9 @@ bool is_browser_tool(std::string_view name);
 // The listed tool whose offer takes a call of the tool of this canonical name: an insert before or after exact
 // text is taken wherever the exact-text edits are offered (it is not listed itself); any other tool is its own.
 std::string_view offering_tool_name(std::string_view canonical);
+
+// The wire kind and labels of the kind's family; those of an unknown tool for `Reject`.
+const ToolKindLabels& tool_kind_labels(ToolKind kind);
 
 // Receipt labels of a call of the kind: finished; failed or stopped (a trimmed error text equal to "cancelled",
 // ASCII case ignored, gives the stopped label); still running (research kinds count their jobs when above 1:

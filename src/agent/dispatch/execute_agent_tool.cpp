@@ -10,21 +10,8 @@
 #include <vector>
 
 #include "records/record_json.h"
-#include "agent/tools/ask/ask_arm.h"
-#include "agent/tools/browser/browser_arm.h"
 #include "agent/dispatch/workspace_tool_runner.h"
-#include "agent/tools/codebase_research/codebase_research_arm.h"
-#include "agent/tools/analysis/analysis_arm.h"
-#include "agent/tools/skills/skill_use_arm.h"
-#include "agent/tools/snippets/snippets_arm.h"
-#include "agent/tools/mcp/mcp_arm.h"
-#include "agent/tools/edit/edit_arm.h"
-#include "agent/tools/read_files/read_files_arm.h"
-#include "agent/tools/terminal/terminal_control_arm.h"
-#include "agent/tools/terminal/terminal_run_arm.h"
-#include "agent/tools/web_research/web_research_arm.h"
-#include "agent/tools/whiteboard/whiteboard_arm.h"
-#include "agent/tools/workspace_query/workspace_query_arm.h"
+#include "agent/tools/agent_tool_list.h"
 #include "agent/core/round/tool_round.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
@@ -44,21 +31,6 @@ namespace {
 
 // A repeat is answered instead of run once the same call ran three times in a row.
 constexpr std::uint32_t kRepeatsBeforeRedirect = 3;
-
-bool is_folder_bound(ToolKind kind) {
-  switch (kind) {
-    case ToolKind::Edit:
-    case ToolKind::ReadFiles:
-    case ToolKind::Terminal:
-    case ToolKind::Query:
-    case ToolKind::CodebaseResearch:
-    case ToolKind::Analysis:
-    case ToolKind::Skill:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The registry row the call names (its trimmed name, canonicalised where possible), or null.
 const tools::AgentToolSpec* row_of(const ToolCall& call) {
@@ -96,80 +68,29 @@ std::size_t run_of_kind(std::span<const ToolCall> calls, std::size_t from, ToolK
   return end;
 }
 
-// The query batch: following query calls join while a copy of the tracker would still run them.
+// The query batch: following calls of the family join while a copy of the tracker would still run them.
 std::size_t query_batch_end(std::span<const ToolCall> calls, std::size_t from,
                             const tools::ToolRepeatTracker& tracker) {
   tools::ToolRepeatTracker copy = tracker;
   tools::note_tool_call_repeat(copy, calls[from]);
   std::size_t end = from + 1;
-  while (end < calls.size() && kind_is(calls[end], ToolKind::Query) && !answers_as_repeat(copy, calls[end])) {
+  const ToolKind kind = tools::tool_kind_of_name(calls[from].name);
+  while (end < calls.size() && kind_is(calls[end], kind) && !answers_as_repeat(copy, calls[end])) {
     tools::note_tool_call_repeat(copy, calls[end]);
     ++end;
   }
   return end;
 }
 
-// Runs the arm of the call's kind on the handled calls; every one of them is answered.
-runtime::Task<void> run_arm_of_kind(tools::ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
-                                    ToolRoundOutput& output) {
-  const ToolCall& call = handled.front();
-  switch (kind) {
-    case ToolKind::Edit:
-      co_await tools::apply_edits_with_approval(round, handled, output);
-      break;
-    case ToolKind::Query:
-      co_await tools::run_workspace_query(round, handled, output);
-      break;
-    case ToolKind::ReadFiles:
-      co_await tools::run_read_files(round, call, output);
-      break;
-    case ToolKind::Terminal:
-      co_await tools::run_terminal_run(round, call, output);
-      break;
-    case ToolKind::TerminalControl:
-      co_await tools::execute_terminal_control(round, call, output);
-      break;
-    case ToolKind::WebResearch:
-      co_await tools::run_web_research(round, call, output);
-      break;
-    case ToolKind::CodebaseResearch:
-      co_await tools::run_codebase_research_call(round, call, output, workspace_tools_of(round));
-      break;
-    case ToolKind::Analysis:
-      co_await tools::run_analysis(round, call, output);
-      break;
-    case ToolKind::Whiteboard:
-      co_await tools::generate_whiteboard_scenes(round, call, output);
-      break;
-    case ToolKind::Ask:
-      co_await tools::ask_user_question(round, call, output);
-      break;
-    case ToolKind::Mcp:
-      co_await tools::execute_mcp_call(round, call, output);
-      break;
-    case ToolKind::Browser:
-      co_await tools::execute_browser_action(round, call, output);
-      break;
-    case ToolKind::Skill:
-      co_await tools::run_skill_use(round, call, output);
-      break;
-    case ToolKind::Snippet:
-      co_await tools::run_snippets(round, call, output);
-      break;
-    case ToolKind::Reject:
-      break;
-  }
-}
-
 // An arm that fails instead of answering: the calls it answered in full keep their answers, the
 // others get its failure.
-runtime::Task<void> run_arm(tools::ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
-                            ToolRoundOutput& output) {
+runtime::Task<void> run_arm(tools::ToolRound& round, const tools::ToolFamily& family,
+                            std::span<const ToolCall> handled, ToolRoundOutput& output) {
   const std::size_t results_before = output.results.size();
   const std::size_t receipts_before = output.receipts.size();
   std::optional<std::string> failure;
   try {
-    co_await run_arm_of_kind(round, kind, handled, output);
+    co_await family.arm(round, handled, output);
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -252,6 +173,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
                   std::move(binding),
                   terminal_target_for_window(host, request.window_label, request.turn.thread_id),
                   build_side_call_context(host, request.turn, request.cancel, ledger)};
+  round.workspace_tools = workspace_tools_of(round);
 
   std::size_t position = 0;
   while (position < calls.size()) {
@@ -273,19 +195,26 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
       ++position;
       continue;
     }
+    const ToolKind kind = row->kind;
+    const tools::ToolFamily* family = tools::find_tool_family(kind);
     if (request.offered != nullptr && !request.offered->contains(std::string(tools::offering_tool_name(row->name)))) {
       std::string message = tools::kToolNotOffered + call.name + ".";
-      if (row->kind == ToolKind::Browser && request.offered->contains("browser_inspect_page")) {
-        message += tools::kNoWorkingTabYet;
+      if (family != nullptr && !family->opener.empty() && request.offered->contains(std::string(family->opener))) {
+        message += family->not_opened_yet;
       }
       tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
       ++position;
       continue;
     }
-    const ToolKind kind = row->kind;
-    if (is_folder_bound(kind) && !round.binding) {
-      // A refused query takes the queries right behind it with it.
-      const std::size_t end = kind == ToolKind::Query ? run_of_kind(calls, position, kind) : position + 1;
+    if (family == nullptr || family->arm == nullptr) {
+      ++position;
+      continue;
+    }
+    if (family->needs_folder && !round.binding) {
+      // A refused query batch takes the calls of its family right behind it with it.
+      const std::size_t end = family->batching == tools::ToolBatching::kQueryBatch
+                                  ? run_of_kind(calls, position, kind)
+                                  : position + 1;
       for (std::size_t i = position; i < end; ++i) {
         tools::reject_tool_call_without_folder(calls[i], request.turn.thread_id, output);
       }
@@ -293,10 +222,10 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
       continue;
     }
     std::size_t end = position + 1;
-    if (kind == ToolKind::Edit) end = run_of_kind(calls, position, kind);
-    if (kind == ToolKind::Query) end = query_batch_end(calls, position, request.tracker);
+    if (family->batching == tools::ToolBatching::kRunOfFamily) end = run_of_kind(calls, position, kind);
+    if (family->batching == tools::ToolBatching::kQueryBatch) end = query_batch_end(calls, position, request.tracker);
     const std::span<const ToolCall> handled = calls.subspan(position, end - position);
-    co_await run_arm(round, kind, handled, output);
+    co_await run_arm(round, *family, handled, output);
     for (const ToolCall& done : handled) tools::note_tool_call_repeat(request.tracker, done);
     position = end;
   }

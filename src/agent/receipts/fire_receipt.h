@@ -5,7 +5,8 @@
 // questions as asked). Calls of a few kinds (workspace queries and reads, browser calls, failed calls)
 // keep the arguments the model wrote and only take the name their result carries. A call that arrived in
 // several transport parts ("<id>:p1", "<id>:p2") gets one entry, merged from its parts' results. A
-// successful skill load gets no entry: its skill text is seated in a message of its own.
+// successful skill load gets no entry: its skill text is seated in a message of its own. Each tool family
+// says how a successful call of it is restated (agent/core/tool_unit.h).
 
 #include <optional>
 #include <span>
@@ -13,19 +14,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_result.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
-
-// One entry of the fire receipt.
-struct FiredToolCall {
-  std::string name;                  // the tool name to write for the call; may be empty
-  std::string arguments;             // the arguments to write, as compact JSON text; may be empty
-  bool keep_call_arguments = false;  // only the name may replace the call's own; the call keeps its arguments
-
-  bool operator==(const FiredToolCall&) const = default;
-};
 
 // Call id -> how the call was fired.
 using FireReceipt = std::unordered_map<std::string, FiredToolCall>;
@@ -49,11 +42,5 @@ std::optional<FiredToolCall> fired_call_for_name(std::string_view name, const Js
 // become [earlier, later] (an empty later text changes nothing); two arrays become the earlier array and
 // the later items it lacks; anything else keeps the earlier value.
 std::string merge_wire_arguments(std::string_view earlier, std::string_view later);
-
-// The arguments of a file-edit call as it was fired: the call's arguments (an object, or the text of one)
-// with what the result's completed changes add where they lack a path or content: `path` and `content`
-// for files_create_new; the edit entries (or the single edit's texts) for files_make_edits; the anchor,
-// text and side for files_prepend_or_append_to_exact_match_text.
-Json file_edit_receipt_details(std::string_view tool_name, const ToolResult& result);
 
 }  // namespace quorvex::tools

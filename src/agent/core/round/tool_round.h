@@ -5,6 +5,7 @@
 // context of the round). Lives from the start of the round to its end; arms take it by reference
 // and never keep it.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,12 +13,19 @@
 #include "lanes/chat_binding.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "support/result.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/side_call_context/side_call_context.h"
 #include "agent/core/terminal_target.h"
 #include "agent/core/tool_turn_context.h"
 
 namespace quorvex::tools {
+
+// Runs one workspace tool ("workspace_query" or "workspace_read_files") with the arguments and
+// gives the text it answered, or its error.
+using WorkspaceToolRunner = std::function<runtime::Task<Result<std::string>>(std::string name, Json arguments)>;
 
 struct ToolRound {
   AgentToolHost& host;
@@ -30,6 +38,7 @@ struct ToolRound {
   std::optional<lanes::ChatBinding> binding;       // none: the chat has no folder
   std::optional<TerminalTarget> terminal;   // none: no window, chat or terminal host
   SideCallContext side;                     // the round's side calls
+  WorkspaceToolRunner workspace_tools;      // the chat's workspace query and read, for a codebase research
 };
 
 }  // namespace quorvex::tools

@@ -16,6 +16,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "agent/core/round/tool_round.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
 
@@ -39,9 +40,6 @@ struct ResearchSearchArguments {
 const records::RecordDescription<ResearchSearchArguments>& describe(records::Tag<ResearchSearchArguments>);
 Json research_search_arguments(const std::vector<std::string>& queries);
 
-// Runs one workspace tool ("workspace_query" or "workspace_read_files") with the arguments and
-// gives the text it answered, or its error.
-using WorkspaceToolRunner = std::function<runtime::Task<Result<std::string>>(std::string name, Json arguments)>;
 
 struct CodebaseResearchOutcome {
   std::vector<std::string> queries;  // the keywords searched (one to six)

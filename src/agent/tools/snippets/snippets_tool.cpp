@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/tool_input.h"
+#include "agent/core/tool_result.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/snippets/snippets_input.h"
 #include "records/record_json.h"
 #include "records/stash_snippet_input.h"
+#include "records/whole_number.h"
 #include "snippets/snippet_store.h"
 #include "snippets/snippets_db.h"
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/core/agent_tool_registry.h"
-#include "records/whole_number.h"
-#include "agent/core/arguments/tool_input.h"
-#include "agent/core/tool_wire_text.h"
-#include "agent/core/tool_result.h"
-#include "agent/tools/snippets/snippets_input.h"
 
 namespace quorvex::tools {
 namespace {
@@ -112,9 +112,8 @@ class SnippetCall {
   }
 
   SnippetToolOutcome search(const std::string& query, std::uint32_t limit) {
-    auto found = snippets::with_sound_snippets_db(folder_, set_aside_, [&](sqlite::Connection& db) {
-      return snippets::search_snippets(db, query, limit, true);
-    });
+    auto found = snippets::with_sound_snippets_db(
+        folder_, set_aside_, [&](sqlite::Connection& db) { return snippets::search_snippets(db, query, limit, true); });
     if (!found.ok()) return fail(kSnippetSearch, "", query, found.error());
 
     std::string text;
@@ -132,12 +131,11 @@ class SnippetCall {
       text = join_lines(lines);
     }
     SnippetObservation observation{call_.name, std::nullopt, query, "search", found->size()};
-    return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt),
-                text, std::move(observation));
+    return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt), text,
+                std::move(observation));
   }
 
-  SnippetToolOutcome fail(std::string_view operation, std::string_view id, std::string_view query,
-                          std::string error) {
+  SnippetToolOutcome fail(std::string_view operation, std::string_view id, std::string_view query, std::string error) {
     SnippetToolOutcome outcome;
     outcome.result = snippet_call_observation(call_, operation, id, query, 0, "", error);
     outcome.error = std::move(error);
@@ -178,8 +176,8 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
                                     std::string_view query, std::uint64_t hit_count, std::string_view content,
                                     const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "snippet");
-  SnippetResultBody body{std::string(operation), std::string(snippet_id), std::string(query), std::nullopt,
-                         std::string(content), error};
+  SnippetResultBody body{std::string(operation), std::string(snippet_id), std::string(query),
+                         std::nullopt,           std::string(content),    error};
   if (operation == kSnippetSearch || hit_count > 0) body.hit_count = static_cast<std::int64_t>(hit_count);
   result.body = records::to_json_value(body);
   return result;

@@ -13,6 +13,7 @@
 #include "records/record_json.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/agent_tool_list.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/face_paths/face_paths.h"
@@ -157,43 +158,26 @@ const records::RecordDescription<EditFlightObservation>& describe(records::Tag<E
   return description;
 }
 
-bool is_file_edit_tool(ToolKind kind, std::string_view name) {
-  return kind == ToolKind::Edit || name == "files_create_new" || name == "files_make_edits" ||
-         name == "files_prepend_or_append_to_exact_match_text";
+// The family of the kind; null for a name no tool answers to.
+const tools::ToolFamily* family_of(ToolKind kind) { return tools::find_tool_family(kind); }
+
+tools::ToolFaceStyle face_style(const tools::ToolFamily* family) {
+  return family != nullptr ? family->face.style : tools::ToolFaceStyle::kPlain;
 }
 
-bool is_research_kind(ToolKind kind) {
-  return kind == ToolKind::WebResearch || kind == ToolKind::CodebaseResearch || kind == ToolKind::Analysis;
-}
-
-std::string_view research_tool_name(ToolKind kind) {
-  switch (kind) {
-    case ToolKind::WebResearch:
-      return "research_web";
-    case ToolKind::CodebaseResearch:
-      return "research_codebase";
-    default:
-      return "glimmerod_analyze";
+std::string research_wait_hint(const tools::ToolFace& face) {
+  const std::uint64_t seconds = face.wait_budget_seconds;
+  switch (face.wait_hint) {
+    case tools::ToolWaitHint::kSeconds:
+      return "Waiting up to " + std::to_string(seconds) + "s";
+    case tools::ToolWaitHint::kMinutes: {
+      const std::uint64_t rest = seconds % 60;
+      return "Waiting up to " + std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
+    }
+    case tools::ToolWaitHint::kNone:
+      break;
   }
-}
-
-std::uint64_t research_wait_budget_seconds(ToolKind kind) {
-  switch (kind) {
-    case ToolKind::WebResearch:
-      return 60;
-    case ToolKind::Analysis:
-      return 240;
-    default:
-      return 0;
-  }
-}
-
-std::string research_wait_hint(ToolKind kind, std::uint64_t seconds) {
-  if (kind == ToolKind::WebResearch) return "Waiting up to " + std::to_string(seconds) + "s";
-  if (kind != ToolKind::Analysis) return {};
-  const std::uint64_t rest = seconds % 60;
-  return "Waiting up to " + std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") +
-         std::to_string(rest);
+  return {};
 }
 
 // The question, the query, then the texts of the queries and of the codebase understanding queries,
@@ -210,14 +194,15 @@ std::vector<std::string> research_queries(const ResearchFaceArguments& arguments
   return queries;
 }
 
-ResearchObservation research_observation(ToolKind kind, std::string_view call_id,
+// The observation of a research family's face: the family's (first) tool, the jobs, the wait.
+ResearchObservation research_observation(const tools::ToolFamily& family, std::string_view call_id,
                                          const std::vector<std::string>& queries) {
   ResearchObservation observation;
-  observation.kind = std::string(research_tool_name(kind));
+  observation.kind = family.tools.empty() ? std::string() : std::string(family.tools.front().name);
   observation.jobs = tools::face_query_jobs(queries, std::string(call_id));
   observation.progress = tools::face_question_progress(observation.jobs);
-  observation.wait_budget_seconds = research_wait_budget_seconds(kind);
-  observation.wait_hint = research_wait_hint(kind, observation.wait_budget_seconds);
+  observation.wait_budget_seconds = family.face.wait_budget_seconds;
+  observation.wait_hint = research_wait_hint(family.face);
   return observation;
 }
 
@@ -374,7 +359,9 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
   const ToolKind kind = row != nullptr ? row->kind : ToolKind::Reject;
   const std::string_view wire_kind = tools::wire_kind(kind);
-  const bool file_edit = is_file_edit_tool(kind, tool_name);
+  const tools::ToolFamily* family = family_of(kind);
+  const tools::ToolFaceStyle style = face_style(family);
+  const bool file_edit = style == tools::ToolFaceStyle::kFileEdit;
 
   ToolCallFace face;
   face.id = std::string(call_id);
@@ -395,18 +382,18 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
     face.label = creates ? "Creating" : "Applying changes";
     face.files = flight->files;
     face.observation = records::to_json_value(EditFlightObservation{*flight});
-  } else if (is_research_kind(kind)) {
+  } else if (style == tools::ToolFaceStyle::kResearch) {
     const std::vector<std::string> queries = research_queries(face_arguments<ResearchFaceArguments>(arguments));
     face.label = tools::tool_face_progress_label(kind, queries.size());
-    const ResearchObservation observation = research_observation(kind, call_id, queries);
+    const ResearchObservation observation = research_observation(*family, call_id, queries);
     for (const tools::ToolJobEntry& job : observation.jobs) questions.push_back(job.question);
     face.observation = records::to_json_value(observation);
   } else {
     face.label = tools::tool_face_progress_label(kind, 0);
-    if (kind == ToolKind::Terminal) {
+    if (style == tools::ToolFaceStyle::kTerminalCommand) {
       face.observation = records::to_json_value(terminal_observation(face_arguments<TerminalFaceArguments>(arguments)));
     }
-    if (kind == ToolKind::Mcp) {
+    if (style == tools::ToolFaceStyle::kMcpTarget) {
       const McpObservation observation = mcp_observation(face_arguments<McpFaceArguments>(arguments));
       mcp_target = {observation.server_name, observation.server, observation.tool};
       face.observation = records::to_json_value(observation);

@@ -5,6 +5,7 @@
 
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/tools/agent_tool_list.h"
 
 namespace quorvex::turn {
 
@@ -60,7 +61,10 @@ Json inner_tool_arguments(const Json& value) {
 
 Json face_arguments_for_tool(std::string_view tool_name, const Json& arguments) {
   const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
-  if (row == nullptr || row->kind != tools::ToolKind::Mcp) return inner_tool_arguments(arguments);
+  const tools::ToolFamily* family = row != nullptr ? tools::find_tool_family(row->kind) : nullptr;
+  if (family == nullptr || family->face.style != tools::ToolFaceStyle::kMcpTarget) {
+    return inner_tool_arguments(arguments);
+  }
   Json target = Json::object();
   if (!arguments.is_object()) return target;
   for (std::string_view key : {"server", "serverName", "tool"}) {

@@ -13,6 +13,13 @@
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/catalogue/provider_tools.h"
+#include "agent/receipts/fire_receipt.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/tool_result.h"
+#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/turn/faces/tool_call_face.h"
+#include "records/record_json.h"
 #include "agent/turn/rounds/offered_tool_catalogue.h"
 #include "testing/file_text.h"
 
@@ -117,3 +124,229 @@ TEST(OfferedToolSchemas, EveryRegistryRowKeepsItsToolObjectByteForByte) {
 
 }  // namespace
 }  // namespace quorvex::turn
+
+// What every agent tool tells the model, the window and the receipts, kept byte for byte: for each tool and
+// each spelling it answers to, the name it resolves to, its wire kind and labels, the receipts and results of
+// a refused, stopped and failed call and the face the window paints while the call streams are compared with
+// the text kept in fixtures/tool_units_kept.json. A differing text is written beside the build
+// (tool-units-kept.json) so the two can be compared.
+
+namespace quorvex::tools {
+namespace {
+
+ToolCall call_named(std::string_view name) {
+  ToolCall call;
+  call.id = "call-1";
+  call.name = std::string(name);
+  call.transport_tool_call_id = "transport-1";
+  call.arguments = Json::object();
+  return call;
+}
+
+Json labels_of_kind(ToolKind kind) {
+  Json labels = Json::object();
+  labels["wireKind"] = std::string(wire_kind(kind));
+  labels["done"] = tool_kind_done_label(kind);
+  labels["failed"] = tool_kind_failure_label(kind, "boom");
+  labels["stopped"] = tool_kind_failure_label(kind, " Cancelled ");
+  Json progress = Json::array();
+  Json face_progress = Json::array();
+  Json job_progress = Json::array();
+  const std::vector<std::string> one_query{"where is the parser"};
+  const std::vector<std::string> three_queries{"a", "b", "c"};
+  for (std::size_t count : {0, 1, 2, 3}) {
+    progress.push_back(tool_kind_progress_label(kind, count));
+    face_progress.push_back(tool_face_progress_label(kind, count));
+  }
+  job_progress.push_back(tool_progress_label(kind, {}, 0));
+  job_progress.push_back(tool_progress_label(kind, one_query, 0));
+  job_progress.push_back(tool_progress_label(kind, three_queries, 0));
+  job_progress.push_back(tool_progress_label(kind, one_query, 4));
+  labels["progress"] = std::move(progress);
+  labels["faceProgress"] = std::move(face_progress);
+  labels["jobProgress"] = std::move(job_progress);
+  return labels;
+}
+
+// What one spelling of a tool name leaves everywhere it is met; in full (its receipts, results and face) for a
+// wire name and a name no tool answers to, else what it resolves to and the labels it gets.
+Json spelling_entry(std::string_view spelling, bool in_full) {
+  const ToolCall call = call_named(spelling);
+  Json entry = Json::object();
+  entry["spelling"] = std::string(spelling);
+  const std::optional<std::string> canonical = canonical_tool_wire_name(spelling);
+  entry["canonical"] = canonical ? Json(*canonical) : Json(nullptr);
+  entry["wireOrRaw"] = wire_tool_name_or_raw(spelling);
+  entry["offeredBy"] = std::string(offering_tool_name(wire_tool_name_or_raw(spelling)));
+  entry["browser"] = is_browser_tool(spelling);
+  entry["kind"] = labels_of_kind(tool_kind_of_name(spelling));
+  entry["doneLabel"] = tool_receipt_label(call);
+  const turn::ToolCallFace face = turn::paint_tool_call_face("call-1", "transport", spelling, Json::object(), 0, 0);
+  if (!in_full) {
+    entry["face"] = Json{{"wireKind", face.wire_kind}, {"label", face.label}};
+    return entry;
+  }
+  entry["rejected"] = tool_result_json(build_rejected_tool_result(call, "Refused."));
+  entry["stoppedResult"] = tool_result_json(build_stopped_tool_result(call, kStoppedByUser));
+  entry["stoppedReceipt"] = records::to_json_value(build_tool_stopped_receipt(call, kStoppedByUser));
+  entry["errorReceipt"] = records::to_json_value(build_tool_error_receipt(call, "boom"));
+  ToolRoundOutput without_folder;
+  reject_tool_call_without_folder(call, "chat-1", without_folder);
+  entry["withoutFolder"] = Json::array();
+  for (const ToolResult& result : without_folder.results) entry["withoutFolder"].push_back(tool_result_json(result));
+  for (const ToolReceipt& receipt : without_folder.receipts) {
+    entry["withoutFolder"].push_back(records::to_json_value(receipt));
+  }
+  entry["face"] = records::to_json_value(face);
+  return entry;
+}
+
+std::string kept_text() {
+  std::vector<std::string> spellings;
+  for (const AgentToolSpec& row : agent_tool_registry()) {
+    spellings.emplace_back(row.name);
+    std::string dotted(row.name);
+    if (const auto at = dotted.find('_'); at != std::string::npos) dotted[at] = '.';
+    spellings.push_back(dotted);
+    spellings.push_back(" " + std::string(row.name) + "\t");
+    for (std::string_view alias : row.aliases) spellings.emplace_back(alias);
+  }
+  for (std::string_view unknown : {"", "  ", "no_such_tool", "Workspace_Query", "vovovedi.anything"}) {
+    spellings.emplace_back(unknown);
+  }
+  Json rows = Json::array();
+  for (const AgentToolSpec& row : agent_tool_registry()) {
+    Json kept = Json::object();
+    kept["name"] = std::string(row.name);
+    kept["description"] = std::string(row.description);
+    kept["aliases"] = Json::array();
+    for (std::string_view alias : row.aliases) kept["aliases"].push_back(std::string(alias));
+    kept["kind"] = labels_of_kind(row.kind);
+    rows.push_back(std::move(kept));
+  }
+  Json entries = Json::array();
+  for (const std::string& spelling : spellings) {
+    const std::optional<std::string> canonical = canonical_tool_wire_name(spelling);
+    entries.push_back(spelling_entry(spelling, !canonical || *canonical == spelling));
+  }
+  Json kept = Json::object();
+  kept["rows"] = std::move(rows);
+  kept["unknownKind"] = labels_of_kind(ToolKind::Reject);
+  kept["spellings"] = std::move(entries);
+  return to_pretty_json_text(kept).value() + "\n";
+}
+
+TEST(ToolUnitsKept, EveryToolAndSpellingKeepsItsNamesLabelsReceiptsAndFacesByteForByte) {
+  const std::string actual = kept_text();
+  const auto kept = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/agent/turn/rounds/fixtures/tool_units_kept.json";
+  if (std::filesystem::exists(kept) && testing::read_text(kept) == actual) return;
+  const auto written = std::filesystem::path(QUORVEX_BUILD_DIR) / "tool-units-kept.json";
+  testing::write_text(written, actual);
+  ADD_FAILURE() << "the tools' names, labels, receipts and faces differ from " << kept << "; they are written to "
+                << written;
+}
+
+// How each kind of result restates its call in the conversation (the fire receipt), kept byte for byte in
+// fixtures/fired_calls_kept.json.
+TEST(ToolUnitsKept, EveryKindOfResultRestatesItsCallByteForByte) {
+  struct Sample {
+    const char* name;
+    const char* wire_kind;
+    const char* body;
+    const char* emitted;
+  };
+  const std::string long_query(200, 'q');
+  const std::string snippet_body = R"({"snippetId": " s1 ", "snippetKind": "stash", "query": ")" + long_query + R"("})";
+  const Sample samples[] = {
+      {"user.ask_question", "ask", "{}",
+       R"({"questions": [{"id": "q1", "prompt": " Which? ", "options": [{"label": "A"}, {"label": "B"}]},
+                         {"question": "Second?", "options": []}, {}, 7]})"},
+      {"", "ask", R"({"questions": [{"id": "q2", "prompt": "From the result"}]})", "{}"},
+      {"mcp.call", "mcp", R"({"server": " github ", "tool": "search"})", "{}"},
+      {"", "mcp", "{}", "{}"},
+      {"explain_with_whiteboard", "whiteboard", R"({"title": " T ", "sceneCount": 3})", "{}"},
+      {"", "whiteboard", R"({"scenes": [{}, {}]})", "{}"},
+      {"", "snippet", snippet_body.c_str(), "{}"},
+      {"user.snippets.search", "snippet", R"({"snippetKind": "search", "query": "loops"})", "{}"},
+      {"query", "query", R"({"queries": ["a", " b "], "query": "c"})", R"({"query": "mine"})"},
+      {"", "query", R"({"query": "only"})", "{}"},
+      {"web.research", "research", R"({"queries": ["x", "y"], "query": "x"})", "{}"},
+      {"", "workspace_research", R"({"query": "how", "queries": ["a"]})", "{}"},
+      {"read", "inspect", R"({"inspectPaths": [" a.cpp ", "", "b.h", 3]})", R"({"paths": ["a.cpp"]})"},
+      {"browser.click", "browser", "{}", R"({"action": "click"})"},
+      {"", "browser", "{}", "{}"},
+      {"create_file", "mutation", R"({"completedChanges": [{"path": "n.txt", "new_content": "hi\n"}]})",
+       R"({"path": "n.txt"})"},
+      {"files_make_edits", "mutation", "{}",
+       R"({"edits": [{"path": "a.cpp", "exact_text_to_replace": "x", "replacement_text": "y"}],
+           "previous_file_reads_no_longer_needed": [" b.cpp ", ""]})"},
+      {"files_make_edits", "mutation", R"({"completedChanges": [{"path": "c.cpp"}]})",
+       R"({"exact_text_to_replace": "x", "replacement_text": "y", "occurrence": null})"},
+      {"append_to_block", "mutation", "{}",
+       R"({"path": "d.cpp", "exact_text": "anchor", "text": "more", "prepend_or_append": [" APPEND "]})"},
+      {"", "mutation", "{}", R"({"edits": "[{\"path\": \"e.cpp\"}]"})"},
+      {"", "mutation", "{}", R"({"path": "f.cpp", "content": "body"})"},
+      {"terminal.run", "terminal", R"({"sanitizedCommand": " npm test ", "command": "npm  test"})", "{}"},
+      {"", "terminal", R"({"command": "cd src && make"})", "{}"},
+      {"terminal.send", "terminal_control", R"({"terminalVerb": "send"})", "{}"},
+      {"", "terminal_control", "{}", "{}"},
+      {"glimmerod.analyze", "rerireda", "{}", "{}"},
+      {"skill.use", "skill", R"({"skill": "  "})", "{}"},
+      {"skill.use", "skill", R"({"skill": "design"})", "{}"},
+      {"nothing_known", "reject", "{}", "{}"},
+      {"", "custom_kind", "{}", "{}"},
+      {"workspace_query", "query", R"({"error": "boom"})", "{}"},
+      {"terminal_run", "terminal", R"({"code": "duplicate_tool_call_redirect"})", R"({"command": "ls"})"},
+  };
+  Json kept = Json::array();
+  std::size_t at = 0;
+  for (const Sample& sample : samples) {
+    ToolResult result;
+    result.id = "call-" + std::to_string(at++);
+    result.name = sample.name;
+    result.wire_kind = sample.wire_kind;
+    result.body = Json::parse(sample.body);
+    result.emitted_arguments = Json::parse(sample.emitted);
+    const FireReceipt receipt = fire_tool_receipts(std::span<const ToolResult>(&result, 1));
+    Json entry = Json::object();
+    entry["result"] = tool_result_json(result);
+    const auto fired = receipt.find(result.id);
+    if (fired == receipt.end()) {
+      entry["fired"] = nullptr;
+    } else {
+      entry["fired"] = Json{{"name", fired->second.name},
+                            {"arguments", fired->second.arguments},
+                            {"keepCallArguments", fired->second.keep_call_arguments}};
+      const FiredToolCall resolved = resolve_fired_tool_call(fired->second, sample.name);
+      entry["resolved"] = Json{{"name", resolved.name},
+                               {"arguments", resolved.arguments},
+                               {"keepCallArguments", resolved.keep_call_arguments}};
+    }
+    kept.push_back(std::move(entry));
+  }
+  const std::string actual = to_pretty_json_text(kept).value() + "\n";
+  const auto path = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/agent/turn/rounds/fixtures/fired_calls_kept.json";
+  if (std::filesystem::exists(path) && testing::read_text(path) == actual) return;
+  const auto written = std::filesystem::path(QUORVEX_BUILD_DIR) / "fired-calls-kept.json";
+  testing::write_text(written, actual);
+  ADD_FAILURE() << "the restated calls differ from " << path << "; they are written to " << written;
+}
+
+// Which calls of a round count as a workspace lookup goes by the names as written.
+TEST(ToolUnitsKept, WorkspaceLookupGoesByTheNamesAsWritten) {
+  struct Case {
+    const char* name;
+    bool lookup;
+  };
+  const Case cases[] = {{"workspace_query", true},      {" workspace.query ", true}, {"workspace_read_files", true},
+                        {"workspace.read_files", true}, {"workspace.read_file", true}, {"vovovedi.x", true},
+                        {"vovovedi_y", true},           {"read_file", false},        {"query", false},
+                        {"terminal_run", false},        {"", false}};
+  for (const Case& c : cases) {
+    const ToolCall call = call_named(c.name);
+    EXPECT_EQ(round_has_workspace_lookup(std::span<const ToolCall>(&call, 1)), c.lookup) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::tools

@@ -54,18 +54,7 @@ std::vector<ToolJobEntry> completed_tool_jobs(std::string_view call_id, std::spa
   return entries;
 }
 
-std::string tool_face_progress_label(ToolKind kind, std::size_t count) {
-  switch (kind) {
-    case ToolKind::WebResearch:
-      return count >= 2 ? "Web search · " + std::to_string(count) : "Web search";
-    case ToolKind::CodebaseResearch:
-      return count >= 2 ? "Workspace research · " + std::to_string(count) : "Workspace research";
-    case ToolKind::Analysis:
-      return "Glimmerod";
-    default:
-      return tool_kind_progress_label(kind, count);
-  }
-}
+std::string tool_face_progress_label(ToolKind kind, std::size_t count) { return tool_kind_progress_label(kind, count); }
 
 std::string tool_progress_label(ToolKind kind, std::span<const std::string> queries, std::size_t job_count) {
   const std::size_t n = job_count != 0 ? job_count : queries.size();
@@ -75,16 +64,9 @@ std::string tool_progress_label(ToolKind kind, std::span<const std::string> quer
     if (!first.empty()) return std::string(base) + ": " + truncate_chars(first, kJobQueryInLabelChars);
     return std::string(base);
   };
-  switch (kind) {
-    case ToolKind::WebResearch:
-      return label("Web search");
-    case ToolKind::CodebaseResearch:
-      return label("Workspace research");
-    case ToolKind::Analysis:
-      return "Glimmerod complete";
-    default:
-      return tool_kind_done_label(kind);
-  }
+  // A family that counts its jobs names them or its first query; any other says it is done.
+  const ToolKindLabels& labels = tool_kind_labels(kind);
+  return labels.progress_counts_jobs ? label(labels.progress) : tool_kind_done_label(kind);
 }
 
 }  // namespace quorvex::tools

@@ -1,0 +1,101 @@
+#pragma once
+// What one agent tool folder declares of itself, once: the tools of its family the model can call (each one's
+// wire name, the description the model reads, the other spellings it answers to and its argument schema), the
+// family's wire kind and receipt labels, whether its calls need the chat's folder, which following calls join
+// a batch, the arm that runs them in a round, how the window paints a running call and how the conversation
+// restates a call that ran. The list of every family (agent/tools/agent_tool_list.h)
+// is what the registry, the catalogue and the dispatcher go through.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/round/tool_round.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_call.h"
+#include "records/json_schema.h"
+#include "records/stored/mcp_records.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// The argument schema the record engine writes from a described input record.
+template <class Input>
+Json input_schema() {
+  return records::json_schema(describe(records::Tag<Input>{}));
+}
+
+// One tool of a family as the model is offered it.
+struct ToolDeclaration {
+  std::string_view name;                      // the canonical wire name (snake_case)
+  std::string_view description;               // what the model reads in the tool list
+  std::span<const std::string_view> aliases;  // other accepted spellings, matched exactly
+  Json (*schema)() = nullptr;                 // a new copy of its argument schema
+  // The description offered when it is not `description` as written (a text that quotes a limit); may be null.
+  std::string (*offered_description)() = nullptr;
+  // A tool whose offer names the configured MCP servers: its schema and description for them; both or neither.
+  Json (*schema_for_servers)(std::span<const records::stored::McpServerPayload>) = nullptr;
+  std::string (*description_for_servers)(std::string_view description,
+                                         std::span<const records::stored::McpServerPayload>) = nullptr;
+  // The listed tool whose offer takes this one, when it is not listed itself; empty: its own.
+  std::string_view offered_with = {};
+};
+
+// Which of the calls right after a family's call join it in one run of its arm.
+enum class ToolBatching : std::uint8_t {
+  kOneCall,      // every call runs on its own
+  kRunOfFamily,  // the calls of the family that follow it
+  kQueryBatch,   // the calls of the family that follow it while none of them would be answered as a repeat
+};
+
+// How the window paints a running call of the family, before it answers.
+enum class ToolFaceStyle : std::uint8_t {
+  kPlain,            // its progress label
+  kFileEdit,         // an edit flight of the files its arguments name
+  kResearch,         // a job per question or query its arguments name, and the wait
+  kTerminalCommand,  // the command and what it is for
+  kMcpTarget,        // the server and the tool it calls
+};
+
+// How a research face tells of its wait: not at all, in seconds ("Waiting up to 60s") or in minutes
+// ("Waiting up to 4:00").
+enum class ToolWaitHint : std::uint8_t { kNone, kSeconds, kMinutes };
+
+struct ToolFace {
+  ToolFaceStyle style = ToolFaceStyle::kPlain;
+  std::uint64_t wait_budget_seconds = 0;
+  ToolWaitHint wait_hint = ToolWaitHint::kNone;
+};
+
+// Runs the handled calls (one, or a batch of the family) and answers every one of them.
+using ToolArm = runtime::Task<void> (*)(ToolRound& round, std::span<const ToolCall> handled, ToolRoundOutput& output);
+
+// The arm of a family whose calls each run on their own, from the function that runs one call.
+template <runtime::Task<void> (*Run)(ToolRound&, const ToolCall&, ToolRoundOutput&)>
+runtime::Task<void> one_call_arm(ToolRound& round, std::span<const ToolCall> handled, ToolRoundOutput& output) {
+  co_await Run(round, handled.front(), output);
+}
+
+// A family of tools: one kind, its labels, its tools in offer order and its arm.
+struct ToolFamily {
+  ToolKind kind;
+  ToolKindLabels labels;
+  std::span<const ToolDeclaration> tools;
+  ToolArm arm = nullptr;
+  bool needs_folder = false;  // its calls are refused while the chat has no folder
+  ToolBatching batching = ToolBatching::kOneCall;
+  ToolFace face = {};
+  // A tool of the family that opens what the others act on, and what a refused call of another is told while
+  // only the opener is offered; both empty when the family has none.
+  std::string_view opener = {};
+  std::string_view not_opened_yet = {};
+  // How a successful call of the family is restated in the conversation's tool-calls message (its entry of
+  // the fire receipt), from its result and its trimmed name as written; null: the name and no arguments.
+  FiredToolCall (*restated_call)(const ToolResult& result, const std::string& name) = nullptr;
+};
+
+}  // namespace quorvex::tools

@@ -1,0 +1,38 @@
+#include "agent/tools/analysis/analysis_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/tools/analysis/analysis_arm.h"
+#include "agent/tools/analysis/analysis_input.h"
+
+namespace quorvex::tools {
+namespace {
+
+FiredToolCall analysis_restated_call(const ToolResult&, const std::string& name) {
+  return {fired_name_or(name, "glimmerod_analyze"), "{}", false};
+}
+
+constexpr std::string_view kGlimmerodAnalyzeAliases[] = {"glimmerod.analyze"};
+
+constexpr ToolDeclaration kAnalysisTools[] = {
+    {.name = "glimmerod_analyze",
+     .description = "Analyze the codebase and return a structured overview (file count, architecture summary).",
+     .aliases = kGlimmerodAnalyzeAliases,
+     .schema = &input_schema<AnalysisInput>},
+};
+
+}  // namespace
+
+const ToolFamily& analysis_tool_family() {
+  static const ToolFamily family{
+      .kind = ToolKind::Analysis,
+      .labels = {"rerireda", "Glimmerod complete", "Glimmerod failed", "Glimmerod stopped", "Glimmerod"},
+      .tools = kAnalysisTools,
+      .arm = &one_call_arm<&run_analysis>,
+      .needs_folder = true,
+      .batching = ToolBatching::kOneCall,
+      .face = {ToolFaceStyle::kResearch, 240, ToolWaitHint::kMinutes},
+      .restated_call = &analysis_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools

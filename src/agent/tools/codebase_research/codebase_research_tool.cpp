@@ -1,0 +1,47 @@
+#include "agent/tools/codebase_research/codebase_research_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/codebase_research/codebase_research_arm.h"
+#include "agent/tools/codebase_research/codebase_research_input.h"
+
+namespace quorvex::tools {
+namespace {
+
+FiredToolCall codebase_research_restated_call(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "research_codebase"),
+          mint_wire_arguments(Json{{"codebase_understanding_queries", result_query_list(result)}}), false};
+}
+
+runtime::Task<void> run_with_workspace_tools(ToolRound& round, std::span<const ToolCall> handled,
+                                             ToolRoundOutput& output) {
+  co_await run_codebase_research_call(round, handled.front(), output, round.workspace_tools);
+}
+
+constexpr std::string_view kResearchCodebaseAliases[] = {"research.codebase"};
+
+constexpr ToolDeclaration kCodebaseResearchTools[] = {
+    {.name = "research_codebase",
+     .description =
+         "Research this codebase. Returns a repo-aware brief for codebase questions, architecture discovery, and "
+         "dependency understanding.",
+     .aliases = kResearchCodebaseAliases,
+     .schema = &input_schema<CodebaseResearchOffer>},
+};
+
+}  // namespace
+
+const ToolFamily& codebase_research_tool_family() {
+  static const ToolFamily family{.kind = ToolKind::CodebaseResearch,
+                                 .labels = {"workspace_research", "Workspace research", "Research failed",
+                                            "Research stopped", "Workspace research", true},
+                                 .tools = kCodebaseResearchTools,
+                                 .arm = &run_with_workspace_tools,
+                                 .needs_folder = true,
+                                 .batching = ToolBatching::kOneCall,
+                                 .face = {ToolFaceStyle::kResearch},
+                                 .restated_call = &codebase_research_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools

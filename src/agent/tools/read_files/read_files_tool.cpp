@@ -1,0 +1,49 @@
+#include "agent/tools/read_files/read_files_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/read_files/read_files_arm.h"
+#include "agent/tools/read_files/read_files_input.h"
+
+namespace quorvex::tools {
+namespace {
+
+// The paths it read; the call keeps its own arguments.
+FiredToolCall read_files_restated_call(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "workspace_read_files"),
+          mint_wire_arguments(Json{{"paths", trimmed_text_list(result.member("inspectPaths"))}}), true};
+}
+
+constexpr std::string_view kWorkspaceReadFilesAliases[] = {"workspace.read_files",
+                                                           "workspace.read_file",
+                                                           "workspace_read_file",
+                                                           "vovovedi.inspect_file",
+                                                           "vovovedi_inspect_file",
+                                                           "inspect_file",
+                                                           "read_file",
+                                                           "read_files",
+                                                           "read",
+                                                           "files.read_files",
+                                                           "files_read_files"};
+
+constexpr ToolDeclaration kReadFilesTools[] = {
+    {.name = "workspace_read_files",
+     .description = "Read exact workspace file paths. Seats full file content on the tool result by path.",
+     .aliases = kWorkspaceReadFilesAliases,
+     .schema = &input_schema<ReadFilesInput>},
+};
+
+}  // namespace
+
+const ToolFamily& read_files_tool_family() {
+  static const ToolFamily family{.kind = ToolKind::ReadFiles,
+                                 .labels = {"inspect", "Inspected", "Inspect failed", "Inspect stopped", "Inspecting"},
+                                 .tools = kReadFilesTools,
+                                 .arm = &one_call_arm<&run_read_files>,
+                                 .needs_folder = true,
+                                 .batching = ToolBatching::kOneCall,
+                                 .restated_call = &read_files_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,38 @@
+#include "agent/tools/skills/skills_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/tools/skills/skill_use_arm.h"
+#include "agent/tools/skills/skill_use_input.h"
+
+namespace quorvex::tools {
+namespace {
+
+FiredToolCall skill_restated_call(const ToolResult&, const std::string& name) {
+  return {fired_name_or(name, "skill_use"), "{}", false};
+}
+
+constexpr std::string_view kSkillUseAliases[] = {"skill.use"};
+
+constexpr ToolDeclaration kSkillTools[] = {
+    {.name = "skill_use",
+     .description =
+         "Load a skill into this thread only when you need it. Create or edit skills as markdown files in the skills "
+         "folder via terminal.",
+     .aliases = kSkillUseAliases,
+     .schema = &input_schema<SkillUseInput>},
+};
+
+}  // namespace
+
+const ToolFamily& skill_tool_family() {
+  static const ToolFamily family{.kind = ToolKind::Skill,
+                                 .labels = {"skill", "Skill", "Skill failed", "Skill stopped", "Skill"},
+                                 .tools = kSkillTools,
+                                 .arm = &one_call_arm<&run_skill_use>,
+                                 .needs_folder = true,
+                                 .batching = ToolBatching::kOneCall,
+                                 .restated_call = &skill_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools

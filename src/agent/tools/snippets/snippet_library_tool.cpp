@@ -1,0 +1,55 @@
+#include "agent/tools/snippets/snippet_library_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/snippets/snippets_arm.h"
+#include "agent/tools/snippets/snippets_input.h"
+#include "support/text.h"
+#include "support/text_clip.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::size_t kSnippetQueryChars = 120;
+
+FiredToolCall snippet_restated_call(const ToolResult& result, const std::string& name) {
+  Json arguments = Json::object();
+  if (std::string id = trimmed(result.text("snippetId")); !id.empty()) arguments["id"] = id;
+  if (std::string query = trimmed(result.text("query")); !query.empty())
+    arguments["query"] = truncate_chars(query, kSnippetQueryChars);
+  const bool stash = trimmed(result.text("snippetKind")) == "stash";
+  return {fired_canonical_name_or(name, stash ? "user_snippets_stash" : "user_snippets_search"),
+          mint_wire_arguments(arguments), false};
+}
+
+constexpr std::string_view kUserSnippetsStashAliases[] = {"user.snippets.stash", "UserTools.snippets.stash",
+                                                          "UserTools_snippets_stash", "housetools.user.stash_snippet"};
+constexpr std::string_view kUserSnippetsSearchAliases[] = {
+    "user.snippets.search", "UserTools.snippets.search", "UserTools_snippets_search", "housetools.user.search_snippets",
+    "housetools.user.read_snippet"};
+
+constexpr ToolDeclaration kSnippetsTools[] = {
+    {.name = "user_snippets_stash",
+     .description = "Stash a reusable snippet into the user's snippet library.",
+     .aliases = kUserSnippetsStashAliases,
+     .schema = &input_schema<SnippetStashInput>},
+    {.name = "user_snippets_search",
+     .description = "Search the user's snippet library for reusable snippets.",
+     .aliases = kUserSnippetsSearchAliases,
+     .schema = &input_schema<SnippetSearchInput>},
+};
+
+}  // namespace
+
+const ToolFamily& snippets_tool_family() {
+  static const ToolFamily family{.kind = ToolKind::Snippet,
+                                 .labels = {"snippet", "Snippets", "Snippet failed", "Snippet stopped", "Snippets"},
+                                 .tools = kSnippetsTools,
+                                 .arm = &one_call_arm<&run_snippets>,
+                                 .needs_folder = false,
+                                 .batching = ToolBatching::kOneCall,
+                                 .restated_call = &snippet_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools

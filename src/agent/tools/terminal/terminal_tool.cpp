@@ -1,0 +1,93 @@
+#include "agent/tools/terminal/terminal_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/terminal/terminal_control_arm.h"
+#include "agent/tools/terminal/terminal_input.h"
+#include "agent/tools/terminal/terminal_run_arm.h"
+#include "support/text.h"
+#include "terminal/command_intent.h"
+
+namespace quorvex::tools {
+namespace {
+
+// The command a terminal run ran (its sanitized form when it has one) and what it sought.
+std::string terminal_arguments(const ToolResult& result) {
+  std::string command = trimmed(result.text("sanitizedCommand"));
+  if (command.empty()) command = trimmed(result.text("command"));
+  const std::string sought = terminal::canonical_terminal_command(command);
+  Json arguments = Json::object();
+  if (!command.empty()) arguments["command"] = command;
+  if (!sought.empty()) arguments["sought"] = sought;
+  return mint_wire_arguments(arguments);
+}
+
+// The command it ran and what it sought.
+FiredToolCall terminal_restated_run(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "terminal_run"), terminal_arguments(result), false};
+}
+
+// The verb it sent ("send", "stop").
+FiredToolCall terminal_restated_control(const ToolResult& result, const std::string& name) {
+  const std::string verb = trimmed(result.text("terminalVerb"));
+  return {fired_name_or(name, "terminal_" + (verb.empty() ? std::string("control") : verb)),
+          verb.empty() ? std::string("{}") : mint_wire_arguments(Json{{"verb", verb}}), false};
+}
+
+constexpr std::string_view kTerminalRunAliases[] = {"terminal.run", "terminal_command", "run_terminal",
+                                                    "workspace.command.run"};
+
+constexpr ToolDeclaration kTerminalRunTools[] = {
+    {.name = "terminal_run",
+     .description =
+         "Run a terminal command in the workspace. Native PTY \u2014 real shell, builds, tests, dev servers. "
+         "Long-running commands background automatically.",
+     .aliases = kTerminalRunAliases,
+     .schema = &input_schema<TerminalRunInput>},
+};
+
+constexpr std::string_view kTerminalSendAliases[] = {"terminal.send"};
+constexpr std::string_view kTerminalStopAliases[] = {"terminal.stop"};
+
+constexpr ToolDeclaration kTerminalControlTools[] = {
+    {.name = "terminal_send",
+     .description =
+         "Send input to a live terminal that is blocked for input. Omit session_id when one session is live. When "
+         "several are live, pass the TERMINAL STATUS board slot.",
+     .aliases = kTerminalSendAliases,
+     .schema = &input_schema<TerminalSendOffer>},
+    {.name = "terminal_stop",
+     .description =
+         "Stop a live terminal. Omit session_id when one session is live. When several are live, pass the TERMINAL "
+         "STATUS board slot.",
+     .aliases = kTerminalStopAliases,
+     .schema = &input_schema<TerminalStopOffer>},
+};
+
+}  // namespace
+
+const ToolFamily& terminal_run_tool_family() {
+  static const ToolFamily family{.kind = ToolKind::Terminal,
+                                 .labels = {"terminal", "Terminal", "Terminal failed", "Terminal stopped", "Terminal"},
+                                 .tools = kTerminalRunTools,
+                                 .arm = &one_call_arm<&run_terminal_run>,
+                                 .needs_folder = true,
+                                 .batching = ToolBatching::kOneCall,
+                                 .face = {ToolFaceStyle::kTerminalCommand},
+                                 .restated_call = &terminal_restated_run};
+  return family;
+}
+
+const ToolFamily& terminal_control_tool_family() {
+  static const ToolFamily family{
+      .kind = ToolKind::TerminalControl,
+      .labels = {"terminal_control", "Terminal", "Terminal failed", "Terminal stopped", "Terminal"},
+      .tools = kTerminalControlTools,
+      .arm = &one_call_arm<&execute_terminal_control>,
+      .needs_folder = false,
+      .batching = ToolBatching::kOneCall,
+      .restated_call = &terminal_restated_control};
+  return family;
+}
+
+}  // namespace quorvex::tools

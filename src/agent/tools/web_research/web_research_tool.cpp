@@ -1,0 +1,59 @@
+#include "agent/tools/web_research/web_research_tool.h"
+
+#include <string>
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/web_research/web_lookups.h"
+#include "agent/tools/web_research/web_research_arm.h"
+#include "agent/tools/web_research/web_research_input.h"
+
+namespace quorvex::tools {
+namespace {
+
+FiredToolCall web_research_restated_call(const ToolResult& result, const std::string& name) {
+  return {fired_name_or(name, "research_web"), mint_wire_arguments(Json{{"queries", result_query_list(result)}}),
+          false};
+}
+
+// The description offered quotes the lookup limit.
+std::string offered_description() {
+  return "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to " +
+         std::to_string(kMaxWebLookups) +
+         "), opens the top pages, and returns one grounded brief. Use for current facts, docs, "
+         "package/tooling "
+         "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not "
+         "this "
+         "tool. This tool is research_web.";
+}
+
+constexpr std::string_view kResearchWebAliases[] = {"research.web", "web.research", "web_research"};
+
+constexpr ToolDeclaration kWebResearchTools[] = {
+    {.name = "research_web",
+     .description =
+         "Search the public web in one round. Architecture searches DuckDuckGo for your lookups, opens the top pages, "
+         "and returns one grounded brief. Use for current facts, docs, package/tooling truth, or source-backed "
+         "writing. "
+         "Deep multi-file workspace questions use research_codebase, not this tool. This tool is research_web.",
+     .aliases = kResearchWebAliases,
+     .schema = &input_schema<WebResearchOffer>,
+     .offered_description = &offered_description},
+};
+
+}  // namespace
+
+const ToolFamily& web_research_tool_family() {
+  static const ToolFamily family{
+      .kind = ToolKind::WebResearch,
+      .labels = {"research", "Web search", "Web search failed", "Web search stopped", "Web search", true},
+      .tools = kWebResearchTools,
+      .arm = &one_call_arm<&run_web_research>,
+      .needs_folder = false,
+      .batching = ToolBatching::kOneCall,
+      .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
+      .restated_call = &web_research_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,52 @@
+#include "agent/tools/whiteboard/whiteboard_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/whiteboard/whiteboard_arm.h"
+#include "agent/tools/whiteboard/whiteboard_input.h"
+#include "support/text.h"
+
+namespace quorvex::tools {
+namespace {
+
+FiredToolCall whiteboard_restated_call(const ToolResult& result, const std::string& name) {
+  Json arguments = Json::object();
+  if (std::string title = trimmed(result.text("title")); !title.empty()) arguments["title"] = title;
+  const Json* count = result.member("sceneCount");
+  if (count != nullptr && count->is_number_integer() && count->get<std::int64_t>() > 0) {
+    arguments["sceneCount"] = count->get<std::int64_t>();
+  } else if (const Json* scenes = result.member("scenes");
+             scenes != nullptr && scenes->is_array() && !scenes->empty()) {
+    arguments["sceneCount"] = scenes->size();
+  }
+  return {fired_canonical_name_or(name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments), false};
+}
+
+constexpr std::string_view kUserExplainWithWhiteboardAliases[] = {"user.explain_with_whiteboard",
+                                                                  "explain_with_whiteboard"};
+
+constexpr ToolDeclaration kWhiteboardTools[] = {
+    {.name = "user_explain_with_whiteboard",
+     .description =
+         "Generate an explanation using a whiteboard that opens to the right of the chat for the user. Send 1 - 8 "
+         "'scenes' describing what you'd like drawn in each. The system will draw and display them. Use when "
+         "appropriate for explanation format or when requested by the user.",
+     .aliases = kUserExplainWithWhiteboardAliases,
+     .schema = &input_schema<WhiteboardOffer>},
+};
+
+}  // namespace
+
+const ToolFamily& whiteboard_tool_family() {
+  static const ToolFamily family{
+      .kind = ToolKind::Whiteboard,
+      .labels = {"whiteboard", "Whiteboard", "Whiteboard failed", "Whiteboard stopped", "Whiteboard"},
+      .tools = kWhiteboardTools,
+      .arm = &one_call_arm<&generate_whiteboard_scenes>,
+      .needs_folder = false,
+      .batching = ToolBatching::kOneCall,
+      .restated_call = &whiteboard_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools

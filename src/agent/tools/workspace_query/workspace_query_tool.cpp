@@ -1,0 +1,45 @@
+#include "agent/tools/workspace_query/workspace_query_tool.h"
+
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/workspace_query/workspace_query_arm.h"
+#include "agent/tools/workspace_query/workspace_query_input.h"
+
+namespace quorvex::tools {
+namespace {
+
+// The queries it ran: one as `query`, several as `queries`; the call keeps its own arguments.
+FiredToolCall query_restated_call(const ToolResult& result, const std::string& name) {
+  const std::vector<std::string> queries = result_query_list(result);
+  const Json arguments = queries.size() < 2 ? Json{{"query", queries.empty() ? std::string() : queries.front()}}
+                                            : Json{{"queries", queries}};
+  return {fired_name_or(name, "workspace_query"), mint_wire_arguments(arguments), true};
+}
+
+constexpr std::string_view kWorkspaceQueryAliases[] = {
+    "workspace.query", "vovovedi.query", "vovovedi_query", "query", "vovovedi.find_files", "vovovedi.search_text"};
+
+constexpr ToolDeclaration kWorkspaceQueryTools[] = {
+    {.name = "workspace_query",
+     .description =
+         "Rank workspace files for natural keywords (names, symbols, path stems, concerns).\n"
+         "Returns a short BEST MATCHES path list. Prefer LIKELY RELEVANT paths when they already cover the hunt.\n"
+         "Use workspace_read_files to load file bodies.",
+     .aliases = kWorkspaceQueryAliases,
+     .schema = &input_schema<WorkspaceQueryInput>},
+};
+
+}  // namespace
+
+const ToolFamily& workspace_query_tool_family() {
+  static const ToolFamily family{.kind = ToolKind::Query,
+                                 .labels = {"query", "Searched", "Search failed", "Search stopped", "Searching"},
+                                 .tools = kWorkspaceQueryTools,
+                                 .arm = &run_workspace_query,
+                                 .needs_folder = true,
+                                 .batching = ToolBatching::kQueryBatch,
+                                 .restated_call = &query_restated_call};
+  return family;
+}
+
+}  // namespace quorvex::tools
