@@ -38,8 +38,16 @@ function(quorvex_view_link view folder)
     return()
   endif()
   if(EXISTS ${link})
-    message(FATAL_ERROR "${link} is a folder where the view needs a link to src/${folder}: "
-                        "delete ${QUORVEX_VIEWS_DIR} and configure again")
+    # A folder an earlier layout of this view made holds only links and folders of the view's own: it gives way.
+    # One reached through a link into the sources is never removed.
+    get_filename_component(real_link ${link} REALPATH)
+    get_filename_component(real_views ${QUORVEX_VIEWS_DIR} REALPATH)
+    string(FIND "${real_link}/" "${real_views}/" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "${link} is a folder where the view needs a link to src/${folder}: "
+                          "delete ${QUORVEX_VIEWS_DIR} and configure again")
+    endif()
+    file(REMOVE_RECURSE ${link})
   endif()
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${link} SYMBOLIC)
 endfunction()
