@@ -16,9 +16,10 @@ namespace quorvex::testing {
 // The same chunk with a member in front that the span reader does not know, so the parser reads it
 // as JSON; the member means nothing to the parser.
 inline std::string with_unknown_member(std::string_view payload) {
-  const std::size_t open = payload.find_first_not_of(" \t");
+  constexpr std::string_view kJsonSpace = " \t\r\n";
+  const std::size_t open = payload.find_first_not_of(kJsonSpace);
   if (open == std::string_view::npos || payload[open] != '{') return std::string(payload);
-  const std::size_t next = payload.find_first_not_of(" \t\r", open + 1);
+  const std::size_t next = payload.find_first_not_of(kJsonSpace, open + 1);
   const bool empty = next != std::string_view::npos && payload[next] == '}';
   return std::string(payload.substr(0, open + 1)) + (empty ? "\"x_unread\":0" : "\"x_unread\":0,") +
          std::string(payload.substr(open + 1));
