@@ -8,61 +8,13 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, feedText, folderBack, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
-import { textReply, type Step } from './harness/scriptedProvider';
+import { send, waitForSettledReply } from './harness/chatSteps';
+import { textReply } from './harness/scriptedProvider';
+import { RECORDS_MODEL as MODEL, calls, chipText, clickUndo, editLabels, js, listedPaths, openChangelog, reload, restart, settleApproving, startChat } from './harness/recordSteps';
 import { chatSuite, type ChatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
-const MODEL = 'scripted-coder';
-
-function calls(list: { id: string; name: string; args: Record<string, unknown> }[]): Step[] {
-  const steps: Step[] = [];
-  list.forEach((call, index) => {
-    const json = JSON.stringify(call.args);
-    steps.push({ toolCall: { index, id: call.id, name: call.name, arguments: json.slice(0, 7) } });
-    for (let at = 7; at < json.length; at += 7) steps.push({ toolCall: { index, arguments: json.slice(at, at + 7) } });
-  });
-  steps.push({ finish: 'tool_calls' }, { usage: { prompt_tokens: 900, completion_tokens: 40, total_tokens: 940 } });
-  return steps;
-}
-
-const js = <T>(app: RunningApp, script: string) => app.session.execute<T>(script);
-const editLabels = (app: RunningApp) => app.session.texts('[data-testid=thread-feed] [data-testid=mutation-row] .tool-mutation-label');
-const chipText = (app: RunningApp) => js<string>(app, `return document.querySelector('[data-testid=changes-chip]')?.textContent ?? '';`);
-const listedPaths = (app: RunningApp) => app.session.texts('.changes-panel .changes-path');
 const notice = (app: RunningApp) => js<string>(app, `return document.querySelector('.changes-panel .changes-notice')?.textContent ?? '';`);
-
-async function startChat(suite: ChatSuite, name: string): Promise<RunningApp> {
-  const app = await suite.start();
-  await openFolder(app, suite.folder, name);
-  await connectEndpoint(app, suite.provider, MODEL);
-  return app;
-}
-
-async function restart(suite: ChatSuite, app: RunningApp, name: string, until: string): Promise<RunningApp> {
-  await app.stop();
-  const next = await suite.start();
-  await folderBack(next, name);
-  await waitFor(`"${until}" after the restart`, async () => (await feedText(next)).includes(until), 30000);
-  return next;
-}
-
-async function reload(app: RunningApp, until: string) {
-  await js(app, 'window.__beforeReload = true; location.reload();');
-  await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
-  await waitFor(`"${until}" after the reload`, async () => (await feedText(app)).includes(until), 30000);
-}
-
-async function openChangelog(app: RunningApp) {
-  if (await app.session.find('.changes-panel').catch(() => null)) return;
-  await app.session.click(await waitFor('the changes chip', () => app.session.find('[data-testid=changes-chip]'), 20000));
-  await waitFor('the changelog', () => app.session.find('.changes-panel'));
-}
-
-async function clickUndo(app: RunningApp, path: string) {
-  await openChangelog(app);
-  await app.session.click(await waitFor(`the undo of ${path}`, () => app.session.find(`.changes-panel button[title="Undo latest change to ${path}"]`)));
-}
 
 /** One turn in which the agent reads the file and makes one edit, approved by the user. */
 async function approvedEdit(app: RunningApp, suite: ChatSuite, turn: string, file: string, from: string, to: string, reply: string) {
@@ -71,19 +23,6 @@ async function approvedEdit(app: RunningApp, suite: ChatSuite, turn: string, fil
   suite.provider.enqueue(textReply(reply));
   await send(app, turn);
   await app.session.click(await waitFor('the approval bar', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000));
-  await waitForSettledReply(app, reply, 60000);
-}
-
-/** Waits for the reply, approving every ask of the turn on the way. */
-async function settleApproving(app: RunningApp, reply: string) {
-  await waitFor(`the reply "${reply}", approving each ask`, async () => {
-    const approve = await app.session.findByText('[data-testid=approval-row] button', 'Approve');
-    if (approve) {
-      await app.session.click(approve).catch(() => undefined);
-      return false;
-    }
-    return (await lastAssistantText(app)).includes(reply);
-  }, 60000);
   await waitForSettledReply(app, reply, 60000);
 }
 
