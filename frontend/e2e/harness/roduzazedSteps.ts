@@ -2,7 +2,7 @@
 // the desk's goal and go button, the run's rows and controls, the run view; and a recorder of the
 // job events the page hears, to wait on what the core said.
 import type { RunningApp } from './app';
-import { waitFor, type ElementRef } from './webdriver';
+import { waitFor, WebDriverError, type ElementRef } from './webdriver';
 
 export const JOB_EVENTS = [
   'vantor://roduzazed-changed',
@@ -65,13 +65,29 @@ export function waitHeard(app: RunningApp, name: string, match: (payload: Record
 
 export const byTestId = (id: string, extra = '') => `[data-testid="${id}"]${extra}`;
 
+/**
+ * Clicks what `find` finds; when the page draws it anew between the find and the click (a menu
+ * opening renders its items again), finds it again and clicks that one.
+ */
+async function clickFound(app: RunningApp, what: string, find: () => Promise<ElementRef | null | undefined>, timeoutMs: number): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const element = await waitFor(what, find, Math.max(deadline - Date.now(), 0));
+    try {
+      await app.session.click(element as ElementRef);
+      return;
+    } catch (error) {
+      if (!(error instanceof WebDriverError && error.code === 'stale element reference') || Date.now() > deadline) throw error;
+    }
+  }
+}
+
 export async function clickCss(app: RunningApp, css: string, what = css, timeoutMs = 30000): Promise<void> {
-  const element = await waitFor(what, () => app.session.find(css).catch(() => null), timeoutMs);
-  await app.session.click(element as ElementRef);
+  await clickFound(app, what, () => app.session.find(css).catch(() => null), timeoutMs);
 }
 
 export async function clickText(app: RunningApp, css: string, text: string, timeoutMs = 30000): Promise<void> {
-  await app.session.click(await waitFor(`"${text}"`, () => app.session.findByText(css, text), timeoutMs));
+  await clickFound(app, `"${text}"`, () => app.session.findByText(css, text), timeoutMs);
 }
 
 export const exists = (app: RunningApp, css: string) => app.session.execute<boolean>('return document.querySelector(arguments[0]) !== null;', css);

@@ -99,8 +99,10 @@ export class WebDriverSession {
   }
 
   /**
-   * Waits (up to 3 s) until no finite animation or transition runs on the element or around it
-   * and its box is the same in two looks 50 ms apart.
+   * Waits (up to 3 s) until no finite animation or transition runs on the element or around it,
+   * nothing else lies over the point WebDriver will click (its first box's visible centre: a
+   * panel still settling after a resize would take the click), and its box is the same in two
+   * looks 50 ms apart.
    */
   private async untilStill(element: ElementRef): Promise<void> {
     const look = () =>
@@ -109,6 +111,17 @@ export class WebDriverSession {
          for (let at = element; at; at = at.parentElement) {
            const moving = at.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity);
            if (moving) return null;
+         }
+         const box = element.getClientRects()[0];
+         if (box) {
+           const left = Math.max(box.left, 0), right = Math.min(box.right, innerWidth);
+           const top = Math.max(box.top, 0), bottom = Math.min(box.bottom, innerHeight);
+           if (left < right && top < bottom) {
+             const root = element.getRootNode();
+             const finder = typeof root.elementFromPoint === 'function' ? root : document;
+             const hit = finder.elementFromPoint(Math.floor((left + right) / 2), Math.floor((top + bottom) / 2));
+             if (hit && hit !== element && !element.contains(hit)) return null;
+           }
          }
          const r = element.getBoundingClientRect();
          return [r.x, r.y, r.width, r.height].join();`,

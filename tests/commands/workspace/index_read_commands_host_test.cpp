@@ -29,9 +29,9 @@ using testing::TestHostProcess;
 
 constexpr const char* kOpenFirst = "Open a workspace folder before running this command.";
 
-Json request(const Json& fields) { return Json{{"request", fields}}; }
+Json read_request(const Json& fields) { return Json{{"request", fields}}; }
 
-void put(const fs::path& file, const std::string& text) {
+void put_text(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
 }
@@ -50,7 +50,7 @@ class IndexReadCommandsHost : public testing::HostTest {
  protected:
   // Opens the folder in the main window.
   void open(const std::string& folder) {
-    answer_value(host().call("vantor_desk_open_folder", request({{"folder", folder}})));
+    answer_value(host().call("vantor_desk_open_folder", read_request({{"folder", folder}})));
   }
   // Builds the index of the folder into the store its window uses.
   void index(const std::string& folder) {
@@ -59,7 +59,7 @@ class IndexReadCommandsHost : public testing::HostTest {
     ASSERT_TRUE(workspace::ensure_workspace_index(folder, *brain / "workspace-blocks.sqlite").ok());
   }
   void bind(const std::string& chat, const std::string& folder) {
-    answer_value(host().call("vantor_chat_lane_bind", request({{"chatId", chat}, {"folder", folder}})));
+    answer_value(host().call("vantor_chat_lane_bind", read_request({{"chatId", chat}, {"folder", folder}})));
   }
 };
 
@@ -90,7 +90,7 @@ TEST_F(IndexReadCommandsHost, WindowCommandsNeedTheWindowsWorkspace) {
 
 TEST_F(IndexReadCommandsHost, AWorkspaceNeverIndexedAnswersEmptyLists) {
   const std::string folder = project_folder("fresh");
-  put(fs::path(folder) / "src/a.ts", "export const a = 1;\n");
+  put_text(fs::path(folder) / "src/a.ts", "export const a = 1;\n");
   open(folder);
   TestHostProcess& host = this->host();
   EXPECT_EQ(answer_value(host.call("vantor_largest_code_files")), Json::array());
@@ -106,8 +106,8 @@ TEST_F(IndexReadCommandsHost, AWorkspaceNeverIndexedAnswersEmptyLists) {
 TEST_F(IndexReadCommandsHost, LargestFilesAndLimits) {
   const std::string folder = project_folder("sized");
   for (int i = 1; i <= 25; ++i)
-    put(fs::path(folder) / ("src/f" + std::to_string(i) + ".ts"), std::string(i, '\n'));
-  put(fs::path(folder) / "README.md", std::string(100, '\n'));
+    put_text(fs::path(folder) / ("src/f" + std::to_string(i) + ".ts"), std::string(i, '\n'));
+  put_text(fs::path(folder) / "README.md", std::string(100, '\n'));
   open(folder);
   index(folder);
   TestHostProcess& host = this->host();
@@ -123,9 +123,9 @@ TEST_F(IndexReadCommandsHost, LargestFilesAndLimits) {
 
 TEST_F(IndexReadCommandsHost, RankedListsCapAtFortyAndOnlyTheLikelyListHasStyles) {
   const std::string folder = project_folder("many");
-  for (int i = 0; i < 50; ++i) put(fs::path(folder) / ("src/widget" + std::to_string(i) + ".ts"), "widget\n");
+  for (int i = 0; i < 50; ++i) put_text(fs::path(folder) / ("src/widget" + std::to_string(i) + ".ts"), "widget\n");
   for (int i = 0; i < 8; ++i)
-    put(fs::path(folder) / ("src/widget" + std::to_string(i) + ".css"), ".widget{}\n");
+    put_text(fs::path(folder) / ("src/widget" + std::to_string(i) + ".css"), ".widget{}\n");
   open(folder);
   index(folder);
   TestHostProcess& host = this->host();
@@ -146,11 +146,11 @@ TEST_F(IndexReadCommandsHost, RankedListsCapAtFortyAndOnlyTheLikelyListHasStyles
 
 TEST_F(IndexReadCommandsHost, AFileTheQueryNamesRanksAheadOfEveryTextScore) {
   const std::string folder = project_folder("named");
-  put(fs::path(folder) / "docs/guide.md", "helpers helpers helpers: the helpers guide lists helpers.\n");
-  put(fs::path(folder) / "src/util/helpers.ts", "export const helpers = 1;\n");
-  put(fs::path(folder) / "src/util/format.ts", "// uses helpers\nexport const f = 2;\n");
-  put(fs::path(folder) / "src/Main.rs", "fn main() {}\n");
-  put(fs::path(folder) / "src/main.ts", "export const start = 0;\n");
+  put_text(fs::path(folder) / "docs/guide.md", "helpers helpers helpers: the helpers guide lists helpers.\n");
+  put_text(fs::path(folder) / "src/util/helpers.ts", "export const helpers = 1;\n");
+  put_text(fs::path(folder) / "src/util/format.ts", "// uses helpers\nexport const f = 2;\n");
+  put_text(fs::path(folder) / "src/Main.rs", "fn main() {}\n");
+  put_text(fs::path(folder) / "src/main.ts", "export const start = 0;\n");
   open(folder);
   index(folder);
   TestHostProcess& host = this->host();
@@ -181,10 +181,10 @@ TEST_F(IndexReadCommandsHost, AFileTheQueryNamesRanksAheadOfEveryTextScore) {
 
 TEST_F(IndexReadCommandsHost, OneFilesIndexedRecord) {
   const std::string folder = project_folder("record");
-  put(fs::path(folder) / "src/a.ts", "one\ntwo\n");
+  put_text(fs::path(folder) / "src/a.ts", "one\ntwo\n");
   open(folder);
   index(folder);
-  put(fs::path(folder) / "src/new.ts", "later\n");
+  put_text(fs::path(folder) / "src/new.ts", "later\n");
   TestHostProcess& host = this->host();
   const Json record = answer_value(host.call("vantor_load_workspace_file_mise", Json{{"path", "src/a.ts"}}));
   std::vector<std::string> keys;
@@ -208,8 +208,8 @@ TEST_F(IndexReadCommandsHost, LaneFileTrees) {
   const std::string main = project_folder("main");
   const std::string docs = project_folder("docs");
   const std::string libs = project_folder("libs");
-  put(fs::path(main) / "src/app.ts", "a\nb\n");
-  put(fs::path(docs) / "guide.md", "g\n");
+  put_text(fs::path(main) / "src/app.ts", "a\nb\n");
+  put_text(fs::path(docs) / "guide.md", "g\n");
   TestHostProcess& host = this->host();
   EXPECT_EQ(answer_error(host.call("vantor_lane_file_tree")), "Tool I/O requires threadId (chat lane bind).");
   EXPECT_EQ(answer_error(host.call("vantor_lane_file_tree", Json{{"threadId", " "}})),
@@ -225,9 +225,9 @@ TEST_F(IndexReadCommandsHost, LaneFileTrees) {
 
   bind("chat", main);
   answer_value(host.call("vantor_chat_lane_attach",
-                         request({{"chatId", "chat"}, {"folder", docs}, {"isWritable", false}})));
+                         read_request({{"chatId", "chat"}, {"folder", docs}, {"isWritable", false}})));
   answer_value(host.call("vantor_chat_lane_attach",
-                         request({{"chatId", "chat"}, {"folder", libs}, {"isWritable", true}})));
+                         read_request({{"chatId", "chat"}, {"folder", libs}, {"isWritable", true}})));
   const Json trees = answer_value(host.call("vantor_lane_file_tree", Json{{"threadId", "chat"}}));
   ASSERT_EQ(trees.size(), 3u);
   EXPECT_EQ(trees[0]["folder"], main);
@@ -276,19 +276,19 @@ TEST_F(IndexReadCommandsHost, MintingAChatsMapChecksItsFolder) {
 // files of a question with their import neighbours, and the chat's map lists them.
 TEST_F(IndexReadCommandsHost, RoadTestThreeLanguagesWithImports) {
   const fs::path folder = project_folder("shop");
-  put(folder / "web/src/checkout.ts",
+  put_text(folder / "web/src/checkout.ts",
       "import { price } from './pricing';\nexport function checkout(cart: string[]) {\n  return "
       "price(cart);\n}\n");
-  put(folder / "web/src/pricing.ts",
+  put_text(folder / "web/src/pricing.ts",
       "export function price(items: string[]) {\n  return items.length * 3;\n}\n");
-  put(folder / "web/src/checkout.css", ".checkout { margin: 0; }\n");
-  put(folder / "api/app.py",
+  put_text(folder / "web/src/checkout.css", ".checkout { margin: 0; }\n");
+  put_text(folder / "api/app.py",
       "from .discounts import apply_discount\n\ndef checkout(order):\n"
       "    return apply_discount(order)\n");
-  put(folder / "api/discounts.py", "def apply_discount(order):\n    return order\n");
-  put(folder / "engine/src/lib.rs", "mod ledger;\n\npub fn checkout() -> u32 {\n    ledger::total()\n}\n");
-  put(folder / "engine/src/ledger.rs", "pub fn total() -> u32 {\n    7\n}\n");
-  put(folder / "README.md", "A shop.\n");
+  put_text(folder / "api/discounts.py", "def apply_discount(order):\n    return order\n");
+  put_text(folder / "engine/src/lib.rs", "mod ledger;\n\npub fn checkout() -> u32 {\n    ledger::total()\n}\n");
+  put_text(folder / "engine/src/ledger.rs", "pub fn total() -> u32 {\n    7\n}\n");
+  put_text(folder / "README.md", "A shop.\n");
   open(folder.string());
   TestHostProcess& host = this->host();
   EXPECT_TRUE(answer_value(host.call("vantor_index_workspace_blocks")).is_null());
@@ -344,9 +344,9 @@ TEST_F(IndexReadCommandsHost, RoadTestThreeLanguagesWithImports) {
     }
     return false;
   };
-  put(folder / "api/discounts.py", "def apply_discount(order):\n    rate = 0.1\n    return order * rate\n");
+  put_text(folder / "api/discounts.py", "def apply_discount(order):\n    rate = 0.1\n    return order * rate\n");
   EXPECT_TRUE(settles("api/discounts.py", [](const Json& r) { return r.is_object() && r["lineCount"] == 3; }));
-  put(folder / "api/refunds.py", "from .discounts import apply_discount\n\ndef refund_checkout(order):\n"
+  put_text(folder / "api/refunds.py", "from .discounts import apply_discount\n\ndef refund_checkout(order):\n"
                                   "    return apply_discount(order)\n");
   EXPECT_TRUE(settles("api/refunds.py", [](const Json& r) { return r.is_object(); }));
   fs::rename(folder / "engine/src/ledger.rs", folder / "engine/src/book.rs");

@@ -12,7 +12,7 @@ namespace quorvex::tools {
 namespace {
 
 // A stored result read as the receipts read it.
-WhiteboardResultBody body_of(const Json& result) { return read_tool_input_or_empty<WhiteboardResultBody>(result); }
+WhiteboardResultBody whiteboard_body_of(const Json& result) { return read_tool_input_or_empty<WhiteboardResultBody>(result); }
 
 TEST(WhiteboardResults, LabelFollowsTitleAndSceneCount) {
   const std::string title80(80, 't');
@@ -36,7 +36,7 @@ TEST(WhiteboardResults, LabelFollowsTitleAndSceneCount) {
       {{{"title", std::string(95, 'w')}}, "✓ Whiteboard: " + std::string(89, 'w') + "…"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(whiteboard_summary_label(body_of(c.result)), c.label) << c.result.dump();
+    EXPECT_EQ(whiteboard_summary_label(whiteboard_body_of(c.result)), c.label) << c.result.dump();
   }
 }
 

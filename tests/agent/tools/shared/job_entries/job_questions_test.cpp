@@ -12,7 +12,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-Texts questions_of(const Json& observation) { return records::read_loose_record<JobQuestions>(observation).questions; }
+Texts job_questions_of(const Json& observation) { return records::read_loose_record<JobQuestions>(observation).questions; }
 
 TEST(JobQuestions, QuestionElseQueryAsWritten) {
   const Json jobs = Json::array({{{"question", ""}, {"query", "q"}},
@@ -23,15 +23,15 @@ TEST(JobQuestions, QuestionElseQueryAsWritten) {
                                  {{"query", Json::array({"x"})}},
                                  "loose",
                                  Json::array({{{"question", "nested"}}})});
-  EXPECT_EQ(questions_of(Json{{"jobs", jobs}, {"kind", "research.web"}}), (Texts{"", "q2", "  spaced "}));
+  EXPECT_EQ(job_questions_of(Json{{"jobs", jobs}, {"kind", "research.web"}}), (Texts{"", "q2", "  spaced "}));
 }
 
 TEST(JobQuestions, NoListGivesNothing) {
   for (const Json& jobs : {Json(), Json::object(), Json("[\"a\"]"), Json({{"question", "q"}})}) {
-    EXPECT_TRUE(questions_of(Json{{"jobs", jobs}}).empty()) << jobs.dump();
+    EXPECT_TRUE(job_questions_of(Json{{"jobs", jobs}}).empty()) << jobs.dump();
   }
-  EXPECT_TRUE(questions_of(Json::object()).empty());
-  EXPECT_TRUE(questions_of(Json::array({Json{{"jobs", Json::array({{{"query", "q"}}})}}})).empty());
+  EXPECT_TRUE(job_questions_of(Json::object()).empty());
+  EXPECT_TRUE(job_questions_of(Json::array({Json{{"jobs", Json::array({{{"query", "q"}}})}}})).empty());
 }
 
 }  // namespace
