@@ -93,8 +93,9 @@ Json replayed(const LiveTurnMessage& message) {
 }
 
 void keep_feed(LiveTurn& turn, const std::string& turn_id, const Json& record) {
+  static const Json kNoDelta = Json::object();
   const auto delta_at = record.find("delta");
-  const Json delta = delta_at != record.end() && delta_at->is_object() ? *delta_at : Json::object();
+  const Json& delta = delta_at != record.end() && delta_at->is_object() ? *delta_at : kNoDelta;
   const std::string kind = text_member(delta, {"kind"});
   if (window_ignores(kind)) return;
   if (kind == "assistant" || kind == "reasoning") {
