@@ -1,0 +1,95 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+
+import { createChatModelPreferenceStore } from '../../src/llm/chatModelPreference';
+import { GLOBAL_KEY } from '../../src/llm/settingsRecord';
+import { createLlmSettingsController, SETTINGS_UPDATED_EVENT } from '../../src/llm/settingsStore';
+
+beforeEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+});
+
+const fresh = () => {
+  const preferences = createChatModelPreferenceStore();
+  const controller = createLlmSettingsController({ preferences, now: () => 1000 });
+  controller.load();
+  return { controller, preferences };
+};
+
+const told = (work: () => void) => {
+  const details: Array<Record<string, unknown>> = [];
+  const listen = (event: Event) => details.push((event as CustomEvent).detail);
+  window.addEventListener(SETTINGS_UPDATED_EVENT, listen);
+  try {
+    work();
+  } finally {
+    window.removeEventListener(SETTINGS_UPDATED_EVENT, listen);
+  }
+  return details;
+};
+
+describe('the settings controller', () => {
+  it('switches between OpenRouter and the stored endpoints, and sets an endpoint model', () => {
+    const { controller } = fresh();
+    controller.setOpenAICompatibleProvider({ endpoint: 'http://a/v1', model: 'alpha' });
+    controller.setOpenAICompatibleProvider({ endpoint: 'http://b/v1', model: 'beta' });
+    expect(controller.get()).toMatchObject({ provider: 'openai_compatible', model: 'beta' });
+    expect(controller.setActiveModelProvider('http://nowhere/v1')).toBe(false);
+    expect(controller.get().customProvider.endpoint).toBe('http://b/v1');
+    expect(controller.setActiveModelProvider('http://a/v1')).toBe(true);
+    expect(controller.get()).toMatchObject({ provider: 'openai_compatible', model: 'alpha' });
+    expect(controller.setCustomProviderModel('http://a/v1', ' gamma ', { contextLength: 4096 })).toBe(true);
+    expect(controller.get()).toMatchObject({ model: 'gamma', modelContextLength: 4096 });
+    expect(controller.get().customProviders.map((entry) => entry.model)).toEqual(['gamma', 'beta']);
+    expect(controller.setActiveModelProvider('openrouter')).toBe(true);
+    expect(controller.get().provider).toBe('openrouter');
+    controller.setCustomProviderModel('http://b/v1', 'delta');
+    expect(controller.get().provider).toBe('openrouter');
+    expect(controller.get().customProviders.map((entry) => entry.model)).toEqual(['gamma', 'delta']);
+    expect(JSON.parse(localStorage.getItem(GLOBAL_KEY)!).customProviders.map((entry: { model: string }) => entry.model)).toEqual(['gamma', 'delta']);
+  });
+
+  it('adopts what a workspace carries and leaves out what it does not', () => {
+    const { controller } = fresh();
+    controller.adoptWorkspaceSettings('not a record');
+    controller.adoptWorkspaceSettings({
+      provider: 'openai_compatible',
+      customProvider: { endpoint: 'http://w/v1', model: 'wm' },
+      customProviders: [{ endpoint: 'http://w/v1', model: 'wm' }],
+      model: ' wm ',
+      modelContextLength: 8192,
+      webSearch: true,
+      ttsProvider: 'made/up-voice',
+      ttsVoice: ' gb_jane_neutral ',
+      sttProvider: 'openai/whisper-1',
+    });
+    expect(controller.get()).toMatchObject({ provider: 'openai_compatible', model: 'wm', modelContextLength: 8192, webSearch: true, ttsVoice: 'gb_jane_neutral', sttProvider: 'openai/whisper-1' });
+    expect(controller.get().customProvider.endpoint).toBe('http://w/v1');
+    expect(controller.get().ttsProvider).not.toBe('made/up-voice');
+    controller.adoptWorkspaceSettings({ provider: 'openai_compatible', model: 'other' });
+    expect(controller.get()).toMatchObject({ provider: 'openai_compatible', model: 'wm' });
+  });
+
+  it('tells the page of each change with its scope, and shows one YOLO mode', () => {
+    const { controller } = fresh();
+    const details = told(() => {
+      controller.setSttProvider('openai/whisper-1');
+      controller.toggleWebSearch();
+      controller.applyRemoteSessionCredentials({ model: 'z-ai/glm-5.1', openRouterApiKey: 'sk-or-x' });
+    });
+    expect(details.map((detail) => detail.scope)).toEqual(['global', 'tab', 'global']);
+    expect(details[0]).toMatchObject({ sttProvider: 'openai/whisper-1', updatedAt: 1000 });
+    expect(details[2]).toMatchObject({ model: 'z-ai/glm-5.1', provider: 'openrouter' });
+    expect(told(() => controller.load()).map((detail) => detail.scope)).toEqual(['load']);
+    expect(controller.store.get().isYoloMode).toBe(false);
+    controller.toggleYoloMode();
+    expect(controller.store.get().isYoloMode).toBe(true);
+    controller.toggleYoloMode();
+    controller.activateYoloMode();
+    expect(controller.store.get().isYoloMode).toBe(true);
+    controller.toggleYoloMode();
+    expect(controller.store.get().isYoloMode).toBe(false);
+    controller.resendSeat();
+    expect(controller.get().openRouterApiKey).toBe('sk-or-x');
+  });
+});
