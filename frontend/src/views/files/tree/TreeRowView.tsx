@@ -1,35 +1,23 @@
 // One row of the file tree. Memoised: it renders again only when its own
 // inputs change; its change marker comes from the store through a selector
 // of its own, so a change to one path re-renders only that row.
-import { memo, useEffect, useRef, useState, type CSSProperties, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, type CSSProperties, type KeyboardEvent, type MouseEvent } from 'react';
 
-import { CHANGED_ON_DISK } from '../../../workspace/changedOnDisk';
 import { useWorkspaceSelector } from '../../../workspace/store';
-import { AgentIcon, ChevronIcon, CloseIcon, EyeIcon, FileIcon, FolderIcon, LockIcon, PersonIcon, PlusChatIcon, WarnIcon } from '../icons';
+import { ChevronIcon, FileIcon, FolderIcon } from '../icons';
 import { BRAIN_MEMORIES, BRAIN_ROOT, BRAIN_SKILLS, isBrainPath, type DisplayNode } from './displayTree';
-import { isInstructionFile, renameSelectionEnd } from './treeText';
+import { RenameInput } from './TreeRenameInput';
+import { TreeRowBadges } from './TreeRowBadges';
+import { TreeRowEnd } from './TreeRowEnd';
+import type { TreeHandlers } from './treeRowTypes';
+import { isInstructionFile } from './treeText';
+
+export { IGNORED_FOLDER } from './TreeRowBadges';
+export type { TreeHandlers } from './treeRowTypes';
 
 export const INDENT_PX = 14;
 export const FILE_EXTRA_PX = 28;
 export const ROW_HEIGHT = 24;
-
-export interface TreeHandlers {
-  rowClick(event: MouseEvent, node: DisplayNode, depth: number): void;
-  toggle(node: DisplayNode, depth: number): void;
-  contextMenu(event: MouseEvent, node: DisplayNode): void;
-  addChip(path: string): void;
-  viewDiff(path: string): void;
-  toggleHidden(path: string): void;
-  commitRename(path: string, name: string): Promise<void>;
-  cancelRename(): void;
-  dragStart(event: DragEvent, node: DisplayNode): void;
-  dragOver(event: DragEvent): void;
-  drop(event: DragEvent, node: DisplayNode | null): void;
-  openMemories(node: DisplayNode, depth: number): void;
-  addSkill(node: DisplayNode, depth: number): void;
-  toggleDatabase(): void;
-  deleteWhiteboard(node: DisplayNode): void;
-}
 
 export interface TreeRowProps {
   node: DisplayNode;
@@ -47,74 +35,7 @@ export interface TreeRowProps {
   handlers: TreeHandlers;
 }
 
-export const IGNORED_FOLDER = 'Ignored: left out of the workspace, so the agent does not see this folder';
-
 const STATUS_LETTER: Record<string, string> = { modified: 'M', added: 'A', deleted: 'D' };
-
-function RenameInput({ node, handlers }: { node: DisplayNode; handlers: TreeHandlers }) {
-  const [value, setValue] = useState(node.name);
-  const [busy, setBusy] = useState(false);
-  const [failed, setFailed] = useState(false);
-  const input = useRef<HTMLInputElement | null>(null);
-  const settled = useRef(false);
-
-  useEffect(() => {
-    const element = input.current;
-    if (!element) return;
-    element.focus();
-    element.setSelectionRange(0, renameSelectionEnd(node.name, node.kind === 'directory'));
-  }, [node.name, node.kind]);
-
-  const commit = async () => {
-    if (settled.current || busy) return;
-    const name = value.trim();
-    if (!name || name === node.name) {
-      settled.current = true;
-      handlers.cancelRename();
-      return;
-    }
-    setBusy(true);
-    try {
-      await handlers.commitRename(node.path, name);
-      settled.current = true;
-    } catch {
-      setFailed(true);
-      setBusy(false);
-      requestAnimationFrame(() => input.current?.focus());
-    }
-  };
-  const stop = (event: { stopPropagation(): void }) => event.stopPropagation();
-  return (
-    <input
-      ref={input}
-      className={`tree-rename${failed ? ' tree-rename-failed' : ''}`}
-      value={value}
-      disabled={busy}
-      aria-label="New name"
-      spellCheck={false}
-      onChange={(event) => {
-        setValue(event.target.value);
-        setFailed(false);
-      }}
-      onKeyDown={(event) => {
-        event.stopPropagation();
-        if (event.key === 'Enter') void commit();
-        if (event.key === 'Escape') {
-          settled.current = true;
-          handlers.cancelRename();
-        }
-      }}
-      onBlur={() => void commit()}
-      onClick={stop}
-      onMouseDown={stop}
-      onContextMenu={stop}
-      onDragStart={(event) => {
-        event.preventDefault();
-        event.stopPropagation();
-      }}
-    />
-  );
-}
 
 function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming, chip, hidden, editBlocked, databaseShown, style, handlers }: TreeRowProps) {
   const meta = useWorkspaceSelector((s) => s.changeMetaByPath[node.path] ?? null, [node.path]);
@@ -144,11 +65,6 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
   if (holdsOpenFile) classes.push('tree-row-open');
   if (brain) classes.push('tree-row-brain');
   if (ignored) classes.push('tree-row-ignored');
-
-  const stopThen = (work: () => void) => (event: MouseEvent) => {
-    event.stopPropagation();
-    work();
-  };
 
   return (
     <div
@@ -194,109 +110,21 @@ function TreeRowInner({ node, depth, expanded, selected, holdsOpenFile, renaming
           {node.name}
         </span>
       )}
-      {ignored && (
-        <span className="tree-badge tree-badge-ignored" data-testid="tree-ignored" title={IGNORED_FOLDER}>
-          ignored
-        </span>
-      )}
-      {instruction && (
-        <span
-          role="button"
-          tabIndex={0}
-          className={`tree-chip${hidden ? ' tree-chip-hidden' : ''}`}
-          title={hidden ? 'Show to agent' : 'Hide from agent'}
-          onClick={stopThen(() => handlers.toggleHidden(node.path))}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter' || event.key === ' ') {
-              event.preventDefault();
-              event.stopPropagation();
-              handlers.toggleHidden(node.path);
-            }
-          }}
-        >
-          {hidden ? 'Hidden from agent' : 'Shown to agent'}
-        </span>
-      )}
-      {hidden && !instruction && (
-        <span className="tree-badge" title="Hidden from agent">
-          <EyeIcon off />
-        </span>
-      )}
-      {editBlocked && (
-        <span className="tree-badge" title="AI edits blocked">
-          <LockIcon />
-        </span>
-      )}
-      {changedOnDisk && (
-        <span className="tree-badge tree-badge-disk" data-testid="changed-on-disk" title={CHANGED_ON_DISK}>
-          <WarnIcon />
-        </span>
-      )}
-      <span className="tree-row-end">
-        {node.path === BRAIN_MEMORIES && (
-          <button type="button" className="tree-icon-button" title="Open user_memories.md" aria-label="Open user_memories.md" onClick={stopThen(() => handlers.openMemories(node, depth))}>
-            <FileIcon />
-          </button>
-        )}
-        {node.path === BRAIN_SKILLS && (
-          <button type="button" className="tree-icon-button" title="Add workspace skill" aria-label="Add workspace skill" onClick={stopThen(() => handlers.addSkill(node, depth))}>
-            <PlusChatIcon />
-          </button>
-        )}
-        {node.path === BRAIN_ROOT && databaseShown !== null && (
-          <button
-            type="button"
-            className="tree-icon-button"
-            title={databaseShown ? 'Hide WorkspaceBrain database' : 'Show WorkspaceBrain database'}
-            aria-label={databaseShown ? 'Hide WorkspaceBrain database' : 'Show WorkspaceBrain database'}
-            onClick={stopThen(handlers.toggleDatabase)}
-          >
-            <EyeIcon off={databaseShown} />
-          </button>
-        )}
-        {whiteboard && (
-          <button type="button" className="tree-icon-button" title="Delete whiteboard" aria-label={`Delete whiteboard ${node.name}`} onClick={stopThen(() => handlers.deleteWhiteboard(node))}>
-            <CloseIcon />
-          </button>
-        )}
-        {!special && !whiteboard && (
-          <button
-            type="button"
-            className={`tree-icon-button tree-add-chat${chip ? ' tree-add-chat-on' : ''}${hidden ? ' tree-add-chat-dim' : ''}`}
-            title={hidden ? 'Hidden from agent' : 'Add to chat'}
-            aria-label={hidden ? `Add ${node.name} to chat (hidden from the agent)` : `Add ${node.name} to chat`}
-            aria-disabled={hidden || undefined}
-            onClick={stopThen(() => {
-              if (!hidden) handlers.addChip(node.path);
-            })}
-          >
-            <PlusChatIcon />
-          </button>
-        )}
-        {!folder && !whiteboard && (
-          <span
-            className={`tree-status${diffable ? ' tree-status-diff' : ''}`}
-            title={diffable ? 'View diff' : undefined}
-            role={diffable ? 'button' : undefined}
-            tabIndex={diffable ? 0 : undefined}
-            aria-label={diffable ? `View diff of ${node.name}` : undefined}
-            onClick={diffable ? stopThen(() => handlers.viewDiff(node.path)) : undefined}
-            onKeyDown={
-              diffable
-                ? (event) => {
-                    if (event.key !== 'Enter' && event.key !== ' ') return;
-                    event.preventDefault();
-                    event.stopPropagation();
-                    handlers.viewDiff(node.path);
-                  }
-                : undefined
-            }
-          >
-            {letter && (author === 'human' ? <PersonIcon /> : <AgentIcon />)}
-            <span className="tree-status-letter">{letter}</span>
-          </span>
-        )}
-      </span>
+      <TreeRowBadges node={node} ignored={ignored} instruction={instruction} hidden={hidden} editBlocked={editBlocked} changedOnDisk={changedOnDisk} handlers={handlers} />
+      <TreeRowEnd
+        node={node}
+        depth={depth}
+        folder={folder}
+        whiteboard={whiteboard}
+        special={special}
+        chip={chip}
+        hidden={hidden}
+        databaseShown={databaseShown}
+        diffable={diffable}
+        letter={letter}
+        author={author}
+        handlers={handlers}
+      />
     </div>
   );
 }
