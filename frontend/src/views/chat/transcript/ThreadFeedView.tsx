@@ -2,89 +2,24 @@
 // newest 13 drawn until the reader asks for more), the live tail of the
 // running turn, the empty state, the bottom runway, the scroll follower, the
 // conversation rail and reading aloud.
-import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
-import { liveThreadFeedItems, sealedThreadFeedItems, subscribeThreadFeed, threadActiveRun } from '../../../feed/feedStore';
-import type { FeedItem } from '../../../feed/feedItem';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
-import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockViews';
-import { collapseRoduzazedRun, groupBlocks, hasVisibleContent, isStartedSessionBlock, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
+import { collapseRoduzazedRun, hasVisibleContent, isStartedSessionBlock, PAGE_SIZE, sealedForBlocks } from './blocks';
+import { BlockView } from './FeedBlockView';
+import { FeedEmptyState } from './FeedEmptyState';
+import { newestAnchor, useActiveRun, useBlocks, useFeedPart } from './feedParts';
+import { LoadEarlierRow } from './LoadEarlierRow';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
-import { PrepPills } from './roduzazed/PrepPills';
 import { useSessionCardScroll } from './roduzazed/useSessionCardScroll';
 import { ConversationRail } from './navigation/ConversationRail';
 import { FeedSelectionMenu } from './navigation/FeedSelectionMenu';
 import { useReadAloud } from './navigation/readAloud';
+import { useAutoReadAloud } from './navigation/useAutoReadAloud';
 import { useScrollFollow } from './navigation/useScrollFollow';
-
-function useFeedPart(chatId: string, kind: 'sealed' | 'live'): readonly FeedItem[] {
-  const subscribe = useCallback((notify: () => void) => subscribeThreadFeed(chatId, notify, kind), [chatId, kind]);
-  const read = useCallback(() => (kind === 'sealed' ? sealedThreadFeedItems(chatId) : liveThreadFeedItems(chatId)), [chatId, kind]);
-  return useSyncExternalStore(subscribe, read, read);
-}
-
-function useActiveRun(chatId: string): { turnId: string; model: string } {
-  const subscribe = useCallback((notify: () => void) => subscribeThreadFeed(chatId, notify, 'run'), [chatId]);
-  const read = useCallback(() => {
-    const run = threadActiveRun(chatId);
-    return `${run.turnId}\u0000${run.model}`;
-  }, [chatId]);
-  const key = useSyncExternalStore(subscribe, read, read);
-  const [turnId, model] = key.split('\u0000');
-  return { turnId, model };
-}
-
-/** Blocks regrouped incrementally from the previous grouping of the same chat. */
-function useBlocks(items: readonly FeedItem[], chatId: string): readonly Block[] {
-  const previous = useRef<{ chatId: string; grouping: Grouping } | null>(null);
-  return useMemo(() => {
-    const prior = previous.current && previous.current.chatId === chatId ? previous.current.grouping : null;
-    const grouping = groupBlocks(items, prior);
-    previous.current = { chatId, grouping };
-    return grouping.blocks;
-  }, [items, chatId]);
-}
-
-interface BlockViewProps {
-  block: Block;
-  /** The newest block of the running turn's tail. */
-  active: boolean;
-  /** A block of the running turn's tail. */
-  live: boolean;
-  /** The run's model (the active block only). */
-  runModel: string;
-  register(id: string, element: HTMLElement | null): void;
-}
-
-/** One block; drawn again only when its own props change, so the history stays as it is while a reply streams. */
-const BlockView = memo(
-  function BlockView({ block, active, live, runModel, register }: BlockViewProps) {
-    const ref = useCallback((element: HTMLDivElement | null) => register(block.id, element), [block.id, register]);
-    let body: ReactNode;
-    if (block.role === 'user') body = <UserMessage block={block} />;
-    else if (block.role === 'system') body = <SystemMessage block={block} />;
-    else if (block.role === 'roduzazed_prep') body = <PrepPills block={block} />;
-    else body = <AssistantBlock block={block} active={active} live={live} runModel={runModel} adornment={block.liveAdornment?.item ?? null} />;
-    if (!body) return null;
-    return (
-      <div ref={ref} className="feed-block" data-block-id={block.id} data-role={block.role}>
-        {body}
-      </div>
-    );
-  },
-  (a, b) => a.active === b.active && a.live === b.live && a.runModel === b.runModel && a.register === b.register && sameBlock(a.block, b.block),
-);
-
-/** The newest user or Roduzazed block of the tail, else of the sealed blocks. */
-function newestAnchor(blocks: readonly Block[], liveBlocks: readonly Block[]): Block | undefined {
-  const isAnchor = (block: Block) => block.role === 'user' || block.role === 'roduzazed';
-  for (let i = liveBlocks.length - 1; i >= 0; i -= 1) if (isAnchor(liveBlocks[i])) return liveBlocks[i];
-  for (let i = blocks.length - 1; i >= 0; i -= 1) if (isAnchor(blocks[i])) return blocks[i];
-  return undefined;
-}
 
 export interface ThreadFeedViewProps {
   chatId: string;
@@ -166,18 +101,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
     box.scrollTop = kept.top + (box.scrollHeight - kept.height);
   }, [shown, loadingEarlier, follower]);
 
-  // Reading the newest reply aloud on its own, once, when the settings ask for it.
-  const autoRead = useRef(new Set<string>());
-  useEffect(() => {
-    if (!speech.enabled || !speech.autoPlay || !speech.openRouterKey || running) return;
-    const newest = [...blocks].reverse().find((block) => block.role === 'assistant');
-    if (!newest) return;
-    const textOf = newest.items.filter((item) => item.type === 'text' && typeof item.content === 'string').map((item) => item.content).join('\n\n');
-    const key = `${newest.id}\u0000${textOf}`;
-    if (!textOf.trim() || autoRead.current.has(key)) return;
-    autoRead.current.add(key);
-    void reader.speak(newest.id, textOf, true);
-  }, [blocks, running, speech.enabled, speech.autoPlay, speech.openRouterKey, reader]);
+  useAutoReadAloud(blocks, running, speech, reader);
 
   // Deleting and rewinding a message truncate the thread in the core's store;
   // the browser edition's history has no such operation, so it offers neither.
@@ -202,19 +126,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
       <div className={`thread-feed${laneForm ? ' thread-feed-lane' : ''}`} data-testid="thread-feed" data-chat-id={chatId}>
         <div ref={container} className="thread-feed-scroll" data-testid="thread-feed-scroll" tabIndex={-1}>
           <div className="thread-feed-content">
-            {hidden > 0 && (
-              <div className="feed-load-earlier">
-                {loadingEarlier ? (
-                  <span className="feed-loading" role="status">
-                    <span className="tool-pulse" /> Loading earlier messages…
-                  </span>
-                ) : (
-                  <button type="button" onClick={loadEarlier}>
-                    {loadEarlierLabel(hidden)}
-                  </button>
-                )}
-              </div>
-            )}
+            {hidden > 0 && <LoadEarlierRow hidden={hidden} loading={loadingEarlier} onLoad={loadEarlier} />}
             {visible.map((block) => (
               <BlockView key={block.id} block={block} active={false} live={false} runModel="" register={register} />
             ))}
@@ -222,25 +134,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
               liveBlocks.map((block) => (
                 <BlockView key={`live:${block.id}`} block={block} active={block === lastLive} live runModel={block === lastLive ? run.model : ''} register={register} />
               ))}
-            {!anyContent && !startCard && (
-              <div className="feed-empty" data-testid="feed-empty">
-                {(root || workspaceName) && (
-                  <div className="feed-folder-chip">
-                    <span className="feed-folder-label">Folder</span>
-                    <span className="feed-folder-name">{workspaceName}</span>
-                  </div>
-                )}
-                {!laneForm && <p className="feed-empty-title">This is the start of a great coding session</p>}
-                {!root && (
-                  <p className="feed-empty-hint">
-                    Open a folder/project on your machine and send
-                    <br />
-                    your first instruction when you are ready...
-                  </p>
-                )}
-                {emptyAction}
-              </div>
-            )}
+            {!anyContent && !startCard && <FeedEmptyState root={root} workspaceName={workspaceName} laneForm={laneForm} emptyAction={emptyAction} />}
             {(anyContent || startCard) && <div ref={pad} className="feed-runway" style={{ height: 'var(--vantor-feed-runway, 200px)' }} aria-hidden="true" />}
           </div>
         </div>
