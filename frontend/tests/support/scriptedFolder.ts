@@ -12,6 +12,7 @@ export interface LedgerEntry {
   rollbackMutationId?: string | null;
   files: { path: string; operation: string; beforeContent: string; afterContent: string }[];
   summary?: unknown;
+  createdAt?: string;
 }
 
 export interface ScriptedFolder {
@@ -92,12 +93,20 @@ export function installScriptedFolder(initial: Record<string, string>): Scripted
       folders.add(normal(args.path));
       return null;
     },
+    vantor_remove_empty_folder: (args) => {
+      const path = normal(args.path);
+      const holds = (key: string) => key.startsWith(`${path}/`);
+      if (!folders.has(path) || Array.from(files.keys()).some(holds) || Array.from(folders).some(holds)) return false;
+      folders.delete(path);
+      return true;
+    },
     vantor_build_file_tree: () => treeOf(files, folders),
     vantor_record_workspace_mutation: (args) => {
       const mutation = (args.args as { mutation: LedgerEntry }).mutation;
       ledger.push({ ...mutation, status: 'applied' });
       return null;
     },
+    vantor_list_workspace_mutations: () => ledger.filter((entry) => entry.status === 'applied'),
     vantor_get_latest_workspace_mutation: (args) => {
       const path = normal(args.path);
       // As the core's ledger: an undo is never the latest change to undo.

@@ -3,32 +3,24 @@
 // desktop's writes are announced. Without an open copy each fails with
 // "No workspace open.".
 import { editCurrentText, type EditOutcome } from '../edit/editEngine';
-import { isGuardedPath } from '../edit/pathGuards';
 import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
-import { isInternalPath } from '../sync/pathRules';
 import { FILE_NOT_FOUND } from '../tools/resolvePath';
 import { searchBatch, type SearchOptions, type SearchRequest, type SearchResult } from '../tools/searchBatch';
-import type { WorkspaceState } from '../types';
-import { copySearchRunner, listingLines, type CopySearchScope } from './copySearch';
-import { BRAIN_FOLDER, type CopyExclusions } from './exclusions';
-import { announceBeforeWrite, announceTreeChange } from './events';
-import { directoryAt, ensureDirectory, missingFolders, normalizedWorkspacePath, readText, readTextIfAny, removePath, walkDirectory, writeText, type DirectoryHandle, type EntryKind } from './handles';
-import { reindexSavedFile } from './symbolIndexLink';
+import { createCopyAccess, type BrowserToolsHost } from './copyAccess';
+import { copySearchRunner, listingLines } from './copySearch';
+import { removeFromCopy, writeToCopy, type WriteAnswer } from './copyWrites';
+import { announceTreeChange } from './events';
+import { ensureDirectory, normalizedWorkspacePath, readText, readTextIfAny, type DirectoryHandle } from './handles';
 import { reviewDiffs } from './workspaceDiffs';
 
-export const NO_WORKSPACE_OPEN = 'No workspace open.';
-export const FOLDER_CHANGED = 'The folder was changed: this chat worked in another folder, so nothing was read or written here.';
+export { FOLDER_CHANGED, NO_WORKSPACE_OPEN, type BrowserToolsHost } from './copyAccess';
+export type { WriteAnswer } from './copyWrites';
+
 export const NO_TERMINAL_IN_BROWSER = 'No live terminal session is available in Browser Mode.';
 export const NO_PREVIEW_IN_BROWSER = 'Preview publishing is no longer available from Browser Mode. Use @PoweredByKestrevo for hosted preview builds.';
 export const BROWSER_MODE_LABEL = 'Browser Mode';
 
 const PROSE_EXTENSIONS = /\.(md|mdx|markdown|txt|rst|adoc)$/i;
-
-export interface BrowserToolsHost {
-  getState(): WorkspaceState;
-  /** The open folder's exclusions; null when no browser folder is open. */
-  exclusions(): CopyExclusions | null;
-}
 
 export interface ToolOptions {
   threadId?: string;
@@ -49,11 +41,6 @@ export interface EditOptions extends ToolOptions {
   mode?: string;
   replaceFileEntirely?: boolean;
   source?: string;
-}
-
-export interface WriteAnswer {
-  bytesWritten: number;
-  existed: boolean;
 }
 
 export interface ProseSearchArgs {
@@ -96,85 +83,12 @@ export interface BrowserWorkspaceTools {
   publishPreview(options?: ToolOptions): Promise<never>;
 }
 
-const utf8Length = (text: string) => new TextEncoder().encode(text).length;
-
 export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: DirectoryHandle | null = null): BrowserWorkspaceTools {
-  const copyRoot = (): DirectoryHandle => {
-    const handle = host.getState().opfsRootHandle as DirectoryHandle | null;
-    if (pin && handle !== pin) throw new Error(FOLDER_CHANGED);
-    if (!handle) throw new Error(NO_WORKSPACE_OPEN);
-    return handle;
-  };
+  const access = createCopyAccess(host, pin);
+  const { copyRoot, isHidden, target, scope } = access;
 
-  /** Paths the agent may not touch: the reserved folder, the policy's paths and the app's own folders. */
-  const isForbidden = (path: string): boolean => isInternalPath(path) || isGuardedPath(path, host.getState().aiFilePolicy.hiddenPaths);
-
-  /**
-   * Left out of listings and searches: what the agent may not touch (the
-   * brain root stays, for its skills and memories) and what the copy leaves out.
-   */
-  const isHidden = (path: string, kind: EntryKind): boolean => {
-    if (path !== `/${BRAIN_FOLDER}` && isForbidden(path)) return true;
-    return host.exclusions()?.isExcluded(path, kind) ?? false;
-  };
-
-  /**
-   * The copy and the normalised path, or "File not found." for a path the
-   * agent may not touch. A path the .gitignore names (an .env file, say) can
-   * still be written and read: it is only kept out of listings.
-   */
-  const target = (rawPath: string) => {
-    const copy = copyRoot();
-    const path = normalizedWorkspacePath(rawPath);
-    if (path === '/' || isForbidden(path)) throw new Error(FILE_NOT_FOUND);
-    return { copy, path };
-  };
-
-  const scope = (fileFilter?: (path: string) => boolean): CopySearchScope => ({ copy: copyRoot(), isHidden, fileFilter });
-
-  async function writeFile(rawPath: string, content: string, options: WriteOptions = {}): Promise<WriteAnswer> {
-    const { copy, path } = target(rawPath);
-    const before = options.assumeNew ? null : await readTextIfAny(copy, path);
-    const existed = before !== null;
-    const createdFolders = existed ? [] : await missingFolders(copy, path);
-    announceBeforeWrite(path, before ?? '');
-    await writeText(copy, path, content);
-    const bytesWritten = utf8Length(content);
-    announceTreeChange({
-      action: existed ? 'change' : 'add',
-      path,
-      content,
-      originalContent: before ?? '',
-      source: options.source ?? 'bot',
-      bytesWritten,
-      ...(createdFolders.length > 0 ? { createdFolders } : {}),
-    });
-    reindexSavedFile(path, content);
-    return { bytesWritten, existed };
-  }
-
-  interface Removed {
-    path: string;
-    before: string | null;
-    /** For a folder: the files it held, with their texts. */
-    files: { path: string; before: string }[] | null;
-  }
-
-  async function removeEntry(rawPath: string, recursive: boolean): Promise<Removed> {
-    const { copy, path } = target(rawPath);
-    const folder = await directoryAt(copy, path).catch(() => null);
-    const files: { path: string; before: string }[] = [];
-    if (folder) {
-      for await (const entry of walkDirectory(copy, path)) {
-        // What the agent may not touch goes with no folder the agent removes.
-        if (isForbidden(entry.path)) throw new Error(`Cannot remove ${path}: it holds files the agent may not touch.`);
-        if (entry.kind === 'file') files.push({ path: entry.path, before: (await readTextIfAny(copy, entry.path).catch(() => null)) ?? '' });
-      }
-    }
-    const before = folder ? null : await readTextIfAny(copy, path).catch(() => null);
-    if (!(await removePath(copy, path, { recursive }))) throw new Error(FILE_NOT_FOUND);
-    return { path, before, files: folder ? files : null };
-  }
+  const writeFile = (rawPath: string, content: string, options: WriteOptions = {}): Promise<WriteAnswer> => writeToCopy(access, rawPath, content, options);
+  const removeEntry = (rawPath: string, recursive: boolean) => removeFromCopy(access, rawPath, recursive);
 
   const noTerminal = async (): Promise<never> => {
     copyRoot();

@@ -5,27 +5,17 @@
 // closure, never in storage.
 import type { WorkspaceActionContext } from '../actions/context';
 import { changedOnDiskPaths, commitNotConfirmed } from '../changedOnDisk';
-import { isDesktopWorkspaceActive } from '../store';
 import type { FileTreeNode } from '../types';
 import { createBrowserWorkspaceTools, type BrowserWorkspaceTools } from './browserTools';
-import { keepChangeRecord, sameRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
+import { keepChangeRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
 import { commitChangesToDisk } from './commit';
 import { OPEN_BEFORE_COMMIT, type CommitOptions } from './commitOptions';
-import { openCopyChannel, type CopyChannel, type CopyNews } from './copyChannel';
+import { openCopyChannel, type CopyChannel } from './copyChannel';
 import { buildCopyTree } from './copyTree';
-import { DISK_POLL_MS, startDiskPoll, type DiskRoundRecord } from './diskPoll';
-import { readTextIfAny } from './handles';
-import { EMPTY_CHANGE_RECORD, KEPT_CHANGES_PATH, parseKeptChanges, type ChangeRecordFields, type KeptChanges } from './keptChanges';
-import { takeLocalSnapshot } from './localSnapshot';
+import { startFolderPoll } from './folderPoll';
+import { createKeptRecordReader } from './keptRecordReader';
 import { openBrowserFolder } from './openBrowserFolder';
 import type { BrowserFolderSession } from './session';
-
-const recordOf = (state: ChangeRecordFields): ChangeRecordFields => ({
-  changeMetaByPath: state.changeMetaByPath,
-  originalContentByPath: state.originalContentByPath,
-  changeHistory: state.changeHistory,
-  changedOnDiskPaths: state.changedOnDiskPaths,
-});
 
 export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
   let session: BrowserFolderSession | null = null;
@@ -50,45 +40,7 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
     return tree;
   }
 
-  /**
-   * Takes the copy's kept record as this tab's change record: another tab on the copy may have changed or
-   * committed it. This tab's own record is in the file first.
-   */
-  async function reloadKeptRecord(current: BrowserFolderSession, keeping: ChangeRecordKeeper): Promise<void> {
-    let kept: KeptChanges | null;
-    for (;;) {
-      await keeping.settled();
-      if (openSession() !== current) return;
-      const before = recordOf(ctx.getState());
-      kept = parseKeptChanges(await readTextIfAny(current.copyRoot, KEPT_CHANGES_PATH));
-      if (openSession() !== current) return;
-      // A change made here while the file was read is written first, then read back with the others'.
-      if (sameRecord(before, recordOf(ctx.getState()))) break;
-    }
-    const record: ChangeRecordFields = kept
-      ? { changeMetaByPath: kept.changeMetaByPath, originalContentByPath: kept.originalContentByPath, changeHistory: kept.changeHistory, changedOnDiskPaths: kept.changedOnDiskPaths }
-      : EMPTY_CHANGE_RECORD;
-    current.pulled.clear();
-    for (const [path, mark] of Object.entries(kept?.pulled ?? {})) current.pulled.set(path, mark);
-    keeping.adopt(record);
-    ctx.setState(record);
-    await refreshBrowserTree();
-  }
-
-  /** What another tab on the open copy told: a commit moved the disk on, so the last look at it is taken again. */
-  async function hearCopyNews(current: BrowserFolderSession, keeping: ChangeRecordKeeper, news: CopyNews): Promise<void> {
-    try {
-      if (news === 'committed') {
-        await current.exclusive(async () => {
-          current.pulled.clear();
-          current.snapshot = await takeLocalSnapshot(current.localRoot, current.exclusions);
-        });
-      }
-      await reloadKeptRecord(current, keeping);
-    } catch (error) {
-      console.warn('[browser-workspace] failed to read the change record another tab kept:', error);
-    }
-  }
+  const { reloadKeptRecord, hearCopyNews } = createKeptRecordReader(ctx, openSession, refreshBrowserTree);
 
   const tools: BrowserWorkspaceTools = createBrowserWorkspaceTools({
     getState: ctx.getState,
@@ -121,29 +73,7 @@ export function createBrowserFolderWiring(ctx: WorkspaceActionContext) {
       channel = shared;
       keeper = keeping;
       stopKeeping = ctx.subscribe(() => keeping.notice());
-      const store: DiskRoundRecord = {
-        record: ctx.getState,
-        markChangedOnDisk(changed, rejoined) {
-          if (!isOpen()) return;
-          ctx.setState((state) => {
-            const marks = { ...state.changedOnDiskPaths };
-            for (const path of rejoined) delete marks[path];
-            for (const path of changed) marks[path] = true;
-            return { changedOnDiskPaths: marks };
-          });
-        },
-      };
-      stopPoll = startDiskPoll(
-        opened,
-        () => {
-          if (!isOpen()) return 'closed';
-          if (opening) return 'paused';
-          const state = ctx.getState();
-          return isDesktopWorkspaceActive(state) || state.linkStatus !== 'disconnected' ? 'paused' : 'open';
-        },
-        DISK_POLL_MS,
-        store,
-      );
+      stopPoll = startFolderPoll(ctx, opened, isOpen, () => opening);
     },
 
     refreshBrowserTree,

@@ -1,0 +1,58 @@
+// How the agent's tools reach a browser folder's working copy: the copy open
+// now (or the one a chat's turn was held to), and the paths the agent may not
+// touch or does not see.
+import { isGuardedPath } from '../edit/pathGuards';
+import { isInternalPath } from '../sync/pathRules';
+import { FILE_NOT_FOUND } from '../tools/resolvePath';
+import type { WorkspaceState } from '../types';
+import type { CopySearchScope } from './copySearch';
+import { BRAIN_FOLDER, type CopyExclusions } from './exclusions';
+import { normalizedWorkspacePath, type DirectoryHandle, type EntryKind } from './handles';
+
+export const NO_WORKSPACE_OPEN = 'No workspace open.';
+export const FOLDER_CHANGED = 'The folder was changed: this chat worked in another folder, so nothing was read or written here.';
+
+export interface BrowserToolsHost {
+  getState(): WorkspaceState;
+  /** The open folder's exclusions; null when no browser folder is open. */
+  exclusions(): CopyExclusions | null;
+}
+
+export type CopyAccess = ReturnType<typeof createCopyAccess>;
+
+export function createCopyAccess(host: BrowserToolsHost, pin: DirectoryHandle | null) {
+  const copyRoot = (): DirectoryHandle => {
+    const handle = host.getState().opfsRootHandle as DirectoryHandle | null;
+    if (pin && handle !== pin) throw new Error(FOLDER_CHANGED);
+    if (!handle) throw new Error(NO_WORKSPACE_OPEN);
+    return handle;
+  };
+
+  /** Paths the agent may not touch: the reserved folder, the policy's paths and the app's own folders. */
+  const isForbidden = (path: string): boolean => isInternalPath(path) || isGuardedPath(path, host.getState().aiFilePolicy.hiddenPaths);
+
+  /**
+   * Left out of listings and searches: what the agent may not touch (the
+   * brain root stays, for its skills and memories) and what the copy leaves out.
+   */
+  const isHidden = (path: string, kind: EntryKind): boolean => {
+    if (path !== `/${BRAIN_FOLDER}` && isForbidden(path)) return true;
+    return host.exclusions()?.isExcluded(path, kind) ?? false;
+  };
+
+  /**
+   * The copy and the normalised path, or "File not found." for a path the
+   * agent may not touch. A path the .gitignore names (an .env file, say) can
+   * still be written and read: it is only kept out of listings.
+   */
+  const target = (rawPath: string) => {
+    const copy = copyRoot();
+    const path = normalizedWorkspacePath(rawPath);
+    if (path === '/' || isForbidden(path)) throw new Error(FILE_NOT_FOUND);
+    return { copy, path };
+  };
+
+  const scope = (fileFilter?: (path: string) => boolean): CopySearchScope => ({ copy: copyRoot(), isHidden, fileFilter });
+
+  return { copyRoot, isForbidden, isHidden, target, scope };
+}

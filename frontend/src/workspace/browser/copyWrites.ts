@@ -1,0 +1,59 @@
+// The agent's writes and removals on a browser folder's working copy: a
+// write is announced to the store as the desktop's writes are, a removal
+// gives what it took so that the change record can show and undo it.
+import { FILE_NOT_FOUND } from '../tools/resolvePath';
+import type { CopyAccess } from './copyAccess';
+import { announceBeforeWrite, announceTreeChange } from './events';
+import { directoryAt, missingFolders, readTextIfAny, removePath, walkDirectory, writeText } from './handles';
+import { reindexSavedFile } from './symbolIndexLink';
+
+export interface WriteAnswer {
+  bytesWritten: number;
+  existed: boolean;
+}
+
+export interface Removed {
+  path: string;
+  before: string | null;
+  /** For a folder: the files it held, with their texts. */
+  files: { path: string; before: string }[] | null;
+}
+
+const utf8Length = (text: string) => new TextEncoder().encode(text).length;
+
+export async function writeToCopy(access: CopyAccess, rawPath: string, content: string, options: { source?: string; assumeNew?: boolean }): Promise<WriteAnswer> {
+  const { copy, path } = access.target(rawPath);
+  const before = options.assumeNew ? null : await readTextIfAny(copy, path);
+  const existed = before !== null;
+  const createdFolders = existed ? [] : await missingFolders(copy, path);
+  announceBeforeWrite(path, before ?? '');
+  await writeText(copy, path, content);
+  const bytesWritten = utf8Length(content);
+  announceTreeChange({
+    action: existed ? 'change' : 'add',
+    path,
+    content,
+    originalContent: before ?? '',
+    source: options.source ?? 'bot',
+    bytesWritten,
+    ...(createdFolders.length > 0 ? { createdFolders } : {}),
+  });
+  reindexSavedFile(path, content);
+  return { bytesWritten, existed };
+}
+
+export async function removeFromCopy(access: CopyAccess, rawPath: string, recursive: boolean): Promise<Removed> {
+  const { copy, path } = access.target(rawPath);
+  const folder = await directoryAt(copy, path).catch(() => null);
+  const files: { path: string; before: string }[] = [];
+  if (folder) {
+    for await (const entry of walkDirectory(copy, path)) {
+      // What the agent may not touch goes with no folder the agent removes.
+      if (access.isForbidden(entry.path)) throw new Error(`Cannot remove ${path}: it holds files the agent may not touch.`);
+      if (entry.kind === 'file') files.push({ path: entry.path, before: (await readTextIfAny(copy, entry.path).catch(() => null)) ?? '' });
+    }
+  }
+  const before = folder ? null : await readTextIfAny(copy, path).catch(() => null);
+  if (!(await removePath(copy, path, { recursive }))) throw new Error(FILE_NOT_FOUND);
+  return { path, before, files: folder ? files : null };
+}

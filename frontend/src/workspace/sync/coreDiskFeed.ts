@@ -1,0 +1,59 @@
+// The core's file-system events of the open folder: the agent's writes are
+// announced as the window's own tree changes, every other change is gathered
+// into one batch a frame and taken to the symbol index.
+import { countHealthTick } from '../../core/sessionHealth';
+import { folderList } from '../changes/pathNames';
+import { sameRoot } from '../paths';
+import { validDiffStats } from './applyChanges';
+import { isAgentSource, isIgnoredPath, workspacePathOf } from './pathRules';
+import { isRecentWrite, markRecentWrite } from './recentWrites';
+import { text, type SyncFrames } from './syncFrames';
+
+export function createCoreDiskFeed(frames: SyncFrames, root: string, queueSymbols: (change: Record<string, unknown>) => void) {
+  const pendingDisk = new Map<string, Record<string, unknown>>();
+  let diskFrame = false;
+  const flushDisk = () => {
+    diskFrame = false;
+    const changes = Array.from(pendingDisk.values()).map((change) => ({ ...change, source: change.source ?? 'desktop' }));
+    pendingDisk.clear();
+    if (changes.length === 0) return;
+    window.dispatchEvent(new CustomEvent('vantor:desktop-tree-changed-batch', { detail: { changes } }));
+    changes.forEach(queueSymbols);
+  };
+  return function onDesktopFsChange(payload: Record<string, unknown>): void {
+    if (!frames.isLive()) return;
+    countHealthTick('desktopFsEvent');
+    const eventRoot = (text(payload.rootPath) ?? text(payload.root_path) ?? '').trim();
+    if (!sameRoot(eventRoot, root)) return;
+    const rawPath = text(payload.newPath) || text(payload.path) || '';
+    const slashed = rawPath.replace(/\\/g, '/');
+    const path = slashed ? (slashed.startsWith('/') ? slashed : `/${slashed}`) : '';
+    if (!path || isIgnoredPath(path)) return;
+    if (isAgentSource(payload.source)) {
+      markRecentWrite(workspacePathOf(path, root));
+      const before = text(payload.beforeContent) ?? text(payload.before_content);
+      window.dispatchEvent(
+        new CustomEvent('vantor:tree-changed', {
+          detail: {
+            action: text(payload.action) ?? 'change',
+            path,
+            rootPath: eventRoot,
+            content: payload.content,
+            beforeContent: before,
+            originalContent: before,
+            source: String(payload.source).toLowerCase() === 'agent' ? 'bot' : payload.source,
+            diffStats: validDiffStats(payload.diffStats ?? payload.diff_stats),
+            createdFolders: folderList(payload.createdFolders),
+          },
+        }),
+      );
+      return;
+    }
+    if (isRecentWrite(workspacePathOf(path, root))) return;
+    pendingDisk.set(path, { ...payload, rootPath: eventRoot });
+    if (!diskFrame) {
+      diskFrame = true;
+      frames.frame(flushDisk);
+    }
+  };
+}
