@@ -10,6 +10,8 @@
 //   build/bench/orchestrator_overhead_bench job [rounds=50] [kib=8]
 //   build/bench/orchestrator_overhead_bench bare [rounds=50] [kib=8]
 //   build/bench/orchestrator_overhead_bench pairs [pairs=3] [rounds=50] [kib=8]
+//
+// BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -120,6 +122,7 @@ quorvex::testing::TestHostOptions host_options(const std::function<bool(const Js
   quorvex::testing::TestHostOptions options;
   options.wait = std::chrono::milliseconds(600'000);
   options.keep_event = keep;
+  if (const char* program = std::getenv("BENCH_HOST_PROGRAM")) options.program = program;
   return options;
 }
 

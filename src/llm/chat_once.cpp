@@ -5,6 +5,7 @@
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "llm/provider_transfer.h"
+#include "support/json_dump.h"
 
 namespace quorvex::llm {
 
@@ -19,7 +20,8 @@ boost::asio::awaitable<Result<Json>> chat_once_unmasked(ChatOnceRequest request)
   const runtime::CancellationToken cancel = request.cancel;
   if (cancel.is_cancelled()) co_return Err("stopped");
 
-  std::string body_text = request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string body_text;
+  append_json_dump(body_text, request.body);
   http::HttpRequest http_request =
       build_provider_request(std::move(body_text), request.api_key, request.thread_id, request.endpoint,
                              openrouter_url, request.referer, /*streaming=*/false);

@@ -5,6 +5,7 @@
 #include "llm/model_family.h"
 #include "llm/tool_transport_strip.h"
 #include "support/text.h"
+#include "support/json_dump.h"
 
 namespace quorvex::llm {
 namespace {
@@ -51,7 +52,9 @@ bool is_one_json_value(std::string_view text) {
 
 std::string compact_text(const Json& value) {
   // Replacing ill-formed bytes keeps this from failing on a model's broken text.
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  append_json_dump(text, value);
+  return text;
 }
 
 Json tool_call_wire_json(const ProviderToolCall& call) {

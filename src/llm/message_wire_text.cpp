@@ -8,6 +8,7 @@
 #include "llm/message_serialisation.h"
 #include "llm/request_body.h"
 #include "records/trace_part_id.h"
+#include "support/json_dump.h"
 
 namespace quorvex::llm {
 namespace {
@@ -146,7 +147,9 @@ std::string write_wire_text(const ProviderChatMessage& message, std::string_view
   Json& object = objects.front();
   if (dialect.plain_endpoint) flatten_text_only_content(object);
   // Replacing ill-formed bytes keeps this from failing on a model's broken text, as the body's writer does.
-  return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  append_json_dump(text, object);
+  return text;
 }
 
 }  // namespace

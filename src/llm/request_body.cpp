@@ -9,6 +9,7 @@
 #include "llm/model_family.h"
 #include "records/request_trace_keys.h"
 #include "support/text.h"
+#include "support/json_dump.h"
 
 namespace quorvex::llm {
 namespace {
@@ -49,7 +50,9 @@ std::string body_model(const Json& body) {
 }
 
 std::string compact_member_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  append_json_dump(text, value);
+  return text;
 }
 
 bool is_positive_integer(const Json& value) {

@@ -11,6 +11,7 @@
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "llm/provider_transfer.h"
+#include "support/json_dump.h"
 
 namespace quorvex::llm {
 namespace {
@@ -60,9 +61,8 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
   const Clock::time_point started = Clock::now();
   const Clock::time_point start_deadline = started + start_timeout;
   const Clock::time_point reply_deadline = started + request.reply_time_limit;
-  std::string body_text = request.body_pieces.empty()
-                              ? request.body.dump(-1, ' ', false, Json::error_handler_t::replace)
-                              : std::string();
+  std::string body_text;
+  if (request.body_pieces.empty()) append_json_dump(body_text, request.body);
   http::HttpRequest http_request =
       build_provider_request(std::move(body_text), request.api_key, request.thread_id, request.endpoint,
                              openrouter_url, request.referer, /*streaming=*/true);

@@ -9,6 +9,7 @@
 #include "llm/tool_transport_strip.h"
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "support/json_dump.h"
 
 namespace quorvex::llm {
 namespace {
@@ -64,7 +65,9 @@ std::optional<std::uint64_t> non_negative_integer(const Json* value) {
 }
 
 std::string compact_value_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  append_json_dump(text, value);
+  return text;
 }
 
 // Reads a chunk into the value Json::parse makes of it, less the members nothing here reads: the

@@ -1,11 +1,14 @@
 // What the model is sent and what the brain store keeps of a chat of several turns with several tool
 // rounds, kept byte for byte: a window chat and a Roduzazed chat run through the test host against the
 // scripted provider on 127.0.0.1, and every streamed request body (in order) and the stored thread are
-// compared with the text kept in fixtures/chat_bytes/<case>.txt. What differs from run to run (the
+// compared with the text kept in fixtures/chat_bytes/<case>.txt. A whole Roduzazed job of several
+// rounds is kept the same way: every driver request body as sent, and every wake record and the
+// finish report the window hears. What differs from run to run (the
 // project folder, times, ids the host mints) is masked first. A differing text is written beside the
 // build (chat-bytes/<case>.txt) so the two can be compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -18,6 +21,7 @@
 
 #include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
+#include "testing/roduzazed_job_fixture.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -168,6 +172,70 @@ TEST_F(ChatBytesKept, ARoduzazedChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
   run_turn("kept-job", "Bump the total and note the plan.", kFirstTurn, "Bumped.", true);
   run_turn("kept-job", "Now the unit.", kSecondTurn, "Done.", true);
   expect_kept("roduzazed_chat", transcript("kept-job", 2, "unit = 4;"));
+}
+
+// A job of three coding rounds (reads, edits, a new file, a command) and a close.
+class ChatBytesKeptJob : public testing::RoduzazedJobTest {
+ protected:
+  void SetUp() override {
+    write_project_file("src/app.ts", "export const total = 1;\nexport const unit = 3;\n");
+    write_project_file("README.md", "# Shop\n\nA small shop.\n");
+  }
+  std::string transcript(const std::string& job_id) {
+    std::string out;
+    std::size_t index = 0;
+    for (const ProviderRequest& request : scripts_.requests(testing::CallRole::driver))
+      out += "=== driver request " + std::to_string(index++) + "\n" + request.http.body + "\n";
+    // The world reconnaissance's passes run side by side: their records are kept in a fixed order.
+    std::vector<Json> wakes = job_events(testing::kJobWakeEvent, job_id);
+    const auto side_by_side = [](const Json& wake) {
+      return wake.value("actor", std::string()).rfind("world_recon_", 0) == 0;
+    };
+    for (auto run = wakes.begin(); run != wakes.end();) {
+      auto end = side_by_side(*run) ? std::find_if_not(run, wakes.end(), side_by_side) : std::next(run);
+      std::stable_sort(run, end, [](const Json& a, const Json& b) { return a.dump() < b.dump(); });
+      run = end;
+    }
+    for (const Json& wake : wakes) out += "=== wake\n" + wake.dump() + "\n";
+    for (const Json& finished : job_events(testing::kJobFinishedEvent, job_id))
+      out += "=== finished\n" + finished.dump() + "\n";
+    out += "=== files\n" + read_project_file("src/app.ts") + "---\n" + read_project_file("notes/plan.md");
+    return masked(out, folder_, root().string());
+  }
+};
+
+TEST_F(ChatBytesKeptJob, AJobOfSeveralRoundsSendsAndTellsTheSameBytes) {
+  scripts_.driver(testing::hand_off_reply({"src/app.ts"}, {}, "Set the total in src/app.ts to 2.", "call_h1"));
+  scripts_.coding(testing::tool_reply("c_read", "workspace_read_files", {{"paths", {"src/app.ts", "README.md"}}}));
+  scripts_.coding(testing::tool_reply(
+      "c_edit", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                   {"exact_text_to_replace", "total = 1"},
+                                   {"replacement_text", "total = 2"}}})}}));
+  scripts_.coding(testing::text_reply("The total is 2."));
+  scripts_.driver(testing::hand_off_reply({}, {"notes/plan.md"}, "Write notes/plan.md with one item.", "call_h2"));
+  scripts_.coding(testing::tool_reply("c_new", "files_create_new", {{"path", "notes/plan.md"}, {"content", "# Plan\n- count\n"}}));
+  scripts_.coding(testing::text_reply("The plan is written."));
+  scripts_.driver(testing::hand_off_reply({"src/app.ts"}, {}, "Set the unit in src/app.ts to 4 and show it.", "call_h3"));
+  scripts_.coding(testing::tool_reply("c_read3", "read_file", {{"path", "src/app.ts"}}));
+  scripts_.coding(testing::tool_reply(
+      "c_edit3", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                   {"exact_text_to_replace", "unit = 3"},
+                                   {"replacement_text", "unit = 4"}}})}}));
+  scripts_.coding(testing::tool_reply("c_run", "terminal_run", {{"command", "cat src/app.ts"}}));
+  scripts_.coding(testing::text_reply("The unit is 4."));
+  scripts_.driver(testing::delivered_reply("The total is 2, the unit 4, and the plan is written."));
+  const testing::StartedJob job = start_job("Set the total and the unit, and keep a plan.");
+  ASSERT_FALSE(job.id.empty());
+  EXPECT_EQ(wait_finished(job.id)["status"], "done");
+  std::string text = transcript(job.id);
+  text = std::regex_replace(text, std::regex(job.id), "<job>");
+  text = std::regex_replace(text, std::regex(R"(wake-\d+)"), "wake-<n>");
+  text = std::regex_replace(text, std::regex(R"(WorkspaceBrain/[^/"]*-[0-9a-f]{16})"), "WorkspaceBrain/<slug>");
+  for (const std::string& thread : {job.thread_a, job.thread_b})
+    if (!thread.empty()) text = std::regex_replace(text, std::regex(thread), "<thread>");
+  expect_kept("roduzazed_job", text);
 }
 
 }  // namespace
