@@ -95,6 +95,7 @@ struct WindowRecord {
   std::optional<shell::WindowPlace> place;  // as last configured; read under the window mutex
   std::string page;                           // the page the window loads, loaded again after a crash
   std::vector<std::chrono::steady_clock::time_point> crashes;  // the page's web process's, most recent last
+  shell::Rgba background{};                   // as last applied; a view that replaces the page's takes it
 };
 
 class GtkBackend final : public shell::Backend {
@@ -566,24 +567,7 @@ class GtkBackend final : public shell::Backend {
     webkit_user_content_manager_add_script(record.content, script);
     webkit_user_script_unref(script);
 
-    const bool devtools = options_.devtools;
-    // WebKitGTK binds no zoom keys (Ctrl with plus, minus, zero) and no
-    // Ctrl+wheel zoom by itself, and nothing here adds them: text zoom is
-    // the page's own.
-    WebKitSettings* settings = webkit_settings_new();
-    g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", devtools,
-                 "enable-write-console-messages-to-stdout", devtools, nullptr);
-    if (!options_.accelerated_compositing) {
-      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                              record.content, "settings", settings, "is-controlled-by-automation",
-                                              options_.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(settings);
-    record.view = WEBKIT_WEB_VIEW(view);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &record);
-    gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
+    record.view = new_view(record);
 
     apply_background(record, config.background);
     if (!menus_.empty()) install_menu_bar(record);
@@ -605,6 +589,60 @@ class GtkBackend final : public shell::Backend {
     }
     record.page = config.page;
     load_page(record, config.page);
+  }
+
+  // The window's web view, packed into its box and shown: a web process of its own draws it.
+  WebKitWebView* new_view(WindowRecord& record) {
+    const bool devtools = options_.devtools;
+    // WebKitGTK binds no zoom keys (Ctrl with plus, minus, zero) and no
+    // Ctrl+wheel zoom by itself, and nothing here adds them: text zoom is
+    // the page's own.
+    WebKitSettings* settings = webkit_settings_new();
+    g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", devtools,
+                 "enable-write-console-messages-to-stdout", devtools, nullptr);
+    if (!options_.accelerated_compositing) {
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                              record.content, "settings", settings, "is-controlled-by-automation",
+                                              options_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &record);
+    gtk_box_pack_end(GTK_BOX(record.box), view, TRUE, TRUE, 0);
+    gtk_widget_show(view);
+    return WEBKIT_WEB_VIEW(view);
+  }
+
+  // A reload of the window's own page (the page's location.reload(), the keys, WebDriver's
+  // refresh): the address the main frame shows, asked again.
+  static bool reloads_own_page(WebKitWebView* view, WebKitNavigationAction* action, const char* address) {
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD) return false;
+    const char* shown = webkit_web_view_get_uri(view);
+    return shown != nullptr && std::string_view(shown) == address && is_app_address(address);
+  }
+
+  // WebKit keeps part of every document a web process has shown (its native heaps grow with each
+  // load and give nothing back while the process lives), so a reload of the page loads it into a
+  // new view, drawn by a new web process, in place of the old one: the old view goes, and with
+  // its web process all it held. The page starts afresh and reads its state from the core, as at
+  // a start. Done from the loop, outside the policy callback that asked.
+  void reload_in_fresh_process(WindowRecord& record, std::string address) {
+    const std::string label = record.label;
+    WebKitWebView* asked = record.view;
+    run_on_main_thread([this, label, asked, address = std::move(address)] {
+      WindowRecord* still = find(label);
+      if (still == nullptr || still->view != asked || shutting_down_) return;
+      WindowRecord& record = *still;
+      const bool focused = gtk_widget_has_focus(GTK_WIDGET(asked));
+      g_signal_handlers_disconnect_by_data(asked, &record);
+      record.view = new_view(record);
+      const GdkRGBA rgba = to_gdk(record.background);
+      webkit_web_view_set_background_color(record.view, &rgba);
+      load_address(record, address);
+      gtk_widget_destroy(GTK_WIDGET(asked));
+      if (focused || gtk_window_is_active(GTK_WINDOW(record.window))) gtk_widget_grab_focus(GTK_WIDGET(record.view));
+    });
   }
 
   // A page whose web process crashed (or was ended for its memory) is loaded again, so the window
@@ -654,8 +692,9 @@ class GtkBackend final : public shell::Backend {
   // <meta> element: the web process starts parsing without asking the main thread for it. A page
   // that is missing, fails, is not HTML or cannot carry its policy so is asked for through the
   // scheme, which answers as it always has.
-  void load_page(WindowRecord& record, const std::string& page) {
-    const std::string address = page_address(page);
+  void load_page(WindowRecord& record, const std::string& page) { load_address(record, page_address(page)); }
+
+  void load_address(WindowRecord& record, const std::string& address) {
     if (std::optional<PageDocument> document = page_document(address)) {
       auto* owned = new std::string(std::move(document->html));
       GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), delete_text, owned);
@@ -676,6 +715,7 @@ class GtkBackend final : public shell::Backend {
     gtk_css_provider_load_from_data(record.css, css.c_str(), -1, nullptr);
     const GdkRGBA rgba = to_gdk(colour);
     webkit_web_view_set_background_color(record.view, &rgba);
+    record.background = colour;
   }
 
   void install_menu_bar(WindowRecord& record) {
@@ -756,13 +796,19 @@ class GtkBackend final : public shell::Backend {
     };
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (address != nullptr && reloads_own_page(view, action, address)) {
+          webkit_policy_decision_ignore(decision);
+          auto& record = *static_cast<WindowRecord*>(data);
+          record.backend->reload_in_fresh_process(record, address);
+          return TRUE;
+        }
         if (address != nullptr && may_navigate_to(address)) return FALSE;
         // Opening outside addresses in the system browser is a command of its own.
         diag::line(diag::kDesktop, std::string("navigation refused: ") + (address ? address : ""));
