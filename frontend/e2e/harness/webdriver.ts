@@ -39,7 +39,7 @@ export class WebDriverSession {
     }
   }
 
-  private async send<T>(method: string, path: string, body: unknown, timeoutMs = 30000): Promise<T> {
+  private async send<T>(method: string, path: string, body?: unknown, timeoutMs = 30000): Promise<T> {
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
       signal: AbortSignal.timeout(timeoutMs),
