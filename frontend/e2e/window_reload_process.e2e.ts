@@ -2,7 +2,7 @@
 // with the old process: against a scripted model on 127.0.0.1, each location.reload() leaves one web
 // process below the app, a new one, the old one ended; the chat comes back with its finished turn and
 // an empty composer, a turn running at the reload goes on streaming on the reloaded page and seals
-// once, and the same WebDriver session drives the window throughout.
+// once, the page's session storage is kept, and the same WebDriver session drives the window throughout.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 
@@ -77,6 +77,9 @@ describe('a reload of the window', () => {
     const chat = await waitFor('the desk chat', async () => (await js<string>(app, `return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`)) || null);
     await app.screenshot('reload-process-01-before');
 
+    // The page's session storage lasts across a reload, as in one browser tab.
+    await js(app, `sessionStorage.setItem('bakery.kept', 'rye \u2028 "quoted" </script>');`);
+    const stored = await js<Record<string, string>>(app, 'return Object.fromEntries(Object.entries(sessionStorage));');
     const seen = [await pageProcess(app)];
     for (let reloads = 1; reloads <= 3; reloads += 1) {
       const next = await reload(app, seen[seen.length - 1]);
@@ -89,6 +92,7 @@ describe('a reload of the window', () => {
       }, 30000);
       expect(await js<string>(app, `return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`)).toBe(chat);
       expect(await composerText(app)).toBe('');
+      expect(await js<Record<string, string>>(app, 'return Object.fromEntries(Object.entries(sessionStorage));')).toEqual(stored);
       expect(await stopShown(app)).toBe(false);
       await app.screenshot(`reload-process-0${reloads + 1}-after-reload-${reloads}`);
     }
