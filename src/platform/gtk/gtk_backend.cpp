@@ -703,9 +703,11 @@ class GtkBackend final : public shell::Backend {
     WebKitWebView* old = record.view;
     const bool focused = gtk_widget_has_focus(GTK_WIDGET(old));
     g_signal_handlers_disconnect_by_data(old, &record);
+    drop_restore_script(record);  // of a reload whose page had not finished loading
     if (entries && !entries->empty()) {
       // The entries go in as a JSON literal, taken from the new page once its first load ends.
-      const std::string restore = std::string("(() => { const entries = ") + entries->dump(-1, ' ', false, Json::error_handler_t::replace) +
+      const std::string literal = entries->dump(-1, ' ', false, Json::error_handler_t::replace);
+      const std::string restore = "(() => { const entries = " + literal +
                                   "; try { for (const [key, value] of Object.entries(entries)) "
                                   "sessionStorage.setItem(key, value); } catch (error) {} })();";
       const std::string origin_pattern = page_address("*");
