@@ -26,6 +26,20 @@ export class WebDriverSession {
   ) {}
 
   private async call<T>(method: string, path: string, body?: unknown, timeoutMs = 30000): Promise<T> {
+    try {
+      return await this.send<T>(method, path, body, timeoutMs);
+    } catch (error) {
+      if (!(error instanceof WebDriverError) || error.code !== 'no such window' || path.startsWith('/window')) throw error;
+      // The app draws a reloaded page in a new view (a new web process) in place of the old one, whose
+      // handle goes with it: the session follows the window to the one page it shows now.
+      const handles = await this.send<string[]>('GET', '/window/handles');
+      if (handles.length !== 1) throw error;
+      await this.send<void>('POST', '/window', { handle: handles[0] });
+      return this.send<T>(method, path, body, timeoutMs);
+    }
+  }
+
+  private async send<T>(method: string, path: string, body?: unknown, timeoutMs = 30000): Promise<T> {
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
       signal: AbortSignal.timeout(timeoutMs),

@@ -58,6 +58,12 @@ constexpr const char* kMessageHandler = "quorvex";
 constexpr std::size_t kReloadsAfterCrashes = 3;
 constexpr std::chrono::seconds kCrashWindow{60};
 constexpr const char* kWindowCssClass = "quorvex-window";
+// A reload reads the page's session storage in a world of its own, so no page script is in its way.
+constexpr const char* kReloadWorld = "quorvex-reload";
+constexpr const char* kReadSessionStorage =
+    "JSON.stringify(Object.fromEntries(Array.from({ length: sessionStorage.length }, (_, i) => sessionStorage.key(i))"
+    ".map((key) => [key, sessionStorage.getItem(key)])))";
+constexpr guint kSessionStorageWaitSeconds = 2;
 
 GdkRGBA to_gdk(shell::Rgba colour) {
   return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
@@ -95,6 +101,8 @@ struct WindowRecord {
   std::optional<shell::WindowPlace> place;  // as last configured; read under the window mutex
   std::string page;                           // the page the window loads, loaded again after a crash
   std::vector<std::chrono::steady_clock::time_point> crashes;  // the page's web process's, most recent last
+  shell::Rgba background{};                   // as last applied; a view that replaces the page's takes it
+  WebKitUserScript* restore_session = nullptr;  // puts a reloaded page's session storage back; ours
 };
 
 class GtkBackend final : public shell::Backend {
@@ -566,24 +574,7 @@ class GtkBackend final : public shell::Backend {
     webkit_user_content_manager_add_script(record.content, script);
     webkit_user_script_unref(script);
 
-    const bool devtools = options_.devtools;
-    // WebKitGTK binds no zoom keys (Ctrl with plus, minus, zero) and no
-    // Ctrl+wheel zoom by itself, and nothing here adds them: text zoom is
-    // the page's own.
-    WebKitSettings* settings = webkit_settings_new();
-    g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", devtools,
-                 "enable-write-console-messages-to-stdout", devtools, nullptr);
-    if (!options_.accelerated_compositing) {
-      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                              record.content, "settings", settings, "is-controlled-by-automation",
-                                              options_.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(settings);
-    record.view = WEBKIT_WEB_VIEW(view);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &record);
-    gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
+    record.view = new_view(record);
 
     apply_background(record, config.background);
     if (!menus_.empty()) install_menu_bar(record);
@@ -605,6 +596,148 @@ class GtkBackend final : public shell::Backend {
     }
     record.page = config.page;
     load_page(record, config.page);
+  }
+
+  // The window's web view, packed into its box and shown: a web process of its own draws it.
+  WebKitWebView* new_view(WindowRecord& record) {
+    const bool devtools = options_.devtools;
+    // WebKitGTK binds no zoom keys (Ctrl with plus, minus, zero) and no
+    // Ctrl+wheel zoom by itself, and nothing here adds them: text zoom is
+    // the page's own.
+    WebKitSettings* settings = webkit_settings_new();
+    g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", devtools,
+                 "enable-write-console-messages-to-stdout", devtools, nullptr);
+    if (!options_.accelerated_compositing) {
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                              record.content, "settings", settings, "is-controlled-by-automation",
+                                              options_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &record);
+    gtk_box_pack_end(GTK_BOX(record.box), view, TRUE, TRUE, 0);
+    gtk_widget_show(view);
+    return WEBKIT_WEB_VIEW(view);
+  }
+
+  // A reload of the window's own page (the page's location.reload(), the keys, WebDriver's
+  // refresh): the address the main frame shows, asked again.
+  static bool reloads_own_page(WebKitWebView* view, WebKitNavigationAction* action, const char* address) {
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD) return false;
+    const char* shown = webkit_web_view_get_uri(view);
+    return shown != nullptr && std::string_view(shown) == address && is_app_address(address);
+  }
+
+  // WebKit keeps part of every document a web process has shown (its native heaps grow with each
+  // load and give nothing back while the process lives), so a reload of the page loads it into a
+  // new view, drawn by a new web process, in place of the old one: the old view goes, and with
+  // its web process all it held. The page starts afresh and reads its state from the core, as at
+  // a start. Its session storage, which a reload keeps and a new view would not have, is read
+  // from the old page first and put into the new one before the page's own scripts run.
+  // Done from the loop, outside the policy callback that asked.
+  void reload_in_fresh_process(WindowRecord& record, std::string address) {
+    const std::string label = record.label;
+    WebKitWebView* asked = record.view;
+    run_on_main_thread([this, label, asked, address = std::move(address)]() mutable {
+      WindowRecord* still = find(label);
+      if (still == nullptr || still->view != asked || shutting_down_) return;
+      auto* reload = new PendingReload{this, label, asked, std::move(address), g_cancellable_new(), 0};
+      // A page too busy to answer is reloaded without its session storage.
+      reload->give_up = g_timeout_add_seconds(kSessionStorageWaitSeconds, give_up_session_storage, reload);
+      webkit_web_view_evaluate_javascript(asked, kReadSessionStorage, -1, kReloadWorld, nullptr, reload->cancellable,
+                                          on_session_storage_read, reload);
+    });
+  }
+
+  struct PendingReload {
+    GtkBackend* backend;
+    std::string label;
+    WebKitWebView* asked;  // the view whose page asked; compared only, it may be gone
+    std::string address;
+    GCancellable* cancellable;
+    guint give_up;
+  };
+
+  static gboolean give_up_session_storage(gpointer data) {
+    auto* reload = static_cast<PendingReload*>(data);
+    reload->give_up = 0;
+    g_cancellable_cancel(reload->cancellable);
+    return G_SOURCE_REMOVE;
+  }
+
+  static void on_session_storage_read(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingReload> reload(static_cast<PendingReload*>(data));
+    if (reload->give_up != 0) g_source_remove(reload->give_up);
+    g_object_unref(reload->cancellable);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::optional<Json> entries;
+    if (value != nullptr && jsc_value_is_string(value)) {
+      gchar* text = jsc_value_to_string(value);
+      entries = session_entries(text != nullptr ? text : "");
+      g_free(text);
+    }
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) {
+      diag::line(diag::kDesktop, std::string("the reloaded page's session storage was not read: ") + error->message);
+      g_error_free(error);
+    }
+    GtkBackend& self = *reload->backend;
+    WindowRecord* record = self.find(reload->label);
+    if (record == nullptr || record->view != reload->asked || self.shutting_down_) return;
+    self.swap_in_new_view(*record, reload->address, entries);
+  }
+
+  // The page's session storage as read: a flat object of texts, nothing else.
+  static std::optional<Json> session_entries(std::string_view text) {
+    Result<Json> parsed = parse_json(text);
+    if (!parsed.ok() || !parsed.value().is_object()) return std::nullopt;
+    for (const auto& [key, entry] : parsed.value().items()) {
+      if (!entry.is_string()) return std::nullopt;
+    }
+    return std::move(parsed.value());
+  }
+
+  void swap_in_new_view(WindowRecord& record, const std::string& address, const std::optional<Json>& entries) {
+    WebKitWebView* old = record.view;
+    const bool focused = gtk_widget_has_focus(GTK_WIDGET(old));
+    g_signal_handlers_disconnect_by_data(old, &record);
+    drop_restore_script(record);  // of a reload whose page had not finished loading
+    if (entries && !entries->empty()) {
+      // The entries go in as a JSON literal, taken from the new page once its first load ends.
+      const std::string literal = entries->dump(-1, ' ', false, Json::error_handler_t::replace);
+      const std::string restore = "(() => { const entries = " + literal +
+                                  "; try { for (const [key, value] of Object.entries(entries)) "
+                                  "sessionStorage.setItem(key, value); } catch (error) {} })();";
+      const std::string origin_pattern = page_address("*");
+      const gchar* allow[] = {origin_pattern.c_str(), nullptr};
+      record.restore_session = webkit_user_script_new(restore.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+      webkit_user_content_manager_add_script(record.content, record.restore_session);
+    }
+    record.view = new_view(record);
+    g_signal_connect(record.view, "load-changed", G_CALLBACK(on_new_view_load_changed), &record);
+    const GdkRGBA rgba = to_gdk(record.background);
+    webkit_web_view_set_background_color(record.view, &rgba);
+    load_address(record, address);
+    gtk_widget_destroy(GTK_WIDGET(old));
+    if (focused || gtk_window_is_active(GTK_WINDOW(record.window))) gtk_widget_grab_focus(GTK_WIDGET(record.view));
+  }
+
+  // The reloaded page has loaded (its session storage put back at its start): the script goes.
+  static void on_new_view_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto& record = *static_cast<WindowRecord*>(data);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_new_view_load_changed), data);
+    drop_restore_script(record);
+  }
+
+  static void drop_restore_script(WindowRecord& record) {
+    if (record.restore_session == nullptr) return;
+    webkit_user_content_manager_remove_script(record.content, record.restore_session);
+    webkit_user_script_unref(record.restore_session);
+    record.restore_session = nullptr;
   }
 
   // A page whose web process crashed (or was ended for its memory) is loaded again, so the window
@@ -654,8 +787,9 @@ class GtkBackend final : public shell::Backend {
   // <meta> element: the web process starts parsing without asking the main thread for it. A page
   // that is missing, fails, is not HTML or cannot carry its policy so is asked for through the
   // scheme, which answers as it always has.
-  void load_page(WindowRecord& record, const std::string& page) {
-    const std::string address = page_address(page);
+  void load_page(WindowRecord& record, const std::string& page) { load_address(record, page_address(page)); }
+
+  void load_address(WindowRecord& record, const std::string& address) {
     if (std::optional<PageDocument> document = page_document(address)) {
       auto* owned = new std::string(std::move(document->html));
       GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), delete_text, owned);
@@ -676,6 +810,7 @@ class GtkBackend final : public shell::Backend {
     gtk_css_provider_load_from_data(record.css, css.c_str(), -1, nullptr);
     const GdkRGBA rgba = to_gdk(colour);
     webkit_web_view_set_background_color(record.view, &rgba);
+    record.background = colour;
   }
 
   void install_menu_bar(WindowRecord& record) {
@@ -756,13 +891,19 @@ class GtkBackend final : public shell::Backend {
     };
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (address != nullptr && reloads_own_page(view, action, address)) {
+          webkit_policy_decision_ignore(decision);
+          auto& record = *static_cast<WindowRecord*>(data);
+          record.backend->reload_in_fresh_process(record, address);
+          return TRUE;
+        }
         if (address != nullptr && may_navigate_to(address)) return FALSE;
         // Opening outside addresses in the system browser is a command of its own.
         diag::line(diag::kDesktop, std::string("navigation refused: ") + (address ? address : ""));
@@ -851,6 +992,7 @@ class GtkBackend final : public shell::Backend {
     g_signal_handlers_disconnect_by_data(window, record);
     if (record->view != nullptr) g_signal_handlers_disconnect_by_data(record->view, record);
     if (record->content != nullptr) {
+      drop_restore_script(*record);
       g_signal_handlers_disconnect_by_data(record->content, record);
       g_object_unref(record->content);
     }
