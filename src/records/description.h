@@ -35,10 +35,12 @@
 //   offered_enum(words)    the schema shows it as a text that is one of the words;
 //   not_offered()          the field is read but no schema shows it;
 //   offered_to(offer)      the field is shown in the named schema `offer` (instead of the record's
-//                          own); called again, in another one too, each with its own explanation.
+//                          own); called again, in another one too. It opens an offer, so it comes
+//                          before what that offer tells (what was told of the record's own schema
+//                          before the first call is dropped with it).
 // One record may so be read by several tools and offered to each as a schema of its own.
 // offered_only<V>(key) adds a key that schemas show but reading skips like any unknown key (its
-// value goes on as written); it takes the offer modifiers above.
+// value goes on as written; a closed record refuses it); it takes the offer modifiers above.
 
 #include <cstddef>
 #include <cstdint>
