@@ -24,14 +24,29 @@
 //                null is read like any other value, so it is a type error unless the type takes
 //                null. A defaulted std::optional member is "optional, defaulted".
 // Records are open (unknown keys are skipped) unless marked closed().
-// A field may carry the text a JSON schema of the record gives it (explained), for a list the
-// number of items the schema allows (items_between), and a schema may ask for a field that reading
-// does without (offered_required); json_schema.h writes that schema.
+// What a JSON schema of the record shows of a field is told apart from how the field is read
+// (json_schema.h writes the schema). A field is offered, by default, in the record's own schema as
+// its type. After a field, these tell its offer instead (each applies to the last offer added):
+//   explained(text)        the text the schema gives it;
+//   items_between(min,max) for a list, the number of items the schema allows;
+//   offered_required()     the schema asks for it, while reading keeps its presence;
+//   offered_as<V>()        the schema shows it as the type V (a field read loosely, such as a value
+//                          kept as JSON, offered as what the model is asked to write);
+//   offered_enum(words)    the schema shows it as a text that is one of the words;
+//   not_offered()          the field is read but no schema shows it;
+//   offered_to(offer)      the field is shown in the named schema `offer` (instead of the record's
+//                          own); called again, in another one too. It opens an offer, so it comes
+//                          before what that offer tells (what was told of the record's own schema
+//                          before the first call is dropped with it).
+// One record may so be read by several tools and offered to each as a schema of its own.
+// offered_only<V>(key) adds a key that schemas show but reading skips like any unknown key (its
+// value goes on as written; a closed record refuses it); it takes the offer modifiers above.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -102,6 +117,47 @@ bool value_empty(const V& value) {
 
 }  // namespace detail
 
+// How one schema shows a field: in the schema named `offer` ("" the record's own), as `value_schema`
+// (the schema of a type, without its explanation) or, when `enum_words` is not empty, as a text that
+// is one of them.
+struct FieldOffer {
+  std::string offer;
+  std::function<Json()> value_schema;
+  std::vector<std::string> enum_words;
+  std::string explanation;  // the schema's description of the field, or nothing
+  std::optional<std::uint64_t> min_items;
+  std::optional<std::uint64_t> max_items;
+  bool required = false;  // the schema lists it as required whatever its presence
+};
+
+// The schemas that show one field (none: it is read only), and how it is shown as its own type.
+struct FieldOffers {
+  std::vector<FieldOffer> list;
+  bool by_name = false;  // the offers are named ones (offered_to), not the record's own
+  std::function<FieldOffer(std::string)> of_own_type;
+
+  template <class V>
+  static FieldOffers of_type() {
+    FieldOffers offers;
+    offers.of_own_type = [](std::string offer) {
+      FieldOffer made;
+      made.offer = std::move(offer);
+      made.value_schema = [] { return ValueSchema<V>::schema(); };
+      return made;
+    };
+    offers.list.push_back(offers.of_own_type(""));
+    return offers;
+  }
+
+  // The offer shown in the schema named `offer`, or none.
+  const FieldOffer* in(std::string_view offer) const {
+    for (const FieldOffer& each : list) {
+      if (each.offer == offer) return &each;
+    }
+    return nullptr;
+  }
+};
+
 template <class T>
 class RecordDescription {
  public:
@@ -118,11 +174,14 @@ class RecordDescription {
     std::function<bool(const T&)> empty;
     std::function<void(JsonWriter&, const T&)> write;
     std::function<Json(const T&)> to_value;
-    std::function<Json()> value_schema;  // the schema of the field's type, without its explanation
-    std::string explanation;             // the schema's description of the field, or nothing
-    std::optional<std::uint64_t> min_items;
-    std::optional<std::uint64_t> max_items;
-    bool offered_required = false;       // the schema lists it as required whatever its presence
+    FieldOffers offered;
+  };
+
+  // A key that schemas show and reading skips.
+  struct OfferedOnly {
+    std::string key;
+    std::size_t after_fields = 0;  // the number of fields declared before it
+    FieldOffers offered;
   };
 
   explicit RecordDescription(std::string name) : name_(std::move(name)), expecting_("struct " + name_) {}
@@ -168,23 +227,65 @@ class RecordDescription {
     return *this;
   }
 
-  // The last field added is explained by `text` in the record's JSON schema.
+  // The last offer is explained by `text`.
   RecordDescription& explained(std::string text) {
-    fields_.back().explanation = std::move(text);
+    last_offer().explanation = std::move(text);
     return *this;
   }
 
-  // The last field added (a list) holds `min` to `max` items in the record's JSON schema (no most
-  // when `max` is none).
+  // The last offer (a list) holds `min` to `max` items (no most when `max` is none).
   RecordDescription& items_between(std::uint64_t min, std::optional<std::uint64_t> max) {
-    fields_.back().min_items = min;
-    fields_.back().max_items = max;
+    last_offer().min_items = min;
+    last_offer().max_items = max;
     return *this;
   }
 
-  // The last field added is required in the record's JSON schema, while reading keeps its presence.
+  // The last offer lists its field as required, while reading keeps its presence.
   RecordDescription& offered_required() {
-    fields_.back().offered_required = true;
+    last_offer().required = true;
+    return *this;
+  }
+
+  // The last offer shows its field as the type `V` instead of the member's own.
+  template <class V>
+  RecordDescription& offered_as() {
+    last_offer().value_schema = [] { return ValueSchema<V>::schema(); };
+    return *this;
+  }
+
+  // The last offer shows its field as a text that is one of `words`.
+  RecordDescription& offered_enum(std::vector<std::string> words) {
+    last_offer().enum_words = std::move(words);
+    return *this;
+  }
+
+  // The last field added (or offered-only key) is read only: no schema shows it.
+  RecordDescription& not_offered() {
+    FieldOffers& offers = last_offers();
+    offers.list.clear();
+    offers.by_name = true;
+    return *this;
+  }
+
+  // The last field added (or offered-only key) is shown in the schema named `offer`: the first call
+  // takes it out of the record's own schema, each call adds an offer of its own.
+  RecordDescription& offered_to(std::string_view offer) {
+    FieldOffers& offers = last_offers();
+    if (!offers.by_name) offers.list.clear();
+    offers.by_name = true;
+    offers.list.push_back(offers.of_own_type(std::string(offer)));
+    return *this;
+  }
+
+  // A key no field reads that schemas show as the type `V`; reading skips it as an unknown key.
+  template <class V>
+  RecordDescription& offered_only(std::string key) {
+    OfferedOnly entry;
+    entry.key = std::move(key);
+    entry.after_fields = fields_.size();
+    entry.offered = FieldOffers::of_type<V>();
+    offered_only_.push_back(std::move(entry));
+    last_is_offered_only_ = true;
     return *this;
   }
 
@@ -201,6 +302,8 @@ class RecordDescription {
   // "struct <Name> with <n> elements", for the invalid-length error of the array form.
   std::string length_expecting() const { return with_elements(expecting_, fields_.size()); }
   const std::vector<Field>& fields() const { return fields_; }
+  // The keys only schemas show, in declaration order.
+  const std::vector<OfferedOnly>& offered_only_keys() const { return offered_only_; }
   bool is_closed() const { return closed_; }
   // The primary keys in declaration order.
   const std::vector<std::string>& keys() const { return keys_; }
@@ -236,16 +339,27 @@ class RecordDescription {
     field.empty = [member](const T& record) { return detail::value_empty(record.*member); };
     field.write = [member](JsonWriter& writer, const T& record) { Codec<V>::write(writer, record.*member); };
     field.to_value = [member](const T& record) { return Codec<V>::to_value(record.*member); };
-    field.value_schema = [] { return ValueSchema<V>::schema(); };
+    field.offered = FieldOffers::of_type<V>();
     keys_.push_back(field.key);
     fields_.push_back(std::move(field));
+    last_is_offered_only_ = false;
     return *this;
+  }
+
+  FieldOffers& last_offers() { return last_is_offered_only_ ? offered_only_.back().offered : fields_.back().offered; }
+
+  FieldOffer& last_offer() {
+    FieldOffers& offers = last_offers();
+    if (offers.list.empty()) throw std::logic_error("record " + name_ + ": an offer is told of a key no schema shows");
+    return offers.list.back();
   }
 
   std::string name_;
   std::string expecting_;
   std::vector<Field> fields_;
   std::vector<std::string> keys_;
+  std::vector<OfferedOnly> offered_only_;
+  bool last_is_offered_only_ = false;
   bool closed_ = false;
 };
 

@@ -5,8 +5,11 @@
 //               "required": [...]}: a property per field under its key (aliases are not offered),
 //               "required" the required fields (and those offered as required) in declaration
 //               order, left out when there are none
-//   field       its type's schema, "description" its explanation when it has one, and for a list
-//               "minItems" / "maxItems" when the description bounds it
+//   field       its type's schema (or the type or words it is offered as), "description" its
+//               explanation when it has one, and for a list "minItems" / "maxItems" when the
+//               description bounds it; a field not offered is left out, a key only offered is
+//               shown like a field
+//   named offer json_schema(description, "<offer>"): the same of the fields offered to it
 //   string, bool, integers, double    "string", "boolean", "integer", "number"
 //   optional    the inner type's schema (absence is told by "required")
 //   vector      {"type": "array", "items": <the element's schema>}
@@ -18,9 +21,11 @@
 // default: what an absent field means belongs in its explanation.
 
 #include <concepts>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,26 +42,66 @@ inline Json typed_schema(const char* type) {
   return schema;
 }
 
+// One field's property as `offer` shows it.
+inline Json offered_property(const FieldOffer& offer) {
+  Json property = detail::typed_schema("string");
+  if (offer.enum_words.empty()) {
+    property = offer.value_schema();
+  } else {
+    Json words = Json::array();
+    for (const std::string& word : offer.enum_words) words.push_back(word);
+    property["enum"] = std::move(words);
+  }
+  if (!offer.explanation.empty()) property["description"] = offer.explanation;
+  if (offer.min_items) property["minItems"] = *offer.min_items;
+  if (offer.max_items) property["maxItems"] = *offer.max_items;
+  return property;
+}
+
 }  // namespace detail
 
-// The schema of a record from its description.
+// The schema of a record from its description: its own schema, or with `offer` the schema of that
+// name (the fields offered to it).
 template <class T>
-Json json_schema(const RecordDescription<T>& description) {
+Json json_schema(const RecordDescription<T>& description, std::string_view offer = {}) {
   Json properties = Json::object();
   Json required = Json::array();
-  for (const auto& field : description.fields()) {
-    Json property = field.value_schema();
-    if (!field.explanation.empty()) property["description"] = field.explanation;
-    if (field.min_items) property["minItems"] = *field.min_items;
-    if (field.max_items) property["maxItems"] = *field.max_items;
-    properties[field.key] = std::move(property);
-    if (field.presence == Presence::kRequired || field.offered_required) required.push_back(field.key);
+  const auto add = [&](const std::string& key, const FieldOffer* shown, bool read_as_required) {
+    if (shown == nullptr) return;
+    properties[key] = detail::offered_property(*shown);
+    if (read_as_required || shown->required) required.push_back(key);
+  };
+  const auto& fields = description.fields();
+  const auto& extra = description.offered_only_keys();
+  std::size_t next_extra = 0;
+  for (std::size_t i = 0; i <= fields.size(); ++i) {
+    for (; next_extra < extra.size() && extra[next_extra].after_fields == i; ++next_extra) {
+      add(extra[next_extra].key, extra[next_extra].offered.in(offer), false);
+    }
+    if (i == fields.size()) break;
+    add(fields[i].key, fields[i].offered.in(offer), fields[i].presence == Presence::kRequired);
   }
   Json schema = detail::typed_schema("object");
   schema["additionalProperties"] = false;
   schema["properties"] = std::move(properties);
   if (!required.empty()) schema["required"] = std::move(required);
   return schema;
+}
+
+// The name of a schema a record offers, as a template argument: offered_schema<BrowserInput, "x">.
+template <std::size_t N>
+struct OfferName {
+  constexpr OfferName(const char (&name)[N]) {  // NOLINT: implicit by design
+    for (std::size_t i = 0; i < N; ++i) text[i] = name[i];
+  }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+  char text[N] = {};
+};
+
+// The schema named `Offer` of the record `T`, as a function a tool declaration points to.
+template <class T, OfferName Offer>
+Json offered_schema() {
+  return json_schema(describe(Tag<T>{}), Offer.view());
 }
 
 // Any type without a schema of its own takes any value.

@@ -109,4 +109,85 @@ TEST(RecordJsonSchema, EachFieldTypeAndMarkWritesItsSchema) {
   EXPECT_TRUE(read_from_value<Asked>(Json{{"other", "x"}}).ok());
 }
 
+// One record read by two tools, offered to each as a schema of its own; what it is offered as is told
+// apart from how it is read.
+struct Shared {
+  std::string mode;
+  Json spans;
+  std::string hidden;
+  std::string url;
+  bool flag = false;
+};
+const RecordDescription<Shared>& describe(Tag<Shared>) {
+  using R = Shared;
+  static const auto d = RecordDescription<R>("Shared")
+                            .defaulted("mode", &R::mode)
+                            .offered_to("first")
+                            .offered_enum({"open", "shut"})
+                            .offered_required()
+                            .explained("First's mode.")
+                            .offered_to("second")
+                            .offered_enum({"scroll"})
+                            .explained("Second's mode.")
+                            .defaulted("spans", &R::spans, Json::array())
+                            .offered_as<std::vector<Span>>()
+                            .items_between(1, std::nullopt)
+                            .explained("The spans.")
+                            .offered_only<bool>("several")
+                            .offered_to("first")
+                            .offered_required()
+                            .explained("Only shown.")
+                            .defaulted("hidden", &R::hidden)
+                            .not_offered()
+                            .required("url", &R::url)
+                            .offered_to("second")
+                            .defaulted("flag", &R::flag);
+  return d;
+}
+
+TEST(RecordJsonSchema, OffersAreToldApartFromReading) {
+  struct Case {
+    const char* name;
+    Json schema;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"the record's own schema", json_schema(describe(Tag<Shared>{})),
+       R"({"additionalProperties":false,"properties":{"flag":{"type":"boolean"},"spans":{"description":"The spans.",)"
+       R"("items":{"additionalProperties":false,"properties":{"note":{"type":"string"},"text":{"description":)"
+       R"("The span.","type":"string"}},"required":["text"],"type":"object"},"minItems":1,"type":"array"}},)"
+       R"("type":"object"})"},
+      {"first", json_schema(describe(Tag<Shared>{}), "first"),
+       R"({"additionalProperties":false,"properties":{"mode":{"description":"First's mode.","enum":["open","shut"],)"
+       R"("type":"string"},"several":{"description":"Only shown.","type":"boolean"}},)"
+       R"("required":["mode","several"],"type":"object"})"},
+      {"second", json_schema(describe(Tag<Shared>{}), "second"),
+       R"({"additionalProperties":false,"properties":{"mode":{"description":"Second's mode.","enum":["scroll"],)"
+       R"("type":"string"},"url":{"type":"string"}},"required":["url"],"type":"object"})"},
+      {"an offer no field has", json_schema(describe(Tag<Shared>{}), "third"),
+       R"({"additionalProperties":false,"properties":{},"type":"object"})"},
+      {"through a template argument", offered_schema<Shared, "second">(),
+       R"({"additionalProperties":false,"properties":{"mode":{"description":"Second's mode.","enum":["scroll"],)"
+       R"("type":"string"},"url":{"type":"string"}},"required":["url"],"type":"object"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_json_text(c.schema).value(), c.text) << c.name;
+}
+
+TEST(RecordJsonSchema, ReadingKeepsItsOwnRulesWhateverTheOffers) {
+  // A field offered as a list still reads any value, a field not offered reads, a key only offered is
+  // skipped, and a required field offered to one schema only is still required.
+  const Result<Shared> read =
+      read_from_value<Shared>(Json{{"mode", "anything"}, {"spans", "no list"}, {"several", true},
+                                   {"hidden", "kept"}, {"url", "u"}});
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value().mode, "anything");
+  EXPECT_EQ(read.value().spans, Json("no list"));
+  EXPECT_EQ(read.value().hidden, "kept");
+  EXPECT_EQ(read.value().url, "u");
+  const Result<Shared> without_url = read_from_value<Shared>(Json{{"mode", "open"}});
+  ASSERT_FALSE(without_url.ok());
+  EXPECT_EQ(without_url.error(), "missing field `url`");
+  EXPECT_EQ(read_from_value<Shared>(Json{{"url", "u"}}).value().spans, Json::array());
+}
+
 }  // namespace quorvex::records::schema_probe

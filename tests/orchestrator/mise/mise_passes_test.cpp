@@ -32,7 +32,7 @@ const char* const kTwoSurfaces =
     R"({"surfaces":[{"name":" CartPage ","responsibilities":"shows the total"},)"
     R"({"name":"Header","responsibilities":" "}]})";
 
-std::string forced_function(const ProviderRequest& request) {
+std::string forced_agent(const ProviderRequest& request) {
   return request.body["tool_choice"]["function"].value("name", std::string());
 }
 
@@ -41,7 +41,7 @@ class MisePasses : public MisePassTest {
  protected:
   MisePasses() {
     provider_.set_chooser([this](const ProviderRequest& request) {
-      const std::string agent = forced_function(request);
+      const std::string agent = forced_agent(request);
       std::lock_guard lock(mutex_);
       ++asked_[agent];
       const auto answer = answers_.find(agent);

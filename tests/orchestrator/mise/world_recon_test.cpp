@@ -10,7 +10,7 @@ namespace world_recon_cases {
 using quorvex::testing::ProviderRequest;
 using quorvex::testing::ReplyScript;
 
-std::string forced_function(const ProviderRequest& request) {
+std::string forced_agent(const ProviderRequest& request) {
   return request.body["tool_choice"]["function"].value("name", std::string());
 }
 
@@ -63,7 +63,7 @@ TEST(WorldReconPrompt, PolishDirectivesEndWithTheSteeringLine) {
 
 TEST_F(WorldRecon, AStoredKeeperIsNotAskedAgain) {
   provider_.set_chooser([](const ProviderRequest& request) {
-    return tool_reply(forced_function(request), R"({"designTropesToAvoid":[{"trope":"confetti"}]})");
+    return tool_reply(forced_agent(request), R"({"designTropesToAvoid":[{"trope":"confetti"}]})");
   });
   records::stored::MisePrepRecord record;
   record.keeper1 = records::WorldReconTruth{{"stored truth"}, true, "w", "m", "c"};
@@ -77,7 +77,7 @@ TEST_F(WorldRecon, AStoredKeeperIsNotAskedAgain) {
 
   const auto sent = provider_.chat_requests();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(forced_function(sent[0]), kDesignTropesAgent);
+  EXPECT_EQ(forced_agent(sent[0]), kDesignTropesAgent);
   const auto records = wakes_.records();
   ASSERT_EQ(records.size(), 2u);
   for (const auto& wake : records) EXPECT_EQ(wake.actor, kDesignTropesActor);
@@ -92,10 +92,10 @@ TEST_F(WorldRecon, AStoredKeeperIsNotAskedAgain) {
 
 TEST_F(WorldRecon, OneKeeperFailingLeavesTheOtherAnswered) {
   provider_.set_chooser([](const ProviderRequest& request) {
-    if (forced_function(request) == kOutcomeTruthAgent) {
+    if (forced_agent(request) == kOutcomeTruthAgent) {
       return ReplyScript::http_error(401, R"({"error":{"message":"bad key"}})");
     }
-    return tool_reply(forced_function(request), R"({"designTropesToAvoid":[]})");
+    return tool_reply(forced_agent(request), R"({"designTropesToAvoid":[]})");
   });
   WorldReconAnswers answers = keepers({});
   ASSERT_FALSE(answers.truth.ok());

@@ -12,75 +12,17 @@
 
 namespace quorvex::tools {
 
-namespace {
-
-// The questions as the model is asked to write them. Only described for the schema: the questions
-// are taken as written (`AskInput`).
-struct AskOptionOffer {
-  std::string id;
-  std::string label;
-};
-
-struct AskQuestionOffer {
-  std::string id;
-  std::string prompt;
-  std::vector<AskOptionOffer> options;
-  std::optional<bool> allow_multiple;
-};
-
-struct AskOffer {
-  std::vector<AskQuestionOffer> questions;
-};
-
-const records::RecordDescription<AskOptionOffer>& describe(records::Tag<AskOptionOffer>) {
-  using R = AskOptionOffer;
-  static const auto description =
-      records::RecordDescription<R>("AskOptionOffer")
-          .required("id", &R::id)
-          .explained("Stable identifier for this option.")
-          .required("label", &R::label)
-          .explained("Display text for this option. Append (Recommended) when first and recommended.");
-  return description;
-}
-
-const records::RecordDescription<AskQuestionOffer>& describe(records::Tag<AskQuestionOffer>) {
-  using R = AskQuestionOffer;
-  static const auto description =
-      records::RecordDescription<R>("AskQuestionOffer")
-          .required("id", &R::id)
-          .explained("Stable identifier for this question.")
-          .required("prompt", &R::prompt)
-          .explained("The question text. Do not list the options inside the prompt.")
-          .required("options", &R::options)
-          .explained(
-              "Selectable answers. If you recommend one, list it first and append (Recommended) to its label.")
-          .items_between(2, std::nullopt)
-          .optional("allow_multiple", &R::allow_multiple)
-          .explained("When true, the user may select more than one option. Defaults to false.");
-  return description;
-}
-
-const records::RecordDescription<AskOffer>& describe(records::Tag<AskOffer>) {
-  using R = AskOffer;
-  static const auto description =
-      records::RecordDescription<R>("AskOffer")
-          .required("questions", &R::questions)
-          .explained(
-              "One or more clarifying questions for the user. The user can always type a custom answer outside "
-              "the listed options.")
-          .items_between(1, std::nullopt);
-  return description;
-}
-
-}  // namespace
-
 const records::RecordDescription<AskOption>& describe(records::Tag<AskOption>) {
   using R = AskOption;
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("AskOption")
           .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
-          .field("label", &R::label, Presence::kDefaulted, records::read_text_or_empty_when_present);
+          .offered_required()
+          .explained("Stable identifier for this option.")
+          .field("label", &R::label, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .offered_required()
+          .explained("Display text for this option. Append (Recommended) when first and recommended.");
   return description;
 }
 
@@ -90,15 +32,32 @@ const records::RecordDescription<AskQuestion>& describe(records::Tag<AskQuestion
   static const auto description =
       records::RecordDescription<R>("AskQuestion")
           .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
+          .offered_required()
+          .explained("Stable identifier for this question.")
           .field("prompt", &R::prompt, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .offered_required()
+          .explained("The question text. Do not list the options inside the prompt.")
           .field("question", &R::question, Presence::kDefaulted, records::read_text_when_text)
-          .field("options", &R::options, Presence::kDefaulted, records::read_records_of_list<AskOption>);
+          .not_offered()
+          .field("options", &R::options, Presence::kDefaulted, records::read_records_of_list<AskOption>)
+          .offered_required()
+          .explained("Selectable answers. If you recommend one, list it first and append (Recommended) to its label.")
+          .items_between(2, std::nullopt)
+          .offered_only<bool>("allow_multiple")
+          .explained("When true, the user may select more than one option. Defaults to false.");
   return description;
 }
 
 const records::RecordDescription<AskInput>& describe(records::Tag<AskInput>) {
   static const auto description =
-      records::RecordDescription<AskInput>("AskInput").defaulted("questions", &AskInput::questions, Json::array());
+      records::RecordDescription<AskInput>("AskInput")
+          .defaulted("questions", &AskInput::questions, Json::array())
+          .offered_as<std::vector<AskQuestion>>()
+          .offered_required()
+          .explained(
+              "One or more clarifying questions for the user. The user can always type a custom answer outside "
+              "the listed options.")
+          .items_between(1, std::nullopt);
   return description;
 }
 
@@ -142,7 +101,5 @@ AskWindowReply read_ask_window_reply(const Json& reply) {
   }
   return read;
 }
-
-Json ask_schema() { return records::json_schema(describe(records::Tag<AskOffer>{})); }
 
 }  // namespace quorvex::tools

@@ -3,7 +3,9 @@
 //
 // The questions and the answers go on to the window and into the receipt as they were written, so
 // both records keep them as JSON values beside what the tool reads of them; both are read loosely and
-// never refused.
+// never refused. The input's description is also the schema the model is offered: questions, each
+// with an id, a prompt, two or more options and whether several may be chosen (`allow_multiple`,
+// which only the window reads).
 
 #include <map>
 #include <optional>
@@ -58,9 +60,5 @@ const records::RecordDescription<AskWindowReply>& describe(records::Tag<AskWindo
 
 // A reply that is not an object is one that failed without a text.
 AskWindowReply read_ask_window_reply(const Json& reply);
-
-// The schema the model is offered: questions, each with an id, a prompt, two or more options and
-// whether several may be chosen.
-Json ask_schema();
 
 }  // namespace quorvex::tools

@@ -46,7 +46,7 @@ constexpr ToolDeclaration kAskTools[] = {
          "your "
          "recommendation first with (Recommended). Do not use for things you can answer from the workspace.",
      .aliases = kUserAskQuestionAliases,
-     .schema = &ask_schema},
+     .schema = &input_schema<AskInput>},
 };
 
 }  // namespace

@@ -57,135 +57,6 @@ ReadStatus read_wait_seconds(Deserializer& from, double& out) {
   return {};
 }
 
-// What each tool is offered. The records are only described: the calls are read as `BrowserInput`.
-enum class InteractAction { kClick, kType };
-enum class ViewAction { kScroll, kScreenshot, kWait };
-enum class NavAction { kReadUrl, kGoBack, kGoForward };
-
-const records::EnumDescription<InteractAction>& describe(records::Tag<InteractAction>) {
-  static const records::EnumDescription<InteractAction> description(
-      "InteractAction", {{InteractAction::kClick, "click"}, {InteractAction::kType, "type"}});
-  return description;
-}
-
-const records::EnumDescription<ViewAction>& describe(records::Tag<ViewAction>) {
-  static const records::EnumDescription<ViewAction> description(
-      "ViewAction", {{ViewAction::kScroll, "scroll"}, {ViewAction::kScreenshot, "screenshot"}, {ViewAction::kWait, "wait"}});
-  return description;
-}
-
-const records::EnumDescription<NavAction>& describe(records::Tag<NavAction>) {
-  static const records::EnumDescription<NavAction> description(
-      "NavAction",
-      {{NavAction::kReadUrl, "read_url"}, {NavAction::kGoBack, "go_back"}, {NavAction::kGoForward, "go_forward"}});
-  return description;
-}
-
-struct InspectPageOffer {
-  std::string url;
-  bool full_page = false;
-  double delay_seconds = 0;
-};
-
-const records::RecordDescription<InspectPageOffer>& describe(records::Tag<InspectPageOffer>) {
-  using R = InspectPageOffer;
-  static const auto description =
-      records::RecordDescription<R>("InspectPageOffer")
-          .required("url", &R::url)
-          .explained("http(s)://, file://, localhost, or absolute local path. A file:// or local path opens only "
-                     "inside this chat's folders.")
-          .defaulted("full_page", &R::full_page)
-          .explained("Capture full scrollable page. Defaults to false (viewport).")
-          .defaulted("delay_seconds", &R::delay_seconds)
-          .explained("Optional settle delay before capture (0–10, default 2).");
-  return description;
-}
-
-struct InteractOffer {
-  InteractAction action = InteractAction::kClick;
-  std::string target;
-  std::string text;
-  bool submit = false;
-};
-
-const records::RecordDescription<InteractOffer>& describe(records::Tag<InteractOffer>) {
-  using R = InteractOffer;
-  static const auto description =
-      records::RecordDescription<R>("InteractOffer")
-          .required("action", &R::action)
-          .explained("click = click the target; type = fill the target with text.")
-          .required("target", &R::target)
-          .explained("Live [e#] ref like e7, or a CSS selector escape hatch.")
-          .defaulted("text", &R::text)
-          .explained("type: text to type into the target. Required for type.")
-          .defaulted("submit", &R::submit)
-          .explained("type: when true, press Enter after typing.");
-  return description;
-}
-
-struct ViewOffer {
-  ViewAction action = ViewAction::kScroll;
-  std::int64_t amount_px = kDefaultScrollPx;
-  std::string selector;
-  bool full_page = false;
-  double delay_seconds = 0;
-  double seconds = kDefaultWaitSeconds;
-};
-
-const records::RecordDescription<ViewOffer>& describe(records::Tag<ViewOffer>) {
-  using R = ViewOffer;
-  static const auto description =
-      records::RecordDescription<R>("ViewOffer")
-          .required("action", &R::action)
-          .explained("scroll = move the viewport; screenshot = capture the tab; wait = sleep for settle.")
-          .defaulted("amount_px", &R::amount_px)
-          .explained("scroll: window scroll delta in pixels (default 600).")
-          .defaulted("selector", &R::selector)
-          .explained("scroll: optional CSS selector to scrollIntoView instead of window scroll.")
-          .defaulted("full_page", &R::full_page)
-          .explained("screenshot: capture full scrollable page. Defaults to false.")
-          .defaulted("delay_seconds", &R::delay_seconds)
-          .explained("screenshot: optional settle delay before capture (0–10, default 0).")
-          .defaulted("seconds", &R::seconds)
-          .explained("wait: seconds to wait (0–10, default 1).");
-  return description;
-}
-
-struct NavOffer {
-  NavAction action = NavAction::kReadUrl;
-};
-
-const records::RecordDescription<NavOffer>& describe(records::Tag<NavOffer>) {
-  using R = NavOffer;
-  static const auto description =
-      records::RecordDescription<R>("NavOffer")
-          .required("action", &R::action)
-          .explained("read_url = read current URL + title; go_back / go_forward = history.back() / "
-                     "history.forward().");
-  return description;
-}
-
-struct WebMcpOffer {
-  std::string tool;
-  std::map<std::string, Json> arguments;
-};
-
-const records::RecordDescription<WebMcpOffer>& describe(records::Tag<WebMcpOffer>) {
-  using R = WebMcpOffer;
-  static const auto description =
-      records::RecordDescription<R>("WebMcpOffer")
-          .required("tool", &R::tool)
-          .explained("Exact WebMCP tool name from the live browser section.")
-          .required("arguments", &R::arguments)
-          .explained("JSON arguments matching that tool's input schema. Pass {} when the tool takes none.");
-  return description;
-}
-
-template <class Offer>
-Json offered_schema() {
-  return records::json_schema(describe(records::Tag<Offer>{}));
-}
-
 }  // namespace
 
 const records::RecordDescription<BrowserInput>& describe(records::Tag<BrowserInput>) {
@@ -193,18 +64,63 @@ const records::RecordDescription<BrowserInput>& describe(records::Tag<BrowserInp
   static const auto description =
       records::RecordDescription<R>("BrowserInput")
           .field("action", &R::action, Presence::kDefaulted, read_text_or_empty)
+          .offered_to(kBrowserInteractOffer.view())
+          .offered_enum({"click", "type"})
+          .offered_required()
+          .explained("click = click the target; type = fill the target with text.")
+          .offered_to(kBrowserViewOffer.view())
+          .offered_enum({"scroll", "screenshot", "wait"})
+          .offered_required()
+          .explained("scroll = move the viewport; screenshot = capture the tab; wait = sleep for settle.")
+          .offered_to(kBrowserNavOffer.view())
+          .offered_enum({"read_url", "go_back", "go_forward"})
+          .offered_required()
+          .explained("read_url = read current URL + title; go_back / go_forward = history.back() / "
+                     "history.forward().")
           .field("url", &R::url, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .offered_to(kBrowserInspectPageOffer.view())
+          .offered_required()
+          .explained("http(s)://, file://, localhost, or absolute local path. A file:// or local path opens only "
+                     "inside this chat's folders.")
           .field("text", &R::text, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .offered_to(kBrowserInteractOffer.view())
+          .explained("type: text to type into the target. Required for type.")
           .field("target", &R::target, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .offered_to(kBrowserInteractOffer.view())
+          .offered_required()
+          .explained("Live [e#] ref like e7, or a CSS selector escape hatch.")
           .field("selector", &R::selector, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .offered_to(kBrowserViewOffer.view())
+          .explained("scroll: optional CSS selector to scrollIntoView instead of window scroll.")
           .field("tool", &R::tool, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .offered_to(kBrowserWebmcpOffer.view())
+          .offered_required()
+          .explained("Exact WebMCP tool name from the live browser section.")
           .field("arguments", &R::arguments, Presence::kDefaulted, read_object_or_none)
+          .offered_to(kBrowserWebmcpOffer.view())
+          .offered_required()
+          .explained("JSON arguments matching that tool's input schema. Pass {} when the tool takes none.")
           .field("amount_px", &R::amount_px, Presence::kDefaulted, read_scroll_amount, kDefaultScrollPx)
+          .offered_to(kBrowserViewOffer.view())
+          .explained("scroll: window scroll delta in pixels (default 600).")
           .field("seconds", &R::seconds, Presence::kDefaulted, read_wait_seconds, kDefaultWaitSeconds)
+          .offered_to(kBrowserViewOffer.view())
+          .explained("wait: seconds to wait (0–10, default 1).")
           .field("submit", &R::submit, Presence::kDefaulted, read_flag_or_false)
+          .offered_to(kBrowserInteractOffer.view())
+          .explained("type: when true, press Enter after typing.")
           .field("full_page", &R::full_page, Presence::kDefaulted, read_flag_or_false)
+          .offered_to(kBrowserInspectPageOffer.view())
+          .explained("Capture full scrollable page. Defaults to false (viewport).")
+          .offered_to(kBrowserViewOffer.view())
+          .explained("screenshot: capture full scrollable page. Defaults to false.")
           .field("delay_ms", &R::delay_ms, Presence::kDefaulted, read_loose_integer_or_none)
-          .field("delay_seconds", &R::delay_seconds, Presence::kDefaulted, read_decimal);
+          .not_offered()
+          .field("delay_seconds", &R::delay_seconds, Presence::kDefaulted, read_decimal)
+          .offered_to(kBrowserInspectPageOffer.view())
+          .explained("Optional settle delay before capture (0–10, default 2).")
+          .offered_to(kBrowserViewOffer.view())
+          .explained("screenshot: optional settle delay before capture (0–10, default 0).");
   return description;
 }
 
@@ -212,11 +128,5 @@ BrowserInput read_browser_input(const Json& arguments) {
   Result<BrowserInput> input = read_tool_input<BrowserInput>(arguments);
   return input.ok() ? std::move(input).value() : BrowserInput{};
 }
-
-Json browser_inspect_page_schema() { return offered_schema<InspectPageOffer>(); }
-Json browser_interact_schema() { return offered_schema<InteractOffer>(); }
-Json browser_view_schema() { return offered_schema<ViewOffer>(); }
-Json browser_nav_schema() { return offered_schema<NavOffer>(); }
-Json browser_webmcp_schema() { return offered_schema<WebMcpOffer>(); }
 
 }  // namespace quorvex::tools

@@ -1,9 +1,9 @@
 #pragma once
-// The arguments the model gives the browser tools, and the argument schemas the five tools are
-// offered.
+// The arguments the model gives the browser tools, and what each of the five tools is offered of them.
 //
 // One input serves every browser tool (and the older names that still reach them): a call may name
-// any of the arguments whatever its tool. They are read loosely, as they always were: a value of the
+// any of the arguments whatever its tool, while each tool is offered the schema named after it
+// (records::offered_schema<BrowserInput, kBrowserInteractOffer> and so on). They are read loosely, as they always were: a value of the
 // wrong type reads as not given, and no argument is ever refused, so the model never sees an
 // argument error from these tools.
 
@@ -13,12 +13,20 @@
 #include <string>
 
 #include "records/description.h"
+#include "records/json_schema.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
 
 inline constexpr std::int64_t kDefaultScrollPx = 600;
 inline constexpr double kDefaultWaitSeconds = 1.0;
+
+// The schemas of the input, one per tool.
+inline constexpr records::OfferName kBrowserInspectPageOffer = "browser_inspect_page";
+inline constexpr records::OfferName kBrowserInteractOffer = "browser_interact";
+inline constexpr records::OfferName kBrowserViewOffer = "browser_view";
+inline constexpr records::OfferName kBrowserNavOffer = "browser_nav";
+inline constexpr records::OfferName kBrowserWebmcpOffer = "browser_webmcp";
 
 struct BrowserInput {
   std::string action;  // as written (untrimmed); empty when not a text
@@ -40,12 +48,5 @@ const records::RecordDescription<BrowserInput>& describe(records::Tag<BrowserInp
 
 // The input the arguments give; arguments that are not an object give the empty input. Never fails.
 BrowserInput read_browser_input(const Json& arguments);
-
-// The argument schemas the browser tools are offered.
-Json browser_inspect_page_schema();
-Json browser_interact_schema();
-Json browser_view_schema();
-Json browser_nav_schema();
-Json browser_webmcp_schema();
 
 }  // namespace quorvex::tools

@@ -33,7 +33,7 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "web addresses, and files only inside this chat's folders (never a hidden one, nor Quorvex's own); other "
          "files and the browser's internal pages (chrome:, view-source:, devtools: ...) are refused.",
      .aliases = kBrowserInspectPageAliases,
-     .schema = &browser_inspect_page_schema},
+     .schema = &records::offered_schema<BrowserInput, kBrowserInspectPageOffer>},
     {.name = "browser_interact",
      .description =
          "Act on a control in the live working browser tab by [e#] ref. Only available once browser_inspect_page "
@@ -43,7 +43,7 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "live [e#] ref (e.g. e7). CSS selector escape hatch via target.\n- type: fill a control by live [e#] ref. "
          "submit: true presses Enter after typing.",
      .aliases = kBrowserInteractAliases,
-     .schema = &browser_interact_schema},
+     .schema = &records::offered_schema<BrowserInput, kBrowserInteractOffer>},
     {.name = "browser_view",
      .description =
          "Viewport ops on the live working browser tab. Only available once browser_inspect_page opened a tab \u2014 "
@@ -51,7 +51,7 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "(default 600), or scrollIntoView a CSS selector.\n- screenshot: capture the working tab. full_page captures "
          "the whole scrollable page.\n- wait: sleep seconds (0\u201310, default 1) for settle.",
      .aliases = kBrowserViewAliases,
-     .schema = &browser_view_schema},
+     .schema = &records::offered_schema<BrowserInput, kBrowserViewOffer>},
     {.name = "browser_nav",
      .description =
          "Read or move history on the live working browser tab. Only available once browser_inspect_page opened a tab "
@@ -59,7 +59,7 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "working tab's current URL + title (cheap typed state check).\n- go_back / go_forward: history.back() / "
          "history.forward() on the working tab.",
      .aliases = kBrowserNavAliases,
-     .schema = &browser_nav_schema},
+     .schema = &records::offered_schema<BrowserInput, kBrowserNavOffer>},
     {.name = "browser_webmcp",
      .description =
          "Call a WebMCP tool registered on the live page (document.modelContext). Architecture seats this only when "
@@ -68,7 +68,7 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "arguments object matching that tool's input schema. Not mcp.call: these run in the tab, not on a remote MCP "
          "server.",
      .aliases = kBrowserWebmcpAliases,
-     .schema = &browser_webmcp_schema},
+     .schema = &records::offered_schema<BrowserInput, kBrowserWebmcpOffer>},
 };
 
 }  // namespace

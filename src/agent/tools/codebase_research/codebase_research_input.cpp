@@ -15,20 +15,15 @@ const records::RecordDescription<CodebaseResearchInput>& describe(records::Tag<C
   static const auto description =
       records::RecordDescription<R>("CodebaseResearchInput")
           .field("question", &R::question, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .offered_required()
+          .explained("The standalone repo-aware question to research.")
           .field("codebase_understanding_queries", &R::codebase_understanding_queries, Presence::kDefaulted,
                  read_trimmed_text_list)
+          .not_offered()
           .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
-          .field("query", &R::query, Presence::kDefaulted, read_trimmed_text_or_empty);
-  return description;
-}
-
-const records::RecordDescription<CodebaseResearchOffer>& describe(records::Tag<CodebaseResearchOffer>) {
-  using R = CodebaseResearchOffer;
-  static const auto description = records::RecordDescription<R>("CodebaseResearchOffer")
-                                      .field("question", &R::question, records::Presence::kDefaulted,
-                                             read_trimmed_text_or_empty)
-                                      .offered_required()
-                                      .explained("The standalone repo-aware question to research.");
+          .not_offered()
+          .field("query", &R::query, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .not_offered();
   return description;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The arguments the model gives the codebase research tool: the `question`, and the spellings the
 // model is not offered (`codebase_understanding_queries` and `queries`, lists of questions, and a
-// lone `query`). The offer's description, the question alone, yields the schema the model is offered.
+// lone `query`). Its description yields the schema the model is offered: the question alone.
 //
 // The arguments are read loosely (read_tool_input_or_empty), as they always were, and never refused:
 // texts are trimmed, blank ones and values that are no text dropped, and arguments that are not an
@@ -23,12 +23,6 @@ struct CodebaseResearchInput {
   bool operator==(const CodebaseResearchInput&) const = default;
 };
 const records::RecordDescription<CodebaseResearchInput>& describe(records::Tag<CodebaseResearchInput>);
-
-// What the model is offered: the question.
-struct CodebaseResearchOffer {
-  std::string question;
-};
-const records::RecordDescription<CodebaseResearchOffer>& describe(records::Tag<CodebaseResearchOffer>);
 
 // The questions of a call: the question, the codebase understanding queries, the queries and the
 // query, blank ones dropped, later repeats in ASCII lower case dropped.

@@ -26,7 +26,7 @@ constexpr ToolDeclaration kCodebaseResearchTools[] = {
          "Research this codebase. Returns a repo-aware brief for codebase questions, architecture discovery, and "
          "dependency understanding.",
      .aliases = kResearchCodebaseAliases,
-     .schema = &input_schema<CodebaseResearchOffer>},
+     .schema = &input_schema<CodebaseResearchInput>},
 };
 
 }  // namespace

@@ -78,9 +78,11 @@ TEST_F(AskArmHost, ADismissedOrRefusedQuestionAndOneNobodyAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // No questions at all; the case's name keeps the calls apart for the repeat guard.
-    const Json round_id = start_round("c1", Json::array({tool_call("a2", "ask_question", {{"why", c.name}})}),
-                                      {{"requestTimeoutMs", 300}});
+    // No questions at all; the case's name keeps the calls apart for the repeat guard. Only the case
+    // nobody answers waits for the shortened time-out; the others are answered whatever their pace.
+    const Json extra = c.answer.is_null() ? Json{{"requestTimeoutMs", 300}} : Json::object();
+    const Json round_id =
+        start_round("c1", Json::array({tool_call("a2", "ask_question", {{"why", c.name}})}), extra);
     const Json request = next_request();
     EXPECT_EQ(request["body"]["questions"], Json::array());
     if (!c.answer.is_null()) answer_value(reply(request, c.answer));
