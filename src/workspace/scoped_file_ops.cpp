@@ -87,7 +87,8 @@ Result<ScopedWrite> write_resolved_file(const ports::AppPaths& app, const Changi
   // Refused before anything else happens: no baseline, no brain folder.
   if (resolved.confined.relative.empty()) return Err(std::string(kWriteRootError));
   record_baseline(window, resolved.root, target.named(), resolved.path);
-  const WriteFileRequest request{resolved.root, resolved.confined, target.named(), content, source};
+  const WriteFileRequest request{resolved.root, resolved.confined, target.named(), content, source,
+                                 target.below_root()};
   auto written = write_workspace_file(app, request, hooks);
   if (!written.ok()) return Err(written.error());
   ScopedWrite out{std::move(written).value(), std::nullopt};
@@ -126,7 +127,7 @@ Result<PathChangeResult> delete_path_in_scope(lanes::ChatLaneHost& lanes, const 
   auto store = index_store_file(lanes.paths(), resolved->root);
   if (!store.ok()) return Err(store.error());
   record_baseline(window, resolved->root, path, resolved->path);
-  return delete_workspace_path(resolved->root, resolved->confined, path, *store, hooks);
+  return delete_workspace_path(resolved->root, resolved->confined, path_below_root(*resolved, path), *store, hooks);
 }
 
 Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
@@ -148,7 +149,8 @@ Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const Ch
   if (!plan.ok()) return Err(plan.error());
   if (*plan == MovePlan::Nothing) return PathChangeResult{};
   const MoveRequest request{source->root,          source->confined, *from_store, destination->root,
-                            destination->confined, *to_store,        from_text,   to_text};
+                            destination->confined, *to_store,        from_text,   to_text,
+                            path_below_root(*source, from), path_below_root(*destination, to)};
   return move_workspace_path(request, hooks);
 }
 
