@@ -293,5 +293,27 @@ TEST_F(WrittenPathSpellings, TheWindowsReviewKeepsTheFirstTextOfAFileNamedByAnyS
   EXPECT_NE(one.find("+export const total = 3;"), std::string::npos) << one;
 }
 
+// A memory the model keeps lives in the brain data folder, not in the project: the ledger names it by
+// its memories path, so the window's undo writes the memory back and never a file of the project.
+TEST_F(WrittenPathSpellings, AMemoryIsRecordedByItsMemoriesPath) {
+  write_project_file("memories/today.md", "the project's own file\n");
+  script(testing::tool_reply("r1", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  script(testing::tool_reply("c1", "files_create_new",
+                             {{"path", "/.WorkspaceBrain/memories/today.md"}, {"content", "- remember\n"}}));
+  script(testing::text_reply("Noted."));
+  EXPECT_EQ(run("Remember this.").seal["status"], "turn_complete");
+
+  const Json latest = answer_value(host().call("vantor_get_latest_workspace_mutation", Json{{"folder", folder_}}));
+  ASSERT_TRUE(latest.is_object()) << latest.dump();
+  ASSERT_EQ(latest["files"].size(), 1u);
+  EXPECT_EQ(latest["files"][0]["path"], "/.WorkspaceBrain/memories/today.md");
+  EXPECT_EQ(latest["files"][0]["afterContent"], "- remember\n");
+  // The window's undo of a create writes the text before (none) back through the recorded path.
+  answer_value(host().call("vantor_write_file", Json{{"path", latest["files"][0]["path"]},
+                                                     {"content", latest["files"][0]["beforeContent"]},
+                                                     {"threadId", kChat}}));
+  EXPECT_EQ(read_project_file("memories/today.md"), "the project's own file\n");
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn::written_path_spellings

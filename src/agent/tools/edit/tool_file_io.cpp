@@ -82,7 +82,7 @@ Result<FileWrite> write_tool_file(const EditContext& context, const workspace::W
     }
   }
   return FileWrite{target.resolved().root,
-                   paths::RootedPath::of(target.resolved().confined),
+                   target.below_root(),
                    written->result.existed,
                    std::move(written->result.before_content),
                    text,
