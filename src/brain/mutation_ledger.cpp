@@ -8,6 +8,7 @@
 #include "brain/history_store.h"
 #include "brain/store_helpers.h"
 #include "paths/path_forms.h"
+#include "paths/rooted_path.h"
 #include "support/sha256.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -114,23 +115,28 @@ std::string json_text_or_empty_object(const Json& object, std::string_view key) 
 
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-// The folders a file's write made, rooted, as stored: the texts of the entry's "createdFolders"
-// list (nullopt when there are none), and back from the stored text (an empty list for a row kept
-// before folders were recorded, or one that cannot be read).
-Result<std::optional<std::string>> created_folders_text(const Json& entry) {
+// The folders of an entry's "createdFolders" list, rooted, blanks and other values left out.
+std::vector<std::string> created_folders_in(const Json& entry) {
+  std::vector<std::string> folders;
   auto it = entry.find("createdFolders");
-  if (it == entry.end() || !it->is_array()) return std::optional<std::string>();
-  Json folders = Json::array();
+  if (it == entry.end() || !it->is_array()) return folders;
   for (const Json& folder : *it) {
     if (!folder.is_string() || trimmed(folder.get<std::string>()).empty()) continue;
     folders.push_back(paths::rooted_path_form_merging_slash_pairs(trimmed(folder.get<std::string>())));
   }
+  return folders;
+}
+
+// The folders a file's write made as stored: nullopt when there are none.
+Result<std::optional<std::string>> created_folders_text(const std::vector<std::string>& folders) {
   if (folders.empty()) return std::optional<std::string>();
-  auto text = to_json_text(folders);
+  auto text = to_json_text(Json(folders));
   if (!text) return Err(text);
   return std::optional<std::string>(std::move(text.value()));
 }
 
+// Back from the stored text: an empty list for a row kept before folders were recorded, or one
+// that cannot be read.
 Json created_folders_of(const std::optional<std::string>& stored) {
   Json folders = Json::array();
   if (!stored) return folders;
@@ -161,35 +167,44 @@ Status insert_snapshot(sqlite::Statement& insert, const FileSnapshot& snapshot, 
   return insert.run();
 }
 
-Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& file_insert,
-                         const std::string& mutation_id, const std::string& created_at, const Json& entry) {
+Result<WorkspaceMutationFile> read_mutation_file(const Json& entry) {
   static const Json kEmptyObject = Json::object();
   const Json& fields = entry.is_object() ? entry : kEmptyObject;
   std::string path = string_member(fields, "path");
   if (path.empty()) return Err(kMutationFilePathError);
-
   auto content_of = [&](std::string_view key) -> std::string {
     auto it = fields.find(key);
     return (it != fields.end() && it->is_string()) ? it->get<std::string>() : std::string();
   };
-  FileSnapshot before = snapshot_file_content(content_of("beforeContent"));
-  FileSnapshot after = snapshot_file_content(content_of("afterContent"));
-  if (auto s = insert_snapshot(snapshot_insert, before, created_at); !s) return s;
-  if (auto s = insert_snapshot(snapshot_insert, after, created_at); !s) return s;
-
   auto range_json = optional_json_text(fields, "range");
   if (!range_json) return Err(range_json);
   auto args_json = optional_json_text(fields, "args");
   if (!args_json) return Err(args_json);
-  auto created_folders = created_folders_text(fields);
+  return WorkspaceMutationFile{paths::RootedPath::from_text(path),
+                               text_or(fields, "operation", kDefaultOperation),
+                               content_of("beforeContent"),
+                               content_of("afterContent"),
+                               created_folders_in(fields),
+                               optional_text(fields, "mode"),
+                               optional_text(fields, "blockId"),
+                               std::move(*range_json),
+                               std::move(*args_json)};
+}
+
+Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& file_insert,
+                         const std::string& mutation_id, const std::string& created_at,
+                         const WorkspaceMutationFile& file) {
+  FileSnapshot before = snapshot_file_content(file.before_content);
+  FileSnapshot after = snapshot_file_content(file.after_content);
+  if (auto s = insert_snapshot(snapshot_insert, before, created_at); !s) return s;
+  if (auto s = insert_snapshot(snapshot_insert, after, created_at); !s) return s;
+  auto created_folders = created_folders_text(file.created_folders);
   if (!created_folders) return Err(created_folders);
 
   file_insert.reset();
-  Status bound = bind_all(file_insert, {mutation_id, paths::rooted_path_form_merging_slash_pairs(path),
-                                        text_or(fields, "operation", kDefaultOperation),
-                                        optional_text(fields, "mode"), optional_text(fields, "blockId"),
-                                        *range_json, before.id, after.id, before.sha256, after.sha256,
-                                        *args_json, *created_folders});
+  Status bound = bind_all(file_insert, {mutation_id, file.path.text(), file.operation.empty() ? kDefaultOperation : file.operation,
+                                        file.mode, file.block_id, file.range_json, before.id, after.id,
+                                        before.sha256, after.sha256, file.args_json, *created_folders});
   if (!bound) return bound;
   return file_insert.run();
 }
@@ -213,15 +228,42 @@ FileSnapshot snapshot_file_content(std::string_view text) {
   return snapshot;
 }
 
-Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
+Result<WorkspaceMutation> read_workspace_mutation(const Json& mutation) {
   static const Json kEmptyObject = Json::object();
   const Json& fields = mutation.is_object() ? mutation : kEmptyObject;
-  std::string id = string_member(fields, "id");
-  if (id.empty()) return Err("mutation.id is required");
+  WorkspaceMutation out;
+  out.id = string_member(fields, "id");
+  if (out.id.empty()) return Err("mutation.id is required");
   auto files = fields.find("files");
   if (files == fields.end() || !files->is_array() || files->empty()) return Err("mutation.files is required");
-  std::string created_at = string_member(fields, "createdAt");
-  if (created_at.empty()) created_at = brain_time_now();
+  out.thread_id = optional_text(fields, "threadId");
+  out.turn_id = optional_text(fields, "turnId");
+  out.raw_event_storage_id = optional_text(fields, "rawEventStorageId");
+  out.tool_call_id = optional_text(fields, "toolCallId");
+  out.tool_name = text_or(fields, "toolName", out.tool_name);
+  out.status = text_or(fields, "status", out.status);
+  out.created_at = string_member(fields, "createdAt");
+  out.rolled_back_at = optional_text(fields, "rolledBackAt");
+  out.rollback_mutation_id = optional_text(fields, "rollbackMutationId");
+  out.summary_json = json_text_or_empty_object(fields, "summary");
+  for (const Json& entry : *files) {
+    auto file = read_mutation_file(entry);
+    if (!file.ok()) return Err(file.error());
+    out.files.push_back(std::move(file).value());
+  }
+  return out;
+}
+
+Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
+  auto read = read_workspace_mutation(mutation);
+  if (!read.ok()) return Err(read.error());
+  return record_workspace_mutation(store, *read);
+}
+
+Status record_workspace_mutation(HistoryStore& store, const WorkspaceMutation& mutation) {
+  if (mutation.id.empty()) return Err("mutation.id is required");
+  if (mutation.files.empty()) return Err("mutation.files is required");
+  const std::string created_at = mutation.created_at.empty() ? brain_time_now() : mutation.created_at;
 
   auto connection = store.writer();
   if (!connection) return Err(connection.error(), connection.error_kind());
@@ -232,12 +274,9 @@ Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
     auto mutation_insert = connection->prepare(kMutationInsert);
     if (!mutation_insert) return Err(mutation_insert);
     Status bound = bind_all(*mutation_insert,
-                            {id, optional_text(fields, "threadId"), optional_text(fields, "turnId"),
-                             optional_text(fields, "rawEventStorageId"), optional_text(fields, "toolCallId"),
-                             text_or(fields, "toolName", "workspace_mutation"),
-                             text_or(fields, "status", "applied"), created_at,
-                             optional_text(fields, "rolledBackAt"), optional_text(fields, "rollbackMutationId"),
-                             json_text_or_empty_object(fields, "summary")});
+                            {mutation.id, mutation.thread_id, mutation.turn_id, mutation.raw_event_storage_id,
+                             mutation.tool_call_id, mutation.tool_name, mutation.status, created_at,
+                             mutation.rolled_back_at, mutation.rollback_mutation_id, mutation.summary_json});
     if (!bound) return bound;
     if (auto ran = mutation_insert->run(); !ran) return ran;
 
@@ -245,8 +284,8 @@ Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
     if (!snapshot_insert) return Err(snapshot_insert);
     auto file_insert = connection->prepare(kFileInsert);
     if (!file_insert) return Err(file_insert);
-    for (const Json& entry : *files) {
-      if (auto s = insert_file_entry(*snapshot_insert, *file_insert, id, created_at, entry); !s) return s;
+    for (const WorkspaceMutationFile& file : mutation.files) {
+      if (auto s = insert_file_entry(*snapshot_insert, *file_insert, mutation.id, created_at, file); !s) return s;
     }
     return {};
   }();

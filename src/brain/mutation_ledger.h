@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brain/history_store.h"
+#include "paths/rooted_path.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -31,9 +32,48 @@ struct FileSnapshot {
 
 FileSnapshot snapshot_file_content(std::string_view text);
 
-// Records the mutation object sent by the window (camelCase keys) in one transaction,
-// then prunes the texts no file row references any more. A file's "createdFolders" (the
-// folders its write made, nearest first) come back in its detail, an empty list when none.
+// One file of a mutation: its path below the workspace folder, whether it was made or changed, its
+// whole text before and after (byte for byte), the folders its write made (rooted, nearest first)
+// and what the window adds of its own (the edit's mode, block, range and arguments as JSON text).
+struct WorkspaceMutationFile {
+  paths::RootedPath path;
+  std::string operation = "modify";
+  std::string before_content;
+  std::string after_content;
+  std::vector<std::string> created_folders;
+  std::optional<std::string> mode;
+  std::optional<std::string> block_id;
+  std::optional<std::string> range_json;
+  std::optional<std::string> args_json;
+};
+
+// A mutation as the ledger keeps it: its id, where it came from, its tool, status and time (RFC
+// 3339; now when empty), and its files (at least one).
+struct WorkspaceMutation {
+  std::string id;
+  std::optional<std::string> thread_id;
+  std::optional<std::string> turn_id;
+  std::optional<std::string> raw_event_storage_id;
+  std::optional<std::string> tool_call_id;
+  std::string tool_name = "workspace_mutation";
+  std::string status = "applied";
+  std::string created_at;
+  std::optional<std::string> rolled_back_at;
+  std::optional<std::string> rollback_mutation_id;
+  std::string summary_json = "{}";
+  std::vector<WorkspaceMutationFile> files;
+};
+
+// The mutation object sent by the window (camelCase keys): texts trimmed (blank ones absent), each
+// file's path and made folders in the ledger's rooted form. An id, a list of files and a path for
+// each file are required.
+Result<WorkspaceMutation> read_workspace_mutation(const Json& mutation);
+
+// Records the mutation in one transaction, then prunes the texts no file row references any more.
+// Its paths are stored as they stand. A file's made folders come back in its detail, an empty list
+// when none.
+Status record_workspace_mutation(HistoryStore& store, const WorkspaceMutation& mutation);
+// The window's mutation object, read as above and recorded.
 Status record_workspace_mutation(HistoryStore& store, const Json& mutation);
 
 // The detail object of the latest applied mutation, over the whole workspace or, when

@@ -86,7 +86,14 @@ std::optional<NamedMutex<EditAttribution::EditMap>::Guard> EditAttribution::lock
 }
 
 void EditAttribution::record_edit(const fs::path& root, std::string_view path, EditWriterKind kind) {
-  const std::string key = attribution_path_key(root, path);
+  record_key(root, attribution_path_key(root, path), kind);
+}
+
+void EditAttribution::record_edit(const fs::path& root, const paths::RootedPath& path, EditWriterKind kind) {
+  record_key(root, path.text(), kind);
+}
+
+void EditAttribution::record_key(const fs::path& root, const std::string& key, EditWriterKind kind) {
   if (key == "/") return;
   auto edits = lock_fresh();
   if (!edits) return;

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "paths/rooted_path.h"
 #include "support/named_mutex.h"
 
 namespace quorvex::workspace {
@@ -46,6 +47,8 @@ class EditAttribution {
 
   // The app wrote the path on behalf of `kind`, now.
   void record_edit(const std::filesystem::path& root, std::string_view path, EditWriterKind kind);
+  // The same for a path the write resolved already: its text is the key as it stands.
+  void record_edit(const std::filesystem::path& root, const paths::RootedPath& path, EditWriterKind kind);
   // The disk says the path changed: unless the app wrote it recently, the user did.
   void note_external_change(const std::filesystem::path& root, std::string_view path);
   bool was_recently_written_by_app(const std::filesystem::path& root, std::string_view path);
@@ -64,6 +67,7 @@ class EditAttribution {
   };
   using EditMap = std::map<std::string, WorkspaceEdits>;
 
+  void record_key(const std::filesystem::path& root, const std::string& key, EditWriterKind kind);
   // The map with the old writes forgotten, or none when the lock is poisoned.
   std::optional<NamedMutex<EditMap>::Guard> lock_fresh();
 

@@ -33,9 +33,9 @@ void note(const WorkspaceChangeHooks& hooks, const fs::path& root) {
 }
 
 Status reindex(const WorkspaceChangeHooks& hooks, const fs::path& root, const fs::path& store,
-               std::string_view relative_path, bool apply_ignore_rules) {
+               const paths::RootedPath& path, bool apply_ignore_rules) {
   if (!hooks.reindex_path) return {};
-  return hooks.reindex_path(root, store, relative_path, apply_ignore_rules);
+  return hooks.reindex_path(root, store, path, apply_ignore_rules);
 }
 
 void log_reindex_failure(std::string_view what, std::string_view path, std::string_view error) {
@@ -179,9 +179,9 @@ Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const W
 
   const std::optional<EditWriterKind> writer =
       request.source ? parse_edit_writer_kind(*request.source) : std::nullopt;
-  if (writer && hooks.record_edit) hooks.record_edit(request.root, request.path_text, *writer);
+  if (writer && hooks.record_edit) hooks.record_edit(request.root, request.path, *writer);
   if (!result.existed) note(hooks, request.root);
-  if (Status indexed = reindex(hooks, request.root, *store, request.path_text, false); !indexed.ok()) {
+  if (Status indexed = reindex(hooks, request.root, *store, request.path, false); !indexed.ok()) {
     log_reindex_failure("write", request.path_text, indexed.error());
     result.reindex_error = indexed.error();
   }
@@ -273,7 +273,7 @@ void add_reindex_error(PathChangeResult& result, const std::string& error) {
 }  // namespace
 
 Result<PathChangeResult> delete_workspace_path(const fs::path& root, const paths::ConfinedPath& target,
-                                               std::string_view path_text, const fs::path& store,
+                                               const paths::RootedPath& path, const fs::path& store,
                                                const WorkspaceChangeHooks& hooks) {
   if (target.relative.empty() || names_folder_root(target.folder, target.joined())) {
     return Err(std::string(kDeleteRootError));
@@ -286,8 +286,8 @@ Result<PathChangeResult> delete_workspace_path(const fs::path& root, const paths
   }
   note(hooks, root);
   PathChangeResult result;
-  if (Status indexed = reindex(hooks, root, store, path_text, true); !indexed.ok()) {
-    log_reindex_failure("delete", path_text, indexed.error());
+  if (Status indexed = reindex(hooks, root, store, path, true); !indexed.ok()) {
+    log_reindex_failure("delete", path.text(), indexed.error());
     add_reindex_error(result, indexed.error());
   }
   return result;
@@ -334,9 +334,9 @@ Result<PathChangeResult> move_workspace_path(const MoveRequest& request, const W
   Status moved;
   if (same_root) {
     if (hooks.move_in_index)
-      moved = hooks.move_in_index(request.from_root, request.from_store, request.from_text, request.to_text);
+      moved = hooks.move_in_index(request.from_root, request.from_store, request.from_path, request.to_path);
   } else if (hooks.remove_from_index) {
-    moved = hooks.remove_from_index(request.from_root, request.from_store, request.from_text);
+    moved = hooks.remove_from_index(request.from_root, request.from_store, request.from_path);
   }
   PathChangeResult result;
   if (!moved.ok()) {
@@ -344,7 +344,7 @@ Result<PathChangeResult> move_workspace_path(const MoveRequest& request, const W
     add_reindex_error(result, moved.error());
   }
   if (!same_root) {
-    if (Status indexed = reindex(hooks, request.to_root, request.to_store, request.to_text, false);
+    if (Status indexed = reindex(hooks, request.to_root, request.to_store, request.to_path, false);
         !indexed.ok()) {
       log_reindex_failure("move", request.to_text, indexed.error());
       add_reindex_error(result, indexed.error());

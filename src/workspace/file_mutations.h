@@ -23,6 +23,7 @@
 
 #include "paths/brain_paths.h"
 #include "paths/path_jail.h"
+#include "paths/rooted_path.h"
 #include "ports/app_paths.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -33,6 +34,8 @@ namespace quorvex::workspace {
 // The index store's file name, for the workspace code that names it (the name itself is paths').
 inline constexpr std::string_view kIndexStoreFileName = paths::kIndexStoreFileName;
 
+// Each hook takes the changed path below the root as the file work resolved it, and uses it as it
+// stands.
 struct WorkspaceChangeHooks {
   // A file or folder appeared, went away or moved under the root.
   std::function<void(const std::filesystem::path& root)> note_write;
@@ -40,19 +43,19 @@ struct WorkspaceChangeHooks {
   // hook takes the workspace's index lock itself. Ignore rules are skipped when
   // the flag is off (a path the user named is indexed even when ignored).
   std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
-                       std::string_view relative_path, bool apply_ignore_rules)>
+                       const paths::RootedPath& path, bool apply_ignore_rules)>
       reindex_path;
   // Drops one path and everything below it from the index (under the index lock).
   std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
-                       std::string_view relative_path)>
+                       const paths::RootedPath& path)>
       remove_from_index;
   // A path moved within one root: the old path leaves the index and the new one is indexed
   // (ignore rules skipped), both under one hold of the index lock.
   std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
-                       std::string_view old_path, std::string_view new_path)>
+                       const paths::RootedPath& old_path, const paths::RootedPath& new_path)>
       move_in_index;
   // Remembers who last wrote a file.
-  std::function<void(const std::filesystem::path& root, std::string_view relative_path, EditWriterKind kind)>
+  std::function<void(const std::filesystem::path& root, const paths::RootedPath& path, EditWriterKind kind)>
       record_edit;
 };
 
@@ -99,9 +102,10 @@ void to_json(OrderedJson& out, const WriteFileResult& result);
 struct WriteFileRequest {
   std::filesystem::path root;  // the bound folder (index, attribution, change events)
   paths::ConfinedPath target;
-  std::string path_text;  // the path as the command named it
+  std::string path_text;  // the path as the command named it (the change event shows it)
   std::string content;
   std::optional<std::string> source;
+  paths::RootedPath path;  // the path below the root, as resolved (the hooks take it)
 };
 
 inline constexpr std::string_view kWriteRootError =
@@ -151,7 +155,7 @@ Result<bool> remove_empty_workspace_folder(const std::filesystem::path& root, co
 // followed), then notes the write and reindexes the path; a reindex failure is
 // logged and reported in the result. The root itself is refused.
 Result<PathChangeResult> delete_workspace_path(const std::filesystem::path& root,
-                                               const paths::ConfinedPath& target, std::string_view path_text,
+                                               const paths::ConfinedPath& target, const paths::RootedPath& path,
                                                const std::filesystem::path& store,
                                                const WorkspaceChangeHooks& hooks);
 
@@ -163,6 +167,7 @@ struct MoveRequest {
   paths::ConfinedPath to_target;
   std::filesystem::path to_store;
   std::string from_text, to_text;  // normalised rooted texts ("/a/b")
+  paths::RootedPath from_path, to_path;  // the two paths below their roots, as resolved (the hooks take them)
 };
 
 enum class MovePlan { Nothing, Move };

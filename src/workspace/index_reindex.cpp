@@ -67,6 +67,52 @@ Result<MaybePath> remove_under(sqlite::Connection& db, const fs::path& root, con
   return MaybePath{};
 }
 
+// Brings the index in line with what is at the store path ("/src/a.ts", clean).
+Result<MaybePath> reindex_store_path(const fs::path& root, const fs::path& store_file, const std::string& store_path,
+                                     bool skip_ignore_rules) {
+  const std::string_view relative = without_leading_slashes(store_path);
+  const fs::path target = relative.empty() ? root : root / fs::path(relative);
+  return in_store_transaction<MaybePath>(store_file, [&](sqlite::Connection& db) -> Result<MaybePath> {
+    std::error_code error;
+    if (passes_through_link(root, relative)) return remove_under(db, root, store_path);
+    const fs::file_status status = fs::symlink_status(target, error);
+    const bool is_folder = fs::is_directory(status);
+    if (!skip_ignore_rules) {
+      const WorkspaceIgnore ignore = load_workspace_ignore(root);
+      if (is_ignored_rel_path(ignore, store_path, is_folder)) return remove_under(db, root, store_path);
+    }
+    if (is_lockfile_name(store_path) || is_binary_extension(store_path))
+      return remove_under(db, root, store_path);
+    if (is_folder) {
+      auto files = collect_indexable_files(root, target);
+      if (!files.ok()) return Err(files.error());
+      for (const std::string& file : *files) {
+        auto indexed = index_source_file(db, root, file);
+        if (!indexed.ok()) return Err(indexed.error());
+      }
+      return MaybePath{};
+    }
+    if (fs::is_regular_file(status)) {
+      auto indexed = index_source_file(db, root, target);
+      if (!indexed.ok()) return indexed;
+      if (*indexed) return indexed;
+    }
+    // Gone, a link, or not indexable: its rows go.
+    return remove_under(db, root, store_path);
+  });
+}
+
+// Drops the store path and everything below it.
+Status remove_store_path(const fs::path& root, const fs::path& store_file, std::string_view store_path) {
+  auto removed = in_store_transaction<bool>(store_file, [&](sqlite::Connection& db) -> Result<bool> {
+    if (auto deleted = delete_indexed_rows_under(db, root, store_path); !deleted.ok())
+      return Err(deleted.error());
+    return true;
+  });
+  if (!removed.ok()) return Err(removed.error());
+  return {};
+}
+
 }  // namespace
 
 std::string escape_like(std::string_view text) {
@@ -123,50 +169,24 @@ Result<MaybePath> reindex_workspace_path(const fs::path& root, const fs::path& s
   auto guarded = guard_workspace_path(root, path);
   if (!guarded.ok()) return Err(guarded.error());
   // "src/../lib" is indexed as "lib": one row per file, whichever way a caller wrote its path.
-  const std::string store_path = normal_store_path(*guarded);
-  const std::string_view relative = without_leading_slashes(store_path);
-  const fs::path target = relative.empty() ? root : root / fs::path(relative);
-  return in_store_transaction<MaybePath>(store_file, [&](sqlite::Connection& db) -> Result<MaybePath> {
-    std::error_code error;
-    if (passes_through_link(root, relative)) return remove_under(db, root, store_path);
-    const fs::file_status status = fs::symlink_status(target, error);
-    const bool is_folder = fs::is_directory(status);
-    if (!skip_ignore_rules) {
-      const WorkspaceIgnore ignore = load_workspace_ignore(root);
-      if (is_ignored_rel_path(ignore, store_path, is_folder)) return remove_under(db, root, store_path);
-    }
-    if (is_lockfile_name(store_path) || is_binary_extension(store_path))
-      return remove_under(db, root, store_path);
-    if (is_folder) {
-      auto files = collect_indexable_files(root, target);
-      if (!files.ok()) return Err(files.error());
-      for (const std::string& file : *files) {
-        auto indexed = index_source_file(db, root, file);
-        if (!indexed.ok()) return Err(indexed.error());
-      }
-      return MaybePath{};
-    }
-    if (fs::is_regular_file(status)) {
-      auto indexed = index_source_file(db, root, target);
-      if (!indexed.ok()) return indexed;
-      if (*indexed) return indexed;
-    }
-    // Gone, a link, or not indexable: its rows go.
-    return remove_under(db, root, store_path);
-  });
+  return reindex_store_path(root, store_file, normal_store_path(*guarded), skip_ignore_rules);
+}
+
+Result<MaybePath> reindex_workspace_path(const fs::path& root, const fs::path& store_file,
+                                         const paths::RootedPath& path, bool skip_ignore_rules) {
+  return reindex_store_path(root, store_file, path.text(), skip_ignore_rules);
+}
+
+Status remove_workspace_path_from_index(const fs::path& root, const fs::path& store_file,
+                                        const paths::RootedPath& path) {
+  return remove_store_path(root, store_file, path.text());
 }
 
 Status remove_workspace_path_from_index(const fs::path& root, const fs::path& store_file,
                                         std::string_view path) {
   auto guarded = guard_workspace_path(root, path);
   if (!guarded.ok()) return Err(guarded.error());
-  auto removed = in_store_transaction<bool>(store_file, [&](sqlite::Connection& db) -> Result<bool> {
-    if (auto deleted = delete_indexed_rows_under(db, root, *guarded); !deleted.ok())
-      return Err(deleted.error());
-    return true;
-  });
-  if (!removed.ok()) return Err(removed.error());
-  return {};
+  return remove_store_path(root, store_file, *guarded);
 }
 
 }  // namespace quorvex::workspace

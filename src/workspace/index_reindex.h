@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "paths/rooted_path.h"
 #include "sqlite/sqlite.h"
 #include "support/result.h"
 
@@ -23,9 +24,17 @@ Result<std::optional<std::string>> reindex_workspace_path(const std::filesystem:
                                                           const std::filesystem::path& store_file,
                                                           std::string_view path, bool skip_ignore_rules);
 
+// The same for a path the app's own file work resolved already: its text is the store path.
+Result<std::optional<std::string>> reindex_workspace_path(const std::filesystem::path& root,
+                                                          const std::filesystem::path& store_file,
+                                                          const paths::RootedPath& path, bool skip_ignore_rules);
+
 // Drops the path and everything below it from the index.
 Status remove_workspace_path_from_index(const std::filesystem::path& root,
                                         const std::filesystem::path& store_file, std::string_view path);
+// The same for a path resolved already.
+Status remove_workspace_path_from_index(const std::filesystem::path& root,
+                                        const std::filesystem::path& store_file, const paths::RootedPath& path);
 
 // Removes the rows of the path and of every path below it (exactly: "%" and "_"
 // in the path are plain characters, letter case counts), and the row of its

@@ -27,9 +27,9 @@ bool has_thread(const FolderScope& scope) { return scope.thread_id && !trimmed(*
 
 // Remembers the file's text before this first change by the window (only the lock can fail, and
 // a failed record must not stop the change).
-void record_baseline(const ChangingWindow& window, const fs::path& root, std::string_view path,
+void record_baseline(const ChangingWindow& window, const fs::path& root, const paths::RootedPath& path,
                      const fs::path& target) {
-  const registry::FileChange change{root, std::string(path), target};
+  const registry::FileChange change{root, path.text(), target};
   if (Status recorded = registry::record_file_baseline(window.registry, window.label, change); !recorded.ok()) {
     diag::line(diag::kDesktop, "file baseline not recorded: " + recorded.error());
   }
@@ -86,8 +86,9 @@ Result<ScopedWrite> write_resolved_file(const ports::AppPaths& app, const Changi
   const ResolvedToolPath& resolved = target.resolved();
   // Refused before anything else happens: no baseline, no brain folder.
   if (resolved.confined.relative.empty()) return Err(std::string(kWriteRootError));
-  record_baseline(window, resolved.root, target.named(), resolved.path);
-  const WriteFileRequest request{resolved.root, resolved.confined, target.named(), content, source};
+  record_baseline(window, resolved.root, target.below_root(), resolved.path);
+  const WriteFileRequest request{resolved.root, resolved.confined, target.named(), content, source,
+                                 target.below_root()};
   auto written = write_workspace_file(app, request, hooks);
   if (!written.ok()) return Err(written.error());
   ScopedWrite out{std::move(written).value(), std::nullopt};
@@ -125,8 +126,9 @@ Result<PathChangeResult> delete_path_in_scope(lanes::ChatLaneHost& lanes, const 
   if (names_folder_root(resolved->root, resolved->path)) return Err(std::string(kDeleteRootError));
   auto store = index_store_file(lanes.paths(), resolved->root);
   if (!store.ok()) return Err(store.error());
-  record_baseline(window, resolved->root, path, resolved->path);
-  return delete_workspace_path(resolved->root, resolved->confined, path, *store, hooks);
+  const paths::RootedPath below_root = path_below_root(*resolved, path);
+  record_baseline(window, resolved->root, below_root, resolved->path);
+  return delete_workspace_path(resolved->root, resolved->confined, below_root, *store, hooks);
 }
 
 Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
@@ -141,14 +143,16 @@ Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const Ch
   if (!from_store.ok()) return Err(from_store.error());
   auto to_store = index_store_file(lanes.paths(), destination->root);
   if (!to_store.ok()) return Err(to_store.error());
-  record_baseline(window, source->root, from, source->path);
+  const paths::RootedPath from_path = path_below_root(*source, from);
+  record_baseline(window, source->root, from_path, source->path);
   const std::string from_text = paths::rooted_path_form(from);
   const std::string to_text = paths::rooted_path_form(to);
   auto plan = plan_move(from_text, to_text);
   if (!plan.ok()) return Err(plan.error());
   if (*plan == MovePlan::Nothing) return PathChangeResult{};
   const MoveRequest request{source->root,          source->confined, *from_store, destination->root,
-                            destination->confined, *to_store,        from_text,   to_text};
+                            destination->confined, *to_store,        from_text,   to_text,
+                            from_path, path_below_root(*destination, to)};
   return move_workspace_path(request, hooks);
 }
 

@@ -221,6 +221,13 @@ Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
   return ResolvedToolPath{*folder, confined->joined(), *confined};
 }
 
+paths::RootedPath path_below_root(const ResolvedToolPath& resolved, std::string_view named) {
+  if (paths::map_brain_virtual_path(paths::forward_slashes(trim_white_space(named)))) {
+    return paths::RootedPath::from_text(named);
+  }
+  return paths::RootedPath::of(resolved.confined);
+}
+
 Result<WritableToolPath> resolve_tool_write_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
                                                  const std::optional<std::string>& canvas_folder,
                                                  std::string_view path, const std::vector<OpenFolder>& open_folders) {

@@ -18,6 +18,7 @@
 
 #include "lanes/chat_binding.h"
 #include "paths/path_jail.h"
+#include "paths/rooted_path.h"
 #include "ports/app_paths.h"
 #include "support/result.h"
 
@@ -97,6 +98,11 @@ Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
                                               std::string_view path, bool writable_needed,
                                               const std::vector<OpenFolder>& open_folders = {});
 
+// The path below the folder it was resolved against, in the form the records of a change (index,
+// writer, ledger) key it by: a workspace path's own confined path, taken as it stands; a skills or
+// memories path, which lives in the brain data folder, by the text it was named by.
+paths::RootedPath path_below_root(const ResolvedToolPath& resolved, std::string_view named);
+
 // A path resolved for writing (resolve_tool_write_path): its folder may be written, its real location is
 // confined to that folder and clear of the application's own folders. Only the resolution makes one,
 // so the write takes it as it stands and resolves nothing again. It keeps the text the path was named
@@ -105,10 +111,12 @@ class WritableToolPath {
  public:
   const ResolvedToolPath& resolved() const { return resolved_; }
   const std::string& named() const { return named_; }
+  // path_below_root, made with the resolution.
+  const paths::RootedPath& below_root() const { return below_root_; }
 
  private:
   WritableToolPath(ResolvedToolPath resolved, std::string named)
-      : resolved_(std::move(resolved)), named_(std::move(named)) {}
+      : resolved_(std::move(resolved)), named_(std::move(named)), below_root_(path_below_root(resolved_, named_)) {}
   friend Result<WritableToolPath> resolve_tool_write_path(lanes::ChatLaneHost& host,
                                                           const std::optional<std::string>& thread_id,
                                                           const std::optional<std::string>& canvas_folder,
@@ -117,6 +125,7 @@ class WritableToolPath {
 
   ResolvedToolPath resolved_;
   std::string named_;
+  paths::RootedPath below_root_;
 };
 
 // resolve_tool_io_path for a path that is to be written.

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "workspace/index_reindex.h"
-#include "workspace/locked_index_jobs.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -13,19 +12,29 @@ WorkspaceChangeHooks make_workspace_change_hooks(std::shared_ptr<WorkspaceIndexL
                                                  std::shared_ptr<EditAttribution> attribution) {
   WorkspaceChangeHooks hooks;
   hooks.note_write = [generations](const fs::path& root) { generations->note_write(root); };
-  hooks.reindex_path = [locks](const fs::path& root, const fs::path& store, std::string_view path,
+  hooks.reindex_path = [locks](const fs::path& root, const fs::path& store, const paths::RootedPath& path,
                                bool apply_ignore_rules) {
-    return apply_ignore_rules ? reindex_path_locked(*locks, root, store, path)
-                              : reindex_path_forced_locked(*locks, root, store, path);
+    return locks->run_locked(root, [&]() -> Status {
+      auto indexed = reindex_workspace_path(root, store, path, !apply_ignore_rules);
+      if (!indexed.ok()) return Err(indexed.error());
+      return {};
+    });
   };
-  hooks.remove_from_index = [locks](const fs::path& root, const fs::path& store, std::string_view path) {
+  hooks.remove_from_index = [locks](const fs::path& root, const fs::path& store, const paths::RootedPath& path) {
     return locks->run_locked(root, [&] { return remove_workspace_path_from_index(root, store, path); });
   };
-  hooks.move_in_index = [locks](const fs::path& root, const fs::path& store, std::string_view old_path,
-                                std::string_view new_path) {
-    return move_path_reindex_locked(*locks, root, store, old_path, root, new_path, false);
+  // Both within one root: the old path leaves the index, then the new one is indexed with the
+  // ignore rules skipped, under one hold of the lock.
+  hooks.move_in_index = [locks](const fs::path& root, const fs::path& store, const paths::RootedPath& old_path,
+                                const paths::RootedPath& new_path) {
+    return locks->run_locked(root, [&]() -> Status {
+      if (Status removed = remove_workspace_path_from_index(root, store, old_path); !removed.ok()) return removed;
+      auto indexed = reindex_workspace_path(root, store, new_path, true);
+      if (!indexed.ok()) return Err(indexed.error());
+      return {};
+    });
   };
-  hooks.record_edit = [attribution](const fs::path& root, std::string_view path, EditWriterKind kind) {
+  hooks.record_edit = [attribution](const fs::path& root, const paths::RootedPath& path, EditWriterKind kind) {
     attribution->record_edit(root, path, kind);
   };
   return hooks;

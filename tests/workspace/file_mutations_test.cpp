@@ -41,27 +41,27 @@ struct HookLog {
   WorkspaceChangeHooks hooks(bool fail_reindex = false) {
     WorkspaceChangeHooks out;
     out.note_write = [this](const fs::path& root) { calls.push_back("note " + root.filename().string()); };
-    out.reindex_path = [this, fail_reindex](const fs::path& root, const fs::path&, std::string_view path,
+    out.reindex_path = [this, fail_reindex](const fs::path& root, const fs::path&, const paths::RootedPath& path,
                                             bool ignore) -> Status {
-      calls.push_back("reindex " + root.filename().string() + " " + std::string(path) +
+      calls.push_back("reindex " + root.filename().string() + " " + path.text() +
                       (ignore ? " ignore" : ""));
       if (fail_reindex) return Err("disk I/O error");
       return {};
     };
     out.remove_from_index = [this, fail_reindex](const fs::path& root, const fs::path&,
-                                                 std::string_view path) -> Status {
-      calls.push_back("remove " + root.filename().string() + " " + std::string(path));
+                                                 const paths::RootedPath& path) -> Status {
+      calls.push_back("remove " + root.filename().string() + " " + path.text());
       if (fail_reindex) return Err("remove failed");
       return {};
     };
-    out.move_in_index = [this, fail_reindex](const fs::path& root, const fs::path&, std::string_view from,
-                                             std::string_view to) -> Status {
-      calls.push_back("move " + root.filename().string() + " " + std::string(from) + " " + std::string(to));
+    out.move_in_index = [this, fail_reindex](const fs::path& root, const fs::path&, const paths::RootedPath& from,
+                                             const paths::RootedPath& to) -> Status {
+      calls.push_back("move " + root.filename().string() + " " + from.text() + " " + to.text());
       if (fail_reindex) return Err("move failed");
       return {};
     };
-    out.record_edit = [this](const fs::path&, std::string_view path, EditWriterKind kind) {
-      calls.push_back(std::string(kind == EditWriterKind::Agent ? "agent " : "human ") + std::string(path));
+    out.record_edit = [this](const fs::path&, const paths::RootedPath& path, EditWriterKind kind) {
+      calls.push_back(std::string(kind == EditWriterKind::Agent ? "agent " : "human ") + path.text());
     };
     return out;
   }
@@ -111,7 +111,7 @@ TEST_F(WorkspaceFileMutations, ReadsReportEachFile) {
 }
 
 TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
-  WriteFileRequest request{root_, in_root("src/new/x.txt"), "src/new/x.txt", "a\nb", std::string("Agent")};
+  WriteFileRequest request{root_, in_root("src/new/x.txt"), "src/new/x.txt", "a\nb", std::string("Agent"), paths::RootedPath::from_text("src/new/x.txt")};
   auto first = write_workspace_file(dir_.app_paths(), request, log_.hooks());
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_FALSE(first->existed);
@@ -120,7 +120,7 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   EXPECT_EQ(first->bytes_written, 3u);
   EXPECT_EQ(slurp(root_ / "src/new/x.txt"), "a\nb");
   EXPECT_EQ(log_.calls,
-            (std::vector<std::string>{"agent src/new/x.txt", "note ws", "reindex ws src/new/x.txt"}));
+            (std::vector<std::string>{"agent /src/new/x.txt", "note ws", "reindex ws /src/new/x.txt"}));
   OrderedJson json = *first;
   EXPECT_EQ(json.dump(),
             R"({"diffStats":{"added":2,"removed":1},"beforeContent":"","existed":false,"bytesWritten":3})");
@@ -138,7 +138,7 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   EXPECT_EQ(second->before_content, "a\nb");
   EXPECT_EQ(second->diff_stats, (DiffStats{2, 1}));
   // An overwrite by no known writer: no attribution, no new-file note, still reindexed.
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"reindex ws src/new/x.txt"}));
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"reindex ws /src/new/x.txt"}));
   EXPECT_EQ(agent_write_change_payload(request, *second)["action"], "change");
 }
 
@@ -146,14 +146,14 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
 // the write is answered as done (with what it replaced) and the index failure said beside it.
 TEST_F(WorkspaceFileMutations, WriteIsDoneWhenOnlyItsReindexFails) {
   put(root_ / "a.txt", "old\n");
-  WriteFileRequest request{root_, in_root("a.txt"), "a.txt", "new\n", std::string("agent")};
+  WriteFileRequest request{root_, in_root("a.txt"), "a.txt", "new\n", std::string("agent"), paths::RootedPath::from_text("a.txt")};
   auto written = write_workspace_file(dir_.app_paths(), request, log_.hooks(true));
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(slurp(root_ / "a.txt"), "new\n");
   EXPECT_TRUE(written->existed);
   EXPECT_EQ(written->before_content, "old\n");
   EXPECT_EQ(written->reindex_error, "disk I/O error");
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"agent a.txt", "reindex ws a.txt"}));
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"agent /a.txt", "reindex ws /a.txt"}));
   OrderedJson json = *written;
   EXPECT_EQ(json.dump(), R"({"diffStats":{"added":1,"removed":1},"beforeContent":"old\n","existed":true,)"
                          R"("bytesWritten":4,"reindexError":"disk I/O error"})");
@@ -167,7 +167,7 @@ TEST_F(WorkspaceFileMutations, WriteRefusesTheFolderItself) {
   put(real / "keep.txt", "k");
   const fs::path link = base_ / "link";
   fs::create_symlink(real, link);
-  WriteFileRequest request{link, paths::ConfinedPath{link, ""}, "/", "overwritten", std::string("agent")};
+  WriteFileRequest request{link, paths::ConfinedPath{link, ""}, "/", "overwritten", std::string("agent"), paths::RootedPath::from_text("/")};
   auto written = write_workspace_file(dir_.app_paths(), request, log_.hooks());
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), kWriteRootError);
@@ -210,7 +210,7 @@ TEST_F(WorkspaceFileMutations, OnlyRegularFilesAreReadAndOnlyUpToTheLimit) {
   }
 
   // Writing over a FIFO does not wait on it either: it is replaced by the file.
-  WriteFileRequest request{root_, in_root("pipe"), "pipe", "text", std::nullopt};
+  WriteFileRequest request{root_, in_root("pipe"), "pipe", "text", std::nullopt, paths::RootedPath::from_text("pipe")};
   auto written = write_workspace_file(dir_.app_paths(), request, log_.hooks());
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_TRUE(written->existed);
@@ -243,20 +243,20 @@ TEST_F(WorkspaceFileMutations, OperationsFollowInsideLinksAndRefuseOutsideOnesFo
     EXPECT_EQ(list_directory(at("in")).value(), "file: a.txt");
     EXPECT_EQ(list_directory(at("out")).error(), escape);
 
-    WriteFileRequest inside{root_, at("in/new/b.txt"), "in/new/b.txt", "b", std::nullopt};
+    WriteFileRequest inside{root_, at("in/new/b.txt"), "in/new/b.txt", "b", std::nullopt, paths::RootedPath::from_text("in/new/b.txt")};
     ASSERT_TRUE(write_workspace_file(dir_.app_paths(), inside, log_.hooks()).ok());
     EXPECT_EQ(slurp(root_ / "src/new/b.txt"), "b");
-    WriteFileRequest outside{root_, at("out/new.txt"), "out/new.txt", "x", std::nullopt};
+    WriteFileRequest outside{root_, at("out/new.txt"), "out/new.txt", "x", std::nullopt, paths::RootedPath::from_text("out/new.txt")};
     EXPECT_EQ(write_workspace_file(dir_.app_paths(), outside, log_.hooks()).error(), escape);
     EXPECT_EQ(create_workspace_folder(root_, at("out/made"), log_.hooks()).error(), escape);
 
-    MoveRequest into{root_, at("in/new/b.txt"), root_ / "s", root_, at("out/b.txt"), root_ / "s", "/1", "/2"};
+    MoveRequest into{root_, at("in/new/b.txt"), root_ / "s", root_, at("out/b.txt"), root_ / "s", "/1", "/2", paths::RootedPath::from_text("/1"), paths::RootedPath::from_text("/2")};
     EXPECT_EQ(move_workspace_path(into, log_.hooks()).error(), escape);
-    MoveRequest away{root_, at("out/secret.txt"), root_ / "s", root_, at("got.txt"), root_ / "s", "/1", "/2"};
+    MoveRequest away{root_, at("out/secret.txt"), root_ / "s", root_, at("got.txt"), root_ / "s", "/1", "/2", paths::RootedPath::from_text("/1"), paths::RootedPath::from_text("/2")};
     EXPECT_EQ(move_workspace_path(away, log_.hooks()).error(), escape);
-    EXPECT_EQ(delete_workspace_path(root_, at("out/secret.txt"), "x", root_ / "s", log_.hooks()).error(),
+    EXPECT_EQ(delete_workspace_path(root_, at("out/secret.txt"), paths::RootedPath::from_text("x"), root_ / "s", log_.hooks()).error(),
               escape);
-    ASSERT_TRUE(delete_workspace_path(root_, at("in/new"), "in/new", root_ / "s", log_.hooks()).ok());
+    ASSERT_TRUE(delete_workspace_path(root_, at("in/new"), paths::RootedPath::from_text("in/new"), root_ / "s", log_.hooks()).ok());
     EXPECT_FALSE(fs::exists(root_ / "src/new"));
 
     EXPECT_EQ(slurp(base_ / "outside/secret.txt"), "secret");
@@ -277,7 +277,7 @@ TEST_F(WorkspaceFileMutations, DeleteRefusesTheFolderItself) {
   put(root_ / "keep.txt", "k");
   fs::create_symlink(root_, base_ / "ws_link");
   for (const ConfinedPath& target : {in_root(""), ConfinedPath{base_ / "ws_link", ""}}) {
-    auto deleted = delete_workspace_path(root_, target, "/", root_ / "store", log_.hooks());
+    auto deleted = delete_workspace_path(root_, target, paths::RootedPath::from_text("/"), root_ / "store", log_.hooks());
     ASSERT_FALSE(deleted.ok()) << target.folder;
     EXPECT_EQ(deleted.error(), kDeleteRootError);
   }
@@ -285,7 +285,7 @@ TEST_F(WorkspaceFileMutations, DeleteRefusesTheFolderItself) {
   EXPECT_TRUE(log_.calls.empty());
   // A link inside the folder that points at the folder is removed as a link.
   fs::create_symlink(root_, root_ / "self");
-  EXPECT_TRUE(delete_workspace_path(root_, in_root("self"), "self", root_ / "store", log_.hooks()).ok());
+  EXPECT_TRUE(delete_workspace_path(root_, in_root("self"), paths::RootedPath::from_text("self"), root_ / "store", log_.hooks()).ok());
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "self")));
   EXPECT_TRUE(fs::exists(root_ / "keep.txt"));
 }
@@ -321,19 +321,19 @@ TEST_F(WorkspaceFileMutations, DeleteFilesFoldersAndLinks) {
   put(base_ / "outside/keep.txt", "k");
   fs::create_symlink(base_ / "outside", root_ / "dir/out_link");
 
-  ASSERT_TRUE(delete_workspace_path(root_, in_root("dir"), "dir", root_ / "store", log_.hooks()).ok());
+  ASSERT_TRUE(delete_workspace_path(root_, in_root("dir"), paths::RootedPath::from_text("dir"), root_ / "store", log_.hooks()).ok());
   EXPECT_FALSE(fs::exists(root_ / "dir"));
   EXPECT_TRUE(fs::exists(base_ / "outside/keep.txt"));  // the link went, not its target
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "reindex ws dir ignore"}));
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "reindex ws /dir ignore"}));
 
   auto missing =
-      delete_workspace_path(root_, in_root("nope.txt"), "nope.txt", root_ / "store", log_.hooks());
+      delete_workspace_path(root_, in_root("nope.txt"), paths::RootedPath::from_text("nope.txt"), root_ / "store", log_.hooks());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory");
 
   // A failed reindex does not undo the delete; the result tells of it.
   put(root_ / "x.txt", "x");
-  auto deleted = delete_workspace_path(root_, in_root("x.txt"), "x.txt", root_ / "store", log_.hooks(true));
+  auto deleted = delete_workspace_path(root_, in_root("x.txt"), paths::RootedPath::from_text("x.txt"), root_ / "store", log_.hooks(true));
   ASSERT_TRUE(deleted.ok());
   EXPECT_EQ(deleted->reindex_error, "disk I/O error");
   EXPECT_FALSE(fs::exists(root_ / "x.txt"));
@@ -344,7 +344,7 @@ TEST_F(WorkspaceFileMutations, DeleteFilesFoldersAndLinks) {
 TEST_F(WorkspaceFileMutations, MovesReportFailedReindexes) {
   put(root_ / "a.txt", "a");
   const MoveRequest within{root_, in_root("a.txt"), root_ / "store", root_, in_root("b.txt"),
-                           root_ / "store", "/a.txt", "/b.txt"};
+                           root_ / "store", "/a.txt", "/b.txt", paths::RootedPath::from_text("/a.txt"), paths::RootedPath::from_text("/b.txt")};
   auto moved = move_workspace_path(within, log_.hooks(true));
   ASSERT_TRUE(moved.ok());
   EXPECT_EQ(moved->reindex_error, "move failed");
@@ -354,7 +354,7 @@ TEST_F(WorkspaceFileMutations, MovesReportFailedReindexes) {
   fs::create_directories(other);
   const MoveRequest across{root_,           in_root("b.txt"), root_ / "store",
                            other,           paths::ConfinedPath{other, "c.txt"},
-                           other / "store", "/b.txt",         "/c.txt"};
+                           other / "store", "/b.txt",         "/c.txt", paths::RootedPath::from_text("/b.txt"), paths::RootedPath::from_text("/c.txt")};
   log_.calls.clear();
   auto across_moved = move_workspace_path(across, log_.hooks(true));
   ASSERT_TRUE(across_moved.ok());
@@ -364,7 +364,7 @@ TEST_F(WorkspaceFileMutations, MovesReportFailedReindexes) {
   EXPECT_EQ(slurp(other / "c.txt"), "a");
   // A move whose index follows reports nothing.
   const MoveRequest rename{other, paths::ConfinedPath{other, "c.txt"}, other / "store", other,
-                           paths::ConfinedPath{other, "d.txt"}, other / "store", "/c.txt", "/d.txt"};
+                           paths::ConfinedPath{other, "d.txt"}, other / "store", "/c.txt", "/d.txt", paths::RootedPath::from_text("/c.txt"), paths::RootedPath::from_text("/d.txt")};
   auto clean = move_workspace_path(rename, log_.hooks());
   ASSERT_TRUE(clean.ok());
   EXPECT_EQ(*clean, PathChangeResult{});
@@ -381,7 +381,7 @@ TEST(WorkspaceMovePlans, TextChecks) {
 TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
   put(root_ / "a/b.txt", "b");
   MoveRequest request{root_,           in_root("a/b.txt"), root_ / "store", root_, in_root("new/dir/b.txt"),
-                      root_ / "store", "/a/b.txt",         "/new/dir/b.txt"};
+                      root_ / "store", "/a/b.txt",         "/new/dir/b.txt", paths::RootedPath::from_text("/a/b.txt"), paths::RootedPath::from_text("/new/dir/b.txt")};
   ASSERT_TRUE(move_workspace_path(request, log_.hooks()).ok());
   EXPECT_EQ(slurp(root_ / "new/dir/b.txt"), "b");
   EXPECT_FALSE(fs::exists(root_ / "a/b.txt"));
@@ -392,7 +392,7 @@ TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
   fs::create_directories(other);
   log_.calls.clear();
   MoveRequest across{root_,           in_root("new"), root_ / "store", other, paths::ConfinedPath{other, "moved"},
-                     other / "store", "/new",         "/moved"};
+                     other / "store", "/new",         "/moved", paths::RootedPath::from_text("/new"), paths::RootedPath::from_text("/moved")};
   ASSERT_TRUE(move_workspace_path(across, log_.hooks()).ok());
   EXPECT_EQ(slurp(other / "moved/dir/b.txt"), "b");
   EXPECT_EQ(log_.calls,
@@ -416,7 +416,7 @@ TEST_F(WorkspaceFileMutations, MoveAcrossFileSystemsCopiesAndRemoves) {
   fs::create_symlink("deep/b.txt", root_ / "tree/link");
   ::chmod((root_ / "tree/a.txt").c_str(), 0640);
   workspace::MoveRequest across{root_,       in_root("tree"), root_ / "s", other, ConfinedPath{other, "moved"},
-                     other / "s", "/tree",         "/moved"};
+                     other / "s", "/tree",         "/moved", paths::RootedPath::from_text("/tree"), paths::RootedPath::from_text("/moved")};
   auto moved = move_workspace_path(across, log_.hooks());
   EXPECT_TRUE(moved.ok()) << moved.error();
   EXPECT_FALSE(fs::exists(root_ / "tree"));
@@ -433,7 +433,7 @@ TEST_F(WorkspaceFileMutations, MoveRefusals) {
   put(root_ / "a.txt", "a");
   put(root_ / "b.txt", "b");
   workspace::MoveRequest onto{root_,       in_root("a.txt"), root_ / "s", root_, in_root("b.txt"),
-                   root_ / "s", "/a.txt",         "/b.txt"};
+                   root_ / "s", "/a.txt",         "/b.txt", paths::RootedPath::from_text("/a.txt"), paths::RootedPath::from_text("/b.txt")};
   auto taken = move_workspace_path(onto, log_.hooks());
   ASSERT_FALSE(taken.ok());
   EXPECT_EQ(taken.error(), "A file or folder already exists at /b.txt.");
@@ -441,21 +441,21 @@ TEST_F(WorkspaceFileMutations, MoveRefusals) {
   EXPECT_EQ(slurp(root_ / "b.txt"), "b");
 
   MoveRequest missing{root_,       in_root("c.txt"), root_ / "s", root_, in_root("d.txt"),
-                      root_ / "s", "/c.txt",         "/d.txt"};
+                      root_ / "s", "/c.txt",         "/d.txt", paths::RootedPath::from_text("/c.txt"), paths::RootedPath::from_text("/d.txt")};
   EXPECT_EQ(workspace::move_workspace_path(missing, log_.hooks()).error(), "Source path was not found: /c.txt");
   // A source whose folder is missing, or whose bound folder is gone, is missing too; a source below
   // a file is another fault and keeps the system's words.
   MoveRequest missing_folder{root_,       in_root("gone/c.txt"), root_ / "s", root_, in_root("d.txt"),
-                             root_ / "s", "/gone/c.txt",         "/d.txt"};
+                             root_ / "s", "/gone/c.txt",         "/d.txt", paths::RootedPath::from_text("/gone/c.txt"), paths::RootedPath::from_text("/d.txt")};
   EXPECT_EQ(move_workspace_path(missing_folder, log_.hooks()).error(), "Source path was not found: /gone/c.txt");
   MoveRequest gone_root{base_ / "gone", ConfinedPath{base_ / "gone", "c.txt"}, root_ / "s", root_,
-                        in_root("d.txt"), root_ / "s",                          "/c.txt",    "/d.txt"};
+                        in_root("d.txt"), root_ / "s",                          "/c.txt",    "/d.txt", paths::RootedPath::from_text("/c.txt"), paths::RootedPath::from_text("/d.txt")};
   EXPECT_EQ(move_workspace_path(gone_root, log_.hooks()).error(), "Source path was not found: /c.txt");
   MoveRequest below_file{root_,       in_root("a.txt/c.txt"), root_ / "s", root_, in_root("d.txt"),
-                         root_ / "s", "/a.txt/c.txt",         "/d.txt"};
+                         root_ / "s", "/a.txt/c.txt",         "/d.txt", paths::RootedPath::from_text("/a.txt/c.txt"), paths::RootedPath::from_text("/d.txt")};
   EXPECT_EQ(move_workspace_path(below_file, log_.hooks()).error(), "Not a directory");
 
-  MoveRequest whole{root_, in_root(""), root_ / "s", root_, in_root("x"), root_ / "s", "/", "/x"};
+  MoveRequest whole{root_, in_root(""), root_ / "s", root_, in_root("x"), root_ / "s", "/", "/x", paths::RootedPath::from_text("/"), paths::RootedPath::from_text("/x")};
   EXPECT_EQ(workspace::move_workspace_path(whole, log_.hooks()).error(), workspace::kMoveRootError);
   EXPECT_TRUE(log_.calls.empty());
 }

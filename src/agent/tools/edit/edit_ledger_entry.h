@@ -12,6 +12,7 @@
 
 #include "agent/core/tool_call.h"
 #include "agent/tools/edit/edit_result.h"
+#include "paths/rooted_path.h"
 #include "records/description.h"
 
 namespace quorvex::tools::edit {
@@ -19,7 +20,7 @@ namespace quorvex::tools::edit {
 // One file an edit wrote: {"afterContent", "beforeContent", "createdFolders", "operation", "path"},
 // "createdFolders" only when the write made missing folders.
 struct LedgerFile {
-  std::string path;
+  paths::RootedPath path;
   std::string operation;  // "create" for a file that did not exist, else "modify"
   std::string before_content;
   std::string after_content;

@@ -10,7 +10,7 @@
 #include "brain/mutation_ledger.h"
 #include "brain/sound_brain_stores.h"
 #include "paths/brain_paths.h"
-#include "records/record_json.h"
+#include "support/text.h"
 #include "support/uuid.h"
 
 namespace quorvex::tools::edit {
@@ -30,6 +30,31 @@ long long next_edit_stamp() {
     next = std::max(now, before + 1);
   } while (!last.compare_exchange_weak(before, next, std::memory_order_relaxed));
   return next;
+}
+
+// The edit as the ledger keeps it; its paths as the write resolved them.
+brain::WorkspaceMutation ledger_mutation(const LedgerEdit& edit) {
+  // Ids and names trimmed, a blank one left out, as the ledger keeps what the window sends.
+  auto kept_text = [](std::string_view text) -> std::optional<std::string> {
+    std::string trimmed_text = trimmed(text);
+    if (trimmed_text.empty()) return std::nullopt;
+    return trimmed_text;
+  };
+  brain::WorkspaceMutation mutation;
+  mutation.id = trimmed(edit.id);
+  if (edit.thread_id) mutation.thread_id = kept_text(*edit.thread_id);
+  if (edit.turn_id) mutation.turn_id = kept_text(*edit.turn_id);
+  mutation.tool_call_id = kept_text(edit.tool_call_id);
+  mutation.tool_name = kept_text(edit.tool_name).value_or(mutation.tool_name);
+  for (const LedgerFile& file : edit.files) {
+    brain::WorkspaceMutationFile kept{file.path};
+    kept.operation = kept_text(file.operation).value_or(kept.operation);
+    kept.before_content = file.before_content;
+    kept.after_content = file.after_content;
+    kept.created_folders = file.created_folders;
+    mutation.files.push_back(std::move(kept));
+  }
+  return mutation;
 }
 
 }  // namespace
@@ -54,8 +79,9 @@ Status record_edit_in_ledger(brain::HistoryStores& stores, const ports::AppPaths
       continue;
     }
     std::vector<sqlite::SetAsideStore> set_aside;
-    Status recorded = brain::run_on_sound_brain(stores, *store, set_aside, [&record](brain::HistoryStore& open) {
-      return brain::record_workspace_mutation(open, records::to_json_value(record.edit));
+    const brain::WorkspaceMutation mutation = ledger_mutation(record.edit);
+    Status recorded = brain::run_on_sound_brain(stores, *store, set_aside, [&mutation](brain::HistoryStore& open) {
+      return brain::record_workspace_mutation(open, mutation);
     });
     if (!recorded.ok()) note(recorded.error());
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agent/tools/edit/exact_text_edit.h"
+#include "paths/rooted_path.h"
 #include "agent/tools/edit/file_checks.h"
 #include "terminal/toolchain_detection.h"
 #include "agent/core/round/tool_receipt.h"
@@ -45,7 +46,7 @@ struct CompletedChange {
 // very bytes back) and for the turn's record of the round. Not part of the JSON the model reads.
 struct FileWrite {
   std::filesystem::path root;  // the bound folder the file lies in
-  std::string path;            // rooted below the root: "/src/a.ts"
+  paths::RootedPath path;      // below the root, as resolved: "/src/a.ts" (a skills or memories path as named)
   bool existed = false;
   std::string before_content;  // the file's bytes before the write ("" when it did not exist)
   std::string after_content;   // the bytes written

@@ -52,7 +52,7 @@ EditResult insert_at_exact_text(const EditContext& context, const ToolCall& call
     return build_edit_result(context.checks, call, {}, {std::move(*failed)});
   }
   next = in_line_endings_of(**read, std::move(next));
-  auto written = write_tool_file(context, target_path, next, "bot");
+  auto written = write_tool_file(context, *target, next, "bot");
   if (!written.ok()) return edit_write_failed_result(call, target_path, written.error());
   if (written->bytes_written == 0 && !next.empty()) {
     return edit_write_failed_result(call, target_path, kNoBytesWrittenMessage);
@@ -77,7 +77,7 @@ EditResult create_file(const EditContext& context, const ToolCall& call) {
   if (!exists.ok()) return edit_write_failed_result(call, path, exists.error());
   if (*exists) return edit_write_failed_result(call, path, create_over_existing_message(path));
 
-  auto written = write_tool_file(context, path, content, "bot");
+  auto written = write_tool_file(context, *target, content, "bot");
   if (!written.ok()) return edit_write_failed_result(call, path, written.error());
   if (written->bytes_written == 0 && !content.empty()) {
     return edit_write_failed_result(call, path, kCreateNoBytesMessage);

@@ -24,15 +24,20 @@ ApplyFailure write_failed(std::string_view path, std::string message) {
   return ApplyFailure{std::string(kWriteFailed), std::string(path), std::move(message)};
 }
 
-// The current text of the group's file as it is on disk, or the one failure that ends the group.
-std::variant<std::string, ApplyFailure> read_group_text(const EditContext& context,
-                                                        const std::string& path) {
+// The group's file as resolved for writing and its current text as it is on disk.
+struct GroupFile {
+  workspace::WritableToolPath target;
+  std::string text;
+};
+
+// The group's file, or the one failure that ends the group.
+std::variant<GroupFile, ApplyFailure> read_group_text(const EditContext& context, const std::string& path) {
   auto target = resolve_edit_target(context, path);
   if (!target.ok()) return write_failed(path, target.error());
   auto text = read_edit_target_text(target->resolved());
   if (!text.ok()) return write_failed(path, text.error());
   if (!*text) return write_failed(path, binary_edit_refusal(path));
-  return std::move(**text);
+  return GroupFile{std::move(target).value(), std::move(**text)};
 }
 
 // Applies one group's edits and writes the file once; adds what came of it to the call's lists.
@@ -44,7 +49,8 @@ void apply_group(const EditContext& context, const FileGroup& group,
     failures.push_back(std::move(*failed));
     return;
   }
-  const std::string on_disk = std::get<std::string>(std::move(read));
+  GroupFile file = std::get<GroupFile>(std::move(read));
+  const std::string on_disk = std::move(file.text);
   std::string current = normalize_crlf(on_disk);
   std::vector<CompletedChange> group_changes;
   std::vector<ApplyFailure> group_failures;
@@ -63,7 +69,7 @@ void apply_group(const EditContext& context, const FileGroup& group,
   }
   // The edits match the normalised text; the file keeps its own line endings.
   current = in_line_endings_of(on_disk, std::move(current));
-  auto written = write_tool_file(context, group.path, current, "bot");
+  auto written = write_tool_file(context, file.target, current, "bot");
   if (!written.ok()) {
     failures.push_back(write_failed(group.path, written.error()));
     return;

@@ -66,7 +66,12 @@ Result<FileWrite> write_tool_file(const EditContext& context, std::string_view p
                                   const std::string& text, std::string_view author) {
   auto target = resolve_edit_target(context, path);
   if (!target.ok()) return Err(target.error());
-  auto written = workspace::write_resolved_file(context.lanes.paths(), context.window, *target, text,
+  return write_tool_file(context, *target, text, author);
+}
+
+Result<FileWrite> write_tool_file(const EditContext& context, const workspace::WritableToolPath& target,
+                                  const std::string& text, std::string_view author) {
+  auto written = workspace::write_resolved_file(context.lanes.paths(), context.window, target, text,
                                                 std::string(author), context.hooks);
   if (!written.ok()) return Err(written.error());
   if (written->agent_change && context.events) {
@@ -76,8 +81,8 @@ Result<FileWrite> write_tool_file(const EditContext& context, std::string_view p
       diag::line(diag::kDesktop, "desktop-fs-change emit failed: " + sent.error());
     }
   }
-  return FileWrite{target->resolved().root,
-                   target->resolved().confined.rooted(),
+  return FileWrite{target.resolved().root,
+                   target.below_root(),
                    written->result.existed,
                    std::move(written->result.before_content),
                    text,

@@ -35,9 +35,12 @@ Result<std::optional<std::string>> read_edit_target_text(const workspace::Resolv
 // The refusal of an edit of a file with a binary extension.
 std::string binary_edit_refusal(std::string_view path);
 
-// Writes the whole text to the path (parent folders made), with `author` as the writer, and sends
-// the change event of the agent's write. The FileWrite holds the text before and after. The path is
-// resolved once, as it is now (resolve_edit_target), and written through what that resolution gave.
+// Writes the whole text to the resolved path (parent folders made), with `author` as the writer, and
+// sends the change event of the agent's write. The FileWrite holds the text before and after. Nothing
+// below resolves the path again: the write, its hooks and the ledger take what the resolution gave.
+Result<FileWrite> write_tool_file(const EditContext& context, const workspace::WritableToolPath& target,
+                                  const std::string& text, std::string_view author);
+// The path resolved for writing as it is now (resolve_edit_target), then written as above.
 Result<FileWrite> write_tool_file(const EditContext& context, std::string_view path,
                                   const std::string& text, std::string_view author);
 

@@ -135,9 +135,9 @@ TEST_F(EditLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
 
 TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
   const ToolCall call{"c1", " files.make_edits ", "t", Json::object()};
-  const std::vector<FileWrite> writes = {{"/ws", "/a.ts", true, "a", "b", 1},
-                                         {"/ref", "/r.ts", false, "", "r", 1},
-                                         {"/ws", "/c.ts", true, "c", "d", 1}};
+  const std::vector<FileWrite> writes = {{"/ws", paths::RootedPath::from_text("/a.ts"), true, "a", "b", 1},
+                                         {"/ref", paths::RootedPath::from_text("/r.ts"), false, "", "r", 1},
+                                         {"/ws", paths::RootedPath::from_text("/c.ts"), true, "c", "d", 1}};
   const std::vector<LedgerRecord> records = edit_ledger_records("m1", call, writes, std::string(" "));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].root, "/ws");
@@ -158,7 +158,7 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
 
 TEST(MutationLedgerRecords, WrittenByteForByte) {
   const ToolCall call{"c1", "files_create_new", "t", Json::object()};
-  const std::vector<FileWrite> writes = {{"/ws", "/n.ts", false, "", "x\r\n\u00e9", 4}};
+  const std::vector<FileWrite> writes = {{"/ws", paths::RootedPath::from_text("/n.ts"), false, "", "x\r\n\u00e9", 4}};
   const std::vector<LedgerRecord> with_thread = edit_ledger_records("m1", call, writes, std::string(" t-9 "));
   ASSERT_EQ(with_thread.size(), 1u);
   EXPECT_EQ(ledger_json(with_thread[0]).dump(),

@@ -35,7 +35,7 @@ TEST(MutationLedgerWrites, TheNewestChangeOfAFileIsFoundFirst) {
   std::vector<std::string> ids;
   for (const char* after : {"b", "c", "d"}) {
     ids.push_back(new_edit_id());
-    const FileWrite write{root, "/a.ts", true, "before", after, 1};
+    const FileWrite write{root, paths::RootedPath::from_text("/a.ts"), true, "before", after, 1};
     const std::vector<LedgerRecord> records = edit_ledger_records(ids.back(), call, {write}, "thread-1");
     ASSERT_TRUE(record_edit_in_ledger(stores, home.app_paths(), records).ok());
   }

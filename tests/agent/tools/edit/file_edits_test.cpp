@@ -56,7 +56,7 @@ TEST_F(FileEditsTest, EditsOfOneFileApplyInOrderAndWriteItOnce) {
   ASSERT_EQ(result.writes.size(), 1u);  // written once
   EXPECT_EQ(result.writes[0].before_content, "const a = 1;\nconst b = 2;\n");
   EXPECT_EQ(result.writes[0].after_content, "const a = 100;\nconst b = 20;\n");
-  EXPECT_EQ(result.writes[0].path, "/src/a.ts");
+  EXPECT_EQ(result.writes[0].path.text(), "/src/a.ts");
   EXPECT_TRUE(result.writes[0].existed);
 }
 
