@@ -50,17 +50,20 @@ void settle_reply(shell::InvokeCall& call, const std::string& request_id, const 
 void mark_ready(shell::InvokeCall& call, bool ready, const std::string& workspace_root) {
   start::mark_window_ready(call.app->state().get<turn::HostTurnDispatch>(), call.window_label, ready,
                            workspace_root);
-  respond_command_result(call, Status());
 }
 
-// A page that says it is ready may be a reloaded one: it is sent the turns still running in its window.
-// From a task, so that what it is sent follows, in order, what the turns sent before.
-void replay_running_turns(shell::InvokeCall& call) {
+// A page that says it is ready may be a reloaded one: it is sent the turns still running in its window,
+// and only then answered, so that whatever a turn asks it after the answer reaches it once. From a
+// task, so that what it is sent follows, in order, what the turns sent before.
+void replay_running_turns_then_answer(shell::InvokeCall& call) {
   shell::App& app = *call.app;
-  app.runtime().spawn([&app, label = call.window_label]() -> runtime::Task<void> {
-    tools::replay_live_turns_to_window(host_turn_windows(app), label);
-    co_return;
-  });
+  const bool spawned = app.call_tasks().spawn(
+      [&app, label = call.window_label, responder = call.responder]() mutable -> runtime::Task<void> {
+        tools::replay_live_turns_to_window(host_turn_windows(app), label);
+        respond_command_result(responder, Status());
+        co_return;
+      });
+  if (!spawned) respond_command_result(call, Status());  // shutting down: nothing is left to replay to
 }
 
 }  // namespace
@@ -86,12 +89,17 @@ void roduzazed_coding_reply(shell::InvokeCall& call,
 
 void host_turn_ready(shell::InvokeCall& call, const records::HostTurnReadyRequest& request) {
   mark_ready(call, request.ready, request.workspace_root);
-  if (request.ready) replay_running_turns(call);
+  if (request.ready) {
+    replay_running_turns_then_answer(call);
+  } else {
+    respond_command_result(call, Status());
+  }
 }
 
 void roduzazed_coding_ready(shell::InvokeCall& call,
                             const records::stored::RoduzazedCodingReadyRequest& request) {
   mark_ready(call, request.ready, request.workspace_root);
+  respond_command_result(call, Status());
 }
 
 void host_chat_turn_stop(shell::InvokeCall& call, const records::HostChatTurnStopRequest& request) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "agent/dispatch/tool_round_host.h"
@@ -154,6 +155,22 @@ TEST_F(AskArmHost, StoppingTheTurnWhileTheQuestionWaitsCancelsIt) {
   EXPECT_EQ(round["toolEvents"][0]["label"], "Ask stopped");
   EXPECT_EQ(quorvex::testing::answer_error(reply(request, {{"ok", true}})),
             "No pending host turn request `" + request["requestId"].get<std::string>() + "`.");
+}
+
+TEST_F(AskArmHost, AReloadedWindowHasTheWaitingQuestionOnceItsReadyIsAnswered) {
+  const Json round_id = start_round("c1", Json::array({ask_call()}));
+  const Json asked = next_request();
+  // The page reloads while the question waits: by the time its ready is answered it has the
+  // question again, under the same id, and nothing of it is left to come later.
+  auto [ready, events] = call_with_events(host(), "vantor_host_turn_ready",
+                                          Json{{"request", {{"ready", true}, {"workspaceRoot", ""}}}});
+  answer_value(ready);
+  EXPECT_EQ(std::count(events.begin(), events.end(), testing::kRequestEvent), 1);
+  const Json again = next_request();
+  EXPECT_EQ(again, asked);
+  answer_value(reply(again, {{"ok", true}, {"answers", Json::object()}}));
+  EXPECT_EQ(round_answer(round_id)["toolEvents"][0]["status"], "done");
+  EXPECT_EQ(requests_sent(), 2u);
 }
 
 TEST_F(AskArmHost, ARoduzazedTurnPosesTheQuestionsAndSealsTheTurn) {
