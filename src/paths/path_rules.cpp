@@ -41,6 +41,14 @@ bool is_absolute_host_path(std::string_view text) {
   return ::lstat(first.c_str(), &info) == 0;
 }
 
+bool is_host_path_for(const std::filesystem::path& folder, std::string_view path) {
+  if (!is_absolute_host_path(path)) return false;
+  auto relative = sanitize_relative_path(normalize_path_lexically(forward_slashes(path)).generic_string());
+  if (!relative.ok() || relative->empty()) return true;
+  struct stat info {};
+  return ::lstat((folder / *relative->begin()).c_str(), &info) != 0;
+}
+
 Result<std::filesystem::path> sanitize_relative_path(std::string_view path) {
   std::filesystem::path out;
   std::size_t start = 0;

@@ -26,6 +26,10 @@ std::string forward_slashes(std::string_view text);
 // such as /src/app.ts, with no /src on the host, is a rooted workspace path.
 bool is_absolute_host_path(std::string_view text);
 
+// A host path that is no rooted path of `folder`: is_absolute_host_path, unless the path's first
+// component names an entry of `folder` ("/lib/x.ts" in a folder with a lib folder is that folder's).
+bool is_host_path_for(const std::filesystem::path& folder, std::string_view path);
+
 // The path made of the text's normal components (leading slashes, "." and
 // empty components dropped; "/" and "\" both separate); a ".." component fails
 // with "Path cannot escape the workspace.". The result may be empty.

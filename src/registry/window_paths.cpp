@@ -43,7 +43,7 @@ Result<fs::path> resolve_window_path(const ports::AppPaths& app, const registry:
   if (!text.empty() && text.front() == '/') {
     fs::path normal = paths::normalize_path_lexically(fs::path(text));
     if (paths::path_is_within(root, normal)) return normal;
-    if (paths::is_absolute_host_path(text)) return Err(std::string(paths::kPathEscapeError));
+    if (paths::is_host_path_for(root, text)) return Err(std::string(paths::kPathEscapeError));
   }
 
   auto relative = paths::sanitize_relative_path(text);

@@ -26,7 +26,8 @@ Result<std::filesystem::path> window_brain_cache_dir(const ports::AppPaths& app,
 
 // An absolute path for a path the front end or a tool names: "/.WorkspaceBrain/skills|memories/..."
 // go to the workspace's brain data folder, absolute paths under the root stay, host paths elsewhere
-// and ".." fail with "Path cannot escape the workspace.", anything else is taken relative to the root.
+// (not "/lib/x" when the root has a lib entry) and ".." fail with "Path cannot escape the workspace.",
+// anything else is taken relative to the root.
 Result<std::filesystem::path> resolve_window_path(const ports::AppPaths& app, const registry::WindowEntry& entry,
                                                   std::string_view path);
 

@@ -1,7 +1,5 @@
 #include "workspace/tool_path_resolution.h"
 
-#include <sys/stat.h>
-
 #include <system_error>
 #include <vector>
 
@@ -29,20 +27,6 @@ bool is_existing_folder(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-// True when the first component of a rooted path names an entry of `folder`:
-// then "/lib/x.ts" means the workspace's lib folder, not the host's /lib.
-bool names_entry_of(const std::filesystem::path& folder, std::string_view rooted) {
-  auto relative = paths::sanitize_relative_path(paths::normalize_path_lexically(paths::forward_slashes(rooted)).generic_string());
-  if (!relative.ok() || relative->empty()) return false;
-  struct stat info {};
-  return ::lstat((folder / *relative->begin()).c_str(), &info) == 0;
-}
-
-// A host path that is not a rooted path of `folder`.
-bool is_host_path_for(const std::filesystem::path& folder, std::string_view path) {
-  return paths::is_absolute_host_path(path) && !names_entry_of(folder, path);
-}
-
 // A path that is not a skills or memories path, confined to the root.
 Result<paths::ConfinedPath> confine_workspace_path(const std::filesystem::path& root, const std::string& text) {
   if (!text.empty() && text.front() == '/') {
@@ -54,7 +38,7 @@ Result<paths::ConfinedPath> confine_workspace_path(const std::filesystem::path& 
       if (!confined) return escape();
       return *confined;
     }
-    if (is_host_path_for(root, text)) return escape();
+    if (paths::is_host_path_for(root, text)) return escape();
   }
   return paths::confine_beneath(root, text);
 }
@@ -88,7 +72,7 @@ std::optional<lanes::BoundFolder> resolve_absolute_workspace_path(const lanes::C
   };
   consider(binding.main);
   for (const lanes::BoundFolder& folder : binding.attached) consider(folder);
-  if (!best && names_entry_of(binding.main.folder, text)) return binding.main;
+  if (!best && !paths::is_host_path_for(binding.main.folder, text)) return binding.main;
   return best;
 }
 

@@ -31,6 +31,9 @@ TEST_F(WindowPaths, NoWorkspaceNoPaths) {
 }
 
 TEST_F(WindowPaths, ResolvesFrontEndPathsInsideTheWorkspace) {
+  // The workspace has folders named like the host's own: its rooted paths are its own.
+  RegistryFolders::write(root() / "lib" / "x.ts", "x");
+  RegistryFolders::write(root() / "usr" / "notes.md", "n");
   const fs::path data = folders_.data_base() / paths::workspace_folder_slug(root());
   struct Case {
     std::string path;
@@ -50,6 +53,9 @@ TEST_F(WindowPaths, ResolvesFrontEndPathsInsideTheWorkspace) {
       {"/src/../../x", {}},
       {"/.WorkspaceBrain/skills/../../x", {}},
       {(folders_.other_workspace() / "x").string(), {}},
+      {"/lib/x.ts", root() / "lib" / "x.ts"},
+      {"/usr/notes.md", root() / "usr" / "notes.md"},
+      {"/opt/x", {}},
       {"/etc/passwd", {}},
   };
   for (const Case& c : cases) {

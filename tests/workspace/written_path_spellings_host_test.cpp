@@ -273,21 +273,22 @@ TEST_F(WrittenPathSpellings, EveryTextOfAWriteIsTheSameHoweverThePathWasSpelled)
 }
 
 // The window that has the folder open keeps each file's text before the first change, however the
-// model named it: its review shows the file by its path in the folder.
+// model named it: its review shows the file by its path in the folder, also a folder named like one
+// of the host's own (lib).
 TEST_F(WrittenPathSpellings, TheWindowsReviewKeepsTheFirstTextOfAFileNamedByAnySpelling) {
-  write_project_file("pkg/util.ts", "export const unit = 3;\n");
+  write_project_file("lib/util.ts", "export const unit = 3;\n");
   answer_value(host().call("vantor_desk_open_folder", Json{{"request", {{"folder", folder_}}}}));
-  script(testing::tool_reply("r1", "workspace_read_files", {{"paths", {"src/app.ts", "pkg/util.ts"}}}));
+  script(testing::tool_reply("r1", "workspace_read_files", {{"paths", {"src/app.ts", "lib/util.ts"}}}));
   script(testing::tool_calls_reply(
       {{"e1", "files_make_edits", edit_call(folder_ + "/src/app.ts", "total = 1", "total = 2")},
-       {"e2", "files_make_edits", edit_call("./pkg//util.ts", "unit = 3", "unit = 4")}}));
+       {"e2", "files_make_edits", edit_call("./lib//util.ts", "unit = 3", "unit = 4")}}));
   script(testing::tool_reply("e3", "files_make_edits", edit_call("src/app.ts", "total = 2", "total = 3")));
   script(testing::text_reply("Done."));
   EXPECT_EQ(run("Raise the numbers.").seal["status"], "turn_complete");
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 3;\n");
 
   EXPECT_EQ(answer_value(host().call("vantor_review_workspace_diffs")),
-            "Workspace Diffs\n- /pkg/util.ts modified +1 -1\n- /src/app.ts modified +1 -1");
+            "Workspace Diffs\n- /lib/util.ts modified +1 -1\n- /src/app.ts modified +1 -1");
   const std::string one = answer_value(host().call("vantor_review_workspace_diffs", Json{{"args", {{"path", "src/app.ts"}}}}));
   EXPECT_NE(one.find("-export const total = 1;"), std::string::npos) << one;
   EXPECT_NE(one.find("+export const total = 3;"), std::string::npos) << one;
