@@ -1,10 +1,10 @@
 #pragma once
 // What one agent tool folder declares of itself, once: the tools of its family the model can call (each one's
-// wire name, the description the model reads, the other spellings it answers to and its argument schema), the
-// family's wire kind and receipt labels, whether its calls need the chat's folder, which following calls join
-// a batch, the arm that runs them in a round, how the window paints a running call and how the conversation
-// restates a call that ran. The list of every family (agent/tools/agent_tool_list.h)
-// is what the registry, the catalogue and the dispatcher go through.
+// wire name, the description the model reads, the other spellings it answers to, its argument schema and when a
+// request offers it), the family's wire kind and receipt labels, whether its calls need the chat's folder, which
+// following calls join a batch, the arm that runs them in a round, how the window paints a running call and how
+// the conversation restates a call that ran. The list of every family (agent/tools/agent_tool_list.h) is what
+// the registry, the catalogue and the dispatcher go through.
 
 #include <cstdint>
 #include <span>
@@ -15,6 +15,7 @@
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/round/tool_round.h"
 #include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_offer.h"
 #include "agent/core/tool_call.h"
 #include "records/json_schema.h"
 #include "records/stored/mcp_records.h"
@@ -43,6 +44,9 @@ struct ToolDeclaration {
                                          std::span<const records::stored::McpServerPayload>) = nullptr;
   // The listed tool whose offer takes this one, when it is not listed itself; empty: its own.
   std::string_view offered_with = {};
+  // When a request offers it, from the turn's tool settings and the request's flags; null: never by itself
+  // (a tool offered with another, or one the turn offers on its own road).
+  ToolOfferRule offered = nullptr;
 };
 
 // Which of the calls right after a family's call join it in one run of its arm.

@@ -38,6 +38,9 @@ FiredToolCall ask_restated_call(const ToolResult& result, const std::string& nam
 
 constexpr std::string_view kUserAskQuestionAliases[] = {"user.ask_question", "ask_question"};
 
+// Offered when a person answers: offered unless the turn is restricted.
+bool ask_offered_with_a_person(const ToolOfferSettings&, const ToolOfferFlags& f) { return !f.restricted; }
+
 constexpr ToolDeclaration kAskTools[] = {
     {.name = "user_ask_question",
      .description =
@@ -46,7 +49,8 @@ constexpr ToolDeclaration kAskTools[] = {
          "your "
          "recommendation first with (Recommended). Do not use for things you can answer from the workspace.",
      .aliases = kUserAskQuestionAliases,
-     .schema = &ask_schema},
+     .schema = &ask_schema,
+     .offered = &ask_offered_with_a_person},
 };
 
 }  // namespace

@@ -27,6 +27,11 @@ Json schema_without_servers() { return mcp_server_id_schema({}); }
 
 constexpr std::string_view kMcpCallAliases[] = {"mcp.call", "mcp.use", "mcp.search"};
 
+// Offered when some MCP server is configured and the turn is not restricted.
+bool mcp_offered_with_servers(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.mcp_gate && !f.restricted;
+}
+
 constexpr ToolDeclaration kMcpTools[] = {
     {.name = "mcp_call",
      .description =
@@ -34,7 +39,8 @@ constexpr ToolDeclaration kMcpTools[] = {
      .aliases = kMcpCallAliases,
      .schema = &schema_without_servers,
      .schema_for_servers = &mcp_server_id_schema,
-     .description_for_servers = &mcp_call_description},
+     .description_for_servers = &mcp_call_description,
+     .offered = &mcp_offered_with_servers},
 };
 
 }  // namespace

@@ -28,15 +28,22 @@ constexpr std::string_view kUserSnippetsSearchAliases[] = {
     "user.snippets.search", "UserTools.snippets.search", "UserTools_snippets_search", "housetools.user.search_snippets",
     "housetools.user.read_snippet"};
 
+// Offered when the snippet library is on, the workspace runs on this machine and the turn is not restricted.
+bool snippets_offered_with_library(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.house_snippets && s.runs_locally() && !f.restricted;
+}
+
 constexpr ToolDeclaration kSnippetsTools[] = {
     {.name = "user_snippets_stash",
      .description = "Stash a reusable snippet into the user's snippet library.",
      .aliases = kUserSnippetsStashAliases,
-     .schema = &input_schema<SnippetStashInput>},
+     .schema = &input_schema<SnippetStashInput>,
+     .offered = &snippets_offered_with_library},
     {.name = "user_snippets_search",
      .description = "Search the user's snippet library for reusable snippets.",
      .aliases = kUserSnippetsSearchAliases,
-     .schema = &input_schema<SnippetSearchInput>},
+     .schema = &input_schema<SnippetSearchInput>,
+     .offered = &snippets_offered_with_library},
 };
 
 }  // namespace

@@ -37,13 +37,29 @@ FiredToolCall terminal_restated_control(const ToolResult& result, const std::str
 constexpr std::string_view kTerminalRunAliases[] = {"terminal.run", "terminal_command", "run_terminal",
                                                     "workspace.command.run"};
 
+// Offered when the chat has a folder whose workspace can run commands (not in the browser or on Kestrevo).
+bool terminal_offered_with_shell(const ToolOfferSettings& s, const ToolOfferFlags&) {
+  return s.workspace_gate && s.trimmed_runtime() != "browser" && s.trimmed_runtime() != "kestrevo";
+}
+
+// Offered when a session of the chat is running.
+bool terminal_offered_while_running(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.workspace_gate && f.terminal_stop_ready;
+}
+
+// Offered when a session of the chat waits for input.
+bool terminal_offered_while_blocked(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.workspace_gate && f.terminal_send_ready;
+}
+
 constexpr ToolDeclaration kTerminalRunTools[] = {
     {.name = "terminal_run",
      .description =
          "Run a terminal command in the workspace. Native PTY \u2014 real shell, builds, tests, dev servers. "
          "Long-running commands background automatically.",
      .aliases = kTerminalRunAliases,
-     .schema = &input_schema<TerminalRunInput>},
+     .schema = &input_schema<TerminalRunInput>,
+     .offered = &terminal_offered_with_shell},
 };
 
 constexpr std::string_view kTerminalSendAliases[] = {"terminal.send"};
@@ -55,13 +71,15 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
          "Send input to a live terminal that is blocked for input. Omit session_id when one session is live. When "
          "several are live, pass the TERMINAL STATUS board slot.",
      .aliases = kTerminalSendAliases,
-     .schema = &input_schema<TerminalSendOffer>},
+     .schema = &input_schema<TerminalSendOffer>,
+     .offered = &terminal_offered_while_blocked},
     {.name = "terminal_stop",
      .description =
          "Stop a live terminal. Omit session_id when one session is live. When several are live, pass the TERMINAL "
          "STATUS board slot.",
      .aliases = kTerminalStopAliases,
-     .schema = &input_schema<TerminalStopOffer>},
+     .schema = &input_schema<TerminalStopOffer>,
+     .offered = &terminal_offered_while_running},
 };
 
 }  // namespace

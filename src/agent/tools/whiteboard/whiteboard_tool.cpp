@@ -25,6 +25,11 @@ FiredToolCall whiteboard_restated_call(const ToolResult& result, const std::stri
 constexpr std::string_view kUserExplainWithWhiteboardAliases[] = {"user.explain_with_whiteboard",
                                                                   "explain_with_whiteboard"};
 
+// Offered when the whiteboard is on, research is available and the turn is not restricted.
+bool whiteboard_offered_with_whiteboard(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.research_gate && s.house_whiteboard && !f.restricted;
+}
+
 constexpr ToolDeclaration kWhiteboardTools[] = {
     {.name = "user_explain_with_whiteboard",
      .description =
@@ -32,7 +37,8 @@ constexpr ToolDeclaration kWhiteboardTools[] = {
          "'scenes' describing what you'd like drawn in each. The system will draw and display them. Use when "
          "appropriate for explanation format or when requested by the user.",
      .aliases = kUserExplainWithWhiteboardAliases,
-     .schema = &input_schema<WhiteboardOffer>},
+     .schema = &input_schema<WhiteboardOffer>,
+     .offered = &whiteboard_offered_with_whiteboard},
 };
 
 }  // namespace
