@@ -7,12 +7,15 @@
 // the registry, the catalogue and the dispatcher go through.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/fired_tool_call.h"
+#include "agent/core/round/round_summary_item.h"
 #include "agent/core/round/tool_round.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_offer.h"
@@ -47,6 +50,10 @@ struct ToolDeclaration {
   // When a request offers it, from the turn's tool settings and the request's flags; null: never by itself
   // (a tool offered with another, or one the turn offers on its own road).
   ToolOfferRule offered = nullptr;
+  // How the window's edit flight tells of a running call named by this exact wire name (a family whose face
+  // is kFileEdit): it creates its files (else it changes them), and it carries the planned edit flow.
+  bool face_creates_files = false;
+  bool face_plans_edits = false;
 };
 
 // Which of the calls right after a family's call join it in one run of its arm.
@@ -84,6 +91,12 @@ runtime::Task<void> one_call_arm(ToolRound& round, std::span<const ToolCall> han
   co_await Run(round, handled.front(), output);
 }
 
+// The receipt of a note: one plain-text line, none for a missing or empty text.
+inline std::vector<RoundSummaryItem> note_receipt_lines(std::optional<std::string> text) {
+  if (!text || text->empty()) return {};
+  return {summary::PlainText{std::move(*text)}};
+}
+
 // A family of tools: one kind, its labels, its tools in offer order and its arm.
 struct ToolFamily {
   ToolKind kind;
@@ -100,6 +113,9 @@ struct ToolFamily {
   // How a successful call of the family is restated in the conversation's tool-calls message (its entry of
   // the fire receipt), from its result and its trimmed name as written; null: the name and no arguments.
   FiredToolCall (*restated_call)(const ToolResult& result, const std::string& name) = nullptr;
+  // The receipt lines of a result of the family's wire kind, from its body and whether its receipt counts it
+  // as failed; null: the receipt summary words them.
+  std::vector<RoundSummaryItem> (*receipt_lines)(const ToolResult& result, bool failed) = nullptr;
 };
 
 }  // namespace quorvex::tools

@@ -58,7 +58,8 @@ constexpr ToolDeclaration kEditTools[] = {
      .description = "Create a new file with full content at an exact workspace-relative path.",
      .aliases = kFilesCreateNewAliases,
      .schema = &file_create_schema,
-     .offered = &edit_offered_with_folder},
+     .offered = &edit_offered_with_folder,
+     .face_creates_files = true},
     {.name = "files_make_edits",
      .description =
          "Apply exact-text edit triples to workspace files, applied in order. Use the smallest unique span to change. "
@@ -66,7 +67,8 @@ constexpr ToolDeclaration kEditTools[] = {
          "read paths this edit makes unnecessary \u2014 those FILE seats drop on the rewake.",
      .aliases = kFilesMakeEditsAliases,
      .schema = &file_edits_schema,
-     .offered = &edit_offered_with_versions},
+     .offered = &edit_offered_with_versions,
+     .face_plans_edits = true},
     {.name = "files_prepend_or_append_to_exact_match_text",
      .description =
          "Insert text immediately before or after an exact substring already in a workspace file. prepend = before, "

@@ -1,5 +1,7 @@
 #include "agent/tools/mcp/mcp_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/mcp/mcp_call_results.h"
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -43,6 +45,11 @@ constexpr ToolDeclaration kMcpTools[] = {
      .offered = &mcp_offered_with_servers},
 };
 
+// An MCP call's receipt, failed or not: the server, the tool and how it went.
+std::vector<RoundSummaryItem> mcp_receipt_lines(const ToolResult& result, bool) {
+  return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result.body))};
+}
+
 }  // namespace
 
 std::string mcp_call_description(std::string_view row_description,
@@ -70,7 +77,8 @@ const ToolFamily& mcp_tool_family() {
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kMcpTarget},
-                                 .restated_call = &mcp_restated_call};
+                                 .restated_call = &mcp_restated_call,
+                                 .receipt_lines = &mcp_receipt_lines};
   return family;
 }
 

@@ -22,6 +22,9 @@ constexpr ToolDeclaration kSkillTools[] = {
      .schema = &input_schema<SkillUseInput>},
 };
 
+// A skill load leaves no receipt line: its skill is seated in a message of its own.
+std::vector<RoundSummaryItem> skill_receipt_lines(const ToolResult&, bool) { return {summary::NothingToReport{}}; }
+
 }  // namespace
 
 const ToolFamily& skill_tool_family() {
@@ -31,7 +34,8 @@ const ToolFamily& skill_tool_family() {
                                  .arm = &one_call_arm<&run_skill_use>,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
-                                 .restated_call = &skill_restated_call};
+                                 .restated_call = &skill_restated_call,
+                                 .receipt_lines = &skill_receipt_lines};
   return family;
 }
 

@@ -1,5 +1,7 @@
 #include "agent/tools/snippets/snippet_library_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/snippets/snippets_tool.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/snippets/snippets_arm.h"
@@ -46,6 +48,12 @@ constexpr ToolDeclaration kSnippetsTools[] = {
      .offered = &snippets_offered_with_library},
 };
 
+// A snippet call's receipt: its label, nothing for one that failed.
+std::vector<RoundSummaryItem> snippet_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::NothingToReport{}};
+  return note_receipt_lines(snippet_summary_label(read_tool_input_or_empty<SnippetResultBody>(result.body)));
+}
+
 }  // namespace
 
 const ToolFamily& snippets_tool_family() {
@@ -55,7 +63,8 @@ const ToolFamily& snippets_tool_family() {
                                  .arm = &one_call_arm<&run_snippets>,
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
-                                 .restated_call = &snippet_restated_call};
+                                 .restated_call = &snippet_restated_call,
+                                 .receipt_lines = &snippet_receipt_lines};
   return family;
 }
 

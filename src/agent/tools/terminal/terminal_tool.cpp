@@ -1,5 +1,7 @@
 #include "agent/tools/terminal/terminal_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
@@ -82,6 +84,19 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
      .offered = &terminal_offered_while_running},
 };
 
+// A command's receipt: what it ran and changed, or that it failed.
+std::vector<RoundSummaryItem> terminal_run_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::TerminalFailed{}};
+  return summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(result.body),
+                                   read_tool_input_or_empty<TerminalResultFacts>(result.body));
+}
+
+// A send or stop's receipt: its verb, nothing for one that failed.
+std::vector<RoundSummaryItem> terminal_control_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::NothingToReport{}};
+  return note_receipt_lines(terminal_control_verb_line(read_tool_input_or_empty<ChangeSummaryFacts>(result.body)));
+}
+
 }  // namespace
 
 const ToolFamily& terminal_run_tool_family() {
@@ -92,7 +107,8 @@ const ToolFamily& terminal_run_tool_family() {
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kTerminalCommand},
-                                 .restated_call = &terminal_restated_run};
+                                 .restated_call = &terminal_restated_run,
+                                 .receipt_lines = &terminal_run_receipt_lines};
   return family;
 }
 
@@ -104,7 +120,8 @@ const ToolFamily& terminal_control_tool_family() {
       .arm = &one_call_arm<&execute_terminal_control>,
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
-      .restated_call = &terminal_restated_control};
+      .restated_call = &terminal_restated_control,
+      .receipt_lines = &terminal_control_receipt_lines};
   return family;
 }
 

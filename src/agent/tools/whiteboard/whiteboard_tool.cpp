@@ -1,5 +1,7 @@
 #include "agent/tools/whiteboard/whiteboard_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/whiteboard/whiteboard_results.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/whiteboard/whiteboard_arm.h"
@@ -41,6 +43,12 @@ constexpr ToolDeclaration kWhiteboardTools[] = {
      .offered = &whiteboard_offered_with_whiteboard},
 };
 
+// A scene's receipt: its label, nothing for one that failed.
+std::vector<RoundSummaryItem> whiteboard_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::NothingToReport{}};
+  return note_receipt_lines(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result.body)));
+}
+
 }  // namespace
 
 const ToolFamily& whiteboard_tool_family() {
@@ -51,7 +59,8 @@ const ToolFamily& whiteboard_tool_family() {
       .arm = &one_call_arm<&generate_whiteboard_scenes>,
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
-      .restated_call = &whiteboard_restated_call};
+      .restated_call = &whiteboard_restated_call,
+      .receipt_lines = &whiteboard_receipt_lines};
   return family;
 }
 
