@@ -20,6 +20,7 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_offer.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_turn_seat.h"
 #include "records/json_schema.h"
 #include "records/stored/mcp_records.h"
 #include "runtime/runtime.h"
@@ -116,6 +117,8 @@ struct ToolFamily {
   // The receipt lines of a result of the family's wire kind, from its body and whether its receipt counts it
   // as failed; null: the receipt summary words them.
   std::vector<RoundSummaryItem> (*receipt_lines)(const ToolResult& result, bool failed) = nullptr;
+  // What its calls leave seated for the rest of the turn; null: nothing.
+  const ToolTurnSeat* turn_seat = nullptr;
 };
 
 }  // namespace quorvex::tools

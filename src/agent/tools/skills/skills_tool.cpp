@@ -1,6 +1,7 @@
 #include "agent/tools/skills/skills_tool.h"
 
 #include "agent/core/fired_tool_call.h"
+#include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/skills/skill_use_arm.h"
 #include "agent/tools/skills/skill_use_input.h"
 
@@ -25,6 +26,11 @@ constexpr ToolDeclaration kSkillTools[] = {
 // A skill load leaves no receipt line: its skill is seated in a message of its own.
 std::vector<RoundSummaryItem> skill_receipt_lines(const ToolResult&, bool) { return {summary::NothingToReport{}}; }
 
+// The skills the turn loaded stay seated for the rest of it.
+constexpr ToolTurnSeat kLoadedSkillsSeat{.gather = &collect_loaded_skills,
+                                         .seated_call_ids = &collect_result_call_ids,
+                                         .reseat = &reseat_context_messages};
+
 }  // namespace
 
 const ToolFamily& skill_tool_family() {
@@ -35,7 +41,8 @@ const ToolFamily& skill_tool_family() {
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &skill_restated_call,
-                                 .receipt_lines = &skill_receipt_lines};
+                                 .receipt_lines = &skill_receipt_lines,
+                                 .turn_seat = &kLoadedSkillsSeat};
   return family;
 }
 
