@@ -170,6 +170,31 @@ src/agent/tools/ask/ask.cpp:2: the tool agent/tools/ask may not include the tool
 src/agent/tools/edit/edit.cpp:2: the tool agent/tools/edit may not include the tool agent/tools/lists (#include "agent/tools/lists/list.h")
 EOF
 
+# Each tool folder declares its library in its own tool.cmake, which the glob
+# reads where it stands, in the order of the folders' names; the list the files
+# build stands for the tools in a later dependency list.
+tree tool_cmake_files <<'EOF'
+quorvex_library(agent/core)
+file(GLOB QUORVEX_AGENT_TOOL_CMAKE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/agent/tools/*/tool.cmake)
+quorvex_library(agent/tools DEPS ${QUORVEX_AGENT_TOOL_LIBRARIES})
+quorvex_library(agent/turn DEPS agent/tools)
+EOF
+mkdir -p "$root/src/agent/tools/ask" "$root/src/agent/tools/edit"
+printf '%s\n' 'quorvex_library(agent/tools/ask DEPS agent/core)' \
+  'list(APPEND QUORVEX_AGENT_TOOL_LIBRARIES agent/tools/ask)' >"$root/src/agent/tools/ask/tool.cmake"
+printf '%s\n' 'quorvex_library(agent/tools/edit DEPS agent/core agent/turn)' \
+  'list(APPEND QUORVEX_AGENT_TOOL_LIBRARIES agent/tools/edit)' >"$root/src/agent/tools/edit/tool.cmake"
+file agent/core/call.h
+file agent/tools/ask/ask.cpp agent/core/call.h
+file agent/tools/edit/edit.cpp agent/core/call.h
+file agent/tools/list.cpp agent/tools/ask/ask.h agent/tools/edit/edit.h
+file agent/turn/turn.cpp agent/tools/ask/ask.h agent/tools/edit/edit.h
+file agent/core/up.cpp agent/tools/ask/ask.h
+expect 1 <<'EOF'
+src/CMakeLists.txt: agent/tools/edit depends on agent/turn, which is not declared before it
+src/agent/core/up.cpp:1: agent/core may not include agent/tools/ask (#include "agent/tools/ask/ask.h")
+EOF
+
 if [ "$failures" -gt 0 ]; then
   echo "check-layers: $failures case(s) failed"
   exit 1

@@ -1,21 +1,26 @@
 #pragma once
 // What one agent tool folder declares of itself, once: the tools of its family the model can call (each one's
-// wire name, the description the model reads, the other spellings it answers to and its argument schema), the
-// family's wire kind and receipt labels, whether its calls need the chat's folder, which following calls join
-// a batch, the arm that runs them in a round, how the window paints a running call and how the conversation
-// restates a call that ran. The list of every family (agent/tools/agent_tool_list.h)
-// is what the registry, the catalogue and the dispatcher go through.
+// wire name, the description the model reads, the other spellings it answers to, its argument schema and when a
+// request offers it), the family's wire kind and receipt labels, whether its calls need the chat's folder, which
+// following calls join a batch, the arm that runs them in a round, how the window paints a running call and how
+// the conversation restates a call that ran. The list of every family (agent/tools/agent_tool_list.h) is what
+// the registry, the catalogue and the dispatcher go through.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/fired_tool_call.h"
+#include "agent/core/round/round_summary_item.h"
 #include "agent/core/round/tool_round.h"
 #include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_offer.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/tool_turn_seat.h"
 #include "records/json_schema.h"
 #include "records/stored/mcp_records.h"
 #include "runtime/runtime.h"
@@ -43,6 +48,13 @@ struct ToolDeclaration {
                                          std::span<const records::stored::McpServerPayload>) = nullptr;
   // The listed tool whose offer takes this one, when it is not listed itself; empty: its own.
   std::string_view offered_with = {};
+  // When a request offers it, from the turn's tool settings and the request's flags; null: never by itself
+  // (a tool offered with another, or one the turn offers on its own road).
+  ToolOfferRule offered = nullptr;
+  // How the window's edit flight tells of a running call named by this exact wire name (a family whose face
+  // is kFileEdit): it creates its files (else it changes them), and it carries the planned edit flow.
+  bool face_creates_files = false;
+  bool face_plans_edits = false;
 };
 
 // Which of the calls right after a family's call join it in one run of its arm.
@@ -80,6 +92,12 @@ runtime::Task<void> one_call_arm(ToolRound& round, std::span<const ToolCall> han
   co_await Run(round, handled.front(), output);
 }
 
+// The receipt of a note: one plain-text line, none for a missing or empty text.
+inline std::vector<RoundSummaryItem> note_receipt_lines(std::optional<std::string> text) {
+  if (!text || text->empty()) return {};
+  return {summary::PlainText{std::move(*text)}};
+}
+
 // A family of tools: one kind, its labels, its tools in offer order and its arm.
 struct ToolFamily {
   ToolKind kind;
@@ -96,6 +114,11 @@ struct ToolFamily {
   // How a successful call of the family is restated in the conversation's tool-calls message (its entry of
   // the fire receipt), from its result and its trimmed name as written; null: the name and no arguments.
   FiredToolCall (*restated_call)(const ToolResult& result, const std::string& name) = nullptr;
+  // The receipt lines of a result of the family's wire kind, from its body and whether its receipt counts it
+  // as failed; null: the receipt summary words them.
+  std::vector<RoundSummaryItem> (*receipt_lines)(const ToolResult& result, bool failed) = nullptr;
+  // What its calls leave seated for the rest of the turn; null: nothing.
+  const ToolTurnSeat* turn_seat = nullptr;
 };
 
 }  // namespace quorvex::tools

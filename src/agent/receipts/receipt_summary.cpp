@@ -13,14 +13,10 @@
 #include "agent/core/arguments/tool_input.h"
 #include "records/loose_readers.h"
 #include "agent/receipts/tool_result_checks.h"
-#include "agent/tools/ask/ask_user_results.h"
-#include "agent/tools/mcp/mcp_call_results.h"
-#include "agent/tools/snippets/snippets_tool.h"
-#include "agent/tools/whiteboard/whiteboard_results.h"
-#include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"
 #include "agent/tools/edit/toolchain_report.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/agent_tool_list.h"
 #include "agent/tools/edit/file_edit_record.h"
 #include "agent/receipts/receipt_lines.h"
 #include "agent/receipts/receipt_status.h"
@@ -28,12 +24,6 @@
 
 namespace quorvex::tools::wire {
 namespace {
-
-// A note line of the text, when there is one.
-std::vector<ReceiptLine> note_line(std::optional<std::string> text) {
-  if (!text || text->empty()) return {};
-  return {receipt::PlainText{std::move(*text)}};
-}
 
 void add_unique_path(std::vector<std::string>& paths, std::string path) {
   if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
@@ -139,31 +129,23 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const ToolResult& tool_resul
   if (head.code == "duplicate_tool_call_redirect") return {repeat_warning(head)};
   if (head.architecture_settled && head.receipt_text.empty()) return {receipt::NothingToReport{}};
   const std::string kind = trimmed(tool_result.wire_kind);
-  if (tool_receipt_status(tool_result)) {
-    if (kind == "terminal") return {receipt::TerminalFailed{}};
-    if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
-    return {receipt::NothingToReport{}};
+  const bool failed = tool_receipt_status(tool_result);
+  // A family that words its own receipt.
+  if (const ToolFamily* family = find_tool_family_of_wire_kind(kind); family && family->receipt_lines) {
+    return family->receipt_lines(tool_result, failed);
   }
-  if (kind == "ask") return note_line(ask_summary_text(read_tool_input_or_empty<AskResultBody>(result)));
-  if (kind == "mcp") return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result))};
+  if (failed) return {receipt::NothingToReport{}};
   if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(tool_result)}};
-  if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
+  if (kind == "reject") return {receipt::NothingToReport{}};
   if (kind == "inspect") return inspect_receipt_lines(read_tool_input_or_empty<InspectReceiptResult>(result));
-  if (kind == "snippet") return note_line(snippet_summary_label(read_tool_input_or_empty<SnippetResultBody>(result)));
   if (kind == "browser") {
     std::optional<std::string> line = browser_receipt_line(read_tool_input_or_empty<BrowserReceiptResult>(result));
     if (!line) return {};
     return {receipt::BrowserAction{std::move(*line), kBrowserActionLevel}};
   }
   if (kind == "mutation") return mutation_lines(result);
-  if (kind == "terminal") {
-    return summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(result),
-                                     read_tool_input_or_empty<TerminalResultFacts>(result));
-  }
   if (kind == "research" || kind == "workspace_research") return {research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result))};
   if (kind == "rerireda") return {rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result))};
-  if (kind == "whiteboard") return note_line(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result)));
-  if (kind == "terminal_control") return note_line(terminal_control_verb_line(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
   if (kind == "repeated_request") return {repeat_warning(head)};
   return {};
 }

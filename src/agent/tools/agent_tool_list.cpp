@@ -39,6 +39,13 @@ const ToolFamily* find_tool_family(ToolKind kind) {
   return nullptr;
 }
 
+const ToolFamily* find_tool_family_of_wire_kind(std::string_view wire_kind) {
+  for (const ToolFamily* family : agent_tool_list()) {
+    if (family->labels.wire_kind == wire_kind) return family;
+  }
+  return nullptr;
+}
+
 const ToolDeclaration* find_tool_declaration(std::string_view wire_name) {
   for (const ToolFamily* family : agent_tool_list()) {
     for (const ToolDeclaration& tool : family->tools) {

@@ -16,6 +16,9 @@ std::span<const ToolFamily* const> agent_tool_list();
 // The family of the kind, or null (`Reject`).
 const ToolFamily* find_tool_family(ToolKind kind);
 
+// The first family whose wire kind is exactly `wire_kind` ("terminal", "mcp", ...), or null.
+const ToolFamily* find_tool_family_of_wire_kind(std::string_view wire_kind);
+
 // The tool whose wire name is exactly `wire_name` (no trimming, no aliases), or null.
 const ToolDeclaration* find_tool_declaration(std::string_view wire_name);
 

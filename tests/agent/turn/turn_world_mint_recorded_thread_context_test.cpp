@@ -145,7 +145,7 @@ TEST(RecordedThreadTurnContext, MintOpenSeatAndCap) {
   workspace::WorkspaceMap map;
   map.workspace_file_tree = "FOLDER TREE\n/src (3 files)";
   reseat_workspace_map(world, map);
-  reseat_context_in_tail(world, {{"Deploy", "Run the deploy script."}}, 0);
+  reseat_context_in_tail(world, {{tools::ToolKind::Skill, {{"Deploy", "Run the deploy script."}}}}, 0);
   reseat_terminal_status_board(world, std::string("No terminal sessions."));
   seat_design_stance(world, "User expects: tidy imports", 1, true);
   normalize_tail_messages(world, false);

@@ -69,7 +69,7 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
   prepare_tool_catalog(services, state);
   co_await reseat_turn_workspace_map(services, state);
   turn::seat_design_stance(state.world, render_mise_stance(*state.run.mise), 2, state.run.file_write_rounds < 2);
-  turn::reseat_context_in_tail(state.world, state.run.loaded_skills, state.run.file_write_rounds);
+  turn::reseat_context_in_tail(state.world, state.run.turn_seats, state.run.file_write_rounds);
   co_return MiseStageEnd::Done;
 }
 

@@ -60,7 +60,7 @@ void refresh_opening_tail(HostTurnState& state) {
                                  {},
                                  turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
                                                            state.called_with_parsed_calls, state.compacted_groups},
-                                 std::vector<tools::LoadedSkill>{},
+                                 tools::TurnSeats{},
                                  date_line_now()};
   turn::refresh_tail_after_tool_round(state.world, refresh);
 }

@@ -11,7 +11,7 @@
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/current_versions/deposit_folding.h"
 #include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/skills/loaded_skills.h"
+#include "agent/tools/turn_seats.h"
 #include "agent/tools/terminal/terminal_stamp.h"
 #include "agent/tools/shared/current_versions/round_seating.h"
 #include "agent/tools/desktop_tool_executor.h"
@@ -91,7 +91,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     }
     (void)changed_seats;
   }
-  tools::collect_loaded_skills(round.results, run.loaded_skills);
+  tools::gather_turn_seats(round.results, run.turn_seats);
   const bool ran_terminal = std::any_of(round.results.begin(), round.results.end(),
                                        [](const tools::ToolResult& result) { return result.wire_kind == "terminal"; });
   if (services.tools.terminals && ran_terminal) {

@@ -9,7 +9,7 @@
 #include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/receipts/fired_call_list.h"
 #include "agent/receipts/receipt_lines.h"
-#include "agent/tools/skills/loaded_skills.h"
+#include "agent/tools/turn_seats.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 
@@ -26,7 +26,7 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
   // The calls as they were fired: canonical names, the arguments the tools ran with, and no successful
   // skill load (its skill is seated in a message of its own).
   const std::vector<llm::ProviderToolCall> fired_calls = tools::tool_round_call_list(
-      reply.tool_calls, tools::collect_result_call_ids(results), tools::fire_tool_receipts(results));
+      reply.tool_calls, tools::turn_seated_call_ids(results), tools::fire_tool_receipts(results));
   turn::ExpandedToolResults expanded = turn::expand_tool_results(
       fired_calls, results, state.calls_by_id, state.called_with_parsed_calls, cv_paths,
       !driven_by_orchestrator(state.args));

@@ -24,7 +24,7 @@
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/skills/loaded_skills.h"
+#include "agent/core/tool_turn_seat.h"
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/round/tool_repeat_tracker.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
@@ -67,7 +67,7 @@ struct TurnRun {
   std::vector<tools::ToolReceipt> receipts;  // every receipt of the turn (their observations name the written files)
   std::vector<tools::PathNote> path_notes;
   std::vector<tools::PathNote> pending_path_notes;
-  std::vector<tools::LoadedSkill> loaded_skills;
+  tools::TurnSeats turn_seats;  // what the tool families keep seated (the loaded skills)
   std::vector<std::string> mutated_paths;
   std::vector<std::string> streamed_tool_call_ids;
   std::optional<records::CurrentVersionsDeposit> current_versions;

@@ -243,7 +243,7 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
                                  {},
                                  turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
                                                            state.called_with_parsed_calls, state.compacted_groups},
-                                 state.run.file_write_rounds < 2 ? std::optional(state.run.loaded_skills)
+                                 state.run.file_write_rounds < 2 ? std::optional(state.run.turn_seats)
                                                                  : std::nullopt,
                                  date_line};
   turn::refresh_tail_after_tool_round(world, refresh);

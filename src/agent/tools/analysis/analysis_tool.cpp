@@ -13,11 +13,18 @@ FiredToolCall analysis_restated_call(const ToolResult&, const std::string& name)
 
 constexpr std::string_view kGlimmerodAnalyzeAliases[] = {"glimmerod.analyze"};
 
+// Offered when the analysis service is reachable, the chat has a folder on this machine and the turn is not
+// restricted.
+bool analysis_offered_for_analysis(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.workspace_gate && s.analysis_gate && s.runs_locally() && !f.restricted;
+}
+
 constexpr ToolDeclaration kAnalysisTools[] = {
     {.name = "glimmerod_analyze",
      .description = "Analyze the codebase and return a structured overview (file count, architecture summary).",
      .aliases = kGlimmerodAnalyzeAliases,
-     .schema = &input_schema<AnalysisInput>},
+     .schema = &input_schema<AnalysisInput>,
+     .offered = &analysis_offered_for_analysis},
 };
 
 }  // namespace

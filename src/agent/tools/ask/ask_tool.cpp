@@ -1,5 +1,7 @@
 #include "agent/tools/ask/ask_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/ask/ask_user_results.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/ask/ask_arm.h"
@@ -38,6 +40,9 @@ FiredToolCall ask_restated_call(const ToolResult& result, const std::string& nam
 
 constexpr std::string_view kUserAskQuestionAliases[] = {"user.ask_question", "ask_question"};
 
+// Offered when a person answers: offered unless the turn is restricted.
+bool ask_offered_with_a_person(const ToolOfferSettings&, const ToolOfferFlags& f) { return !f.restricted; }
+
 constexpr ToolDeclaration kAskTools[] = {
     {.name = "user_ask_question",
      .description =
@@ -46,8 +51,15 @@ constexpr ToolDeclaration kAskTools[] = {
          "your "
          "recommendation first with (Recommended). Do not use for things you can answer from the workspace.",
      .aliases = kUserAskQuestionAliases,
-     .schema = &input_schema<AskInput>},
+     .schema = &input_schema<AskInput>,
+     .offered = &ask_offered_with_a_person},
 };
+
+// A question's receipt: the answer's note, nothing for one that failed.
+std::vector<RoundSummaryItem> ask_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::NothingToReport{}};
+  return note_receipt_lines(ask_summary_text(read_tool_input_or_empty<AskResultBody>(result.body)));
+}
 
 }  // namespace
 
@@ -58,7 +70,8 @@ const ToolFamily& ask_tool_family() {
                                  .arm = &one_call_arm<&ask_user_question>,
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
-                                 .restated_call = &ask_restated_call};
+                                 .restated_call = &ask_restated_call,
+                                 .receipt_lines = &ask_receipt_lines};
   return family;
 }
 

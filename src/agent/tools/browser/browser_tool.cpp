@@ -24,6 +24,21 @@ constexpr std::string_view kBrowserNavAliases[] = {"browser.read_url", "browser_
                                                    "browser_go_back",  "browser.go_forward", "browser_go_forward"};
 constexpr std::string_view kBrowserWebmcpAliases[] = {"browser.webmcp"};
 
+// Offered when the agent browser is on and reachable (the page inspection needs no tab).
+bool browser_offered_with_browser(const ToolOfferSettings& s, const ToolOfferFlags&) {
+  return s.house_browser && s.browser_gate;
+}
+
+// Offered when the chat has a working tab of the agent browser.
+bool browser_offered_with_tab(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return browser_offered_with_browser(s, f) && f.browser_ready;
+}
+
+// Offered when the chat's tab also carries its page's tools.
+bool browser_offered_with_flagged_tab(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return browser_offered_with_tab(s, f) && f.webmcp_ready;
+}
+
 constexpr ToolDeclaration kBrowserTools[] = {
     {.name = "browser_inspect_page",
      .description =
@@ -33,7 +48,8 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "web addresses, and files only inside this chat's folders (never a hidden one, nor Quorvex's own); other "
          "files and the browser's internal pages (chrome:, view-source:, devtools: ...) are refused.",
      .aliases = kBrowserInspectPageAliases,
-     .schema = &records::offered_schema<BrowserInput, kBrowserInspectPageOffer>},
+     .schema = &records::offered_schema<BrowserInput, kBrowserInspectPageOffer>,
+     .offered = &browser_offered_with_browser},
     {.name = "browser_interact",
      .description =
          "Act on a control in the live working browser tab by [e#] ref. Only available once browser_inspect_page "
@@ -43,7 +59,8 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "live [e#] ref (e.g. e7). CSS selector escape hatch via target.\n- type: fill a control by live [e#] ref. "
          "submit: true presses Enter after typing.",
      .aliases = kBrowserInteractAliases,
-     .schema = &records::offered_schema<BrowserInput, kBrowserInteractOffer>},
+     .schema = &records::offered_schema<BrowserInput, kBrowserInteractOffer>,
+     .offered = &browser_offered_with_tab},
     {.name = "browser_view",
      .description =
          "Viewport ops on the live working browser tab. Only available once browser_inspect_page opened a tab \u2014 "
@@ -51,7 +68,8 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "(default 600), or scrollIntoView a CSS selector.\n- screenshot: capture the working tab. full_page captures "
          "the whole scrollable page.\n- wait: sleep seconds (0\u201310, default 1) for settle.",
      .aliases = kBrowserViewAliases,
-     .schema = &records::offered_schema<BrowserInput, kBrowserViewOffer>},
+     .schema = &records::offered_schema<BrowserInput, kBrowserViewOffer>,
+     .offered = &browser_offered_with_tab},
     {.name = "browser_nav",
      .description =
          "Read or move history on the live working browser tab. Only available once browser_inspect_page opened a tab "
@@ -59,7 +77,8 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "working tab's current URL + title (cheap typed state check).\n- go_back / go_forward: history.back() / "
          "history.forward() on the working tab.",
      .aliases = kBrowserNavAliases,
-     .schema = &records::offered_schema<BrowserInput, kBrowserNavOffer>},
+     .schema = &records::offered_schema<BrowserInput, kBrowserNavOffer>,
+     .offered = &browser_offered_with_tab},
     {.name = "browser_webmcp",
      .description =
          "Call a WebMCP tool registered on the live page (document.modelContext). Architecture seats this only when "
@@ -68,7 +87,8 @@ constexpr ToolDeclaration kBrowserTools[] = {
          "arguments object matching that tool's input schema. Not mcp.call: these run in the tab, not on a remote MCP "
          "server.",
      .aliases = kBrowserWebmcpAliases,
-     .schema = &records::offered_schema<BrowserInput, kBrowserWebmcpOffer>},
+     .schema = &records::offered_schema<BrowserInput, kBrowserWebmcpOffer>,
+     .offered = &browser_offered_with_flagged_tab},
 };
 
 }  // namespace

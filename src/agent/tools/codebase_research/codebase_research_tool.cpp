@@ -20,13 +20,19 @@ runtime::Task<void> run_with_workspace_tools(ToolRound& round, std::span<const T
 
 constexpr std::string_view kResearchCodebaseAliases[] = {"research.codebase"};
 
+// Offered when the chat has a folder and the turn is not restricted.
+bool codebase_research_offered_for_research(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.workspace_gate && !f.restricted;
+}
+
 constexpr ToolDeclaration kCodebaseResearchTools[] = {
     {.name = "research_codebase",
      .description =
          "Research this codebase. Returns a repo-aware brief for codebase questions, architecture discovery, and "
          "dependency understanding.",
      .aliases = kResearchCodebaseAliases,
-     .schema = &input_schema<CodebaseResearchInput>},
+     .schema = &input_schema<CodebaseResearchInput>,
+     .offered = &codebase_research_offered_for_research},
 };
 
 }  // namespace

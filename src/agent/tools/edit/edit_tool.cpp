@@ -45,18 +45,30 @@ constexpr std::string_view kFilesPrependOrAppendToExactMatchTextAliases[] = {
     "edit_prepend_to_block",
     "edit_append_to_block"};
 
+// Offered when the chat has a folder.
+bool edit_offered_with_folder(const ToolOfferSettings& s, const ToolOfferFlags&) { return s.workspace_gate; }
+
+// Offered when the chat has a folder and the conversation already seats file versions to edit.
+bool edit_offered_with_versions(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.workspace_gate && f.edits_ready;
+}
+
 constexpr ToolDeclaration kEditTools[] = {
     {.name = "files_create_new",
      .description = "Create a new file with full content at an exact workspace-relative path.",
      .aliases = kFilesCreateNewAliases,
-     .schema = &file_create_schema},
+     .schema = &file_create_schema,
+     .offered = &edit_offered_with_folder,
+     .face_creates_files = true},
     {.name = "files_make_edits",
      .description =
          "Apply exact-text edit triples to workspace files, applied in order. Use the smallest unique span to change. "
          "Use \"\" replacement to delete the matched span. Optional previous_file_reads_no_longer_needed lists prior "
          "read paths this edit makes unnecessary \u2014 those FILE seats drop on the rewake.",
      .aliases = kFilesMakeEditsAliases,
-     .schema = &file_edits_schema},
+     .schema = &file_edits_schema,
+     .offered = &edit_offered_with_versions,
+     .face_plans_edits = true},
     {.name = "files_prepend_or_append_to_exact_match_text",
      .description =
          "Insert text immediately before or after an exact substring already in a workspace file. prepend = before, "

@@ -1,5 +1,7 @@
 #include "agent/tools/mcp/mcp_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/mcp/mcp_call_results.h"
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -27,6 +29,11 @@ Json schema_without_servers() { return mcp_server_id_schema({}); }
 
 constexpr std::string_view kMcpCallAliases[] = {"mcp.call", "mcp.use", "mcp.search"};
 
+// Offered when some MCP server is configured and the turn is not restricted.
+bool mcp_offered_with_servers(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.mcp_gate && !f.restricted;
+}
+
 constexpr ToolDeclaration kMcpTools[] = {
     {.name = "mcp_call",
      .description =
@@ -34,8 +41,14 @@ constexpr ToolDeclaration kMcpTools[] = {
      .aliases = kMcpCallAliases,
      .schema = &schema_without_servers,
      .schema_for_servers = &mcp_server_id_schema,
-     .description_for_servers = &mcp_call_description},
+     .description_for_servers = &mcp_call_description,
+     .offered = &mcp_offered_with_servers},
 };
+
+// An MCP call's receipt, failed or not: the server, the tool and how it went.
+std::vector<RoundSummaryItem> mcp_receipt_lines(const ToolResult& result, bool) {
+  return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result.body))};
+}
 
 }  // namespace
 
@@ -64,7 +77,8 @@ const ToolFamily& mcp_tool_family() {
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kMcpTarget},
-                                 .restated_call = &mcp_restated_call};
+                                 .restated_call = &mcp_restated_call,
+                                 .receipt_lines = &mcp_receipt_lines};
   return family;
 }
 

@@ -26,11 +26,15 @@ constexpr std::string_view kWorkspaceReadFilesAliases[] = {"workspace.read_files
                                                            "files.read_files",
                                                            "files_read_files"};
 
+// Offered when the chat has a folder.
+bool read_files_offered_with_folder(const ToolOfferSettings& s, const ToolOfferFlags&) { return s.workspace_gate; }
+
 constexpr ToolDeclaration kReadFilesTools[] = {
     {.name = "workspace_read_files",
      .description = "Read exact workspace file paths. Seats full file content on the tool result by path.",
      .aliases = kWorkspaceReadFilesAliases,
-     .schema = &input_schema<ReadFilesInput>},
+     .schema = &input_schema<ReadFilesInput>,
+     .offered = &read_files_offered_with_folder},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The skills a turn's `skill_use` calls loaded: gathered from each tool round's results, kept for the
-// whole turn and seated as one system message (context slot 1) in every later request of the turn.
+// whole turn and seated as one system message (context slot 1) in every later request of the turn. These
+// are the skill family's turn seat (skills_tool.cpp, agent/core/tool_turn_seat.h).
 
 #include <cstdint>
 #include <set>
@@ -11,17 +12,15 @@
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 #include "agent/core/tool_result.h"
+#include "agent/core/tool_turn_seat.h"
 
 namespace quorvex::tools {
 
 // The context slot of the loaded-skills message.
 inline constexpr std::uint8_t kLoadedSkillsSlot = 1;
 
-struct LoadedSkill {
-  std::string name;
-  std::string body;
-  bool operator==(const LoadedSkill&) const = default;
-};
+// A loaded skill: its name and body, the section of the skill family's seat.
+using LoadedSkill = SeatedSection;
 
 // A result whose trimmed `wireKind` is "skill", with no non-blank `error` text and a non-blank `skill`.
 bool is_skill_load_entry(const ToolResult& result);

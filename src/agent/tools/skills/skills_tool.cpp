@@ -1,6 +1,7 @@
 #include "agent/tools/skills/skills_tool.h"
 
 #include "agent/core/fired_tool_call.h"
+#include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/skills/skill_use_arm.h"
 #include "agent/tools/skills/skill_use_input.h"
 
@@ -22,6 +23,14 @@ constexpr ToolDeclaration kSkillTools[] = {
      .schema = &input_schema<SkillUseInput>},
 };
 
+// A skill load leaves no receipt line: its skill is seated in a message of its own.
+std::vector<RoundSummaryItem> skill_receipt_lines(const ToolResult&, bool) { return {summary::NothingToReport{}}; }
+
+// The skills the turn loaded stay seated for the rest of it.
+constexpr ToolTurnSeat kLoadedSkillsSeat{.gather = &collect_loaded_skills,
+                                         .seated_call_ids = &collect_result_call_ids,
+                                         .reseat = &reseat_context_messages};
+
 }  // namespace
 
 const ToolFamily& skill_tool_family() {
@@ -31,7 +40,9 @@ const ToolFamily& skill_tool_family() {
                                  .arm = &one_call_arm<&run_skill_use>,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
-                                 .restated_call = &skill_restated_call};
+                                 .restated_call = &skill_restated_call,
+                                 .receipt_lines = &skill_receipt_lines,
+                                 .turn_seat = &kLoadedSkillsSeat};
   return family;
 }
 

@@ -1,5 +1,7 @@
 #include "agent/tools/snippets/snippet_library_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/snippets/snippets_tool.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/snippets/snippets_arm.h"
@@ -28,16 +30,29 @@ constexpr std::string_view kUserSnippetsSearchAliases[] = {
     "user.snippets.search", "UserTools.snippets.search", "UserTools_snippets_search", "housetools.user.search_snippets",
     "housetools.user.read_snippet"};
 
+// Offered when the snippet library is on, the workspace runs on this machine and the turn is not restricted.
+bool snippets_offered_with_library(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.house_snippets && s.runs_locally() && !f.restricted;
+}
+
 constexpr ToolDeclaration kSnippetsTools[] = {
     {.name = "user_snippets_stash",
      .description = "Stash a reusable snippet into the user's snippet library.",
      .aliases = kUserSnippetsStashAliases,
-     .schema = &input_schema<SnippetStashInput>},
+     .schema = &input_schema<SnippetStashInput>,
+     .offered = &snippets_offered_with_library},
     {.name = "user_snippets_search",
      .description = "Search the user's snippet library for reusable snippets.",
      .aliases = kUserSnippetsSearchAliases,
-     .schema = &input_schema<SnippetSearchInput>},
+     .schema = &input_schema<SnippetSearchInput>,
+     .offered = &snippets_offered_with_library},
 };
+
+// A snippet call's receipt: its label, nothing for one that failed.
+std::vector<RoundSummaryItem> snippet_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::NothingToReport{}};
+  return note_receipt_lines(snippet_summary_label(read_tool_input_or_empty<SnippetResultBody>(result.body)));
+}
 
 }  // namespace
 
@@ -48,7 +63,8 @@ const ToolFamily& snippets_tool_family() {
                                  .arm = &one_call_arm<&run_snippets>,
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
-                                 .restated_call = &snippet_restated_call};
+                                 .restated_call = &snippet_restated_call,
+                                 .receipt_lines = &snippet_receipt_lines};
   return family;
 }
 

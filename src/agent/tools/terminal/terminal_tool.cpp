@@ -1,5 +1,7 @@
 #include "agent/tools/terminal/terminal_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
@@ -37,13 +39,29 @@ FiredToolCall terminal_restated_control(const ToolResult& result, const std::str
 constexpr std::string_view kTerminalRunAliases[] = {"terminal.run", "terminal_command", "run_terminal",
                                                     "workspace.command.run"};
 
+// Offered when the chat has a folder whose workspace can run commands (not in the browser or on Kestrevo).
+bool terminal_offered_with_shell(const ToolOfferSettings& s, const ToolOfferFlags&) {
+  return s.workspace_gate && s.trimmed_runtime() != "browser" && s.trimmed_runtime() != "kestrevo";
+}
+
+// Offered when a session of the chat is running.
+bool terminal_offered_while_running(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.workspace_gate && f.terminal_stop_ready;
+}
+
+// Offered when a session of the chat waits for input.
+bool terminal_offered_while_blocked(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.workspace_gate && f.terminal_send_ready;
+}
+
 constexpr ToolDeclaration kTerminalRunTools[] = {
     {.name = "terminal_run",
      .description =
          "Run a terminal command in the workspace. Native PTY \u2014 real shell, builds, tests, dev servers. "
          "Long-running commands background automatically.",
      .aliases = kTerminalRunAliases,
-     .schema = &input_schema<TerminalRunInput>},
+     .schema = &input_schema<TerminalRunInput>,
+     .offered = &terminal_offered_with_shell},
 };
 
 constexpr std::string_view kTerminalSendAliases[] = {"terminal.send"};
@@ -55,14 +73,29 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
          "Send input to a live terminal that is blocked for input. Omit session_id when one session is live. When "
          "several are live, pass the TERMINAL STATUS board slot.",
      .aliases = kTerminalSendAliases,
-     .schema = &input_schema<TerminalSendOffer>},
+     .schema = &input_schema<TerminalSendOffer>,
+     .offered = &terminal_offered_while_blocked},
     {.name = "terminal_stop",
      .description =
          "Stop a live terminal. Omit session_id when one session is live. When several are live, pass the TERMINAL "
          "STATUS board slot.",
      .aliases = kTerminalStopAliases,
-     .schema = &input_schema<TerminalStopOffer>},
+     .schema = &input_schema<TerminalStopOffer>,
+     .offered = &terminal_offered_while_running},
 };
+
+// A command's receipt: what it ran and changed, or that it failed.
+std::vector<RoundSummaryItem> terminal_run_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::TerminalFailed{}};
+  return summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(result.body),
+                                   read_tool_input_or_empty<TerminalResultFacts>(result.body));
+}
+
+// A send or stop's receipt: its verb, nothing for one that failed.
+std::vector<RoundSummaryItem> terminal_control_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::NothingToReport{}};
+  return note_receipt_lines(terminal_control_verb_line(read_tool_input_or_empty<ChangeSummaryFacts>(result.body)));
+}
 
 }  // namespace
 
@@ -74,7 +107,8 @@ const ToolFamily& terminal_run_tool_family() {
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kTerminalCommand},
-                                 .restated_call = &terminal_restated_run};
+                                 .restated_call = &terminal_restated_run,
+                                 .receipt_lines = &terminal_run_receipt_lines};
   return family;
 }
 
@@ -86,7 +120,8 @@ const ToolFamily& terminal_control_tool_family() {
       .arm = &one_call_arm<&execute_terminal_control>,
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
-      .restated_call = &terminal_restated_control};
+      .restated_call = &terminal_restated_control,
+      .receipt_lines = &terminal_control_receipt_lines};
   return family;
 }
 

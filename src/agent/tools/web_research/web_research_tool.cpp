@@ -29,6 +29,11 @@ std::string offered_description() {
 
 constexpr std::string_view kResearchWebAliases[] = {"research.web", "web.research", "web_research"};
 
+// Offered when web research is available and the turn is not restricted.
+bool web_research_offered_for_research(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.research_gate && !f.restricted;
+}
+
 constexpr ToolDeclaration kWebResearchTools[] = {
     {.name = "research_web",
      .description =
@@ -38,7 +43,8 @@ constexpr ToolDeclaration kWebResearchTools[] = {
          "Deep multi-file workspace questions use research_codebase, not this tool. This tool is research_web.",
      .aliases = kResearchWebAliases,
      .schema = &input_schema<WebResearchOffer>,
-     .offered_description = &offered_description},
+     .offered_description = &offered_description,
+     .offered = &web_research_offered_for_research},
 };
 
 }  // namespace

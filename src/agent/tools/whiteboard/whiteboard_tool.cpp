@@ -1,5 +1,7 @@
 #include "agent/tools/whiteboard/whiteboard_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/whiteboard/whiteboard_results.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/whiteboard/whiteboard_arm.h"
@@ -25,6 +27,11 @@ FiredToolCall whiteboard_restated_call(const ToolResult& result, const std::stri
 constexpr std::string_view kUserExplainWithWhiteboardAliases[] = {"user.explain_with_whiteboard",
                                                                   "explain_with_whiteboard"};
 
+// Offered when the whiteboard is on, research is available and the turn is not restricted.
+bool whiteboard_offered_with_whiteboard(const ToolOfferSettings& s, const ToolOfferFlags& f) {
+  return s.research_gate && s.house_whiteboard && !f.restricted;
+}
+
 constexpr ToolDeclaration kWhiteboardTools[] = {
     {.name = "user_explain_with_whiteboard",
      .description =
@@ -32,8 +39,15 @@ constexpr ToolDeclaration kWhiteboardTools[] = {
          "'scenes' describing what you'd like drawn in each. The system will draw and display them. Use when "
          "appropriate for explanation format or when requested by the user.",
      .aliases = kUserExplainWithWhiteboardAliases,
-     .schema = &input_schema<WhiteboardOffer>},
+     .schema = &input_schema<WhiteboardOffer>,
+     .offered = &whiteboard_offered_with_whiteboard},
 };
+
+// A scene's receipt: its label, nothing for one that failed.
+std::vector<RoundSummaryItem> whiteboard_receipt_lines(const ToolResult& result, bool failed) {
+  if (failed) return {summary::NothingToReport{}};
+  return note_receipt_lines(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result.body)));
+}
 
 }  // namespace
 
@@ -45,7 +59,8 @@ const ToolFamily& whiteboard_tool_family() {
       .arm = &one_call_arm<&generate_whiteboard_scenes>,
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
-      .restated_call = &whiteboard_restated_call};
+      .restated_call = &whiteboard_restated_call,
+      .receipt_lines = &whiteboard_receipt_lines};
   return family;
 }
 

@@ -19,6 +19,9 @@ FiredToolCall query_restated_call(const ToolResult& result, const std::string& n
 constexpr std::string_view kWorkspaceQueryAliases[] = {
     "workspace.query", "vovovedi.query", "vovovedi_query", "query", "vovovedi.find_files", "vovovedi.search_text"};
 
+// Offered when the chat has a folder.
+bool workspace_query_offered_with_folder(const ToolOfferSettings& s, const ToolOfferFlags&) { return s.workspace_gate; }
+
 constexpr ToolDeclaration kWorkspaceQueryTools[] = {
     {.name = "workspace_query",
      .description =
@@ -26,7 +29,8 @@ constexpr ToolDeclaration kWorkspaceQueryTools[] = {
          "Returns a short BEST MATCHES path list. Prefer LIKELY RELEVANT paths when they already cover the hunt.\n"
          "Use workspace_read_files to load file bodies.",
      .aliases = kWorkspaceQueryAliases,
-     .schema = &input_schema<WorkspaceQueryInput>},
+     .schema = &input_schema<WorkspaceQueryInput>,
+     .offered = &workspace_query_offered_with_folder},
 };
 
 }  // namespace

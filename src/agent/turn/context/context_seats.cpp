@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "agent/tools/turn_seats.h"
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
 #include "agent/turn/context/step_budget.h"
@@ -87,10 +88,10 @@ void reseat_terminal_status_board(TurnWorld& world, const std::optional<std::str
   reseat_optional(world, llm::kTerminalBoardSlot, text);
 }
 
-void reseat_context_in_tail(TurnWorld& world, const std::vector<tools::LoadedSkill>& sections,
+void reseat_context_in_tail(TurnWorld& world, const tools::TurnSeats& seats,
                             std::size_t edit_rounds) {
   change_tail(world.messages, world.turn_start_mark, [&](Messages& tail) {
-    tools::reseat_context_messages(tail, edit_rounds <= 1 ? sections : std::vector<tools::LoadedSkill>{});
+    tools::reseat_turn_seats(tail, edit_rounds <= 1 ? seats : tools::TurnSeats{});
   });
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
-#include "agent/tools/skills/loaded_skills.h"
+#include "agent/core/tool_turn_seat.h"
 #include "agent/turn/world/turn_world.h"
 #include "workspace/workspace_map_mint.h"
 
@@ -43,9 +43,9 @@ void unseat_browser_live(TurnWorld& world);
 // Clears the slot; a given text, even an empty one, is seated unchanged.
 void reseat_browser_live(TurnWorld& world, const std::optional<std::string>& text);
 void reseat_terminal_status_board(TurnWorld& world, const std::optional<std::string>& text);
-// The loaded skills accompany a turn until its second editing round: with more edit rounds the slot is only
-// cleared.
-void reseat_context_in_tail(TurnWorld& world, const std::vector<tools::LoadedSkill>& sections,
+// What the tool families keep seated (the loaded skills) accompanies a turn until its second editing round:
+// with more edit rounds their slots are only cleared.
+void reseat_context_in_tail(TurnWorld& world, const tools::TurnSeats& seats,
                             std::size_t edit_rounds);
 void reseat_stance_in_tail(TurnWorld& world, std::string_view stance, std::string_view companion,
                            std::uint8_t kind);

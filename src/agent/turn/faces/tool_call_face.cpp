@@ -229,7 +229,8 @@ McpObservation mcp_observation(const McpFaceArguments& arguments) {
 
 ToolCallFaceMetadata face_metadata(std::string_view call_id, std::string_view transport_name,
                                    std::string_view tool_name, std::string_view wire_kind,
-                                   const std::optional<std::int64_t>& stream_index, bool file_edit) {
+                                   const std::optional<std::int64_t>& stream_index, bool file_edit,
+                                   const tools::ToolDeclaration* named) {
   ToolCallFaceMetadata metadata;
   metadata.transport_provider_tool_call_id = std::string(call_id);
   metadata.provider_tool_call_id = std::string(call_id);
@@ -244,7 +245,7 @@ ToolCallFaceMetadata face_metadata(std::string_view call_id, std::string_view tr
   if (file_edit) {
     metadata.micro_mutation = true;
     metadata.workspace_runtime = true;
-    metadata.planned_mutation_flow = tool_name == "files_make_edits";
+    metadata.planned_mutation_flow = named != nullptr && named->face_plans_edits;
     metadata.ui_invocation_id = "mutation-invocation-" + std::string(call_id);
     metadata.mutation_flight_id = std::string(call_id);
   }
@@ -368,7 +369,9 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   face.wire_kind = std::string(wire_kind);
   face.name = std::string(tool_name);
   face.args = summarize_face_args(arguments);
-  face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit);
+  // The tool the name is as written, not through another spelling.
+  const tools::ToolDeclaration* named = tools::find_tool_declaration(tool_name);
+  face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit, named);
   const auto path_source = records::read_loose_record<tools::FacePathSource>(arguments);
   std::optional<tools::EditFlightFace> flight;
   std::vector<std::string> questions;
@@ -376,7 +379,7 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   if (file_edit) {
     const std::vector<std::string> paths = tools::collect_face_paths(path_source);
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
-    const bool creates = tool_name == "files_create_new";
+    const bool creates = named != nullptr && named->face_creates_files;
     flight = tools::edit_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths, "running", 0,
                                      streamed_bytes);
     face.label = creates ? "Creating" : "Applying changes";

@@ -1,23 +1,10 @@
 #include "agent/turn/rounds/offered_tool_catalogue.h"
 
-#include <string_view>
-#include <unordered_set>
-
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/shared/lists/turn_list_filters.h"
 #include "agent/catalogue/tool_offer_filter.h"
 
 namespace quorvex::turn {
-
-namespace {
-
-// Tools a Roduzazed-driven turn is never offered: they need a person at the window or belong to chat use.
-const std::unordered_set<std::string> kWithheldWhenOrchestratorDrives = {
-    "user_explain_with_whiteboard", "user_ask_question", "kestrevo.css_cleanup", "mcp_call",
-    "research_codebase",           "glimmerod_analyze", "skill_use",           "skill_search",
-    "user_snippets_stash",         "user_snippets_search"};
-
-}  // namespace
 
 std::vector<std::string> offered_tool_names(const ToolPreferences& preferences, const TurnToolGates& gates,
                                             const TurnFlagWord& flags) {
@@ -39,7 +26,9 @@ std::vector<std::string> offered_tool_names(const ToolPreferences& preferences, 
     if (tools::tool_offered(row.name, settings, offer_flags)) offered.emplace_back(row.name);
   }
   if (!orchestrator_drives) return offered;
-  return tools::order_offered_tool_names(tools::names_not_in_set(offered, kWithheldWhenOrchestratorDrives));
+  // A driven turn is restricted, so no tool that needs a person at the window or belongs to chat use is among
+  // them.
+  return tools::order_offered_tool_names(offered);
 }
 
 }  // namespace quorvex::turn

@@ -8,7 +8,7 @@
 
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
-#include "agent/tools/skills/loaded_skills.h"
+#include "agent/tools/turn_seats.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/receipts/receipt_summary.h"
 #include "agent/receipts/tool_result_labels.h"
@@ -98,10 +98,10 @@ ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>
                                         std::vector<std::string>& called_with_parsed_calls,
                                         const std::vector<std::string>& current_versions_paths, bool seated_files) {
   ExpandedToolResults expanded;
-  const std::set<std::string> skill_keys = tools::collect_result_call_ids(results);
+  const std::set<std::string> seated_keys = tools::turn_seated_call_ids(results);
   for (const tools::ToolResult& result : results) {
     const std::string key = result_key(result);
-    if (key.empty() || skill_keys.contains(key)) continue;
+    if (key.empty() || seated_keys.contains(key)) continue;
     expanded.result_records[key] = result;
     auto parsed = tools::wire::build_tool_receipt_summary(result);
     if (!parsed.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "agent/tools/turn_seats.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/tools/shared/current_versions/seat_expiry.h"
@@ -70,7 +71,7 @@ void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) 
   std::erase_if(tail, [](const llm::ProviderChatMessage& message) {
     return message.context_slot == kClearedAfterRoundSlot;
   });
-  tools::reseat_context_messages(tail, refresh.loaded_skills.value_or(std::vector<tools::LoadedSkill>{}));
+  tools::reseat_turn_seats(tail, refresh.turn_seats.value_or(tools::TurnSeats{}));
   tail.insert(tail.end(), records.wire.begin(), records.wire.end());
   seat_next_move_nudge(tail, refresh.date_line);
   if (refresh.pending) {

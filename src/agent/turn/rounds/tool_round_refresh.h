@@ -11,7 +11,7 @@
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/skills/loaded_skills.h"
+#include "agent/core/tool_turn_seat.h"
 #include "agent/turn/rounds/tool_exchange_compaction.h"
 #include "agent/turn/world/turn_world.h"
 
@@ -43,8 +43,9 @@ struct ToolRoundRefresh {
   // The paths the turn's CURRENT VERSIONS value names (ignored in seated-file mode).
   std::vector<std::string> current_versions_paths;
   ToolExchangeRecords records;
-  // Given only while the turn has changed files in at most one round; none clears the skills slot.
-  std::optional<std::vector<tools::LoadedSkill>> loaded_skills;
+  // What the tool families keep seated (the loaded skills); given only while the turn has changed files in at
+  // most one round; none clears their slots.
+  std::optional<tools::TurnSeats> turn_seats;
   // The user's date line that heads the next-move notice (render_user_datetime).
   std::string date_line;
 };

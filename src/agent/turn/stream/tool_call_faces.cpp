@@ -1,7 +1,6 @@
 #include "agent/turn/stream/tool_call_faces.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,14 +8,12 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/tools/agent_tool_list.h"
 #include "agent/turn/stream/stream_feed_head.h"
 
 namespace quorvex::turn {
 
 namespace {
-
-constexpr std::array<std::string_view, 3> kFileEditTools = {"files_create_new", "files_make_edits",
-                                                            "files_prepend_or_append_to_exact_match_text"};
 
 // The face's record as the window gets it: the envelope's members and "delta".
 Json write_painted_face_record(const PaintedFaceRecord& painted) {
@@ -25,9 +22,10 @@ Json write_painted_face_record(const PaintedFaceRecord& painted) {
   return record;
 }
 
+// A tool, in any accepted spelling, whose running call the window paints as an edit flight.
 bool is_file_edit_tool(const std::string& name) {
-  const std::string wire = tools::canonical_tool_wire_name(name).value_or(name);
-  return std::find(kFileEditTools.begin(), kFileEditTools.end(), wire) != kFileEditTools.end();
+  const tools::ToolFamily* family = tools::find_tool_family(tools::tool_kind_of_name(name));
+  return family != nullptr && family->face.style == tools::ToolFaceStyle::kFileEdit;
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "agent/tools/turn_seats.h"
+#include "llm/provider_chat_message.h"
 
 namespace quorvex::tools {
 namespace {
@@ -94,6 +99,38 @@ TEST(LoadedSkills, ReseatingReplacesTheSkillsMessage) {
   ASSERT_EQ(cleared.size(), 2u);
   EXPECT_EQ(cleared[0].content, "hi");
   EXPECT_EQ(cleared[1].content, "ok");
+}
+
+// The turn goes through the seats of every family: the skill family's gathers its loads round after round,
+// names their calls and seats one message, which goes once nothing is kept.
+TEST(TurnSeats, TheSkillLoadsOfEachRoundStaySeatedUntilNoneIsKept) {
+  TurnSeats seats;
+  const std::vector<ToolResult> first = output_of(
+      {{{"wireKind", "skill"}, {"skill", "deploy"}, {"content", "Run it."}, {"transportToolCallId", "k1"}},
+       {{"wireKind", "query"}, {"id", "q1"}}});
+  gather_turn_seats(first, seats);
+  EXPECT_EQ(turn_seated_call_ids(first), (std::set<std::string>{"k1"}));
+  gather_turn_seats(output_of({{{"wireKind", "query"}, {"id", "q2"}}}), seats);
+  gather_turn_seats(output_of({{{"wireKind", "skill"}, {"skill", "review"}, {"skillBody", "Read it."}},
+                               {{"wireKind", "skill"}, {"skill", "deploy"}, {"content", "Run it twice."}}}),
+                    seats);
+  ASSERT_EQ(seats.size(), 1u);
+  EXPECT_EQ(seats[0].family, ToolKind::Skill);
+  EXPECT_EQ(seats[0].sections, (std::vector<SeatedSection>{{"deploy", "Run it twice."}, {"review", "Read it."}}));
+
+  std::vector<llm::ProviderChatMessage> messages = {llm::new_chat_message("user", "go")};
+  reseat_turn_seats(messages, seats);
+  reseat_turn_seats(messages, seats);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].context_slot, std::optional<std::uint8_t>(kLoadedSkillsSlot));
+  EXPECT_EQ(messages[1].content,
+            "\u2501\u2501\u2501 LOADED WORKSPACE SKILLS \u2501\u2501\u2501\n\n## deploy\n\nRun it twice.\n\n"
+            "## review\n\nRead it.");
+  reseat_turn_seats(messages, {});
+  EXPECT_EQ(messages.size(), 1u);
+  TurnSeats none;
+  gather_turn_seats(std::span<const ToolResult>(first).subspan(1), none);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(TurnContextSeats, AMarkPastTheEndSeatsAtTheEnd) {
 }
 
 TEST(TurnContextSeats, LoadedSkillsUntilTheSecondEditRound) {
-  const std::vector<tools::LoadedSkill> skills = {{"Deploy", "Run it."}};
+  const tools::TurnSeats skills = {{tools::ToolKind::Skill, {{"Deploy", "Run it."}}}};
   for (std::size_t rounds : {0u, 1u, 2u}) {
     TurnWorld world = world_of({seat(1, "old skills"), plain("user", "u")}, 0);
     reseat_context_in_tail(world, skills, rounds);

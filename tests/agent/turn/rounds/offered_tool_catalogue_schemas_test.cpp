@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -350,3 +355,123 @@ TEST(ToolUnitsKept, WorkspaceLookupGoesByTheNamesAsWritten) {
 
 }  // namespace
 }  // namespace quorvex::tools
+
+// Which tools a request offers, over every combination of the window's tool switches, the workspace runtime,
+// the turn's gates and the request's flag word, against the rules written out here once as a table.
+namespace quorvex::turn::offered_tool_rules_cases {
+
+using Texts = std::vector<std::string>;
+
+struct Situation {
+  ToolPreferences preferences;
+  TurnToolGates gates;
+  TurnFlagWord flags;
+  std::string trimmed_runtime;
+};
+
+bool flag(const Situation& s, TurnFlag f) { return s.flags.is_set(f); }
+bool open(const Situation& s) { return !flag(s, TurnFlag::kOrchestratorDrives); }
+bool local(const Situation& s) { return s.trimmed_runtime == "local" || s.trimmed_runtime == "desktop"; }
+bool browsing(const Situation& s) {
+  return s.preferences.browser && flag(s, TurnFlag::kBrowserTab) && s.gates.browser_available;
+}
+
+using Rule = std::function<bool(const Situation&)>;
+
+// Every tool the catalogue can offer and when; a listed tool missing here is never offered.
+const std::map<std::string, Rule>& rules() {
+  static const std::map<std::string, Rule> table = {
+      {"mcp_call", [](const Situation& s) { return s.gates.mcp_servers_available && open(s); }},
+      {"browser_nav", browsing},
+      {"browser_view", browsing},
+      {"browser_interact", browsing},
+      {"browser_webmcp", [](const Situation& s) { return browsing(s) && flag(s, TurnFlag::kBrowserTabFlag); }},
+      {"browser_inspect_page",
+       [](const Situation& s) { return s.preferences.browser && s.gates.browser_available; }},
+      {"terminal_run",
+       [](const Situation& s) {
+         return s.gates.workspace_bound && s.trimmed_runtime != "browser" && s.trimmed_runtime != "kestrevo";
+       }},
+      {"terminal_stop", [](const Situation& s) { return s.gates.workspace_bound && flag(s, TurnFlag::kTerminalLive); }},
+      {"terminal_send",
+       [](const Situation& s) { return s.gates.workspace_bound && flag(s, TurnFlag::kTerminalBlocked); }},
+      {"research_web", [](const Situation& s) { return s.gates.web_research_available && open(s); }},
+      {"research_codebase", [](const Situation& s) { return s.gates.workspace_bound && open(s); }},
+      {"workspace_query", [](const Situation& s) { return s.gates.workspace_bound; }},
+      {"workspace_read_files", [](const Situation& s) { return s.gates.workspace_bound; }},
+      {"files_create_new", [](const Situation& s) { return s.gates.workspace_bound; }},
+      {"files_make_edits",
+       [](const Situation& s) { return s.gates.workspace_bound && flag(s, TurnFlag::kSeatedVersions); }},
+      {"user_ask_question", open},
+      {"user_snippets_stash", [](const Situation& s) { return s.preferences.snippets && local(s) && open(s); }},
+      {"user_snippets_search", [](const Situation& s) { return s.preferences.snippets && local(s) && open(s); }},
+      {"glimmerod_analyze",
+       [](const Situation& s) {
+         return s.gates.workspace_bound && s.gates.analysis_available && local(s) && open(s);
+       }},
+      {"user_explain_with_whiteboard",
+       [](const Situation& s) { return s.gates.web_research_available && s.preferences.whiteboard && open(s); }},
+  };
+  return table;
+}
+
+Texts expected_offer(const Situation& s) {
+  if (flag(s, TurnFlag::kBudgetExhausted)) return {};
+  Texts listed;
+  for (const tools::AgentToolSpec& row : tools::agent_tool_registry()) {
+    const auto rule = rules().find(std::string(row.name));
+    if (rule != rules().end() && rule->second(s)) listed.emplace_back(row.name);
+  }
+  if (open(s)) return listed;
+  // A driven turn leads with the terminal, then file creation.
+  Texts out;
+  for (const char* first : {"terminal_run", "files_create_new"}) {
+    if (std::find(listed.begin(), listed.end(), first) != listed.end()) out.emplace_back(first);
+  }
+  for (const std::string& name : listed) {
+    if (name != "terminal_run" && name != "files_create_new") out.push_back(name);
+  }
+  return out;
+}
+
+struct Runtime {
+  std::string written, trimmed;
+};
+
+TEST(OfferedToolRules, EveryCombinationOfSwitchesGatesAndFlagsOffersWhatItsRulesSay) {
+  const std::vector<Runtime> runtimes = {{"local", "local"},     {" desktop\t", "desktop"}, {"Desktop", "Desktop"},
+                                         {"browser", "browser"}, {" kestrevo ", "kestrevo"}, {"", ""}};
+  std::set<std::string> ever_offered;
+  for (const Runtime& runtime : runtimes) {
+    for (unsigned switches = 0; switches < (1u << 3); ++switches) {
+      for (unsigned gate_bits = 0; gate_bits < (1u << 5); ++gate_bits) {
+        for (unsigned flag_bits = 0; flag_bits < (1u << 7); ++flag_bits) {
+          Situation s;
+          s.trimmed_runtime = runtime.trimmed;
+          s.preferences.surface = runtime.written;
+          s.preferences.whiteboard = (switches & 1u) != 0;
+          s.preferences.snippets = (switches & 2u) != 0;
+          s.preferences.browser = (switches & 4u) != 0;
+          s.gates.mcp_servers_available = (gate_bits & 1u) != 0;
+          s.gates.web_research_available = (gate_bits & 2u) != 0;
+          s.gates.analysis_available = (gate_bits & 4u) != 0;
+          s.gates.browser_available = (gate_bits & 8u) != 0;
+          s.gates.workspace_bound = (gate_bits & 16u) != 0;
+          for (std::size_t bit = 0; bit < 7; ++bit) {
+            s.flags.set(static_cast<TurnFlag>(bit), ((flag_bits >> bit) & 1u) != 0);
+          }
+          const Texts got = offered_tool_names(s.preferences, s.gates, s.flags);
+          ASSERT_EQ(got, expected_offer(s)) << "runtime '" << runtime.written << "' switches " << switches
+                                            << " gates " << gate_bits << " flags " << flag_bits;
+          ever_offered.insert(got.begin(), got.end());
+        }
+      }
+    }
+  }
+  // Every tool of the table is offered somewhere, so none of its rules is vacuous.
+  std::set<std::string> in_table;
+  for (const auto& [name, rule] : rules()) in_table.insert(name);
+  EXPECT_EQ(ever_offered, in_table);
+}
+
+}  // namespace quorvex::turn::offered_tool_rules_cases

@@ -116,7 +116,7 @@ TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
   std::vector<tools::PathNote> notes;
   std::vector<tools::PathNote> new_notes = {{{"a.ts"}, "read"}};
   ToolRoundRefresh refresh{touched, pending, notes, new_notes, true, {}, {wire, calls, called, groups},
-                           std::vector<tools::LoadedSkill>{{"deploy", "Run the deploy script."}},
+                           tools::TurnSeats{{tools::ToolKind::Skill, {{"deploy", "Run the deploy script."}}}},
                            "(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)"};
   refresh_tail_after_tool_round(world, refresh);
   Texts expected = {"system:earlier turn", "user:question", "system:━━━ LOADED WOR@1", "assistant:",

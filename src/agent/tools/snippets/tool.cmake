@@ -1,0 +1,3 @@
+# The library of this tool, among every tool's (src/CMakeLists.txt reads each tool folder's tool.cmake).
+quorvex_library(agent/tools/snippets DEPS agent/core)
+list(APPEND QUORVEX_AGENT_TOOL_LIBRARIES agent/tools/snippets)
