@@ -128,6 +128,11 @@ function createHeartbeats(register: () => Promise<RegistrationAnswer>, isActive:
 export function createGatewayLifecycle(addresses: () => RemoteControlAddresses = remoteControlAddresses): GatewayLifecycle {
   let active: GatewayConfig | null = null;
   let toggling = false;
+  // The session's latest status event since the enable began. The enable's answer is the state when
+  // the session started; the session may come online (or fail) and say so before that answer arrives.
+  let heard: { status: string; error: string | null } | null = null;
+  // Read through a call: the event handler sets it while the enable awaits its answer.
+  const heardSoFar = () => heard;
   let latest: RemoteControlState | null = null;
   const listeners = createListenerSet((error) => console.warn(LOG, 'state listener failed:', failureText(error)));
 
@@ -185,14 +190,17 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     const config = buildGatewayConfig(identity, addresses().brokerUrl, platform);
     toggling = false;
     await storeEnabled(true);
+    heard = null;
     const answer = await invokeCore<Record<string, unknown> | null>('gateway_set_enabled', { enabled: true, config });
     active = config;
     window.dispatchEvent(new CustomEvent(CREDENTIALS_NEEDED_EVENT));
-    const status = answer && typeof answer === 'object' ? text(answer.status).toLowerCase() : '';
+    const answered = answer && typeof answer === 'object' ? text(answer.status).toLowerCase() : '';
+    const reported = heardSoFar();
+    const status = reported?.status || answered;
     if (status === 'online') void register().catch(logged('online register failed:'));
     beats.startHeartbeats();
     beats.subscribeLanes();
-    return publish({ enabled: true, status: status || 'connecting', tunnelId: config.tunnelId, error: null });
+    return publish({ enabled: true, status: status || 'connecting', tunnelId: config.tunnelId, error: reported?.error ?? null });
   };
 
   const disable = async (): Promise<RemoteControlState> => {
@@ -238,7 +246,11 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
   };
 
   const statusChanged = async (payload: unknown): Promise<void> => {
-    const status = payload !== null && typeof payload === 'object' ? text((payload as Record<string, unknown>).status).toLowerCase() : '';
+    const fields = payload !== null && typeof payload === 'object' ? (payload as Record<string, unknown>) : {};
+    const status = text(fields.status).toLowerCase();
+    // A session reports "disabled" only once it was stopped: such a late word of an earlier session
+    // says nothing of the one an enable under way started.
+    if (status && status !== 'disabled') heard = { status, error: text(fields.error) || null };
     if (status === 'online' && active) {
       await register().catch(logged('online register failed:'));
       return;

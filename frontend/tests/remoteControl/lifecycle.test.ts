@@ -100,6 +100,37 @@ describe('the Remote Control lifecycle', () => {
     expect(typeof desktop.stored.lastRegisteredAt).toBe('number');
   });
 
+  it('shows the status the session reported before the enable was answered, and registers once online', async () => {
+    const cases = [
+      { heard: { status: 'online' }, shown: { status: 'online', error: null }, registers: true },
+      { heard: { status: 'error', error: 'Broker connection failed: refused' }, shown: { status: 'error', error: 'Broker connection failed: refused' }, registers: false },
+    ];
+    for (const { heard, shown, registers } of cases) {
+      start();
+      const bodiesBefore = registry.bodies.length;
+      // The answer is the state when the session started; the session's report overtakes it.
+      desktop.shell.handle('gateway_set_enabled', async (args) => {
+        desktop.enables.push({ enabled: true, config: args.config as Record<string, any> });
+        const answer = { enabled: true, status: 'connecting', tunnelId: (args.config as any).tunnelId };
+        desktop.core.status = heard.status;
+        await lifecycle.statusChanged({ ...heard, tunnelId: answer.tunnelId });
+        return answer;
+      });
+      const state = await lifecycle.enable();
+      expect(state).toEqual({ enabled: true, ...shown, tunnelId: desktop.stored.tunnelId });
+      expect(published.at(-1)).toEqual(state);
+      if (registers) {
+        await registrations(bodiesBefore + 1);
+        expect(registry.bodies.at(-1)).toMatchObject({ tunnelId: state.tunnelId, enabled: true, online: true });
+      } else {
+        await settle();
+        expect(registry.bodies.length).toBe(bodiesBefore);
+      }
+      lifecycle.stop();
+      desktop.shell.uninstall();
+    }
+  });
+
   it('shows "connecting" and registers offline when the core says disabled while the store says enabled', async () => {
     start({ stored: { enabled: true, tunnelId: 'tunnel-7', deviceName: 'Linux' } });
     await lifecycle.statusChanged({ status: 'disabled' });
