@@ -276,7 +276,6 @@ TEST_F(WrittenPathSpellings, EveryTextOfAWriteIsTheSameHoweverThePathWasSpelled)
 // model named it: its review shows the file by its path in the folder, also a folder named like one
 // of the host's own (lib).
 TEST_F(WrittenPathSpellings, TheWindowsReviewKeepsTheFirstTextOfAFileNamedByAnySpelling) {
-  write_project_file("lib/util.ts", "export const unit = 3;\n");
   answer_value(host().call("vantor_desk_open_folder", Json{{"request", {{"folder", folder_}}}}));
   script(testing::tool_reply("r1", "workspace_read_files", {{"paths", {"src/app.ts", "lib/util.ts"}}}));
   script(testing::tool_calls_reply(
