@@ -1,5 +1,5 @@
-// What the browser tools, the ask tool and codebase research read from the arguments the model gives
-// them, odd ones included: arguments that are no object, members missing, of the wrong type, null, and
+// What the browser tools, the ask tool, codebase research, the terminal tools, the whiteboard and web
+// research read from the arguments the model gives them, odd ones included: arguments that are no object, members missing, of the wrong type, null, and
 // members no tool knows. These readers never refuse; each case is compared with what it must read.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include "agent/tools/ask/ask_input.h"
 #include "agent/tools/browser/browser_input.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
+#include "agent/tools/terminal/terminal_input.h"
+#include "agent/tools/web_research/web_research_input.h"
+#include "agent/tools/whiteboard/whiteboard_input.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -67,6 +70,51 @@ Json research_read(const Json& arguments) {
               {"query", input.query}};
 }
 
+Json terminal_run_read(const Json& arguments) {
+  const TerminalRunInput input = read_tool_input_or_empty<TerminalRunInput>(arguments);
+  return Json{{"command", input.command}, {"purpose", input.purpose}, {"background", input.background}};
+}
+
+Json terminal_stop_read(const Json& arguments) {
+  const TerminalStopInput input = read_tool_input_or_empty<TerminalStopInput>(arguments);
+  return Json{{"session_id", input.session_id}, {"sessionId", input.camel_session_id}};
+}
+
+Json terminal_send_read(const Json& arguments) {
+  const TerminalSendInput input = read_tool_input_or_empty<TerminalSendInput>(arguments);
+  return Json{{"session_id", input.session_id}, {"sessionId", input.camel_session_id}, {"input", input.input}};
+}
+
+Json whiteboard_read(const Json& arguments) {
+  const WhiteboardInput input = read_tool_input_or_empty<WhiteboardInput>(arguments);
+  Json scenes;
+  if (input.scenes) {
+    scenes = Json::array();
+    for (const std::optional<WhiteboardScene>& scene : *input.scenes) {
+      if (!scene) {
+        scenes.push_back(Json());
+        continue;
+      }
+      scenes.push_back(Json{
+          {"order", scene->order ? Json(scene->order->number) : Json()},
+          {"scene", scene->scene},
+          {"heroCaption", optional_value(scene->hero_caption)},
+          {"heroCaptionPlacement",
+           scene->hero_caption_placement ? Json(static_cast<int>(*scene->hero_caption_placement)) : Json()},
+          {"mode", scene->mode ? Json(static_cast<int>(*scene->mode)) : Json()}});
+    }
+  }
+  return Json{{"scenes", scenes}, {"title", input.title}};
+}
+
+Json web_research_read(const Json& arguments) {
+  const WebResearchInput input = read_tool_input_or_empty<WebResearchInput>(arguments);
+  return Json{{"queries", input.queries},
+              {"allowed_domains", input.allowed_domains},
+              {"excluded_domains", input.excluded_domains},
+              {"query", input.query}};
+}
+
 struct Case {
   const char* name;
   Json (*read)(const Json&);
@@ -78,6 +126,11 @@ const char* const kEmptyBrowser =
     R"({"action":"","amount_px":600,"arguments":null,"delay_ms":null,"delay_seconds":null,"full_page":false,)"
     R"("seconds":1.0,"selector":"","submit":false,"target":"","text":"","tool":"","url":""})";
 const char* const kEmptyAsk = R"({"asked":[],"questions":[]})";
+const char* const kEmptyTerminalRun = R"({"background":false,"command":"","purpose":""})";
+const char* const kEmptyTerminalStop = R"({"sessionId":"","session_id":""})";
+const char* const kEmptyTerminalSend = R"({"input":"","sessionId":"","session_id":""})";
+const char* const kEmptyWhiteboard = R"({"scenes":null,"title":""})";
+const char* const kEmptyWebResearch = R"({"allowed_domains":[],"excluded_domains":[],"queries":[],"query":""})";
 const char* const kEmptyResearch = R"({"codebase_understanding_queries":[],"queries":[],"query":"","question":""})";
 
 const std::vector<Case>& cases() {
@@ -156,6 +209,69 @@ const std::vector<Case>& cases() {
       {"research lists of odd elements", research_read,
        R"({"codebase_understanding_queries":[1,null," x ",["y"]],"queries":[true,"  "]})",
        R"({"codebase_understanding_queries":["x"],"queries":[],"query":"","question":""})"},
+
+      {"terminal run null", terminal_run_read, "null", kEmptyTerminalRun},
+      {"terminal run list", terminal_run_read, R"(["ls"])", kEmptyTerminalRun},
+      {"terminal run empty", terminal_run_read, "{}", kEmptyTerminalRun},
+      {"terminal run written well", terminal_run_read,
+       R"({"command":"  npm test \n","purpose":" Do the tests pass? ","background":true,"cwd":"/src"})",
+       R"({"background":true,"command":"npm test","purpose":" Do the tests pass? "})"},
+      {"terminal run wrong types", terminal_run_read, R"({"command":["ls"],"purpose":3,"background":"true"})",
+       kEmptyTerminalRun},
+      {"terminal run flag not true", terminal_run_read, R"({"command":"ls","background":1})",
+       R"({"background":false,"command":"ls","purpose":""})"},
+      {"terminal run nulls", terminal_run_read, R"({"command":null,"purpose":null,"background":null})",
+       kEmptyTerminalRun},
+      {"terminal stop null", terminal_stop_read, "null", kEmptyTerminalStop},
+      {"terminal stop list", terminal_stop_read, R"(["1"])", kEmptyTerminalStop},
+      {"terminal stop empty", terminal_stop_read, "{}", kEmptyTerminalStop},
+      {"terminal stop both spellings", terminal_stop_read, R"({"session_id":" slot 2 ","sessionId":3,"x":1})",
+       R"({"sessionId":"3","session_id":"slot 2"})"},
+      {"terminal stop wrong types", terminal_stop_read, R"({"session_id":true,"sessionId":{"id":1}})",
+       kEmptyTerminalStop},
+      {"terminal stop nulls", terminal_stop_read, R"({"session_id":null,"sessionId":null})", kEmptyTerminalStop},
+      {"terminal send null", terminal_send_read, "null", kEmptyTerminalSend},
+      {"terminal send empty", terminal_send_read, "{}", kEmptyTerminalSend},
+      {"terminal send written well", terminal_send_read,
+       R"({"session_id":4,"input":" yes\n","submit":true})",
+       R"({"input":"yes","sessionId":"","session_id":"4"})"},
+      {"terminal send the other spelling", terminal_send_read, R"({"sessionId":" 2 ","input":"q"})",
+       R"({"input":"q","sessionId":"2","session_id":""})"},
+      {"terminal send wrong types", terminal_send_read, R"({"session_id":[1],"sessionId":false,"input":5})",
+       kEmptyTerminalSend},
+      {"terminal send nulls", terminal_send_read, R"({"session_id":null,"sessionId":null,"input":null})",
+       kEmptyTerminalSend},
+
+      {"whiteboard null", whiteboard_read, "null", kEmptyWhiteboard},
+      {"whiteboard list", whiteboard_read, R"([{"scene":"a"}])", kEmptyWhiteboard},
+      {"whiteboard empty", whiteboard_read, "{}", kEmptyWhiteboard},
+      {"whiteboard written well", whiteboard_read,
+       R"({"title":" Flow ","scenes":[{"order":2,"scene":" A box ","heroCaption":" The box ",)"
+       R"("heroCaptionPlacement":"left","mode":"diagram","style":"ink"}],"theme":"dark"})",
+       R"({"scenes":[{"heroCaption":"The box","heroCaptionPlacement":2,"mode":1,"order":2,"scene":"A box"}],)"
+       R"("title":"Flow"})"},
+      {"whiteboard scenes not a list", whiteboard_read, R"({"scenes":{"scene":"a"},"title":7})", kEmptyWhiteboard},
+      {"whiteboard scenes null", whiteboard_read, R"({"scenes":null,"title":null})", kEmptyWhiteboard},
+      {"whiteboard odd scenes", whiteboard_read,
+       R"({"scenes":[null,"a",3,{"order":9,"scene":5,"heroCaption":"  ","heroCaptionPlacement":"Below",)"
+       R"("mode":" object "},{"order":-1,"scene":null,"heroCaption":null,"heroCaptionPlacement":null,"mode":null},)"
+       R"({"order":"2"},{}]})",
+       R"({"scenes":[null,null,null,{"heroCaption":null,"heroCaptionPlacement":null,"mode":0,"order":null,)"
+       R"("scene":""},{"heroCaption":null,"heroCaptionPlacement":null,"mode":null,"order":null,"scene":""},)"
+       R"({"heroCaption":null,"heroCaptionPlacement":null,"mode":null,"order":null,"scene":""},)"
+       R"({"heroCaption":null,"heroCaptionPlacement":null,"mode":null,"order":null,"scene":""}],"title":""})"},
+
+      {"web research null", web_research_read, "null", kEmptyWebResearch},
+      {"web research list", web_research_read, R"(["gtk docs"])", kEmptyWebResearch},
+      {"web research empty", web_research_read, "{}", kEmptyWebResearch},
+      {"web research written well", web_research_read,
+       R"({"queries":[" gtk4 css ","",1,"  "],"allowed_domains":[" docs.gtk.org "],)"
+       R"("excluded_domains":["a.test",null],"query":" one ","max":3})",
+       R"({"allowed_domains":["docs.gtk.org"],"excluded_domains":["a.test"],"queries":["gtk4 css"],"query":"one"})"},
+      {"web research wrong types", web_research_read,
+       R"({"queries":"gtk","allowed_domains":{"a":1},"excluded_domains":7,"query":["q"]})", kEmptyWebResearch},
+      {"web research nulls", web_research_read,
+       R"({"queries":null,"allowed_domains":null,"excluded_domains":null,"query":null})", kEmptyWebResearch},
   };
   return table;
 }

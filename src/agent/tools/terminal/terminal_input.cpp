@@ -13,19 +13,16 @@ constexpr const char* kSessionSlotText =
     "Optional TERMINAL STATUS board slot when two or more sessions are live. Omit when only one is live — "
     "architecture targets it.";
 
-// The session fields, offered or read: `session_id` offered, and `sessionId` only read.
+// The session fields: `session_id` offered, and `sessionId` only read.
 template <class R>
-records::RecordDescription<R>& with_offered_session(records::RecordDescription<R>& description) {
+records::RecordDescription<R>& with_session(records::RecordDescription<R>& description) {
   return description.field("session_id", &R::session_id, records::Presence::kDefaulted, read_session_id_or_empty)
-      .explained(kSessionSlotText);
-}
-template <class R>
-records::RecordDescription<R>& with_read_session(records::RecordDescription<R>& description) {
-  return with_offered_session(description)
-      .field("sessionId", &R::camel_session_id, records::Presence::kDefaulted, read_session_id_or_empty);
+      .explained(kSessionSlotText)
+      .field("sessionId", &R::camel_session_id, records::Presence::kDefaulted, read_session_id_or_empty)
+      .not_offered();
 }
 
-// The send's input, offered or read.
+// The send's input.
 template <class R>
 records::RecordDescription<R>& with_send_input(records::RecordDescription<R>& description) {
   return description.field("input", &R::input, records::Presence::kDefaulted, read_trimmed_text_or_empty)
@@ -62,7 +59,7 @@ const records::RecordDescription<TerminalRunInput>& describe(records::Tag<Termin
 const records::RecordDescription<TerminalStopInput>& describe(records::Tag<TerminalStopInput>) {
   static const auto description = [] {
     records::RecordDescription<TerminalStopInput> described("TerminalStopInput");
-    return with_read_session(described);
+    return with_session(described);
   }();
   return description;
 }
@@ -70,23 +67,7 @@ const records::RecordDescription<TerminalStopInput>& describe(records::Tag<Termi
 const records::RecordDescription<TerminalSendInput>& describe(records::Tag<TerminalSendInput>) {
   static const auto description = [] {
     records::RecordDescription<TerminalSendInput> described("TerminalSendInput");
-    return with_send_input(with_read_session(described));
-  }();
-  return description;
-}
-
-const records::RecordDescription<TerminalStopOffer>& describe(records::Tag<TerminalStopOffer>) {
-  static const auto description = [] {
-    records::RecordDescription<TerminalStopOffer> described("TerminalStopOffer");
-    return with_offered_session(described);
-  }();
-  return description;
-}
-
-const records::RecordDescription<TerminalSendOffer>& describe(records::Tag<TerminalSendOffer>) {
-  static const auto description = [] {
-    records::RecordDescription<TerminalSendOffer> described("TerminalSendOffer");
-    return with_send_input(with_offered_session(described));
+    return with_send_input(with_session(described));
   }();
   return description;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The arguments the model gives the terminal tools: a run's `command` (with its `purpose` and
 // `background`, which the run itself does not read), and the session a send writes to or a stop
-// ends, with the send's `input`. The run's description and the session offers' yield the schemas
-// the model is offered.
+// ends, with the send's `input`. Each description also yields the schema the model is offered.
 //
 // The arguments are read loosely (read_tool_input_or_empty), as they always were, and never refused: a value that is not a
 // text gives an empty command or input, and arguments that are not an object give the empty input
@@ -42,16 +41,5 @@ const records::RecordDescription<TerminalSendInput>& describe(records::Tag<Termi
 // The session a send or stop names: `session_id`, else `sessionId`; "" for none.
 std::string named_session(const TerminalStopInput& input);
 std::string named_session(const TerminalSendInput& input);
-
-// What the model is offered: the session (and a send's input), without the spelling `sessionId`.
-struct TerminalStopOffer {
-  std::string session_id;
-};
-const records::RecordDescription<TerminalStopOffer>& describe(records::Tag<TerminalStopOffer>);
-struct TerminalSendOffer {
-  std::string session_id;
-  std::string input;
-};
-const records::RecordDescription<TerminalSendOffer>& describe(records::Tag<TerminalSendOffer>);
 
 }  // namespace quorvex::tools

@@ -73,14 +73,14 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
          "Send input to a live terminal that is blocked for input. Omit session_id when one session is live. When "
          "several are live, pass the TERMINAL STATUS board slot.",
      .aliases = kTerminalSendAliases,
-     .schema = &input_schema<TerminalSendOffer>,
+     .schema = &input_schema<TerminalSendInput>,
      .offered = &terminal_offered_while_blocked},
     {.name = "terminal_stop",
      .description =
          "Stop a live terminal. Omit session_id when one session is live. When several are live, pass the TERMINAL "
          "STATUS board slot.",
      .aliases = kTerminalStopAliases,
-     .schema = &input_schema<TerminalStopOffer>,
+     .schema = &input_schema<TerminalStopInput>,
      .offered = &terminal_offered_while_running},
 };
 

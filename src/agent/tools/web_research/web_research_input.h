@@ -1,7 +1,8 @@
 #pragma once
 // The arguments the model gives the web research tool: the lookups in `queries` and the domains
 // results are kept to or kept from, and a lone lookup in `query`, a spelling the model is not
-// offered. The offer's description, all but the lone lookup, yields the schema the model is offered.
+// offered. The input's description, all but the lone lookup offered, yields the schema the model is
+// offered.
 //
 // The arguments are read loosely (read_tool_input_or_empty), as they always were, and never refused:
 // texts are trimmed, blank ones and values that are no text dropped, and arguments that are not an
@@ -22,13 +23,5 @@ struct WebResearchInput {
   bool operator==(const WebResearchInput&) const = default;
 };
 const records::RecordDescription<WebResearchInput>& describe(records::Tag<WebResearchInput>);
-
-// What the model is offered: the lookups and the domains.
-struct WebResearchOffer {
-  std::vector<std::string> queries;
-  std::vector<std::string> allowed_domains;
-  std::vector<std::string> excluded_domains;
-};
-const records::RecordDescription<WebResearchOffer>& describe(records::Tag<WebResearchOffer>);
 
 }  // namespace quorvex::tools

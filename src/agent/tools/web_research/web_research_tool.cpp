@@ -42,7 +42,7 @@ constexpr ToolDeclaration kWebResearchTools[] = {
          "writing. "
          "Deep multi-file workspace questions use research_codebase, not this tool. This tool is research_web.",
      .aliases = kResearchWebAliases,
-     .schema = &input_schema<WebResearchOffer>,
+     .schema = &input_schema<WebResearchInput>,
      .offered_description = &offered_description,
      .offered = &web_research_offered_for_research},
 };

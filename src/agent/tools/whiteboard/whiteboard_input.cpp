@@ -132,30 +132,17 @@ const records::RecordDescription<WhiteboardScene>& describe(records::Tag<Whitebo
   return description;
 }
 
-namespace {
-
-// The scenes as offered and read.
-template <class R>
-records::RecordDescription<R> with_scenes(std::string name) {
-  return records::RecordDescription<R>(std::move(name))
-      .field("scenes", &R::scenes, records::Presence::kDefaulted, read_scenes)
-      .offered_required()
-      .explained("Scene beats rendered top-to-bottom in the side panel. One clear idea per scene. 8 max.")
-      .items_between(1, kMaxWhiteboardScenes);
-}
-
-}  // namespace
-
 const records::RecordDescription<WhiteboardInput>& describe(records::Tag<WhiteboardInput>) {
   using R = WhiteboardInput;
+  using records::Presence;
   static const auto description =
-      with_scenes<R>("WhiteboardInput")
-          .field("title", &R::title, records::Presence::kDefaulted, read_trimmed_text_or_empty);
-  return description;
-}
-
-const records::RecordDescription<WhiteboardOffer>& describe(records::Tag<WhiteboardOffer>) {
-  static const auto description = with_scenes<WhiteboardOffer>("WhiteboardOffer");
+      records::RecordDescription<R>("WhiteboardInput")
+          .field("scenes", &R::scenes, Presence::kDefaulted, read_scenes)
+          .offered_required()
+          .explained("Scene beats rendered top-to-bottom in the side panel. One clear idea per scene. 8 max.")
+          .items_between(1, kMaxWhiteboardScenes)
+          .field("title", &R::title, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .not_offered();
   return description;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The arguments the model gives the whiteboard tool: 1 to 8 scenes, each a description of what to draw
 // with an optional order, hero caption, caption placement and mode; and a `title`, which the model is
-// not offered. The offer's description, the scenes alone, yields the schema the model is offered, and
-// the scenes are written from the scene's to the scene service.
+// not offered. The input's description, the scenes alone offered, yields the schema the model is
+// offered, and the scenes are written from the scene's to the scene service.
 //
 // A scene's optional parts are read loosely, as they always were (a part that is not valid is dropped);
 // the arguments are read with read_tool_input_or_empty; the scene list is checked after reading, and its
@@ -47,12 +47,6 @@ struct WhiteboardInput {
   bool operator==(const WhiteboardInput&) const = default;
 };
 const records::RecordDescription<WhiteboardInput>& describe(records::Tag<WhiteboardInput>);
-
-// What the model is offered: the scenes.
-struct WhiteboardOffer {
-  std::optional<std::vector<std::optional<WhiteboardScene>>> scenes;
-};
-const records::RecordDescription<WhiteboardOffer>& describe(records::Tag<WhiteboardOffer>);
 
 // The scenes to draw: 1 to 8, each an object with a scene; else the error of the first bad one
 // ("user.explain_with_whiteboard requires 1-8 scenes.", "... scene <n> must be an object." or

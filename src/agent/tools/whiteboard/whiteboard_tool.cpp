@@ -39,7 +39,7 @@ constexpr ToolDeclaration kWhiteboardTools[] = {
          "'scenes' describing what you'd like drawn in each. The system will draw and display them. Use when "
          "appropriate for explanation format or when requested by the user.",
      .aliases = kUserExplainWithWhiteboardAliases,
-     .schema = &input_schema<WhiteboardOffer>,
+     .schema = &input_schema<WhiteboardInput>,
      .offered = &whiteboard_offered_with_whiteboard},
 };
 
