@@ -29,9 +29,11 @@ export async function startLocalProvider(): Promise<LocalProvider> {
   const queues = new Map<string, Script[]>();
   const requests: LocalProvider['requests'] = [];
   const server: Server = createServer((request, response) => {
-    let raw = '';
-    request.on('data', (chunk) => (raw += chunk));
+    // The body is decoded once whole: a character split across two reads stays one character.
+    const chunks: Buffer[] = [];
+    request.on('data', (chunk: Buffer) => chunks.push(chunk));
     request.on('end', async () => {
+      const raw = Buffer.concat(chunks).toString('utf8');
       requests.push({ url: request.url ?? '', headers: request.headers, body: raw ? JSON.parse(raw) : null });
       const lane = (request.url ?? '').split('/')[1] ?? '';
       const script = queues.get(lane)?.shift() ?? { status: 500, json: { error: { message: 'no script' } } };
@@ -53,6 +55,11 @@ export async function startLocalProvider(): Promise<LocalProvider> {
       response.end();
     });
   });
+  // A connection stays open for as long as the client keeps it (close() ends them all). A server that
+  // closes an idle one on a timer of its own races the client's next request on it: when the page was
+  // busy past that time, the request goes out on the connection just as it is closed, and fails
+  // as a reset before the server reads it.
+  server.keepAliveTimeout = 0;
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const address = server.address();
   const port = typeof address === 'object' && address ? address.port : 0;
