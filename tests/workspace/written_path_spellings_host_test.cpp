@@ -9,17 +9,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "paths/brain_paths.h"
 #include "testing/host_turn_fixture.h"
+#include "testing/scripted_chat.h"
 #include "workspace/index_test_support.h"
 
 namespace quorvex::host_turn::written_path_spellings {
@@ -30,12 +28,6 @@ using testing::answer_value;
 using testing::ProviderRequest;
 using testing::ReplyScript;
 using testing::TurnEvents;
-
-std::optional<Json> approve(const Json& request) {
-  if (request.value("action", std::string()) == "host_turn_file_edit_approval")
-    return Json{{"ok", true}, {"approved", true}};
-  return std::nullopt;
-}
 
 // Every occurrence of `from` in `text` made `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -74,31 +66,18 @@ Json edit_call(const std::string& path, const std::string& from, const std::stri
   return Json{{"edits", Json::array({Json{{"path", path}, {"exact_text_to_replace", from}, {"replacement_text", to}}})}};
 }
 
-class WrittenPathSpellings : public testing::HostTurnTest {
+class WrittenPathSpellings : public testing::ScriptedChatTest {
  protected:
   void SetUp() override {
+    ScriptedChatTest::SetUp();
     write_project_file("src/app.ts", "export const total = 1;\n");
     write_project_file("lib/util.ts", "export const unit = 3;\n");
     fs::create_directory_symlink("src", fs::path(folder_) / "linked");
-    provider_.set_chooser([scripts = scripts_, guard = guard_](const ProviderRequest& asked) {
-      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
-        return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
-      std::lock_guard lock(*guard);
-      if (scripts->empty()) return ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
-      ReplyScript next = std::move(scripts->front());
-      scripts->pop_front();
-      return next;
-    });
-  }
-  void script(ReplyScript reply) {
-    std::lock_guard lock(*guard_);
-    scripts_->push_back(std::move(reply));
   }
   TurnEvents run(const std::string& text) {
-    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", kChat}, {"folder", folder_}}}}));
-    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+    bind(kChat);
     start(start_request(kChat, text));
-    return until_seal(approve);
+    return until_seal(approve_edits);
   }
   // The text with the folder's path written <root>.
   std::string scrubbed(const Json& value) const { return replaced(value.dump(), folder_, "<root>"); }
@@ -163,8 +142,6 @@ class WrittenPathSpellings : public testing::HostTurnTest {
     return scrubbed(latest);
   }
   static constexpr const char* kChat = "chat-spellings";
-  std::shared_ptr<std::deque<ReplyScript>> scripts_ = std::make_shared<std::deque<ReplyScript>>();
-  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
 };
 
 TEST_F(WrittenPathSpellings, EveryTextOfAWriteIsTheSameHoweverThePathWasSpelled) {

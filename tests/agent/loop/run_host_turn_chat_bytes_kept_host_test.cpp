@@ -10,10 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -22,6 +19,7 @@
 #include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
+#include "testing/scripted_chat.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -68,35 +66,12 @@ void expect_kept(const std::string& name, const std::string& actual) {
   ADD_FAILURE() << name << ": the chat's bytes differ from " << kept << "; they are written to " << written;
 }
 
-// Answers every approval the turn asks for.
-std::optional<Json> approve(const Json& request) {
-  if (request.value("action", std::string()) == "host_turn_file_edit_approval")
-    return Json{{"ok", true}, {"approved", true}};
-  return std::nullopt;
-}
-
-class ChatBytesKept : public testing::HostTurnTest {
+class ChatBytesKept : public testing::ScriptedChatTest {
  protected:
   void SetUp() override {
+    ScriptedChatTest::SetUp();
     write_project_file("src/app.ts", "export const total = 1;\n// tally\nexport const unit = 3;\n");
     write_project_file("README.md", "# Shop\n\nA small shop.\n");
-    provider_.set_chooser([scripts = scripts_, guard = guard_](const ProviderRequest& asked) {
-      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
-        return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
-      std::lock_guard lock(*guard);
-      if (scripts->empty()) return ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
-      ReplyScript next = std::move(scripts->front());
-      scripts->pop_front();
-      return next;
-    });
-  }
-  void script(ReplyScript reply) {
-    std::lock_guard lock(*guard_);
-    scripts_->push_back(std::move(reply));
-  }
-  void bind(const std::string& chat) {
-    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder_}}}}));
-    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
   }
   // Each turn's tool rounds, then its closing text; the turn runs to its seal.
   void run_turn(const std::string& chat, const std::string& text, const std::vector<std::vector<ScriptedCall>>& rounds,
@@ -106,7 +81,7 @@ class ChatBytesKept : public testing::HostTurnTest {
     Json request = start_request(chat, text);
     if (roduzazed) request["request"]["mode"] = "Roduzazed";
     start(request);
-    EXPECT_EQ(until_seal(approve).seal["status"], "turn_complete") << text;
+    EXPECT_EQ(until_seal(approve_edits).seal["status"], "turn_complete") << text;
   }
   // The stored thread once its turns are all kept and its metadata holds `settled` (bounded wait).
   Json stored_with_turns(const std::string& chat, std::size_t turns, const std::string& settled) {
@@ -131,9 +106,6 @@ class ChatBytesKept : public testing::HostTurnTest {
     out += "=== files\n" + read_project_file("src/app.ts") + "---\n" + read_project_file("notes/plan.md");
     return masked(out, folder_, root().string());
   }
-
-  std::shared_ptr<std::deque<ReplyScript>> scripts_ = std::make_shared<std::deque<ReplyScript>>();
-  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
 };
 
 const std::vector<std::vector<ScriptedCall>> kFirstTurn = {
