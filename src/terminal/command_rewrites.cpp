@@ -1,6 +1,7 @@
 #include "terminal/command_rewrites.h"
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -203,6 +204,22 @@ std::string strip_first_segment_pipe(std::string_view command) {
   cut = kept.empty() ? kept : cut.substr(0, static_cast<std::size_t>(kept.data() + kept.size() - cut.data()));
   if (separator == command.size()) return std::string(cut);
   return std::string(cut) + " " + std::string(command.substr(separator));
+}
+
+std::string git_command_with_no_pager(std::string_view command) {
+  const std::string_view text = trim_white_space(command);
+  if (text.size() <= 3 || !text.starts_with("git ") || text.find("--no-pager") != std::string_view::npos ||
+      text.find(" -P") != std::string_view::npos) {
+    return std::string(command);
+  }
+  const std::string_view rest = text.substr(4);
+  const std::vector<std::string_view> words = split_command_words(trim_white_space(rest));
+  static constexpr std::array<std::string_view, 8> kPaged = {"log",   "tag",    "show",   "diff",
+                                                             "blame", "branch", "reflog", "shortlog"};
+  if (words.empty() || std::find(kPaged.begin(), kPaged.end(), words.front()) == kPaged.end()) {
+    return std::string(command);
+  }
+  return "git --no-pager " + std::string(rest);
 }
 
 }  // namespace quorvex::terminal

@@ -5,7 +5,7 @@
 
 #include "commands/core/agent_tool_host_of.h"
 #include "support/result.h"
-#include "agent/tools/terminal/terminal_event_emitters.h"
+#include "terminal/terminal_event_emitters.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::test_host {
@@ -31,8 +31,8 @@ runtime::Task<void> start_session(shell::App& app, shell::InvokeCall call) {
     options.stdin_open = true;
     auto started = terminals->host_for(label)->start_terminal_session(
         command, *folder, options,
-        tools::emit_window_terminal_packet(events, label, std::string(tools::kTerminalBoundaryEvent)),
-        tools::emit_window_terminal_packet(events, label, std::string(tools::kTerminalCompletionEvent)));
+        terminal::emit_window_terminal_packet(events, label, std::string(terminal::kTerminalBoundaryEvent)),
+        terminal::emit_window_terminal_packet(events, label, std::string(terminal::kTerminalCompletionEvent)));
     if (!started.ok()) return Err(started.error());
     return Json{{"sessionId", started->session_id}, {"initialStatus", started->status}};
   };

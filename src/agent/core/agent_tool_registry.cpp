@@ -63,6 +63,8 @@ void install_agent_tool_families(std::span<const ToolFamily* const> families) {
 
 std::span<const AgentToolSpec> agent_tool_registry() { return installed().rows; }
 
+std::span<const ToolFamily* const> installed_tool_families() { return installed().families; }
+
 const AgentToolSpec* find_tool_spec(std::string_view name) {
   for (const AgentToolSpec& row : agent_tool_registry()) {
     if (row.name == name) return &row;
@@ -84,6 +86,17 @@ const AgentToolSpec* lookup_tool_spec(std::string_view name) {
   for (const AgentToolSpec& row : agent_tool_registry()) {
     for (std::string_view alias : row.aliases) {
       if (alias == trimmed_name) return &row;
+    }
+  }
+  return nullptr;
+}
+
+const ToolDeclaration* lookup_tool_declaration(std::string_view name) {
+  const AgentToolSpec* row = lookup_tool_spec(name);
+  if (row == nullptr) return nullptr;
+  for (const ToolFamily* family : installed().families) {
+    for (const ToolDeclaration& tool : family->tools) {
+      if (tool.name == row->name) return &tool;
     }
   }
   return nullptr;

@@ -42,6 +42,7 @@ struct ToolKindLabels {
 };
 
 struct ToolFamily;
+struct ToolDeclaration;
 
 // One row of the registry: read-only once the families are handed over.
 struct AgentToolSpec {
@@ -57,6 +58,12 @@ void install_agent_tool_families(std::span<const ToolFamily* const> families);
 
 // The rows of every family's tools in offer order (also the scan order of the alias search).
 std::span<const AgentToolSpec> agent_tool_registry();
+
+// The families handed over, in offer order.
+std::span<const ToolFamily* const> installed_tool_families();
+
+// The declaration of a tool named in any accepted spelling, or null.
+const ToolDeclaration* lookup_tool_declaration(std::string_view name);
 
 // The row whose wire name is exactly `name` (no trimming, no aliases), or null.
 const AgentToolSpec* find_tool_spec(std::string_view name);

@@ -55,6 +55,12 @@ struct ToolDeclaration {
   // is kFileEdit): it creates its files (else it changes them), and it carries the planned edit flow.
   bool face_creates_files = false;
   bool face_plans_edits = false;
+  // The text argument a call's repeat tracking keeps as the last command run; empty: it keeps none.
+  std::string_view repeat_command_argument = {};
+  // The arguments a call's repeat signature leaves out: calls differing only in them are the same request.
+  std::span<const std::string_view> signature_ignores = {};
+  // The place of an offered tool among those the request lists first (1 leads); 0: listed in its turn.
+  std::uint8_t offer_lead = 0;
 };
 
 // Which of the calls right after a family's call join it in one run of its arm.

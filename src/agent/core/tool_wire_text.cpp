@@ -6,6 +6,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/tool_unit.h"
 
 namespace quorvex::tools {
 
@@ -66,7 +67,10 @@ std::string join_quoted_texts(const std::vector<std::string>& texts) {
 std::string compute_tool_call_signature(const ToolCall& call) {
   const std::string name = wire_tool_name_or_raw(call.name);
   Json arguments = call.arguments;
-  if (name == "terminal_run" && arguments.is_object()) arguments.erase("purpose");
+  const ToolDeclaration* tool = lookup_tool_declaration(name);
+  if (tool != nullptr && arguments.is_object()) {
+    for (std::string_view ignored : tool->signature_ignores) arguments.erase(std::string(ignored));
+  }
   return name + "\n" + render_json_value_text(arguments);
 }
 

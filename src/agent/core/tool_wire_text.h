@@ -36,7 +36,8 @@ std::string join_quoted_texts(const std::vector<std::string>& texts);
 std::string render_json_value_text(const Json& value);
 
 // What makes two calls the same request: the canonical wire name (or the trimmed name for an unknown tool), a
-// line break, and the canonical text of the arguments; a terminal run's `purpose` is left out.
+// line break, and the canonical text of the arguments, without those the tool's declaration says a repeat
+// ignores (a terminal run's `purpose`).
 std::string compute_tool_call_signature(const ToolCall& call);
 
 }  // namespace quorvex::tools

@@ -20,7 +20,7 @@
 #include "support/json.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/core/round/tool_round_output.h"
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_turn_context.h"
 #include "agent/core/round/tool_repeat_tracker.h"

@@ -31,8 +31,8 @@
 #include "agent/core/host_turn_events.h"
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/side_calls/render_check_receipt.h"
-#include "agent/tools/terminal/terminal_event.h"
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_event.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::gates {

@@ -21,7 +21,7 @@
 #include "terminal/run_result.h"
 #include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
-#include "agent/tools/terminal/terminal_event_emitters.h"
+#include "terminal/terminal_event_emitters.h"
 #include "agent/core/window_terminal_hosts.h"
 
 namespace quorvex::commands {
@@ -116,8 +116,8 @@ runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs a
     tools::confine_to_chat(options, place->binding, *app, policies.get());
     auto started = host->start_terminal_session(
         args.command, place->cwd, options,
-        tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalBoundaryEvent)),
-        tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalCompletionEvent)));
+        terminal::emit_window_terminal_packet(sink, label, std::string(terminal::kTerminalBoundaryEvent)),
+        terminal::emit_window_terminal_packet(sink, label, std::string(terminal::kTerminalCompletionEvent)));
     if (!started.ok()) return Err(started.error());
     tools::announce_unconfined_terminal(*host, sink, label);
     return Json{{"sessionId", started->session_id}, {"initialStatus", started->status}};

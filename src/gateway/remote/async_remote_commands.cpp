@@ -15,7 +15,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
-#include "agent/tools/terminal/terminal_event_emitters.h"
+#include "terminal/terminal_event_emitters.h"
 #include "agent/core/window_terminal_hosts.h"
 #include "lanes/chat_lane_host.h"
 #include "paths/shell_path_policy.h"
@@ -165,8 +165,8 @@ Result<HeldSession> start_session(shell::App& app, const Json& payload, const st
   auto sink = state.try_get<ports::EventSink>();
   auto started = host->start_terminal_session(
       command, place->cwd, options,
-      tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalBoundaryEvent)),
-      tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalCompletionEvent)));
+      terminal::emit_window_terminal_packet(sink, label, std::string(terminal::kTerminalBoundaryEvent)),
+      terminal::emit_window_terminal_packet(sink, label, std::string(terminal::kTerminalCompletionEvent)));
   if (!started.ok()) return Err(started.error());
   tools::announce_unconfined_terminal(*host, sink, label);
   SessionRef session = host->find_session(started->session_id);

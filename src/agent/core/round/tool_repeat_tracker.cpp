@@ -5,6 +5,7 @@
 
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/tool_unit.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
@@ -17,12 +18,10 @@ void note_tool_call_repeat(ToolRepeatTracker& tracker, const ToolCall& call) {
     tracker.last_signature = std::move(signature);
     tracker.repeat_count = 1;
   }
-  const std::string name = trimmed(call.name);
-  if (name.empty()) return;
-  const std::string wire = canonical_tool_wire_name(name).value_or(name);
-  if (wire != "terminal_run" && wire != "terminal.run") return;
+  const ToolDeclaration* tool = lookup_tool_declaration(call.name);
+  if (tool == nullptr || tool->repeat_command_argument.empty()) return;
   if (!call.arguments.is_object()) return;
-  const auto command = call.arguments.find("command");
+  const auto command = call.arguments.find(std::string(tool->repeat_command_argument));
   if (command != call.arguments.end() && command->is_string())
     tracker.last_command = command->get<std::string>();
 }

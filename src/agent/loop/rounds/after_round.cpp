@@ -12,7 +12,7 @@
 #include "agent/tools/shared/current_versions/deposit_folding.h"
 #include "agent/tools/shared/current_versions/deposit_stored_form.h"
 #include "agent/tools/turn_seats.h"
-#include "agent/tools/terminal/terminal_stamp.h"
+#include "agent/tools/shared/terminal_sessions/terminal_stamp.h"
 #include "agent/tools/shared/current_versions/round_seating.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/shared/current_versions/seat_expiry.h"

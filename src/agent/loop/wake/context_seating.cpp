@@ -15,7 +15,7 @@
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/shared/current_versions/deposit_entries.h"
 #include "agent/tools/shared/workspace/workspace_tool_services.h"
-#include "agent/tools/terminal/terminal_board.h"
+#include "agent/tools/shared/terminal_sessions/terminal_board.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/context/current_versions_resync.h"
 #include "agent/turn/context/current_versions_seat.h"

@@ -59,7 +59,8 @@ constexpr ToolDeclaration kEditTools[] = {
      .aliases = kFilesCreateNewAliases,
      .schema = &file_create_schema,
      .offered = &edit_offered_with_folder,
-     .face_creates_files = true},
+     .face_creates_files = true,
+     .offer_lead = 2},
     {.name = "files_make_edits",
      .description =
          "Apply exact-text edit triples to workspace files, applied in order. Use the smallest unique span to change. "

@@ -324,18 +324,4 @@ terminal::TerminalEvent cannot_complete_outcome(CannotCompleteReason reason, std
   return outcome;
 }
 
-std::string git_command_with_no_pager(std::string_view command) {
-  const std::string_view text = trim_white_space(command);
-  if (text.size() <= 3 || !starts_with(text, "git ") || text.find("--no-pager") != std::string_view::npos ||
-      text.find(" -P") != std::string_view::npos) {
-    return std::string(command);
-  }
-  const std::string_view rest = text.substr(4);
-  const std::vector<std::string_view> words = command_tokens(rest);
-  static constexpr std::array<std::string_view, 8> kPaged = {"log",   "tag",    "show",   "diff",
-                                                             "blame", "branch", "reflog", "shortlog"};
-  if (words.empty() || !is_one_of(words.front(), kPaged)) return std::string(command);
-  return "git --no-pager " + std::string(rest);
-}
-
 }  // namespace quorvex::tools

@@ -4,8 +4,7 @@
 // exists or refused with the list of project folders; a type-check of intent verify_project is replaced by
 // the project's own type-check script or a `tsc --noEmit` call; a `node --test` run of a file that does not
 // exist is refused. Every walk up stops at the workspace root, so a manifest or script above the bound folder
-// is never used. A refusal becomes a "cannot_complete" run result. Beside them: the git pager rule for the
-// commands written to a terminal. The checks read the file system: run them off the window's thread.
+// is never used. A refusal becomes a "cannot_complete" run result. The checks read the file system: run them off the window's thread.
 
 #include <filesystem>
 #include <string>
@@ -92,9 +91,5 @@ std::string_view cannot_complete_reason_text(CannotCompleteReason reason);
 // no output, no session, no exit code.
 terminal::TerminalEvent cannot_complete_outcome(CannotCompleteReason reason, std::string_view command,
                                                 const std::filesystem::path& spawn_folder);
-
-// "git log ..." (and tag, show, diff, blame, branch, reflog, shortlog) as "git --no-pager log ...", trimmed;
-// any other command, or one that already says --no-pager or -P, unchanged.
-std::string git_command_with_no_pager(std::string_view command);
 
 }  // namespace quorvex::tools

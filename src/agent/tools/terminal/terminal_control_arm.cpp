@@ -11,14 +11,14 @@
 #include "terminal/output_clipping.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_receipts.h"
-#include "agent/tools/terminal/terminal_board.h"
+#include "agent/tools/shared/terminal_sessions/terminal_board.h"
 #include "agent/tools/terminal/terminal_control_result.h"
-#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/shared/terminal_runs/terminal_event.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "records/record_json.h"
 #include "agent/tools/terminal/terminal_results.h"
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {

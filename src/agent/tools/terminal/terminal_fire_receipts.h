@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "agent/tools/terminal/purpose_settlement.h"
-#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/shared/terminal_runs/terminal_event.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 
 namespace quorvex::tools {

@@ -12,7 +12,7 @@
 #include "runtime/runtime.h"
 #include "records/description.h"
 #include "agent/side_call_context/side_call_context.h"
-#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/shared/terminal_runs/terminal_event.h"
 
 namespace quorvex::tools {
 

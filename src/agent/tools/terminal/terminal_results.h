@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "records/description.h"
-#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/shared/terminal_runs/terminal_event.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"

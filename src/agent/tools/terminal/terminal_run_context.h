@@ -8,7 +8,7 @@
 
 #include "runtime/runtime.h"
 #include "agent/side_call_context/side_call_context.h"
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 
 namespace quorvex::tools {
 

@@ -54,6 +54,9 @@ bool terminal_offered_while_blocked(const ToolOfferSettings& s, const ToolOfferF
   return s.workspace_gate && f.terminal_send_ready;
 }
 
+// A run that differs only in what it says it is for is the same request.
+constexpr std::string_view kTerminalRunSignatureIgnores[] = {"purpose"};
+
 constexpr ToolDeclaration kTerminalRunTools[] = {
     {.name = "terminal_run",
      .description =
@@ -61,7 +64,10 @@ constexpr ToolDeclaration kTerminalRunTools[] = {
          "Long-running commands background automatically.",
      .aliases = kTerminalRunAliases,
      .schema = &input_schema<TerminalRunInput>,
-     .offered = &terminal_offered_with_shell},
+     .offered = &terminal_offered_with_shell,
+     .repeat_command_argument = "command",
+     .signature_ignores = kTerminalRunSignatureIgnores,
+     .offer_lead = 1},
 };
 
 constexpr std::string_view kTerminalSendAliases[] = {"terminal.send"};

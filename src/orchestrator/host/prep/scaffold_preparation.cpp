@@ -10,7 +10,7 @@
 #include "agent/tools/edit/edit_context.h"
 #include "orchestrator/host/prep/scaffold_templates.h"
 #include "agent/tools/edit/tool_file_io.h"
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 #include "orchestrator/host/host_reach.h"
 #include "paths/file_text.h"
 #include "support/text.h"

@@ -259,24 +259,5 @@ TEST_F(CommandPrechecks, CannotCompleteOutcomes) {
   }
 }
 
-TEST(GitPager, AddsNoPagerToPagedCommands) {
-  struct Case {
-    const char* command;
-    const char* expected;
-  };
-  const std::vector<Case> cases = {
-      {"git log --oneline", "git --no-pager log --oneline"},
-      {"   git diff  ", "git --no-pager diff"},
-      {"git shortlog -sn", "git --no-pager shortlog -sn"},
-      {"git status", "git status"},
-      {"git -P log", "git -P log"},
-      {"git --no-pager show", "git --no-pager show"},
-      {"gitk", "gitk"},
-      {" git", " git"},
-      {"git logs", "git logs"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(git_command_with_no_pager(c.command), c.expected) << c.command;
-}
-
 }  // namespace
 }  // namespace quorvex::tools

@@ -21,7 +21,7 @@
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 
 namespace quorvex::testing {}
 

@@ -2,14 +2,28 @@
 
 #include <algorithm>
 
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/tool_unit.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 
 namespace {
 
-// The offered tools that go first, in this order.
-constexpr std::string_view kLeadingTools[] = {"terminal_run", "files_create_new"};
+// The tools whose declarations put them first in the list, in their order.
+std::vector<std::string_view> leading_tools() {
+  std::vector<const ToolDeclaration*> leading;
+  for (const ToolFamily* family : installed_tool_families()) {
+    for (const ToolDeclaration& tool : family->tools) {
+      if (tool.offer_lead != 0) leading.push_back(&tool);
+    }
+  }
+  std::stable_sort(leading.begin(), leading.end(),
+                   [](const ToolDeclaration* a, const ToolDeclaration* b) { return a->offer_lead < b->offer_lead; });
+  std::vector<std::string_view> names;
+  for (const ToolDeclaration* tool : leading) names.push_back(tool->name);
+  return names;
+}
 
 // Whether `pos` starts a character (or is the end of the text).
 bool on_boundary(std::string_view text, std::size_t pos) {
@@ -56,7 +70,7 @@ std::vector<std::string> join_name_lists(const std::optional<std::vector<std::st
 std::vector<std::string> order_offered_tool_names(const std::vector<std::string>& offered) {
   std::vector<std::string> leading;
   std::unordered_set<std::string> leading_set;
-  for (std::string_view name : kLeadingTools) {
+  for (std::string_view name : leading_tools()) {
     leading_set.emplace(name);
     if (std::find(offered.begin(), offered.end(), name) != offered.end()) leading.emplace_back(name);
   }

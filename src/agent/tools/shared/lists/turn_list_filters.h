@@ -23,7 +23,7 @@ std::vector<std::string> names_not_in_set(const std::vector<std::string>& names,
 // The first list's names, then the second's; an absent list adds nothing.
 std::vector<std::string> join_name_lists(const std::optional<std::vector<std::string>>& first,
                                          const std::optional<std::vector<std::string>>& second);
-// The tools offered first ("terminal_run", then "files_create_new", each when offered), then the other
+// The offered tools whose declarations lead the list (in the order of their `offer_lead`), then the other
 // offered names in their order.
 std::vector<std::string> order_offered_tool_names(const std::vector<std::string>& offered);
 

@@ -1,6 +1,6 @@
 // Refreshing a round's terminal entries from the live sessions of the chat's window.
 
-#include "agent/tools/terminal/terminal_stamp.h"
+#include "agent/tools/shared/terminal_sessions/terminal_stamp.h"
 
 #include <gtest/gtest.h>
 

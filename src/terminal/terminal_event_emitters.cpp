@@ -1,22 +1,22 @@
-#include "agent/tools/terminal/terminal_event_emitters.h"
+#include "terminal/terminal_event_emitters.h"
 
 #include <utility>
 
 #include "system/terminal_event_record.h"
 #include "terminal/run_result.h"
 
-namespace quorvex::tools {
+namespace quorvex::terminal {
 
-OrderedJson terminal_event_payload(std::string_view session_id, const terminal::BoundaryReport& report) {
+OrderedJson terminal_event_payload(std::string_view session_id, const BoundaryReport& report) {
   OrderedJson payload;
-  to_json(payload, system::split_text_and_boundary(session_id, terminal::boundary_report_json(report)));
+  to_json(payload, system::split_text_and_boundary(session_id, boundary_report_json(report)));
   return payload;
 }
 
 namespace {
 
 // The payload as the sink takes it (an event payload's members are named, their order is not kept).
-Json payload_for_sink(std::string_view session_id, const terminal::BoundaryReport& report) {
+Json payload_for_sink(std::string_view session_id, const BoundaryReport& report) {
   return Json(terminal_event_payload(session_id, report));
 }
 
@@ -24,7 +24,7 @@ Json payload_for_sink(std::string_view session_id, const terminal::BoundaryRepor
 
 TerminalPacketEmitter emit_terminal_packet(const std::shared_ptr<ports::EventSink>& sink, std::string event) {
   return [weak = std::weak_ptr<ports::EventSink>(sink), event = std::move(event)](
-             const std::string& session_id, const terminal::BoundaryReport& report) {
+             const std::string& session_id, const BoundaryReport& report) {
     auto target = weak.lock();
     if (!target) return;
     (void)target->emit(event, payload_for_sink(session_id, report));
@@ -34,11 +34,11 @@ TerminalPacketEmitter emit_terminal_packet(const std::shared_ptr<ports::EventSin
 TerminalPacketEmitter emit_window_terminal_packet(const std::shared_ptr<ports::EventSink>& sink,
                                                   std::string label, std::string event) {
   return [weak = std::weak_ptr<ports::EventSink>(sink), label = std::move(label), event = std::move(event)](
-             const std::string& session_id, const terminal::BoundaryReport& report) {
+             const std::string& session_id, const BoundaryReport& report) {
     auto target = weak.lock();
     if (!target) return;
     (void)target->emit_to(label, event, payload_for_sink(session_id, report));
   };
 }
 
-}  // namespace quorvex::tools
+}  // namespace quorvex::terminal

@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/terminal_event_emitters.h"
+#include "terminal/terminal_event_emitters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "terminal/run_result.h"
 
-namespace quorvex::tools {
+namespace quorvex::terminal {
 namespace {
 
 // Keeps what the emitters send (the port as a test hands it over).
@@ -79,4 +79,4 @@ TEST(TerminalEventEmitters, SendToEveryWindowOrToOneAndStopWhenThePortsAreGone) 
 }
 
 }  // namespace
-}  // namespace quorvex::tools
+}  // namespace quorvex::terminal

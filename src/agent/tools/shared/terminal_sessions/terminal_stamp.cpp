@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/terminal_stamp.h"
+#include "agent/tools/shared/terminal_sessions/terminal_stamp.h"
 
 #include <optional>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/terminal_board.h"
+#include "agent/tools/shared/terminal_sessions/terminal_board.h"
 
 #include <charconv>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/shared/terminal_runs/terminal_event.h"
 #include "records/description.h"
 #include "agent/core/window_terminal_hosts.h"
 #include "agent/core/tool_result.h"

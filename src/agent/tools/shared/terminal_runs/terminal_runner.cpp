@@ -1,4 +1,4 @@
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 
 #include <mutex>
 #include <utility>
@@ -7,9 +7,9 @@
 #include "runtime/timer.h"
 #include "support/text.h"
 #include "terminal/command_intent.h"
+#include "terminal/command_rewrites.h"
 #include "terminal/run_result.h"
-#include "agent/tools/terminal/command_prechecks.h"
-#include "agent/tools/terminal/terminal_event_emitters.h"
+#include "terminal/terminal_event_emitters.h"
 
 namespace quorvex::tools {
 
@@ -137,16 +137,18 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
     runtime::Runtime& runtime, TerminalTarget target, std::string command, std::optional<std::string> cwd,
     terminal::TerminalLaunchOptions options, TerminalRunTiming timing, runtime::CancellationToken stop) {
   if (stop.is_cancelled()) co_return Err(std::string(kTerminalRunStopped));
-  command = git_command_with_no_pager(command);
+  command = terminal::git_command_with_no_pager(command);
   const std::filesystem::path folder =
       cwd && !trim_white_space(*cwd).empty() ? std::filesystem::path(*cwd) : std::filesystem::path(".");
 
   auto relay = std::make_shared<BoundaryRelay>();
-  TerminalPacketEmitter to_windows_boundary;
-  TerminalPacketEmitter to_windows_completion;
+  terminal::TerminalPacketEmitter to_windows_boundary;
+  terminal::TerminalPacketEmitter to_windows_completion;
   if (target.window_label && target.events) {
-    to_windows_boundary = emit_terminal_packet(target.events, std::string(kTerminalBoundaryEvent));
-    to_windows_completion = emit_terminal_packet(target.events, std::string(kTerminalCompletionEvent));
+    to_windows_boundary =
+        terminal::emit_terminal_packet(target.events, std::string(terminal::kTerminalBoundaryEvent));
+    to_windows_completion =
+        terminal::emit_terminal_packet(target.events, std::string(terminal::kTerminalCompletionEvent));
   }
   terminal::SessionCallback on_boundary = [relay, emit = std::move(to_windows_boundary)](
                                               const std::string& session_id,

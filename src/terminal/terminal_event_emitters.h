@@ -14,16 +14,16 @@
 #include "support/json.h"
 #include "terminal/terminal_session.h"
 
-namespace quorvex::tools {
+namespace quorvex::terminal {
 
 inline constexpr std::string_view kTerminalBoundaryEvent = "vantor://terminal-boundary";
 inline constexpr std::string_view kTerminalCompletionEvent = "vantor://terminal-completion";
 
 // Called with (session id, report).
-using TerminalPacketEmitter = terminal::SessionCallback;
+using TerminalPacketEmitter = SessionCallback;
 
 // The payload of both events.
-OrderedJson terminal_event_payload(std::string_view session_id, const terminal::BoundaryReport& report);
+OrderedJson terminal_event_payload(std::string_view session_id, const BoundaryReport& report);
 
 // An emitter to every window (the agent's runs). The sink is held weakly: once the application's
 // ports are gone nothing is sent.
@@ -33,4 +33,4 @@ TerminalPacketEmitter emit_terminal_packet(const std::shared_ptr<ports::EventSin
 TerminalPacketEmitter emit_window_terminal_packet(const std::shared_ptr<ports::EventSink>& sink,
                                                   std::string label, std::string event);
 
-}  // namespace quorvex::tools
+}  // namespace quorvex::terminal

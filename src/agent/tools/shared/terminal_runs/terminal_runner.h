@@ -1,5 +1,6 @@
 #pragma once
-// The bridge between an agent's terminal tool call and the terminal core: starts a command in a
+// What the agent's commands run through (the terminal tool, the side calls' checks, the orchestrator's
+// preparation): between them and the terminal core it starts a command in a
 // new session of the chat's window, relays every boundary and completion of that session to the
 // windows, and waits until the run has settled. A command that starts an app (intent run_app)
 // settles at its first boundary unless that boundary still reports it running; every other
@@ -23,7 +24,7 @@
 #include "terminal/terminal_host.h"
 #include "agent/core/terminal_target.h"
 #include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
-#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/shared/terminal_runs/terminal_event.h"
 
 namespace quorvex::tools {
 
@@ -78,7 +79,7 @@ runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runti
                                                                   TerminalRunTiming timing = {},
                                                                   runtime::CancellationToken stop = {});
 
-// What the terminal tool arm runs its commands through.
+// What the terminal tool arm and the side calls run their commands through.
 class TerminalRunner {
  public:
   virtual ~TerminalRunner() = default;

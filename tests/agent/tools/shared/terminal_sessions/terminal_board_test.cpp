@@ -1,6 +1,6 @@
 // The TERMINAL STATUS board and the choice of a live session by id or board slot.
 
-#include "agent/tools/terminal/terminal_board.h"
+#include "agent/tools/shared/terminal_sessions/terminal_board.h"
 
 #include <gtest/gtest.h>
 

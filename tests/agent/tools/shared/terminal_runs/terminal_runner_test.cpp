@@ -2,7 +2,7 @@
 // its completion, an app settles at its first boundary, input is answered with the boundary that
 // follows it, a quiet run is stopped only when it may be, and a caller's stop ends the run.
 
-#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 
 #include <gtest/gtest.h>
 
