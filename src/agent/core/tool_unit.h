@@ -55,6 +55,11 @@ struct ToolDeclaration {
   // is kFileEdit): it creates its files (else it changes them), and it carries the planned edit flow.
   bool face_creates_files = false;
   bool face_plans_edits = false;
+  // How a call named by this exact wire name is taken from a provider reply: it writes files, so a call whose
+  // cut-off arguments were salvaged by closing their last string is marked cut off mid-write; and it writes a
+  // whole file, so a call without a non-blank "path" and "content" is refused rather than run hollow.
+  bool salvage_writes_files = false;
+  bool salvage_needs_content = false;
 };
 
 // Which of the calls right after a family's call join it in one run of its arm.
