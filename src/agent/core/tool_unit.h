@@ -61,6 +61,11 @@ struct ToolDeclaration {
   std::span<const std::string_view> signature_ignores = {};
   // The place of an offered tool among those the request lists first (1 leads); 0: listed in its turn.
   std::uint8_t offer_lead = 0;
+  // How a call named by this exact wire name is taken from a provider reply: it writes files, so a call whose
+  // cut-off arguments were salvaged by closing their last string is marked cut off mid-write; and it writes a
+  // whole file, so a call without a non-blank "path" and "content" is refused rather than run hollow.
+  bool salvage_writes_files = false;
+  bool salvage_needs_content = false;
 };
 
 // Which of the calls right after a family's call join it in one run of its arm.

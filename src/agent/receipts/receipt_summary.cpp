@@ -17,7 +17,7 @@
 #include "agent/tools/edit/toolchain_report.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/agent_tool_list.h"
-#include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
 #include "agent/receipts/receipt_lines.h"
 #include "agent/receipts/receipt_status.h"
 #include "agent/receipts/tool_result_labels.h"

@@ -12,7 +12,7 @@
 #include "agent/core/tool_result.h"
 #include "agent/receipts/receipt_line.h"
 #include "agent/tools/edit/file_checks.h"
-#include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
 #include "agent/tools/edit/toolchain_report.h"
 #include "records/description.h"
 

@@ -28,7 +28,7 @@
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/shared/current_versions/seated_file_blocks.h"
-#include "agent/tools/edit/edit_flight_face.h"
+#include "agent/tools/shared/edit_flight/edit_flight_face.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -161,14 +161,10 @@ EditResult apply_and_record(const ApplyJob& job) {
     return edit::edit_write_failed_result(call, "", "Chat lane host is not registered.");
   }
   const edit::EditContext context{
-      *job.lanes,
-      job.thread_id,
-      workspace::ChangingWindow{*job.registry, job.window_label},
-      job.hooks,
-      job.events,
+      {*job.lanes, job.thread_id, workspace::ChangingWindow{*job.registry, job.window_label}, job.hooks, job.events,
+       job.policies.get()},
       edit::standard_edit_checks(*job.lanes, job.thread_id, job.search_path, job.terminal),
       edit::giant_base64_locator(),
-      job.policies.get(),
   };
   EditResult result = edit::apply_edit_call(context, call, job.seated);
   if (result.writes.empty() || !job.brain_stores) return result;

@@ -9,14 +9,13 @@
 // stopped).
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "agent/tools/edit/exact_text_edit.h"
-#include "paths/rooted_path.h"
+#include "agent/tools/shared/tool_file_io/file_write.h"
 #include "agent/tools/edit/file_checks.h"
 #include "terminal/toolchain_detection.h"
 #include "agent/core/round/tool_receipt.h"
@@ -40,18 +39,6 @@ struct CompletedChange {
   std::string new_content;
   std::uint64_t bytes_written = 0;
   bool operator==(const CompletedChange&) const = default;
-};
-
-// A file a call wrote, with its text before and after, for the mutation ledger (an undo gets the
-// very bytes back) and for the turn's record of the round. Not part of the JSON the model reads.
-struct FileWrite {
-  std::filesystem::path root;  // the bound folder the file lies in
-  paths::RootedPath path;      // below the root, as resolved: "/src/a.ts" (a skills or memories path as named)
-  bool existed = false;
-  std::string before_content;  // the file's bytes before the write ("" when it did not exist)
-  std::string after_content;   // the bytes written
-  std::uint64_t bytes_written = 0;
-  std::vector<std::string> created_folders;  // the missing folders the write made, nearest first
 };
 
 // The checks a finished mutation runs on the files it changed, given the changes' paths in order;

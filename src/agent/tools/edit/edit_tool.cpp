@@ -60,7 +60,9 @@ constexpr ToolDeclaration kEditTools[] = {
      .schema = &file_create_schema,
      .offered = &edit_offered_with_folder,
      .face_creates_files = true,
-     .offer_lead = 2},
+     .offer_lead = 2,
+     .salvage_writes_files = true,
+     .salvage_needs_content = true},
     {.name = "files_make_edits",
      .description =
          "Apply exact-text edit triples to workspace files, applied in order. Use the smallest unique span to change. "
@@ -69,14 +71,16 @@ constexpr ToolDeclaration kEditTools[] = {
      .aliases = kFilesMakeEditsAliases,
      .schema = &file_edits_schema,
      .offered = &edit_offered_with_versions,
-     .face_plans_edits = true},
+     .face_plans_edits = true,
+     .salvage_writes_files = true},
     {.name = "files_prepend_or_append_to_exact_match_text",
      .description =
          "Insert text immediately before or after an exact substring already in a workspace file. prepend = before, "
          "append = after.",
      .aliases = kFilesPrependOrAppendToExactMatchTextAliases,
      .schema = &file_insert_schema,
-     .offered_with = "files_make_edits"},
+     .offered_with = "files_make_edits",
+     .salvage_writes_files = true},
 };
 
 }  // namespace

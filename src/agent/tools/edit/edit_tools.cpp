@@ -12,7 +12,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/edit/edit_input.h"
 #include "agent/tools/edit/file_edits.h"
-#include "agent/tools/edit/tool_file_io.h"
+#include "agent/tools/shared/tool_file_io/tool_file_io.h"
 
 namespace quorvex::tools::edit {
 namespace {

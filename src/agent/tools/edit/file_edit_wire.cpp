@@ -12,7 +12,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/shared/current_versions/current_versions_entry.h"
 #include "agent/tools/shared/current_versions/deposit_block.h"
-#include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
 #include "agent/tools/edit/tool_result_texts.h"
 
 namespace quorvex::tools::wire {

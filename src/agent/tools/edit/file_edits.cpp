@@ -8,7 +8,7 @@
 #include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/tools/edit/edit_input.h"
-#include "agent/tools/edit/tool_file_io.h"
+#include "agent/tools/shared/tool_file_io/tool_file_io.h"
 #include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools::edit {

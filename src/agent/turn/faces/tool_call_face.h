@@ -12,7 +12,7 @@
 
 #include "records/description.h"
 #include "support/json.h"
-#include "agent/tools/edit/edit_flight_face.h"
+#include "agent/tools/shared/edit_flight/edit_flight_face.h"
 
 namespace quorvex::turn {
 

@@ -5,7 +5,7 @@
 
 #include "brain/prompt_budget.h"
 #include "support/text.h"
-#include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
 #include "agent/turn/prompt/stored_turn_readers.h"
 
 namespace quorvex::tools {

@@ -5,6 +5,7 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/tools/agent_tool_list.h"
 #include "records/json_salvage.h"
 
 namespace quorvex::turn {
@@ -17,11 +18,16 @@ constexpr std::array<std::string_view, 12> kListValuedKeys = {
     "allowed_domains", "excluded_domains", "new_files_to_create",
     "exact_texts_to_replace", "existing_files_to_edit", "codebase_understanding_queries"};
 
-constexpr std::string_view kCreateAction = "files_create_new";
+// Whether a call of the canonical name writes files: its arguments, when cut off, were cut off mid-write.
+bool is_file_write_action(std::string_view canonical) {
+  const tools::ToolDeclaration* declared = tools::find_tool_declaration(canonical);
+  return declared != nullptr && declared->salvage_writes_files;
+}
 
-bool is_file_write_action(std::string_view name) {
-  return name == "files_create_new" || name == "files_make_edits" ||
-         name == "files_prepend_or_append_to_exact_match_text";
+// Whether a call of the canonical name writes a whole file, and so is refused without its path and content.
+bool needs_whole_content(std::string_view canonical) {
+  const tools::ToolDeclaration* declared = tools::find_tool_declaration(canonical);
+  return declared != nullptr && declared->salvage_needs_content;
 }
 
 bool is_whole_create(const Json& arguments) {
@@ -135,7 +141,7 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
         note(transport_name, kArgumentsJsonParse, with_length(failure, raw_arguments.size()));
         continue;
       }
-      if (canonical == kCreateAction && !is_whole_create(salvaged->object)) {
+      if (needs_whole_content(canonical) && !is_whole_create(salvaged->object)) {
         note(canonical, kCreateMissingContent,
              with_length("salvaged direct create lacked non-empty content; " + failure, raw_arguments.size()));
         continue;
@@ -161,7 +167,7 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
       note(canonical, kActionNotAvailable, "action `" + canonical + "` not in host available_action_names");
       continue;
     }
-    if (canonical == kCreateAction && !is_whole_create(*arguments)) {
+    if (needs_whole_content(canonical) && !is_whole_create(*arguments)) {
       note(canonical, kCreateMissingContent,
            "action `" + canonical + "` requires non-empty path + content; refuse hollow create expand");
       continue;

@@ -6,13 +6,13 @@
 namespace quorvex::turn {
 namespace {
 
-struct LiveTurns {
+struct LiveTurnIds {
   std::mutex mutex;
   std::map<std::string, std::string, std::less<>> ids;  // turn id: its thread
 };
 
-LiveTurns& live_turns() {
-  static LiveTurns turns;
+LiveTurnIds& live_turns() {
+  static LiveTurnIds turns;
   return turns;
 }
 
@@ -20,25 +20,25 @@ LiveTurns& live_turns() {
 
 void mark_turn_live(std::string_view thread_id, std::string_view turn_id) {
   if (turn_id.empty()) return;
-  LiveTurns& turns = live_turns();
+  LiveTurnIds& turns = live_turns();
   std::lock_guard<std::mutex> lock(turns.mutex);
   turns.ids.insert_or_assign(std::string(turn_id), std::string(thread_id));
 }
 
 void unmark_turn_live(std::string_view turn_id) {
-  LiveTurns& turns = live_turns();
+  LiveTurnIds& turns = live_turns();
   std::lock_guard<std::mutex> lock(turns.mutex);
   if (auto found = turns.ids.find(turn_id); found != turns.ids.end()) turns.ids.erase(found);
 }
 
 bool is_turn_live(std::string_view turn_id) {
-  LiveTurns& turns = live_turns();
+  LiveTurnIds& turns = live_turns();
   std::lock_guard<std::mutex> lock(turns.mutex);
   return turns.ids.find(turn_id) != turns.ids.end();
 }
 
 std::optional<std::string> live_turn_of_thread(std::string_view thread_id) {
-  LiveTurns& turns = live_turns();
+  LiveTurnIds& turns = live_turns();
   std::lock_guard<std::mutex> lock(turns.mutex);
   for (const auto& [turn, thread] : turns.ids)
     if (thread == thread_id) return turn;

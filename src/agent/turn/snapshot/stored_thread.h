@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "records/turn_policy.h"
-#include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
 
 namespace quorvex::turn {
 

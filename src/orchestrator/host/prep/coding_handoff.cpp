@@ -8,8 +8,7 @@
 
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/edit/edit_context.h"
-#include "agent/tools/edit/tool_file_io.h"
+#include "agent/tools/shared/tool_file_io/tool_file_io.h"
 #include "records/json_text_lists.h"
 #include "orchestrator/host/host_reach.h"
 #include "support/text.h"
@@ -41,15 +40,13 @@ std::optional<std::string> make_new_file(const OrchestratorHostServices& service
   std::error_code error;
   if (std::filesystem::is_regular_file(resolved->path, error)) return std::nullopt;
   if (!host.registry) return std::string(kNoRegistry);
-  tools::edit::EditContext context{services.lanes,
-                                           std::string(thread_id),
-                                           workspace::ChangingWindow{*host.registry, ""},
-                                           host.change_hooks,
-                                           host.events,
-                                           {},
-                                           {},
-                                           host.policies.get()};
-  auto written = tools::edit::write_tool_file(context, path, "", "bot");
+  const tools::ToolFileAccess context{services.lanes,
+                                      std::string(thread_id),
+                                      workspace::ChangingWindow{*host.registry, ""},
+                                      host.change_hooks,
+                                      host.events,
+                                      host.policies.get()};
+  auto written = tools::write_tool_file(context, path, "", "bot");
   if (!written.ok()) return written.error();
   return std::nullopt;
 }

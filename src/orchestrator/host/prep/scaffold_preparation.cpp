@@ -7,10 +7,9 @@
 
 #include "agent/dispatch/execute_agent_tool.h"
 #include "agent/side_calls/verification_output.h"
-#include "agent/tools/edit/edit_context.h"
 #include "orchestrator/host/prep/scaffold_templates.h"
-#include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/shared/terminal_runs/terminal_runner.h"
+#include "agent/tools/shared/tool_file_io/tool_file_io.h"
 #include "orchestrator/host/host_reach.h"
 #include "paths/file_text.h"
 #include "support/text.h"
@@ -78,16 +77,14 @@ Result<std::string> bake_vite_scaffold(const OrchestratorHostServices& services,
 
   const tools::AgentToolHost host = agent_tool_host(services);
   if (!host.registry) return Err(std::string(kNoRegistry));
-  tools::edit::EditContext context{services.lanes,
-                                           std::string(thread_id),
-                                           workspace::ChangingWindow{*host.registry, ""},
-                                           host.change_hooks,
-                                           host.events,
-                                           {},
-                                           {},
-                                           host.policies.get()};
+  const tools::ToolFileAccess context{services.lanes,
+                                      std::string(thread_id),
+                                      workspace::ChangingWindow{*host.registry, ""},
+                                      host.change_hooks,
+                                      host.events,
+                                      host.policies.get()};
   for (const ScaffoldFile& file : *files) {
-    auto written = tools::edit::write_tool_file(context, file.path, file.content, "bot");
+    auto written = tools::write_tool_file(context, file.path, file.content, "bot");
     if (!written.ok()) return Err(written.error());
   }
   std::vector<std::string> lines = {"Baked " + kind + " scaffold at " + std::string(trim_white_space(target)) +

@@ -69,8 +69,7 @@ class EditWorkspaceTest : public ::testing::Test {
 
   EditContext context() {
     return EditContext{
-        *lanes_, std::string("thread-1"), workspace::ChangingWindow{*registry_, "main"}, hooks_, events_, {},
-        {}};
+        {*lanes_, std::string("thread-1"), workspace::ChangingWindow{*registry_, "main"}, hooks_, events_}, {}, {}};
   }
 
   EditResult run(const std::string& name, const Json& arguments,

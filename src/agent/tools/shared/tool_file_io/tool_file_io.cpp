@@ -1,4 +1,4 @@
-#include "agent/tools/edit/tool_file_io.h"
+#include "agent/tools/shared/tool_file_io/tool_file_io.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "workspace/index_file_policy.h"
 #include "workspace/workspace_change_handler.h"
 
-namespace quorvex::tools::edit {
+namespace quorvex::tools {
 namespace {
 
 std::string too_large_text(std::string_view path, std::uint64_t size) {
@@ -23,7 +23,7 @@ std::string too_large_text(std::string_view path, std::uint64_t size) {
 
 }  // namespace
 
-Result<workspace::WritableToolPath> resolve_edit_target(const EditContext& context, std::string_view path) {
+Result<workspace::WritableToolPath> resolve_edit_target(const ToolFileAccess& context, std::string_view path) {
   auto resolved = workspace::resolve_tool_write_path(context.lanes, context.thread_id, std::nullopt, path);
   if (!resolved.ok()) return resolved;
   const workspace::AiFilePolicyRead policy =
@@ -62,14 +62,14 @@ Result<std::optional<std::string>> read_edit_target_text(const workspace::Resolv
   return std::optional<std::string>{std::move(bytes).value()};
 }
 
-Result<FileWrite> write_tool_file(const EditContext& context, std::string_view path,
+Result<FileWrite> write_tool_file(const ToolFileAccess& context, std::string_view path,
                                   const std::string& text, std::string_view author) {
   auto target = resolve_edit_target(context, path);
   if (!target.ok()) return Err(target.error());
   return write_tool_file(context, *target, text, author);
 }
 
-Result<FileWrite> write_tool_file(const EditContext& context, const workspace::WritableToolPath& target,
+Result<FileWrite> write_tool_file(const ToolFileAccess& context, const workspace::WritableToolPath& target,
                                   const std::string& text, std::string_view author) {
   auto written = workspace::write_resolved_file(context.lanes.paths(), context.window, target, text,
                                                 std::string(author), context.hooks);
@@ -90,4 +90,4 @@ Result<FileWrite> write_tool_file(const EditContext& context, const workspace::W
                    std::move(written->result.created_folders)};
 }
 
-}  // namespace quorvex::tools::edit
+}  // namespace quorvex::tools

@@ -1,4 +1,4 @@
-#include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
 
 #include <algorithm>
 #include <limits>

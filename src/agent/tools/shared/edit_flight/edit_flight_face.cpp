@@ -1,4 +1,4 @@
-#include "agent/tools/edit/edit_flight_face.h"
+#include "agent/tools/shared/edit_flight/edit_flight_face.h"
 
 #include <algorithm>
 
