@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "agent/tools/shared/research_side_call/research_side_call.h"
-#include "agent/tools/web_research/web_research_gathering.h"
-#include "agent/tools/web_research/web_research_summary.h"
+#include "agent/tools/shared/web_research/web_research_gathering.h"
+#include "agent/tools/shared/web_research/web_research_summary.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
-#include "agent/tools/web_research/web_lookups.h"
-#include "agent/tools/web_research/web_research_texts.h"
+#include "agent/tools/shared/web_research/web_lookups.h"
+#include "agent/tools/web_research/web_research_input.h"
+#include "agent/tools/shared/web_research/web_research_texts.h"
 
 namespace quorvex::tools {
 namespace {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/shared/workspace_research/workspace_research.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
