@@ -2,8 +2,6 @@
 
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/core/tool_result.h"
-#include "agent/tools/shared/research_result/research_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -72,20 +70,6 @@ std::string render_web_research_brief(const std::vector<std::string>& lookups, s
     lines.insert(lines.end(), listed.begin(), listed.end());
   }
   return trimmed(join_lines(lines));
-}
-
-ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
-                                          const std::optional<std::string>& content,
-                                          const std::optional<std::string>& error) {
-  return research_tool_result(call, ResearchResult{"research", lookups, content.value_or(""), error});
-}
-
-Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<ToolJobEntry> jobs) {
-  return records::to_json_value(ResearchObservation{.kind = "research.web",
-                                                    .queries = lookups,
-                                                    .query = lookups.empty() ? std::string() : lookups.front(),
-                                                    .jobs = std::move(jobs),
-                                                    .progress = research_done_progress(lookups)});
 }
 
 }  // namespace quorvex::tools

@@ -1,20 +1,15 @@
 #pragma once
-// The texts and records a web research call answers with: the brief rendered from the summary's
-// reply, the raw research digest that stands in when there is no summary, the tool result the
-// model reads and the observation of its receipt.
+// The texts a web research answers with: the brief rendered from the summary's reply and the raw
+// research digest that stands in when there is no summary.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/replies/research_replies.h"
 #include "support/json.h"
-#include "agent/core/tool_call.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/web_research/web_research_items.h"
-#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 
@@ -38,15 +33,5 @@ std::string build_web_research_input(const std::vector<std::string>& lookups, co
 // (ASCII case ignored). Trimmed.
 std::string render_web_research_brief(const std::vector<std::string>& lookups, std::string_view brief,
                                       const std::vector<records::SummarySource>& sources);
-
-// The head with wireKind "research", "queries", then "query" (the first lookup) when there is
-// one, "content" when given and not empty, "error" when given.
-ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
-                                          const std::optional<std::string>& content,
-                                          const std::optional<std::string>& error);
-
-// {"jobs", "kind": "research.web", "progress" (one done entry per lookup), "queries", "query" (the
-// first lookup, "" without one), "waitBudgetSeconds": 0, "waitHint": ""}.
-Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<ToolJobEntry> jobs);
 
 }  // namespace quorvex::tools
