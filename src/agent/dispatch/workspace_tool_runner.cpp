@@ -1,6 +1,7 @@
 #include "agent/dispatch/workspace_tool_runner.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,18 +14,18 @@ namespace {
 constexpr std::string_view kNoIndexLocks = "Workspace index locks are not registered.";
 constexpr std::string_view kNoBinding = "The chat has no folder bind.";
 
-}  // namespace
-
-tools::WorkspaceToolRunner workspace_tools_of(const tools::ToolRound& round) {
-  return [&host = round.host, binding = round.binding](std::string name, Json arguments) {
+// One workspace tool for the round's chat, run on the blocking pool.
+std::function<runtime::Task<Result<std::string>>(Json)> workspace_tool_of(const tools::ToolRound& round,
+                                                                         tools::DesktopTool tool) {
+  return [&host = round.host, binding = round.binding, tool](Json arguments) {
     auto job = [paths = &host.paths, locks = host.index_locks, policies = host.policies,
-                snapshots = host.concern_snapshots, binding,
-                name = std::move(name), arguments = std::move(arguments)]() -> Result<std::string> {
+                snapshots = host.concern_snapshots, binding, tool,
+                arguments = std::move(arguments)]() -> Result<std::string> {
       if (!binding) return Err(std::string(kNoBinding));
       if (!locks) return Err(std::string(kNoIndexLocks));
       try {
         const tools::WorkspaceToolServices services{*paths, *locks, *snapshots, policies.get()};
-        auto ran = tools::execute_desktop_tool(services, name, arguments, {}, *binding);
+        auto ran = tools::execute_desktop_tool(services, tool, arguments, {}, *binding);
         if (!ran.ok()) return Err(ran.error());
         return std::move(ran->text);
       } catch (const std::exception& failure) {
@@ -33,6 +34,13 @@ tools::WorkspaceToolRunner workspace_tools_of(const tools::ToolRound& round) {
     };
     return host.runtime.run_blocking(std::move(job));
   };
+}
+
+}  // namespace
+
+tools::WorkspaceToolRunner workspace_tools_of(const tools::ToolRound& round) {
+  return {workspace_tool_of(round, tools::DesktopTool::WorkspaceQuery),
+          workspace_tool_of(round, tools::DesktopTool::WorkspaceReadFiles)};
 }
 
 }  // namespace quorvex::dispatch

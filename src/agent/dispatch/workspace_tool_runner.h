@@ -1,9 +1,8 @@
 #pragma once
-// The workspace tools a codebase research runs (the workspace query and the multi-file read), run for the
+// The workspace tools a codebase research runs (the workspace search and the multi-file read), run for the
 // round's chat on the blocking pool through the workspace executor.
 
 #include "agent/core/round/tool_round.h"
-#include "agent/tools/codebase_research/codebase_research.h"
 
 namespace quorvex::dispatch {
 

@@ -44,7 +44,14 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
                                                const lanes::ChatBinding& binding) {
   const auto tool = desktop_tool_named(name);
   if (!tool) return Err(unsupported_tool_message(name));
-  if (*tool == DesktopTool::WorkspaceReadFiles) {
+  return execute_desktop_tool(services, *tool, args, attached_paths, binding);
+}
+
+Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, DesktopTool tool,
+                                               const Json& args,
+                                               const std::vector<std::string>& attached_paths,
+                                               const lanes::ChatBinding& binding) {
+  if (tool == DesktopTool::WorkspaceReadFiles) {
     return read_workspace_files(services, read_tool_input_or_empty<ReadFilesInput>(args), attached_paths, binding);
   }
   // Arguments that are not an object give no keywords.

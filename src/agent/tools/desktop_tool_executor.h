@@ -41,6 +41,12 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
 
+// The same, for the tool itself rather than a name of it.
+Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, DesktopTool tool,
+                                               const Json& args,
+                                               const std::vector<std::string>& attached_paths,
+                                               const lanes::ChatBinding& binding);
+
 // The workspace read CURRENT VERSIONS reads through: "workspace_read_files" with {"paths": [...]} and no
 // attached paths.
 WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services);

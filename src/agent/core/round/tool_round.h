@@ -23,9 +23,12 @@
 
 namespace quorvex::tools {
 
-// Runs one workspace tool ("workspace_query" or "workspace_read_files") with the arguments and
-// gives the text it answered, or its error.
-using WorkspaceToolRunner = std::function<runtime::Task<Result<std::string>>(std::string name, Json arguments)>;
+// The chat's workspace search (ranked files from the index, for {"query", "queries"}) and multi-file
+// read (for {"paths"}): each runs with the arguments and gives the text it answered, or its error.
+struct WorkspaceToolRunner {
+  std::function<runtime::Task<Result<std::string>>(Json arguments)> search;
+  std::function<runtime::Task<Result<std::string>>(Json arguments)> read;
+};
 
 struct ToolRound {
   AgentToolHost& host;
@@ -38,7 +41,7 @@ struct ToolRound {
   std::optional<lanes::ChatBinding> binding;       // none: the chat has no folder
   std::optional<TerminalTarget> terminal;   // none: no window, chat or terminal host
   SideCallContext side;                     // the round's side calls
-  WorkspaceToolRunner workspace_tools;      // the chat's workspace query and read, for a codebase research
+  WorkspaceToolRunner workspace_tools;      // the chat's workspace search and read, for a codebase research
 };
 
 }  // namespace quorvex::tools

@@ -17,8 +17,13 @@
 
 namespace quorvex::tools {
 
+ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
+                                         std::string_view content, const std::optional<std::string>& error) {
+  return research_tool_result(call, ResearchResult{"workspace_research", queries, std::string(content), error});
+}
+
 runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output,
-                                               WorkspaceToolRunner run_tool) {
+                                               WorkspaceToolRunner workspace) {
   const std::string question = codebase_research_question_text(read_tool_input_or_empty<CodebaseResearchInput>(call.arguments));
   if (question.empty()) {
     const std::string message(kCodebaseResearchNeedsQuestion);
@@ -30,7 +35,7 @@ runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall&
   ResearchSideCalls calls{tool_call_context(round.turn), round.host.provider, round.cancel.child(), &ledger};
   ToolCancelGuard filed = register_tool_cancel_token(round.turn.thread_id, call.id, calls.cancel);
 
-  auto researching = run_codebase_research(question, round.turn.folder_tree, calls, std::move(run_tool));
+  auto researching = run_codebase_research(question, round.turn.folder_tree, calls, std::move(workspace));
   Result<CodebaseResearchOutcome> outcome = co_await std::move(researching);
   if (calls.cancel.is_cancelled()) {
     // Stopped from its card (or with the turn): what it found so far is not its answer.

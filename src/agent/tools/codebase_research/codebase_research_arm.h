@@ -5,16 +5,27 @@
 // answer). The call runs under a token of its own, filed so the window can stop it alone; the side calls' traces and
 // usage join the round when the call ends.
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "agent/core/round/tool_round.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
-#include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/core/tool_result.h"
+#include "agent/tools/shared/workspace_research/workspace_research.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::tools {
 
-// `run_tool` runs the chat's workspace query and read (on the blocking pool).
+// The head with wireKind "workspace_research", "queries", then "query" (the first) when there is
+// one, "content" when not empty, "error" when given.
+ToolResult codebase_research_tool_result(const tools::ToolCall& call, const std::vector<std::string>& queries,
+                                         std::string_view content, const std::optional<std::string>& error);
+
+// `workspace` runs the chat's workspace search and read (on the blocking pool).
 runtime::Task<void> run_codebase_research_call(ToolRound& round, const ToolCall& call, ToolRoundOutput& output,
-                                               WorkspaceToolRunner run_tool);
+                                               WorkspaceToolRunner workspace);
 
 }  // namespace quorvex::tools

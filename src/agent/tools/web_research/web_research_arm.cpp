@@ -6,16 +6,33 @@
 #include <vector>
 
 #include "agent/tools/shared/research_side_call/research_side_call.h"
-#include "agent/tools/web_research/web_research_gathering.h"
-#include "agent/tools/web_research/web_research_summary.h"
+#include "agent/tools/shared/web_research/web_research_gathering.h"
+#include "agent/tools/shared/web_research/web_research_summary.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
-#include "agent/tools/web_research/web_lookups.h"
-#include "agent/tools/web_research/web_research_texts.h"
+#include "agent/tools/shared/research_result/research_result.h"
+#include "records/record_json.h"
+#include "agent/tools/shared/web_research/web_lookups.h"
+#include "agent/tools/web_research/web_research_input.h"
+#include "agent/tools/shared/web_research/web_research_texts.h"
 
 namespace quorvex::tools {
+
+ToolResult build_web_research_tool_result(const ToolCall& call, const std::vector<std::string>& lookups,
+                                          const std::optional<std::string>& content,
+                                          const std::optional<std::string>& error) {
+  return research_tool_result(call, ResearchResult{"research", lookups, content.value_or(""), error});
+}
+
+Json build_web_research_observation(const std::vector<std::string>& lookups, std::vector<ToolJobEntry> jobs) {
+  return records::to_json_value(ResearchObservation{.kind = "research.web",
+                                                    .queries = lookups,
+                                                    .query = lookups.empty() ? std::string() : lookups.front(),
+                                                    .jobs = std::move(jobs),
+                                                    .progress = research_done_progress(lookups)});
+}
 namespace {
 
 constexpr std::string_view kNeedsQueries = "research.web requires queries.";

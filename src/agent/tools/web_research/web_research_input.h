@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/shared/web_research/web_lookups.h"
 #include "records/description.h"
 
 namespace quorvex::tools {
@@ -23,5 +24,12 @@ struct WebResearchInput {
   bool operator==(const WebResearchInput&) const = default;
 };
 const records::RecordDescription<WebResearchInput>& describe(records::Tag<WebResearchInput>);
+
+// The query first (when not blank), then the queries; later repeats in ASCII lower case dropped;
+// the first four.
+std::vector<std::string> web_lookups_of(const WebResearchInput& input);
+
+// The call's allowed and excluded domains.
+WebDomainRules web_domain_rules_of(const WebResearchInput& input);
 
 }  // namespace quorvex::tools

@@ -4,7 +4,7 @@
 
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/web_research/web_lookups.h"
+#include "agent/tools/shared/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_arm.h"
 #include "agent/tools/web_research/web_research_input.h"
 

@@ -7,15 +7,16 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <set>
 #include <utility>
 
-#include "agent/tools/codebase_research/codebase_research.h"
+#include "agent/tools/shared/workspace_research/workspace_research.h"
 #include "agent/tools/shared/research_side_call/research_side_call.h"
-#include "agent/tools/web_research/web_research_gathering.h"
-#include "agent/tools/web_research/web_research_summary.h"
-#include "agent/tools/web_research/web_lookups.h"
-#include "agent/tools/web_research/web_research_texts.h"
+#include "agent/tools/shared/web_research/web_research_gathering.h"
+#include "agent/tools/shared/web_research/web_research_summary.h"
+#include "agent/tools/shared/web_research/web_lookups.h"
+#include "agent/tools/shared/web_research/web_research_texts.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "llm/research_llm_settings.h"
 #include "orchestrator/host/host_reach.h"
@@ -32,15 +33,16 @@ tools::ResearchSideCalls side_calls_of(const tools::AgentToolHost& host, const l
   return tools::ResearchSideCalls{std::move(context), host.provider, token.child(), &ledger, {}};
 }
 
-// The chat's workspace tools over its binding, each run on the blocking pool.
-tools::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const OrchestratorHostServices> services,
-                                                 tools::AgentToolHost host, lanes::ChatBinding binding) {
-  return [services = std::move(services), host = std::move(host),
-          binding = std::move(binding)](std::string name, Json arguments) -> runtime::Task<Result<std::string>> {
-    auto job = [host, binding, name = std::move(name), arguments = std::move(arguments)]() -> Result<std::string> {
+// One of the chat's workspace tools over its binding, run on the blocking pool.
+std::function<runtime::Task<Result<std::string>>(Json)> workspace_tool_of(
+    std::shared_ptr<const OrchestratorHostServices> services, tools::AgentToolHost host, lanes::ChatBinding binding,
+    tools::DesktopTool tool) {
+  return [services = std::move(services), host = std::move(host), binding = std::move(binding),
+          tool](Json arguments) -> runtime::Task<Result<std::string>> {
+    auto job = [host, binding, tool, arguments = std::move(arguments)]() -> Result<std::string> {
       if (!host.index_locks) return Err(std::string(kNoIndexLocks));
       try {
-        auto ran = tools::execute_desktop_tool(workspace_tool_services(host), name, arguments, {}, binding);
+        auto ran = tools::execute_desktop_tool(workspace_tool_services(host), tool, arguments, {}, binding);
         if (!ran.ok()) return Err(ran.error());
         return std::move(ran->text);
       } catch (const std::exception& failure) {
@@ -49,6 +51,13 @@ tools::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const Orchestrator
     };
     return services->runtime.run_blocking(std::move(job));
   };
+}
+
+// The chat's workspace search and read over its binding.
+tools::WorkspaceToolRunner workspace_tools_of(const std::shared_ptr<const OrchestratorHostServices>& services,
+                                              const tools::AgentToolHost& host, const lanes::ChatBinding& binding) {
+  return {workspace_tool_of(services, host, binding, tools::DesktopTool::WorkspaceQuery),
+          workspace_tool_of(services, host, binding, tools::DesktopTool::WorkspaceReadFiles)};
 }
 
 // Trimmed, blanks dropped, and a question that repeats an earlier one but for ASCII case dropped.

@@ -5,9 +5,6 @@
 #include <exception>
 #include <utility>
 
-#include "agent/tools/codebase_research/codebase_research.h"
-#include "agent/core/arguments/tool_input.h"
-#include "agent/tools/codebase_research/codebase_research_input.h"
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "records/json_text_lists.h"
@@ -34,6 +31,28 @@ const Json* first_present_member(const Json& arguments, std::string_view first, 
 std::vector<std::string> trimmed_strings_of(const Json* value) {
   if (!value || !value->is_array()) return {};
   return records::collect_trimmed_json_strings(*value);
+}
+
+// The questions of a research call: its question, its codebase understanding queries, its queries and its
+// query, each text trimmed, blank ones and values that are no text dropped; the research drops the repeats.
+std::vector<std::string> research_questions_of(const Json& arguments) {
+  std::vector<std::string> questions;
+  if (!arguments.is_object()) return questions;
+  const auto text = [&](std::string_view key) {
+    const Json* value = find_member(arguments, key);
+    if (!value || !value->is_string()) return;
+    if (std::string question = trimmed(value->get_ref<const std::string&>()); !question.empty()) {
+      questions.push_back(std::move(question));
+    }
+  };
+  const auto texts = [&](std::string_view key) {
+    for (std::string& question : trimmed_strings_of(find_member(arguments, key))) questions.push_back(std::move(question));
+  };
+  text("question");
+  texts("codebase_understanding_queries");
+  texts("queries");
+  text("query");
+  return questions;
 }
 
 template <class F>
@@ -85,7 +104,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
   }
   if (name == "research_codebase" || name == "research.codebase") {
     auto researching = prep::run_orchestrator_codebase_research(
-        services, thread_id, tools::codebase_research_questions(tools::read_tool_input_or_empty<tools::CodebaseResearchInput>(arguments)), std::move(token), std::move(settings));
+        services, thread_id, research_questions_of(arguments), std::move(token), std::move(settings));
     Result<std::string> answer = co_await std::move(researching);
     if (!answer.ok()) co_return Err(answer.error());
     WorkspaceToolOutcome outcome;

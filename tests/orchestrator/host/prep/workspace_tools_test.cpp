@@ -5,12 +5,16 @@
 #include "orchestrator/host/prep/coding_handoff.h"
 #include "orchestrator/host/prep/prep_host_fixture.h"
 #include "testing/file_text.h"
+#include "testing/local_llm_provider.h"
 
 namespace quorvex::orchestrator::host::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using dispatch::testing::put;
+using quorvex::testing::LocalLlmProvider;
+using quorvex::testing::ProviderRequest;
+using quorvex::testing::ReplyScript;
 
 class WorkspaceToolsTest : public PrepHostTest {
  protected:
@@ -146,6 +150,55 @@ TEST_F(WorkspaceToolsTest, ANewFileOutsideTheChatFolderIsReportedNotMade) {
   EXPECT_FALSE(fs::exists(folder.parent_path() / "outside.ts"));
   EXPECT_NE(handed->result.find("Create write failed:\n- /../outside.ts: "), std::string::npos) << handed->result;
   EXPECT_TRUE(handed->reset);
+}
+
+TEST_F(WorkspaceToolsTest, ResearchAsksEveryQuestionOfItsArgumentsOnceUnderItsHeading) {
+  const auto folder = bind_chat("chat-1");
+  put(folder / "src/router.ts", "export const routes = [];\n");
+  LocalLlmProvider provider;
+  provider.set_chooser([](const ProviderRequest&) {
+    return ReplyScript::http_error(401, R"({"error":{"message":"bad key"}})");
+  });
+  const ProviderSettingsArg settings = endpoint_settings(provider.chat_url());
+  struct Case {
+    Json arguments;
+    std::vector<std::string> headings;  // none: the research is one question, answered without one
+  };
+  const Case cases[] = {
+      {{{"question", " Where are routes? "},
+        {"codebase_understanding_queries", Json::array({"Who calls them?", 7, "where ARE routes?", " "})},
+        {"queries", "not a list"},
+        {"query", " Who reads them? "}},
+       {"Where are routes?", "Who calls them?", "Who reads them?"}},
+      {{{"codebase_understanding_queries", {"Who calls them?"}}, {"queries", {"Where are routes?", "WHO calls them?"}}},
+       {"Who calls them?", "Where are routes?"}},
+      {{{"question", 3}, {"query", "Where are routes?"}}, {}},
+  };
+  for (const Case& c : cases) {
+    auto answered = tool("research_codebase", c.arguments, {}, settings);
+    ASSERT_TRUE(answered.ok()) << answered.error();
+    if (c.headings.empty()) {
+      EXPECT_EQ(answered->result.find("## "), std::string::npos) << answered->result;
+      continue;
+    }
+    std::size_t at = 0;
+    for (const std::string& heading : c.headings) {
+      const std::size_t found = answered->result.find("## " + heading + "\n\n", at);
+      ASSERT_NE(found, std::string::npos) << heading << "\n" << answered->result;
+      at = found + 1;
+    }
+    std::size_t sections = 1;
+    for (std::size_t next = answered->result.find("\n\n---\n\n## "); next != std::string::npos;
+         next = answered->result.find("\n\n---\n\n## ", next + 1)) {
+      ++sections;
+    }
+    EXPECT_EQ(sections, c.headings.size()) << answered->result;
+  }
+  for (const Json& arguments : {Json::array({"Where are routes?"}), Json{{"question", " "}, {"queries", {""}}}}) {
+    auto refused = tool("research_codebase", arguments, {}, settings);
+    ASSERT_FALSE(refused.ok()) << arguments.dump();
+    EXPECT_EQ(refused.error(), "research.codebase requires a question.");
+  }
 }
 
 TEST_F(WorkspaceToolsTest, ResearchChecksTheTokenThenTheModelThenTheChat) {
