@@ -23,8 +23,8 @@
 
 namespace quorvex::tools {
 
-// Runs one workspace tool ("workspace_query" or "workspace_read_files") with the arguments and
-// gives the text it answered, or its error.
+// Runs one workspace tool (the workspace query or read, by a name the workspace executor runs it by)
+// with the arguments and gives the text it answered, or its error.
 using WorkspaceToolRunner = std::function<runtime::Task<Result<std::string>>(std::string name, Json arguments)>;
 
 struct ToolRound {
