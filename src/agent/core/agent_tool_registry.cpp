@@ -46,6 +46,21 @@ bool equals_ascii_case_insensitive(std::string_view text, std::string_view lower
   return true;
 }
 
+// The first family whose round opening the call's name as written (trimmed) is, or begins with, or null.
+const ToolFamily* family_opening_round(const ToolCall& call) {
+  const std::string_view name = trim_white_space(call.name);
+  for (const ToolFamily* family : installed().families) {
+    const ToolRoundOpening& opening = family->round_opening;
+    for (std::string_view spelling : opening.spellings) {
+      if (name == spelling) return family;
+    }
+    for (std::string_view prefix : opening.prefixes) {
+      if (name.starts_with(prefix)) return family;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void install_agent_tool_families(std::span<const ToolFamily* const> families) {
@@ -120,7 +135,12 @@ ToolKind tool_kind_of_name(std::string_view name) {
 
 std::string_view wire_kind(ToolKind kind) { return labels_of(kind).wire_kind; }
 
-bool is_browser_tool(std::string_view name) { return tool_kind_of_name(name) == ToolKind::Browser; }
+bool is_browser_tool(std::string_view name) {
+  const AgentToolSpec* row = lookup_tool_spec(name);
+  if (row == nullptr) return false;
+  const ToolFamily* family = tool_family_of(row->kind);
+  return family != nullptr && family->works_in_browser_tab;
+}
 
 std::string_view offering_tool_name(std::string_view canonical) {
   for (const ToolFamily* family : installed().families) {
@@ -150,16 +170,19 @@ std::string tool_kind_progress_label(ToolKind kind, std::size_t count) {
 }
 
 bool round_has_workspace_lookup(std::span<const ToolCall> calls) {
-  constexpr std::array<std::string_view, 5> kLookupNames{"workspace_query", "workspace.query", "workspace_read_files",
-                                                         "workspace.read_files", "workspace.read_file"};
   for (const ToolCall& call : calls) {
-    const std::string_view name = trim_white_space(call.name);
-    for (std::string_view lookup : kLookupNames) {
-      if (name == lookup) return true;
-    }
-    if (name.starts_with("vovovedi.") || name.starts_with("vovovedi_")) return true;
+    const ToolFamily* family = family_opening_round(call);
+    if (family != nullptr && family->round_opening.line.empty()) return true;
   }
   return false;
+}
+
+std::string_view round_opening_line(std::span<const ToolCall> calls) {
+  for (const ToolCall& call : calls) {
+    const ToolFamily* family = family_opening_round(call);
+    if (family != nullptr && !family->round_opening.line.empty()) return family->round_opening.line;
+  }
+  return {};
 }
 
 }  // namespace quorvex::tools

@@ -85,7 +85,8 @@ ToolKind tool_kind_of_name(std::string_view name);
 // The text a receipt carries in `wireKind` for the kind ("mutation", "inspect", ..., "reject").
 std::string_view wire_kind(ToolKind kind);
 
-// True when the name resolves to one of the five agent browser tools.
+// True when the name resolves to a tool whose calls work in the chat's agent browser tab (the five browser
+// tools).
 bool is_browser_tool(std::string_view name);
 
 // The listed tool whose offer takes a call of the tool of this canonical name: an insert before or after exact
@@ -103,7 +104,12 @@ std::string tool_kind_failure_label(ToolKind kind, std::string_view error);
 std::string tool_kind_progress_label(ToolKind kind, std::size_t count);
 
 // True when a call of the round is a workspace query or read, by the names as written (aliases are not resolved):
-// the trimmed name is one of the query/read spellings or begins with "vovovedi." or "vovovedi_".
+// the trimmed name is one its family's round opening asks a stock line for (the query/read spellings, or a
+// name beginning with "vovovedi." or "vovovedi_").
 bool round_has_workspace_lookup(std::span<const ToolCall> calls);
+
+// The line of its own the first call of the round that asks for one opens the round with (a web search: "Let
+// me do a search..."), by the names as written; empty when no call asks for one.
+std::string_view round_opening_line(std::span<const ToolCall> calls);
 
 }  // namespace quorvex::tools

@@ -22,9 +22,11 @@
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_turn_seat.h"
 #include "records/json_schema.h"
+#include "lanes/chat_binding.h"
 #include "records/stored/mcp_records.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
+#include "support/result.h"
 
 namespace quorvex::tools {
 
@@ -109,6 +111,37 @@ inline std::vector<RoundSummaryItem> note_receipt_lines(std::optional<std::strin
   return {summary::PlainText{std::move(*text)}};
 }
 
+// How a first round whose calls come without a text of the model opens, from its calls' names as written
+// (trimmed; aliases are not resolved): a call named one of `spellings`, or beginning with one of `prefixes`,
+// opens it with `line`, or with one of the stock lines when `line` is empty. A stock line wins over any line.
+struct ToolRoundOpening {
+  std::span<const std::string_view> spellings = {};
+  std::span<const std::string_view> prefixes = {};
+  std::string_view line = {};
+};
+
+// What the workspace tools' own library holds: their services and a run's answer.
+struct WorkspaceToolServices;
+struct DesktopToolOutput;
+
+// What else goes through a family's workspace run besides a call named for it.
+enum class WorkspaceRunRole : std::uint8_t {
+  kNone,
+  kPathsRead,      // the read of exact paths ({"paths": [...]}): CURRENT VERSIONS and the minted inspect call
+  kContentSearch,  // the search of the files' contents ({"query": "..."}) of the preparation research
+};
+
+// How the workspace executor runs a call of the family outside a round (the window's tool command, the
+// preparation research, the reads of CURRENT VERSIONS), on the chat's folders and the paths the user attached.
+// Blocking: run it on the blocking pool.
+struct WorkspaceToolRun {
+  std::span<const std::string_view> names;  // the spellings it runs by, matched exactly (not trimmed)
+  Result<DesktopToolOutput> (*run)(const WorkspaceToolServices& services, const Json& args,
+                                   const std::vector<std::string>& attached_paths,
+                                   const lanes::ChatBinding& binding) = nullptr;
+  WorkspaceRunRole serves = WorkspaceRunRole::kNone;
+};
+
 // A family of tools: one kind, its labels, its tools in offer order and its arm.
 struct ToolFamily {
   ToolKind kind;
@@ -130,6 +163,13 @@ struct ToolFamily {
   std::vector<RoundSummaryItem> (*receipt_lines)(const ToolResult& result, bool failed) = nullptr;
   // What its calls leave seated for the rest of the turn; null: nothing.
   const ToolTurnSeat* turn_seat = nullptr;
+  // Its calls work in the chat's agent browser tab: they keep the tab from idling out, and one the request
+  // did not offer (the tools come and go with the tab) still goes on to the dispatcher, which refuses it.
+  bool works_in_browser_tab = false;
+  // How a first round its calls are in opens when the model wrote nothing; none by default.
+  ToolRoundOpening round_opening = {};
+  // How the workspace executor runs its calls; null: it does not.
+  const WorkspaceToolRun* workspace_run = nullptr;
 };
 
 }  // namespace quorvex::tools

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "agent/core/tool_unit.h"
 #include "agent/tools/desktop_tool_executor.h"
 
 namespace quorvex::dispatch {
@@ -16,7 +17,7 @@ constexpr std::string_view kNoBinding = "The chat has no folder bind.";
 
 // One workspace tool for the round's chat, run on the blocking pool.
 std::function<runtime::Task<Result<std::string>>(Json)> workspace_tool_of(const tools::ToolRound& round,
-                                                                         tools::DesktopTool tool) {
+                                                                         tools::WorkspaceRunRole tool) {
   return [&host = round.host, binding = round.binding, tool](Json arguments) {
     auto job = [paths = &host.paths, locks = host.index_locks, policies = host.policies,
                 snapshots = host.concern_snapshots, binding, tool,
@@ -39,8 +40,8 @@ std::function<runtime::Task<Result<std::string>>(Json)> workspace_tool_of(const 
 }  // namespace
 
 tools::WorkspaceToolRunner workspace_tools_of(const tools::ToolRound& round) {
-  return {workspace_tool_of(round, tools::DesktopTool::WorkspaceQuery),
-          workspace_tool_of(round, tools::DesktopTool::WorkspaceReadFiles)};
+  return {workspace_tool_of(round, tools::WorkspaceRunRole::kContentSearch),
+          workspace_tool_of(round, tools::WorkspaceRunRole::kPathsRead)};
 }
 
 }  // namespace quorvex::dispatch

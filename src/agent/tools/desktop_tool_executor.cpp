@@ -1,24 +1,20 @@
 #include "agent/tools/desktop_tool_executor.h"
 
-#include <array>
 #include <utility>
 
-#include "agent/tools/workspace_query/workspace_query.h"
-#include "agent/core/arguments/tool_input.h"
-#include "agent/tools/read_files/workspace_read.h"
+#include "agent/core/tool_unit.h"
+#include "agent/tools/agent_tool_list.h"
 
 namespace quorvex::tools {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, DesktopTool>, 7> kToolNames{{
-    {"workspace_query", DesktopTool::WorkspaceQuery},
-    {"workspace.query", DesktopTool::WorkspaceQuery},
-    {"vovovedi.query", DesktopTool::WorkspaceQuery},
-    {"workspace_read_files", DesktopTool::WorkspaceReadFiles},
-    {"workspace.read_files", DesktopTool::WorkspaceReadFiles},
-    {"workspace.read_file", DesktopTool::WorkspaceReadFiles},
-    {"vovovedi.inspect_file", DesktopTool::WorkspaceReadFiles},
-}};
+// The run of the first family that serves the role, or null.
+const WorkspaceToolRun* workspace_run_serving(WorkspaceRunRole role) {
+  for (const ToolFamily* family : agent_tool_list()) {
+    if (family->workspace_run != nullptr && family->workspace_run->serves == role) return family->workspace_run;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -26,11 +22,14 @@ OrderedJson to_json(const ToolRunResult& result) {
   return OrderedJson{{"text", result.text}, {"observation", result.observation}};
 }
 
-std::optional<DesktopTool> desktop_tool_named(std::string_view name) {
-  for (const auto& [wire, tool] : kToolNames) {
-    if (wire == name) return tool;
+const ToolFamily* desktop_tool_family(std::string_view name) {
+  for (const ToolFamily* family : agent_tool_list()) {
+    if (family->workspace_run == nullptr) continue;
+    for (std::string_view spelling : family->workspace_run->names) {
+      if (spelling == name) return family;
+    }
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::string unsupported_tool_message(std::string_view name) {
@@ -42,27 +41,44 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
                                                const Json& args,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding) {
-  const auto tool = desktop_tool_named(name);
-  if (!tool) return Err(unsupported_tool_message(name));
-  return execute_desktop_tool(services, *tool, args, attached_paths, binding);
+  const ToolFamily* family = desktop_tool_family(name);
+  if (family == nullptr) return Err(unsupported_tool_message(name));
+  return family->workspace_run->run(services, args, attached_paths, binding);
 }
 
-Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, DesktopTool tool,
+Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, WorkspaceRunRole role,
                                                const Json& args,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding) {
-  if (tool == DesktopTool::WorkspaceReadFiles) {
-    return read_workspace_files(services, read_tool_input_or_empty<ReadFilesInput>(args), attached_paths, binding);
+  const WorkspaceToolRun* run = workspace_run_serving(role);
+  if (run == nullptr) {
+    return Err(unsupported_tool_message(role == WorkspaceRunRole::kPathsRead ? paths_read_tool_name() : ""));
   }
-  // Arguments that are not an object give no keywords.
-  auto input = read_tool_input<WorkspaceQueryInput>(args);
-  return query_bound_workspace(services, input.ok() ? input.value() : WorkspaceQueryInput{}, binding);
+  return run->run(services, args, attached_paths, binding);
+}
+
+std::string_view paths_read_tool_name() {
+  for (const ToolFamily* family : agent_tool_list()) {
+    if (family->workspace_run != nullptr && family->workspace_run->serves == WorkspaceRunRole::kPathsRead &&
+        !family->tools.empty()) {
+      return family->tools.front().name;
+    }
+  }
+  return {};
 }
 
 WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services) {
   return [services](const std::vector<std::string>& relative_paths, const lanes::ChatBinding& binding) {
-    return execute_desktop_tool(services, "workspace_read_files", Json{{"paths", relative_paths}}, {}, binding);
+    return execute_desktop_tool(services, WorkspaceRunRole::kPathsRead, Json{{"paths", relative_paths}}, {},
+                                binding);
   };
+}
+
+Result<DesktopToolOutput> search_workspace_contents(const WorkspaceToolServices& services, const std::string& query,
+                                                    const lanes::ChatBinding& binding) {
+  Json arguments = Json::object();
+  arguments["query"] = query;
+  return execute_desktop_tool(services, WorkspaceRunRole::kContentSearch, arguments, {}, binding);
 }
 
 }  // namespace quorvex::tools

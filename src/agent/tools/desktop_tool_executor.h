@@ -1,9 +1,11 @@
 #pragma once
-// The workspace tools a chat runs on its bound folders: the workspace query
-// (ranked files from the index) and the workspace read (exact paths inspected).
-// Names are matched exactly. Holds no state; every call opens its own index
-// connections, so calls may run side by side on the blocking pool.
+// The workspace tools a chat runs on its bound folders outside a round: the workspace query
+// (ranked files from the index) and the workspace read (exact paths inspected), each the run its
+// family declares (ToolFamily::workspace_run) by the spellings it declares, matched exactly.
+// Holds no state; every call opens its own index connections, so calls may run side by side on
+// the blocking pool.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,8 @@
 
 namespace quorvex::tools {
 
-enum class DesktopTool { WorkspaceQuery, WorkspaceReadFiles };
+struct ToolFamily;
+enum class WorkspaceRunRole : std::uint8_t;
 
 // What `vantor_run_tool` answers.
 struct ToolRunResult {
@@ -28,8 +31,8 @@ struct ToolRunResult {
 // {"text","observation"}.
 OrderedJson to_json(const ToolRunResult& result);
 
-// The tool a wire name stands for, or none.
-std::optional<DesktopTool> desktop_tool_named(std::string_view name);
+// The family whose workspace run a name stands for, or null.
+const ToolFamily* desktop_tool_family(std::string_view name);
 // "tool_executor: unsupported tool '<name>'. Live lane: workspace.query, workspace.read_files."
 std::string unsupported_tool_message(std::string_view name);
 
@@ -41,14 +44,22 @@ Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& serv
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
 
-// The same, for the tool itself rather than a name of it.
-Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, DesktopTool tool,
+// The same, for the tool whose run serves `role` (the workspace query's search, the workspace read).
+Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, WorkspaceRunRole role,
                                                const Json& args,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
 
-// The workspace read CURRENT VERSIONS reads through: "workspace_read_files" with {"paths": [...]} and no
+// The wire name of the tool whose run reads exact paths (the workspace read), as a minted call names it.
+std::string_view paths_read_tool_name();
+
+// The workspace read CURRENT VERSIONS reads through: that tool's run with {"paths": [...]} and no
 // attached paths.
 WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services);
+
+// The search of the main folder's files for a keyword text: the workspace query's run with
+// {"query": <query>} and no attached paths. Blocking.
+Result<DesktopToolOutput> search_workspace_contents(const WorkspaceToolServices& services, const std::string& query,
+                                                    const lanes::ChatBinding& binding);
 
 }  // namespace quorvex::tools

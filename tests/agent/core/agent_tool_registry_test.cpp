@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/core/tool_unit.h"
+#include "agent/tools/agent_tool_list.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +98,47 @@ TEST(AgentToolRegistry, WorkspaceLookupRoundGoesByTheNamesAsWritten) {
   EXPECT_TRUE(round({" workspace.read_file "}));
   EXPECT_FALSE(round({"read_file"}));  // an alias, but not a lookup spelling
   EXPECT_FALSE(round({}));
+}
+
+// What the registry tells of a name's family comes from the family's own declaration, for any family handed
+// over, not from a list of names it keeps.
+TEST(AgentToolRegistry, FamilyPropertiesComeFromTheDeclarations) {
+  static constexpr std::string_view kTabAliases[] = {"tab.poke"};
+  static constexpr ToolDeclaration kTabTools[] = {{.name = "tab_poke", .description = "d", .aliases = kTabAliases}};
+  static constexpr std::string_view kLookSpellings[] = {"look_around", "look.around"};
+  static constexpr std::string_view kLookPrefixes[] = {"peek."};
+  static constexpr ToolDeclaration kLookTools[] = {{.name = "look_around", .description = "d"}};
+  static constexpr std::string_view kAskSpellings[] = {"ask_web"};
+  static constexpr ToolDeclaration kAskTools[] = {{.name = "ask_web", .description = "d"}};
+  static const ToolFamily tab{.kind = ToolKind::Browser, .tools = kTabTools, .works_in_browser_tab = true};
+  static const ToolFamily look{.kind = ToolKind::Terminal,
+                               .tools = kLookTools,
+                               .round_opening = {.spellings = kLookSpellings, .prefixes = kLookPrefixes}};
+  static const ToolFamily ask{.kind = ToolKind::WebResearch,
+                              .tools = kAskTools,
+                              .round_opening = {.spellings = kAskSpellings, .line = "Asking around..."}};
+  static const ToolFamily browser_kind_only{.kind = ToolKind::Browser, .tools = kTabTools};
+  const ToolFamily* const families[] = {&tab, &look, &ask};
+  install_agent_tool_families(families);
+  const auto round = [](std::vector<std::string> names) {
+    std::vector<ToolCall> calls;
+    for (auto& name : names) calls.push_back(ToolCall{"id", std::move(name), "", Json::object()});
+    return calls;
+  };
+  EXPECT_TRUE(is_browser_tool(" tab.poke "));
+  EXPECT_FALSE(is_browser_tool("look_around"));
+  EXPECT_TRUE(round_has_workspace_lookup(round({"ask_web", " look.around "})));
+  EXPECT_TRUE(round_has_workspace_lookup(round({"peek.anything"})));
+  EXPECT_FALSE(round_has_workspace_lookup(round({"ask_web", "workspace_query"})));
+  EXPECT_EQ(round_opening_line(round({"tab_poke", "ask_web"})), "Asking around...");
+  EXPECT_EQ(round_opening_line(round({"look_around"})), "");
+  // A browser kind alone does not make a tool a browser tool.
+  const ToolFamily* const other[] = {&browser_kind_only};
+  install_agent_tool_families(other);
+  EXPECT_FALSE(is_browser_tool("tab_poke"));
+  install_agent_tool_families(agent_tool_list());
+  EXPECT_TRUE(is_browser_tool("browser.go_back"));
+  EXPECT_EQ(round_opening_line(round({"terminal_run", "research_web"})), "Let me do a search...");
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ const ToolFamily& browser_tool_family() {
       .batching = ToolBatching::kOneCall,
       .opener = "browser_inspect_page",
       .not_opened_yet = kNoWorkingTabYet,
-      .restated_call = &browser_restated_call};
+      .restated_call = &browser_restated_call,
+      .works_in_browser_tab = true};
   return family;
 }
 

@@ -1,9 +1,11 @@
 #include "agent/tools/read_files/read_files_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/read_files/read_files_input.h"
+#include "agent/tools/read_files/workspace_read.h"
 
 namespace quorvex::tools {
 namespace {
@@ -29,6 +31,24 @@ constexpr std::string_view kWorkspaceReadFilesAliases[] = {"workspace.read_files
 // Offered when the chat has a folder.
 bool read_files_offered_with_folder(const ToolOfferSettings& s, const ToolOfferFlags&) { return s.workspace_gate; }
 
+// A first round that reads by one of these names as written opens with a stock line.
+constexpr std::string_view kLookupSpellings[] = {"workspace_read_files", "workspace.read_files",
+                                                 "workspace.read_file"};
+
+// The spellings the workspace executor reads by (not the registry's aliases: "workspace_read_file" is none).
+constexpr std::string_view kWorkspaceRunNames[] = {"workspace_read_files", "workspace.read_files",
+                                                   "workspace.read_file", "vovovedi.inspect_file"};
+
+// Arguments that name no paths read none.
+Result<DesktopToolOutput> read_on_workspace(const WorkspaceToolServices& services, const Json& args,
+                                            const std::vector<std::string>& attached_paths,
+                                            const lanes::ChatBinding& binding) {
+  return read_workspace_files(services, read_tool_input_or_empty<ReadFilesInput>(args), attached_paths, binding);
+}
+
+constexpr WorkspaceToolRun kWorkspaceRun{
+    .names = kWorkspaceRunNames, .run = &read_on_workspace, .serves = WorkspaceRunRole::kPathsRead};
+
 constexpr ToolDeclaration kReadFilesTools[] = {
     {.name = "workspace_read_files",
      .description = "Read exact workspace file paths. Seats full file content on the tool result by path.",
@@ -46,7 +66,9 @@ const ToolFamily& read_files_tool_family() {
                                  .arm = &one_call_arm<&run_read_files>,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
-                                 .restated_call = &read_files_restated_call};
+                                 .restated_call = &read_files_restated_call,
+                                 .round_opening = {.spellings = kLookupSpellings},
+                                 .workspace_run = &kWorkspaceRun};
   return family;
 }
 

@@ -34,6 +34,9 @@ bool web_research_offered_for_research(const ToolOfferSettings& s, const ToolOff
   return s.research_gate && !f.restricted;
 }
 
+// A first round that searches the web by one of these names as written opens with its own line.
+constexpr std::string_view kSearchSpellings[] = {"research_web", "research.web", "prose.search"};
+
 constexpr ToolDeclaration kWebResearchTools[] = {
     {.name = "research_web",
      .description =
@@ -58,7 +61,8 @@ const ToolFamily& web_research_tool_family() {
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
       .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
-      .restated_call = &web_research_restated_call};
+      .restated_call = &web_research_restated_call,
+      .round_opening = {.spellings = kSearchSpellings, .line = "Let me do a search..."}};
   return family;
 }
 

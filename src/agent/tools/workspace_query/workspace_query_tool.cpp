@@ -1,7 +1,9 @@
 #include "agent/tools/workspace_query/workspace_query_tool.h"
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/workspace_query/workspace_query.h"
 #include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 
@@ -21,6 +23,24 @@ constexpr std::string_view kWorkspaceQueryAliases[] = {
 
 // Offered when the chat has a folder.
 bool workspace_query_offered_with_folder(const ToolOfferSettings& s, const ToolOfferFlags&) { return s.workspace_gate; }
+
+// A first round that queries by one of these names as written, or by any name of the older index lookups
+// ("vovovedi."), opens with a stock line.
+constexpr std::string_view kLookupSpellings[] = {"workspace_query", "workspace.query"};
+constexpr std::string_view kLookupPrefixes[] = {"vovovedi.", "vovovedi_"};
+
+// The spellings the workspace executor queries by.
+constexpr std::string_view kWorkspaceRunNames[] = {"workspace_query", "workspace.query", "vovovedi.query"};
+
+// Arguments that are not an object give no keywords; the query has no attached paths.
+Result<DesktopToolOutput> query_on_workspace(const WorkspaceToolServices& services, const Json& args,
+                                             const std::vector<std::string>&, const lanes::ChatBinding& binding) {
+  auto input = read_tool_input<WorkspaceQueryInput>(args);
+  return query_bound_workspace(services, input.ok() ? input.value() : WorkspaceQueryInput{}, binding);
+}
+
+constexpr WorkspaceToolRun kWorkspaceRun{
+    .names = kWorkspaceRunNames, .run = &query_on_workspace, .serves = WorkspaceRunRole::kContentSearch};
 
 constexpr ToolDeclaration kWorkspaceQueryTools[] = {
     {.name = "workspace_query",
@@ -42,7 +62,9 @@ const ToolFamily& workspace_query_tool_family() {
                                  .arm = &run_workspace_query,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kQueryBatch,
-                                 .restated_call = &query_restated_call};
+                                 .restated_call = &query_restated_call,
+                                 .round_opening = {.spellings = kLookupSpellings, .prefixes = kLookupPrefixes},
+                                 .workspace_run = &kWorkspaceRun};
   return family;
 }
 

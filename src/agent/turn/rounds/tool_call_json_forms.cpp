@@ -1,6 +1,7 @@
 #include "agent/turn/rounds/tool_call_json_forms.h"
 
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/desktop_tool_executor.h"
 
 namespace quorvex::turn {
 
@@ -33,7 +34,7 @@ llm::StreamedCompletion mint_inspect_tool_call(const TurnWorld& world, const std
   llm::ProviderToolCall call;
   call.id = std::string(kMintedInspectCallId);
   call.type = "function";
-  call.function.name = "workspace_read_files";
+  call.function.name = std::string(tools::paths_read_tool_name());
   call.function.arguments = tools::render_json_value_text(Json{{"paths", paths}});
   llm::StreamedCompletion reply;
   reply.content = std::move(assistant_text);

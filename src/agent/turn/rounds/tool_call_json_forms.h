@@ -37,8 +37,8 @@ const records::RecordDescription<TransportToolCallForm>& describe(records::Tag<T
 // One form per call, in order.
 std::vector<TransportToolCallForm> transport_tool_call_forms(const std::vector<llm::ProviderToolCall>& calls);
 
-// A reply that says `assistant_text` and calls `workspace_read_files` for the paths, in order, under the
-// world's model; finish reason "tool_calls", nothing else set.
+// A reply that says `assistant_text` and calls the workspace read (tools::paths_read_tool_name) for the
+// paths, in order, under the world's model; finish reason "tool_calls", nothing else set.
 llm::StreamedCompletion mint_inspect_tool_call(const TurnWorld& world, const std::vector<std::string>& paths,
                                                std::string assistant_text);
 

@@ -78,13 +78,6 @@ std::string note_line(const ToolCallExpandNote& note) {
   return line;
 }
 
-bool calls_web_search(const std::vector<ExpandedToolCall>& calls) {
-  return std::any_of(calls.begin(), calls.end(), [](const ExpandedToolCall& call) {
-    const std::string_view name = trim_white_space(call.name);
-    return name == "research_web" || name == "research.web" || name == "prose.search";
-  });
-}
-
 }  // namespace
 
 void push_unique_trimmed(std::vector<std::string>& list, std::string_view text) {
@@ -175,8 +168,7 @@ std::string pick_opening_line_for_tool_round(std::uint32_t round, std::string_vi
     const std::uint64_t now_ns = ns < 0 ? previous : static_cast<std::uint64_t>(ns);
     return std::string(stock_opening_line(stock_opening_line_index(now_ns, previous)));
   }
-  if (calls_web_search(calls)) return "Let me do a search...";
-  return {};
+  return std::string(tools::round_opening_line(named));
 }
 
 }  // namespace quorvex::turn

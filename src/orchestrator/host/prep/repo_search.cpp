@@ -46,9 +46,7 @@ std::string content_search(const OrchestratorHostServices& services, std::string
   }
   const tools::AgentToolHost host = agent_tool_host(services);
   if (!host.index_locks) return "Search failed: Workspace index locks are not registered.";
-  Json arguments = Json::object();
-  arguments["query"] = search;
-  auto ran = tools::execute_desktop_tool(workspace_tool_services(host), "workspace_query", arguments, {}, *binding);
+  auto ran = tools::search_workspace_contents(workspace_tool_services(host), search, *binding);
   if (!ran.ok()) return "Search failed: " + ran.error();
   const std::string text = trimmed(ran->text);
   return text.empty() ? std::string("Content search: (no hits)") : text;

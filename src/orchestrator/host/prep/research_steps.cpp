@@ -17,6 +17,7 @@
 #include "agent/tools/shared/web_research/web_research_summary.h"
 #include "agent/tools/shared/web_research/web_lookups.h"
 #include "agent/tools/shared/web_research/web_research_texts.h"
+#include "agent/core/tool_unit.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "llm/research_llm_settings.h"
 #include "orchestrator/host/host_reach.h"
@@ -36,7 +37,7 @@ tools::ResearchSideCalls side_calls_of(const tools::AgentToolHost& host, const l
 // One of the chat's workspace tools over its binding, run on the blocking pool.
 std::function<runtime::Task<Result<std::string>>(Json)> workspace_tool_of(
     std::shared_ptr<const OrchestratorHostServices> services, tools::AgentToolHost host, lanes::ChatBinding binding,
-    tools::DesktopTool tool) {
+    tools::WorkspaceRunRole tool) {
   return [services = std::move(services), host = std::move(host), binding = std::move(binding),
           tool](Json arguments) -> runtime::Task<Result<std::string>> {
     auto job = [host, binding, tool, arguments = std::move(arguments)]() -> Result<std::string> {
@@ -56,8 +57,8 @@ std::function<runtime::Task<Result<std::string>>(Json)> workspace_tool_of(
 // The chat's workspace search and read over its binding.
 tools::WorkspaceToolRunner workspace_tools_of(const std::shared_ptr<const OrchestratorHostServices>& services,
                                               const tools::AgentToolHost& host, const lanes::ChatBinding& binding) {
-  return {workspace_tool_of(services, host, binding, tools::DesktopTool::WorkspaceQuery),
-          workspace_tool_of(services, host, binding, tools::DesktopTool::WorkspaceReadFiles)};
+  return {workspace_tool_of(services, host, binding, tools::WorkspaceRunRole::kContentSearch),
+          workspace_tool_of(services, host, binding, tools::WorkspaceRunRole::kPathsRead)};
 }
 
 // Trimmed, blanks dropped, and a question that repeats an earlier one but for ASCII case dropped.

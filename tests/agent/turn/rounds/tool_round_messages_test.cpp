@@ -137,6 +137,9 @@ TEST(OpeningLine, ChoosesByRoundTextAndCalls) {
       {"a read without the stock line", 1, "", {named("workspace.read_files"), named("research_web")}, false, ""},
       {"a read", 1, "", {named("vovovedi_map")}, true, nullptr},
       {"nothing to announce", 1, "", {named("terminal_run")}, true, ""},
+      {"a read after a web search", 1, "", {named("research_web"), named("workspace_query")}, true, nullptr},
+      {"a web search by an alias", 1, "", {named("web_research")}, true, ""},
+      {"a read by an alias", 1, "", {named("read_file")}, true, ""},
   };
   for (const Case& c : cases) {
     const std::string line = pick_opening_line_for_tool_round(c.round, c.text, c.calls, c.allow);

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/desktop_tool_executor.h"
+#include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/prep_host_fixture.h"
+#include "support/text.h"
+#include "workspace/tool_path_resolution.h"
 
 namespace quorvex::orchestrator::host::testing {
 namespace {
@@ -81,6 +85,31 @@ TEST_F(RepoSearchTest, AStringListsAtMostTwentyPathHits) {
   ASSERT_TRUE(nothing.ok()) << nothing.error();
   EXPECT_NE(nothing->text.find("### no-such-name\nPath hits: (none)\n\n"), std::string::npos) << nothing->text;
   EXPECT_TRUE(nothing->path_hits.empty());
+}
+
+// A string's content search is the workspace query's answer for it, as the window's tool command runs it by
+// name, and the same again when the folder is searched a second time.
+TEST_F(RepoSearchTest, AStringsContentSearchIsTheWorkspaceQuerysAnswer) {
+  const fs::path folder = bind_chat("chat-1");
+  put(folder / "src/panel.ts", "export const shinyWidget = 1;\n");
+  put(folder / "docs/notes.md", "How the shinyWidget glows.\n");
+  put(folder / "README.md", "# Readme\n");
+  const std::string header =
+      "━━━ SEARCH REPO FOR STRINGS ━━━\nArchitecture ran these searches. Path hits are sealed into CURRENT VERSIONS "
+      "when inspectable.\n\n### shinyWidget\nPath hits: (none)\n\n";
+  for (int pass = 0; pass < 2; ++pass) {
+    auto found = prep::gather_prep_research(*services_, "chat-1", {"shinyWidget"});
+    ASSERT_TRUE(found.ok()) << found.error();
+    auto binding = workspace::require_chat_binding(*lanes_, "chat-1");
+    ASSERT_TRUE(binding.ok()) << binding.error();
+    auto ran = tools::execute_desktop_tool(workspace_tool_services(host()), "workspace_query",
+                                           Json{{"query", "shinyWidget"}}, {}, *binding);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    EXPECT_EQ(found->text, header + trimmed(ran->text)) << pass;
+    EXPECT_EQ(found->text, header +
+                               "━━━ BEST MATCHES ━━━\n/docs/notes.md (Lines: 1)\n/src/panel.ts (Lines: 1)\n"
+                               "━━━ END BEST MATCHES ━━━\nUse workspace.read_files on paths to load bodies.");
+  }
 }
 
 TEST_F(RepoSearchTest, ThreadAndWorkspaceAreCheckedAsThePartsNeedThem) {

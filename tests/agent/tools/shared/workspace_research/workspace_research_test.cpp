@@ -17,6 +17,7 @@
 #include "agent/tools/shared/research_side_call/research_side_call_fixture.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
+#include "agent/core/tool_unit.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "workspace/workspace_index_locks.h"
 #include "records/record_json.h"
@@ -48,7 +49,7 @@ class CodebaseResearchRun : public ResearchSideCallTest {
   }
 
   // One real workspace tool on the test's folder; every run recorded under `name`.
-  std::function<runtime::Task<Result<std::string>>(Json)> tool(fs::path root, std::string name, DesktopTool which) {
+  std::function<runtime::Task<Result<std::string>>(Json)> tool(fs::path root, std::string name, WorkspaceRunRole which) {
     return [this, root = std::move(root), name = std::move(name), which](Json arguments) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -67,7 +68,7 @@ class CodebaseResearchRun : public ResearchSideCallTest {
 
   // The real workspace search and read on the test's folder.
   WorkspaceToolRunner runner(const fs::path& root) {
-    return {tool(root, "search", DesktopTool::WorkspaceQuery), tool(root, "read", DesktopTool::WorkspaceReadFiles)};
+    return {tool(root, "search", WorkspaceRunRole::kContentSearch), tool(root, "read", WorkspaceRunRole::kPathsRead)};
   }
 
   std::optional<Result<CodebaseResearchOutcome>> research(std::string question, ResearchSideCalls calls,
