@@ -128,6 +128,75 @@ TEST(ReceiptSummary, ToolsOwnLinesCarryTheirTexts) {
   }
 }
 
+// The lines of the tools whose results read files, query, research, analyse or drive the browser, as the
+// conversation renders them, for a success, a failure and a stopped call of each.
+TEST(ReceiptSummary, LinesOfEachToolRender) {
+  struct Case {
+    std::string name;
+    Json result;
+    std::string text;
+  };
+  const Json check = {{"path", "src/a.ts"}, {"kind", "imports"}, {"label", "Imports"}, {"status", "failed"}, {"detail", "bad import"}};
+  const Case cases[] = {
+      {"read",
+       {{"wireKind", "inspect"},
+        {"inspectSeats",
+         {{{"path", "./src/b.ts"}, {"status", "complete"}},
+          {{"path", "src/a.ts"}, {"status", " complete "}},
+          {{"path", "src/c.ts"}, {"status", "missing"}}}}},
+       "[4]✓ Read into CURRENT VERSIONS: /./src/b.ts, /src/a.ts"},
+      {"read of nothing", {{"wireKind", "inspect"}, {"inspectSeats", {{{"path", "x"}, {"status", "missing"}}}}}, "[14]"},
+      {"stopped read", {{"wireKind", "inspect"}, {"error", "Stopped by the user."}}, "[14]"},
+      {"query",
+       {{"wireKind", "query"}, {"paths", {"src/a.ts", "src/b.ts"}}, {"matches", {{{"path", "src/c.ts"}}}}},
+       "[6] src/a.ts src/b.ts"},
+      {"failed query", {{"wireKind", "query"}, {"error", "bad pattern"}}, "[14]"},
+      {"edit",
+       {{"wireKind", "mutation"},
+        {"completedChanges",
+         {{{"kind", "create"}, {"path", "src/new.ts"}},
+          {{"kind", "edit"}, {"path", "src/old.ts"}},
+          {{"kind", "edit"}, {"path", "src/new.ts"}}}},
+        {"architectureFileChecks", {check}},
+        {"architectureToolchains", {{{"language", "node"}, {"declared", "20"}}}}},
+       "[1]✓ Edited: src/old.ts, src/new.ts[2]\n[check src/a.ts][3]\n[toolchain node]"},
+      {"failed edit", {{"wireKind", "mutation"}, {"error", "no match"}}, "[14]"},
+      {"stopped edit", {{"wireKind", "mutation"}, {"error", "Stopped by the user."}, {"completedChanges", Json::array()}}, "[14]"},
+      {"browser", {{"wireKind", "browser"}, {"action", "navigate"}, {"url", "http://127.0.0.1:9/x"}}, "[11]✓ Inspected http://127.0.0.1:9/x"},
+      {"browser click", {{"wireKind", "browser"}, {"action", "click"}, {"target", "#go"}}, "[11]✓ Clicked #go"},
+      {"failed browser", {{"wireKind", "browser"}, {"ok", false}, {"action", "click"}}, "[14]"},
+      {"web research",
+       {{"wireKind", "research"}, {"queries", {" how ", "why"}}, {"content", "found it"}},
+       "[7]✓ Researched: \"how\", \"why\"\n\nfound it"},
+      {"web research of one query", {{"wireKind", "research"}, {"query", "how"}, {"displayResult", "shown"}}, "[7]✓ Researched: \"how\"\n\nshown"},
+      {"failed web research", {{"wireKind", "research"}, {"queries", {"how"}}, {"error", "offline"}}, "[14]"},
+      {"codebase research", {{"wireKind", "workspace_research"}, {"query", "where"}, {"content", "here"}}, "[7]✓ Researched: \"where\"\n\nhere"},
+      {"stopped codebase research", {{"wireKind", "workspace_research"}, {"error", "Stopped."}}, "[14]"},
+      {"analysis",
+       {{"wireKind", "rerireda"}, {"overviewPath", "docs/OVERVIEW.md"}, {"fileCount", 12}, {"content", "map"}},
+       "[8]✓ Glimmerod: docs/OVERVIEW.md · 12 files\n\nmap"},
+      {"analysis without a path", {{"wireKind", "rerireda"}, {"path", "p.md"}, {"displayResult", "d"}}, "[8]✓ Glimmerod: p.md\n\nd"},
+      {"failed analysis", {{"wireKind", "rerireda"}, {"error", "no files"}}, "[14]"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ReceiptLine> lines = build_tool_receipt_summary(tool_result_from_json(c.result));
+    std::string text;
+    for (const ReceiptLine& line : lines) {
+      text += "[" + std::to_string(line.index()) + "]" + render_change_summary(line, {});
+      if (const auto* query = std::get_if<receipt::QueryPaths>(&line)) {
+        for (const std::string& path : query->paths) text += " " + path;
+      }
+      if (const auto* checks = std::get_if<receipt::ArchitectureFileChecks>(&line)) {
+        for (const FileCheckRecord& record : checks->checks) text += "\n[check " + record.path + "]";
+      }
+      if (const auto* chains = std::get_if<receipt::ArchitectureToolchains>(&line)) {
+        for (const auto& record : chains->toolchains) text += "\n[toolchain " + record.language + "]";
+      }
+    }
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+}
+
 TEST(ReceiptSummary, RepeatCounts) {
   struct Case {
     Json count;
