@@ -25,6 +25,7 @@
 #include "records/stored/mcp_records.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
+#include "support/text.h"
 
 namespace quorvex::tools {
 
@@ -98,6 +99,20 @@ inline std::vector<RoundSummaryItem> note_receipt_lines(std::optional<std::strin
   return {summary::PlainText{std::move(*text)}};
 }
 
+// What the text of a tool message is chosen from besides the call's result: whether its receipt counts the
+// call as failed, the paths whose current versions the conversation already holds, and whether file bodies go
+// in the text itself.
+struct ToolMessageContext {
+  bool failed = false;
+  const std::vector<std::string>& seated_paths;
+  bool inline_bodies = false;
+};
+
+// A message text the result may give none of: the text when it is there and not blank (as it is), else "".
+inline std::string message_text_unless_blank(std::optional<std::string> text) {
+  return text && !is_blank(*text) ? std::move(*text) : std::string();
+}
+
 // A family of tools: one kind, its labels, its tools in offer order and its arm.
 struct ToolFamily {
   ToolKind kind;
@@ -119,6 +134,11 @@ struct ToolFamily {
   std::vector<RoundSummaryItem> (*receipt_lines)(const ToolResult& result, bool failed) = nullptr;
   // What its calls leave seated for the rest of the turn; null: nothing.
   const ToolTurnSeat* turn_seat = nullptr;
+  // The text of the tool message that answers a call of the family, when the family words it; none (or a
+  // null hook): the failure text of a failed call, else the result's content (else its displayed result)
+  // for a family whose messages carry content, else no text.
+  std::optional<std::string> (*message_text)(const ToolResult& result, const ToolMessageContext& context) = nullptr;
+  bool message_carries_content = false;
 };
 
 }  // namespace quorvex::tools

@@ -4,6 +4,7 @@
 #include "agent/core/round/refusal_texts.h"
 #include "agent/tools/browser/browser_arm.h"
 #include "agent/tools/browser/browser_input.h"
+#include "agent/tools/browser/browser_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -103,7 +104,9 @@ const ToolFamily& browser_tool_family() {
       .batching = ToolBatching::kOneCall,
       .opener = "browser_inspect_page",
       .not_opened_yet = kNoWorkingTabYet,
-      .restated_call = &browser_restated_call};
+      .restated_call = &browser_restated_call,
+      .receipt_lines = &browser_receipt_lines,
+      .message_carries_content = true};
   return family;
 }
 

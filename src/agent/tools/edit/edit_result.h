@@ -17,7 +17,7 @@
 
 #include "agent/tools/edit/exact_text_edit.h"
 #include "paths/rooted_path.h"
-#include "agent/tools/edit/file_checks.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
 #include "terminal/toolchain_detection.h"
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"

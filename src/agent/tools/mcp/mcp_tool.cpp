@@ -78,7 +78,8 @@ const ToolFamily& mcp_tool_family() {
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kMcpTarget},
                                  .restated_call = &mcp_restated_call,
-                                 .receipt_lines = &mcp_receipt_lines};
+                                 .receipt_lines = &mcp_receipt_lines,
+                                 .message_carries_content = true};
   return family;
 }
 

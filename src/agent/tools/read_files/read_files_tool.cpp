@@ -4,6 +4,8 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/read_files/read_files_input.h"
+#include "agent/tools/read_files/read_files_receipt_lines.h"
+#include "agent/tools/read_files/read_files_message_text.h"
 
 namespace quorvex::tools {
 namespace {
@@ -46,7 +48,9 @@ const ToolFamily& read_files_tool_family() {
                                  .arm = &one_call_arm<&run_read_files>,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
-                                 .restated_call = &read_files_restated_call};
+                                 .restated_call = &read_files_restated_call,
+                                 .receipt_lines = &read_files_receipt_lines,
+                                 .message_text = &read_files_message_text};
   return family;
 }
 

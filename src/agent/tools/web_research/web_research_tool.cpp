@@ -7,6 +7,7 @@
 #include "agent/tools/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_arm.h"
 #include "agent/tools/web_research/web_research_input.h"
+#include "agent/tools/shared/research_result/research_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -58,7 +59,9 @@ const ToolFamily& web_research_tool_family() {
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
       .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
-      .restated_call = &web_research_restated_call};
+      .restated_call = &web_research_restated_call,
+      .receipt_lines = &research_receipt_lines,
+      .message_carries_content = true};
   return family;
 }
 

@@ -4,6 +4,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
+#include "agent/tools/workspace_query/workspace_query_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -42,7 +43,9 @@ const ToolFamily& workspace_query_tool_family() {
                                  .arm = &run_workspace_query,
                                  .needs_folder = true,
                                  .batching = ToolBatching::kQueryBatch,
-                                 .restated_call = &query_restated_call};
+                                 .restated_call = &query_restated_call,
+                                 .receipt_lines = &workspace_query_receipt_lines,
+                                 .message_carries_content = true};
   return family;
 }
 
