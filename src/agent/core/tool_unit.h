@@ -139,6 +139,11 @@ struct ToolFamily {
   // for a family whose messages carry content, else no text.
   std::optional<std::string> (*message_text)(const ToolResult& result, const ToolMessageContext& context) = nullptr;
   bool message_carries_content = false;
+  // The heading of a failed call's message text, above its error (else its content); empty: "Tool failed.".
+  std::string_view failure_heading = {};
+  // The message text of a failed call of the family from its error (else its content), trimmed; null: the
+  // heading with that detail below it.
+  std::string (*failure_text)(const std::string& detail) = nullptr;
 };
 
 }  // namespace quorvex::tools

@@ -41,7 +41,8 @@ const ToolFamily& analysis_tool_family() {
       .face = {ToolFaceStyle::kResearch, 240, ToolWaitHint::kMinutes},
       .restated_call = &analysis_restated_call,
       .receipt_lines = &analysis_receipt_lines,
-      .message_carries_content = true};
+      .message_carries_content = true,
+      .failure_heading = "Glimmerod failed."};
   return family;
 }
 

@@ -78,7 +78,8 @@ const ToolFamily& ask_tool_family() {
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &ask_restated_call,
                                  .receipt_lines = &ask_receipt_lines,
-                                 .message_text = &ask_message_text};
+                                 .message_text = &ask_message_text,
+                                 .failure_heading = "Ask failed."};
   return family;
 }
 

@@ -106,7 +106,8 @@ const ToolFamily& browser_tool_family() {
       .not_opened_yet = kNoWorkingTabYet,
       .restated_call = &browser_restated_call,
       .receipt_lines = &browser_receipt_lines,
-      .message_carries_content = true};
+      .message_carries_content = true,
+      .failure_heading = "Browser attempted."};
   return family;
 }
 

@@ -49,7 +49,8 @@ const ToolFamily& codebase_research_tool_family() {
                                  .face = {ToolFaceStyle::kResearch},
                                  .restated_call = &codebase_research_restated_call,
                                  .receipt_lines = &research_receipt_lines,
-                                 .message_carries_content = true};
+                                 .message_carries_content = true,
+                                 .failure_heading = "Workspace research failed."};
   return family;
 }
 

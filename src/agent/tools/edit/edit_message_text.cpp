@@ -22,4 +22,8 @@ std::optional<std::string> edit_message_text(const ToolResult& tool_result, cons
   return message_text_unless_blank(wire::mint_file_edit_wire(result, context.seated_paths));
 }
 
+std::string edit_failure_text(const std::string& detail) {
+  return detail.empty() ? "Mutation rejected: no write-proven completedChanges." : detail;
+}
+
 }  // namespace quorvex::tools

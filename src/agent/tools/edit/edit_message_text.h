@@ -15,4 +15,8 @@ namespace quorvex::tools {
 // its minted wire with the seated paths marked (empty when blank).
 std::optional<std::string> edit_message_text(const ToolResult& result, const ToolMessageContext& context);
 
+// The text of a failed edit: its error (else content) alone, or "Mutation rejected: no write-proven
+// completedChanges." without one.
+std::string edit_failure_text(const std::string& detail);
+
 }  // namespace quorvex::tools

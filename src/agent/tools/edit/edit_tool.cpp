@@ -92,7 +92,8 @@ const ToolFamily& edit_tool_family() {
                                  .face = {ToolFaceStyle::kFileEdit},
                                  .restated_call = &file_edit_restated_call,
                                  .receipt_lines = &edit_receipt_lines,
-                                 .message_text = &edit_message_text};
+                                 .message_text = &edit_message_text,
+                                 .failure_text = &edit_failure_text};
   return family;
 }
 

@@ -79,7 +79,8 @@ const ToolFamily& mcp_tool_family() {
                                  .face = {ToolFaceStyle::kMcpTarget},
                                  .restated_call = &mcp_restated_call,
                                  .receipt_lines = &mcp_receipt_lines,
-                                 .message_carries_content = true};
+                                 .message_carries_content = true,
+                                 .failure_heading = "MCP failed."};
   return family;
 }
 

@@ -14,4 +14,8 @@ std::optional<std::string> read_files_message_text(const ToolResult& result, con
   return seats;
 }
 
+std::string read_files_failure_text(const std::string& detail) {
+  return detail.empty() ? "Inspect failed: no typed seat outcomes." : "Inspect failed.\n" + detail;
+}
+
 }  // namespace quorvex::tools

@@ -14,4 +14,8 @@ namespace quorvex::tools {
 // seats (empty when blank), and for a failed read none when that is blank (its failure's text is used).
 std::optional<std::string> read_files_message_text(const ToolResult& result, const ToolMessageContext& context);
 
+// The text of a failed read: "Inspect failed." with its error (else content) below, or "Inspect failed: no
+// typed seat outcomes." without one.
+std::string read_files_failure_text(const std::string& detail);
+
 }  // namespace quorvex::tools

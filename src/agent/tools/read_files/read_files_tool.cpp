@@ -50,7 +50,8 @@ const ToolFamily& read_files_tool_family() {
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &read_files_restated_call,
                                  .receipt_lines = &read_files_receipt_lines,
-                                 .message_text = &read_files_message_text};
+                                 .message_text = &read_files_message_text,
+                                 .failure_text = &read_files_failure_text};
   return family;
 }
 

@@ -65,7 +65,8 @@ const ToolFamily& snippets_tool_family() {
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &snippet_restated_call,
                                  .receipt_lines = &snippet_receipt_lines,
-                                 .message_carries_content = true};
+                                 .message_carries_content = true,
+                                 .failure_heading = "Snippet failed."};
   return family;
 }
 

@@ -121,7 +121,8 @@ const ToolFamily& terminal_control_tool_family() {
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
       .restated_call = &terminal_restated_control,
-      .receipt_lines = &terminal_control_receipt_lines};
+      .receipt_lines = &terminal_control_receipt_lines,
+      .failure_heading = "Terminal control failed."};
   return family;
 }
 

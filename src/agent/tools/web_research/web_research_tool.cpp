@@ -61,7 +61,8 @@ const ToolFamily& web_research_tool_family() {
       .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
       .restated_call = &web_research_restated_call,
       .receipt_lines = &research_receipt_lines,
-      .message_carries_content = true};
+      .message_carries_content = true,
+      .failure_heading = "Web research failed."};
   return family;
 }
 

@@ -61,7 +61,8 @@ const ToolFamily& whiteboard_tool_family() {
       .batching = ToolBatching::kOneCall,
       .restated_call = &whiteboard_restated_call,
       .receipt_lines = &whiteboard_receipt_lines,
-      .message_carries_content = true};
+      .message_carries_content = true,
+      .failure_heading = "Whiteboard failed."};
   return family;
 }
 

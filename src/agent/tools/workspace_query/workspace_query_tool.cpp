@@ -45,7 +45,8 @@ const ToolFamily& workspace_query_tool_family() {
                                  .batching = ToolBatching::kQueryBatch,
                                  .restated_call = &query_restated_call,
                                  .receipt_lines = &workspace_query_receipt_lines,
-                                 .message_carries_content = true};
+                                 .message_carries_content = true,
+                                 .failure_heading = "Query failed."};
   return family;
 }
 
