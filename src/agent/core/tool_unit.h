@@ -144,6 +144,8 @@ struct ToolFamily {
   // The message text of a failed call of the family from its error (else its content), trimmed; null: the
   // heading with that detail below it.
   std::string (*failure_text)(const std::string& detail) = nullptr;
+  // Whether an error-free result of the family counts as failed for its receipt; null: never.
+  bool (*failed_without_error)(const ToolResult& result) = nullptr;
 };
 
 }  // namespace quorvex::tools

@@ -9,7 +9,8 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/loose_readers.h"
-#include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/core/tool_unit.h"
+#include "agent/tools/agent_tool_list.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/receipts/tool_result_labels.h"
 
@@ -20,8 +21,6 @@ namespace {
 struct StatusMembers {
   std::string code;                 // trimmed
   std::string error;                // trimmed
-  std::optional<bool> ok;           // "ok" when a flag
-  bool has_changes = false;         // "completedChanges" is a list with an item
 };
 
 const records::RecordDescription<StatusMembers>& describe(records::Tag<StatusMembers>) {
@@ -30,9 +29,7 @@ const records::RecordDescription<StatusMembers>& describe(records::Tag<StatusMem
   static const auto description =
       records::RecordDescription<R>("StatusMembers")
           .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("ok", &R::ok, Presence::kDefaulted, records::read_flag_when_flag)
-          .field("completedChanges", &R::has_changes, Presence::kDefaulted, records::read_is_non_empty_list);
+          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty);
   return description;
 }
 
@@ -46,11 +43,8 @@ bool tool_receipt_status(const ToolResult& tool_result) {
   if (kind == "reject") return true;
   if (kind == "repeated_request") return false;
   if (!members.error.empty()) return true;
-  if (kind == "inspect") return inspect_has_no_complete_seat(read_tool_input_or_empty<ChangeSummaryFacts>(result));
-  if (kind == "browser") return members.ok == false;
-  if (kind == "mutation") return !members.has_changes;
-  if (kind == "terminal") return tool_result_rejected(tool_result);
-  return false;
+  const ToolFamily* family = find_tool_family_of_wire_kind(kind);
+  return family && family->failed_without_error && family->failed_without_error(tool_result);
 }
 
 }  // namespace quorvex::tools::wire

@@ -10,8 +10,8 @@
 namespace quorvex::tools::wire {
 
 // By the trimmed "wireKind": a duplicate-call redirect never fails, a rejection always does, a repeated
-// request never does; then any error fails; an inspect fails without a complete seat, a browser action when
-// "ok" is false, a mutation without completed changes, a terminal run when it was rejected or failed.
+// request never does; then any error fails; else the result fails as its family tells
+// (ToolFamily::failed_without_error).
 bool tool_receipt_status(const ToolResult& result);
 
 }  // namespace quorvex::tools::wire

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "support/text_clip.h"
 
 namespace quorvex::tools {
@@ -46,6 +47,18 @@ std::string inspected_line(const std::string& requested, const std::string& url)
   return "\u2713 Inspected page";
 }
 
+// Whether a browser action went through: "ok" when a flag.
+struct BrowserOutcome {
+  std::optional<bool> ok;
+};
+
+const records::RecordDescription<BrowserOutcome>& describe(records::Tag<BrowserOutcome>) {
+  static const auto description = records::RecordDescription<BrowserOutcome>("BrowserOutcome")
+                                      .field("ok", &BrowserOutcome::ok, records::Presence::kDefaulted,
+                                             records::read_flag_when_flag);
+  return description;
+}
+
 }  // namespace
 
 const records::RecordDescription<BrowserReceiptResult>& describe(records::Tag<BrowserReceiptResult>) {
@@ -82,6 +95,10 @@ std::vector<RoundSummaryItem> browser_receipt_lines(const ToolResult& result, bo
   std::optional<std::string> line = browser_receipt_line(read_tool_input_or_empty<BrowserReceiptResult>(result.body));
   if (!line) return {};
   return {summary::BrowserAction{std::move(*line), kBrowserActionDetailLevel}};
+}
+
+bool browser_result_failed(const ToolResult& result) {
+  return records::read_loose_record<BrowserOutcome>(result.body).ok == false;
 }
 
 }  // namespace quorvex::tools

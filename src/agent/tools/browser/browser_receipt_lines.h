@@ -29,4 +29,7 @@ std::optional<std::string> browser_receipt_line(const BrowserReceiptResult& resu
 // when it failed.
 std::vector<RoundSummaryItem> browser_receipt_lines(const ToolResult& result, bool failed);
 
+// Whether a browser result without an error counts as failed: when its "ok" is the flag false.
+bool browser_result_failed(const ToolResult& result);
+
 }  // namespace quorvex::tools

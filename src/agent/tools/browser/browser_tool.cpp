@@ -107,7 +107,8 @@ const ToolFamily& browser_tool_family() {
       .restated_call = &browser_restated_call,
       .receipt_lines = &browser_receipt_lines,
       .message_carries_content = true,
-      .failure_heading = "Browser attempted."};
+      .failure_heading = "Browser attempted.",
+      .failed_without_error = &browser_result_failed};
   return family;
 }
 

@@ -7,6 +7,21 @@
 #include "records/loose_readers.h"
 
 namespace quorvex::tools {
+namespace {
+
+// Whether a file edit changed anything: "completedChanges" is a list with an item.
+struct EditOutcome {
+  bool has_changes = false;
+};
+
+const records::RecordDescription<EditOutcome>& describe(records::Tag<EditOutcome>) {
+  static const auto description = records::RecordDescription<EditOutcome>("EditOutcome")
+                                      .field("completedChanges", &EditOutcome::has_changes,
+                                             records::Presence::kDefaulted, records::read_is_non_empty_list);
+  return description;
+}
+
+}  // namespace
 
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>) {
   using R = EditReceiptResult;
@@ -46,6 +61,10 @@ std::vector<RoundSummaryItem> edit_receipt_lines(const ToolResult& result, bool 
   std::vector<terminal::ToolchainRecord> toolchains = toolchain_records(edit.toolchains);
   if (!toolchains.empty()) lines.emplace_back(summary::ArchitectureToolchains{std::move(toolchains)});
   return lines;
+}
+
+bool edit_result_failed(const ToolResult& result) {
+  return !records::read_loose_record<EditOutcome>(result.body).has_changes;
 }
 
 }  // namespace quorvex::tools

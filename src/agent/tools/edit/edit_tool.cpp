@@ -93,7 +93,8 @@ const ToolFamily& edit_tool_family() {
                                  .restated_call = &file_edit_restated_call,
                                  .receipt_lines = &edit_receipt_lines,
                                  .message_text = &edit_message_text,
-                                 .failure_text = &edit_failure_text};
+                                 .failure_text = &edit_failure_text,
+                                 .failed_without_error = &edit_result_failed};
   return family;
 }
 

@@ -4,6 +4,7 @@
 
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "paths/path_forms.h"
 #include "records/loose_readers.h"
 
@@ -42,6 +43,10 @@ std::vector<RoundSummaryItem> inspect_receipt_lines(const InspectReceiptResult& 
 std::vector<RoundSummaryItem> read_files_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
   return inspect_receipt_lines(read_tool_input_or_empty<InspectReceiptResult>(result.body));
+}
+
+bool read_files_result_failed(const ToolResult& result) {
+  return inspect_has_no_complete_seat(read_tool_input_or_empty<ChangeSummaryFacts>(result.body));
 }
 
 }  // namespace quorvex::tools

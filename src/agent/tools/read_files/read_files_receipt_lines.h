@@ -32,4 +32,7 @@ std::vector<RoundSummaryItem> inspect_receipt_lines(const InspectReceiptResult& 
 // The receipt lines of a read result: inspect_receipt_lines of its seats, or NothingToReport when it failed.
 std::vector<RoundSummaryItem> read_files_receipt_lines(const ToolResult& result, bool failed);
 
+// Whether a read's result without an error counts as failed: when none of its seats is complete.
+bool read_files_result_failed(const ToolResult& result);
+
 }  // namespace quorvex::tools

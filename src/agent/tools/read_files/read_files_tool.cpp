@@ -51,7 +51,8 @@ const ToolFamily& read_files_tool_family() {
                                  .restated_call = &read_files_restated_call,
                                  .receipt_lines = &read_files_receipt_lines,
                                  .message_text = &read_files_message_text,
-                                 .failure_text = &read_files_failure_text};
+                                 .failure_text = &read_files_failure_text,
+                                 .failed_without_error = &read_files_result_failed};
   return family;
 }
 
