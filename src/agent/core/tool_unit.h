@@ -27,6 +27,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "support/text.h"
 
 namespace quorvex::tools {
 
@@ -141,6 +142,19 @@ struct WorkspaceToolRun {
                                    const lanes::ChatBinding& binding) = nullptr;
   WorkspaceRunRole serves = WorkspaceRunRole::kNone;
 };
+// What the text of a tool message is chosen from besides the call's result: whether its receipt counts the
+// call as failed, the paths whose current versions the conversation already holds, and whether file bodies go
+// in the text itself.
+struct ToolMessageContext {
+  bool failed = false;
+  const std::vector<std::string>& seated_paths;
+  bool inline_bodies = false;
+};
+
+// A message text the result may give none of: the text when it is there and not blank (as it is), else "".
+inline std::string message_text_unless_blank(std::optional<std::string> text) {
+  return text && !is_blank(*text) ? std::move(*text) : std::string();
+}
 
 // A family of tools: one kind, its labels, its tools in offer order and its arm.
 struct ToolFamily {
@@ -170,6 +184,18 @@ struct ToolFamily {
   ToolRoundOpening round_opening = {};
   // How the workspace executor runs its calls; null: it does not.
   const WorkspaceToolRun* workspace_run = nullptr;
+  // The text of the tool message that answers a call of the family, when the family words it; none (or a
+  // null hook): the failure text of a failed call, else the result's content (else its displayed result)
+  // for a family whose messages carry content, else no text.
+  std::optional<std::string> (*message_text)(const ToolResult& result, const ToolMessageContext& context) = nullptr;
+  bool message_carries_content = false;
+  // The heading of a failed call's message text, above its error (else its content); empty: "Tool failed.".
+  std::string_view failure_heading = {};
+  // The message text of a failed call of the family from its error (else its content), trimmed; null: the
+  // heading with that detail below it.
+  std::string (*failure_text)(const std::string& detail) = nullptr;
+  // Whether an error-free result of the family counts as failed for its receipt; null: never.
+  bool (*failed_without_error)(const ToolResult& result) = nullptr;
 };
 
 }  // namespace quorvex::tools

@@ -4,45 +4,12 @@
 #include <set>
 #include <type_traits>
 
-#include "agent/core/arguments/tool_input.h"
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
-#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools::wire {
 namespace {
-
-constexpr std::string_view kDefaultOverviewPath = "_glimmerod_blueprints/OVERVIEW.md";
-
-// The texts of a list, trimmed, blank ones left out; anything but a list reads as none.
-records::ReadStatus read_trimmed_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.clear();
-  if (!value.is_array()) return {};
-  for (const Json& item : value) {
-    if (!item.is_string()) continue;
-    std::string text = trimmed(item.get_ref<const std::string&>());
-    if (!text.empty()) out.push_back(std::move(text));
-  }
-  return {};
-}
-
-// An integer that is not negative; anything else reads as none.
-records::ReadStatus read_count_or_none(records::Deserializer& from, std::optional<std::uint64_t>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.reset();
-  if (value.is_number_integer() && (value.is_number_unsigned() || value.get<std::int64_t>() >= 0)) {
-    out = value.get<std::uint64_t>();
-  }
-  return {};
-}
-
-std::string content_or_display(const std::string& content, const std::string& display_result) {
-  return content.empty() ? display_result : content;
-}
 
 // The path list of a created, edited, read or terminal-inspected line; null for other lines.
 template <class Line>
@@ -64,54 +31,6 @@ auto path_list_of(Line& line) {
 }
 
 }  // namespace
-
-const records::RecordDescription<ResearchReceiptResult>& describe(records::Tag<ResearchReceiptResult>) {
-  using R = ResearchReceiptResult;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("ResearchReceiptResult")
-          .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_texts_of_list)
-          .field("query", &R::query, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("displayResult", &R::display_result, Presence::kDefaulted, read_trimmed_text_or_empty);
-  return description;
-}
-
-const records::RecordDescription<AnalysisReceiptResult>& describe(records::Tag<AnalysisReceiptResult>) {
-  using R = AnalysisReceiptResult;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("AnalysisReceiptResult")
-          .field("overviewPath", &R::overview_path, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("path", &R::path, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("fileCount", &R::file_count, Presence::kDefaulted, read_count_or_none)
-          .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("displayResult", &R::display_result, Presence::kDefaulted, read_trimmed_text_or_empty);
-  return description;
-}
-
-ReceiptLine research_receipt_line(const ResearchReceiptResult& result) {
-  receipt::Researched line;
-  line.queries = result.queries;
-  if (line.queries.empty()) {
-    if (result.query.empty()) return receipt::NothingToReport{};
-    line.queries.push_back(result.query);
-  }
-  line.detail = content_or_display(result.content, result.display_result);
-  line.detail_level = kShownContentLevel;
-  return line;
-}
-
-ReceiptLine rerireda_receipt_line(const AnalysisReceiptResult& result) {
-  receipt::AnalysisSummary line;
-  line.summary = result.overview_path;
-  if (line.summary.empty()) line.summary = result.path;
-  if (line.summary.empty()) line.summary = std::string(kDefaultOverviewPath);
-  line.file_count = result.file_count;
-  line.detail = content_or_display(result.content, result.display_result);
-  line.detail_level = kShownContentLevel;
-  return line;
-}
 
 std::optional<std::vector<std::string>> collect_tool_call_paths(const std::vector<ReceiptLine>& lines) {
   std::vector<std::string> paths;

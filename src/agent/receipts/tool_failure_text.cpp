@@ -1,32 +1,17 @@
 #include "agent/receipts/tool_failure_text.h"
 
-#include <array>
 #include <string_view>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/tool_unit.h"
+#include "agent/tools/agent_tool_list.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools::wire {
 namespace {
 
-struct FailureLabel {
-  std::string_view wire_kind;
-  std::string_view label;
-};
-constexpr std::array<FailureLabel, 11> kFailureLabels = {{
-    {"browser", "Browser attempted."},
-    {"snippet", "Snippet failed."},
-    {"rerireda", "Glimmerod failed."},
-    {"mcp", "MCP failed."},
-    {"ask", "Ask failed."},
-    {"whiteboard", "Whiteboard failed."},
-    {"skill", "Skill failed."},
-    {"workspace_research", "Workspace research failed."},
-    {"research", "Web research failed."},
-    {"query", "Query failed."},
-    {"terminal_control", "Terminal control failed."},
-}};
+constexpr std::string_view kToolFailedHeading = "Tool failed.";
 
 }  // namespace
 
@@ -51,14 +36,9 @@ std::string build_tool_failure_result(const ToolResult& tool_result) {
   const std::string kind = trimmed(tool_result.wire_kind);
   if (kind == "terminal") return terminal_receipt_text_or_error(texts);
   const std::string& detail = texts.error.empty() ? texts.content : texts.error;
-  if (kind == "mutation")
-    return detail.empty() ? "Mutation rejected: no write-proven completedChanges." : detail;
-  if (kind == "inspect")
-    return detail.empty() ? "Inspect failed: no typed seat outcomes." : "Inspect failed.\n" + detail;
-  std::string label = "Tool failed.";
-  for (const FailureLabel& entry : kFailureLabels) {
-    if (entry.wire_kind == kind) label = entry.label;
-  }
+  const ToolFamily* family = find_tool_family_of_wire_kind(kind);
+  if (family && family->failure_text) return family->failure_text(detail);
+  std::string label(family && !family->failure_heading.empty() ? family->failure_heading : kToolFailedHeading);
   return detail.empty() ? label : label + "\n" + detail;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The text the model reads for a failed tool result: a label by its wire kind and the result's error (else
-// its content); a failed edit shows its error alone, a failed terminal run its receipt text or error.
+// The text the model reads for a failed tool result: its family's heading and the result's error (else its
+// content), or the text its family words of that detail; a failed terminal run its receipt text or error.
 
 #include <string>
 
@@ -22,8 +22,9 @@ const records::RecordDescription<FailedResultTexts>& describe(records::Tag<Faile
 // The result's members a failure text reads.
 FailedResultTexts read_failed_result_texts(const ToolResult& result);
 
-// By the trimmed "wireKind": a label and the error (else content) below it; a failed mutation shows its
-// error alone; a failed terminal run terminal_receipt_text_or_error.
+// By the trimmed "wireKind": a failed terminal run terminal_receipt_text_or_error; else the error (else
+// content) as its family words it (ToolFamily::failure_text), else below its family's failure heading (else
+// "Tool failed.").
 std::string build_tool_failure_result(const ToolResult& result);
 
 // The receipt text of a terminal result ("receiptText", else "receipt_text"), else "Terminal failed: "

@@ -9,12 +9,11 @@
 #include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/core/round/unrun_tool_calls.h"
-#include "agent/tools/ask/ask_user_results.h"
-#include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/edit/file_edit_wire.h"
+#include "agent/core/tool_unit.h"
 #include "agent/receipts/receipt_status.h"
+#include "agent/tools/agent_tool_list.h"
 #include "agent/receipts/tool_failure_text.h"
-#include "agent/tools/edit/tool_result_texts.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
 
 namespace quorvex::tools {
 
@@ -51,19 +50,6 @@ std::string redirect_text(const MessageResultMembers& members) {
   return repeated_call_message(members.executed_count, members.last_command);
 }
 
-bool is_content_kind(std::string_view kind) {
-  for (std::string_view content_kind :
-       {"mcp", "query", "snippet", "browser", "research", "rerireda", "whiteboard", "workspace_research"}) {
-    if (kind == content_kind) return true;
-  }
-  return false;
-}
-
-// The text when the result may give none: the text when it is there and not blank (as it is), else "".
-std::string unless_blank(std::optional<std::string> text) {
-  return text && !is_blank(*text) ? std::move(*text) : std::string();
-}
-
 }  // namespace
 
 std::string render_tool_message_text(const ToolResult& tool_result, const std::vector<std::string>& seated_paths,
@@ -74,35 +60,23 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
   if (members.code == kDuplicateToolCallRedirect || kind == "repeated_request") return redirect_text(members);
 
   const bool failed = wire::tool_receipt_status(tool_result);
-  if (inline_bodies) {
-    if (kind == "inspect") {
-      return inline_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result), wire::collect_deposit_blocks(result));
-    }
-    if (kind == "mutation") {
-      const std::string bodies = wire::collect_deposit_blocks(result).value_or(std::string());
-      const auto edit = records::read_loose_record<EditResultTexts>(result);
-      std::string notes = render_edit_extras(edit);
-      if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(edit), notes);
-      if (!notes.empty()) return notes;
-      return wire::mint_file_edit_wire(result, {}).value_or(std::string());
-    }
-    if (kind == "terminal" && failed) return wire::terminal_receipt_text_or_error(wire::read_failed_result_texts(tool_result));
+  // A family that words its own message.
+  const ToolFamily* family = find_tool_family_of_wire_kind(kind);
+  if (family && family->message_text) {
+    const ToolMessageContext context{.failed = failed, .seated_paths = seated_paths, .inline_bodies = inline_bodies};
+    if (std::optional<std::string> text = family->message_text(tool_result, context)) return std::move(*text);
   }
-
-  if (failed) {
-    if (kind == "inspect") {
-      std::string seats = unless_blank(current_versions_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
-      if (!seats.empty()) return seats;
-    }
-    return wire::build_tool_failure_result(tool_result);
+  if (inline_bodies && kind == "terminal" && failed) {
+    return wire::terminal_receipt_text_or_error(wire::read_failed_result_texts(tool_result));
   }
+  if (failed) return wire::build_tool_failure_result(tool_result);
 
-  if (kind == "ask") return unless_blank(ask_answers_text(read_tool_input_or_empty<AskResultBody>(result)));
-  if (kind == "inspect") return unless_blank(current_versions_inspect_text(read_tool_input_or_empty<ChangeSummaryFacts>(result)));
-  if (kind == "mutation") return unless_blank(wire::mint_file_edit_wire(result, seated_paths));
-  if (kind == "terminal") return unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
-  if (kind == "terminal_control") return unless_blank(terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(result)));
-  if (is_content_kind(kind)) {
+  if (kind == "terminal") return message_text_unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
+  if (kind == "terminal_control") {
+    return message_text_unless_blank(
+        terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(result)));
+  }
+  if (family && family->message_carries_content) {
     return std::move(members.content.empty() ? members.display_result : members.content);
   }
   return {};

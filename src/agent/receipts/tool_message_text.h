@@ -1,8 +1,7 @@
 #pragma once
 // The text of the tool message that answers one tool call: the one place that decides what the model reads
-// about a call, from the call's tool result: the redirect of a repeated call, a failure text, or the text of
-// a successful result by its wire kind. The texts of the single kinds are worded by the code that builds
-// those results (file edits, inspections, terminal runs, questions, failure headings); this picks one.
+// about a call, from the call's tool result: the redirect of a repeated call, the text its family words of it
+// (ToolFamily::message_text), a failure text, or the text of a successful result by its wire kind.
 
 #include <string>
 #include <vector>

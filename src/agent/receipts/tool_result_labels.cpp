@@ -4,12 +4,26 @@
 #include "support/text_clip.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
-#include "agent/receipts/receipt_summary.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
+#include "records/loose_readers.h"
 
 namespace quorvex::tools::wire {
 namespace {
 
 constexpr std::size_t kRejectedDetailChars = 90;
+
+// The changes of a file edit's result ("completedChanges" read as records, read_file_edit_records).
+struct CompletedChanges {
+  std::vector<FileEditRecord> changes;
+};
+
+const records::RecordDescription<CompletedChanges>& describe(records::Tag<CompletedChanges>) {
+  using R = CompletedChanges;
+  static const auto description = records::RecordDescription<R>("CompletedChanges")
+                                      .field("completedChanges", &R::changes, records::Presence::kDefaulted,
+                                             read_file_edit_records);
+  return description;
+}
 
 }  // namespace
 
@@ -27,7 +41,7 @@ std::string rejected_tool_label(std::string_view name, std::string_view detail) 
 bool results_mutated_files(std::span<const ToolResult> results, const std::vector<std::string>& kinds) {
   for (const ToolResult& result : results) {
     if (!result.body.is_object() || trimmed(result.wire_kind) != "mutation" || result.has_error()) continue;
-    for (const FileEditRecord& record : read_tool_input_or_empty<EditReceiptResult>(result.body).completed_changes) {
+    for (const FileEditRecord& record : read_tool_input_or_empty<CompletedChanges>(result.body).changes) {
       for (const std::string& kind : kinds) {
         if (record.kind == kind) return true;
       }

@@ -1,4 +1,4 @@
-// Receipt lines built and narrowed here: research and Glimmerod lines, seated paths, the truncation note.
+// Receipt lines read and narrowed here: seated paths, the truncation note.
 
 #include "agent/receipts/receipt_lines.h"
 
@@ -7,63 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/arguments/tool_input.h"
-
 namespace quorvex::tools::wire {
 namespace {
-
-// The lines of results given as JSON, read as the receipt summary reads them.
-ReceiptLine research_line_of(const Json& result) {
-  return research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result));
-}
-ReceiptLine analysis_line_of(const Json& result) {
-  return rerireda_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result));
-}
-
-TEST(ReceiptLines, ResearchLines) {
-  const ReceiptLine line = research_line_of({{"queries", Json::array({" a ", " ", 3, "b"})},
-                                                  {"query", "q"},
-                                                  {"content", " "},
-                                                  {"displayResult", " shown "}});
-  const auto* researched = std::get_if<receipt::Researched>(&line);
-  ASSERT_NE(researched, nullptr);
-  EXPECT_EQ(researched->queries, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(researched->detail, "shown");
-  EXPECT_EQ(researched->detail_level, kShownContentLevel);
-
-  const ReceiptLine single = research_line_of({{"queries", Json::array({" "})}, {"query", " q "}});
-  ASSERT_TRUE(std::holds_alternative<receipt::Researched>(single));
-  EXPECT_EQ(std::get<receipt::Researched>(single).queries, std::vector<std::string>{"q"});
-
-  EXPECT_TRUE(std::holds_alternative<receipt::NothingToReport>(
-      research_line_of({{"queries", Json::array({" ", 4})}, {"query", ""}})));
-}
-
-TEST(ReceiptLines, GlimmerodLines) {
-  struct Case {
-    Json result;
-    std::string overview;
-    std::optional<std::uint64_t> count;
-    std::string detail;
-  };
-  const Case cases[] = {
-      {Json::object(), "_glimmerod_blueprints/OVERVIEW.md", std::nullopt, ""},
-      {{{"path", " p.md "}, {"fileCount", 12}, {"content", " c "}}, "p.md", 12, "c"},
-      {{{"overviewPath", "o.md"}, {"path", "p.md"}, {"fileCount", -1}, {"displayResult", "d"}},
-       "o.md",
-       std::nullopt,
-       "d"},
-      {{{"fileCount", 2.5}}, "_glimmerod_blueprints/OVERVIEW.md", std::nullopt, ""},
-  };
-  for (const Case& c : cases) {
-    const ReceiptLine line = analysis_line_of(c.result);
-    const auto& observed = std::get<receipt::AnalysisSummary>(line);
-    EXPECT_EQ(observed.summary, c.overview) << c.result.dump();
-    EXPECT_EQ(observed.file_count, c.count) << c.result.dump();
-    EXPECT_EQ(observed.detail, c.detail) << c.result.dump();
-    EXPECT_EQ(observed.detail_level, kShownContentLevel);
-  }
-}
 
 TEST(ReceiptLines, CollectsSeatedPaths) {
   const std::vector<ReceiptLine> lines = {

@@ -7,21 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 
 namespace quorvex::tools::wire {
 namespace {
-
-// The lines of a result's members given as JSON, read as the receipt summary reads them.
-std::vector<ReceiptLine> change_lines_of(const Json& completed_changes) {
-  return change_receipt_lines(
-      read_tool_input_or_empty<EditReceiptResult>(Json{{"completedChanges", completed_changes}}).completed_changes);
-}
-std::vector<ReceiptLine> inspect_lines_of(const Json& result) {
-  return inspect_receipt_lines(read_tool_input_or_empty<InspectReceiptResult>(result));
-}
 
 // The alternative index of each line, to compare kinds at a glance.
 std::vector<std::size_t> kinds_of(const std::vector<ReceiptLine>& lines) {
@@ -128,6 +118,75 @@ TEST(ReceiptSummary, ToolsOwnLinesCarryTheirTexts) {
   }
 }
 
+// The lines of the tools whose results read files, query, research, analyse or drive the browser, as the
+// conversation renders them, for a success, a failure and a stopped call of each.
+TEST(ReceiptSummary, LinesOfEachToolRender) {
+  struct Case {
+    std::string name;
+    Json result;
+    std::string text;
+  };
+  const Json check = {{"path", "src/a.ts"}, {"kind", "imports"}, {"label", "Imports"}, {"status", "failed"}, {"detail", "bad import"}};
+  const Case cases[] = {
+      {"read",
+       {{"wireKind", "inspect"},
+        {"inspectSeats",
+         {{{"path", "./src/b.ts"}, {"status", "complete"}},
+          {{"path", "src/a.ts"}, {"status", " complete "}},
+          {{"path", "src/c.ts"}, {"status", "missing"}}}}},
+       "[4]✓ Read into CURRENT VERSIONS: /./src/b.ts, /src/a.ts"},
+      {"read of nothing", {{"wireKind", "inspect"}, {"inspectSeats", {{{"path", "x"}, {"status", "missing"}}}}}, "[14]"},
+      {"stopped read", {{"wireKind", "inspect"}, {"error", "Stopped by the user."}}, "[14]"},
+      {"query",
+       {{"wireKind", "query"}, {"paths", {"src/a.ts", "src/b.ts"}}, {"matches", {{{"path", "src/c.ts"}}}}},
+       "[6] src/a.ts src/b.ts"},
+      {"failed query", {{"wireKind", "query"}, {"error", "bad pattern"}}, "[14]"},
+      {"edit",
+       {{"wireKind", "mutation"},
+        {"completedChanges",
+         {{{"kind", "create"}, {"path", "src/new.ts"}},
+          {{"kind", "edit"}, {"path", "src/old.ts"}},
+          {{"kind", "edit"}, {"path", "src/new.ts"}}}},
+        {"architectureFileChecks", {check}},
+        {"architectureToolchains", {{{"language", "node"}, {"declared", "20"}}}}},
+       "[1]✓ Edited: src/old.ts, src/new.ts[2]\n[check src/a.ts][3]\n[toolchain node]"},
+      {"failed edit", {{"wireKind", "mutation"}, {"error", "no match"}}, "[14]"},
+      {"stopped edit", {{"wireKind", "mutation"}, {"error", "Stopped by the user."}, {"completedChanges", Json::array()}}, "[14]"},
+      {"browser", {{"wireKind", "browser"}, {"action", "navigate"}, {"url", "http://127.0.0.1:9/x"}}, "[11]✓ Inspected http://127.0.0.1:9/x"},
+      {"browser click", {{"wireKind", "browser"}, {"action", "click"}, {"target", "#go"}}, "[11]✓ Clicked #go"},
+      {"failed browser", {{"wireKind", "browser"}, {"ok", false}, {"action", "click"}}, "[14]"},
+      {"web research",
+       {{"wireKind", "research"}, {"queries", {" how ", "why"}}, {"content", "found it"}},
+       "[7]✓ Researched: \"how\", \"why\"\n\nfound it"},
+      {"web research of one query", {{"wireKind", "research"}, {"query", "how"}, {"displayResult", "shown"}}, "[7]✓ Researched: \"how\"\n\nshown"},
+      {"failed web research", {{"wireKind", "research"}, {"queries", {"how"}}, {"error", "offline"}}, "[14]"},
+      {"codebase research", {{"wireKind", "workspace_research"}, {"query", "where"}, {"content", "here"}}, "[7]✓ Researched: \"where\"\n\nhere"},
+      {"stopped codebase research", {{"wireKind", "workspace_research"}, {"error", "Stopped."}}, "[14]"},
+      {"analysis",
+       {{"wireKind", "rerireda"}, {"overviewPath", "docs/OVERVIEW.md"}, {"fileCount", 12}, {"content", "map"}},
+       "[8]✓ Glimmerod: docs/OVERVIEW.md · 12 files\n\nmap"},
+      {"analysis without a path", {{"wireKind", "rerireda"}, {"path", "p.md"}, {"displayResult", "d"}}, "[8]✓ Glimmerod: p.md\n\nd"},
+      {"failed analysis", {{"wireKind", "rerireda"}, {"error", "no files"}}, "[14]"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ReceiptLine> lines = build_tool_receipt_summary(tool_result_from_json(c.result));
+    std::string text;
+    for (const ReceiptLine& line : lines) {
+      text += "[" + std::to_string(line.index()) + "]" + render_change_summary(line, {});
+      if (const auto* query = std::get_if<receipt::QueryPaths>(&line)) {
+        for (const std::string& path : query->paths) text += " " + path;
+      }
+      if (const auto* checks = std::get_if<receipt::ArchitectureFileChecks>(&line)) {
+        for (const auto& record : checks->checks) text += "\n[check " + record.path + "]";
+      }
+      if (const auto* chains = std::get_if<receipt::ArchitectureToolchains>(&line)) {
+        for (const auto& record : chains->toolchains) text += "\n[toolchain " + record.language + "]";
+      }
+    }
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+}
+
 TEST(ReceiptSummary, RepeatCounts) {
   struct Case {
     Json count;
@@ -140,66 +199,6 @@ TEST(ReceiptSummary, RepeatCounts) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(std::get<receipt::RepeatWarning>(lines[0]).count, c.expected) << c.count.dump();
   }
-}
-
-TEST(ReceiptSummary, ChangeAndInspectLines) {
-  const Json changes = Json::array({{{"kind", "create"}, {"path", "a.ts"}, {"content_bytes", 3}},
-                                    {{"kind", "edit"}, {"path", "b.ts"}},
-                                    {{"kind", "create"}, {"path", "a.ts"}, {"content_bytes", 5}},
-                                    {{"kind", "edit"}, {"new_content", "no path"}},
-                                    {{"kind", "rename"}, {"path", "c.ts"}}});
-  const auto lines = change_lines_of(changes);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(std::get<receipt::Created>(lines[0]).paths, std::vector<std::string>{"a.ts"});
-  EXPECT_EQ(std::get<receipt::Edited>(lines[1]).paths, (std::vector<std::string>{"b.ts", "c.ts"}));
-  EXPECT_TRUE(change_lines_of(Json()).empty());
-
-  const Json inspect = {{"inspectSeats", Json::array({{{"path", "z.ts"}, {"status", " complete "}},
-                                                      {{"path", "\\a.ts"}, {"status", "complete"}},
-                                                      {{"path", "/z.ts"}, {"status", "complete"}},
-                                                      {{"path", "p.ts"}, {"status", "partial"}}})}};
-  const auto read = inspect_lines_of(inspect);
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(std::get<receipt::ReadIntoCurrentVersions>(read[0]).paths,
-            (std::vector<std::string>{"/a.ts", "/z.ts"}));
-}
-
-TEST(ReceiptSummary, ChangeLinesOfStoredChanges) {
-  struct Case {
-    std::string name;
-    std::vector<Json> changes;
-    std::vector<ReceiptLine> items;
-  };
-  const std::vector<Case> cases = {
-      {"nothing", {}, {}},
-      {"a create then an edit of the same path",
-       {Json{{"path", "src/new.ts"}, {"kind", "create"}, {"content_bytes", 4}, {"new_content", "abcd"}},
-        Json{{"path", "src/new.ts"}, {"kind", "edit"}, {"old_content", "a"}, {"new_content", "b"}}},
-       {receipt::Created{{"src/new.ts"}}}},
-      {"edits and creates keep their order",
-       {Json{{"path", " b.ts "}, {"old_content", "x"}, {"new_content", "y"}},
-        Json{{"path", "a.ts"}, {"kind", "create"}, {"bytes_written", 3}},
-        Json{{"path", "c.ts"}, {"kind", "replace"}, {"new_content", "z"}}},
-       {receipt::Created{{"a.ts"}}, receipt::Edited{{"b.ts", "c.ts"}}}},
-      {"unreadable entries and entries without a path",
-       {Json("a.ts"), Json{{"path", "  "}, {"kind", "edit"}, {"new_content", "x"}},
-        Json{{"path", "z.ts"}, {"kind", "create"}}},
-       {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(change_lines_of(Json(c.changes)), c.items) << c.name;
-}
-
-TEST(ReceiptSummary, InspectLinesOfCompleteSeats) {
-  const Json result = {{"inspectSeats",
-                        {Json{{"path", "src/z.ts"}, {"status", " complete "}},
-                         Json{{"path", "\\src\\a.ts"}, {"status", "complete"}},
-                         Json{{"path", "src/a.ts"}, {"status", "complete"}}, Json{{"path", " "}, {"status", "complete"}},
-                         Json{{"path", "src/p.ts"}, {"status", "partial"}}}}};
-  EXPECT_EQ(inspect_lines_of(result),
-            (std::vector<ReceiptLine>{receipt::ReadIntoCurrentVersions{{"/src/a.ts", "/src/z.ts"}}}));
-  const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
-  EXPECT_EQ(inspect_lines_of(partial_only), std::vector<ReceiptLine>{receipt::NothingToReport{}});
-  EXPECT_EQ(inspect_lines_of(Json::object()), std::vector<ReceiptLine>{receipt::NothingToReport{}});
 }
 
 }  // namespace

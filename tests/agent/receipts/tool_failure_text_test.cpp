@@ -36,6 +36,13 @@ TEST(ToolFailureText, FailureTexts) {
       {{{"wireKind", "terminal"}, {"receipt_text", "r"}}, "r"},
       {{{"wireKind", "terminal"}, {"error", " boom "}}, "Terminal failed: boom"},
       {{{"wireKind", "terminal"}}, "Terminal command failed."},
+      {{{"wireKind", "mcp"}, {"error", "offline"}}, "MCP failed.\noffline"},
+      {{{"wireKind", "ask"}}, "Ask failed."},
+      {{{"wireKind", "whiteboard"}, {"content", "full"}}, "Whiteboard failed.\nfull"},
+      {{{"wireKind", "skill"}, {"error", "unknown skill"}}, "Skill failed.\nunknown skill"},
+      {{{"wireKind", "query"}, {"error", "bad pattern"}}, "Query failed.\nbad pattern"},
+      {{{"wireKind", "reject"}, {"error", "no such tool"}}, "Tool failed.\nno such tool"},
+      {{{"wireKind", "other"}}, "Tool failed."},
       {Json::object(), "Tool failed."},
   };
   for (const Case& c : cases) {

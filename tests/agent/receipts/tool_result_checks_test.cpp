@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "records/json_text_lists.h"
 
 namespace quorvex::tools {
 namespace {
@@ -67,14 +66,6 @@ TEST(ToolResultChecks, LiveTerminalsInARound) {
   for (const Case& c : cases) {
     EXPECT_EQ(results_have_live_terminal(tool_results_from_json(c.results)), c.live) << Json(c.results).dump();
   }
-}
-
-TEST(ToolResultChecks, QueryReceiptPathsAreTheTrimmedTexts) {
-  EXPECT_EQ(query_receipt_paths(tool_result_from_json({{"paths", {" src/a.ts ", 3, "", "src/b.ts", Json::object()}}})),
-            (std::vector<std::string>{"src/a.ts", "src/b.ts"}));
-  EXPECT_TRUE(query_receipt_paths(tool_result_from_json({{"paths", "src/a.ts"}})).empty());
-  EXPECT_TRUE(query_receipt_paths(tool_result_from_json(Json::object())).empty());
-  EXPECT_TRUE(records::collect_trimmed_json_strings(Json("a")).empty());
 }
 
 }  // namespace

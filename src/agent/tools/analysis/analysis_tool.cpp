@@ -3,6 +3,7 @@
 #include "agent/core/fired_tool_call.h"
 #include "agent/tools/analysis/analysis_arm.h"
 #include "agent/tools/analysis/analysis_input.h"
+#include "agent/tools/analysis/analysis_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -38,7 +39,10 @@ const ToolFamily& analysis_tool_family() {
       .needs_folder = true,
       .batching = ToolBatching::kOneCall,
       .face = {ToolFaceStyle::kResearch, 240, ToolWaitHint::kMinutes},
-      .restated_call = &analysis_restated_call};
+      .restated_call = &analysis_restated_call,
+      .receipt_lines = &analysis_receipt_lines,
+      .message_carries_content = true,
+      .failure_heading = "Glimmerod failed."};
   return family;
 }
 

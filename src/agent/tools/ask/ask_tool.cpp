@@ -61,6 +61,12 @@ std::vector<RoundSummaryItem> ask_receipt_lines(const ToolResult& result, bool f
   return note_receipt_lines(ask_summary_text(read_tool_input_or_empty<AskResultBody>(result.body)));
 }
 
+// The answers of the questions it asked; a failed call's text is its failure's.
+std::optional<std::string> ask_message_text(const ToolResult& result, const ToolMessageContext& context) {
+  if (context.failed) return std::nullopt;
+  return message_text_unless_blank(ask_answers_text(read_tool_input_or_empty<AskResultBody>(result.body)));
+}
+
 }  // namespace
 
 const ToolFamily& ask_tool_family() {
@@ -71,7 +77,9 @@ const ToolFamily& ask_tool_family() {
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &ask_restated_call,
-                                 .receipt_lines = &ask_receipt_lines};
+                                 .receipt_lines = &ask_receipt_lines,
+                                 .message_text = &ask_message_text,
+                                 .failure_heading = "Ask failed."};
   return family;
 }
 

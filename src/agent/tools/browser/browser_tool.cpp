@@ -4,6 +4,7 @@
 #include "agent/core/round/refusal_texts.h"
 #include "agent/tools/browser/browser_arm.h"
 #include "agent/tools/browser/browser_input.h"
+#include "agent/tools/browser/browser_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -104,7 +105,11 @@ const ToolFamily& browser_tool_family() {
       .opener = "browser_inspect_page",
       .not_opened_yet = kNoWorkingTabYet,
       .restated_call = &browser_restated_call,
-      .works_in_browser_tab = true};
+      .receipt_lines = &browser_receipt_lines,
+      .works_in_browser_tab = true,
+      .message_carries_content = true,
+      .failure_heading = "Browser attempted.",
+      .failed_without_error = &browser_result_failed};
   return family;
 }
 

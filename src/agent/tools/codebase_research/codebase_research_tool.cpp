@@ -4,6 +4,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/codebase_research/codebase_research_arm.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
+#include "agent/tools/shared/research_result/research_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -46,7 +47,10 @@ const ToolFamily& codebase_research_tool_family() {
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kResearch},
-                                 .restated_call = &codebase_research_restated_call};
+                                 .restated_call = &codebase_research_restated_call,
+                                 .receipt_lines = &research_receipt_lines,
+                                 .message_carries_content = true,
+                                 .failure_heading = "Workspace research failed."};
   return family;
 }
 

@@ -16,7 +16,7 @@
 
 #include "agent/tools/edit/exact_text_edit.h"
 #include "agent/tools/shared/tool_file_io/file_write.h"
-#include "agent/tools/edit/file_checks.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
 #include "terminal/toolchain_detection.h"
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"

@@ -6,6 +6,8 @@
 #include "agent/tools/edit/edit_input.h"
 #include "agent/tools/edit/edit_restated_call.h"
 #include "agent/tools/edit/edit_tools.h"
+#include "agent/tools/edit/edit_receipt_lines.h"
+#include "agent/tools/edit/edit_message_text.h"
 
 namespace quorvex::tools {
 namespace {
@@ -93,7 +95,11 @@ const ToolFamily& edit_tool_family() {
                                  .needs_folder = true,
                                  .batching = ToolBatching::kRunOfFamily,
                                  .face = {ToolFaceStyle::kFileEdit},
-                                 .restated_call = &file_edit_restated_call};
+                                 .restated_call = &file_edit_restated_call,
+                                 .receipt_lines = &edit_receipt_lines,
+                                 .message_text = &edit_message_text,
+                                 .failure_text = &edit_failure_text,
+                                 .failed_without_error = &edit_result_failed};
   return family;
 }
 

@@ -13,7 +13,7 @@
 #include "agent/tools/shared/current_versions/current_versions_entry.h"
 #include "agent/tools/shared/current_versions/deposit_block.h"
 #include "agent/tools/shared/file_changes/file_edit_record.h"
-#include "agent/tools/edit/tool_result_texts.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -167,24 +167,6 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
   }
   if (text.empty()) return std::nullopt;
   return text;
-}
-
-std::optional<std::string> collect_deposit_blocks(const Json& result) {
-  if (!result.is_object()) return std::nullopt;
-  const Json* blocks = nullptr;
-  for (std::string_view key : {"deferredDepositBlocks", "depositBlocks"}) {
-    const auto found = result.find(key);
-    if (found != result.end() && found->is_array() && !found->empty()) {
-      blocks = &*found;
-      break;
-    }
-  }
-  if (blocks == nullptr) {
-    const auto found = result.find("resultFileBlocks");
-    if (found != result.end() && found->is_array()) blocks = &*found;
-  }
-  if (blocks == nullptr || blocks->empty()) return std::nullopt;
-  return render_current_versions_blocks(read_current_versions_blocks(*blocks));
 }
 
 }  // namespace quorvex::tools::wire

@@ -17,8 +17,4 @@ namespace quorvex::tools::wire {
 std::optional<std::string> mint_file_edit_wire(const Json& result,
                                                const std::vector<std::string>& deposited_paths);
 
-// The CURRENT VERSIONS sections of the result's blocks: "deferredDepositBlocks" when a non-empty array,
-// else "depositBlocks" when a non-empty array, else "resultFileBlocks"; none when nothing renders.
-std::optional<std::string> collect_deposit_blocks(const Json& result);
-
 }  // namespace quorvex::tools::wire

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "agent/tools/edit/file_checks.h"
-#include "agent/tools/edit/toolchain_report.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
+#include "agent/tools/shared/write_checks/toolchain_report.h"
 #include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 
 namespace quorvex::tools::edit {

@@ -78,7 +78,9 @@ const ToolFamily& mcp_tool_family() {
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kMcpTarget},
                                  .restated_call = &mcp_restated_call,
-                                 .receipt_lines = &mcp_receipt_lines};
+                                 .receipt_lines = &mcp_receipt_lines,
+                                 .message_carries_content = true,
+                                 .failure_heading = "MCP failed."};
   return family;
 }
 

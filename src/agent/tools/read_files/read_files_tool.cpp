@@ -6,6 +6,8 @@
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/read_files/workspace_read.h"
+#include "agent/tools/read_files/read_files_receipt_lines.h"
+#include "agent/tools/read_files/read_files_message_text.h"
 
 namespace quorvex::tools {
 namespace {
@@ -67,8 +69,12 @@ const ToolFamily& read_files_tool_family() {
                                  .needs_folder = true,
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &read_files_restated_call,
+                                 .receipt_lines = &read_files_receipt_lines,
                                  .round_opening = {.spellings = kLookupSpellings},
-                                 .workspace_run = &kWorkspaceRun};
+                                 .workspace_run = &kWorkspaceRun,
+                                 .message_text = &read_files_message_text,
+                                 .failure_text = &read_files_failure_text,
+                                 .failed_without_error = &read_files_result_failed};
   return family;
 }
 

@@ -42,7 +42,8 @@ const ToolFamily& skill_tool_family() {
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &skill_restated_call,
                                  .receipt_lines = &skill_receipt_lines,
-                                 .turn_seat = &kLoadedSkillsSeat};
+                                 .turn_seat = &kLoadedSkillsSeat,
+                                 .failure_heading = "Skill failed."};
   return family;
 }
 

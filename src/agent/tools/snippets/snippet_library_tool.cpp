@@ -64,7 +64,9 @@ const ToolFamily& snippets_tool_family() {
                                  .needs_folder = false,
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &snippet_restated_call,
-                                 .receipt_lines = &snippet_receipt_lines};
+                                 .receipt_lines = &snippet_receipt_lines,
+                                 .message_carries_content = true,
+                                 .failure_heading = "Snippet failed."};
   return family;
 }
 

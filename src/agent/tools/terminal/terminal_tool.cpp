@@ -2,6 +2,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/tools/shared/result_checks/result_checks.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
@@ -114,7 +115,8 @@ const ToolFamily& terminal_run_tool_family() {
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kTerminalCommand},
                                  .restated_call = &terminal_restated_run,
-                                 .receipt_lines = &terminal_run_receipt_lines};
+                                 .receipt_lines = &terminal_run_receipt_lines,
+                                 .failed_without_error = &tool_result_rejected};
   return family;
 }
 
@@ -127,7 +129,8 @@ const ToolFamily& terminal_control_tool_family() {
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
       .restated_call = &terminal_restated_control,
-      .receipt_lines = &terminal_control_receipt_lines};
+      .receipt_lines = &terminal_control_receipt_lines,
+      .failure_heading = "Terminal control failed."};
   return family;
 }
 

@@ -7,6 +7,7 @@
 #include "agent/tools/shared/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_arm.h"
 #include "agent/tools/web_research/web_research_input.h"
+#include "agent/tools/shared/research_result/research_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -62,7 +63,10 @@ const ToolFamily& web_research_tool_family() {
       .batching = ToolBatching::kOneCall,
       .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
       .restated_call = &web_research_restated_call,
-      .round_opening = {.spellings = kSearchSpellings, .line = "Let me do a search..."}};
+      .receipt_lines = &research_receipt_lines,
+      .round_opening = {.spellings = kSearchSpellings, .line = "Let me do a search..."},
+      .message_carries_content = true,
+      .failure_heading = "Web research failed."};
   return family;
 }
 

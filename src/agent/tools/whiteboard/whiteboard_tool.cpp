@@ -60,7 +60,9 @@ const ToolFamily& whiteboard_tool_family() {
       .needs_folder = false,
       .batching = ToolBatching::kOneCall,
       .restated_call = &whiteboard_restated_call,
-      .receipt_lines = &whiteboard_receipt_lines};
+      .receipt_lines = &whiteboard_receipt_lines,
+      .message_carries_content = true,
+      .failure_heading = "Whiteboard failed."};
   return family;
 }
 

@@ -6,6 +6,7 @@
 #include "agent/tools/workspace_query/workspace_query.h"
 #include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
+#include "agent/tools/workspace_query/workspace_query_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {
@@ -63,8 +64,11 @@ const ToolFamily& workspace_query_tool_family() {
                                  .needs_folder = true,
                                  .batching = ToolBatching::kQueryBatch,
                                  .restated_call = &query_restated_call,
+                                 .receipt_lines = &workspace_query_receipt_lines,
                                  .round_opening = {.spellings = kLookupSpellings, .prefixes = kLookupPrefixes},
-                                 .workspace_run = &kWorkspaceRun};
+                                 .workspace_run = &kWorkspaceRun,
+                                 .message_carries_content = true,
+                                 .failure_heading = "Query failed."};
   return family;
 }
 

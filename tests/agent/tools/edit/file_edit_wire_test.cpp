@@ -1,4 +1,4 @@
-// The tool-wire text minted from file-mutation results, and the CURRENT VERSIONS sections they carry.
+// The tool-wire text minted from file-mutation results.
 
 #include "agent/tools/edit/file_edit_wire.h"
 
@@ -148,25 +148,6 @@ TEST(FileEditWire, FailuresChecksAndToolchains) {
       << text;
   EXPECT_NE(text.find("HOST TOOLCHAIN"), std::string::npos) << text;
   EXPECT_NE(text.find("3.11.2"), std::string::npos) << text;
-}
-
-TEST(FileEditWire, DepositBlockChoice) {
-  const Json a = {{"path", "a.ts"}, {"content", "A"}};
-  const Json b = {{"path", "b.ts"}, {"content", "B"}};
-  const Json c = {{"path", "c.ts"}, {"content", "C"}};
-  const std::string section_a = "###### FILE\nsourceFile: /a.ts\n```ts\nA\n```\n###### END FILE";
-  const std::string section_c = "###### FILE\nsourceFile: /c.ts\n```ts\nC\n```\n###### END FILE";
-  EXPECT_EQ(collect_deposit_blocks(
-                {{"deferredDepositBlocks", {a}}, {"depositBlocks", {b}}, {"resultFileBlocks", {c}}}),
-            section_a);
-  EXPECT_EQ(collect_deposit_blocks(
-                {{"deferredDepositBlocks", Json::array()}, {"depositBlocks", {}}, {"resultFileBlocks", {c}}}),
-            section_c);
-  EXPECT_EQ(collect_deposit_blocks({{"resultFileBlocks", Json::array()}}), std::nullopt);
-  EXPECT_EQ(collect_deposit_blocks({{"depositBlocks", Json::array()}}), std::nullopt);
-  EXPECT_EQ(collect_deposit_blocks({{"depositBlocks", {a, {{"path", " / "}}, c}}}),
-            section_a + "\n\n" + section_c);
-  EXPECT_EQ(collect_deposit_blocks({{"depositBlocks", {{{"path", 3}}}}}), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "agent/tools/edit/tool_result_texts.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
 
 #include <gtest/gtest.h>
 

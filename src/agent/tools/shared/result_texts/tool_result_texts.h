@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/tools/edit/file_checks.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
 #include "records/description.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/edit/toolchain_report.h"
+#include "agent/tools/shared/write_checks/toolchain_report.h"
 
 namespace quorvex::tools {
 

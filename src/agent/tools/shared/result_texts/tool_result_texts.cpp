@@ -1,4 +1,4 @@
-#include "agent/tools/edit/tool_result_texts.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,7 @@
 #include "terminal/host_toolchain_report.h"
 #include "agent/tools/shared/change_summary/text_fragment_lists.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/edit/file_checks.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
 
 namespace quorvex::tools {
 namespace {

@@ -1,0 +1,35 @@
+#pragma once
+// The receipt line of a browser action: what it typed into, clicked, inspected or otherwise did.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/core/round/round_summary_item.h"
+#include "agent/core/tool_result.h"
+#include "records/description.h"
+
+namespace quorvex::tools {
+
+// What of a browser action's result its receipt shows. Read loosely: each member is its trimmed text, or
+// empty when missing or of another JSON type.
+struct BrowserReceiptResult {
+  std::string action;
+  std::string url;
+  std::string target;
+  std::string requested_url;  // "requestedUrl"
+};
+const records::RecordDescription<BrowserReceiptResult>& describe(records::Tag<BrowserReceiptResult>);
+
+// "✓ Typed into <target>", "✓ Clicked <target>", "✓ Inspected <url>" and the like by the action; none
+// for an empty action.
+std::optional<std::string> browser_receipt_line(const BrowserReceiptResult& result);
+
+// The receipt lines of a browser result: its action line (none without an action), or NothingToReport
+// when it failed.
+std::vector<RoundSummaryItem> browser_receipt_lines(const ToolResult& result, bool failed);
+
+// Whether a browser result without an error counts as failed: when its "ok" is the flag false.
+bool browser_result_failed(const ToolResult& result);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,29 @@
+#include "agent/tools/edit/edit_message_text.h"
+
+#include "agent/tools/edit/file_edit_wire.h"
+#include "agent/tools/shared/current_versions/result_deposit_blocks.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "records/loose_readers.h"
+#include "support/text.h"
+
+namespace quorvex::tools {
+
+std::optional<std::string> edit_message_text(const ToolResult& tool_result, const ToolMessageContext& context) {
+  const Json& result = tool_result.body;
+  if (context.inline_bodies) {
+    const std::string bodies = wire::collect_deposit_blocks(result).value_or(std::string());
+    const auto edit = records::read_loose_record<EditResultTexts>(result);
+    std::string notes = render_edit_extras(edit);
+    if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(edit), notes);
+    if (!notes.empty()) return notes;
+    return wire::mint_file_edit_wire(result, {}).value_or(std::string());
+  }
+  if (context.failed) return std::nullopt;
+  return message_text_unless_blank(wire::mint_file_edit_wire(result, context.seated_paths));
+}
+
+std::string edit_failure_text(const std::string& detail) {
+  return detail.empty() ? "Mutation rejected: no write-proven completedChanges." : detail;
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,21 @@
+#include "agent/tools/read_files/read_files_message_text.h"
+
+#include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/tools/shared/current_versions/result_deposit_blocks.h"
+
+namespace quorvex::tools {
+
+std::optional<std::string> read_files_message_text(const ToolResult& result, const ToolMessageContext& context) {
+  const auto facts = read_tool_input_or_empty<ChangeSummaryFacts>(result.body);
+  if (context.inline_bodies) return inline_inspect_text(facts, wire::collect_deposit_blocks(result.body));
+  std::string seats = message_text_unless_blank(current_versions_inspect_text(facts));
+  if (context.failed && seats.empty()) return std::nullopt;
+  return seats;
+}
+
+std::string read_files_failure_text(const std::string& detail) {
+  return detail.empty() ? "Inspect failed: no typed seat outcomes." : "Inspect failed.\n" + detail;
+}
+
+}  // namespace quorvex::tools

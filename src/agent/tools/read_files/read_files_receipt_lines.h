@@ -1,0 +1,38 @@
+#pragma once
+// The receipt lines of a read result: the files it read into the current versions.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/core/round/round_summary_item.h"
+#include "agent/core/tool_result.h"
+#include "records/description.h"
+
+namespace quorvex::tools {
+
+// One seat of a read's result: its trimmed "status" ("" when none) and its "path" when a text.
+struct InspectReceiptSeat {
+  std::string status;
+  std::optional<std::string> path;
+};
+const records::RecordDescription<InspectReceiptSeat>& describe(records::Tag<InspectReceiptSeat>);
+
+// The seats of a read's result ("inspectSeats"; none when missing or not a list, an item that is not an
+// object an empty seat).
+struct InspectReceiptResult {
+  std::vector<InspectReceiptSeat> seats;
+};
+const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<InspectReceiptResult>);
+
+// One ReadIntoCurrentVersions line with the sorted distinct normalised paths of the complete seats; one
+// NothingToReport line when there are none.
+std::vector<RoundSummaryItem> inspect_receipt_lines(const InspectReceiptResult& result);
+
+// The receipt lines of a read result: inspect_receipt_lines of its seats, or NothingToReport when it failed.
+std::vector<RoundSummaryItem> read_files_receipt_lines(const ToolResult& result, bool failed);
+
+// Whether a read's result without an error counts as failed: when none of its seats is complete.
+bool read_files_result_failed(const ToolResult& result);
+
+}  // namespace quorvex::tools
