@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import {
   BROWSER_TOOLS,
@@ -11,6 +11,7 @@ import {
   isFileMutationTool,
   TERMINAL_TOOLS,
 } from '../../src/feed/toolNames';
+import { DECLARED_TOOL_FAMILIES, type DeclaredToolFamily } from '../../src/feed/toolTable.generated';
 
 // Every name the window resolves: the canonical names, their other spellings (the window's and the
 // core's), the extra labels and names that are no tool. Each row: the name, its canonical name, its
@@ -207,6 +208,11 @@ describe('tool names', () => {
     expect(isApprovalEditTool(value)).toBe(false);
   });
 
+  it.each(['constructor', 'toString', '__proto__', 'hasOwnProperty', 'valueOf'])('gives %s no label and keeps it as named', (name) => {
+    expect(canonicalToolName(name)).toBe(name);
+    expect(familyLabel(name)).toBe('');
+  });
+
   it('names every canonical tool that has no label', () => {
     expect(() => checkLabels({ 'workspace.query': 'Inspect' }, ['workspace.query', 'a.b', 'c.d'])).toThrow(
       new Error('HOUSE_UI_LABEL missing entries: a.b, c.d'),
@@ -214,5 +220,70 @@ describe('tool names', () => {
     expect(() => checkLabels({}, [])).not.toThrow();
     const everyLabel = Object.fromEntries(CANONICAL_TOOLS.map((name) => [name, familyLabel(name)]));
     expect(() => checkLabels(everyLabel)).not.toThrow();
+  });
+});
+
+describe('tool names from the declared tools', () => {
+  afterEach(() => {
+    vi.doUnmock('../../src/feed/toolTable.generated');
+    vi.resetModules();
+  });
+
+  async function namesDeclaring(extra: DeclaredToolFamily[]) {
+    vi.resetModules();
+    vi.doMock('../../src/feed/toolTable.generated', () => ({ DECLARED_TOOL_FAMILIES: [...DECLARED_TOOL_FAMILIES, ...extra] }));
+    return import('../../src/feed/toolNames');
+  }
+
+  it('resolves every declared spelling outside the browser to a labelled member', () => {
+    for (const family of DECLARED_TOOL_FAMILIES.filter((declared) => declared.kind !== 'browser')) {
+      for (const tool of family.tools) {
+        for (const spelling of [tool.name, ...tool.aliases]) {
+          const canonical = canonicalToolName(spelling);
+          expect(CANONICAL_TOOLS, spelling).toContain(canonical);
+          expect(canonical.replace(/\./g, '_'), spelling).toBe(tool.name);
+          expect(familyLabel(spelling), spelling).not.toBe('');
+        }
+      }
+    }
+  });
+
+  it('knows every browser step the core declares', () => {
+    const browser = DECLARED_TOOL_FAMILIES.filter((family) => family.kind === 'browser');
+    expect(browser).toHaveLength(1);
+    const steps = browser.flatMap((family) => family.tools.flatMap((tool) => tool.aliases)).filter((alias) => alias.startsWith('browser.'));
+    expect(steps.length).toBeGreaterThan(0);
+    for (const step of steps) {
+      expect(BROWSER_TOOLS, step).toContain(step);
+      expect(familyLabel(step), step).toBe('Agent Browser');
+    }
+  });
+
+  it('takes a newly declared tool of a known kind into the set', async () => {
+    const names = await namesDeclaring([
+      { kind: 'terminal_control', tools: [{ name: 'terminal_pause', aliases: ['terminal.pause', 'pause_terminal'], createsFiles: false }] },
+      { kind: 'mutation', tools: [{ name: 'files_copy_new', aliases: ['files.copy_new'], createsFiles: true }] },
+    ]);
+    expect(names.CANONICAL_TOOLS.slice(-2)).toEqual(['terminal.pause', 'files.copy_new']);
+    expect(names.canonicalToolName('pause_terminal')).toBe('terminal.pause');
+    expect(names.canonicalToolName('terminal_pause')).toBe('terminal.pause');
+    expect(names.TERMINAL_TOOLS.has('terminal.pause')).toBe(true);
+    expect(names.familyLabel('terminal_pause')).toBe('Terminal');
+    expect(names.isFileMutationTool('files_copy_new')).toBe(true);
+    expect(names.isApprovalEditTool('files_copy_new')).toBe(false);
+    expect(names.familyLabel('files.copy_new')).toBe('Create');
+  });
+
+  it('refuses to load while a declared tool has a kind the window has no label for', async () => {
+    await expect(
+      namesDeclaring([{ kind: 'dowsing', tools: [{ name: 'water_find', aliases: ['water.find'], createsFiles: false }] }]),
+    ).rejects.toThrow('HOUSE_UI_LABEL missing entries: water.find');
+  });
+
+  it('names a declared tool without a dotted spelling by its wire name', async () => {
+    const names = await namesDeclaring([{ kind: 'skill', tools: [{ name: 'skill_rate', aliases: ['rate_skill'], createsFiles: false }] }]);
+    expect(names.CANONICAL_TOOLS).toContain('skill_rate');
+    expect(names.canonicalToolName('rate_skill')).toBe('skill_rate');
+    expect(names.familyLabel('rate_skill')).toBe('Skill');
   });
 });
