@@ -1,13 +1,21 @@
 // The canonical tool set and its other spellings: every view names, groups
 // and tests tools through `canonicalToolName`, and a tool's family label is
 // the word its face and summaries use.
+//
+// The set and the spellings come from the core's tool declarations
+// (toolTable.generated.ts): a declared tool is named as the window spells it,
+// its wire name with "_" made "." where it declares that spelling (the wire
+// name itself otherwise), and its wire name and other declared spellings
+// resolve to it. The browser is the exception, written here by hand: the
+// window names it by its steps, whose faces read the step from the name,
+// where the core declares four tools that each take several steps (and
+// "browser.snapshot", a step of its own here, is no spelling of the core's);
+// "browser.webmcp" is known but no member. The family labels are the window's
+// own words for each declared wire kind.
+import { DECLARED_TOOL_FAMILIES, type DeclaredTool } from './toolTable.generated';
 
-export const CANONICAL_TOOLS = Object.freeze([
-  'workspace.read_files',
-  'workspace.query',
-  'terminal.run',
-  'terminal.send',
-  'terminal.stop',
+const BROWSER_KIND = 'browser';
+const BROWSER_STEPS = [
   'browser.navigate',
   'browser.inspect_page',
   'browser.snapshot',
@@ -19,58 +27,74 @@ export const CANONICAL_TOOLS = Object.freeze([
   'browser.read_url',
   'browser.go_back',
   'browser.go_forward',
-  'research.codebase',
-  'glimmerod.analyze',
-  'research.web',
-  'files.create_new',
-  'files.make_edits',
-  'files.prepend_or_append_to_exact_match_text',
-  'skill.use',
-  'user.explain_with_whiteboard',
-  'user.ask_question',
-  'mcp.call',
-  'user.snippets.stash',
-  'user.snippets.search',
-] as const);
+] as const;
+const BROWSER_WEBMCP = 'browser.webmcp';
+const BROWSER_ALIASES: readonly (readonly [string, string])[] = [['browser_webmcp', BROWSER_WEBMCP]];
+
+const TERMINAL_KINDS: ReadonlySet<string> = new Set(['terminal', 'terminal_control']);
+const FILE_EDIT_KIND = 'mutation';
+
+const KIND_LABELS: ReadonlyMap<string, string> = new Map([
+  ['inspect', 'Inspect'],
+  ['query', 'Inspect'],
+  ['terminal', 'Terminal'],
+  ['terminal_control', 'Terminal'],
+  [BROWSER_KIND, 'Agent Browser'],
+  ['workspace_research', 'Workspace research'],
+  ['rerireda', 'Glimmerod'],
+  ['research', 'Web Search'],
+  [FILE_EDIT_KIND, 'Apply'],
+  ['skill', 'Skill'],
+  ['whiteboard', 'Whiteboard'],
+  ['ask', 'Question'],
+  ['mcp', 'MCP Call'],
+  ['snippet', 'Snippets'],
+]);
+const CREATE_LABEL = 'Create';
+
+/** How the window spells a declared tool: the declared spelling that is its wire name with "_" made ".", else the wire name. */
+export function windowToolName(tool: DeclaredTool): string {
+  return tool.aliases.find((alias) => alias.includes('.') && alias.replace(/\./g, '_') === tool.name) ?? tool.name;
+}
+
+interface WindowTool {
+  name: string;
+  kind: string;
+  createsFiles: boolean;
+}
+
+function windowTools(): WindowTool[] {
+  const tools: WindowTool[] = [];
+  for (const family of DECLARED_TOOL_FAMILIES) {
+    if (family.kind === BROWSER_KIND) {
+      for (const name of BROWSER_STEPS) tools.push({ name, kind: family.kind, createsFiles: false });
+      continue;
+    }
+    for (const tool of family.tools) tools.push({ name: windowToolName(tool), kind: family.kind, createsFiles: tool.createsFiles });
+  }
+  return tools;
+}
+
+const WINDOW_TOOLS = windowTools();
+
+export const CANONICAL_TOOLS: readonly string[] = Object.freeze(WINDOW_TOOLS.map((tool) => tool.name));
 
 const MEMBERS: ReadonlySet<string> = new Set(CANONICAL_TOOLS);
 
-const ALIASES: Record<string, readonly string[]> = {
-  'workspace.read_files': [
-    'workspace.read_file', 'workspace_read_file', 'vovovedi.inspect_file', 'vovovedi_inspect_file', 'inspect_file', 'read_file',
-    'read_files', 'read', 'files.read_files', 'files_read_files',
-  ],
-  'workspace.query': ['vovovedi.query', 'vovovedi_query', 'query', 'workspace_query', 'vovovedi.find_files', 'vovovedi.search_text'],
-  'files.create_new': ['newfile.create', 'micro_mutation.create_file', 'file.create', 'create_file'],
-  'files.make_edits': [
-    'file.edit', 'micro_mutation.begin', 'micro_mutation.apply', 'micro_mutation.apply_remaining', 'micro_mutation.replace_block',
-    'micro_mutation.remove_block', 'micro_mutation.replace_full_file', 'edit_block_ids', 'edit_block_id', 'edit_block', 'edit_blocks',
-    'block_id', 'block_ids',
-  ],
-  'files.prepend_or_append_to_exact_match_text': [
-    'edit.prepend_to_block', 'edit.append_to_block', 'micro_mutation.insert_before_block', 'micro_mutation.insert_after_block',
-    'prepend_to_block', 'append_to_block', 'prepend_block', 'append_block', 'edit_prepend_to_block', 'edit_append_to_block',
-  ],
-  'terminal.run': ['terminal_command', 'terminal_run', 'run_terminal', 'workspace.command.run'],
-  'terminal.send': ['terminal_send'],
-  'terminal.stop': ['terminal_stop'],
-  'research.web': ['web.research', 'web_research', 'research_web'],
-  'research.codebase': ['research_codebase'],
-  'user.ask_question': ['ask_question', 'user_ask_question'],
-  'user.explain_with_whiteboard': ['explain_with_whiteboard', 'user_explain_with_whiteboard'],
-  'user.snippets.stash': ['UserTools.snippets.stash', 'UserTools_snippets_stash', 'housetools.user.stash_snippet', 'user_snippets_stash'],
-  'user.snippets.search': [
-    'UserTools.snippets.search', 'UserTools_snippets_search', 'housetools.user.search_snippets', 'housetools.user.read_snippet',
-    'user_snippets_search',
-  ],
-  'mcp.call': ['mcp_call', 'mcp.use', 'mcp.search'],
-  'skill.use': ['skill_use'],
-  'glimmerod.analyze': ['glimmerod_analyze'],
-  'browser.webmcp': ['browser_webmcp'],
-};
+function aliasTable(): Map<string, string> {
+  const table = new Map<string, string>();
+  for (const family of DECLARED_TOOL_FAMILIES) {
+    if (family.kind === BROWSER_KIND) continue;
+    for (const tool of family.tools) {
+      const canonical = windowToolName(tool);
+      for (const spelling of [tool.name, ...tool.aliases]) if (spelling !== canonical) table.set(spelling, canonical);
+    }
+  }
+  for (const [alias, canonical] of BROWSER_ALIASES) table.set(alias, canonical);
+  return table;
+}
 
-const ALIAS_TO_CANONICAL = new Map<string, string>();
-for (const [canonical, aliases] of Object.entries(ALIASES)) for (const alias of aliases) ALIAS_TO_CANONICAL.set(alias, canonical);
+const ALIAS_TO_CANONICAL = aliasTable();
 
 const UNDERSCORED = new Map<string, string>(CANONICAL_TOOLS.map((name) => [name.replace(/\./g, '_'), name]));
 
@@ -81,7 +105,8 @@ export function canonicalToolName(name: unknown): string {
   return ALIAS_TO_CANONICAL.get(given) ?? UNDERSCORED.get(given) ?? given;
 }
 
-export const FILE_EDIT_TOOLS: ReadonlySet<string> = new Set(['files.make_edits', 'files.create_new', 'files.prepend_or_append_to_exact_match_text']);
+export const FILE_EDIT_TOOLS: ReadonlySet<string> = new Set(WINDOW_TOOLS.filter((tool) => tool.kind === FILE_EDIT_KIND).map((tool) => tool.name));
+const FILE_CREATE_TOOLS: ReadonlySet<string> = new Set(WINDOW_TOOLS.filter((tool) => tool.createsFiles).map((tool) => tool.name));
 
 /** A tool that writes files (edits, prepends and appends, creates). */
 export function isFileMutationTool(name: unknown): boolean {
@@ -91,42 +116,30 @@ export function isFileMutationTool(name: unknown): boolean {
 /** A tool whose call needs the user's approval: edits of existing files; a create needs none. */
 export function isApprovalEditTool(name: unknown): boolean {
   const canonical = canonicalToolName(name);
-  return canonical === 'files.make_edits' || canonical === 'files.prepend_or_append_to_exact_match_text';
+  return FILE_EDIT_TOOLS.has(canonical) && !FILE_CREATE_TOOLS.has(canonical);
 }
 
-export const BROWSER_TOOLS: ReadonlySet<string> = new Set([...CANONICAL_TOOLS.filter((name) => name.startsWith('browser.')), 'browser.webmcp']);
-export const TERMINAL_TOOLS: ReadonlySet<string> = new Set(['terminal.run', 'terminal.send', 'terminal.stop']);
+export const BROWSER_TOOLS: ReadonlySet<string> = new Set([...BROWSER_STEPS, BROWSER_WEBMCP]);
+export const TERMINAL_TOOLS: ReadonlySet<string> = new Set(WINDOW_TOOLS.filter((tool) => TERMINAL_KINDS.has(tool.kind)).map((tool) => tool.name));
 
-const EXTRA_LABELS: Record<string, string> = {
-  'skill.search': 'Skill',
-  'mcp.setup': 'MCP',
-  'credential.request': 'Key',
-  request_project_env_key: 'Key',
-  publish_preview: 'Preview',
-  generate_planned_content: 'Apply',
-  'verify.run': 'Verify',
-  'terminal.read': 'Terminal',
-};
+const EXTRA_LABELS: ReadonlyMap<string, string> = new Map([
+  ['skill.search', 'Skill'],
+  ['mcp.setup', 'MCP'],
+  ['credential.request', 'Key'],
+  ['request_project_env_key', 'Key'],
+  ['publish_preview', 'Preview'],
+  ['generate_planned_content', 'Apply'],
+  ['verify.run', 'Verify'],
+  ['terminal.read', 'Terminal'],
+]);
 
-function labelTable(): Record<string, string> {
-  const table: Record<string, string> = {
-    'workspace.read_files': 'Inspect',
-    'workspace.query': 'Inspect',
-    'research.codebase': 'Workspace research',
-    'glimmerod.analyze': 'Glimmerod',
-    'research.web': 'Web Search',
-    'files.create_new': 'Create',
-    'files.make_edits': 'Apply',
-    'files.prepend_or_append_to_exact_match_text': 'Apply',
-    'skill.use': 'Skill',
-    'user.explain_with_whiteboard': 'Whiteboard',
-    'user.ask_question': 'Question',
-    'mcp.call': 'MCP Call',
-    'user.snippets.stash': 'Snippets',
-    'user.snippets.search': 'Snippets',
-  };
-  for (const name of TERMINAL_TOOLS) table[name] = 'Terminal';
-  for (const name of BROWSER_TOOLS) table[name] = 'Agent Browser';
+function labelTable(): Map<string, string> {
+  const table = new Map<string, string>();
+  for (const tool of WINDOW_TOOLS) {
+    const label = tool.createsFiles ? CREATE_LABEL : KIND_LABELS.get(tool.kind);
+    if (label) table.set(tool.name, label);
+  }
+  table.set(BROWSER_WEBMCP, KIND_LABELS.get(BROWSER_KIND) ?? '');
   return table;
 }
 
@@ -137,10 +150,10 @@ export function checkLabels(table: Record<string, string>, members: readonly str
 }
 
 const FAMILY_LABELS = labelTable();
-checkLabels(FAMILY_LABELS);
+checkLabels(Object.fromEntries(FAMILY_LABELS));
 
 /** The family label of a tool: the extra table by the given name, else by the canonical name, else by the given name. */
 export function familyLabel(name: unknown): string {
   const given = typeof name === 'string' ? name.trim() : '';
-  return EXTRA_LABELS[given] ?? FAMILY_LABELS[canonicalToolName(given)] ?? FAMILY_LABELS[given] ?? '';
+  return EXTRA_LABELS.get(given) ?? FAMILY_LABELS.get(canonicalToolName(given)) ?? FAMILY_LABELS.get(given) ?? '';
 }

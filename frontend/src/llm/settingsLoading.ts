@@ -1,15 +1,16 @@
 // Reading the settings in: both stored parts at the window's start, the keys the core holds,
 // and the global part another window wrote.
+import { readLocal } from '../core/storage';
 import { DEFAULT_MODEL } from './catalog';
 import type { ChatModelPreferenceStore } from './chatModelPreference';
 import { entryKey, normalizeCustomProviders, normalizeEntry } from './endpoints';
 import { joinKeys, readProviderKeys, type ProviderKeys } from './keyVault';
 import { isObject, text, type SettingsCore } from './settingsCore';
 import { defaultGlobalPart, defaultTabPart, GLOBAL_KEY, migratePart, parsePart, tabFieldsOf, withoutTabFields, type Part } from './settingsRecord';
-import { readLocalText, readSession } from './settingsStorage';
+import { readSession } from './settingsStorage';
 
 export function loadStoredSettings(core: SettingsCore, preferences: ChatModelPreferenceStore): void {
-  const storedGlobal = parsePart(readLocalText(GLOBAL_KEY));
+  const storedGlobal = parsePart(readLocal(GLOBAL_KEY));
   const storedTab = parsePart(readSession(core.tabKey));
   const global = joinKeys(migratePart(storedGlobal ? withoutTabFields(storedGlobal) : defaultGlobalPart()), core.parts.keys);
   let tab: Part = { ...defaultTabPart(), ...tabFieldsOf(migratePart(storedTab ?? {})) };

@@ -1,7 +1,7 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { createChatModelPreferenceStore } from '../../src/llm/chatModelPreference';
-import { GLOBAL_KEY } from '../../src/llm/settingsRecord';
+import { GLOBAL_KEY, LEGACY_VERSION_KEY } from '../../src/llm/settingsRecord';
 import { createLlmSettingsController, SETTINGS_UPDATED_EVENT } from '../../src/llm/settingsStore';
 
 beforeEach(() => {
@@ -91,5 +91,54 @@ describe('the settings controller', () => {
     expect(controller.store.get().isYoloMode).toBe(false);
     controller.resendSeat();
     expect(controller.get().openRouterApiKey).toBe('sk-or-x');
+  });
+});
+
+describe('the settings in local storage', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('reads the stored global part when the window starts', () => {
+    localStorage.setItem(
+      GLOBAL_KEY,
+      JSON.stringify({
+        provider: 'openai_compatible',
+        customProvider: { endpoint: 'http://s/v1', model: 'sm' },
+        customProviders: [{ endpoint: 'http://s/v1', model: 'sm' }],
+      }),
+    );
+    const { controller } = fresh();
+    expect(controller.get().provider).toBe('openai_compatible');
+    expect(controller.get().customProvider.endpoint).toBe('http://s/v1');
+    expect(controller.get().customProviders.map((entry) => entry.endpoint)).toEqual(['http://s/v1']);
+  });
+
+  it.each(['not json', '[1, 2]', '"text"', 'null'])('reads a stored %s as no stored part', (stored) => {
+    const defaults = fresh().controller.get();
+    localStorage.setItem(GLOBAL_KEY, stored);
+    expect(fresh().controller.get()).toEqual(defaults);
+  });
+
+  it('reads a denied storage as unset', () => {
+    const defaults = fresh().controller.get();
+    localStorage.setItem(GLOBAL_KEY, JSON.stringify({ provider: 'openai_compatible', customProvider: { endpoint: 'http://s/v1', model: 'sm' } }));
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new DOMException('denied', 'SecurityError');
+    });
+    expect(fresh().controller.get()).toEqual(defaults);
+  });
+
+  it('drops the legacy version key with a stored write and keeps it when the write is refused', () => {
+    localStorage.setItem(LEGACY_VERSION_KEY, '3');
+    const { controller } = fresh();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    expect(() => controller.setOpenAICompatibleProvider({ endpoint: 'http://a/v1', model: 'alpha' })).not.toThrow();
+    expect(localStorage.getItem(LEGACY_VERSION_KEY)).toBe('3');
+    expect(controller.get()).toMatchObject({ provider: 'openai_compatible', model: 'alpha' });
+    setItem.mockRestore();
+    controller.setOpenAICompatibleProvider({ endpoint: 'http://b/v1', model: 'beta' });
+    expect(localStorage.getItem(LEGACY_VERSION_KEY)).toBeNull();
+    expect(JSON.parse(localStorage.getItem(GLOBAL_KEY)!).customProvider.endpoint).toBe('http://b/v1');
   });
 });
