@@ -125,6 +125,42 @@ function createHeartbeats(register: () => Promise<RegistrationAnswer>, isActive:
   };
 }
 
+type RegisteredConfig = Pick<GatewayConfig, 'tunnelId' | 'deviceName' | 'deviceSecret' | 'platform'>;
+
+/** What the lifecycle tells the registry: its address, a registration, and that this desktop went offline. */
+function createRegistryPosts(addresses: () => RemoteControlAddresses) {
+  let refusalLogged = false;
+  /** The registration address; a registry the secret may not travel to is refused once, in the log. */
+  const registryAddress = (): string | null => {
+    const { registryUrl } = addresses();
+    const address = registrationAddress(registryUrl);
+    if (registryUrl && !address && !refusalLogged) {
+      refusalLogged = true;
+      console.warn(LOG, 'registry address refused: the device secret travels only over https or to this computer.');
+    }
+    return address;
+  };
+
+  const post = (config: RegisteredConfig, enabled: boolean, online: boolean, presence: PresencePayload | null) => {
+    const address = registryAddress();
+    if (!address) return Promise.resolve<RegistrationAnswer>({ ok: false, skipped: true });
+    const now = Date.now();
+    return postRegistration(address, registrationBody({ ...config, enabled, online, presence, now }));
+  };
+
+  /** The registry hears this desktop is offline; its failures are ignored. */
+  const postOffline = async (enabled: boolean, config: GatewayConfig | null): Promise<void> => {
+    try {
+      const target = config ?? { ...(await readDeviceIdentity()), platform: await desktopPlatform().catch(() => '') };
+      await post(target, enabled, false, null);
+    } catch {
+      // The next registration corrects the registry.
+    }
+  };
+
+  return { registryAddress, post, postOffline };
+}
+
 export function createGatewayLifecycle(addresses: () => RemoteControlAddresses = remoteControlAddresses): GatewayLifecycle {
   let active: GatewayConfig | null = null;
   let toggling = false;
@@ -142,34 +178,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     return state;
   };
 
-  let refusalLogged = false;
-  /** The registration address; a registry the secret may not travel to is refused once, in the log. */
-  const registryAddress = (): string | null => {
-    const { registryUrl } = addresses();
-    const address = registrationAddress(registryUrl);
-    if (registryUrl && !address && !refusalLogged) {
-      refusalLogged = true;
-      console.warn(LOG, 'registry address refused: the device secret travels only over https or to this computer.');
-    }
-    return address;
-  };
-
-  const post = (config: Pick<GatewayConfig, 'tunnelId' | 'deviceName' | 'deviceSecret' | 'platform'>, enabled: boolean, online: boolean, presence: PresencePayload | null) => {
-    const address = registryAddress();
-    if (!address) return Promise.resolve<RegistrationAnswer>({ ok: false, skipped: true });
-    const now = Date.now();
-    return postRegistration(address, registrationBody({ ...config, enabled, online, presence, now }));
-  };
-
-  /** The registry hears this desktop is offline; its failures are ignored. */
-  const postOffline = async (enabled: boolean, config: GatewayConfig | null): Promise<void> => {
-    try {
-      const target = config ?? { ...(await readDeviceIdentity()), platform: await desktopPlatform().catch(() => '') };
-      await post(target, enabled, false, null);
-    } catch {
-      // The next registration corrects the registry.
-    }
-  };
+  const { registryAddress, post, postOffline } = createRegistryPosts(addresses);
 
   const register = async (): Promise<RegistrationAnswer> => {
     const config = active;
