@@ -98,7 +98,7 @@ TEST_F(TerminalCommandEventsKept, APromptASecondCommandAndAFailingOneReachTheWin
 
   const std::string actual = placeheld();
   const auto kept =
-      std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/commands/terminal/fixtures/terminal_command_events_kept.txt";
+      std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/commands/terminal/fixtures/terminal_commands_events_kept.txt";
   if (std::filesystem::exists(kept) && testing::read_text(kept) == actual) return;
   const auto written = std::filesystem::path(QUORVEX_BUILD_DIR) / "terminal-command-events-kept.txt";
   testing::write_text(written, actual);
