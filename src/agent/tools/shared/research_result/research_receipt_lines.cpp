@@ -2,33 +2,17 @@
 
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/lists/text_list_field.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
-namespace {
-
-// The texts of a list, trimmed, blank ones left out; anything but a list reads as none.
-records::ReadStatus read_trimmed_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.clear();
-  if (!value.is_array()) return {};
-  for (const Json& item : value) {
-    if (!item.is_string()) continue;
-    std::string text = trimmed(item.get_ref<const std::string&>());
-    if (!text.empty()) out.push_back(std::move(text));
-  }
-  return {};
-}
-
-}  // namespace
 
 const records::RecordDescription<ResearchReceiptResult>& describe(records::Tag<ResearchReceiptResult>) {
   using R = ResearchReceiptResult;
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("ResearchReceiptResult")
-          .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_texts_of_list)
+          .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
           .field("query", &R::query, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("displayResult", &R::display_result, Presence::kDefaulted, read_trimmed_text_or_empty);
