@@ -63,6 +63,22 @@ export interface HistoryDatabase {
   markRolledBack(root: unknown, input: { mutationId: string; rollbackMutationId?: string | null; rolledBackAt?: string | null }): Promise<boolean>;
 }
 
+interface LockManagerLike {
+  request<T>(name: string, work: () => Promise<T>): Promise<T>;
+}
+
+/**
+ * Runs `work` while no other page of the browser works on the same copy's history file: every
+ * operation loads the file, changes it and writes it whole, so two tabs on one folder would
+ * otherwise each write over what the other wrote meanwhile. Without Web Locks it simply runs.
+ */
+function acrossPages<T>(root: CopyRoot, work: () => Promise<T>): Promise<T> {
+  const locks = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks;
+  const name = (root as { name?: unknown }).name;
+  if (!locks || typeof locks.request !== 'function' || typeof name !== 'string' || !name) return work();
+  return locks.request(`quorvex-history:${name}`, work);
+}
+
 export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): HistoryDatabase {
   const queue = new WriteQueue();
   const exportDatabase = options.exportDatabase ?? databaseBytes;
@@ -100,34 +116,38 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
    */
   function read<T>(rootHandle: unknown, work: (statements: Statements) => T): Promise<T> {
     const root = asCopyRoot(rootHandle);
-    return queue.run(async () => {
-      const { db } = await open(root);
-      const statements = new Statements(db);
-      try {
-        return work(statements);
-      } finally {
-        statements.finalize();
-        db.close();
-      }
-    });
+    return queue.run(() =>
+      acrossPages(root, async () => {
+        const { db } = await open(root);
+        const statements = new Statements(db);
+        try {
+          return work(statements);
+        } finally {
+          statements.finalize();
+          db.close();
+        }
+      }),
+    );
   }
 
   function write<T>(rootHandle: unknown, work: (statements: Statements) => T): Promise<T> {
     const root = asCopyRoot(rootHandle);
-    return queue.run(async () => {
-      const { sqlite, db } = await open(root);
-      const statements = new Statements(db);
-      try {
-        const result = work(statements);
-        const bytes = exportDatabase(sqlite, db);
-        checkExport(bytes);
-        await writeHistoryBytes(root, bytes);
-        return result;
-      } finally {
-        statements.finalize();
-        db.close();
-      }
-    });
+    return queue.run(() =>
+      acrossPages(root, async () => {
+        const { sqlite, db } = await open(root);
+        const statements = new Statements(db);
+        try {
+          const result = work(statements);
+          const bytes = exportDatabase(sqlite, db);
+          checkExport(bytes);
+          await writeHistoryBytes(root, bytes);
+          return result;
+        } finally {
+          statements.finalize();
+          db.close();
+        }
+      }),
+    );
   }
 
   const observe = (statements: Statements) => (storageId: string, observation: unknown) => writeObservation(statements, storageId, observation);
@@ -138,7 +158,7 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
     async saveThread(root, input) {
       threadIdOf(input?.thread);
       await write(root, (statements) => {
-        saveThreadRows(statements, input.thread, observe(statements));
+        saveThreadRows(statements, input.thread, observe(statements), input.knownTurnIds ?? null);
         if (input.tabThreadMap) saveTabMapRows(statements, input.tabThreadMap);
         if (input.project !== undefined) saveProjectRow(statements, input.project);
       });

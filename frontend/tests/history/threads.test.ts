@@ -165,6 +165,31 @@ describe('saving and loading threads', () => {
     expect((await copy.db.loadIndex(copy.root)).threads[0].turns.map((t) => t.id)).toEqual(['turn-1']);
   });
 
+  it('with the turns the saver knew, keeps the turns another page saved meanwhile, in the order they started, and never takes a finished turn back', async () => {
+    const turn = (id: string, second: number, done: boolean, text = id) => ({
+      id,
+      startedAt: `2026-01-01T00:00:${String(second).padStart(2, '0')}.000Z`,
+      completedAt: done ? `2026-01-01T00:00:${String(second + 1).padStart(2, '0')}.000Z` : null,
+      rawEvents: [{ id: `${id}:user`, type: 'message', role: 'user', content: text }],
+    });
+    const chat = (turns: unknown[]) => ({ id: 'shared', title: 'Ping', turns });
+    const turnsNow = async () =>
+      (await copy.db.loadIndex(copy.root)).threads[0].turns.map((t) => `${t.id}:${t.completedAt ? 'done' : 'running'}:${t.rawEvents[0]?.content}`);
+    // Page A saves its first turn; page B, which loaded it, saves one of its own, running and then finished.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true)]), knownTurnIds: [] });
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('tb1', 3, false)]), knownTurnIds: ['ta1'] });
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('tb1', 3, true)]), knownTurnIds: ['ta1', 'tb1'] });
+    // Page A, which never saw tb1, saves its second turn: tb1 stays, between them.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('ta2', 5, true)]), knownTurnIds: ['ta1'] });
+    expect(await turnsNow()).toEqual(['ta1:done:ta1', 'tb1:done:tb1', 'ta2:done:ta2']);
+    // A page that saw tb1 still running saves that version: the finished one stays.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('tb1', 3, false, 'stale')]), knownTurnIds: ['ta1', 'tb1'] });
+    expect(await turnsNow()).toEqual(['ta1:done:ta1', 'tb1:done:tb1', 'ta2:done:ta2']);
+    // A turn the saver knew and no longer names goes; the others stay.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true)]), knownTurnIds: ['ta1', 'ta2'] });
+    expect(await turnsNow()).toEqual(['ta1:done:ta1', 'tb1:done:tb1']);
+  });
+
   it('fails a thread without an id', async () => {
     await expect(copy.db.saveThread(copy.root, { thread: { id: '  ' } })).rejects.toThrow('thread.id is required');
   });
