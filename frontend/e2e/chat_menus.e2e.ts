@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, openOrFindFolder } from './harness/chatSteps';
+import { connectEndpoint, feedText, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { clickCss, clickText } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -91,5 +91,45 @@ describe('the menus of a chat', () => {
     }
     expect(await railTabs(app)).toContain(source);
     await app.screenshot('chat-menus-02-forks-after-restart');
+  });
+
+  it('the "Delete?" of the latest message opens inside the window, its "Yes" takes the message away, also after a reload', { timeout: 240000 }, async () => {
+    const app = await suite.start();
+    await ready(app);
+    // A desk chat long enough that its latest message sits at the foot of the window.
+    const long = Array.from({ length: 14 }, (_, line) => `Line ${line + 1} of the berth list.`).join('\n\n');
+    for (const round of [1, 2, 3]) {
+      suite.provider.enqueue(textReply(round === 3 ? 'The last berth is free.' : `${long}\n\nRound ${round} listed.`));
+      await send(app, round === 3 ? 'Which berth is free?' : `List the berths, round ${round}.`);
+      await waitForSettledReply(app, round === 3 ? 'The last berth is free.' : `Round ${round} listed.`, 30000);
+    }
+    await js(app, `document.querySelectorAll('[data-testid=desk-chat] [data-testid=assistant-block]')[2].scrollIntoView({ block: 'end' });`);
+    const buttons = await app.session.findAll(`[data-testid=desk-chat] [data-testid=assistant-block] [aria-label="Delete"]`);
+    expect(buttons.length).toBe(3);
+    await app.session.click(buttons[2]);
+    const place = await waitFor('the confirmation', () =>
+      js<{ top: number; bottom: number; left: number; right: number; height: number; width: number; hit: boolean } | null>(
+        app,
+        `const pop = document.querySelector('.message-delete-popover');
+         if (!pop) return null;
+         const r = pop.getBoundingClientRect();
+         const yes = [...pop.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Yes');
+         const y = yes.getBoundingClientRect();
+         const hit = document.elementFromPoint(y.left + y.width / 2, y.top + y.height / 2) === yes;
+         return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, height: window.innerHeight, width: window.innerWidth, hit };`,
+      ),
+    );
+    await app.screenshot('chat-menus-03-delete-confirmation');
+    expect(place.top).toBeGreaterThanOrEqual(0);
+    expect(place.bottom).toBeLessThanOrEqual(place.height);
+    expect(place.right).toBeLessThanOrEqual(place.width);
+    expect(place.hit, '"Yes" is what a click there reaches').toBe(true);
+    await clickText(app, '.message-delete-popover button', 'Yes');
+    await waitFor('the latest reply gone', async () => !(await feedText(app)).includes('The last berth is free.'), 20000);
+    expect(await feedText(app)).toContain('Round 2 listed.');
+    await js(app, 'window.__beforeReload = true; location.reload();');
+    await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+    await waitFor('the chat back after the reload', async () => (await feedText(app)).includes('Round 2 listed.'), 30000);
+    expect(await feedText(app)).not.toContain('The last berth is free.');
   });
 });
