@@ -45,7 +45,24 @@ export async function readWorkspaceFile(state: WorkspaceState, path: string): Pr
 }
 
 export async function readWorkspaceFileBlob(state: WorkspaceState, path: string): Promise<Blob> {
+  // A browser folder's copy gives the file's bytes, so a binary file downloads as it is.
+  const copy = browserCopy(state);
+  if (copy) return new Blob([new Uint8Array(await (await copyAccess()).readBytes(copy, path))]);
   return new Blob([await readWorkspaceFile(state, path)], { type: 'text/plain' });
+}
+
+/** Copies a file to another path: in a browser folder's copy byte for byte; gives the text it holds. */
+export async function copyWorkspaceFile(state: WorkspaceState, fromPath: string, toPath: string): Promise<string> {
+  const copy = browserCopy(state);
+  if (copy) {
+    const handles = await copyAccess();
+    const bytes = await handles.readBytes(copy, fromPath);
+    await handles.writeBytes(copy, toPath, bytes);
+    return new TextDecoder().decode(bytes);
+  }
+  const content = await readWorkspaceFile(state, fromPath);
+  await writeWorkspaceFile(state, toPath, content);
+  return content;
 }
 
 export async function writeWorkspaceFile(state: WorkspaceState, path: string, content: string | null): Promise<void> {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { symbolIndex } from '../../../src/symbols/indexManager';
 import { findNode } from '../../../src/workspace/sync/tree';
-import { folderTexts } from '../../support/memoryDirectory';
+import { folderTexts, type MemoryDirectory } from '../../support/memoryDirectory';
 import { openedBrowserFolder } from './harness';
 
 describe('the window’s file actions in a browser folder', () => {
@@ -26,5 +26,28 @@ describe('the window’s file actions in a browser folder', () => {
     expect(Object.fromEntries(copied)).toEqual({ 'src/a.ts': 'one\ntwo\n', 'guides/b.md': 'b\n' });
     expect(findNode(page.state().fileTree, '/guides/b.md')).not.toBeNull();
     expect(await folderTexts(page.local)).toEqual({ 'src/a.ts': 'one\n', 'docs/b.md': 'b\n' });
+  });
+
+  it('duplicate and download keep a binary file\'s bytes', async () => {
+    const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0xff, 0xfe, 0x80];
+    const page = await openedBrowserFolder({ 'a.txt': 'a\n' });
+    const copy = page.copy as MemoryDirectory;
+    (await copy.getFileHandle('logo.png', { create: true })).bytes = Uint8Array.from(png);
+    const duplicate = await page.actions.duplicateFile('/logo.png');
+    const file = await (await copy.getFileHandle(duplicate!.slice(1))).getFile();
+    expect(Array.from(new Uint8Array(await file.arrayBuffer()))).toEqual(png);
+    let downloaded: Blob | null = null;
+    const created = URL.createObjectURL;
+    URL.createObjectURL = (blob: Blob) => {
+      downloaded = blob;
+      return 'blob:test';
+    };
+    URL.revokeObjectURL = () => {};
+    try {
+      await page.actions.downloadFile('/logo.png');
+    } finally {
+      URL.createObjectURL = created;
+    }
+    expect(Array.from(new Uint8Array(await downloaded!.arrayBuffer()))).toEqual(png);
   });
 });
