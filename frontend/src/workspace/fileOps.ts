@@ -44,6 +44,23 @@ export async function readWorkspaceFile(state: WorkspaceState, path: string): Pr
   return typeof answer === 'string' ? answer : String(answer ?? '');
 }
 
+/**
+ * Whether the file's bytes are UTF-8 text, so that an editor may write back what it shows: a browser
+ * folder's copy is checked (a Latin-1 or binary file is not); the desktop's core keeps to text itself.
+ */
+export async function isWorkspaceFileText(state: WorkspaceState, path: string): Promise<boolean> {
+  const copy = browserCopy(state);
+  if (!copy) return true;
+  const bytes = await (await copyAccess()).readBytes(copy, path).catch(() => null);
+  if (!bytes) return true;
+  try {
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export async function readWorkspaceFileBlob(state: WorkspaceState, path: string): Promise<Blob> {
   // A browser folder's copy gives the file's bytes, so a binary file downloads as it is.
   const copy = browserCopy(state);

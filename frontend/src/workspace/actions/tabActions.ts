@@ -3,7 +3,7 @@ import { failureText, isDesktopShell } from '../../core/bridge';
 import { reindexSavedFile } from '../browser/symbolIndexLink';
 import { buildChangeRecord, isEmptyDiff } from '../changes/changeRecord';
 import { defaultModeFor, fileTypeOfPath, isEditableType, languageIdForPath } from '../fileKinds';
-import { readWorkspaceFile, readWorkspaceFileBlob, writeWorkspaceFile } from '../fileOps';
+import { isWorkspaceFileText, readWorkspaceFile, readWorkspaceFileBlob, writeWorkspaceFile } from '../fileOps';
 import { lineDiffStats } from '../lineDiff';
 import { baseName, toWorkspacePath } from '../paths';
 import type { FileTab, FileTreeNode, TabMode, WorkspaceState } from '../types';
@@ -87,12 +87,14 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
   async function loadTab(path: string): Promise<void> {
     try {
       const content = await readWorkspaceFile(ctx.getState(), path);
+      // A file that is no UTF-8 text is shown, never written back: saving what the editor shows would change its other bytes.
+      const text = await isWorkspaceFileText(ctx.getState(), path);
       ctx.setState((s) => ({
         openTabs: patchTab(s.openTabs, path, {
           content,
           originalContent: content,
           isDirty: false,
-          isEditable: isEditableType(fileTypeOfPath(path)),
+          isEditable: isEditableType(fileTypeOfPath(path)) && text,
           isLoading: false,
           loadError: null,
         }),
@@ -109,11 +111,12 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       return;
     }
     const content = await readWorkspaceFile(state, path).catch(() => '');
+    const text = await isWorkspaceFileText(state, path);
     const tab: FileTab = {
       ...newTab(path, baseName(path), 'diff'),
       content,
       originalContent: content,
-      isEditable: isEditableType(fileTypeOfPath(path)),
+      isEditable: isEditableType(fileTypeOfPath(path)) && text,
       isLoading: false,
       changeDiff,
     };

@@ -50,4 +50,21 @@ describe('the window’s file actions in a browser folder', () => {
     }
     expect(Array.from(new Uint8Array(await downloaded!.arrayBuffer()))).toEqual(png);
   });
+
+  it('opens a file that is not UTF-8 text without letting the editor write it back', async () => {
+    const latin1 = [0x63, 0x61, 0x66, 0xe9, 0x0a];
+    const page = await openedBrowserFolder({ 'b.txt': 'b\n' });
+    const copy = page.copy as MemoryDirectory;
+    (await copy.getFileHandle('menu.txt', { create: true })).bytes = Uint8Array.from(latin1);
+    await page.actions.refreshTree?.();
+    await page.actions.openFileTab({ name: 'menu.txt', kind: 'file', path: '/menu.txt' });
+    await expect.poll(() => page.state().openTabs.find((tab) => tab.path === '/menu.txt')?.isLoading).toBe(false);
+    expect(page.state().openTabs.find((tab) => tab.path === '/menu.txt')?.isEditable).toBe(false);
+    page.actions.updateTabContent('/menu.txt', 'tea\n');
+    await page.actions.saveActiveTab();
+    const file = await (await copy.getFileHandle('menu.txt')).getFile();
+    expect(Array.from(new Uint8Array(await file.arrayBuffer()))).toEqual(latin1);
+    await page.actions.openFileTab({ name: 'b.txt', kind: 'file', path: '/b.txt' });
+    await expect.poll(() => page.state().openTabs.find((tab) => tab.path === '/b.txt')?.isEditable).toBe(true);
+  });
 });
