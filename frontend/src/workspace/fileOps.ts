@@ -90,6 +90,24 @@ export async function writeWorkspaceFile(state: WorkspaceState, path: string, co
   await invokeCore('vantor_write_file', { path, content: content ?? '', source: 'human', workspaceRootPath: root });
 }
 
+/**
+ * Writes back the text a file held before a change (an undo). In a browser folder, when the user's folder still
+ * holds the file as that text reads, its bytes are copied instead: a binary or Latin-1 file comes back as it was.
+ */
+export async function restoreWorkspaceFile(state: WorkspaceState, path: string, text: string): Promise<void> {
+  const copy = browserCopy(state);
+  const local = copy ? (state.localRootHandle as DirectoryHandle | null) : null;
+  if (copy && local && typeof local.getDirectoryHandle === 'function') {
+    const handles = await copyAccess();
+    const bytes = await handles.readBytes(local, path).catch(() => null);
+    if (bytes && new TextDecoder().decode(bytes) === text) {
+      await handles.writeBytes(copy, path, bytes);
+      return;
+    }
+  }
+  await writeWorkspaceFile(state, path, text);
+}
+
 export async function deleteWorkspaceFile(state: WorkspaceState, path: string): Promise<void> {
   const copy = browserCopy(state);
   if (copy) {
