@@ -3,7 +3,7 @@
 // share one conversation (each tab's turn shows in the other and is part of
 // the next request, and a tab does not start a turn beside the other tab's
 // running one), a reload while a reply streams or an approval waits keeps the
-// turn with the user's message and says how it stopped, and a turn stopped
+// turn with the user's message and what streamed and says how it stopped, and a turn stopped
 // by "Change" to another folder stays in its chat, first turn or not, with
 // the folder change as its stop.
 import { join, resolve } from 'node:path';
@@ -145,14 +145,17 @@ describe('the browser edition keeps every turn', () => {
     await waitForSettledReply(browser!, 'A first answer.', 60000);
 
     // A reload while the reply streams.
-    provider!.enqueue([{ text: 'The long story starts here' }, { stall: true }]);
+    provider!.enqueue([{ text: 'The long story starts here' }, { pause: 3000 }, { text: ', and goes on' }, { stall: true }]);
     await send(browser!, 'Tell me a long story');
-    await waitFor('the story streaming', async () => (await feedText()).includes('The long story starts here'), 60000);
+    // Reloaded a while after its first words (which the page keeps as they stream, at most once a second).
+    await waitFor('the story streaming on', async () => (await feedText()).includes('The long story starts here, and goes on'), 60000);
     await browser!.session.refresh();
     await openFolderPage(folders, 'reload/proj');
     await waitFor('the cut turn back', async () => (await feedText()).includes('Tell me a long story'), 30000);
     await waitFor('its stop said', async () => (await feedText()).includes('Stopped: the page was reloaded or closed while this turn ran.'), 30000);
     expect(await feedText()).toContain('A first answer.');
+    // What streamed before the reload is kept with it.
+    expect(await feedText()).toContain('The long story starts here');
     await browser!.screenshot('browser-edition-turns-04-reload-while-streaming');
 
     // A reload while an edit waits for approval: the turn stays, and the edit is in no file.

@@ -26,6 +26,9 @@ import { callsWithoutResult, STOPPED_TEXT } from '../../threads/unfinishedTurns'
 import { conversationOf, fitToBudget, withSealedTurn, type RawEvent, type TurnRecord } from './turnRecords';
 
 export { STOPPED_TEXT };
+/** How often a streaming reply is kept in the history, at most. */
+const STREAM_KEEP_MS = 1_000;
+
 /** The tools that wait for the user before they run (unless YOLO approves edits). */
 const WAITS_FOR_USER = new Set(['files_make_edits', 'files_create_new', 'user_ask_question']);
 
@@ -140,6 +143,13 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     model,
     metadata: extra,
   });
+  /** The running turn as kept while a reply streams: what streamed so far stands as its text, so a reload keeps it. */
+  const streamingRecord = (streamed: string) => {
+    const turn = record(null, { status: 'running' });
+    turn.rawEvents.push({ id: `${turnId}:streaming`, type: 'message', role: 'assistant', content: streamed, createdAt: nowText() });
+    return turn;
+  };
+  let keptStreamAt = 0;
   // Kept one at a time, the newest record replacing one still waiting its turn; a failure to keep is logged and the turn goes on.
   let keeping: Promise<void> | null = null;
   let waiting: TurnRecord | null = null;
@@ -193,6 +203,10 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
               streamed += added;
               reply = streamed;
               setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
+              if (Date.now() - keptStreamAt >= STREAM_KEEP_MS) {
+                keptStreamAt = Date.now();
+                void keep(streamingRecord(streamed));
+              }
             },
             onReasoning: (added) => {
               attempt.noteOutput();
