@@ -3,7 +3,7 @@
 // written back after every change. All writes of the page run in one queue,
 // and reads take their turn in it.
 import { databaseBytes, databaseOfBytes, emptyDatabase, loadSqlite, type Database, type Sqlite3 } from './engine';
-import { asCopyRoot, CORRUPT_FILE, readHistoryBytes, removeHistoryFile, writeHistoryBytes, type CopyRoot } from './historyFile';
+import { asCopyRoot, CORRUPT_FILE, historyStamp, readHistoryBytes, removeHistoryFile, writeHistoryBytes, type CopyRoot } from './historyFile';
 import { checkMutation, checkMutationId, latestMutationRows, markRolledBackRows, recordMutationRows, snapshotsOfFiles } from './mutationRows';
 import { writeObservation } from './observationRows';
 import { ADDED_COLUMNS, FEED_VIEW, SCHEMA_SQL } from './schema';
@@ -61,6 +61,8 @@ export interface HistoryDatabase {
   recordMutation(root: unknown, mutation: MutationInput): Promise<void>;
   latestMutation(root: unknown, input?: { path?: string | null }): Promise<HistoryMutation | null>;
   markRolledBack(root: unknown, input: { mutationId: string; rollbackMutationId?: string | null; rolledBackAt?: string | null }): Promise<boolean>;
+  /** Whether the file changed since this page last read or wrote it (another page on the folder wrote it). */
+  changedElsewhere(root: unknown): Promise<boolean>;
 }
 
 interface LockManagerLike {
@@ -82,6 +84,11 @@ function acrossPages<T>(root: CopyRoot, work: () => Promise<T>): Promise<T> {
 export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): HistoryDatabase {
   const queue = new WriteQueue();
   const exportDatabase = options.exportDatabase ?? databaseBytes;
+  /** Each copy's file as this page last read or wrote it. */
+  const stamps = new Map<CopyRoot, string>();
+  const noteStamp = async (root: CopyRoot) => {
+    stamps.set(root, await historyStamp(root).catch(() => 'unknown'));
+  };
 
   /** Loads the file into memory; a file that cannot be used is kept aside and a new database begun. */
   async function open(root: CopyRoot): Promise<{ sqlite: Sqlite3; db: Database }> {
@@ -125,6 +132,7 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
         } finally {
           statements.finalize();
           db.close();
+          await noteStamp(root);
         }
       }),
     );
@@ -141,6 +149,7 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
           const bytes = exportDatabase(sqlite, db);
           checkExport(bytes);
           await writeHistoryBytes(root, bytes);
+          await noteStamp(root);
           return result;
         } finally {
           statements.finalize();
@@ -178,6 +187,12 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
       const checked = checkMutation(mutation);
       const snapshots = await snapshotsOfFiles(checked.files);
       await write(root, (statements) => recordMutationRows(statements, mutation, checked, snapshots));
+    },
+
+    async changedElsewhere(rootHandle) {
+      const root = asCopyRoot(rootHandle);
+      const seen = stamps.get(root);
+      return seen === undefined || seen !== (await historyStamp(root).catch(() => 'unknown'));
     },
 
     latestMutation: (root, input = {}) => read(root, (statements) => latestMutationRows(statements, input.path)),

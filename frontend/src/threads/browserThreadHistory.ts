@@ -109,11 +109,14 @@ function withFolderThreads(s: ThreadState, threads: ThreadRecord[], tabThreadMap
 }
 
 /** The page's follower of the open folder's history, with the copy it follows. */
-let current: { copy: unknown; readAgain(threadId: string): Promise<void> } | null = null;
+let current: { copy: unknown; readAgain(threadId: string, options?: { onlyIfChanged?: boolean }): Promise<void> } | null = null;
 
-/** Reads the thread again from the history of `copy` into the store, when the store follows that copy. */
+/**
+ * Reads the thread again from the history of `copy` into the store, when the store follows that copy and another
+ * page wrote the history since this page last read or wrote it.
+ */
 export async function refreshThread(copy: unknown, threadId: string): Promise<void> {
-  if (current && current.copy === copy) await current.readAgain(threadId);
+  if (current && current.copy === copy) await current.readAgain(threadId, { onlyIfChanged: true });
 }
 
 const keepChannels = new Map<unknown, ReturnType<typeof openHistoryChannel>>();
@@ -218,8 +221,36 @@ export function followBrowserThreadHistory(
     }
   }
 
-  /** A thread another page saved: read again from the history into the store, as known and seen (it is not saved back). */
-  async function readAgain(threadId: string): Promise<void> {
+  /** The reads again running now, by thread; one heard of meanwhile runs once more after it. */
+  const reading = new Map<string, { again: boolean; done: Promise<void> }>();
+
+  /**
+   * A thread another page saved: read again from the history into the store, as known and seen (it is not saved
+   * back). With `onlyIfChanged`, only when another page wrote the history since this page last read or wrote it.
+   */
+  function readAgain(threadId: string, options: { onlyIfChanged?: boolean } = {}): Promise<void> {
+    const running = reading.get(threadId);
+    if (running) {
+      if (!options.onlyIfChanged) running.again = true;
+      return running.done;
+    }
+    const entry = { again: false, done: Promise.resolve() };
+    entry.done = (async () => {
+      try {
+        if (options.onlyIfChanged && !(await (await history).changedElsewhere(copy).catch(() => true))) return;
+        do {
+          entry.again = false;
+          await readOnce(threadId);
+        } while (entry.again && live);
+      } finally {
+        reading.delete(threadId);
+      }
+    })();
+    reading.set(threadId, entry);
+    return entry.done;
+  }
+
+  async function readOnce(threadId: string): Promise<void> {
     if (!live || deleted.has(threadId)) return;
     let stored: ThreadRecord | undefined;
     try {
