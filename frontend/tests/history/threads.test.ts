@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
+import { createHistoryDatabase } from '../../src/history/historyDatabase';
 import { changeFile, fileRows, useHistoryCopy } from './historyFileRows';
 
 const copy = useHistoryCopy();
@@ -188,6 +189,18 @@ describe('saving and loading threads', () => {
     // A turn the saver knew and no longer names goes; the others stay.
     await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true)]), knownTurnIds: ['ta1', 'ta2'] });
     expect(await turnsNow()).toEqual(['ta1:done:ta1', 'tb1:done:tb1']);
+  });
+
+  it('tells a page whether another page wrote the file since it last read or wrote it', async () => {
+    const other = createHistoryDatabase();
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(true);
+    await copy.db.saveThread(copy.root, { thread: { id: 'a', turns: [] } });
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(false);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    await other.saveThread(copy.root, { thread: { id: 'b', turns: [] } });
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(true);
+    await copy.db.loadIndex(copy.root);
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(false);
   });
 
   it('fails a thread without an id', async () => {
