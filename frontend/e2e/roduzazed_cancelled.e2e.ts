@@ -21,6 +21,7 @@ import {
   rowControl,
   rowCss,
   sessionCards,
+  sidebarOpen,
   sidebarRows,
   startedJob,
   startFromDesk,
@@ -48,9 +49,22 @@ async function pastTab(app: RunningApp): Promise<{ id: string; status: string; w
   return rows;
 }
 
+/**
+ * The sidebar open. A page just loaded may open it by itself meanwhile (once per load), which a press
+ * of the header button then closes: pressed again until it stays open.
+ */
+async function sidebarShown(app: RunningApp) {
+  for (let tries = 0; tries < 5; ++tries) {
+    if (await sidebarOpen(app)) return;
+    await openSidebar(app).catch(() => undefined);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  await waitFor('the Roduzazed sidebar open', () => sidebarOpen(app), 10000);
+}
+
 /** How the window lists the two runs: the sidebar's status words and the desk's Past rows. */
 async function expectListed(app: RunningApp, cancelled: string, finished: string, when: string) {
-  await openSidebar(app);
+  await sidebarShown(app);
   const rows = await waitFor(`both runs in the sidebar ${when}`, async () => {
     const found = await sidebarRows(app);
     return found.some((row) => row.id === cancelled) && found.some((row) => row.id === finished) ? found : null;
@@ -160,7 +174,7 @@ describe('a cancelled Roduzazed job', () => {
 
     app = await suite.start();
     await folderBack(app, 'kiosk');
-    await openSidebar(app);
+    await sidebarShown(app);
     const row = await waitRowStatus(app, job.id, 'paused', 30000);
     expect(row.text).toMatch(/Paused · 1[012] min ago/);
     const finished = await waitFor('the finished run listed', async () => (await sidebarRows(app)).find((entry) => entry.id === done.id), 30000);
