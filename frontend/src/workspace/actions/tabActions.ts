@@ -83,6 +83,9 @@ function downloadBlob(blob: Blob, name: string): void {
   URL.revokeObjectURL(address);
 }
 
+/** Counts the openings at a line, so that opening the same line again shows it again. */
+let reveals = 0;
+
 export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
   async function loadTab(path: string): Promise<void> {
     try {
@@ -128,19 +131,22 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
   }
 
   const actions = {
-    openFileTab(node: Pick<FileTreeNode, 'kind' | 'path' | 'name'> | null | undefined, options: { mode?: TabMode } = {}) {
+    /** Opens (or shows) the file's tab; with `line`, at that line (from 1), shown and marked. */
+    openFileTab(node: Pick<FileTreeNode, 'kind' | 'path' | 'name'> | null | undefined, options: { mode?: TabMode; line?: number | null } = {}) {
       const state = ctx.getState();
       if (!node || node.kind !== 'file' || !hasOpenWorkspace(state)) return;
       const path = toWorkspacePath(node.path);
       if (state.changeMetaByPath[path]?.status === 'deleted') return;
+      const line = typeof options.line === 'number' && Number.isFinite(options.line) && options.line >= 1 ? Math.floor(options.line) : null;
+      const reveal: Partial<FileTab> = line ? { revealLine: line, revealAt: ++reveals } : {};
       if (state.openTabs.some((tab) => tab.path === path)) {
         ctx.setState((s) => ({
           activeTabPath: path,
-          ...(options.mode ? { openTabs: patchTab(s.openTabs, path, { mode: options.mode }) } : {}),
+          ...(options.mode || line ? { openTabs: patchTab(s.openTabs, path, { ...(options.mode ? { mode: options.mode } : {}), ...reveal }) } : {}),
         }));
         return;
       }
-      ctx.setState((s) => ({ openTabs: [...s.openTabs, newTab(path, node.name, options.mode)], activeTabPath: path }));
+      ctx.setState((s) => ({ openTabs: [...s.openTabs, { ...newTab(path, node.name, options.mode), ...reveal }], activeTabPath: path }));
       void loadTab(path);
     },
 
