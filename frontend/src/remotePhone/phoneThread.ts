@@ -250,6 +250,20 @@ export const withTurnSettled = (thread: PhoneThread): PhoneThread => ({ ...threa
  * reply goes (the stored feed holds the turn whole); with one running, what the phone streamed
  * before is dropped and the turn goes on from what the desktop sends next.
  */
+/**
+ * The questions and approvals the desktop says the chat waits on (each as the window was sent it),
+ * read when the phone opens the chat or comes back: they replace those the phone held when it asked,
+ * and a request that came in since it asked stays.
+ */
+export function withWaitingRequests(thread: PhoneThread, waiting: unknown[], heldWhenAsked: ReadonlySet<string>): PhoneThread {
+  const read = waiting
+    .map((event) => (isObject(event) ? readTurnRequest(event) : null))
+    .filter((request): request is PhoneRequest => request !== null && request.threadId === thread.threadId);
+  const known = new Set(read.map((request) => request.requestId));
+  const since = thread.requests.filter((request) => !heldWhenAsked.has(request.requestId) && !known.has(request.requestId));
+  return { ...thread, requests: [...read, ...since] };
+}
+
 export function withDesktopTurnState(thread: PhoneThread, running: boolean): PhoneThread {
   if (!running) return withTurnSettled(thread);
   return { ...thread, live: newLive(thread.live?.turnId ?? '', true) };

@@ -14,10 +14,12 @@ import {
   withSentMessage,
   withSentStatus,
   withDesktopTurnState,
+  withWaitingRequests,
   type PhoneRequest,
   type PhoneThread,
 } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
+import { phoneWords } from './phoneWords';
 import { usePhoneTurnEvents, useRegisteredDesktop } from './usePhoneTurnEvents';
 
 export type { OpenProject } from './openProject';
@@ -36,16 +38,6 @@ export interface TunnelSession {
   send(body: string): Promise<void>;
   stopTurn(): Promise<void>;
   answer(request: PhoneRequest, reply: JsonObject): Promise<void>;
-}
-
-/** The desktop's refusals about a chat's folder, in the words of the phone. */
-function phoneWords(message: string): string {
-  const notOpen = /^Canvas folder is not open in a window or bound to a chat: (.*)$/s.exec(message);
-  if (notOpen) return `The folder ${notOpen[1]} is not open on the desktop any more: open it there, or pick the project again.`;
-  const missing = /^Canvas folder is not a directory: (.*)$/s.exec(message);
-  if (missing) return `The folder ${missing[1]} is not on the desktop any more.`;
-  if (message === 'Canvas I/O requires an explicit folder path.') return 'The desktop needs the chat\'s folder for that: pick the project again.';
-  return message;
 }
 
 const failure = (error: unknown) => phoneWords((error instanceof Error ? error.message : String(error)) || 'Remote Control could not reach the desktop.');
@@ -80,6 +72,8 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
   const [error, setError] = useState('');
   const projectRef = useRef<OpenProject | null>(null);
   projectRef.current = project;
+  const threadRef = useRef<PhoneThread | null>(null);
+  threadRef.current = thread;
 
   const updateThread = useCallback((change: (current: PhoneThread) => PhoneThread) => {
     setThread((current) => (current ? change(current) : current));
@@ -91,14 +85,18 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
    */
   const loadFeed = useCallback(
     async (open: OpenProject, fromDesktop = false): Promise<unknown[]> => {
+      const heldWhenAsked = new Set((threadRef.current?.requests ?? []).map((request) => request.requestId));
       const answer = await client.command('workspace_brain_load_feed', { threadId: open.chatId }, { context: contextOf(open) });
       const extra = isObject(answer.extra) ? answer.extra : {};
       const items = Array.isArray(extra.items) ? extra.items : [];
       const running = typeof extra.turnRunning === 'boolean' ? extra.turnRunning : null;
+      const waiting = Array.isArray(extra.waitingRequests) ? extra.waitingRequests : null;
       if (projectRef.current?.chatId === open.chatId) {
         updateThread((current) => {
           const loaded = withLoadedFeed(current, items);
-          return fromDesktop && running !== null ? withDesktopTurnState(loaded, running) : loaded;
+          if (!fromDesktop) return loaded;
+          const withTurn = running !== null ? withDesktopTurnState(loaded, running) : loaded;
+          return waiting ? withWaitingRequests(withTurn, waiting, heldWhenAsked) : withTurn;
         });
       }
       return items;
