@@ -186,3 +186,46 @@ describe('a phone that comes in while a turn waits', () => {
     provider!.setChooser(null);
   });
 });
+
+describe('the phone\'s list of the desktop\'s chats', () => {
+  it('lists the desk first, then the side chats, and tells a running chat from a finished one', { timeout: 180000 }, async () => {
+    provider!.enqueue([{ text: 'Counting the stock' }, { gate: 'stock' }, { text: ' — done.' }, { finish: 'stop' }]);
+    await send(app!, 'Count the stock');
+    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
+    await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
+    const rows = () =>
+      phone!.session.execute<{ sub: string; state: string }[]>(
+        `return [...document.querySelectorAll('[data-testid=project-row]')].map((row) => ({ sub: row.querySelector('.rcp-row-sub').textContent, state: row.querySelector('[data-testid=project-state]')?.textContent ?? '' }));`,
+      );
+    const listed = await waitFor('the desk working and the side chat idle', async () => {
+      const now = await rows();
+      return now.length === 2 && now[0].state === 'Working…' && now[1].state === 'Idle' ? now : null;
+    }, 30000).catch(async () => rows());
+    expect(listed.map((row) => [row.sub.split(' · ')[0], row.state])).toEqual([
+      ['Desk', 'Working…'],
+      ['Side chat', 'Idle'],
+    ]);
+    await phone!.screenshot('remote-phone-late-05-chat-list');
+
+    // In the running chat, the phone says that a message sent now stops the turn.
+    await phone!.clickText('[data-testid=project-row]', 'Desk', 'the desk row');
+    await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
+    await waitFor('the note that sending stops the turn', phoneShows('[data-testid=phone-interrupt-note]', 'A message sent now stops the running turn.'), 30000);
+    expect(await phone!.shownTexts('[data-testid=phone-send]')).toEqual(['Send now']);
+    provider!.release('stock');
+    await waitFor('the desk reply settled', () =>
+      app!.session.execute<boolean>(
+        `const blocks = [...document.querySelectorAll('[data-testid=desk-chat] [data-testid=assistant-block]')];
+         const last = blocks[blocks.length - 1];
+         return Boolean(last && last.innerText.includes('Counting the stock — done.') && last.dataset.blockSettled === 'true');`,
+      ),
+    60000);
+    await waitFor('the note gone once the turn ended', async () => (await phone!.shownTexts('[data-testid=phone-interrupt-note]')).length === 0, 60000);
+    expect(await phone!.shownTexts('[data-testid=phone-send]')).toEqual(['Send']);
+    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await waitFor('the desktop in the picker again', phoneShows('[data-testid=device-row]', 'Online'), 30000);
+    await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
+    await waitFor('the desk idle in the list', async () => (await rows())[0]?.state === 'Idle', 30000);
+  });
+});

@@ -14,6 +14,8 @@ export interface PhoneMessage {
   role: 'user' | 'assistant' | 'tool' | 'notice';
   text: string;
   status: string;
+  /** A message sent from the phone: the stored message it was sent after ('' for none), where it stays while not sent. */
+  after?: string;
 }
 
 export type PhoneRequest =
@@ -95,7 +97,16 @@ export function withLoadedFeed(thread: PhoneThread, items: unknown): PhoneThread
 }
 
 export function withSentMessage(thread: PhoneThread, id: string, body: string): PhoneThread {
-  return { ...thread, sent: [...thread.sent, { id, role: 'user', text: body, status: 'sending' }] };
+  const after = thread.messages.at(-1)?.id ?? '';
+  return { ...thread, sent: [...thread.sent, { id, role: 'user', text: body, status: 'sending', after }] };
+}
+
+/** A message that was not sent goes out again: it now follows what the chat holds. */
+export function withResentMessage(thread: PhoneThread, id: string): PhoneThread {
+  const after = thread.messages.at(-1)?.id ?? '';
+  const message = thread.sent.find((held) => held.id === id);
+  if (!message) return thread;
+  return { ...thread, sent: [...thread.sent.filter((held) => held.id !== id), { ...message, status: 'sending', after }] };
 }
 
 export function withSentStatus(thread: PhoneThread, id: string, status: string): PhoneThread {
@@ -272,12 +283,21 @@ export function withDesktopTurnState(thread: PhoneThread, running: boolean): Pho
 /** The live turn's text so far (every round), to tell whether it has shown anything yet. */
 export const liveReplyText = (live: LiveTurn | null): string => (live?.rounds ?? []).map((round) => round.text).join('');
 
-/** What the transcript shows, in order: stored messages, then the running turn, then messages still on their way. */
+/**
+ * What the transcript shows, in order: stored messages, each message sent from the phone that the
+ * store does not hold yet after the stored message it was sent after (one that was not sent stays
+ * there, below nothing sent later), then the running turn.
+ */
 export function shownMessages(thread: PhoneThread): PhoneMessage[] {
-  const out = [...thread.messages];
+  const out: PhoneMessage[] = [];
   const liveTurn = thread.live;
-  const pendingSent = thread.sent;
-  out.push(...pendingSent);
+  const stored = new Set(thread.messages.map((message) => message.id));
+  const placed = (anchor: string) => thread.sent.filter((message) => (message.after && stored.has(message.after) ? message.after : '') === anchor);
+  out.push(...placed(''));
+  for (const message of thread.messages) {
+    out.push(message);
+    out.push(...placed(message.id));
+  }
   if (liveTurn) {
     liveTurn.rounds.forEach((round, index) => {
       if (round.text.trim()) out.push({ id: `live-${liveTurn.turnId}-${index}`, role: 'assistant', text: round.text, status: 'streaming' });

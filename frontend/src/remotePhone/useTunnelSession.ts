@@ -13,6 +13,7 @@ import {
   withoutRequest,
   withSentMessage,
   withSentStatus,
+  withResentMessage,
   withDesktopTurnState,
   withWaitingRequests,
   type PhoneRequest,
@@ -36,6 +37,8 @@ export interface TunnelSession {
   openRecent(recent: RecentFolder): Promise<void>;
   closeProject(): void;
   send(body: string): Promise<void>;
+  /** Sends a message that was not sent again. */
+  retry(id: string): Promise<void>;
   stopTurn(): Promise<void>;
   answer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
@@ -149,13 +152,10 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     setError('');
   }, []);
 
-  const send = useCallback(
-    async (body: string) => {
+  const deliver = useCallback(
+    async (localId: string, message: string) => {
       const open = projectRef.current;
-      const message = body.trim();
-      if (!open || !message) return;
-      const localId = `sent-${Date.now()}-${Math.random().toString(36).slice(2, 8)}`;
-      updateThread((current) => withSentMessage(current, localId, message));
+      if (!open) return;
       setError('');
       try {
         await client.command(
@@ -170,6 +170,27 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       }
     },
     [client, updateThread],
+  );
+
+  const send = useCallback(
+    async (body: string) => {
+      const message = body.trim();
+      if (!projectRef.current || !message) return;
+      const localId = `sent-${Date.now()}-${Math.random().toString(36).slice(2, 8)}`;
+      updateThread((current) => withSentMessage(current, localId, message));
+      await deliver(localId, message);
+    },
+    [deliver, updateThread],
+  );
+
+  const retry = useCallback(
+    async (id: string) => {
+      const message = threadRef.current?.sent.find((held) => held.id === id && held.status === 'failed');
+      if (!message) return;
+      updateThread((current) => withResentMessage(current, id));
+      await deliver(id, message.text);
+    },
+    [deliver, updateThread],
   );
 
   const stopTurn = useCallback(async () => {
@@ -200,5 +221,5 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     [client, updateThread],
   );
 
-  return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, stopTurn, answer };
+  return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, retry, stopTurn, answer };
 }
