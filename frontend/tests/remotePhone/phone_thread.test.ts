@@ -84,10 +84,19 @@ describe('the phone thread', () => {
   it('reads presence lists: only projects with a chat and a path', () => {
     const presence = readPresence({
       online: true,
-      projects: [{ id: 'c1', chatId: 'c1', name: '', path: '/home/me/shop', kind: 'desk', active: true }, { chatId: 'c2' }, { path: '/x' }],
+      projects: [
+        { id: 'c1', chatId: 'c1', name: '', path: '/home/me/shop', kind: 'desk', active: true },
+        { chatId: 'c2' },
+        { path: '/x' },
+        { chatId: 'c3', name: 'Fix the cart', path: '/home/me/shop', kind: 'side', running: true, updatedAt: 1700 },
+      ],
       recents: [{ path: '/home/me/old/', opened_at: 5 }, { name: 'none' }],
     });
-    expect(presence?.projects).toEqual([{ chatId: 'c1', name: 'shop', path: '/home/me/shop', windowLabel: '', kind: 'desk', active: true }]);
+    // A running chat is told from a finished one.
+    expect(presence?.projects).toEqual([
+      { chatId: 'c1', name: 'shop', path: '/home/me/shop', windowLabel: '', kind: 'desk', active: true, running: false, updatedAt: 0 },
+      { chatId: 'c3', name: 'Fix the cart', path: '/home/me/shop', windowLabel: '', kind: 'side', active: false, running: true, updatedAt: 1700 },
+    ]);
     expect(presence?.recents).toEqual([{ name: 'old', path: '/home/me/old/', openedAt: 5 }]);
   });
 });
