@@ -21,6 +21,18 @@ export function isDeclinedEdit(events: readonly ToolEvent[]): boolean {
   });
 }
 
+/** The reason the folder's file policy refused one of the card's calls (a hidden or edit-blocked file), or ''. */
+export function refusedEditReason(events: readonly ToolEvent[]): string {
+  for (const event of events) {
+    const meta = event.metadata as Record<string, unknown> | undefined;
+    if (meta?.refused !== true) continue;
+    const observation = observationOf(event);
+    const reason = [event.error, observation.error, event.result].find((value) => typeof value === 'string' && value.trim() !== '');
+    return typeof reason === 'string' ? reason.trim() : 'Refused.';
+  }
+  return '';
+}
+
 export interface EditCardState {
   /** An approval of one of the card's calls waits for the user. */
   awaitingApproval: boolean;
@@ -32,6 +44,7 @@ export interface EditCardState {
 export function editCardLabel(summary: BatchSummary, events: readonly ToolEvent[], state: EditCardState): string {
   if (summary.status === 'running' && state.awaitingApproval) return WAITING_FOR_APPROVAL;
   if (summary.status === 'error' && isDeclinedEdit(events)) return REJECTED_BY_YOU;
+  if (summary.status === 'error' && refusedEditReason(events)) return `Refused · ${refusedEditReason(events)}`;
   if (summary.status === 'done' && state.undone && summary.label) return `${summary.label}${UNDONE_SUFFIX}`;
   if (summary.label) return summary.label;
   if (summary.status !== 'running' || summary.files.length > 0) return '';

@@ -37,6 +37,11 @@ export function isInternalEvent(event: ToolEvent): boolean {
   return meta.internalOnly === true || observation.internalOnly === true || meta.modelVisible === false || observation.modelVisible === false;
 }
 
+/** A call the user's file policy refused (a hidden file): its card stays, with the reason. */
+export function isRefusedEvent(event: ToolEvent): boolean {
+  return metaOf(event).refused === true;
+}
+
 export function isFileEditEvent(event: ToolEvent): boolean {
   return FILE_EDIT_TOOLS.has(toolNameOf(event)) && !isInternalEvent(event);
 }

@@ -22,6 +22,14 @@ describe('edit card label', () => {
     ['rejected by the user', edit('error', { error: USER_DECLINED_EDIT }), true, false, false, REJECTED_BY_YOU],
     ['rejected, read back from the result text', edit('error', { result: USER_DECLINED_EDIT }), true, false, false, REJECTED_BY_YOU],
     ['failed for another reason', edit('error', { error: 'Disk full' }), true, false, false, 'Applying changes failed'],
+    [
+      'refused by the folder\u2019s file policy, with its reason',
+      edit('error', { error: 'toolz/_version.py: Hidden from the agent by the user.', metadata: { workspaceRuntime: true, refused: true } }),
+      true,
+      false,
+      false,
+      'Refused · toolz/_version.py: Hidden from the agent by the user.',
+    ],
     ['applied', applied, true, false, false, 'Applied 1 change across 1 file'],
     ['applied and undone since', applied, true, false, true, 'Applied 1 change across 1 file · undone'],
   ])('%s', (_name, event, settled, awaitingApproval, undone, label) => {

@@ -28,9 +28,9 @@ Result<workspace::WritableToolPath> resolve_edit_target(const ToolFileAccess& co
   if (!resolved.ok()) return resolved;
   const workspace::AiFilePolicyRead policy =
       workspace::load_ai_file_policy(context.lanes.paths(), resolved->resolved().root, context.policies);
-  if (policy.blocks_edit(resolved->resolved().confined.rooted())) {
-    return Err(std::string(kPolicyRefusal));
-  }
+  const std::string rooted = resolved->resolved().confined.rooted();
+  if (policy.hides(rooted)) return Err(std::string(workspace::kPolicyHiddenText), ErrorKind::kRefused);
+  if (policy.blocks_edit(rooted)) return Err(std::string(workspace::kPolicyEditBlockedText), ErrorKind::kRefused);
   return resolved;
 }
 
