@@ -88,7 +88,7 @@ void seat_terminal_board(const HostTurnServices& services, HostTurnState& state)
   std::vector<terminal::TerminalSessionSummary> sessions;
   if (services.tools.terminals && state.args.launch.window_label) {
     if (auto host = services.tools.terminals->find(*state.args.launch.window_label))
-      sessions = host->list_chat_terminal_sessions(state.args.launch.thread_id);
+      sessions = tools::agent_terminal_sessions(*host, state.args.launch.thread_id);
   }
   turn::reseat_terminal_status_board(
       state.world, tools::render_terminal_status_board(sessions, state.args.folder.value_or("")));
