@@ -36,7 +36,7 @@ expect() {
 }
 
 # Two declared subfolders that include each other: the one declared first may
-# not include the other, as between two folders.
+# not include the other, as between two folders, and the two are a circle.
 tree subfolder_circle <<'EOF'
 quorvex_library(base)
 quorvex_library(base/wire DEPS base)
@@ -48,6 +48,73 @@ file base/wire/mint.cpp base/wire/mint.h base/round/round.h
 file base/round/round.h base/wire/mint.h
 expect 1 <<'EOF'
 src/base/wire/mint.cpp:2: base/wire may not include base/round (#include "base/round/round.h")
+circle between the parts of src/base: base/round base/wire
+  src/base/round/round.h:1: base/round includes base/wire
+  src/base/wire/mint.cpp:2: base/wire includes base/round
+EOF
+
+# Inside one library the subfolders nobody declares may use each other, but
+# not in a circle: three stages that reach each other through their sources,
+# and a library's own files and one of its subfolders that include each other.
+# Each circle is named once with the includes that close it; a part that only
+# hangs off a circle (end/ reaching it, state/ below it) is no member.
+tree undeclared_circles <<'EOF'
+quorvex_library(base)
+quorvex_library(loop DEPS base)
+quorvex_library(core DEPS base)
+EOF
+file base/util.h
+file loop/state/state.h base/util.h
+file loop/keep/keep.h loop/state/state.h
+file loop/keep/keep.cpp loop/keep/keep.h loop/rounds/round.h
+file loop/rounds/round.h loop/state/state.h
+file loop/rounds/round.cpp loop/rounds/round.h loop/wake/wake.h
+file loop/wake/wake.h loop/state/state.h
+file loop/wake/wake.cpp loop/wake/wake.h loop/keep/keep.h
+file loop/end/seal.cpp loop/keep/keep.h loop/wake/wake.h loop/state/state.h
+file core/unit.h core/round/round.h
+file core/call.h
+file core/round/round.h core/call.h
+expect 1 <<'EOF'
+circle between the parts of src/core: core/. core/round
+  src/core/unit.h:1: core/. includes core/round
+  src/core/round/round.h:1: core/round includes core/.
+circle between the parts of src/loop: loop/keep loop/rounds loop/wake
+  src/loop/keep/keep.cpp:2: loop/keep includes loop/rounds
+  src/loop/rounds/round.cpp:2: loop/rounds includes loop/wake
+  src/loop/wake/wake.cpp:2: loop/wake includes loop/keep
+EOF
+
+# Circles are found at any depth, each in the deepest folder holding both
+# ends of its includes; the same includes running one way only are no circle,
+# nor is a file including a header of its own folder, nor an include of a
+# header that is not in src/.
+tree deep_circle <<'EOF'
+quorvex_library(base)
+EOF
+file base/a/b/one/x.h base/a/b/two/y.h
+file base/a/b/two/y.cpp base/a/b/one/x.h base/a/b/two/y.h
+file base/a/b/two/y.h
+file base/a/c/z.h base/a/b/one/x.h generated/assets.h
+file base/a/b/one/w.cpp base/a/c/z.h
+expect 1 <<'EOF'
+circle between the parts of src/base/a: base/a/b base/a/c
+  src/base/a/b/one/w.cpp:1: base/a/b includes base/a/c
+  src/base/a/c/z.h:1: base/a/c includes base/a/b
+circle between the parts of src/base/a/b: base/a/b/one base/a/b/two
+  src/base/a/b/one/x.h:1: base/a/b/one includes base/a/b/two
+  src/base/a/b/two/y.cpp:1: base/a/b/two includes base/a/b/one
+EOF
+tree deep_no_circle <<'EOF'
+quorvex_library(base)
+EOF
+file base/a/b/one/x.h base/a/b/two/y.h generated/assets.h
+file base/a/b/two/y.cpp base/a/b/two/y.h
+file base/a/b/two/y.h
+file base/a/c/z.h base/a/b/one/x.h
+file base/a/c/z.cpp base/a/c/z.h
+expect 0 <<'EOF'
+layers: ok
 EOF
 
 # The same subfolders with the include that their declarations allow, and

@@ -174,7 +174,9 @@ function createActions(getStatus: () => 'loading' | 'ready', browserHistory: Bro
     async createSideThread(input) {
       const folder = text(input.folder);
       if (!folder) return { kind: 'workspace_side_thread', status: 'side', threadId: '', error: CREATE_NEEDS_FOLDER };
-      const answer = await createBrainThread({ folder, title: input.title ?? NEW_CHAT_TITLE, forkFromThreadId: input.forkFromThreadId });
+      // A fork without a title of its own is titled after its source by the store.
+      const forked = text(input.forkFromThreadId) !== '';
+      const answer = await createBrainThread({ folder, title: input.title ?? (forked ? null : NEW_CHAT_TITLE), forkFromThreadId: input.forkFromThreadId });
       const id = createdId(answer);
       const thread = (answer ?? {}) as ThreadRecord;
       if (id && sameRoot(folder, workspaceRoot())) {

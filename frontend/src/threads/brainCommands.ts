@@ -29,7 +29,7 @@ export function tombstoneWhiteboard(args: { threadId: string; turnId: string; to
   return invokeCore('vantor_desktop_brain_tombstone_whiteboard', { args });
 }
 
-export async function createBrainThread(input: { folder: string; title: string; forkFromThreadId?: string | null }) {
+export async function createBrainThread(input: { folder: string; title: string | null; forkFromThreadId?: string | null }) {
   const folder = text(input.folder);
   if (!folder) throw new Error(CREATE_NEEDS_FOLDER);
   return invokeCore<Record<string, unknown> | null>('vantor_desktop_brain_create_thread', {

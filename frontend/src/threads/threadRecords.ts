@@ -116,7 +116,9 @@ export function sortThreads<T extends { updatedAt?: unknown; createdAt?: unknown
 export function indexEntryOf(thread: Record<string, unknown>): ThreadIndexEntry {
   const createdAt = typeof thread.createdAt === 'string' ? thread.createdAt : null;
   const updatedAt = typeof thread.updatedAt === 'string' && thread.updatedAt ? thread.updatedAt : createdAt;
-  const turnCount = typeof thread.turnCount === 'number' && Number.isFinite(thread.turnCount) ? thread.turnCount : 0;
+  // A thread record as the store hands it back (a fork, say) carries its turns rather than their count.
+  const turnCount =
+    typeof thread.turnCount === 'number' && Number.isFinite(thread.turnCount) ? thread.turnCount : Array.isArray(thread.turns) ? thread.turns.length : 0;
   const entry: ThreadIndexEntry = {
     id: text(thread.id),
     title: typeof thread.title === 'string' && thread.title ? thread.title : NEW_CHAT_TITLE,

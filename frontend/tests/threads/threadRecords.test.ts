@@ -36,6 +36,8 @@ describe('thread records', () => {
   it.each([
     [{ id: 'a' }, { id: 'a', title: 'New Chat', summary: '', status: 'active', model: null, createdAt: null, updatedAt: null, turnCount: 0 }],
     [{ id: 'b', createdAt: '2026-01-01', turnCount: 3, metadata: { roduzazedJobId: 'j' } }, { id: 'b', title: 'New Chat', summary: '', status: 'active', model: null, createdAt: '2026-01-01', updatedAt: '2026-01-01', turnCount: 3, roduzazedJobId: 'j' }],
+    // A thread as the store hands back a new fork: its turns, no count.
+    [{ id: 'c', title: 'Berths (fork)', turns: [{ id: 'turn-1' }, { id: 'turn-2' }] }, { id: 'c', title: 'Berths (fork)', summary: '', status: 'active', model: null, createdAt: null, updatedAt: null, turnCount: 2 }],
   ])('index entry of %j', (thread, expected) => expect(indexEntryOf(thread)).toEqual(expected));
 
   it('sorts newest first, unparsable dates counting as 0', () => {

@@ -15,9 +15,7 @@
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/fired_tool_call.h"
-#include "agent/core/round/round_summary_item.h"
-#include "agent/core/round/tool_round.h"
-#include "agent/core/round/tool_round_output.h"
+#include "agent/core/round_summary_item.h"
 #include "agent/core/tool_offer.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_turn_seat.h"
@@ -30,6 +28,10 @@
 #include "support/text.h"
 
 namespace quorvex::tools {
+
+// The round an arm runs in and what it answers into (agent/core/round/): an arm takes them by reference only.
+struct ToolRound;
+struct ToolRoundOutput;
 
 // The argument schema the record engine writes from a described input record.
 template <class Input>

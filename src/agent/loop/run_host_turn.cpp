@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "agent/loop/end/closing_reply.h"
-#include "agent/loop/end/turn_keep.h"
+#include "agent/loop/keep/turn_keep.h"
 #include "agent/loop/end/turn_seal.h"
 #include "agent/loop/opening/turn_opening.h"
 #include "agent/loop/rounds/after_round.h"

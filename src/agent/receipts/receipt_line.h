@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 
 namespace quorvex::tools::wire {
 

@@ -240,8 +240,8 @@ describe('research commands', () => {
   it('a pipe into a command the browser does not emulate goes to the service', async () => {
     replies.set(EXECUTE, { status: 200, body: { stdout: 'piped', stderr: '', exitCode: 0 } });
     const copy = await memoryCopy({ 'a.txt': 'a' });
-    expect(await command(copy, 'cat a.txt | sort -u')).toBe('piped');
-    expect(received).toEqual([{ route: EXECUTE, body: { command: 'cat a.txt | sort -u' } }]);
+    expect(await command(copy, "cat a.txt | awk '{print $1}'")).toBe('piped');
+    expect(received).toEqual([{ route: EXECUTE, body: { command: "cat a.txt | awk '{print $1}'" } }]);
   });
 
   it('a pipe of emulated commands runs in the page', async () => {

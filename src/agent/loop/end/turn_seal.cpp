@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "agent/side_calls/automatic_verification.h"
-#include "agent/loop/end/turn_keep.h"
+#include "agent/loop/keep/turn_keep.h"
 #include "agent/loop/rounds/browser_idle_release.h"
 #include "lanes/live_generations.h"
 #include "records/description.h"

@@ -7,7 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "brain/trace_request_sharing.h"
-#include "agent/loop/end/turn_keep.h"
+#include "agent/loop/keep/turn_keep.h"
 #include "agent/loop/wake/context_seating.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"

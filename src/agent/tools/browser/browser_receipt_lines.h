@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 #include "agent/core/tool_result.h"
 #include "records/description.h"
 

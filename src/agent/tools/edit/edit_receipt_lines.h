@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/file_changes/file_edit_record.h"
 #include "agent/tools/shared/write_checks/file_checks.h"

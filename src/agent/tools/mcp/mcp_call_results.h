@@ -12,7 +12,7 @@
 #include "mcp/mcp_tool.h"
 #include "records/description.h"
 #include "records/stored/mcp_records.h"
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
 

@@ -1,6 +1,7 @@
 // The actions of a message: copy (a check for 1500 ms), read aloud, rewind,
 // and delete behind a small "Delete?" popover kept inside the window.
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 
 import { copyText } from '../../common/clipboard';
 import { Icon } from '../icons';
@@ -77,8 +78,10 @@ function DeleteButton({ onDelete, onOpenChange }: { onDelete(): void; onOpenChan
       <button ref={button} type="button" className="message-action" title="Delete" aria-label="Delete" onClick={() => setOpen((value) => !value)}>
         <Icon name="close" />
       </button>
-      {open && (
-        <div ref={pop} className="message-delete-popover" role="dialog" style={{ left: at.left, top: at.top, width: 168 }}>
+      {/* On the page's body: a feed block contains its layout (and a virtual row is moved by a
+          transform), either of which would place a fixed box against the block, not the window. */}
+      {open && createPortal(
+        <div ref={pop} className="message-delete-popover" role="dialog" aria-label="Delete message" style={{ left: at.left, top: at.top, width: 168 }}>
           <span>Delete?</span>
           <button
             type="button"
@@ -92,7 +95,8 @@ function DeleteButton({ onDelete, onOpenChange }: { onDelete(): void; onOpenChan
           <button type="button" onClick={() => setOpen(false)}>
             No
           </button>
-        </div>
+        </div>,
+        document.body,
       )}
     </>
   );

@@ -13,7 +13,7 @@
 
 #include "records/description.h"
 #include "agent/core/round/file_seat.h"
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 #include "agent/tools/shared/result_checks/terminal_result_readers.h"
 
 namespace quorvex::tools {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 
 namespace quorvex::tools {
 

@@ -1,4 +1,4 @@
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 
 #include <algorithm>
 #include <utility>

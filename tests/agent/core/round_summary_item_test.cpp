@@ -1,6 +1,6 @@
 // Folding a tool round's summary facts into one list per key.
 
-#include "agent/core/round/round_summary_item.h"
+#include "agent/core/round_summary_item.h"
 
 #include <gtest/gtest.h>
 

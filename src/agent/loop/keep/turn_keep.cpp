@@ -1,4 +1,4 @@
-#include "agent/loop/end/turn_keep.h"
+#include "agent/loop/keep/turn_keep.h"
 
 #include <atomic>
 #include <exception>
