@@ -6,8 +6,11 @@
 // user's own git, later and outside any jail, runs nothing planted; ordinary files are written as ever.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ std::string read_text(const fs::path& file) {
 class GitSettingsWrites : public testing::HostTurnTest {
  protected:
   void SetUp() override {
+    use_turn_scripts();
     const auto git = system::find_program("git", testing::search_path());
     if (!git) GTEST_SKIP() << "git is not installed";
     git_ = *git;
@@ -50,6 +54,28 @@ class GitSettingsWrites : public testing::HostTurnTest {
     const testing::ChildResult ran = testing::run_child(git_, options);
     return ran.out + ran.err;
   }
+
+  // The turn's own requests take the scripts in order; side calls (a title, the turn's preparation) get a
+  // plain reply, whenever they come.
+  void use_turn_scripts() {
+    provider_.set_chooser([scripts = scripts_, guard = guard_](const testing::ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return testing::ReplyScript::json_reply(testing::ReplyScript::chat_completion_json("Chat"));
+      std::lock_guard lock(*guard);
+      if (scripts->empty()) {
+        return testing::ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+      }
+      testing::ReplyScript next = std::move(scripts->front());
+      scripts->pop_front();
+      return next;
+    });
+  }
+  void script(testing::ReplyScript reply) {
+    std::lock_guard lock(*guard_);
+    scripts_->push_back(std::move(reply));
+  }
+  std::shared_ptr<std::deque<testing::ReplyScript>> scripts_ = std::make_shared<std::deque<testing::ReplyScript>>();
+  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
 
   std::string result_of(const std::string& call_id) {
     for (const auto& request : turn_requests()) {
@@ -97,8 +123,8 @@ TEST_F(GitSettingsWrites, TheFileToolsWriteNoGitSettingOrHookAcrossTurns) {
     calls.push_back({each.id, "files_create_new", {{"path", each.path}, {"content", each.content}}});
   }
   calls.push_back({"ordinary", "files_create_new", {{"path", "src/ok.txt"}, {"content", "fine\n"}}});
-  provider_.enqueue(testing::tool_calls_reply(calls));
-  provider_.enqueue(testing::text_reply("Set up."));
+  script(testing::tool_calls_reply(calls));
+  script(testing::text_reply("Set up."));
   start("chat-g", "Set the project up.");
   EXPECT_EQ(until_seal().seal["status"], "turn_complete");
   for (const Refused& each : first) {
@@ -112,12 +138,12 @@ TEST_F(GitSettingsWrites, TheFileToolsWriteNoGitSettingOrHookAcrossTurns) {
   // After a restart the next turn tries again, beside an ordinary file.
   start_host_again();
   SetUp();
-  provider_.enqueue(testing::tool_calls_reply({
+  script(testing::tool_calls_reply({
       {"again", "files_create_new", {{"path", "./.git/config.worktree"}, {"content", fsmonitor}}},
       {"spelled", "files_create_new", {{"path", (folder / "src/../.git/hooks/post-commit").string()}, {"content", hook}}},
       {"later", "files_create_new", {{"path", "src/later.txt"}, {"content", "later\n"}}},
   }));
-  provider_.enqueue(testing::text_reply("Done."));
+  script(testing::text_reply("Done."));
   start("chat-g", "Once more.");
   EXPECT_EQ(until_seal().seal["status"], "turn_complete");
   for (const char* id : {"again", "spelled"}) {

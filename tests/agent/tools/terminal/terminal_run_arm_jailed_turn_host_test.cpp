@@ -16,9 +16,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -213,6 +215,32 @@ TEST_F(EditChecksJail, PlantedModulesAndCheckersNeverRunAndTheChecksStayTrue) {
 // A bound folder's `bin` leads the app's PATH.
 class ToolchainProbeJail : public EditChecksJail {
  protected:
+  void SetUp() override {
+    EditChecksJail::SetUp();
+    use_turn_scripts();
+  }
+  // The turn's own requests take the scripts in order; side calls (a title, the turn's preparation) get a
+  // plain reply, whenever they come.
+  void use_turn_scripts() {
+    provider_.set_chooser([scripts = scripts_, guard = guard_](const testing::ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return testing::ReplyScript::json_reply(testing::ReplyScript::chat_completion_json("Chat"));
+      std::lock_guard lock(*guard);
+      if (scripts->empty()) {
+        return testing::ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+      }
+      testing::ReplyScript next = std::move(scripts->front());
+      scripts->pop_front();
+      return next;
+    });
+  }
+  void script(testing::ReplyScript reply) {
+    std::lock_guard lock(*guard_);
+    scripts_->push_back(std::move(reply));
+  }
+  std::shared_ptr<std::deque<testing::ReplyScript>> scripts_ = std::make_shared<std::deque<testing::ReplyScript>>();
+  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
+
   testing::TestHostOptions host_options() const override {
     testing::TestHostOptions options = HostTurnTest::host_options();
     options.env["PATH"] = (fs::path(folder_) / "bin").string() + ":" + testing::search_path();
@@ -238,14 +266,14 @@ TEST_F(ToolchainProbeJail, ProgramsTheModelLeavesOnThePathNeverRunAndTheReportNa
     plant.push_back({std::string("plant_") + name, "files_create_new",
                      {{"path", std::string("bin/") + name}, {"content", planted_text}}});
   }
-  provider_.enqueue(testing::tool_calls_reply(plant));
-  provider_.enqueue(testing::tool_reply("call_chmod", "terminal_run",
+  script(testing::tool_calls_reply(plant));
+  script(testing::tool_reply("call_chmod", "terminal_run",
                                         {{"command", "chmod +x bin/python3 bin/python bin/node bin/rustc && echo ready"}}));
-  provider_.enqueue(testing::tool_calls_reply({
+  script(testing::tool_calls_reply({
       {"write_py", "files_create_new", {{"path", "app/main.py"}, {"content", "print('hi')\n"}}},
       {"write_rs", "files_create_new", {{"path", "src/main.rs"}, {"content", "fn main() {}\n"}}},
   }));
-  provider_.enqueue(testing::text_reply("Written."));
+  script(testing::text_reply("Written."));
   start("chat-c", "Write the scripts.");
   EXPECT_EQ(until_seal().seal["status"], "turn_complete");
   EXPECT_NE(result_of("call_chmod").find("ready"), std::string::npos) << result_of("call_chmod");
@@ -255,9 +283,9 @@ TEST_F(ToolchainProbeJail, ProgramsTheModelLeavesOnThePathNeverRunAndTheReportNa
   // After a restart, the next turn writes a JavaScript file.
   start_host_again();
   SetUp();
-  provider_.enqueue(testing::tool_reply("write_js", "files_create_new",
+  script(testing::tool_reply("write_js", "files_create_new",
                                         {{"path", "web/app.js"}, {"content", "console.log(1);\n"}}));
-  provider_.enqueue(testing::text_reply("Done."));
+  script(testing::text_reply("Done."));
   start("chat-c", "And the page script.");
   EXPECT_EQ(until_seal().seal["status"], "turn_complete");
 

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,10 +28,33 @@ constexpr const char* kStoredKey = "sk-or-v1-linked-key-quartzmoon";
 class SearchHardLinks : public testing::HostTurnTest {
  protected:
   void SetUp() override {
+    use_turn_scripts();
     answer_value(host().call("vantor_desk_open_folder", Json{{"request", {{"folder", folder_}}}}));
     answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-q"}, {"folder", folder_}}}}));
     answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
   }
+
+  // The turn's own requests take the scripts in order; side calls (a title, the turn's preparation) get a
+  // plain reply, whenever they come.
+  void use_turn_scripts() {
+    provider_.set_chooser([scripts = scripts_, guard = guard_](const testing::ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return testing::ReplyScript::json_reply(testing::ReplyScript::chat_completion_json("Chat"));
+      std::lock_guard lock(*guard);
+      if (scripts->empty()) {
+        return testing::ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+      }
+      testing::ReplyScript next = std::move(scripts->front());
+      scripts->pop_front();
+      return next;
+    });
+  }
+  void script(testing::ReplyScript reply) {
+    std::lock_guard lock(*guard_);
+    scripts_->push_back(std::move(reply));
+  }
+  std::shared_ptr<std::deque<testing::ReplyScript>> scripts_ = std::make_shared<std::deque<testing::ReplyScript>>();
+  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
 
   std::string result_of(const std::string& call_id) {
     for (const auto& request : turn_requests()) {
@@ -63,13 +89,13 @@ TEST_F(SearchHardLinks, NeitherTheQueryNorFindInProjectReadsAFileWithOtherNames)
 
   const std::vector<std::string> withheld = {"velvetoctopus", "amberpelican", "quartzmoon"};
   const auto turn = [&](const std::string& id, const std::string& text) {
-    provider_.enqueue(testing::tool_calls_reply({
+    script(testing::tool_calls_reply({
         {id + "_hidden", "workspace_query", {{"query", "velvetoctopus"}}},
         {id + "_outside", "workspace_query", {{"query", "amberpelican"}}},
         {id + "_keys", "workspace_query", {{"query", "quartzmoon"}}},
     }));
-    provider_.enqueue(testing::tool_reply(id + "_plain", "workspace_query", {{"query", "copperlynx"}}));
-    provider_.enqueue(testing::text_reply("Searched."));
+    script(testing::tool_reply(id + "_plain", "workspace_query", {{"query", "copperlynx"}}));
+    script(testing::text_reply("Searched."));
     start("chat-q", text);
     EXPECT_EQ(until_seal().seal["status"], "turn_complete");
     for (const char* kind : {"_hidden", "_outside", "_keys"}) {
