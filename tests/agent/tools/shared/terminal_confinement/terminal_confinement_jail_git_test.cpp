@@ -36,9 +36,6 @@ class TerminalJailGit : public TerminalJailFixture {
     for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"}) env_.set(name, "jail@test.invalid");
     env_.set("GIT_CONFIG_NOSYSTEM", "1");
     env_.set("GIT_PAGER", "cat");
-    // The test's folders lie in the build tree, inside the source checkout: git must never climb out of
-    // them into the checkout's own repository when a folder is not one.
-    env_.set("GIT_CEILING_DIRECTORIES", root_.string());
   }
 
   // The user's git, outside the jail, in the folder.
@@ -47,6 +44,8 @@ class TerminalJailGit : public TerminalJailFixture {
     options.args = args;
     options.cwd = folder;
     options.env["HOME"] = home_.string();
+    // A folder whose repository a row broke must never find the checkout the tests run in.
+    options.env["GIT_CEILING_DIRECTORIES"] = root_.string();
     const quorvex::testing::ChildResult ran = quorvex::testing::run_child(git_, options);
     EXPECT_FALSE(ran.timed_out) << "git " << args.front();
     return ran.out + ran.err;
