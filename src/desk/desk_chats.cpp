@@ -286,7 +286,8 @@ Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_labe
     folder = window_workspace_folder(ctx, window_label).value_or(std::string());
   }
   if (folder.empty()) return {};
-  return system::reveal_in_file_explorer(folder, launch);
+  // The folder is the chat's own (or the window's), so it is its own open workspace.
+  return system::reveal_in_file_explorer(folder, {std::filesystem::path(folder)}, launch);
 }
 
 }  // namespace quorvex::desk

@@ -5,8 +5,9 @@
 // beneath its bound folder, and is written through the workspace's write path
 // (workspace/scoped_file_ops.h), which writes atomically, records the window's first-seen text,
 // the writer and the index, and gives the change event that goes out here. Paths the workspace's
-// AI file policy hides or blocks from edits are refused with the policy's own words. Blocking: the calls
-// run on the mutation call's blocking job.
+// AI file policy hides or blocks from edits are refused with the policy's own words; a file git reads as
+// settings or runs as a hook is refused (workspace/git_settings_writes.h). Blocking: the calls run on
+// the mutation call's blocking job.
 
 #include <cstdint>
 #include <memory>
