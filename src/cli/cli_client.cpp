@@ -50,7 +50,18 @@ std::string cli_header_text(const CliInvocation& invocation) {
   return text;
 }
 
+Status check_cli_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  const auto status = std::filesystem::status(folder, error);
+  if (status.type() == std::filesystem::file_type::not_found) return Err("There is no folder " + folder.string() + ".");
+  if (error) return Err("The folder " + folder.string() + " cannot be read: " + error.message() + ".");
+  if (!std::filesystem::is_directory(status)) return Err(folder.string() + " is not a folder.");
+  return {};
+}
+
 Result<int> run_cli_command(const CliInvocation& invocation, CliClientSetup setup) {
+  // A folder that is not there is said before anything else is printed or started.
+  if (Status folder = check_cli_folder(invocation.folder); !folder.ok()) return Err(folder);
   if (setup.output.out) setup.output.out(cli_header_text(invocation));
   try {
     // A small runtime: the client runs one task and a few blocking calls at a time.

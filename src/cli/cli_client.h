@@ -17,6 +17,10 @@ namespace quorvex::cli {
 // code 1.
 Result<int> run_cli_command(const CliInvocation& invocation, CliClientSetup setup);
 
+// The verb's folder is there and is a folder, checked before the header is printed: "There is no
+// folder <path>.", "<path> is not a folder." or "The folder <path> cannot be read: <cause>.".
+Status check_cli_folder(const std::filesystem::path& folder);
+
 // The header written before anything else: a blank line, the mode and the
 // folder's last component, the whole folder, a blank line.
 std::string cli_header_text(const CliInvocation& invocation);
