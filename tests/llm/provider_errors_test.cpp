@@ -59,6 +59,9 @@ TEST(LlmProviderErrors, ReadableTextsLoseTheMachineClass) {
       {"vantor.Provider:x", "vantor.Provider:x"},
       {"vantor.:x", "vantor.:x"},
       {"A prompt is required.", "A prompt is required."},
+      {"invalid structured output: missing field `outcome_intent` at line 1 column 2 (2 bytes)",
+       "The model's answer did not have the form this step asks for, so it could not be used. Try again, or pick "
+       "another model."},
   };
   for (const auto& c : cases) EXPECT_EQ(readable_provider_error(c.error), c.readable) << c.error;
 }
