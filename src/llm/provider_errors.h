@@ -29,6 +29,8 @@ inline constexpr std::string_view kStreamIdleTimeoutPrefix = "vantor.stream_idle
 inline constexpr std::string_view kStreamTruncatedPrefix = "vantor.stream_truncated:";
 // A structured reply that did not parse as its schema asks (structured_output.h).
 inline constexpr std::string_view kInvalidStructuredOutputPrefix = "invalid structured output:";
+// A whole reply whose body is not the JSON asked for (after kProviderBodyPrefix).
+inline constexpr std::string_view kUndecodableBody = "error decoding response body:";
 
 // The start of the texts of a streamed reply stopped at one of its limits (kMaxStreamedReplyBytes,
 // kMaxStreamedReplyTime): the user reads them as they are, and a retry would only run into the
@@ -82,8 +84,9 @@ std::string limit_seconds_text(std::chrono::milliseconds duration);
 // no remaining balance." (credits), "<provider> had no host that could serve this request." (no
 // endpoints), "The provider returned an incomplete response." (a truncated stream); a structured
 // reply that did not parse ("invalid structured output: …") reads "The model's answer did not have the
-// form this step asks for, so it could not be used. Try again, or pick another model.". Any other text
-// is kept as it is.
+// form this step asks for, so it could not be used. Try again, or pick another model.", and a whole
+// reply that is not JSON (kUndecodableBody) "The provider's answer was not the reply this step asks for,
+// so it could not be read. Try again, or pick another model.". Any other text is kept as it is.
 std::string readable_provider_error(std::string_view error);
 
 // Credits, missing endpoints, house key errors, the final 4xx statuses and a reply stopped at its
