@@ -10,17 +10,21 @@
 //   build/bench/host_turn_rounds_bench turn [rounds=200] [kib=50]
 //   build/bench/host_turn_rounds_bench bare [rounds=200] [kib=50]
 //   build/bench/host_turn_rounds_bench pairs [rounds=150] [kib=50] [pairs=5]
+//   build/bench/host_turn_rounds_bench sizes [kib=50] [passes=3] [rounds ...=25 50 100 150]
 //
 // `bare` serves the streams in its own process to a client that sends a one-message request.
 // `pairs` runs, pair by pair, a turn and then the bare client replaying that turn's request bodies,
 // and prints the host's CPU time (the test host process, start to exit) against the client's (the
 // child's requests and streams alone, its start-up and the reading of the bodies left out), their
-// ratio per pair and the ratios' min / median / max.
+// ratio per pair and the ratios' min / median / max, with the bytes the host handed to write calls.
+// `sizes` runs such pairs for each number of rounds in turn, and fits the exponent of the host's CPU
+// and of its bytes written over the sizes.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,9 +97,33 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// What the kernel counted of a process's input and output (/proc/<pid>/io): the bytes handed to
+// write and read calls, and the calls themselves.
+struct ProcessIo {
+  double written = 0;  // wchar
+  double read = 0;     // rchar
+  double write_calls = 0;
+  double read_calls = 0;
+};
+
+ProcessIo io_of(pid_t pid) {
+  ProcessIo io;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  double value = 0;
+  while (in >> key >> value) {
+    if (key == "wchar:") io.written = value;
+    if (key == "rchar:") io.read = value;
+    if (key == "syscw:") io.write_calls = value;
+    if (key == "syscr:") io.read_calls = value;
+  }
+  return io;
+}
+
 struct TurnRun {
   bool completed = false;
   double host_cpu = 0;              // the test host process, start to exit
+  ProcessIo host_io;                // the test host process, start to the seal
   std::vector<std::string> bodies;  // the request bodies as the provider received them
 };
 
@@ -156,6 +184,7 @@ TurnRun run_turn(int rounds, std::size_t bytes) {
     }
   }
   const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+  run.host_io = io_of(host.pid());
   auto exit = host.close_and_wait();
   const double cpu = own_and_children_cpu() - cpu_before;
   const double host_cpu = cpu_of(RUSAGE_CHILDREN) - children_cpu_before;
@@ -181,10 +210,12 @@ TurnRun run_turn(int rounds, std::size_t bytes) {
   }
   std::printf("{\"mode\":\"turn\",\"rounds\":%d,\"kib\":%zu,\"status\":\"%s\",\"requests\":%zu,\"wallSeconds\":%.2f,"
               "\"cpuSeconds\":%.3f,\"hostCpuSeconds\":%.3f,\"hostExit\":%d,\"peakKiBSelf\":%ld,\"peakKiBChildren\":%ld,"
-              "\"firstFeedMsMedian\":%.2f,\"firstFeedMsMax\":%.2f}\n",
+              "\"firstFeedMsMedian\":%.2f,\"firstFeedMsMax\":%.2f,\"hostWrittenMB\":%.1f,\"hostWriteCalls\":%.0f,"
+              "\"hostReadMB\":%.1f,\"hostReadCalls\":%.0f}\n",
               rounds, bytes / 1024, seal.value("status", std::string("none")).c_str(), arrivals.size(), wall, cpu,
               host_cpu, exit.exit_code, peak_kib(RUSAGE_SELF), peak_kib(RUSAGE_CHILDREN), median(latencies),
-              latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
+              latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
+              run.host_io.written / 1e6, run.host_io.write_calls, run.host_io.read / 1e6, run.host_io.read_calls);
   std::fflush(stdout);
   if (const char* events_file = std::getenv("BENCH_EVENTS")) {  // every event line the window saw
     std::ofstream out(events_file, std::ios::binary | std::ios::trunc);
@@ -238,38 +269,122 @@ int replay_bodies(const std::string& chat_url, const std::string& bodies_file) {
   return ok ? 0 : 1;
 }
 
+// One turn and then the bare client replaying its request bodies.
+struct PairRun {
+  bool ok = false;
+  double host_cpu = 0;
+  double client_cpu = 0;
+  double client_whole_cpu = 0;
+  std::size_t requests = 0;
+  ProcessIo host_io;
+};
+
+PairRun run_pair(const std::string& self, const std::filesystem::path& scratch, int rounds, std::size_t bytes) {
+  PairRun pair;
+  TurnRun turn = run_turn(rounds, bytes);
+  if (!turn.completed) return pair;
+  const std::filesystem::path file = scratch / "bodies.jsonl";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const std::string& body : turn.bodies) out << body << '\n';
+  }
+  LocalLlmProvider provider;
+  std::atomic<int> served{0};
+  provider.set_chooser([&](const ProviderRequest&) { return round_script(served++, rounds, bytes); });
+  const quorvex::bench::ChildRun child = quorvex::bench::run_child({self, "--replay", provider.chat_url(), file.string()});
+  const std::size_t line = child.output.rfind('{');
+  const Json report = line == std::string::npos ? Json() : Json::parse(child.output.substr(line), nullptr, false);
+  if (child.exit_code != 0 || !report.is_object() || !report.value("ok", false)) {
+    std::fprintf(stderr, "the bare client failed (exit %d): %s\n", child.exit_code, child.output.c_str());
+    return pair;
+  }
+  pair.ok = true;
+  pair.host_cpu = turn.host_cpu;
+  pair.client_cpu = report.value("cpuSeconds", 0.0);
+  pair.client_whole_cpu = child.whole_cpu_seconds;
+  pair.requests = turn.bodies.size();
+  pair.host_io = turn.host_io;
+  return pair;
+}
+
 // Turns and the bare client replaying each turn's requests, pair by pair.
 int run_pairs(int rounds, std::size_t bytes, int pairs) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   quorvex::testing::TempDir scratch;
   std::vector<double> ratios;
-  for (int pair = 0; pair < pairs; ++pair) {
-    TurnRun turn = run_turn(rounds, bytes);
-    if (!turn.completed) return 1;
-    const std::filesystem::path file = scratch.path() / "bodies.jsonl";
-    {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      for (const std::string& body : turn.bodies) out << body << '\n';
-    }
-    LocalLlmProvider provider;
-    std::atomic<int> served{0};
-    provider.set_chooser([&](const ProviderRequest&) { return round_script(served++, rounds, bytes); });
-    const quorvex::bench::ChildRun child = quorvex::bench::run_child({self, "--replay", provider.chat_url(), file.string()});
-    const std::size_t line = child.output.rfind('{');
-    const Json report = line == std::string::npos ? Json() : Json::parse(child.output.substr(line), nullptr, false);
-    if (child.exit_code != 0 || !report.is_object() || !report.value("ok", false)) {
-      std::fprintf(stderr, "the bare client failed (exit %d): %s\n", child.exit_code, child.output.c_str());
-      return 1;
-    }
-    const double client_cpu = report.value("cpuSeconds", 0.0);
-    ratios.push_back(turn.host_cpu / client_cpu);
-    std::printf("pair %d: host %.3f s CPU, bare client %.3f s CPU (%zu requests, whole child %.3f s): host/client %.3f\n",
-                pair + 1, turn.host_cpu, client_cpu, turn.bodies.size(), child.whole_cpu_seconds, ratios.back());
+  for (int index = 0; index < pairs; ++index) {
+    const PairRun pair = run_pair(self, scratch.path(), rounds, bytes);
+    if (!pair.ok) return 1;
+    ratios.push_back(pair.host_cpu / pair.client_cpu);
+    std::printf("pair %d: host %.3f s CPU, bare client %.3f s CPU (%zu requests, whole child %.3f s): host/client %.3f;"
+                " host wrote %.1f MB in %.0f calls\n",
+                index + 1, pair.host_cpu, pair.client_cpu, pair.requests, pair.client_whole_cpu, ratios.back(),
+                pair.host_io.written / 1e6, pair.host_io.write_calls);
     std::fflush(stdout);
   }
   const quorvex::bench::Spread spread = quorvex::bench::spread_of(ratios);
-  std::printf("host CPU / bare client CPU over %zu pairs: min %.3f / median %.3f / max %.3f (goal <= 3): %s\n",
-              ratios.size(), spread.min, spread.median, spread.max, spread.median <= 3.0 ? "ok" : "OVER");
+  std::printf("host CPU / bare client CPU over %zu pairs: min %.3f / median %.3f / max %.3f (goal <= 2.5): %s\n",
+              ratios.size(), spread.min, spread.median, spread.max, spread.median <= 2.5 ? "ok" : "OVER");
+  return 0;
+}
+
+// The least-squares slope of log y against log x: the exponent of y ~ x^k.
+double fitted_exponent(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = x.size();
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double lx = std::log(x[i]);
+    const double ly = std::log(y[i]);
+    sx += lx;
+    sy += ly;
+    sxx += lx * lx;
+    sxy += lx * ly;
+  }
+  const double d = double(n) * sxx - sx * sx;
+  return d == 0 ? 0 : (double(n) * sxy - sx * sy) / d;
+}
+
+// Turns of each of the sizes, each with its bare replay, the sizes taken in turn `passes` times; the
+// medians per size, and the exponents of the host's CPU and bytes written over the sizes.
+int run_sizes(std::size_t bytes, int passes, const std::vector<int>& sizes) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  quorvex::testing::TempDir scratch;
+  std::vector<std::vector<PairRun>> runs(sizes.size());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::size_t at = 0; at < sizes.size(); ++at) {
+      PairRun pair = run_pair(self, scratch.path(), sizes[at], bytes);
+      if (!pair.ok) return 1;
+      std::printf("pass %d, %d rounds: host %.3f s CPU, bare client %.3f s CPU, host/client %.3f; host wrote %.1f MB"
+                  " in %.0f calls, read %.1f MB\n",
+                  pass + 1, sizes[at], pair.host_cpu, pair.client_cpu, pair.host_cpu / pair.client_cpu,
+                  pair.host_io.written / 1e6, pair.host_io.write_calls, pair.host_io.read / 1e6);
+      std::fflush(stdout);
+      runs[at].push_back(pair);
+    }
+  }
+  std::vector<double> x, cpu, written;
+  std::printf("| rounds | host CPU s (min / median / max) | bare client CPU s (median) | host/client (min / median / max) |"
+              " host wrote MB (median) | write calls (median) |\n|---|---|---|---|---|---|\n");
+  for (std::size_t at = 0; at < sizes.size(); ++at) {
+    std::vector<double> host, client, ratio, out, calls;
+    for (const PairRun& pair : runs[at]) {
+      host.push_back(pair.host_cpu);
+      client.push_back(pair.client_cpu);
+      ratio.push_back(pair.host_cpu / pair.client_cpu);
+      out.push_back(pair.host_io.written / 1e6);
+      calls.push_back(pair.host_io.write_calls);
+    }
+    const auto h = quorvex::bench::spread_of(host);
+    const auto r = quorvex::bench::spread_of(ratio);
+    std::printf("| %d | %.3f / %.3f / %.3f | %.3f | %.2f / %.2f / %.2f | %.1f | %.0f |\n", sizes[at], h.min, h.median,
+                h.max, quorvex::bench::spread_of(client).median, r.min, r.median, r.max,
+                quorvex::bench::spread_of(out).median, quorvex::bench::spread_of(calls).median);
+    x.push_back(sizes[at]);
+    cpu.push_back(h.median);
+    written.push_back(quorvex::bench::spread_of(out).median);
+  }
+  std::printf("fitted exponent over the sizes: host CPU %.2f, host bytes written %.2f (linear: 1)\n",
+              fitted_exponent(x, cpu), fitted_exponent(x, written));
   return 0;
 }
 
@@ -335,6 +450,15 @@ int main(int argc, char** argv) {
   if (mode == "bare") return run_bare(rounds, bytes);
   if (mode == "turn") return run_turn(rounds, bytes).completed ? 0 : 1;
   if (mode == "pairs") return run_pairs(rounds, bytes, argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
-  std::fprintf(stderr, "usage: host_turn_rounds_bench turn|bare|pairs [rounds] [kib] [pairs]\n");
+  if (mode == "sizes") {  // sizes [kib=50] [passes=3] [rounds ...=25 50 100 150]
+    const std::size_t kib = (argc > 2 ? std::max(1, std::atoi(argv[2])) : 50) * std::size_t(1024);
+    const int passes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    std::vector<int> sizes;
+    for (int at = 4; at < argc; ++at) sizes.push_back(std::max(1, std::atoi(argv[at])));
+    if (sizes.empty()) sizes = {25, 50, 100, 150};
+    return run_sizes(kib, passes, sizes);
+  }
+  std::fprintf(stderr, "usage: host_turn_rounds_bench turn|bare|pairs [rounds] [kib] [pairs]\n"
+                       "       host_turn_rounds_bench sizes [kib] [passes] [rounds ...]\n");
   return 2;
 }

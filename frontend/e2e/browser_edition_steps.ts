@@ -123,8 +123,11 @@ const PARENT_IN_GRANTED = `async (folder, path) => {
 export function grantedFolders(browser: Chromium) {
   const session = browser.session;
   const steps = {
-    /** Makes the folder the test grants the page: a directory of the page's private file system (at `path`, such as "one/proj") with these files. */
-    async make(path: string, files: Record<string, string>): Promise<void> {
+    /**
+     * Makes the folder the test grants the page: a directory of the page's private file system (at `path`, such as
+     * "one/proj") with these files, each a text or its bytes.
+     */
+    async make(path: string, files: Record<string, string | number[]>): Promise<void> {
       const error = await session.executeAsync<string>(
         `const [path, files, done] = arguments;
          (async () => {
@@ -138,7 +141,7 @@ export function grantedFolders(browser: Chromium) {
              let dir = folder;
              for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
              const writable = await (await dir.getFileHandle(parts.at(-1), { create: true })).createWritable();
-             await writable.write(text);
+             await writable.write(Array.isArray(text) ? new Uint8Array(text) : text);
              await writable.close();
            }
          })().then(() => done(''), (e) => done(String(e)));`,
@@ -174,6 +177,19 @@ export function grantedFolders(browser: Chromium) {
            const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
            return (await (await dir.getFileHandle(name)).getFile()).text();
          })().then(done, () => done(''));`,
+        folder,
+        path,
+      );
+    },
+
+    /** The bytes of a file of the granted folder as the test reads them (null when missing). */
+    bytes(folder: string, path: string): Promise<number[] | null> {
+      return session.executeAsync<number[] | null>(
+        `const [folder, path, done] = arguments;
+         (async () => {
+           const [dir, name] = await (${PARENT_IN_GRANTED})(folder, path);
+           return Array.from(new Uint8Array(await (await (await dir.getFileHandle(name)).getFile()).arrayBuffer()));
+         })().then(done, () => done(null));`,
         folder,
         path,
       );

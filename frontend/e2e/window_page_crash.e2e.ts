@@ -1,17 +1,20 @@
 // The window's page after its web process dies, against a scripted model on 127.0.0.1: with a
 // finished turn in a chat, the page's WebKitWebProcess is killed and the window draws its shell
-// again by itself, the chat listed with its title and its transcript back, in the same app process.
-// A page that keeps dying is given up after three loads again in a minute, the reason in the log.
+// again by itself, the chat listed with its title and its transcript back, in the same app process;
+// what the user had open comes back with it: the file tabs (the active one, unsaved text in an editor),
+// the composer's draft, and the messages queued behind a turn still running, which go out in order once
+// it ends. A page that keeps dying is given up after three loads again in a minute, the reason in the log.
 import { readFileSync } from 'node:fs';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { freshDataHome, makeFolder, removeDataHome, type DataHome } from './harness/app';
 import { startAppOutsideTheDriver, type AppOutsideTheDriver } from './harness/appOutsideTheDriver';
-import { connectEndpoint, feedText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, feedText, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { startScriptedProvider, textReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 
 const MODEL = 'scripted-coder';
+const CONTROL = '\uE009';
 const QUESTION = 'What does the shop sell?';
 const REPLY = 'The shop sells green tea and clay cups.';
 const RELOADED = "its page's web process crashed; loading the page again";
@@ -156,6 +159,65 @@ describe('the window after its page\'s web process dies', () => {
     // The same app process drew it again: no restart.
     expect(proc(app.pid)).not.toBeNull();
     expect(linesOf(RELOADED)).toBe(1);
+    expect(linesOf(GIVEN_UP)).toBe(0);
+  });
+
+  it('brings back the open file tabs, an unsaved edit, the draft and the queued messages, which go out in order', { timeout: 240000 }, async () => {
+    const row = (path: string) => waitFor(`the row of ${path}`, () => app.session.find(`[role=treeitem][data-path="${path}"]`));
+    const tabs = () => app.session.texts('.tab-name');
+    const activeTab = () => js<string>(`return document.querySelector('[data-testid=file-tab-view]')?.dataset.path ?? '';`);
+    const editorText = () => js<string>(`return document.querySelector('textarea.tab-editor-text')?.value ?? '';`);
+    const composerText = () => js<string>(`const box = document.querySelector('[data-testid=composer-input]'); return box ? box.value ?? '' : '';`);
+    const queuedRows = () => app.session.texts('[data-testid=queued-row]');
+
+    await app.session.click(await row('/README.md'));
+    await waitFor('the readme tab', async () => (await activeTab()) === '/README.md');
+    await app.session.click(await app.session.find('.tab-strip button[title="File tree"]'));
+    await app.session.click(await row('/src/total.ts'));
+    await waitFor('the total tab', async () => (await activeTab()) === '/src/total.ts');
+    await app.session.click((await app.session.findByText('.tab-view-buttons button', 'Edit'))!);
+    const editor = await waitFor('the editor', () => app.session.find('textarea.tab-editor-text'));
+    await app.session.type(editor, `${CONTROL}a${CONTROL}export const total = 7;`);
+    await waitFor('the unsaved tab', () => app.session.findByText('.tab-name', '* total.ts'));
+
+    provider.enqueue([{ text: 'Counting the cups: ' }, { forever: { text: 'one more, ', everyMs: 50 } }]);
+    await send(app, 'Count the cups slowly');
+    await waitFor('the counting reply', async () => (await lastAssistantText(app)).includes('one more'), 30000);
+    const follow = ['Then count the teapots', 'Then count the saucers'];
+    for (const text of follow) await send(app, text);
+    await waitFor('the queued messages', async () => (await queuedRows()).length === 2, 15000);
+    const box = await app.session.find('[data-testid=composer-input]');
+    await app.session.click(box);
+    await app.session.type(box, 'And what about the spoons');
+    const before = { tabs: await tabs(), active: await activeTab() };
+    expect(before.tabs).toEqual(['README.md', '* total.ts']);
+    await app.screenshot('page-crash-03-open-before');
+
+    await killPage(killed);
+
+    await waitFor('the shell drawn again', shellBack, 60000);
+    await waitFor('the file tabs back', async () => JSON.stringify(await tabs()) === JSON.stringify(before.tabs), 30000);
+    expect(await activeTab()).toBe('/src/total.ts');
+    await waitFor('the unsaved text back', async () => (await editorText()) === 'export const total = 7;', 15000);
+    await waitFor('the draft back', async () => (await composerText()) === 'And what about the spoons', 15000);
+    await waitFor('the queued messages back', async () => (await queuedRows()).length === 2, 30000);
+    expect((await queuedRows()).map((text) => follow.findIndex((line) => text.includes(line)))).toEqual([0, 1]);
+    expect(readFileSync(`${home.root}/projects/shop/src/total.ts`, 'utf8')).toBe('export const total = 1;\n');
+    await app.screenshot('page-crash-04-open-after');
+
+    // The turn the page took up ends; the queue goes out after it, in order.
+    provider.enqueue(textReply('There are three teapots.'));
+    provider.enqueue(textReply('There are five saucers.'));
+    // With a draft in the box its button sends; Escape there stops the turn.
+    const back = await app.session.find('[data-testid=composer-input]');
+    await app.session.click(back);
+    await app.session.type(back, '\uE00C');
+    await waitForSettledReply(app, 'There are five saucers.', 60000);
+    const feed = await feedText(app);
+    const order = ['Count the cups slowly', follow[0], 'There are three teapots.', follow[1], 'There are five saucers.'].map((text) => feed.indexOf(text));
+    expect(order.every((at) => at >= 0)).toBe(true);
+    expect([...order].sort((a, b) => a - b)).toEqual(order);
+    expect(await composerText()).toBe('And what about the spoons');
     expect(linesOf(GIVEN_UP)).toBe(0);
   });
 

@@ -7,6 +7,7 @@ import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
 import { AppShell } from './views/shell/AppShell';
 import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
 import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
+import { QueuedSendsKeeper } from './turn/queuedSendsKept';
 import { RoduzazedCodingResponder } from './roduzazed/coding/RoduzazedCodingResponder';
 import { DesktopGatewayProvider } from './remoteControl/DesktopGatewayProvider';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
@@ -81,6 +82,7 @@ function SurfaceSelector() {
     return (
       <DesktopGatewayProvider>
         <HostTurnListener />
+        <QueuedSendsKeeper />
         <RoduzazedCodingResponder />
         <AppShell />
         <TerminalJailNotice />

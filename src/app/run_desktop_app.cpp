@@ -52,6 +52,7 @@
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "support/diag.h"
 #include "support/fatal.h"
+#include "support/heap.h"
 #include "system/install_id.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/core/window_terminal_hosts.h"
@@ -300,7 +301,7 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
                                               std::vector<std::string> process_args,
                                               std::optional<std::filesystem::path> deep_link_socket,
                                               const StartEnvironment& environment) {
-  set_allocator_limits();
+  set_heap_limits();
   auto shared_context = std::make_shared<app::AppContext>(std::move(context));
   const auto& settings = shared_context->config;
   std::unique_ptr<shell::App> app;
@@ -352,7 +353,7 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
 
 DesktopStart start_desktop_app(std::vector<std::string> process_args, const BackendFactory& make_backend,
                                const StartEnvironment& environment) {
-  set_allocator_limits();
+  set_heap_limits();
   DesktopStart start;
   auto context = build_context_or_report(environment);
   if (!context.ok()) {
@@ -398,7 +399,7 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   const bool window = opens_the_window(args);
-  settle_allocator_tunables(argv, AllocatorRestart::kNever);
+  settle_allocator_tunables(argv);
   if (!window) return run_command_line(cli::parse_command_line(args, cli::working_dir_or_dot()));
 
   const StartEnvironment environment = read_start_environment();

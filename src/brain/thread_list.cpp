@@ -89,6 +89,17 @@ std::optional<Json> kept_run_of_row(const sqlite::Statement& row, int column) {
   return *kept;
 }
 
+// The messages a chat keeps queued behind its running turn, when its metadata holds a non-empty list.
+std::optional<Json> queued_sends_of_row(const sqlite::Statement& row, int column) {
+  auto metadata = read_optional_text(row, column);
+  if (!metadata.ok()) return std::nullopt;
+  auto parsed = parse_json_text(*metadata);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto kept = parsed->find(kQueuedSendsKey);
+  if (kept == parsed->end() || !kept->is_array() || kept->empty()) return std::nullopt;
+  return *kept;
+}
+
 struct Summaries {
   Json threads = Json::array();
   Json job_threads = Json::array();
@@ -120,6 +131,7 @@ Result<Summaries> read_summaries(sqlite::Connection& db) {
       if (auto kept = kept_run_of_row(row, 8)) summary[std::string(kRoduzazedRunKey)] = std::move(*kept);
       out.job_threads.push_back(std::move(summary));
     } else {
+      if (auto queued = queued_sends_of_row(row, 8)) summary[std::string(kQueuedSendsKey)] = std::move(*queued);
       out.threads.push_back(std::move(summary));
     }
     return {};

@@ -28,6 +28,10 @@ Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::str
 // entry as the windows list it), so that a finished or paused run is found again after a restart.
 inline constexpr std::string_view kRoduzazedRunKey = "roduzazedRun";
 
+// The metadata key under which a chat keeps the messages its user queued behind the running turn
+// (the window writes them), so that a reload or a restart finds them again.
+inline constexpr std::string_view kQueuedSendsKey = "queuedSends";
+
 // Writes `roduzazedRun` = run into the thread's metadata when the thread is stamped with the job
 // (its `roduzazedJobId` is `job_id`, blanks around either aside), and touches `updated_at`; false when
 // it is not, or has no row. On the caller's connection.

@@ -17,7 +17,7 @@
 
 #include "http/easy_transfer.h"
 #include "support/diag.h"
-#include "support/heap_release.h"
+#include "support/heap.h"
 
 namespace quorvex::http {
 namespace detail {

@@ -20,7 +20,7 @@
 #include "runtime/group_core.h"
 #include "support/diag.h"
 #include "support/fatal.h"
-#include "support/heap_release.h"
+#include "support/heap.h"
 
 namespace quorvex::runtime {
 namespace {

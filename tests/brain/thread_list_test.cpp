@@ -150,6 +150,26 @@ TEST_F(BrainThreadList, JobThreadsListTheRecordTheyKeepOfTheirJob) {
   EXPECT_FALSE(by_id(index.roduzazed_threads, "bare").contains("roduzazedRun"));
 }
 
+// A chat lists the messages queued behind its running turn, so a reloaded or restarted window has them.
+TEST_F(BrainThreadList, ChatsListTheMessagesQueuedBehindTheirTurn) {
+  exec(R"sql(
+    INSERT INTO threads (id, title, metadata_json) VALUES
+      ('queued', 'A', '{"chatModel":{"model":"m"},"queuedSends":[{"content":"one"},{"content":"two"}]}'),
+      ('emptied', 'B', '{"queuedSends":[]}'),
+      ('odd', 'C', '{"queuedSends":"one"}'),
+      ('none', 'D', NULL),
+      ('job', 'E', '{"roduzazedJobId":"run-1","queuedSends":[{"content":"x"}]}');
+  )sql");
+  BrainIndex index = list();
+  EXPECT_EQ(by_id(index.threads, "queued")["queuedSends"], Json::parse(R"([{"content":"one"},{"content":"two"}])"));
+  for (const char* id : {"emptied", "odd", "none"}) {
+    EXPECT_FALSE(by_id(index.threads, id).contains("queuedSends")) << id;
+  }
+  EXPECT_FALSE(by_id(index.threads, "queued").contains("chatModel")) << "only the queue is lifted out of the metadata";
+  ASSERT_EQ(index.roduzazed_threads.size(), 1u);
+  EXPECT_FALSE(index.roduzazed_threads[0].contains("queuedSends"));
+}
+
 TEST_F(BrainThreadList, RecentThreadsAreWholeThreads) {
   exec(R"sql(
     INSERT INTO threads (id, title, updated_at) VALUES ('th', 'T', '2026-01-01T00:00:00+00:00');

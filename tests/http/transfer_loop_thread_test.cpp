@@ -27,7 +27,7 @@
 
 #include "runtime/blocking_pool.h"
 #include "runtime/cancellation.h"
-#include "support/heap_release.h"
+#include "support/heap.h"
 #include "testing/fresh_process.h"
 #include "testing/local_http_server.h"
 

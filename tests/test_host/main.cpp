@@ -295,7 +295,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorvex::app::settle_allocator_tunables(argv, quorvex::app::AllocatorRestart::kWhenMissing);
+  quorvex::app::settle_allocator_tunables(argv);
   auto backend = quorvex::platform::make_headless_backend();
   HeadlessBackend& headless = *backend;
   Output out;

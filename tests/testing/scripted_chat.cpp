@@ -6,9 +6,15 @@ namespace quorvex::testing {
 
 void ScriptedChatTest::SetUp() {
   HostTurnTest::SetUp();
-  provider_.set_chooser([scripts = scripts_, guard = guard_](const ProviderRequest& asked) {
+  provider_.set_chooser([scripts = scripts_, guard = guard_, seen = seen_](const ProviderRequest& asked) {
     if (!asked.body.value("stream", false) || is_mise_request(asked))
       return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+    std::function<void(const ProviderRequest&)> hook;
+    {
+      std::lock_guard lock(*guard);
+      hook = *seen;
+    }
+    if (hook) hook(asked);
     std::lock_guard lock(*guard);
     if (scripts->empty()) return ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
     ReplyScript next = std::move(scripts->front());
@@ -20,6 +26,11 @@ void ScriptedChatTest::SetUp() {
 void ScriptedChatTest::script(ReplyScript reply) {
   std::lock_guard lock(*guard_);
   scripts_->push_back(std::move(reply));
+}
+
+void ScriptedChatTest::on_turn_request(std::function<void(const ProviderRequest&)> seen) {
+  std::lock_guard lock(*guard_);
+  *seen_ = std::move(seen);
 }
 
 void ScriptedChatTest::bind(const std::string& chat) {

@@ -13,6 +13,7 @@
 //   }
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,9 +34,14 @@ class ScriptedChatTest : public HostTurnTest {
   void bind(const std::string& chat);
   // The window's answer to a turn's request: every file edit approved.
   static std::optional<Json> approve_edits(const Json& request);
+  // Called with each of the turns' own requests as it arrives, before its reply is chosen (on the
+  // provider's thread); none by default.
+  void on_turn_request(std::function<void(const ProviderRequest&)> seen);
 
  private:
   std::shared_ptr<std::deque<ReplyScript>> scripts_ = std::make_shared<std::deque<ReplyScript>>();
+  std::shared_ptr<std::function<void(const ProviderRequest&)>> seen_ =
+      std::make_shared<std::function<void(const ProviderRequest&)>>();
   std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
 };
 

@@ -13,6 +13,18 @@ type SetListener = (chats: ReadonlySet<string>) => void;
 let current: ReadonlySet<string> = new Set();
 const listeners = new Set<SetListener>();
 let started = false;
+// Known once the core's list or its first event has come: before that an empty set says nothing.
+let known = false;
+let tellKnown: () => void = () => {};
+let knownPromise = new Promise<void>((resolve) => {
+  tellKnown = resolve;
+});
+
+function markKnown(): void {
+  if (known) return;
+  known = true;
+  tellKnown();
+}
 
 const keyOf = (set: ReadonlySet<string>) => Array.from(set).sort().join('\u0000');
 
@@ -40,11 +52,23 @@ export function generatingIdsOf(payload: unknown): Set<string> {
 function start(): void {
   if (started || !isDesktopShell()) return;
   started = true;
-  listenGlobal('vantor://chat-lane-generating-changed', (event) => replace(generatingIdsOf(event.payload))).catch(() => {});
+  listenGlobal('vantor://chat-lane-generating-changed', (event) => {
+    replace(generatingIdsOf(event.payload));
+    markKnown();
+  }).catch(() => {});
   chatLaneGeneratingList().then(
-      (lanes) => replace(new Set(lanes.map(laneChatId).filter((id) => id !== ''))),
+      (lanes) => {
+        replace(new Set(lanes.map(laneChatId).filter((id) => id !== '')));
+        markKnown();
+      },
       () => {},
     );
+}
+
+/** Resolves once the page knows which chats generate (the core's list has answered or its event come). */
+export function whenGeneratingKnown(): Promise<void> {
+  start();
+  return knownPromise;
 }
 
 export function getGeneratingChats(): ReadonlySet<string> {
@@ -94,6 +118,10 @@ export function useGeneratingChats(): ReadonlySet<string> {
 
 export function resetGeneratingChatsForTests(): void {
   started = false;
+  known = false;
+  knownPromise = new Promise<void>((resolve) => {
+    tellKnown = resolve;
+  });
   current = new Set();
   listeners.clear();
 }

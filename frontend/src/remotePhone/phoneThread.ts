@@ -3,6 +3,7 @@
 // each round apart, between its tool rows, as the desktop shows it), and the
 // questions and approvals the turn waits on. Pure updates; the tunnel view
 // keeps the state.
+import { readEditApprovalAsk } from '../core/pageRecords.generated';
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel, isApprovalEditTool } from '../feed/toolNames';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
@@ -195,11 +196,11 @@ export function readTurnRequest(event: JsonObject): PhoneRequest | null {
   const threadId = threadOf(body);
   const turnId = turnOf(body);
   if (action === 'host_turn_file_edit_approval') {
-    const toolName = text(body.toolName) || 'file.edit';
+    const ask = readEditApprovalAsk(body);
+    if (!ask) return null;
+    const toolName = text(ask.toolName) || 'file.edit';
     if (!isApprovalEditTool(toolName) && toolName !== 'file.edit') return null;
-    const flight = isObject(body.mutationFlight) ? body.mutationFlight : {};
-    const listed = Array.isArray(body.paths) ? body.paths : [...(Array.isArray(flight.paths) ? flight.paths : []), ...(Array.isArray(flight.files) ? flight.files : [])];
-    const paths = [...new Set(listed.map((entry) => (isObject(entry) ? text(entry.path) : text(entry))).filter(Boolean))];
+    const paths = [...new Set(ask.paths.map(text).filter(Boolean))];
     return { kind: 'approval', requestId, threadId, turnId, toolName, paths };
   }
   if (action === 'host_turn_ask') {

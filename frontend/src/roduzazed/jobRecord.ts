@@ -203,7 +203,7 @@ export function normaliseRoduzazedJob(raw: unknown): RoduzazedJob | null {
     pauseReason = DISCONNECT_REASON;
     if (!summary || interrupted) summary = PAUSED_DISCONNECTED;
   } else if (status === 'cancelled') {
-    status = 'done';
+    // Settled, nothing left to resume; it reads cancelled wherever it is listed, as its card does.
     pauseReason = null;
     sealed = false;
   }

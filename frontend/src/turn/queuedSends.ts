@@ -3,10 +3,13 @@
 // when the chat leaves the generating set (however the turn ended, a stop
 // included), the next when the turn that one started ends, and so on; "Send
 // now" sends one at once. Archiving and deleting the chat drop them; otherwise
-// only the user's own "Remove queued message" discards one.
+// only the user's own "Remove queued message" discards one. Every change of a
+// chat's queue is handed to the keeping hook (the desktop keeps it with the
+// chat's thread), and a kept queue is taken back with `restoreQueuedSends`.
 import { useSyncExternalStore } from 'react';
 
-import { isChatGenerating, subscribeGeneratingChats } from '../lanes/generatingChats';
+import { createHookSlot } from '../core/listeners';
+import { getGeneratingChats, isChatGenerating, subscribeGeneratingChats } from '../lanes/generatingChats';
 
 export interface QueuedSend {
   /** Unique on the page, in the order messages were queued. */
@@ -17,8 +20,25 @@ export interface QueuedSend {
   readonly options: Readonly<Record<string, unknown>>;
   readonly preview: string;
   readonly queuedAt: number;
-  readonly send: () => void;
+  /** Unique across pages and starts: the same message read back keeps it. */
+  readonly key: string;
+  /** Starts the message's turn; a promise it gives settles once the start was asked for. */
+  readonly send: () => unknown;
 }
+
+/** A queued message as it is kept with its chat: everything but the send itself. */
+export interface KeptQueuedSend {
+  key: string;
+  content: string;
+  images: unknown[];
+  options: Record<string, unknown>;
+  queuedAt: number;
+}
+
+/** Takes each change of a chat's queue (the whole queue, empty once it is sent or dropped). */
+export type QueueKeeper = (threadId: string, queue: KeptQueuedSend[]) => void;
+/** Whether the chat's next queued message may go out now that its turn is over (its provider is ready). */
+export type QueueGate = (threadId: string) => boolean;
 
 export const SEND_NOW_WINDOW_MS = 2000;
 
@@ -29,10 +49,34 @@ const listeners = new Set<Listener>();
 let watching: (() => void) | null = null;
 let lastId = 0;
 let clock: () => number = () => Date.now();
+const keeper = createHookSlot<QueueKeeper>();
+const gate = createHookSlot<QueueGate>();
 
 function tell(): void {
   for (const listener of Array.from(listeners)) listener();
 }
+
+const keptForm = (entry: QueuedSend): KeptQueuedSend => ({
+  key: entry.key,
+  content: entry.content,
+  images: [...entry.images],
+  options: { ...entry.options },
+  queuedAt: entry.queuedAt,
+});
+
+/** The page is told of the chat's changed queue, and the keeper gets the queue to keep. */
+function changed(threadId: string): void {
+  tell();
+  const keep = keeper.get();
+  if (!keep) return;
+  try {
+    keep(threadId, (entries.get(threadId) ?? []).map(keptForm));
+  } catch (error) {
+    console.warn('[queued-sends] keeping the queue failed:', error);
+  }
+}
+
+const newKey = () => `${clock().toString(36)}-${Math.random().toString(36).slice(2, 10)}-${++lastId}`;
 
 /** The trimmed content, else the image count; at most 140 characters. */
 export function queuedPreview(content: string, imageCount: number): string {
@@ -40,17 +84,48 @@ export function queuedPreview(content: string, imageCount: number): string {
   return text.length > 140 ? `${text.slice(0, 139)}…` : text;
 }
 
+// The chats whose queued message was just sent, until its turn is seen generating: another chat's
+// change of the generating set meanwhile must not take the chat for idle and send the next one.
+// A start that was asked for but never seen generating (it failed) lets the queue go on after a while.
+const starting = new Map<string, number>();
+const UNSEEN_START_MS = 5000;
+
+/** After the send: the chat stays held (unless its turn was seen meanwhile) until seen, or a while after the start was asked for. */
+function startSent(threadId: string, result: unknown): void {
+  if (!starting.has(threadId)) return;
+  const settled = () => {
+    if (starting.get(threadId) !== Number.POSITIVE_INFINITY) return;
+    starting.set(threadId, clock() + UNSEEN_START_MS);
+    setTimeout(() => sendDueQueuedSends(), UNSEEN_START_MS + 50);
+  };
+  if (result && typeof (result as Promise<unknown>).then === 'function') (result as Promise<unknown>).then(settled, settled);
+  else settled();
+}
+
+/** Sends the first queued message of each chat whose turn is over and whose gate is open. */
+function sendDue(generating: ReadonlySet<string>): void {
+  const now = clock();
+  for (const [threadId, until] of Array.from(starting)) if (generating.has(threadId) || now > until) starting.delete(threadId);
+  const open = gate.get();
+  for (const threadId of Array.from(entries.keys())) {
+    if (generating.has(threadId) || starting.has(threadId)) continue;
+    if (open && !open(threadId)) continue;
+    const entry = shift(threadId);
+    if (!entry) continue;
+    changed(threadId);
+    starting.set(threadId, Number.POSITIVE_INFINITY);
+    startSent(threadId, entry.send());
+  }
+}
+
 function watch(): void {
   if (watching) return;
-  watching = subscribeGeneratingChats((generating) => {
-    for (const threadId of Array.from(entries.keys())) {
-      if (generating.has(threadId)) continue;
-      const entry = shift(threadId);
-      if (!entry) continue;
-      tell();
-      entry.send();
-    }
-  });
+  watching = subscribeGeneratingChats(sendDue);
+}
+
+/** Looks again at the chats that wait (their gate may have opened); call it once the generating chats are known. */
+export function sendDueQueuedSends(): void {
+  if (entries.size > 0) sendDue(getGeneratingChats());
 }
 
 /** Takes the chat's first queued message off its queue. */
@@ -72,32 +147,83 @@ export function queueSend(
   content: string,
   images: readonly unknown[],
   options: Record<string, unknown>,
-  send: () => void,
+  send: () => unknown,
 ): QueuedSend | null {
   const id = threadId.trim();
   if (!id || !isChatGenerating(id)) {
     send();
     return null;
   }
-  const entry: QueuedSend = Object.freeze({
-    id: ++lastId,
-    threadId: id,
-    content,
-    images: Object.freeze([...images]),
-    options: Object.freeze({ ...options }),
-    preview: queuedPreview(content, images.length),
-    queuedAt: clock(),
-    send,
-  });
+  const entry = makeEntry(id, { key: newKey(), content, images: [...images], options, queuedAt: clock() }, send);
   entries.set(id, [...(entries.get(id) ?? []), entry]);
-  tell();
+  changed(id);
   watch();
   return entry;
 }
 
+function makeEntry(threadId: string, kept: KeptQueuedSend, send: () => unknown): QueuedSend {
+  return Object.freeze({
+    id: ++lastId,
+    threadId,
+    content: kept.content,
+    images: Object.freeze([...kept.images]),
+    options: Object.freeze({ ...kept.options }),
+    preview: queuedPreview(kept.content, kept.images.length),
+    queuedAt: kept.queuedAt,
+    key: kept.key,
+    send,
+  });
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+/** A kept entry read back; null for anything that is not one. */
+export function keptQueuedSendOf(value: unknown): KeptQueuedSend | null {
+  if (!isObject(value) || typeof value.key !== 'string' || !value.key || typeof value.content !== 'string') return null;
+  const images = Array.isArray(value.images) ? value.images : [];
+  if (!value.content.trim() && images.length === 0) return null;
+  return {
+    key: value.key,
+    content: value.content,
+    images,
+    options: isObject(value.options) ? value.options : {},
+    queuedAt: typeof value.queuedAt === 'number' && Number.isFinite(value.queuedAt) ? value.queuedAt : 0,
+  };
+}
+
+/**
+ * Takes back a chat's kept queue (after a reload or a restart), behind what the page has queued for
+ * it since; a message already in the queue is not taken twice. `sendOf` makes each one's send. The
+ * messages go out as the others do: the first once the chat's turn is over.
+ */
+export function restoreQueuedSends(threadId: string, kept: readonly unknown[], sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown): number {
+  const id = threadId.trim();
+  if (!id) return 0;
+  const queue = entries.get(id) ?? [];
+  const known = new Set(queue.map((entry) => entry.key));
+  const back: QueuedSend[] = [];
+  for (const value of kept) {
+    const entry = keptQueuedSendOf(value);
+    if (!entry || known.has(entry.key)) continue;
+    known.add(entry.key);
+    back.push(makeEntry(id, entry, sendOf(id, entry)));
+  }
+  if (back.length === 0) return 0;
+  entries.set(id, [...back, ...queue]);
+  changed(id);
+  watch();
+  return back.length;
+}
+
+/** Installs the hook that keeps each chat's queue; gives its remover. */
+export const setQueueKeeper = (hook: QueueKeeper | null) => keeper.set(hook);
+/** Installs the gate a chat's next message waits for once its turn is over; gives its remover. */
+export const setQueueGate = (hook: QueueGate | null) => gate.set(hook);
+
 /** Drops every queued message of the chat (archived, deleted). */
 export function dropQueuedSend(threadId: string): void {
-  if (entries.delete(threadId.trim())) tell();
+  const id = threadId.trim();
+  if (entries.delete(id)) changed(id);
 }
 
 /** Drops one queued message of the chat; the others keep their order. */
@@ -105,7 +231,7 @@ export function removeQueuedSend(entry: QueuedSend): void {
   const queue = entries.get(entry.threadId) ?? [];
   if (!queue.includes(entry)) return;
   keep(entry.threadId, queue.filter((queued) => queued !== entry));
-  tell();
+  changed(entry.threadId);
 }
 
 /** Sends this queued message now, off its chat's queue; the others keep their places. */
@@ -113,7 +239,7 @@ export function sendQueuedNow(entry: QueuedSend): void {
   const queue = entries.get(entry.threadId) ?? [];
   if (!queue.includes(entry)) return;
   keep(entry.threadId, queue.filter((queued) => queued !== entry));
-  tell();
+  changed(entry.threadId);
   entry.send();
 }
 
@@ -151,5 +277,8 @@ export function resetQueuedSendsForTests(options: { clock?: () => number } = {})
   listeners.clear();
   watching?.();
   watching = null;
+  keeper.set(null);
+  gate.set(null);
+  starting.clear();
   clock = options.clock ?? (() => Date.now());
 }

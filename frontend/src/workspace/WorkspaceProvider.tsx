@@ -5,6 +5,7 @@ import { createContext, useContext, useEffect, useMemo, type ReactNode } from 'r
 import { invokeCore, isDesktopShell, listenWindow } from '../core/bridge';
 import { createWorkspaceActions, type WorkspaceActionContext, type WorkspaceActions } from './actions';
 import { defaultWorkspaceState } from './defaults';
+import { keepTabsOf, readKeptTabs, reopenKeptTabs } from './keptTabs';
 import { openDesktopFolder } from './openSequence';
 import { patchedState, workspaceStore, type WorkspaceUpdate } from './store';
 import type { WorkspaceState } from './types';
@@ -66,13 +67,20 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
         })
         .finally(() => ctx.setState({ isCloning: false }));
     };
-    // Restores the folder of a window the core opened for a workspace, or of a reloaded page.
+    // Restores the folder of a window the core opened for a workspace, or of a reloaded page, with the
+    // file tabs the page had open (a reload, or a page whose web process crashed).
     const restore = () =>
       invokeCore<Record<string, unknown> | null>('vantor_get_workspace_state').then(
         (answer) => {
           const root = rootOf(answer);
           if (!live || answer?.active !== true || !root) return;
-          openDesktopFolder(ctx, root).catch((error) => console.warn('[desktop] workspace restore failed:', error));
+          const kept = readKeptTabs(root);
+          openDesktopFolder(ctx, root).then(
+            ({ folder }) => {
+              if (live) reopenKeptTabs({ ...actions, getState: ctx.getState, subscribe: ctx.subscribe }, folder, kept);
+            },
+            (error) => console.warn('[desktop] workspace restore failed:', error),
+          );
         },
         (error) => console.warn('[desktop] workspace state read failed:', error),
       );
@@ -84,11 +92,13 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
       unlisten = stop;
       void restore();
     });
+    const stopKeepingTabs = ctx.subscribe(() => keepTabsOf(ctx.getState()));
     return () => {
       live = false;
       unlisten?.();
+      stopKeepingTabs();
     };
-  }, [ctx]);
+  }, [ctx, actions]);
 
   return <ActionsContext.Provider value={actions}>{children}</ActionsContext.Provider>;
 }

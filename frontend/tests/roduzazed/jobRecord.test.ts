@@ -120,9 +120,9 @@ describe('status normalisation', () => {
     // With a blocker, or another reason, a failure stays a failure.
     ['failed', 'Interrupted when Vantor quit.', 'needs a key', 'disconnect', false, 'failed', 'Interrupted when Vantor quit.', 'disconnect', false],
     ['failed', 'Build broke.', null, 'error', false, 'failed', 'Build broke.', 'error', false],
-    // Cancelled reads as done; the seal and pause reason go, the summary stays.
-    ['cancelled', 'Stopped by you.', null, 'user', true, 'done', 'Stopped by you.', null, false],
-    ['CANCELLED', '', null, null, false, 'done', '', null, false],
+    // Cancelled stays cancelled (never "done"); the seal and pause reason go, the summary stays.
+    ['cancelled', 'Stopped by you.', null, 'user', true, 'cancelled', 'Stopped by you.', null, false],
+    ['CANCELLED', '', null, null, false, 'cancelled', '', null, false],
     ['Done', 'All green.', null, null, false, 'done', 'All green.', null, false],
   ])('%s "%s" (blocker %s, reason %s, seal %s) → %s "%s" %s %s', (status, summary, blocker, pauseReason, hasSeal, wantStatus, wantSummary, wantReason, wantSeal) => {
     const record = job({ status, summary, blocker, pauseReason, hasSeal });

@@ -207,7 +207,7 @@ describe('the job list', () => {
     expect(store.get().jobs.map((job) => [job.id, job.status])).toEqual([
       ['a', 'running'],
       ['b', 'paused'],
-      ['c', 'done'],
+      ['c', 'cancelled'],
     ]);
   });
 

@@ -225,7 +225,7 @@ describe('the other wrappers', () => {
     });
     const snapshot = await fetchRoduzazedSnapshot();
     expect(snapshot.runningCount).toBe(1);
-    expect(snapshot.jobs.map((job) => [job.id, job.status])).toEqual([['j1', 'done']]);
+    expect(snapshot.jobs.map((job) => [job.id, job.status])).toEqual([['j1', 'cancelled']]);
   });
 });
 

@@ -1,7 +1,18 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { markChatGenerating, resetGeneratingChatsForTests } from '../../src/lanes/generatingChats';
-import { queuedSendsFor, queueSend, removeQueuedSend, resetQueuedSendsForTests, sendQueuedNow } from '../../src/turn/queuedSends';
+import {
+  queuedSendsFor,
+  queueSend,
+  removeQueuedSend,
+  resetQueuedSendsForTests,
+  restoreQueuedSends,
+  sendDueQueuedSends,
+  sendQueuedNow,
+  setQueueGate,
+  setQueueKeeper,
+  type KeptQueuedSend,
+} from '../../src/turn/queuedSends';
 
 afterEach(() => {
   resetQueuedSendsForTests();
@@ -60,3 +71,72 @@ describe('messages queued during a turn', () => {
     expect(b.sent).toEqual(['b1']);
   });
 });
+
+describe('a queue kept with its chat', () => {
+  it('hands every change of a chat queue to the keeper, down to the empty queue once all went out', () => {
+    const kept: [string, string[]][] = [];
+    setQueueKeeper((threadId, queue) => kept.push([threadId, queue.map((entry) => entry.content)]));
+    const a = chat('a');
+    a.send('first');
+    a.send('second');
+    a.send('third');
+    removeQueuedSend(queuedSendsFor('a')[1]);
+    a.endTurn();
+    a.endTurn();
+    expect(kept).toEqual([
+      ['a', ['second']],
+      ['a', ['second', 'third']],
+      ['a', ['second']],
+      ['a', []],
+    ]);
+  });
+
+  it('takes a kept queue back once, before what the page queued since, and sends it in order when the turn ends', () => {
+    const sent: string[] = [];
+    const sendOf = (threadId: string, entry: KeptQueuedSend) => () => {
+      sent.push(entry.content);
+      markChatGenerating(threadId, true);
+    };
+    const a = chat('a');
+    a.send('running');
+    a.send('queued on this page');
+    const kept = [
+      { key: 'k1', content: 'kept one', images: [], options: {}, queuedAt: 1 },
+      { key: 'k2', content: 'kept two', images: [], options: {}, queuedAt: 2 },
+      { key: 'bad' },
+      'not an entry',
+    ];
+    expect(restoreQueuedSends('a', kept, sendOf)).toBe(2);
+    expect(restoreQueuedSends('a', kept, sendOf)).toBe(0);
+    expect(a.previews()).toEqual(['kept one', 'kept two', 'queued on this page']);
+    a.endTurn();
+    a.endTurn();
+    a.endTurn();
+    expect(sent).toEqual(['kept one', 'kept two']);
+    expect(a.sent).toEqual(['running', 'queued on this page']);
+  });
+
+  it('a chat idle after a restart sends its kept queue once its gate opens, one turn at a time', () => {
+    let ready = false;
+    setQueueGate(() => ready);
+    const sent: string[] = [];
+    const sendOf = (_threadId: string, entry: KeptQueuedSend) => () => {
+      sent.push(entry.content);
+    };
+    restoreQueuedSends('a', [{ key: 'k1', content: 'one' }, { key: 'k2', content: 'two' }], sendOf);
+    sendDueQueuedSends();
+    expect(sent).toEqual([]);
+    ready = true;
+    sendDueQueuedSends();
+    expect(sent).toEqual(['one']);
+    // Another chat's turn changes the generating set before this chat's start is seen: no second send.
+    markChatGenerating('b', true);
+    sendDueQueuedSends();
+    expect(sent).toEqual(['one']);
+    markChatGenerating('a', true);
+    markChatGenerating('a', false);
+    expect(sent).toEqual(['one', 'two']);
+    expect(queuedSendsFor('a')).toEqual([]);
+  });
+});
+

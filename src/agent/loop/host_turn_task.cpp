@@ -5,7 +5,7 @@
 #include "agent/loop/run_host_turn.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
-#include "support/heap_release.h"
+#include "support/heap.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "registry/host_turn_dispatch.h"
 

@@ -8,7 +8,10 @@
 // glibc reads that setting only while it loads a program: the app setting it for itself would have
 // to load its libraries twice, about 100 ms more at every start, where loading this program takes
 // about a millisecond. The app takes the setting out of its environment again at once, and names its
-// process after this program (app/allocator_tuning.h).
+// process after this program (app/allocator_tuning.h). No other start of the app adds the setting.
+//
+// The headless test host is started the same way: a build of this program named for it
+// (QUORVEX_LAUNCHED_PROGRAM) runs the host's own executable.
 //
 // C library calls only: a C++ library loaded here would be loaded for nothing.
 #include <errno.h>
@@ -20,6 +23,17 @@
 
 #include "app/allocator_tunables.h"
 
+namespace {
+
+// The program run in this one's place, in its folder.
+#ifdef QUORVEX_LAUNCHED_PROGRAM
+constexpr char kLaunchedProgram[] = QUORVEX_LAUNCHED_PROGRAM;
+#else
+constexpr auto& kLaunchedProgram = quorvex::app::kAppExecutableName;
+#endif
+
+}  // namespace
+
 int main(int /*argc*/, char** argv) {
   namespace app = quorvex::app;
   char path[PATH_MAX];
@@ -30,11 +44,11 @@ int main(int /*argc*/, char** argv) {
   }
   path[length] = '\0';
   char* slash = strrchr(path, '/');
-  if (slash == nullptr || static_cast<size_t>(slash + 1 - path) + sizeof app::kAppExecutableName > sizeof path) {
+  if (slash == nullptr || static_cast<size_t>(slash + 1 - path) + sizeof kLaunchedProgram > sizeof path) {
     fprintf(stderr, "quorvex: its own path is too long: %s\n", path);
     return 127;
   }
-  memcpy(slash + 1, app::kAppExecutableName, sizeof app::kAppExecutableName);
+  memcpy(slash + 1, kLaunchedProgram, sizeof kLaunchedProgram);
   const char* persons = getenv(app::kTunablesVariable);
   if (persons == nullptr) {
     setenv(app::kTunablesVariable, app::kAllocatorTunables, 1);

@@ -7,19 +7,23 @@
 // project folder, times, ids the host mints) is masked first. A differing text is written beside the
 // build (chat-bytes/<case>.txt) so the two can be compared.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "paths/brain_paths.h"
 #include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/scripted_chat.h"
+#include "testing/store_rows.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -64,6 +68,20 @@ void expect_kept(const std::string& name, const std::string& actual) {
   const auto written = fs::path(QUORVEX_BUILD_DIR) / "chat-bytes" / (name + ".txt");
   testing::write_text(written, actual);
   ADD_FAILURE() << name << ": the chat's bytes differ from " << kept << "; they are written to " << written;
+}
+
+// What the store holds, its run's own values made fixed; besides those of `masked`, the ids of the edits'
+// ledger (a clock and a random part), and the ids of the traces' stored messages and the bytes they take,
+// which are taken from the messages as sent (the project folder and the time in them).
+std::string store_rows(const fs::path& file, const std::string& folder, const std::string& home) {
+  static const std::regex mutation(R"(mutation-\d+-[0-9a-f]{8})");
+  static const std::regex part(R"(\b[0-9a-f]{32}\b)");
+  static const std::regex trace_bytes(R"(key=modelCallTraceBytes \| value_json=\d+)");
+  return testing::store_rows(file, [&](std::string line) {
+    line = std::regex_replace(masked(std::move(line), folder, home), mutation, "mutation-<id>");
+    line = std::regex_replace(line, part, "<part>");
+    return std::regex_replace(line, trace_bytes, "key=modelCallTraceBytes | value_json=<n>");
+  });
 }
 
 class ChatBytesKept : public testing::ScriptedChatTest {
@@ -144,6 +162,69 @@ TEST_F(ChatBytesKept, ARoduzazedChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
   run_turn("kept-job", "Bump the total and note the plan.", kFirstTurn, "Bumped.", true);
   run_turn("kept-job", "Now the unit.", kSecondTurn, "Done.", true);
   expect_kept("roduzazed_chat", transcript("kept-job", 2, "unit = 4;"));
+}
+
+// What the store holds after every round of every turn (read as each request of the turns arrives, when the
+// round before it is kept), while a reply streams, after the app is killed mid-turn and started again, and
+// once a turn after the restart has run: all kept byte for byte, with every request the model is sent and
+// what the window loads of the chat after the restart.
+TEST_F(ChatBytesKept, AKillMidTurnKeepsTheSameBytesAfterEveryRound) {
+  bind("killed-chat");
+  const fs::path store = paths::workspace_history_db_path(app_paths(), folder_).value();
+  auto dumps = std::make_shared<std::vector<std::string>>();
+  auto guard = std::make_shared<std::mutex>();
+  on_turn_request([&, dumps, guard](const ProviderRequest&) {
+    std::string rows = store_rows(store, folder_, root().string());
+    std::lock_guard lock(*guard);
+    dumps->push_back(std::move(rows));
+  });
+  run_turn("killed-chat", "Bump the total and note the plan.", kFirstTurn, "Bumped.", false);
+
+  // Rounds that ask the window nothing (the turn runs on its own until it is killed).
+  const std::vector<std::vector<ScriptedCall>> rounds = {kSecondTurn[0], kSecondTurn[1],
+                                                        {{"c_query2", "workspace_query", {{"query", "unit"}}}}};
+  for (const auto& calls : rounds) script(testing::tool_calls_reply(calls, "Working."));
+  script(ReplyScript().text("Looking at the unit ").text("once more").stall());
+  start(start_request("killed-chat", "Now the unit."));
+  // The reply so far is kept while it streams.
+  Json running;
+  for (int look = 0; look < 1500; ++look) {
+    running = stored_thread("killed-chat");
+    if (running["turns"].size() == 2 && running["turns"][1].dump().find("Looking at the unit once more") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(running.dump().find("Looking at the unit once more"), std::string::npos) << running.dump();
+  const std::string streaming = store_rows(store, folder_, root().string());
+  const testing::TestHostExit ended = host().signal_and_wait(SIGKILL);
+  EXPECT_EQ(ended.signal_number, SIGKILL) << ended.err;
+  const std::string killed = store_rows(store, folder_, root().string());
+
+  start_host_again();
+  bind("killed-chat");
+  const Json restarted = stored_thread("killed-chat");
+  const Json feed = answer_value(host().call("vantor_desktop_brain_load_feed", Json{{"threadId", "killed-chat"}}));
+  run_turn("killed-chat", "Show the unit again.", {{{"c_read3", "read_file", {{"path", "src/app.ts"}}}}}, "Shown.", false);
+  on_turn_request({});
+
+  std::string out;
+  std::size_t index = 0;
+  for (const ProviderRequest& request : turn_requests()) {
+    if (!request.body.value("stream", false)) continue;
+    out += "=== request " + std::to_string(index++) + "\n" + request.http.body + "\n";
+  }
+  {
+    std::lock_guard lock(*guard);
+    for (std::size_t at = 0; at < dumps->size(); ++at)
+      out += "=== store as request " + std::to_string(at) + " arrives\n" + (*dumps)[at];
+  }
+  out += "=== store while the reply streams\n" + streaming;
+  out += "=== store after the kill\n" + killed;
+  out += "=== stored thread after the restart\n" + to_pretty_json_text(restarted).value() + "\n";
+  out += "=== feed after the restart\n" + to_pretty_json_text(feed).value() + "\n";
+  out += "=== stored thread at the end\n" + to_pretty_json_text(stored_with_turns("killed-chat", 3, "null")).value() + "\n";
+  out += "=== store at the end\n" + store_rows(store, folder_, root().string());
+  expect_kept("killed_chat", masked(out, folder_, root().string()));
 }
 
 // A job of three coding rounds (reads, edits, a new file, a command) and a close.

@@ -297,5 +297,22 @@ INSTANTIATE_TEST_SUITE_P(
                          std::string("glibc.malloc.tcache_count=3:glibc.malloc.tcache_max=64")}),
     [](const ::testing::TestParamInfo<HostTunablesCase>& info) { return std::string(info.param.name); });
 
+// Started without its launcher (as the app's own executable is), the host runs as it was loaded: no
+// second start of its own adds the setting, and a person's own tunables reach it as they are.
+TEST(TestHostStartedDirectly, RunsAsLoadedWithThePersonsOwnTunables) {
+  for (const std::optional<std::string>& persons :
+       {std::optional<std::string>(), std::optional<std::string>("glibc.malloc.arena_max=4")}) {
+    SCOPED_TRACE(persons.value_or("(none)"));
+    testing::TestHostOptions options;
+    options.program = testing::built_program("quorvex-test-host-app");
+    options.env["GLIBC_TUNABLES"] = persons;
+    testing::TestHostProcess host(options);
+    ASSERT_TRUE(host.call("vantor_get_app_version").has_value()) << host.stderr_text();
+    const std::vector<std::string> environment = testing::process_environment(host.pid());
+    EXPECT_EQ(testing::started_tunables(environment), persons);
+    for (const std::string& entry : environment) EXPECT_FALSE(entry.starts_with("QUORVEX_ALLOCATOR")) << entry;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::platform

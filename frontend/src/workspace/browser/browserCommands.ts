@@ -1,12 +1,14 @@
 // The command line of a browser folder. There is no shell: file commands are
-// emulated over the working copy (globs expanded, piped into each other and
-// into files as a shell would), project programs are refused (nothing can run
-// the project here), GitHub clone and push go through the web service, and
-// any other command is a research command the web service runs.
+// emulated over the working copy (globs and variables expanded, `cd` followed
+// for the rest of the line, piped into each other and into files as a shell
+// would), project programs are refused (nothing can run the project here),
+// GitHub clone and push go through the web service, and any other command is
+// a research command the web service runs; without a web service such a
+// command is said to be unavailable in the browser edition.
 import { getWorkspaceSnapshot } from '../store';
 import type { WorkspaceState } from '../types';
-import { parsePipeline, splitCommandList, type Pipeline } from './commandLine';
-import { DISCARD_PATH, resolveCommandPath, visibleTree, writableCommandPath, type BrowserCommandTools } from './commandTools';
+import { parsePipeline, splitCommandList, type Pipeline, type ShellVariables } from './commandLine';
+import { DISCARD_PATH, findNode, resolveCommandPath, visibleTree, writableCommandPath, type BrowserCommandTools } from './commandTools';
 import { NO_WORKSPACE_OPEN } from './browserTools';
 import { FILE_COMMANDS } from './fileCommands';
 import { githubRepoOf } from './githubRepo';
@@ -17,7 +19,7 @@ import {
 } from './githubSync';
 import { githubTokenOf } from './sessionCredentials';
 import { expandWords } from './shellGlobs';
-import { runResearchCommand, type WebServiceOptions } from './webService';
+import { runResearchCommand, WEB_SERVICE_MISSING, type WebServiceOptions } from './webService';
 
 export const PREVIEW_UNAVAILABLE = 'Preview publishing is no longer available. Use @PoweredByKestrevo for hosted preview builds.';
 export const GITHUB_TOKEN_REQUIRED =
@@ -52,7 +54,24 @@ interface RunScope {
   tools: BrowserCommandTools;
   context: BrowserCommandContext;
   state: () => WorkspaceState;
+  /** The folder the commands run in: "/" until a `cd` of the line changes it. */
+  cwd: string;
 }
+
+/** What the emulated shell runs itself, named when a command is not among them. */
+export const EMULATED_COMMANDS =
+  'pwd, cd, ls, tree, find, cat, head, tail, grep, rg, wc, sort, uniq, sed -n, mkdir, touch, cp, mv, rm, echo, printf, true and false';
+
+export function unavailableCommand(program: string): string {
+  return [
+    `\`${program}\` is not available in the browser edition.`,
+    `Its shell runs ${EMULATED_COMMANDS} on the folder's copy (joined with ;, &&, || and |); other commands go to the web service, and this page's server has none.`,
+    "The Quorvex desktop app runs every command in the user's folder.",
+  ].join('\n');
+}
+
+/** The variables a command line sees: the folder it runs in, and "/" (the project's folder) as home. */
+const variablesOf = (scope: RunScope): ShellVariables => ({ HOME: '/', PWD: scope.cwd, OLDPWD: scope.cwd });
 
 /** The program's name: leading VAR=value assignments skipped, a path reduced to its last part. */
 function programOf(argv: readonly string[]): { program: string; args: string[] } {
@@ -99,8 +118,8 @@ function printfText(args: readonly string[]): string {
 }
 
 async function writeRedirect(redirect: NonNullable<Pipeline['redirect']>, text: string, scope: RunScope): Promise<string> {
-  if (resolveCommandPath(redirect.target) === DISCARD_PATH && redirect.target.startsWith('/')) return '';
-  const path = writableCommandPath(redirect.target, visibleTree(scope.state()));
+  if (redirect.target.startsWith('/') && resolveCommandPath(redirect.target) === DISCARD_PATH) return '';
+  const path = writableCommandPath(redirect.target, visibleTree(scope.state()), scope.cwd);
   let before = '';
   if (redirect.append) {
     try {
@@ -167,13 +186,27 @@ async function pushCommand(args: readonly string[], scope: RunScope): Promise<st
   ].join('\n');
 }
 
-async function researchCommand(text: string, scope: RunScope): Promise<string> {
-  const answer = await runResearchCommand(text, scope.context.webService);
+async function researchCommand(text: string, program: string, scope: RunScope): Promise<string> {
+  const answer = await runResearchCommand(text, scope.context.webService).catch((error: unknown) => {
+    if ((error as { reason?: unknown })?.reason === WEB_SERVICE_MISSING) throw new Error(unavailableCommand(program));
+    throw error;
+  });
   const output = [answer.stdout, answer.stderr].filter((part) => part.trim() !== '').map((part) => part.replace(/\n+$/, ''));
   return output.length > 0 ? output.join('\n') : `Command exited with code ${answer.exitCode}.`;
 }
 
-const isEmulated = (program: string) => program === 'echo' || program === 'printf' || Object.prototype.hasOwnProperty.call(FILE_COMMANDS, program);
+const SHELL_WORDS = new Set(['echo', 'printf', 'true', 'false', ':', 'cd']);
+const isEmulated = (program: string) => SHELL_WORDS.has(program) || Object.prototype.hasOwnProperty.call(FILE_COMMANDS, program);
+
+/** `cd`: the folder the rest of the line runs in; "~", "/" or nothing is the project's folder. */
+function changeFolder(args: readonly string[], scope: RunScope): string {
+  const target = args.find((arg) => arg !== '--') ?? '/';
+  const path = resolveCommandPath(target === '-' ? scope.cwd : target, scope.cwd);
+  const node = findNode(visibleTree(scope.state()), path);
+  if (!node) throw new Error(`cd: ${target}: No such file or directory`);
+  if (node.kind !== 'directory') throw new Error(`cd: ${target}: Not a directory`);
+  return path;
+}
 
 /**
  * Runs a pipeline of emulated commands in turn, each reading what the one
@@ -184,13 +217,21 @@ async function runPipeline(pipeline: Pipeline, scope: RunScope): Promise<string>
   let stdin: string | null = null;
   let output = '';
   for (const [index, stage] of pipeline.stages.entries()) {
-    const words = expandWords(stage, visibleTree(scope.state()));
+    const words = expandWords(stage, visibleTree(scope.state()), scope.cwd);
     const { program, args } = programOf(words);
     const piped = index < pipeline.stages.length - 1 || pipeline.redirect !== null;
     if (program === 'echo' || program === 'printf') {
       output = program === 'echo' ? echoText(args) : printfText(args);
+    } else if (program === 'true' || program === ':' || program === 'cd') {
+      // A `cd` inside a pipeline changes no folder, as in a shell's subshell.
+      if (program === 'cd') changeFolder(args, scope);
+      output = '';
+    } else if (program === 'false') {
+      // It fails printing nothing; piped on, only the last command's failure counts.
+      if (index === pipeline.stages.length - 1) throw new Error('');
+      output = '';
     } else {
-      output = await FILE_COMMANDS[program](args, { tools: scope.tools, tree: () => visibleTree(scope.state()), stdin, piped });
+      output = await FILE_COMMANDS[program](args, { tools: scope.tools, tree: () => visibleTree(scope.state()), stdin, piped, cwd: scope.cwd });
       // What a command prints ends with a line feed, as it reaches the next command or a file.
       if (piped && output !== '' && !output.endsWith('\n')) output += '\n';
     }
@@ -201,8 +242,12 @@ async function runPipeline(pipeline: Pipeline, scope: RunScope): Promise<string>
 }
 
 async function runOne(text: string, scope: RunScope): Promise<string> {
-  const pipeline = parsePipeline(text);
+  const pipeline = parsePipeline(text, variablesOf(scope));
   const commands = pipeline.stages.map((stage) => programOf(stage.map((word) => word.text)));
+  if (!pipeline.unsupported && pipeline.stages.length === 1 && !pipeline.redirect && commands[0].program === 'cd') {
+    scope.cwd = changeFolder(commands[0].args, scope);
+    return '';
+  }
   const refused = commands.find(({ program }) => PROJECT_PROGRAMS.has(program));
   if (refused) return projectProgramRefusal(refused.program);
   if (PREVIEW_COMMAND.test(text)) throw new Error(PREVIEW_UNAVAILABLE);
@@ -212,24 +257,26 @@ async function runOne(text: string, scope: RunScope): Promise<string> {
   if (name === 'gh' && args[0]?.toLowerCase() === 'repo' && args[1]?.toLowerCase() === 'clone') return cloneCommand(args.slice(2), scope);
   if (name === 'git' && args[0]?.toLowerCase() === 'push') return pushCommand(args.slice(1), scope);
   if (!pipeline.unsupported && commands.every((command) => isEmulated(command.program))) return runPipeline(pipeline, scope);
-  return researchCommand(text, scope);
+  const unknown = commands.find((command) => !isEmulated(command.program))?.program ?? (pipeline.unsupported ? text.trim() : program);
+  return researchCommand(text, unknown, scope);
 }
 
 /**
  * Runs a command line in a browser folder. Several commands run in turn and
- * their outputs are joined by blank lines; a failed command skips those joined
- * to it by "&&", and when the last command run failed the whole line fails
- * with every output so far.
+ * their outputs are joined by blank lines (a command that prints nothing adds
+ * none); a failed command skips those joined to it by "&&", a command that
+ * did not fail those joined by "||", and when the last command run failed the
+ * whole line fails with every output so far.
  */
 export async function executeBrowserCommand(command: string, tools: BrowserCommandTools, context: BrowserCommandContext = {}): Promise<string> {
   if (!tools.isActive()) throw new Error(NO_WORKSPACE_OPEN);
-  const scope: RunScope = { tools, context, state: context.getState ?? getWorkspaceSnapshot };
+  const scope: RunScope = { tools, context, state: context.getState ?? getWorkspaceSnapshot, cwd: '/' };
   const parts = splitCommandList(command);
   if (parts.length === 0) throw new Error('No command to run.');
   const outputs: string[] = [];
   let failed = false;
   for (const part of parts) {
-    if (failed && part.after === '&&') continue;
+    if ((failed && part.after === '&&') || (!failed && part.after === '||')) continue;
     try {
       outputs.push(await runOne(part.text, scope));
       failed = false;
@@ -239,7 +286,8 @@ export async function executeBrowserCommand(command: string, tools: BrowserComma
       failed = true;
     }
   }
-  const text = outputs.length === 1 ? outputs[0] : outputs.map((output) => output.replace(/\n+$/, '')).join('\n\n');
-  if (failed) throw new Error(text);
+  const shown = outputs.map((output) => output.replace(/\n+$/, '')).filter((output) => output !== '');
+  const text = outputs.length === 1 ? outputs[0] : shown.join('\n\n');
+  if (failed) throw new Error(text || 'Command exited with code 1.');
   return text;
 }

@@ -2,15 +2,16 @@
 // runs on the working copy and announces its writes to the store as the
 // desktop's writes are announced. Without an open copy each fails with
 // "No workspace open.".
-import { editCurrentText, type EditOutcome } from '../edit/editEngine';
+import type { EditOutcome } from '../edit/editEngine';
 import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
 import { FILE_NOT_FOUND } from '../tools/resolvePath';
 import { searchBatch, type SearchOptions, type SearchRequest, type SearchResult } from '../tools/searchBatch';
 import { createCopyAccess, type BrowserToolsHost } from './copyAccess';
 import { copySearchRunner, listingLines } from './copySearch';
-import { removeFromCopy, writeToCopy, type WriteAnswer } from './copyWrites';
+import { copyInCopy, removeFromCopy, writeToCopy, type WriteAnswer } from './copyWrites';
+import { editInCopy } from './copyEdits';
 import { announceTreeChange } from './events';
-import { ensureDirectory, normalizedWorkspacePath, readText, readTextIfAny, type DirectoryHandle } from './handles';
+import { ensureDirectory, listDirectory, normalizedWorkspacePath, readBytes, readText, readTextIfAny, type DirectoryHandle, type EntryKind } from './handles';
 import { reviewDiffs } from './workspaceDiffs';
 
 export { FOLDER_CHANGED, NO_WORKSPACE_OPEN, type BrowserToolsHost } from './copyAccess';
@@ -50,6 +51,16 @@ export interface ProseSearchArgs {
   context_lines?: number;
 }
 
+/** An entry of a folder of the copy as `ls` shows it. */
+export interface ListedEntry {
+  name: string;
+  kind: EntryKind;
+  /** Bytes; 0 for a folder. */
+  size: number;
+  /** Milliseconds; 0 when unknown. */
+  lastModified: number;
+}
+
 export interface BrowserWorkspaceTools {
   isActive(): boolean;
   /**
@@ -58,12 +69,18 @@ export interface BrowserWorkspaceTools {
    */
   pinned(): BrowserWorkspaceTools;
   readFile(path: string, options?: ReadOptions): Promise<string>;
+  /** The file's bytes, as the copy holds them. */
+  readBytes(path: string, options?: ToolOptions): Promise<Uint8Array>;
   writeFile(path: string, content: string, options?: WriteOptions): Promise<WriteAnswer>;
+  /** Copies a file's bytes to another path of the copy (a binary file stays as it is). */
+  copyFile(from: string, to: string, options?: WriteOptions): Promise<WriteAnswer>;
   deleteFile(path: string, options?: ToolOptions & { recursive?: boolean }): Promise<void>;
   deleteEntry(path: string, options?: ToolOptions & { recursive?: boolean }): Promise<void>;
   createFolder(path: string, options?: ToolOptions): Promise<void>;
   editFile(path: string, searchText: string, replaceText: string, ignored?: unknown, options?: EditOptions): Promise<EditOutcome>;
   listDir(path: string, options?: ToolOptions): Promise<string>;
+  /** The entries of a folder the agent may see, unsorted. */
+  listEntries(path: string, options?: ToolOptions): Promise<ListedEntry[]>;
   searchVovovediBatch(requests: SearchRequest[], options?: SearchOptions): Promise<SearchResult>;
   searchCode(
     query: string,
@@ -105,7 +122,14 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
       return options.bounded ? frameRead(path, text, options) : text;
     },
 
+    async readBytes(rawPath) {
+      const { copy, path } = target(rawPath);
+      return readBytes(copy, path);
+    },
+
     writeFile,
+
+    copyFile: (from, to, options = {}) => copyInCopy(access, from, to, options),
 
     async deleteFile(path, options = {}) {
       await removeEntry(path, options.recursive === true);
@@ -128,15 +152,10 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
       announceTreeChange({ action: 'addDir', path, source: 'browser-command', copyFolder: true });
     },
 
-    async editFile(rawPath, searchText, replaceText, _ignored, options = {}) {
-      const { copy, path } = target(rawPath);
-      const { outcome, fresh } = await editCurrentText(
-        { path, searchText, replaceText, replaceFileEntirely: options.replaceFileEntirely, mode: options.mode, backendLabel: BROWSER_MODE_LABEL },
-        () => readTextIfAny(copy, path),
-      );
-      if (outcome.applied) await writeFile(path, outcome.newContent, { source: options.source, assumeNew: fresh });
-      return outcome;
-    },
+    editFile: (rawPath, searchText, replaceText, _ignored, options = {}) =>
+      editInCopy(access, rawPath, { searchText, replaceText, replaceFileEntirely: options.replaceFileEntirely, mode: options.mode, backendLabel: BROWSER_MODE_LABEL }, (path, text, fresh) =>
+        writeFile(path, text, { source: options.source, assumeNew: fresh }),
+      ),
 
     async listDir(rawPath) {
       const copy = copyRoot();
@@ -144,6 +163,20 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
       if (path !== '/' && isHidden(path, 'directory')) throw new Error(FILE_NOT_FOUND);
       const lines = await listingLines({ copy, isHidden }, path);
       return frameListing(path, lines);
+    },
+
+    async listEntries(rawPath) {
+      const copy = copyRoot();
+      const path = normalizedWorkspacePath(rawPath);
+      if (path !== '/' && isHidden(path, 'directory')) throw new Error(FILE_NOT_FOUND);
+      const entries = (await listDirectory(copy, path)).filter((entry) => !isHidden(entry.path, entry.kind));
+      return Promise.all(
+        entries.map(async (entry) => {
+          if (entry.kind === 'directory') return { name: entry.name, kind: entry.kind, size: 0, lastModified: 0 };
+          const file = await (entry.handle as { getFile(): Promise<File> }).getFile();
+          return { name: entry.name, kind: entry.kind, size: file.size, lastModified: file.lastModified || 0 };
+        }),
+      );
     },
 
     searchVovovediBatch: async (requests, options = {}) => searchBatch(requests, options, copySearchRunner(scope())),

@@ -1,9 +1,10 @@
 // Reading a command line the way a shell would, as far as the browser's
-// emulated commands need: the list of commands (";" and "&&"), the commands
-// of a pipeline ("|"), their words with quotes removed (and, for a word with
-// unquoted glob characters, its glob), and the write redirection of the last.
+// emulated commands need: the list of commands (";", "&&" and "||"), the
+// commands of a pipeline ("|"), their words with quotes removed and variables
+// ("$HOME", "${PWD}") put in (and, for a word with unquoted glob characters,
+// its glob), and the write redirection of the last.
 
-export type Joiner = ';' | '&&';
+export type Joiner = ';' | '&&' | '||';
 
 export interface CommandPart {
   /** The command's own text, trimmed. */
@@ -13,7 +14,7 @@ export interface CommandPart {
 }
 
 /**
- * The commands of a line, split at ";" and "&&" outside quotes; a backslash
+ * The commands of a line, split at ";", "&&" and "||" outside quotes; a backslash
  * outside single quotes keeps the next character. Empty parts are dropped.
  */
 export function splitCommandList(line: string): CommandPart[] {
@@ -47,6 +48,9 @@ export function splitCommandList(line: string): CommandPart[] {
     } else if (c === '&' && line[i + 1] === '&') {
       flush('&&');
       i += 1;
+    } else if (c === '|' && line[i + 1] === '|') {
+      flush('||');
+      i += 1;
     } else {
       current += c;
     }
@@ -70,8 +74,16 @@ const OPERATORS = ['2>&1', '&>>', '2>>', '&>', '2>', '>>', '||', '>', '<', '|', 
 const GLOB_CHARACTERS = '*?[';
 const escapedForGlob = (c: string) => (GLOB_CHARACTERS.includes(c) || c === '\\' || c === ']' ? `\\${c}` : c);
 
-/** The words and operators of one command; quotes are removed, a backslash outside single quotes keeps the next character. */
-export function commandTokens(text: string): CommandToken[] {
+/** The values a command's "$NAME" and "${NAME}" stand for; a name not here stands for nothing, as in a shell. */
+export type ShellVariables = Readonly<Record<string, string>>;
+
+const VARIABLE = /^\$(?:([A-Za-z_][A-Za-z0-9_]*)|\{([A-Za-z_][A-Za-z0-9_]*)\})/;
+
+/**
+ * The words and operators of one command; quotes are removed, a backslash outside single quotes keeps the next
+ * character, and a variable outside single quotes is replaced by its value (a leading "~" by HOME's).
+ */
+export function commandTokens(text: string, variables: ShellVariables = {}): CommandToken[] {
   const tokens: CommandToken[] = [];
   let word = '';
   let pattern = '';
@@ -96,12 +108,26 @@ export function commandTokens(text: string): CommandToken[] {
       else literal(c);
       continue;
     }
+    const variable = c === '$' ? VARIABLE.exec(text.slice(i)) : null;
+    if (variable) {
+      const value = variables[variable[1] ?? variable[2]] ?? '';
+      for (const v of value) literal(v);
+      // Unquoted, a variable with no value is no word at all.
+      if (value !== '' || quote === '"') inWord = true;
+      i += variable[0].length - 1;
+      continue;
+    }
     if (quote === '"') {
       if (c === '"') quote = null;
       else if (c === '\\' && i + 1 < text.length && '"\\$`'.includes(text[i + 1])) {
         literal(text[i + 1]);
         i += 1;
       } else literal(c);
+      continue;
+    }
+    if (c === '~' && !inWord && (i + 1 === text.length || /[\s/]/.test(text[i + 1])) && variables.HOME !== undefined) {
+      for (const v of variables.HOME) literal(v);
+      inWord = true;
       continue;
     }
     if (c === '\\' && i + 1 < text.length) {
@@ -158,8 +184,8 @@ const DISCARDED_ERRORS = new Set(['/dev/null', 'nul', 'NUL']);
  * output redirection of its last one; stderr sent to /dev/null (or joined to
  * stdout) is dropped.
  */
-export function parsePipeline(text: string): Pipeline {
-  const tokens = commandTokens(text);
+export function parsePipeline(text: string, variables: ShellVariables = {}): Pipeline {
+  const tokens = commandTokens(text, variables);
   const stages: CommandWord[][] = [[]];
   let redirect: Pipeline['redirect'] = null;
   let unsupported = false;

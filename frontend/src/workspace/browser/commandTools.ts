@@ -8,15 +8,21 @@ import type { FileTreeNode, WorkspaceState } from '../types';
 import type { BrowserWorkspaceTools } from './browserTools';
 
 /** The part of the browser workspace tools the commands use. */
-export type BrowserCommandTools = Pick<BrowserWorkspaceTools, 'isActive' | 'readFile' | 'writeFile' | 'deleteEntry' | 'createFolder' | 'listDir'>;
+export type BrowserCommandTools = Pick<
+  BrowserWorkspaceTools,
+  'isActive' | 'readFile' | 'readBytes' | 'writeFile' | 'copyFile' | 'deleteEntry' | 'createFolder' | 'listDir' | 'listEntries'
+>;
 
 /**
- * A command's path as a workspace path: resolved against "/", "." and empty
+ * A command's path as a workspace path: a relative one resolved against the
+ * command's folder `cwd` ("/" unless a `cd` changed it), "." and empty
  * segments dropped, ".." going up but never above the root.
  */
-export function resolveCommandPath(path: string): string {
+export function resolveCommandPath(path: string, cwd = '/'): string {
   const segments: string[] = [];
-  for (const segment of path.replace(/\\/g, '/').split('/')) {
+  const slashed = path.replace(/\\/g, '/');
+  const whole = slashed.startsWith('/') ? slashed : `${cwd}/${slashed}`;
+  for (const segment of whole.split('/')) {
     if (segment === '' || segment === '.') continue;
     if (segment === '..') {
       if (segments.length === 0) throw new Error(escapesWorkspace(path));
@@ -35,8 +41,8 @@ export const DISCARD_PATH = '/dev/null';
  * project has no folder of that name, since the browser has no other folders
  * and the project's would get a file that a commit writes to disk.
  */
-export function writableCommandPath(path: string, tree: readonly FileTreeNode[]): string {
-  const resolved = resolveCommandPath(path);
+export function writableCommandPath(path: string, tree: readonly FileTreeNode[], cwd = '/'): string {
+  const resolved = resolveCommandPath(path, cwd);
   const first = resolved.split('/')[1] ?? '';
   if (path.replace(/\\/g, '/').startsWith('/') && SYSTEM_ROOTS.has(first) && !tree.some((node) => node.name === first)) {
     throw new Error(
@@ -87,4 +93,30 @@ export function filesUnder(tree: readonly FileTreeNode[], path: string): FileTre
     if (child.kind === 'file') files.push(child);
   });
   return files;
+}
+
+/**
+ * How a command names a file it reached under the operand `shown` (resolved to `root`): the
+ * operand, and the rest of the path below it ("src/" and "/src/app.ts" give "src/app.ts"), as a
+ * shell's commands name them. Without an operand (`shown` null) the path relative to `cwd`.
+ */
+export function shownUnder(shown: string | null, root: string, path: string, cwd = '/'): string {
+  if (shown === null) {
+    const base = cwd === '/' ? '/' : `${cwd}/`;
+    return path.startsWith(base) ? path.slice(base.length) : path;
+  }
+  if (path === root) return shown;
+  const rest = path.slice(root === '/' ? 1 : root.length + 1);
+  return shown.endsWith('/') ? `${shown}${rest}` : `${shown}/${rest}`;
+}
+
+/** True for bytes that are no UTF-8 text: a NUL among the first 8,000, or bytes that do not decode. */
+export function isBinaryBytes(bytes: Uint8Array): boolean {
+  if (bytes.subarray(0, 8000).includes(0)) return true;
+  try {
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return false;
+  } catch {
+    return true;
+  }
 }

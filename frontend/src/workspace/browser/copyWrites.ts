@@ -4,7 +4,7 @@
 import { FILE_NOT_FOUND } from '../tools/resolvePath';
 import type { CopyAccess } from './copyAccess';
 import { announceBeforeWrite, announceTreeChange } from './events';
-import { directoryAt, missingFolders, readTextIfAny, removePath, walkDirectory, writeText } from './handles';
+import { directoryAt, fileAt, missingFolders, readTextIfAny, removePath, walkDirectory, writeBytes, writeText } from './handles';
 import { reindexSavedFile } from './symbolIndexLink';
 
 export interface WriteAnswer {
@@ -40,6 +40,35 @@ export async function writeToCopy(access: CopyAccess, rawPath: string, content: 
   });
   reindexSavedFile(path, content);
   return { bytesWritten, existed };
+}
+
+/**
+ * Copies the bytes of the file at `rawFrom` to `rawTo`, announced as a write of the text they
+ * read as (what the change list shows); a binary file arrives byte for byte.
+ */
+export async function copyInCopy(access: CopyAccess, rawFrom: string, rawTo: string, options: { source?: string }): Promise<WriteAnswer> {
+  const from = access.target(rawFrom);
+  const { copy, path } = access.target(rawTo);
+  const source = await fileAt(from.copy, from.path);
+  if (!source) throw new Error(FILE_NOT_FOUND);
+  const bytes = new Uint8Array(await source.arrayBuffer());
+  const before = await readTextIfAny(copy, path);
+  const existed = before !== null;
+  const createdFolders = existed ? [] : await missingFolders(copy, path);
+  announceBeforeWrite(path, before ?? '');
+  await writeBytes(copy, path, bytes);
+  const content = new TextDecoder().decode(bytes);
+  announceTreeChange({
+    action: existed ? 'change' : 'add',
+    path,
+    content,
+    originalContent: before ?? '',
+    source: options.source ?? 'bot',
+    bytesWritten: bytes.length,
+    ...(createdFolders.length > 0 ? { createdFolders } : {}),
+  });
+  reindexSavedFile(path, content);
+  return { bytesWritten: bytes.length, existed };
 }
 
 export async function removeFromCopy(access: CopyAccess, rawPath: string, recursive: boolean): Promise<Removed> {

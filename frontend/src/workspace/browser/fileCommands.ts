@@ -1,11 +1,14 @@
 // The file commands the browser emulates over the working copy: listings,
-// reads, counts and the small changes (mkdir, touch, rm, cp, mv). Every path
-// is resolved against the root and may not leave it, and nothing is written
-// under a folder of the system the project does not have. The reading
-// commands take the text piped into them when they name no file; piped on
-// (or into a file), what they print is only their output, without framing.
+// reads, counts, sorting and the small changes (mkdir, touch, rm, cp, mv).
+// Every path is resolved against the command's folder (the root unless a
+// `cd` changed it) and may not leave the root, nothing is written under a
+// folder of the system the project does not have, and files are named in
+// the output as the command was given them, as a shell's commands do. The
+// reading commands take the text piped into them when they name no file.
+// A file's bytes stay bytes: cp and mv copy them, and a file that is not
+// text is said to be one instead of being printed.
 import type { FileTreeNode } from '../types';
-import { filesUnder, findNode, resolveCommandPath, walkNodes, writableCommandPath, type BrowserCommandTools } from './commandTools';
+import { filesUnder, findNode, isBinaryBytes, resolveCommandPath, shownUnder, walkNodes, writableCommandPath, type BrowserCommandTools } from './commandTools';
 import { runGrep } from './grepCommand';
 import { globToRegExp } from './textMatching';
 
@@ -17,6 +20,8 @@ export interface FileCommandScope {
   stdin: string | null;
   /** The output goes on to another command or a file. */
   piped: boolean;
+  /** The command's folder, a workspace path. */
+  cwd: string;
 }
 
 type FileCommand = (args: string[], scope: FileCommandScope) => Promise<string>;
@@ -25,9 +30,12 @@ const isFlag = (arg: string) => arg.startsWith('-') && arg.length > 1;
 /** Windows switches of del, copy and move ("/s", "/q", "/y", "/f"). */
 const isSwitch = (arg: string) => /^\/[sqyf]$/i.test(arg);
 const operands = (args: readonly string[], windows = false) => args.filter((arg) => !isFlag(arg) && !(windows && isSwitch(arg)));
+/** The letters of the short options ("-la" gives l and a). */
+const shortFlags = (args: readonly string[]) => new Set(args.filter((arg) => isFlag(arg) && !arg.startsWith('--')).flatMap((arg) => [...arg.slice(1)]));
 
 const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 const joinPath = (folder: string, name: string) => (folder === '/' ? `/${name}` : `${folder}/${name}`);
+const at = (scope: FileCommandScope, path: string) => resolveCommandPath(path, scope.cwd);
 
 const WINDOWS_NAMES = new Set(['del', 'copy', 'move']);
 
@@ -40,7 +48,7 @@ function requireOperands(program: string, args: readonly string[], count = 1): s
 async function exists(scope: FileCommandScope, path: string): Promise<boolean> {
   if (findNode(scope.tree(), path)) return true;
   try {
-    await scope.tools.readFile(path);
+    await scope.tools.readBytes(path);
     return true;
   } catch {
     return false;
@@ -49,92 +57,216 @@ async function exists(scope: FileCommandScope, path: string): Promise<boolean> {
 
 const byName = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
+export const binaryFile = (program: string, shown: string, size: number) =>
+  `${program}: ${shown}: binary file (${size} bytes); the browser edition prints no binary content.`;
+
+/** A file's text for the reading commands; a file that is not text fails with a word. */
+async function textOf(scope: FileCommandScope, program: string, shown: string): Promise<string> {
+  const bytes = await scope.tools.readBytes(at(scope, shown)).catch(() => {
+    throw new Error(`${program}: ${shown}: No such file or directory`);
+  });
+  if (isBinaryBytes(bytes)) throw new Error(binaryFile(program, shown, bytes.length));
+  return new TextDecoder().decode(bytes);
+}
+
+interface Listed {
+  name: string;
+  kind: 'file' | 'directory';
+  size: number;
+  lastModified: number;
+}
+
+const twoDigits = (value: number) => String(value).padStart(2, '0');
+function longTime(ms: number): string {
+  if (!ms) return '                ';
+  const d = new Date(ms);
+  return `${d.getFullYear()}-${twoDigits(d.getMonth() + 1)}-${twoDigits(d.getDate())} ${twoDigits(d.getHours())}:${twoDigits(d.getMinutes())}`;
+}
+
+function listedLine(entry: Listed, shown: string, flags: Set<string>): string {
+  const name = `${shown}${entry.kind === 'directory' && (flags.has('F') || flags.has('p')) ? '/' : ''}`;
+  if (!flags.has('l')) return name;
+  const mode = entry.kind === 'directory' ? 'drwxr-xr-x' : '-rw-r--r--';
+  return `${mode} ${String(entry.kind === 'directory' ? '-' : entry.size).padStart(9)} ${longTime(entry.lastModified)} ${name}`;
+}
+
+/** The entry at `path` as ls finds it: a folder with its entries, a file, or nothing. */
+async function lookUp(scope: FileCommandScope, path: string): Promise<{ kind: 'directory'; entries: Listed[] } | { kind: 'file'; entry: Listed } | null> {
+  const entries = await scope.tools.listEntries(path).catch(() => null);
+  if (entries) return { kind: 'directory', entries };
+  const bytes = await scope.tools.readBytes(path).catch(() => null);
+  if (!bytes) return null;
+  const node = findNode(scope.tree(), path);
+  return { kind: 'file', entry: { name: baseName(path), kind: 'file', size: bytes.length, lastModified: 0, ...(node?.size !== undefined ? { size: node.size } : {}) } };
+}
+
 /**
- * ls as a shell runs it: each file named is printed as named, then each
+ * ls as a shell runs it, one name a line: each file named, then each
  * folder's entries (under a "folder:" heading when more than one thing was
- * named), as a glob like "src/*.py" expands to. Piped on, the names alone,
- * one a line.
+ * named); names starting with "." only with -a, a "/" after folders with -F
+ * or -p, and with -l each entry's kind, size and time.
  */
 const list: FileCommand = async (args, scope) => {
+  const flags = shortFlags(args);
   const named = operands(args);
-  const targets = named.length > 0 ? named : ['/'];
+  const targets = named.length > 0 ? named : ['.'];
   const files: string[] = [];
-  const folders: { shown: string; path: string; node: FileTreeNode | null }[] = [];
+  const folders: { shown: string; entries: Listed[] }[] = [];
   const missing: string[] = [];
   for (const shown of targets) {
-    const path = resolveCommandPath(shown);
-    const node = findNode(scope.tree(), path);
-    if (node?.kind === 'file') files.push(shown);
-    else if (node) folders.push({ shown, path, node });
-    // A folder the tree does not show yet (made by a command just before) is listed from the copy.
-    else if (!scope.piped && (await scope.tools.listDir(path).then(() => true, () => false))) folders.push({ shown, path, node: null });
-    else missing.push(`ls: cannot access ${shown}: No such file or directory`);
+    const found = await lookUp(scope, at(scope, shown));
+    if (!found) missing.push(`ls: cannot access '${shown}': No such file or directory`);
+    else if (found.kind === 'file') files.push(listedLine(found.entry, shown, flags));
+    else if (flags.has('d')) files.push(listedLine({ name: shown, kind: 'directory', size: 0, lastModified: 0 }, shown, flags));
+    else folders.push({ shown, entries: found.entries });
   }
   if (missing.length > 0 && files.length === 0 && folders.length === 0) throw new Error(missing.join('\n'));
   const sections: string[] = [...missing];
   if (files.length > 0) sections.push(files.sort(byName).join('\n'));
   const headed = targets.length > 1;
+  const showsDotted = flags.has('a') || flags.has('A');
   for (const folder of folders) {
-    const entries = scope.piped
-      ? (folder.node?.children ?? []).map((child) => child.name).sort(byName).join('\n')
-      : await scope.tools.listDir(folder.path);
+    const entries = folder.entries
+      .filter((entry) => showsDotted || !entry.name.startsWith('.'))
+      .sort((a, b) => byName(a.name, b.name))
+      .map((entry) => listedLine(entry, entry.name, flags))
+      .join('\n');
     sections.push(headed ? `${folder.shown}:\n${entries}` : entries);
   }
-  return sections.join(headed && !scope.piped ? '\n\n' : '\n');
+  return sections.filter((section) => section !== '').join(headed ? '\n\n' : '\n');
 };
 
+/** A number an option takes, or the word that the value is wrong. */
+function optionNumber(program: string, option: string, value: string | undefined): number {
+  const number = Number(value);
+  if (value === undefined || !Number.isInteger(number) || number < 0) throw new Error(`${program}: invalid argument '${value ?? ''}' for '${option}'.`);
+  return number;
+}
+
+/** tree as it prints a folder: its entries by name, drawn as branches, to the depth -L allows, then the counts. */
 const tree: FileCommand = async (args, scope) => {
-  const root = resolveCommandPath(operands(args)[0] ?? '/');
-  const node = findNode(scope.tree(), root);
-  if (!node) throw new Error(`tree: ${root}: No such file or directory`);
-  const lines = [root];
-  walkNodes(node.kind === 'directory' ? node.children : [node], (child, depth) =>
-    lines.push(`${'  '.repeat(depth + 1)}${child.name}${child.kind === 'directory' ? '/' : ''}`),
-  );
-  return lines.join('\n');
-};
-
-const find: FileCommand = async (args, scope) => {
-  let root = '/';
-  let name: RegExp | null = null;
-  let type: 'file' | 'directory' | null = null;
-  let maxDepth = Infinity;
+  let depthLimit = Infinity;
+  let dotted = false;
+  let foldersOnly = false;
+  const roots: string[] = [];
   for (let i = 0; i < args.length; i += 1) {
     const arg = args[i];
-    if (arg === '-name' || arg === '-iname') name = globToRegExp(args[++i] ?? '*', arg === '-iname');
-    else if (arg === '-type') type = args[++i] === 'd' ? 'directory' : 'file';
-    else if (arg === '-maxdepth') maxDepth = Number(args[++i] ?? Infinity);
-    else if (i === 0 && !isFlag(arg)) root = arg;
+    if (arg === '-L') depthLimit = optionNumber('tree', '-L', args[++i]);
+    else if (/^-L\d+$/.test(arg)) depthLimit = optionNumber('tree', '-L', arg.slice(2));
+    else if (arg === '-a') dotted = true;
+    else if (arg === '-d') foldersOnly = true;
+    else if (!isFlag(arg)) roots.push(arg);
   }
-  const start = resolveCommandPath(root);
-  const node = findNode(scope.tree(), start);
-  if (!node) throw new Error(`find: ${start}: No such file or directory`);
-  const found: string[] = [];
-  const consider = (candidate: FileTreeNode) => {
-    if (type && candidate.kind !== type) return;
-    if (name && !name.test(candidate.name)) return;
-    found.push(candidate.path);
+  const outputs: string[] = [];
+  let folders = 0;
+  let files = 0;
+  for (const shown of roots.length > 0 ? roots : ['.']) {
+    const node = findNode(scope.tree(), at(scope, shown));
+    if (!node) {
+      outputs.push(`${shown} [error opening dir]`);
+      continue;
+    }
+    const lines = [shown];
+    const draw = (children: readonly FileTreeNode[] | undefined, prefix: string, depth: number) => {
+      if (depth > depthLimit) return;
+      const shownChildren = (children ?? [])
+        .filter((child) => (dotted || !child.name.startsWith('.')) && (!foldersOnly || child.kind === 'directory'))
+        .sort((a, b) => a.name.localeCompare(b.name));
+      shownChildren.forEach((child, index) => {
+        const last = index === shownChildren.length - 1;
+        lines.push(`${prefix}${last ? '└── ' : '├── '}${child.name}`);
+        if (child.kind === 'directory') {
+          folders += 1;
+          draw(child.children, `${prefix}${last ? '    ' : '│   '}`, depth + 1);
+        } else files += 1;
+      });
+    };
+    if (node.kind === 'directory') draw(node.children, '', 1);
+    outputs.push(lines.join('\n'));
+  }
+  const counted = (count: number, one: string, many: string) => `${count} ${count === 1 ? one : many}`;
+  const counts = counted(folders, 'directory', 'directories') + (foldersOnly ? '' : `, ${counted(files, 'file', 'files')}`);
+  return `${outputs.join('\n')}\n\n${counts}`;
+};
+
+const FIND_TESTS = '-name, -iname, -path, -ipath, -wholename, -type, -maxdepth, -mindepth, -not, ! and -print';
+
+type FindTest = (candidate: FileTreeNode, shown: string) => boolean;
+
+/** find over the tree: the starting points given (the command's folder by default), named as find names them, with its tests joined by "and". */
+const find: FileCommand = async (args, scope) => {
+  const starts: string[] = [];
+  let index = 0;
+  while (index < args.length && !args[index].startsWith('-') && args[index] !== '!' && args[index] !== '(') starts.push(args[index++]);
+  const tests: FindTest[] = [];
+  let maxDepth = Infinity;
+  let minDepth = 0;
+  let negate = false;
+  const add = (test: FindTest) => {
+    const negated = negate;
+    negate = false;
+    tests.push(negated ? (candidate, shown) => !test(candidate, shown) : test);
   };
-  if (node.kind === 'file') consider(node);
-  else walkNodes(node.children, (child, depth) => {
-    if (depth < maxDepth) consider(child);
-  });
+  const value = (option: string) => {
+    const next = args[++index];
+    if (next === undefined) throw new Error(`find: missing argument to '${option}'.`);
+    return next;
+  };
+  for (; index < args.length; index += 1) {
+    const arg = args[index];
+    if (arg === '!' || arg === '-not') negate = !negate;
+    else if (arg === '-name' || arg === '-iname') {
+      const pattern = globToRegExp(value(arg), arg === '-iname');
+      add((candidate) => pattern.test(candidate.name));
+    } else if (arg === '-path' || arg === '-ipath' || arg === '-wholename') {
+      const pattern = globToRegExp(value(arg), arg === '-ipath');
+      add((_, shown) => pattern.test(shown));
+    } else if (arg === '-type') {
+      const kind = value(arg);
+      if (kind !== 'f' && kind !== 'd') throw new Error(`find: -type ${kind} is not available in the browser edition (it has f and d).`);
+      add((candidate) => candidate.kind === (kind === 'd' ? 'directory' : 'file'));
+    } else if (arg === '-maxdepth') maxDepth = optionNumber('find', arg, value(arg));
+    else if (arg === '-mindepth') minDepth = optionNumber('find', arg, value(arg));
+    else if (arg === '-print' || arg === '-a' || arg === '-and') continue;
+    else throw new Error(`find: ${arg} is not available in the browser edition's find (it has ${FIND_TESTS}).`);
+  }
+  const found: string[] = [];
+  const consider = (candidate: FileTreeNode, shown: string, depth: number) => {
+    if (depth < minDepth || depth > maxDepth) return;
+    if (tests.every((test) => test(candidate, shown))) found.push(shown);
+  };
+  for (const start of starts.length > 0 ? starts : ['.']) {
+    const root = at(scope, start);
+    const node = findNode(scope.tree(), root);
+    if (!node) throw new Error(`find: '${start}': No such file or directory`);
+    consider(node, start, 0);
+    if (node.kind === 'directory') walkNodes(node.children, (child, depth) => consider(child, shownUnder(start, root, child.path), depth + 1));
+  }
   return found.length > 0 || scope.piped ? found.join('\n') : 'No matching paths.';
 };
 
+/** Lines printed at most by one cat that is not piped on: more goes to the agent as a word on how to read it. */
+export const CAT_LINES_SHOWN = 2000;
+
+/** cat as a shell runs it: the files' texts one after the other ("-" the piped text), numbered with -n. */
 const cat: FileCommand = async (args, scope) => {
-  const paths = operands(args);
-  if (paths.length === 0 && scope.stdin !== null) return scope.stdin;
-  if (paths.length === 0) throw new Error('cat: missing file operand.');
-  // Piped on, the files' bytes one after the other, as cat gives them.
-  if (scope.piped) {
-    let text = '';
-    for (const path of paths) text += path === '-' ? (scope.stdin ?? '') : await scope.tools.readFile(resolveCommandPath(path));
-    return text;
+  const flags = shortFlags(args);
+  const named = operands(args);
+  if (named.length === 0 && scope.stdin === null) throw new Error('cat: missing file operand.');
+  let text = '';
+  for (const path of named.length > 0 ? named : ['-']) text += path === '-' ? (scope.stdin ?? '') : await textOf(scope, 'cat', path);
+  if (flags.has('n')) {
+    const lines = text.split('\n');
+    const ends = text.endsWith('\n');
+    if (ends) lines.pop();
+    text = lines.map((line, i) => `${String(i + 1).padStart(6)}\t${line}`).join('\n') + (ends ? '\n' : '');
   }
-  const texts: string[] = [];
-  for (const path of paths) texts.push(path === '-' ? (scope.stdin ?? '').replace(/\n$/, '') : await scope.tools.readFile(resolveCommandPath(path), { bounded: true }));
-  return texts.join('\n\n');
+  if (scope.piped) return text;
+  const lines = text.split('\n');
+  if (lines.length > CAT_LINES_SHOWN + 1) {
+    return `${lines.slice(0, CAT_LINES_SHOWN).join('\n')}\n[Output cut after ${CAT_LINES_SHOWN} of ${lines.length - (text.endsWith('\n') ? 1 : 0)} lines: read the rest with sed -n 'FROM,TOp' or tail -n +LINE.]`;
+  }
+  return text;
 };
 
 /** The line count of `head`/`tail`: -n N, -nN, --lines=N or -N; ten when none. A "+N" for tail starts at line N. */
@@ -160,64 +292,137 @@ function lineArgs(args: readonly string[]): { count: number; fromStart: boolean;
   return { count, fromStart, paths };
 }
 
+/** The lines of a text, without the empty one after its last line feed. */
+function textLines(text: string): string[] {
+  const lines = text.split('\n');
+  if (lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
 function lineSlicer(take: 'head' | 'tail'): FileCommand {
   return async (args, scope) => {
     const { count, fromStart, paths } = lineArgs(args);
     const pick = (text: string) => {
-      const lines = text.split('\n');
-      if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-      if (text === '') lines.pop();
+      const lines = textLines(text);
       return take === 'head' ? lines.slice(0, count) : fromStart ? lines.slice(Math.max(0, count - 1)) : count === 0 ? [] : lines.slice(-count);
     };
     if (paths.length === 0 && scope.stdin !== null) return pick(scope.stdin).join('\n');
     if (paths.length === 0) throw new Error(`${take}: missing file operand.`);
     const outputs: string[] = [];
     for (const path of paths) {
-      const resolved = resolveCommandPath(path);
-      const picked = pick(await scope.tools.readFile(resolved));
-      outputs.push(paths.length > 1 ? `==> ${resolved} <==\n${picked.join('\n')}` : picked.join('\n'));
+      const picked = pick(await textOf(scope, take, path));
+      outputs.push(paths.length > 1 ? `==> ${path} <==\n${picked.join('\n')}` : picked.join('\n'));
     }
     return outputs.join('\n\n');
   };
 }
 
-const encoder = new TextEncoder();
 const column = (value: number) => String(value).padStart(7);
 
-const countsOf = (text: string) => ({ lines: (text.match(/\n/g) ?? []).length, words: text.split(/\s+/).filter(Boolean).length, bytes: encoder.encode(text).length });
+interface Counts {
+  lines: number;
+  words: number;
+  bytes: number;
+}
+
+const countsOf = (text: string, bytes: number): Counts => ({ lines: (text.match(/\n/g) ?? []).length, words: text.split(/\s+/).filter(Boolean).length, bytes });
 
 const wc: FileCommand = async (args, scope) => {
   const paths = operands(args);
   const flags = args.filter(isFlag).join('');
   const pick = { lines: flags.includes('l'), words: flags.includes('w'), bytes: flags.includes('c') || flags.includes('m') };
   const all = !pick.lines && !pick.words && !pick.bytes;
-  const figures = (counts: { lines: number; words: number; bytes: number }) =>
+  const figures = (counts: Counts) =>
     [all || pick.lines ? counts.lines : null, all || pick.words ? counts.words : null, all || pick.bytes ? counts.bytes : null].filter((part) => part !== null);
-  const row = (counts: { lines: number; words: number; bytes: number }, label: string) => figures(counts).map(column).join('') + ` ${label}`;
+  const row = (counts: Counts, label: string) => figures(counts).map(column).join('') + ` ${label}`;
   if (paths.length === 0 && scope.stdin !== null) {
     // Piped text has no name: one count stands alone, several keep their columns.
-    const shown = figures(countsOf(scope.stdin));
+    const shown = figures(countsOf(scope.stdin, new TextEncoder().encode(scope.stdin).length));
     return shown.length === 1 ? String(shown[0]) : shown.map(column).join('');
   }
   if (paths.length === 0) throw new Error('wc: missing file operand.');
-  const total = { lines: 0, words: 0, bytes: 0 };
+  const total: Counts = { lines: 0, words: 0, bytes: 0 };
   const rows: string[] = [];
   for (const path of paths) {
-    const resolved = resolveCommandPath(path);
-    const counts = countsOf(await scope.tools.readFile(resolved));
+    const bytes = await scope.tools.readBytes(at(scope, path)).catch(() => {
+      throw new Error(`wc: ${path}: No such file or directory`);
+    });
+    const counts = countsOf(new TextDecoder().decode(bytes), bytes.length);
     total.lines += counts.lines;
     total.words += counts.words;
     total.bytes += counts.bytes;
-    rows.push(row(counts, resolved));
+    rows.push(row(counts, path));
   }
   if (paths.length > 1) rows.push(row(total, 'total'));
   return rows.join('\n');
 };
 
+/** The text of the files named, or the piped text when none is. */
+async function inputText(program: string, paths: readonly string[], scope: FileCommandScope): Promise<string> {
+  if (paths.length === 0 && scope.stdin !== null) return scope.stdin;
+  if (paths.length === 0) throw new Error(`${program}: missing file operand.`);
+  let text = '';
+  for (const path of paths) {
+    const part = await textOf(scope, program, path);
+    text += part === '' || part.endsWith('\n') ? part : `${part}\n`;
+  }
+  return text;
+}
+
+/** sort: -r reversed, -n by number, -f without case, -u each line once. */
+const sort: FileCommand = async (args, scope) => {
+  const flags = shortFlags(args);
+  const lines = textLines(await inputText('sort', operands(args), scope));
+  const key = (line: string) => (flags.has('f') ? line.toLowerCase() : line);
+  const number = (line: string) => Number.parseFloat(line.trim()) || 0;
+  lines.sort((a, b) => (flags.has('n') ? number(a) - number(b) || byName(a, b) : byName(key(a), key(b))));
+  if (flags.has('r')) lines.reverse();
+  const out = flags.has('u') ? lines.filter((line, i) => i === 0 || key(line) !== key(lines[i - 1])) : lines;
+  return out.join('\n');
+};
+
+/** uniq: repeated neighbouring lines once; -c with their counts, -d only the repeated ones, -u only the others. */
+const uniq: FileCommand = async (args, scope) => {
+  const flags = shortFlags(args);
+  const groups: { line: string; count: number }[] = [];
+  for (const line of textLines(await inputText('uniq', operands(args), scope))) {
+    const last = groups[groups.length - 1];
+    if (last && last.line === line) last.count += 1;
+    else groups.push({ line, count: 1 });
+  }
+  return groups
+    .filter((group) => (!flags.has('d') || group.count > 1) && (!flags.has('u') || group.count === 1))
+    .map((group) => (flags.has('c') ? `${String(group.count).padStart(7)} ${group.line}` : group.line))
+    .join('\n');
+};
+
+const SED_FORMS = "sed -n 'Np', sed -n 'N,Mp' and sed -n '/pattern/p' (printing lines)";
+
+/** sed as far as printing lines goes (-n with a line, a range or a pattern and "p"); any other script is refused, and nothing changes. */
+const sed: FileCommand = async (args, scope) => {
+  const quiet = args.includes('-n') || args.includes('--quiet');
+  const rest = args.filter((arg) => arg !== '-n' && arg !== '--quiet');
+  if (rest.some((arg) => arg === '-i' || arg.startsWith('-i') || arg === '--in-place')) {
+    throw new Error(`sed: editing files in place is not available in the browser edition; change files with the edit tools. It has ${SED_FORMS}.`);
+  }
+  const [script = '', ...paths] = rest.filter((arg) => !isFlag(arg) || /^-e$/.test(arg)).filter((arg) => arg !== '-e');
+  const address = /^\s*(?:(\d+|\$)(?:\s*,\s*(\d+|\$))?|\/((?:[^/\\]|\\.)*)\/)\s*p\s*;?\s*$/.exec(script);
+  if (!quiet || !address) throw new Error(`sed: '${script}' is not available in the browser edition; it has ${SED_FORMS}.`);
+  const lines = textLines(await inputText('sed', paths, scope));
+  const lineOf = (value: string) => (value === '$' ? lines.length : Number(value));
+  if (address[3] !== undefined) {
+    const pattern = new RegExp(address[3]);
+    return lines.filter((line) => pattern.test(line)).join('\n');
+  }
+  const from = lineOf(address[1]);
+  const to = address[2] === undefined ? from : lineOf(address[2]);
+  return lines.slice(Math.max(0, from - 1), Math.max(from - 1, to)).join('\n');
+};
+
 const mkdir: FileCommand = async (args, scope) => {
   const lines: string[] = [];
   for (const path of requireOperands('mkdir', args)) {
-    const resolved = writableCommandPath(path, scope.tree());
+    const resolved = writableCommandPath(path, scope.tree(), scope.cwd);
     await scope.tools.createFolder(resolved);
     lines.push(`Created directory ${resolved}.`);
   }
@@ -227,7 +432,7 @@ const mkdir: FileCommand = async (args, scope) => {
 const touch: FileCommand = async (args, scope) => {
   const lines: string[] = [];
   for (const path of requireOperands('touch', args)) {
-    const resolved = writableCommandPath(path, scope.tree());
+    const resolved = writableCommandPath(path, scope.tree(), scope.cwd);
     if (!(await exists(scope, resolved))) await scope.tools.writeFile(resolved, '', { source: 'browser-command', assumeNew: true });
     lines.push(`Touched ${resolved}.`);
   }
@@ -241,7 +446,7 @@ const removal = (program: string): FileCommand => async (args, scope) => {
   const recursive = isRecursive(args);
   const lines: string[] = [];
   for (const path of requireOperands(program, args)) {
-    const resolved = resolveCommandPath(path);
+    const resolved = at(scope, path);
     if (resolved === '/') throw new Error(`${program}: refusing to remove the workspace root.`);
     const node = findNode(scope.tree(), resolved);
     if (node?.kind === 'directory' && !recursive) throw new Error(`${program}: cannot remove ${resolved}: it is a directory (use -r).`);
@@ -251,12 +456,12 @@ const removal = (program: string): FileCommand => async (args, scope) => {
   return lines.join('\n');
 };
 
-/** Copies a file, or a folder's files with -r; a target that is a folder receives the source by name. */
+/** Copies a file, or a folder's files with -r, byte for byte; a target that is a folder receives the source by name. */
 async function copyEntry(program: string, args: string[], scope: FileCommandScope): Promise<{ from: string; to: string }> {
   const [source, target] = requireOperands(program, args, 2);
-  const from = resolveCommandPath(source);
+  const from = at(scope, source);
   const currentTree = scope.tree();
-  let to = writableCommandPath(target, currentTree);
+  let to = writableCommandPath(target, currentTree, scope.cwd);
   const sourceNode = findNode(currentTree, from);
   if (findNode(currentTree, to)?.kind === 'directory') to = joinPath(to, baseName(from));
   if (from === to) throw new Error(`${program}: ${from} and ${to} are the same file.`);
@@ -264,11 +469,9 @@ async function copyEntry(program: string, args: string[], scope: FileCommandScop
   if (sourceNode?.kind === 'directory') {
     if (program !== 'mv' && program !== 'move' && !isRecursive(args)) throw new Error(`${program}: ${from} is a directory (use -r).`);
     await scope.tools.createFolder(to);
-    for (const file of filesUnder(currentTree, from)) {
-      await scope.tools.writeFile(`${to}${file.path.slice(from.length)}`, await scope.tools.readFile(file.path), { source: 'browser-command' });
-    }
+    for (const file of filesUnder(currentTree, from)) await scope.tools.copyFile(file.path, `${to}${file.path.slice(from.length)}`, { source: 'browser-command' });
   } else {
-    await scope.tools.writeFile(to, await scope.tools.readFile(from), { source: 'browser-command' });
+    await scope.tools.copyFile(from, to, { source: 'browser-command' });
   }
   return { from, to };
 }
@@ -284,12 +487,12 @@ const mover = (program: string): FileCommand => async (args, scope) => {
   return `Moved ${from} to ${to}.`;
 };
 
-const grepInput = (scope: FileCommandScope) => ({ tree: scope.tree(), tools: scope.tools, stdin: scope.stdin, piped: scope.piped });
+const grepInput = (scope: FileCommandScope) => ({ tree: scope.tree(), tools: scope.tools, stdin: scope.stdin, piped: scope.piped, cwd: scope.cwd });
 const grep: FileCommand = async (args, scope) => runGrep('grep', args, grepInput(scope));
 const rg: FileCommand = async (args, scope) => runGrep('rg', args, grepInput(scope));
 
 export const FILE_COMMANDS: Readonly<Record<string, FileCommand>> = {
-  pwd: async () => '/',
+  pwd: async (_, scope) => scope.cwd,
   ls: list,
   dir: list,
   tree,
@@ -300,6 +503,9 @@ export const FILE_COMMANDS: Readonly<Record<string, FileCommand>> = {
   grep,
   rg,
   wc,
+  sort,
+  uniq,
+  sed,
   mkdir,
   touch,
   rm: removal('rm'),
@@ -309,4 +515,3 @@ export const FILE_COMMANDS: Readonly<Record<string, FileCommand>> = {
   mv: mover('mv'),
   move: mover('move'),
 };
-

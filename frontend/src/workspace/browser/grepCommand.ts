@@ -1,11 +1,12 @@
 // `grep` and `rg` over the working copy, or over the text piped in: the
-// matching lines (or, with -v, the lines that do not match), in grep's
-// "path:line:text" form for files (always named and numbered), and the lines
-// themselves ("line:text" with -n) for piped text. Context lines
-// ("path-line-text") only when asked for with -A, -B, -C or -NUM, as grep
-// prints them, with "--" between groups.
+// matching lines (or, with -v, the lines that do not match) as grep prints
+// them. A file is named before its lines ("path:text") when more than one
+// file is searched (a folder, several operands), as the command was given
+// it; grep numbers lines with -n, rg always (-N not). Context lines
+// ("path-line-text") only when asked for with -A, -B, -C or -NUM, with "--"
+// between groups. A file that is not text is only said to match.
 import type { FileTreeNode } from '../types';
-import { filesUnder, findNode, resolveCommandPath, type BrowserCommandTools } from './commandTools';
+import { filesUnder, findNode, isBinaryBytes, resolveCommandPath, shownUnder, type BrowserCommandTools } from './commandTools';
 import { globToRegExp, searchRegExp } from './textMatching';
 
 export const MAX_MATCHES = 200;
@@ -26,6 +27,8 @@ interface GrepOptions {
   lineNumbers: boolean;
   filesOnly: boolean;
   countOnly: boolean;
+  /** -H (true) or -h (false); null leaves it to how many files are searched. */
+  withNames: boolean | null;
   before: number;
   after: number;
   globs: string[];
@@ -49,9 +52,10 @@ function readOptions(program: string, args: readonly string[]): GrepOptions {
     extended: program === 'rg',
     wholeWord: false,
     invert: false,
-    lineNumbers: false,
+    lineNumbers: program === 'rg',
     filesOnly: false,
     countOnly: false,
+    withNames: null,
     before: 0,
     after: 0,
     globs: [],
@@ -70,12 +74,14 @@ function readOptions(program: string, args: readonly string[]): GrepOptions {
       case 'N': case 'no-line-number': options.lineNumbers = false; break;
       case 'l': case 'files-with-matches': options.filesOnly = true; break;
       case 'c': case 'count': options.countOnly = true; break;
+      case 'H': case 'with-filename': options.withNames = true; break;
+      case 'h': case 'no-filename': options.withNames = false; break;
       case 'A': case 'after-context': options.after = contextCount(flag, value); break;
       case 'B': case 'before-context': options.before = contextCount(flag, value); break;
       case 'C': case 'context': options.before = options.after = contextCount(flag, value); break;
       case 'e': case 'regexp': if (value !== null) options.patterns.push(value); break;
       case 'g': case 'glob': case 'include': if (value !== null) options.globs.push(value); break;
-      default: break; // Recursion is always on; the file name always shows for files.
+      default: break; // Recursion is always on.
     }
   };
   for (let i = 0; i < args.length; i += 1) {
@@ -154,11 +160,13 @@ function linesOf(text: string): string[] {
 
 export interface GrepInput {
   tree: readonly FileTreeNode[];
-  tools: Pick<BrowserCommandTools, 'readFile'>;
+  tools: Pick<BrowserCommandTools, 'readBytes'>;
   /** The text piped in; searched when no path is named. */
   stdin: string | null;
   /** The output goes on to another command or a file: nothing but what grep prints (no "No matches found."). */
   piped: boolean;
+  /** The command's folder. */
+  cwd: string;
 }
 
 export async function runGrep(program: 'grep' | 'rg', args: readonly string[], input: GrepInput): Promise<string> {
@@ -201,23 +209,34 @@ export async function runGrep(program: 'grep' | 'rg', args: readonly string[], i
     search({ label: null, lineNumbers: options.lineNumbers }, STANDARD_INPUT, input.stdin);
   } else {
     const accepts = globFilter(options.globs);
-    const roots = (options.paths.length > 0 ? options.paths : ['/']).map(resolveCommandPath);
+    const roots = (options.paths.length > 0 ? options.paths : [null]).map((shown) => ({ shown, path: resolveCommandPath(shown ?? '.', input.cwd) }));
+    for (const root of roots) {
+      if (!findNode(input.tree, root.path)) throw new Error(`${program}: ${root.shown ?? '.'}: No such file or directory`);
+    }
+    // One file named alone is searched without its name, as grep does; a folder or several files with it.
+    const several = roots.length > 1 || roots.some((root) => findNode(input.tree, root.path)?.kind === 'directory');
+    const named = options.withNames ?? several;
     const seen = new Set<string>();
     let read = 0;
     searching: for (const root of roots) {
-      if (!findNode(input.tree, root)) throw new Error(`${program}: ${root}: No such file or directory`);
-      for (const node of filesUnder(input.tree, root)) {
+      for (const node of filesUnder(input.tree, root.path)) {
         if (seen.has(node.path) || !accepts(node.name)) continue;
         seen.add(node.path);
         if (++read % FILES_PER_YIELD === 0) await nextTask();
-        let text: string;
+        let bytes: Uint8Array;
         try {
-          text = await input.tools.readFile(node.path);
+          bytes = await input.tools.readBytes(node.path);
         } catch {
           continue;
         }
-        // Files are always named and numbered, so each line says where it is.
-        if (!search({ label: node.path, lineNumbers: true }, node.path, text)) break searching;
+        const name = shownUnder(root.shown, root.path, node.path, input.cwd);
+        if (isBinaryBytes(bytes)) {
+          // Its matches are no lines to print: only that it matches is said.
+          const text = new TextDecoder().decode(bytes);
+          if (expressions.some((re) => re.test(text)) !== options.invert) out.push(options.filesOnly ? name : `Binary file ${name} matches`);
+          continue;
+        }
+        if (!search({ label: named ? name : null, lineNumbers: options.lineNumbers }, name, new TextDecoder().decode(bytes))) break searching;
       }
     }
   }

@@ -36,8 +36,19 @@ function step(matches: Match[], part: string, last: boolean, join: (shown: strin
   return next;
 }
 
-/** The words a shell would pass for `word`. */
-export function expandWord(word: CommandWord, tree: readonly FileTreeNode[]): string[] {
+/** The children of the folder at `path` ("/" the tree itself); none when there is no such folder. */
+function childrenAt(tree: readonly FileTreeNode[], path: string): readonly FileTreeNode[] {
+  let nodes = tree;
+  for (const name of path.split('/').filter(Boolean)) {
+    const next = nodes.find((node) => node.name === name && node.kind === 'directory');
+    if (!next) return [];
+    nodes = next.children ?? [];
+  }
+  return nodes;
+}
+
+/** The words a shell would pass for `word`; a relative glob matches under the folder `cwd`. */
+export function expandWord(word: CommandWord, tree: readonly FileTreeNode[], cwd = '/'): string[] {
   if (word.glob === null) return [word.text];
   const absolute = word.glob.startsWith('/');
   const parts = word.glob.split('/');
@@ -47,7 +58,7 @@ export function expandWord(word: CommandWord, tree: readonly FileTreeNode[]): st
   if (foldersOnly) parts.pop();
   if (parts.some((part) => part === '..')) return [word.text];
   const join = (shown: string, name: string) => (shown === '' ? (absolute ? `/${name}` : name) : `${shown}/${name}`);
-  let matches: Match[] = [{ shown: '', children: tree, directory: true }];
+  let matches: Match[] = [{ shown: '', children: absolute ? tree : childrenAt(tree, cwd), directory: true }];
   parts.forEach((part, index) => {
     matches = step(matches, part, index === parts.length - 1, join);
   });
@@ -57,6 +68,6 @@ export function expandWord(word: CommandWord, tree: readonly FileTreeNode[]): st
 }
 
 /** Every word of a command expanded, in order. */
-export function expandWords(words: readonly CommandWord[], tree: readonly FileTreeNode[]): string[] {
-  return words.flatMap((word) => expandWord(word, tree));
+export function expandWords(words: readonly CommandWord[], tree: readonly FileTreeNode[], cwd = '/'): string[] {
+  return words.flatMap((word) => expandWord(word, tree, cwd));
 }

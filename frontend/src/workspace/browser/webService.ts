@@ -5,6 +5,8 @@
 
 export const COMMAND_FAILED = 'Browser research command failed';
 export const WORKSPACE_REQUEST_FAILED = 'Browser workspace request failed';
+/** The `reason` of the failure of a request the page's server cannot pass on: it has no web service (503). */
+export const WEB_SERVICE_MISSING = 'web-service-missing';
 
 export interface WebServiceOptions {
   /** The service's origin; the page's own origin when absent. */
@@ -74,7 +76,9 @@ async function post(route: string, body: Json, fixed: string, options: WebServic
   const record = answer && typeof answer === 'object' && !Array.isArray(answer) ? (answer as Json) : null;
   if (!response.ok || !record) {
     const message = text(record?.error).trim();
-    throw new Error(message || fixed);
+    const failure = new Error(message || fixed);
+    if (response.status === 503) Object.assign(failure, { reason: WEB_SERVICE_MISSING });
+    throw failure;
   }
   return record;
 }

@@ -231,7 +231,9 @@ describe('the sidebar texts', () => {
     [[], [], { running: false, completed: false }],
     [[{ status: 'running' }], [{ status: 'done' }], { running: true, completed: false }],
     [[], [{ status: 'failed' }], { running: false, completed: false }],
-    [[], [{ status: 'failed' }, { status: 'cancelled' }], { running: false, completed: true }],
+    // A cancelled run is no completed one.
+    [[], [{ status: 'failed' }, { status: 'cancelled' }], { running: false, completed: false }],
+    [[], [{ status: 'cancelled' }, { status: 'done' }], { running: false, completed: true }],
   ])('the button marks for running %j and past %j', (running, past, marks) => {
     expect(sidebarToggleMarks({ running: running.map(job), past: past.map(job) })).toEqual(marks);
   });

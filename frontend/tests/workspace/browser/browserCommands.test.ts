@@ -16,9 +16,6 @@ const FILES = {
   'notes/todo.txt': 'buy milk\n',
 };
 
-const listing = (path: string, ...lines: string[]) =>
-  [`Current snapshot. Complete listing for ${path}. Re-run only after file tree changes or for a different directory.`, '', ...lines].join('\n');
-
 async function run(command: string, files: Record<string, string> = FILES) {
   const copy = await memoryCopy(files);
   const output = await executeBrowserCommand(command, copy.tools, { getState: copy.getState });
@@ -36,23 +33,31 @@ async function failure(command: string, files: Record<string, string> = FILES): 
 describe('reading commands', () => {
   it.each([
     ['pwd', '/'],
-    ['ls', listing('/', 'dir: notes', 'dir: src', 'file: README.md')],
-    ['dir src', listing('/src', 'dir: deep', 'file: app.ts', 'file: lib.ts')],
-    ['ls -la ./src/deep', listing('/src/deep', 'file: util.js')],
+    ['ls', 'README.md\nnotes\nsrc'],
+    ['dir src', 'app.ts\ndeep\nlib.ts'],
+    ['ls -p src', 'app.ts\ndeep/\nlib.ts'],
+    ['ls src/lib.ts notes', 'src/lib.ts\n\nnotes:\ntodo.txt'],
     ['head -n 2 src/deep/util.js', 'one\ntwo'],
     ['head -3 src/deep/util.js', 'one\ntwo\nthree'],
     ['head src/deep/util.js', 'one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten'],
     ['tail -n 2 src/deep/util.js', 'eleven\ntwelve'],
     ['tail -n +11 src/deep/util.js', 'eleven\ntwelve'],
     ['tail --lines=1 notes/todo.txt', 'buy milk'],
-    ['find . -name "*.ts"', '/src/app.ts\n/src/lib.ts'],
-    ['find src -name "u*"', '/src/deep/util.js'],
-    ['find -type d', '/notes\n/src\n/src/deep'],
+    ['find . -name "*.ts"', './src/app.ts\n./src/lib.ts'],
+    ['find src -name "u*"', 'src/deep/util.js'],
+    ['find /src -name "u*"', '/src/deep/util.js'],
+    ['find -type d', '.\n./notes\n./src\n./src/deep'],
+    ['find . -path "./src/*" -type f -name "*.ts"', './src/app.ts\n./src/lib.ts'],
+    ['find . -path "*/deep/*"', './src/deep/util.js'],
+    ['find src -not -path "src/deep*" -type f', 'src/app.ts\nsrc/lib.ts'],
+    ['find . -maxdepth 1 -type f', './README.md'],
     ['find notes -name "*.md"', 'No matching paths.'],
-    ['tree src', '/src\n  deep/\n    util.js\n  app.ts\n  lib.ts'],
-    ['wc notes/todo.txt', '      1      2      9 /notes/todo.txt'],
-    ['wc -l notes/todo.txt README.md', '      1 /notes/todo.txt\n      3 /README.md\n      4 total'],
-    ['wc README.md notes/todo.txt', '      3      5     22 /README.md\n      1      2      9 /notes/todo.txt\n      4      7     31 total'],
+    ['tree src', 'src\n├── app.ts\n├── deep\n│   └── util.js\n└── lib.ts\n\n1 directory, 3 files'],
+    ['tree -L 1', '.\n├── notes\n├── README.md\n└── src\n\n2 directories, 1 file'],
+    ['tree -L 1 src', 'src\n├── app.ts\n├── deep\n└── lib.ts\n\n1 directory, 2 files'],
+    ['wc notes/todo.txt', '      1      2      9 notes/todo.txt'],
+    ['wc -l notes/todo.txt README.md', '      1 notes/todo.txt\n      3 README.md\n      4 total'],
+    ['wc README.md notes/todo.txt', '      3      5     22 README.md\n      1      2      9 notes/todo.txt\n      4      7     31 total'],
     ['echo hello   world', 'hello world'],
     ['echo "a   b"', 'a   b'],
     ['printf "%s-%s\\n" x y', 'x-y'],
@@ -60,10 +65,12 @@ describe('reading commands', () => {
     expect((await run(command)).output).toBe(expected);
   });
 
-  it('cat answers the framed read of each file', async () => {
-    const blocks = (await run('cat src/lib.ts notes/todo.txt')).output.split('\n\n').filter((block) => block.startsWith('Current snapshot.'));
-    expect(blocks.map((block) => block.split('\n')[0])).toEqual(['Current snapshot. Exact content for /src/lib.ts.', 'Current snapshot. Exact content for /notes/todo.txt.']);
-    expect((await run('cat notes/todo.txt')).output).toMatch(/^Current snapshot\. Exact content for \/notes\/todo\.txt\.\nExact block ID: editable_block_id_\w{6}\nFile: \/notes\/todo\.txt\n\nbuy milk$/);
+  it.each([
+    ['cat notes/todo.txt', 'buy milk'],
+    ['cat src/lib.ts notes/todo.txt', `${FILES['src/lib.ts']}buy milk`],
+    ['cat -n notes/todo.txt', '     1\tbuy milk'],
+  ])('%s prints the files as they are', async (command, expected) => {
+    expect((await run(command)).output).toBe(expected);
   });
 
   it.each(['rm -rf .', 'rm -r /', 'rm -r stash', 'mv stash elsewhere'])('%s removes no folder that holds a file hidden from the agent', async (command) => {
@@ -88,47 +95,55 @@ describe('reading commands', () => {
 describe('grep and rg', () => {
   const log = { 'log.txt': ['l1', 'l2', 'l3', 'l4', 'ERROR one', 'l6', 'l7', 'l8', 'l9', 'l10', 'l11', 'l12', 'error two', 'l14'].join('\n') };
   it.each([
-    ['grep -n ID src/app.ts', '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);'],
-    ['grep -rn ID .', '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);'],
-    ['grep -n -A1 ID src/app.ts', '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);\n/src/app.ts-6-}'],
-    ['grep -B 1 -rn const src', '/src/app.ts-3-export function main() {\n/src/app.ts:4:  const ID = 1;\n--\n/src/lib.ts:1:export const a = (n: number) => n + 1;'],
-    ['grep -2 "return" src/app.ts', '/src/app.ts-3-export function main() {\n/src/app.ts-4-  const ID = 1;\n/src/app.ts:5:  return a(ID);\n/src/app.ts-6-}'],
-    ['grep -rv e notes', '/notes/todo.txt:1:buy milk'],
+    ['grep -n ID src/app.ts', '4:  const ID = 1;\n5:  return a(ID);'],
+    ['grep ID src/app.ts', '  const ID = 1;\n  return a(ID);'],
+    ['grep -c ID src/app.ts', '2'],
+    ['grep -H -n ID src/app.ts', 'src/app.ts:4:  const ID = 1;\nsrc/app.ts:5:  return a(ID);'],
+    ['grep -n ID src/app.ts src/lib.ts', 'src/app.ts:4:  const ID = 1;\nsrc/app.ts:5:  return a(ID);'],
+    ['grep -rn ID .', './src/app.ts:4:  const ID = 1;\n./src/app.ts:5:  return a(ID);'],
+    ['grep -rn ID', 'src/app.ts:4:  const ID = 1;\nsrc/app.ts:5:  return a(ID);'],
+    ['grep -rhn ID src', '4:  const ID = 1;\n5:  return a(ID);'],
+    ['grep -n -A1 ID src/app.ts', '4:  const ID = 1;\n5:  return a(ID);\n6-}'],
+    ['grep -B 1 -rn const src', 'src/app.ts-3-export function main() {\nsrc/app.ts:4:  const ID = 1;\n--\nsrc/lib.ts:1:export const a = (n: number) => n + 1;'],
+    ['grep -2 "return" src/app.ts', 'export function main() {\n  const ID = 1;\n  return a(ID);\n}'],
+    ['grep -rv e notes', 'notes/todo.txt:buy milk'],
     ['grep -v "^$\\|[a-z}]" src/app.ts', 'No matches found.'],
-    ['grep -v "[a-z(]" src/app.ts', '/src/app.ts:2:\n/src/app.ts:6:}'],
-    ['grep -rl "export" .', '/src/app.ts\n/src/lib.ts'],
-    ['grep -c a src', '/src/app.ts:3\n/src/lib.ts:1'],
-    ['grep -ril "BUY" notes', '/notes/todo.txt'],
-    ['grep -l "buy\\|Site" .', '/notes/todo.txt\n/README.md'],
+    ['grep -nv "[a-z(]" src/app.ts', '2:\n6:}'],
+    ['grep -rl "export" .', './src/app.ts\n./src/lib.ts'],
+    ['grep -c a src', 'src/app.ts:3\nsrc/lib.ts:1'],
+    ['grep -ril "BUY" notes', 'notes/todo.txt'],
+    ['grep -l "buy\\|Site" .', './notes/todo.txt\n./README.md'],
     ['grep -l "buy|Site" .', 'No matches found.'],
-    ['rg -l "buy|Site"', '/notes/todo.txt\n/README.md'],
-    ['rg -l -F "a(ID)"', '/src/app.ts'],
+    ['rg -l "buy|Site"', 'notes/todo.txt\nREADME.md'],
+    ['rg -l -F "a(ID)"', 'src/app.ts'],
     ['rg -l "a(ID)"', 'No matches found.'],
-    ['rg -l -g "*.js" e', '/src/deep/util.js'],
-    ['rg -wl a src', '/src/app.ts\n/src/lib.ts'],
+    ['rg -l -g "*.js" e', 'src/deep/util.js'],
+    ['rg -wl a src', 'src/app.ts\nsrc/lib.ts'],
     ['rg -l id src', 'No matches found.'],
-    ['rg -S -l id src', '/src/app.ts'],
+    ['rg -S -l id src', 'src/app.ts'],
+    ['rg ID src/app.ts', '4:  const ID = 1;\n5:  return a(ID);'],
+    ['rg ID src', 'src/app.ts:4:  const ID = 1;\nsrc/app.ts:5:  return a(ID);'],
   ])('%s', async (command, expected) => {
     expect((await run(command)).output).toBe(expected);
   });
 
   it('prints the matching lines alone unless context is asked for', async () => {
-    expect((await run('grep -rin error .', log)).output).toBe('/log.txt:5:ERROR one\n/log.txt:13:error two');
+    expect((await run('grep -rin error .', log)).output).toBe('./log.txt:5:ERROR one\n./log.txt:13:error two');
   });
 
   it('shows the lines of context asked for around each match, groups apart by "--"', async () => {
-    expect((await run('grep -i -C 3 error log.txt', log)).output).toBe(
+    expect((await run('grep -Hn -i -C 3 error log.txt', log)).output).toBe(
       [
-        '/log.txt-2-l2', '/log.txt-3-l3', '/log.txt-4-l4', '/log.txt:5:ERROR one', '/log.txt-6-l6', '/log.txt-7-l7', '/log.txt-8-l8',
+        'log.txt-2-l2', 'log.txt-3-l3', 'log.txt-4-l4', 'log.txt:5:ERROR one', 'log.txt-6-l6', 'log.txt-7-l7', 'log.txt-8-l8',
         '--',
-        '/log.txt-10-l10', '/log.txt-11-l11', '/log.txt-12-l12', '/log.txt:13:error two', '/log.txt-14-l14',
+        'log.txt-10-l10', 'log.txt-11-l11', 'log.txt-12-l12', 'log.txt:13:error two', 'log.txt-14-l14',
       ].join('\n'),
     );
   });
 
   it.each([
     ['grep -E "(" src', /Invalid search pattern/],
-    ['rg x missing', /rg: \/missing: No such file or directory/],
+    ['rg x missing', /rg: missing: No such file or directory/],
     ['grep', /a search pattern is required/],
   ])('%s fails', async (command, message) => {
     expect(await failure(command)).toMatch(message);
@@ -209,8 +224,8 @@ describe('pipes, globs and redirections, as a shell has them', () => {
     ['cat src/lib.ts | grep nothing', 'No matches found.'],
     ['echo a b | wc', '      1      2      4'],
     ['printf "b\\na\\n" | grep -n a', '2:a'],
-    ['wc -l src/*.ts', '      6 /src/app.ts\n      1 /src/lib.ts\n      7 total'],
-    ['ls src/*/', listing('/src/deep', 'file: util.js')],
+    ['wc -l src/*.ts', '      6 src/app.ts\n      1 src/lib.ts\n      7 total'],
+    ['ls src/*/', 'util.js'],
     ['echo *', 'README.md notes src'],
     ['echo "*" \\*', '* *'],
     ['echo */*.ts', 'src/app.ts src/lib.ts'],
@@ -218,8 +233,8 @@ describe('pipes, globs and redirections, as a shell has them', () => {
     ['echo /src/*.ts', '/src/app.ts /src/lib.ts'],
     ['echo src/[dl]* src/?ib.ts', 'src/deep src/lib.ts src/lib.ts'],
     ['echo src/*.py', 'src/*.py'],
-    ['grep -l milk */*.txt', '/notes/todo.txt'],
-    ["find . -name '*.js'", '/src/deep/util.js'],
+    ['grep -l milk */*.txt', 'notes/todo.txt'],
+    ["find . -name '*.js'", './src/deep/util.js'],
   ])('%s', async (command, expected) => {
     expect((await run(command)).output).toBe(expected);
   });
@@ -234,7 +249,7 @@ describe('pipes, globs and redirections, as a shell has them', () => {
   });
 
   it.each([
-    ['grep -rn ID . > hits.txt', 'Wrote /hits.txt (2 lines).', { 'hits.txt': '/src/app.ts:4:  const ID = 1;\n/src/app.ts:5:  return a(ID);\n' }],
+    ['grep -rn ID . > hits.txt', 'Wrote /hits.txt (2 lines).', { 'hits.txt': './src/app.ts:4:  const ID = 1;\n./src/app.ts:5:  return a(ID);\n' }],
     ['cat src/lib.ts > copy.ts', 'Wrote /copy.ts (1 lines).', { 'copy.ts': FILES['src/lib.ts'] }],
     ['ls src >> notes/todo.txt', 'Appended to /notes/todo.txt (3 lines).', { 'notes/todo.txt': 'buy milk\napp.ts\ndeep\nlib.ts\n' }],
     ['cat src/deep/util.js | grep -c e > count.txt', 'Wrote /count.txt (1 lines).', { 'count.txt': '9\n' }],
@@ -282,7 +297,7 @@ describe('programs the browser cannot run', () => {
     const { output } = await run('npm install && ls');
     const [refusal, ...rest] = output.split('\n\n');
     expect(refusal.split('\n')[0]).toBe('Browser terminal cannot run `npm` because it cannot run the project.');
-    expect(rest.join('\n\n')).toBe(listing('/', 'dir: notes', 'dir: src', 'file: README.md'));
+    expect(rest.join('\n\n')).toBe('README.md\nnotes\nsrc');
   });
 
   it.each(['NODE_ENV=test vitest run', './node_modules/.bin/tsc --noEmit', 'npm test | tee out.txt', 'cat src/app.ts | node', 'ls | python3 -c "x" > out.txt'])('%s is refused too', async (command) => {
@@ -296,11 +311,11 @@ describe('programs the browser cannot run', () => {
 
 describe('several commands', () => {
   it.each([
-    ['cat missing.txt; pwd', 'ok', 'File not found.\n\n/'],
-    ['cat missing.txt && pwd', 'fails', 'File not found.'],
-    ['cat missing.txt && pwd; pwd', 'ok', 'File not found.\n\n/'],
-    ['pwd && cat missing.txt', 'fails', '/\n\nFile not found.'],
-    ['echo a > a.txt && head a.txt && wc a.txt', 'ok', 'Wrote /a.txt (1 lines).\n\na\n\n      1      1      2 /a.txt'],
+    ['cat missing.txt; pwd', 'ok', 'cat: missing.txt: No such file or directory\n\n/'],
+    ['cat missing.txt && pwd', 'fails', 'cat: missing.txt: No such file or directory'],
+    ['cat missing.txt && pwd; pwd', 'ok', 'cat: missing.txt: No such file or directory\n\n/'],
+    ['pwd && cat missing.txt', 'fails', '/\n\ncat: missing.txt: No such file or directory'],
+    ['echo a > a.txt && head a.txt && wc a.txt', 'ok', 'Wrote /a.txt (1 lines).\n\na\n\n      1      1      2 a.txt'],
   ])('%s', async (command, outcome, text) => {
     const copy = await memoryCopy(FILES);
     const result = await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).then(
@@ -308,6 +323,101 @@ describe('several commands', () => {
       (error: Error) => ['fails', error.message],
     );
     expect(result).toEqual([outcome, text]);
+  });
+});
+
+describe('the shell around the commands', () => {
+  it.each([
+    ['cd src && ls', 'app.ts\ndeep\nlib.ts'],
+    ['cd src/deep; pwd; cat util.js | head -n 1', '/src/deep\n\none'],
+    ['cd src && wc -l *.ts', '      6 app.ts\n      1 lib.ts\n      7 total'],
+    ['cd src && grep -n ID app.ts && cd .. && ls notes', '4:  const ID = 1;\n5:  return a(ID);\n\ntodo.txt'],
+    ['cd src && echo x > made.txt && cat ../src/made.txt', 'Wrote /src/made.txt (1 lines).\n\nx'],
+    ['cd ~ && pwd', '/'],
+    ['echo $HOME "${PWD}" \'$HOME\' $NOTHING end', '/ / $HOME end'],
+    ['cd notes && echo "$PWD"', '/notes'],
+    ['false || echo fell through', 'fell through'],
+    ['true || echo not run', ''],
+    ['cat missing.txt || echo none', 'cat: missing.txt: No such file or directory\n\nnone'],
+    ['false; echo after', 'after'],
+    ['cat src/deep/util.js | sort | head -n 3', 'eight\neleven\nfive'],
+    ['printf "3\\n10\\n2\\n" | sort -n', '2\n3\n10'],
+    ['printf "b\\na\\nb\\n" | sort -ru', 'b\na'],
+    ['printf "a\\na\\nb\\n" | uniq -c', '      2 a\n      1 b'],
+    ["sed -n '2,4p' src/deep/util.js", 'two\nthree\nfour'],
+    ["sed -n '12p' src/deep/util.js", 'twelve'],
+    ["sed -n '/^t/p' src/deep/util.js", 'two\nthree\nten\ntwelve'],
+    ['echo hi > "my file.txt" && cat "my file.txt"', 'Wrote /my file.txt (1 lines).\n\nhi'],
+  ])('%s', async (command, expected) => {
+    expect((await run(command)).output).toBe(expected);
+  });
+
+  it.each([
+    ['cd nowhere && ls', 'cd: nowhere: No such file or directory'],
+    ['cd README.md', 'cd: README.md: Not a directory'],
+    ['false', 'Command exited with code 1.'],
+    ["sed -i 's/a/b/' README.md", /^sed: editing files in place is not available in the browser edition/],
+    ["sed 's/a/b/' README.md", /^sed: 's\/a\/b\/' is not available in the browser edition/],
+    ['find . -newer README.md', /^find: -newer is not available in the browser edition's find/],
+    ['cd .. && ls', 'Path cannot escape the workspace: "..".'],
+  ])('%s fails with a word', async (command, message) => {
+    const outcome = await failure(command);
+    if (typeof message === 'string') expect(outcome).toBe(message);
+    else expect(outcome).toMatch(message);
+    expect(await folderTexts((await memoryCopy(FILES)).root)).toEqual(FILES);
+  });
+
+  it('ls -la names the entries with their kind and size, dotted ones too', async () => {
+    const { output } = await run('ls -la src', { ...FILES, 'src/.env': 'A=1\n' });
+    expect(output.split('\n').map((line) => line.replace(/ \d{4}-\d\d-\d\d \d\d:\d\d /, ' <time> '))).toEqual([
+      '-rw-r--r--         4 <time> .env',
+      '-rw-r--r--        87 <time> app.ts',
+      'drwxr-xr-x         -                  deep',
+      '-rw-r--r--        39 <time> lib.ts',
+    ]);
+    expect(output).not.toContain('Current snapshot');
+  });
+});
+
+describe('binary files', () => {
+  // The first bytes of a PNG image, a NUL and bytes that are no UTF-8.
+  const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52, 0xff, 0xfe, 0x80, 0xc3]);
+
+  async function withImage() {
+    const copy = await memoryCopy(FILES);
+    const folder = await copy.root.getDirectoryHandle('img', { create: true });
+    const writable = await (await folder.getFileHandle('logo.png', { create: true })).createWritable();
+    await writable.write(png);
+    await writable.close();
+    await copy.rebuildTree();
+    return copy;
+  }
+  const bytesAt = async (copy: Awaited<ReturnType<typeof memoryCopy>>, path: string) => copy.tools.readBytes(path).catch(() => null);
+
+  it('cp and mv keep every byte, and the original goes only with mv', async () => {
+    const copy = await withImage();
+    const exec = (command: string) => executeBrowserCommand(command, copy.tools, { getState: copy.getState });
+    expect(await exec('cp img/logo.png img/copy.png')).toBe('Copied /img/logo.png to /img/copy.png.');
+    expect(await exec('mkdir assets && mv img/logo.png assets/')).toBe('Created directory /assets.\n\nMoved /img/logo.png to /assets/logo.png.');
+    expect(await exec('cp -r img saved')).toBe('Copied /img to /saved.');
+    expect(Array.from((await bytesAt(copy, '/img/copy.png'))!)).toEqual(Array.from(png));
+    expect(Array.from((await bytesAt(copy, '/assets/logo.png'))!)).toEqual(Array.from(png));
+    expect(Array.from((await bytesAt(copy, '/saved/copy.png'))!)).toEqual(Array.from(png));
+    expect(await bytesAt(copy, '/img/logo.png')).toBeNull();
+    expect(await exec('wc -c img/copy.png')).toBe(`${String(png.length).padStart(7)} img/copy.png`);
+  });
+
+  it.each([
+    ['cat img/logo.png', `cat: img/logo.png: binary file (${png.length} bytes); the browser edition prints no binary content.`],
+    ['head -n 1 img/logo.png', `head: img/logo.png: binary file (${png.length} bytes); the browser edition prints no binary content.`],
+  ])('%s says it is a binary file', async (command, message) => {
+    const copy = await withImage();
+    expect(await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((error: Error) => error.message)).toBe(message);
+  });
+
+  it('grep says a binary file matches instead of printing it', async () => {
+    const copy = await withImage();
+    expect(await executeBrowserCommand('grep -r PNG img', copy.tools, { getState: copy.getState })).toBe('Binary file img/logo.png matches');
   });
 });
 

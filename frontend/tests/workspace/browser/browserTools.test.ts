@@ -125,6 +125,33 @@ describe('the browser workspace tools', () => {
     expect(await tools.readFile('/b.ts')).toBe('new\n');
   });
 
+  const bom = [0xef, 0xbb, 0xbf];
+  const bytesOf = (text: string) => Array.from(new TextEncoder().encode(text));
+  it.each([
+    ['CRLF line endings', bytesOf('one\r\ntwo\r\nthree\r\n'), 'two', 'TWO\nand more', bytesOf('one\r\nTWO\r\nand more\r\nthree\r\n')],
+    ['a byte order mark', [...bom, ...bytesOf('# Title\nbody\n')], '# Title', '# New title', [...bom, ...bytesOf('# New title\nbody\n')]],
+    ['both', [...bom, ...bytesOf('a\r\nb\r\n')], 'a', 'A', [...bom, ...bytesOf('A\r\nb\r\n')]],
+    ['mostly LF', bytesOf('a\nb\nc\r\n'), 'b', 'B', bytesOf('a\nB\nc\n')],
+  ])('an edit keeps the file\'s %s', async (_, before, search, replacement, after) => {
+    const page = await openedBrowserFolder({});
+    const tools = await page.actions.browserWorkspaceTools();
+    const copy = page.state().opfsRootHandle as MemoryDirectory;
+    (await copy.getFileHandle('doc.md', { create: true })).bytes = Uint8Array.from(before);
+    expect((await tools.editFile('/doc.md', search, replacement)).applied).toBe(true);
+    expect(Array.from(await tools.readBytes('/doc.md'))).toEqual(after);
+  });
+
+  it('refuses to edit a file whose bytes are no UTF-8 text, and leaves it as it was', async () => {
+    const page = await openedBrowserFolder({});
+    const tools = await page.actions.browserWorkspaceTools();
+    const copy = page.state().opfsRootHandle as MemoryDirectory;
+    // "café" in Latin-1: the é is one byte, 0xe9.
+    const latin1 = Uint8Array.from([...bytesOf('caf'), 0xe9, 0x0a]);
+    (await copy.getFileHandle('menu.txt', { create: true })).bytes = latin1;
+    await expect(tools.editFile('/menu.txt', 'caf', 'tea')).rejects.toThrow('/menu.txt is not UTF-8 text. The file tools edit text files only; nothing was changed.');
+    expect(Array.from(await tools.readBytes('/menu.txt'))).toEqual(Array.from(latin1));
+  });
+
   it('deletes from the copy; deleteEntry announces the removal, of a folder each file with its text and then the folder', async () => {
     const page = await openedBrowserFolder({ 'a.txt': 'a\n', 'dir/b.txt': 'b', 'c.txt': 'c' });
     const tools = await page.actions.browserWorkspaceTools();

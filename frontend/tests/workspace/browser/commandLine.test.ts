@@ -16,7 +16,10 @@ describe('splitting a command line', () => {
     ['echo a\\;b; pwd', [['echo a\\;b', null], ['pwd', ';']]],
     ['echo "say \\"hi; there\\""; ls', [['echo "say \\"hi; there\\""', null], ['ls', ';']]],
     [';; ls ;', [['ls', null]]],
-    ['a || b', [['a || b', null]]],
+    ['a || b', [['a', null], ['b', '||']]],
+    ['a && b || c; d', [['a', null], ['b', '&&'], ['c', '||'], ['d', ';']]],
+    ['echo "a || b"', [['echo "a || b"', null]]],
+    ['ls | wc', [['ls | wc', null]]],
   ])('%s', (line, parts) => {
     expect(splitCommandList(line).map((part) => [part.text, part.after])).toEqual(parts);
   });
@@ -43,6 +46,15 @@ describe('one command', () => {
   ])('%s', (text, stages, redirect, unsupported) => {
     const pipeline = parsePipeline(text);
     expect({ stages: texts(pipeline.stages), redirect: pipeline.redirect, unsupported: pipeline.unsupported }).toEqual({ stages, redirect, unsupported });
+  });
+
+  it.each([
+    ['echo $HOME/x ${PWD}', ['echo', '/home/x', '/src']],
+    ['echo "$HOME" \'$HOME\' \\$HOME', ['echo', '/home', '$HOME', '$HOME']],
+    ['echo $UNSET a "$UNSET"', ['echo', 'a', '']],
+    ['cd ~ ~/x a~', ['cd', '/home', '/home/x', 'a~']],
+  ])('%s: variables put in as a shell does', (text, words) => {
+    expect(parsePipeline(text, { HOME: '/home', PWD: '/src' }).stages[0].map((word) => word.text)).toEqual(words);
   });
 
   it.each([

@@ -47,6 +47,12 @@ export async function memoryCopy(files: Record<string, string> = {}, patch: Part
       await copy.rebuildTree();
       return answer;
     },
+    async copyFile(from, to, options) {
+      const answer = await tools.copyFile(from, to, options);
+      copy.writes.push({ path: to, source: options?.source });
+      await copy.rebuildTree();
+      return answer;
+    },
     async deleteEntry(path, options) {
       await tools.deleteEntry(path, options);
       await copy.rebuildTree();

@@ -93,9 +93,9 @@ export function composerSend(ctx: ComposerContext) {
       workspaceRoot: surface === 'side' ? folder : undefined,
       attachedPaths: composed.attachedPaths,
     };
-    const run = () => void runtime.sendMessage({ chatId, text: composed.text, images: composed.images ?? [], ...sendOptions });
+    const run = () => runtime.sendMessage({ chatId, text: composed.text, images: composed.images ?? [], ...sendOptions });
     if (generating) queueSend(chatId, composed.text, composed.images ?? [], { ...sendOptions, metadata: composed.metadata }, run);
-    else run();
+    else void run();
   };
 
   const stopDictationAndSend = async () => {

@@ -93,10 +93,10 @@ export function DeskRunCard({ job, actions, now }: { job: RoduzazedJob; actions:
   );
 }
 
-/** The detail line of a past row: a done run's summary, a blocked run's blocker. */
+/** The detail line of a past row: a done or cancelled run's summary, a blocked run's blocker. */
 export function pastDetail(job: RoduzazedJob): string {
   if (job.status === 'blocked') return job.blocker?.trim() ? outcomePreview(job.blocker, 110).text : 'Needs a decision from you.';
-  if (job.status === 'done' && job.summary.trim()) return outcomePreview(job.summary, 110).text;
+  if ((job.status === 'done' || job.status === 'cancelled') && job.summary.trim()) return outcomePreview(job.summary, 110).text;
   return '';
 }
 

@@ -26,7 +26,7 @@ describe('useSendNowWindow', () => {
     const queuedAt = 1_000_000;
     let elapsed = 0;
     vi.spyOn(Date, 'now').mockImplementation(() => queuedAt + Math.floor(elapsed * 0.9));
-    const queued: QueuedSend = { id: 1, threadId: 'c1', content: 'And then stop', images: [], options: {}, preview: 'And then stop', queuedAt, send: () => {} };
+    const queued: QueuedSend = { id: 1, threadId: 'c1', content: 'And then stop', images: [], options: {}, preview: 'And then stop', queuedAt, key: 'k1', send: () => {} };
     act(() => page.root.render(<Probe queued={queued} />));
     expect(open).toBe(true);
     for (let step = 0; step < 100; step += 1) {

@@ -1,11 +1,18 @@
 #pragma once
-// Handing freed heap memory back to the system. The C library keeps what the program frees for its
-// next allocations, in the arena of each thread that allocated it, and returns only a free stretch at
-// the very top of an arena. A burst of short-lived work (a chat turn copies its whole conversation
-// several times over) therefore leaves every arena it touched as large as that burst until the next
-// one, and the process as large as its largest turns so far.
+// The program's calls on the C library's heap: the limits it runs with, and handing freed memory back
+// to the system. The C library keeps what the program frees for its next allocations, in the arena of
+// each thread that allocated it, and returns only a free stretch at the very top of an arena. A burst
+// of short-lived work (a chat turn copies its whole conversation several times over) therefore leaves
+// every arena it touched as large as that burst until the next one, and the process as large as its
+// largest turns so far. The cache of freed blocks per thread is set before the program loads, through
+// GLIBC_TUNABLES (app/allocator_tuning.h): glibc reads it only then.
 
 namespace quorvex {
+
+// The heap's limits: two arenas, blocks of 1 MiB and more mapped on their own, and an arena's free top
+// kept up to 4 MiB. Set before the process starts its threads (an arena made before the limit stays),
+// and again when an app is built. Outside glibc, nothing.
+void set_heap_limits();
 
 // Gives the whole free pages of every arena back to the system, then the free top of the calling
 // thread's arena (release_thread_arena_top); where the C library has no such call (outside glibc),

@@ -1,4 +1,4 @@
-#include "support/heap_release.h"
+#include "support/heap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,168 @@
+// The browser edition's shell and file operations as a user's agent meets
+// them, end to end in headless chromium on the page scripts/serve-web serves
+// (without a web service): commands answer as a shell's do (paths named as
+// given, `cd`, variables, `||`, plain `ls` and `cat`), a command the page
+// does not emulate is said to be unavailable here, a binary file copied and
+// moved by the agent's commands keeps every byte through a reload and
+// "Commit to Disk", and an approved edit keeps a file's line endings and
+// byte order mark or, for a file that is no UTF-8 text, is refused.
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
+
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+
+let provider: ScriptedProvider | null = null;
+let server: PageServer | null = null;
+let browser: Chromium | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  server = await startPageServer(distDir);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await browser?.screenshot(`browser-edition-shell-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('page server log:', server?.log().slice(-3000));
+  }
+  await browser?.stop();
+  browser = null;
+});
+
+afterAll(async () => {
+  await server?.stop();
+  await provider?.close();
+});
+
+/** An image's bytes as a PNG starts, then 40,000 bytes of every value (NULs and bytes no UTF-8 has among them). */
+function imageBytes(): number[] {
+  const bytes = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52];
+  let seed = 7;
+  for (let i = 0; i < 40000; i += 1) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    bytes.push(seed % 256);
+  }
+  return bytes;
+}
+
+const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
+const BOM = [0xef, 0xbb, 0xbf];
+
+/** The tool results the model read in the newest request of a turn, in order. */
+function lastToolResults(): string[] {
+  const turns = provider!.requests.filter((request) => request.turn);
+  return turns.at(-1)!.body.messages.filter((message: { role: string }) => message.role === 'tool').map((message: { content: string }) => message.content);
+}
+
+describe('the browser edition\'s shell and files', () => {
+  it('answers commands as a shell does, keeps a binary file\'s bytes through cp, mv, a reload and the commit, and edits only text, in its own line endings', { timeout: 180000 }, async () => {
+    browser = await startChromium('desktop');
+    await browser.session.navigate(`${server!.origin}/`);
+    const folders = grantedFolders(browser);
+    const image = imageBytes();
+    const latin1 = [...utf8('caf'), 0xe9, 0x0a];
+    const windows = [...BOM, ...utf8('# Menu\r\nsoup\r\nbread\r\n')];
+    await folders.make('gallery', {
+      'logo.png': image,
+      'menu.txt': latin1,
+      'windows.md': windows,
+      'lib/x.js': 'export const hello = 1;\nexport const other = 2;\n',
+      'lib/y.js': 'b\na\nc\n',
+      'test/a.test.js': 'test("a", () => {});\n',
+    });
+    await folders.open('gallery');
+    await folders.treeRow('/logo.png');
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+
+    // First turn: the commands a user's agent runs, as a shell answers them.
+    const commands = [
+      "find . -path './lib/*'",
+      'tree -L 1',
+      'ls -la test',
+      'grep -n hello lib/x.js',
+      'grep -c hello lib/x.js',
+      'wc -l lib/*.js',
+      'echo hi > "my file.txt" && cat "my file.txt"',
+      'echo $HOME',
+      'cd lib && ls',
+      "sed -n '2p' lib/x.js",
+      'sort lib/y.js',
+      'false || echo fell through',
+      "awk '{print $1}' lib/x.js",
+      'cp logo.png copy.png',
+      'mkdir assets && mv logo.png assets/logo.png',
+    ];
+    provider!.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
+    provider!.enqueue(textReply('Looked around and moved the logo.'));
+    await send(browser, 'Tidy the gallery');
+    await waitForSettledReply(browser, 'Looked around and moved the logo.', 60000);
+    const results = lastToolResults();
+    expect(results).toHaveLength(commands.length);
+    expect(results[0]).toContain('./lib/x.js\n./lib/y.js');
+    expect(results[0]).not.toContain('test');
+    expect(results[1]).toContain('.\n├── lib\n');
+    expect(results[1]).not.toContain('No such file');
+    expect(results[2]).toMatch(/-rw-r--r-- +\d+ .* a\.test\.js/);
+    expect(results[2]).not.toContain('Current snapshot');
+    expect(results[3]).toContain('1:export const hello = 1;');
+    expect(results[3]).not.toContain('lib/x.js');
+    expect(results[4]).toMatch(/(^|\n)1$/);
+    expect(results[4]).not.toContain('lib/x.js');
+    expect(results[5]).toContain('      2 lib/x.js\n      3 lib/y.js\n      5 total');
+    expect(results[6]).toContain('\n\nhi');
+    expect(results[6]).not.toContain('Current snapshot');
+    expect(results[7]).toMatch(/(^|\n)\/$/);
+    expect(results[8]).toContain('x.js\ny.js');
+    expect(results[9]).toContain('export const other = 2;');
+    expect(results[10]).toContain('a\nb\nc');
+    expect(results[11]).toContain('fell through');
+    expect(results[12]).toContain('`awk` is not available in the browser edition.');
+    expect(results[12]).not.toContain('not configured');
+    await folders.treeRow('/assets/logo.png');
+    await folders.treeRow('/copy.png');
+
+    // Second turn: the agent edits a Latin-1 file and a CRLF file with a byte order mark; the user approves.
+    provider!.enqueue(
+      toolCallsReply([
+        {
+          id: 'call_edits',
+          name: 'files_make_edits',
+          args: {
+            edits: [
+              { path: '/menu.txt', exact_text_to_replace: 'caf', replacement_text: 'tea' },
+              { path: '/windows.md', exact_text_to_replace: 'soup\nbread', replacement_text: 'soup\nbread\nbutter' },
+            ],
+          },
+        },
+      ]),
+    );
+    provider!.enqueue(textReply('Edited the menus.'));
+    await send(browser, 'Add butter to the menus');
+    await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(browser, 'Edited the menus.', 60000);
+    const edits = lastToolResults().at(-1)!;
+    expect(edits).toContain('/menu.txt is not UTF-8 text. The file tools edit text files only; nothing was changed.');
+    await browser.screenshot('browser-edition-shell-01-edits');
+
+    // After a reload the copy still holds the agent's changes, and Commit to Disk writes them byte for byte.
+    await browser.session.refresh();
+    await folders.open('gallery');
+    await folders.treeRow('/assets/logo.png');
+    await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
+    await waitFor('the moved logo on disk', async () => (await folders.bytes('gallery', 'assets/logo.png')) !== null, 30000);
+    await waitFor('the changes committed', async () => (await folders.bytes('gallery', 'logo.png')) === null, 30000);
+    expect(await folders.bytes('gallery', 'assets/logo.png')).toEqual(image);
+    expect(await folders.bytes('gallery', 'copy.png')).toEqual(image);
+    expect(await folders.bytes('gallery', 'menu.txt')).toEqual(latin1);
+    expect(await folders.bytes('gallery', 'windows.md')).toEqual([...BOM, ...utf8('# Menu\r\nsoup\r\nbread\r\nbutter\r\n')]);
+    expect(await folders.text('gallery', 'my file.txt')).toBe('hi\n');
+    await browser.screenshot('browser-edition-shell-02-committed');
+  });
+});

@@ -1,0 +1,111 @@
+// The desktop keeps each chat's queued messages with the chat's thread in the core's store (its
+// metadata's `queuedSends`, written on every change of the queue), so that a reload of the window,
+// a page whose web process crashed and a restart of the app find them again: the folder's thread
+// index lists a chat's kept queue, and the page takes it back once per chat. A queue taken back
+// waits, as any other, for its chat's running turn to end, and, after a restart, for the chat's
+// model settings to be ready; then its messages go out one turn after another, in order.
+import { useEffect } from 'react';
+
+import { invokeCore, isDesktopShell } from '../core/bridge';
+import { whenGeneratingKnown } from '../lanes/generatingChats';
+import { llmSettingsController } from '../llm/LlmProvider';
+import { getThreadState, subscribeThreads } from '../threads/threadStore';
+import { startChatTurn } from './hostTurn/chatTurnStart';
+import { restoreQueuedSends, sendDueQueuedSends, setQueueGate, setQueueKeeper, type KeptQueuedSend } from './queuedSends';
+import { canChatSend } from './turnSettings';
+
+const LOG = '[queued-sends]';
+
+interface Writing {
+  latest: KeptQueuedSend[] | null;
+  busy: boolean;
+}
+
+/** One write at a time per chat, the latest queue last: a change made while one is written follows it. */
+function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => void {
+  const writing = new Map<string, Writing>();
+  const flush = async (threadId: string, slot: Writing) => {
+    slot.busy = true;
+    while (slot.latest) {
+      const queue = slot.latest;
+      slot.latest = null;
+      try {
+        // No `updatedAt`: a queued message does not make the chat newer in the history.
+        await invokeCore('vantor_desktop_brain_update_thread_meta', { args: { thread: { id: threadId, metadata: { queuedSends: queue } } } });
+      } catch (error) {
+        console.warn(`${LOG} keeping the queue of ${threadId} failed:`, error);
+      }
+    }
+    slot.busy = false;
+    writing.delete(threadId);
+  };
+  return (threadId, queue) => {
+    const slot = writing.get(threadId) ?? { latest: null, busy: false };
+    writing.set(threadId, slot);
+    slot.latest = queue;
+    if (!slot.busy) void flush(threadId, slot);
+  };
+}
+
+const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+const strings = (value: unknown) => (Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []);
+
+/** The send of a message taken back: the composer's own start of a turn. */
+function sendOf(threadId: string, kept: KeptQueuedSend): () => void {
+  const { options } = kept;
+  return () =>
+    void startChatTurn({
+      chatId: threadId,
+      text: kept.content,
+      images: kept.images,
+      modelContent: text(options.modelContent) || undefined,
+      workspaceRoot: text(options.workspaceRoot) || undefined,
+      attachedPaths: strings(options.attachedPaths),
+    }).catch((error) => console.warn(`${LOG} a kept message failed to start its turn:`, (error as Error)?.message ?? error));
+}
+
+/** Takes back the kept queues the thread records list, once per chat on this page. */
+function restorer(): () => void {
+  const seen = new Set<string>();
+  return () => {
+    const state = getThreadState();
+    for (const thread of state.threads) {
+      const id = text(thread.id);
+      if (!id || seen.has(id)) continue;
+      seen.add(id);
+      const kept = (thread as Record<string, unknown>).queuedSends;
+      if (Array.isArray(kept) && kept.length > 0) restoreQueuedSends(id, kept, sendOf);
+    }
+  };
+}
+
+/** Keeps the queues while the page lives; gives the remover. */
+export function keepQueuedSends(): () => void {
+  if (!isDesktopShell()) return () => {};
+  let live = true;
+  const stopKeeping = setQueueKeeper(queueWriter());
+  const stopGate = setQueueGate((threadId) => canChatSend(threadId));
+  const stopSettings = llmSettingsController().store.subscribe(() => sendDueQueuedSends());
+  let stopThreads = () => {};
+  // Before the core has said which chats generate, a chat whose turn still runs would look idle.
+  void whenGeneratingKnown().then(() => {
+    if (!live) return;
+    const restore = restorer();
+    stopThreads = subscribeThreads(restore);
+    restore();
+    sendDueQueuedSends();
+  });
+  return () => {
+    live = false;
+    stopThreads();
+    stopSettings();
+    stopGate();
+    stopKeeping();
+  };
+}
+
+/** Mounted once in the desktop window. */
+export function QueuedSendsKeeper() {
+  useEffect(() => keepQueuedSends(), []);
+  return null;
+}
