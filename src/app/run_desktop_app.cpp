@@ -147,8 +147,14 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
     write_out(cli::cli_usage_text());
     return cli::kUnknownCommandExitCode;
   }
+  const auto& invocation = std::get<cli::CliInvocation>(outcome);
+  // A folder that is not there is said before anything else is printed or started.
+  if (Status folder = cli::check_cli_folder(invocation.folder); !folder.ok()) {
+    write_err(cli::cli_error_block(folder.error()));
+    return 1;
+  }
   CliInterruptNotice interrupt_notice;
-  auto result = cli::run_cli_command(std::get<cli::CliInvocation>(outcome), cli_client_setup(read_start_environment()));
+  auto result = cli::run_cli_command(invocation, cli_client_setup(read_start_environment()));
   std::fflush(stdout);
   if (!result.ok()) {
     write_err(cli::cli_error_block(result.error()));

@@ -60,8 +60,6 @@ Status check_cli_folder(const std::filesystem::path& folder) {
 }
 
 Result<int> run_cli_command(const CliInvocation& invocation, CliClientSetup setup) {
-  // A folder that is not there is said before anything else is printed or started.
-  if (Status folder = check_cli_folder(invocation.folder); !folder.ok()) return Err(folder);
   if (setup.output.out) setup.output.out(cli_header_text(invocation));
   try {
     // A small runtime: the client runs one task and a few blocking calls at a time.
