@@ -166,10 +166,7 @@ describe('side chats of the desk', () => {
       const panel = `[data-testid=side-chat-float][data-room-id="${made}"]`;
       if (!(await floating(app)).includes(made)) await clickCss(app, `.dock-tab[data-room-id="${made}"] .dock-tab-main`);
       await waitFor('its panel', () => app.session.find(panel), 20000);
-      const named = await waitFor('its folder named', async () => {
-        const shown = await js<string>(app, `return document.querySelector(arguments[0])?.innerText ?? '';`, panel);
-        return /FOLDER\s+(\S[^\n]*)/i.exec(shown)?.[1] ?? null;
-      }, 20000);
+      const named = await waitFor('its folder named', async () => (await js<string>(app, `return document.querySelector(arguments[0] + ' .feed-folder-name')?.textContent ?? '';`, panel)) || null, 20000);
       expect(named).toBe('jetty');
       suite.provider.enqueue(textReply(`Working in jetty (${round}).`));
       const box = await waitFor('its composer', () => app.session.find(`${panel} [data-testid=composer-input]`));
