@@ -443,7 +443,10 @@ describe('the browser edition', () => {
 
     // The page server has no device registry: its answer says so, in JSON.
     await open('/remote/');
-    expect(await pickerAlert()).toBe('The device registry answered 404: This page server has no web service at /api/remote/tunnels.');
+    // It says what to do: open the broker's page, or name the broker.
+    expect(await pickerAlert()).toBe(
+      "The device registry answered 404: This page server has no web service at /api/remote/tunnels. This page was not opened from the Remote Control broker: open the link the desktop shows, or add ?broker= and the broker's address (such as ?broker=https://broker.example) to this page's address.",
+    );
     await browser.screenshot('browser-edition-11-phone-no-registry');
 
     // A server that answers every path with the page itself: the phone says so, not what its JSON reader said.

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, feedText, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, openOrFindFolder } from './harness/chatSteps';
 import { clickCss, clickText } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -38,6 +38,7 @@ async function sideChatWithATurn(app: RunningApp, words: string): Promise<string
   return room;
 }
 
+const deskFeed = (app: RunningApp) => js<string>(app, `return document.querySelector('[data-testid=desk-chat] [data-testid=thread-feed]')?.innerText ?? '';`);
 const historyTitle = (app: RunningApp, id: string) =>
   js<string>(app, `return document.querySelector('[data-testid=history-dock] .history-row[data-thread-id="' + arguments[0] + '"] .history-row-title')?.textContent ?? '';`, id);
 
@@ -98,10 +99,14 @@ describe('the menus of a chat', () => {
     await ready(app);
     // A desk chat long enough that its latest message sits at the foot of the window.
     const long = Array.from({ length: 14 }, (_, line) => `Line ${line + 1} of the berth list.`).join('\n\n');
+    const deskBlocks = () => js<{ text: string; settled: boolean }[]>(app, `return [...document.querySelectorAll('[data-testid=desk-chat] [data-testid=assistant-block]')].map((b) => ({ text: b.innerText, settled: b.dataset.blockSettled === 'true' }));`);
     for (const round of [1, 2, 3]) {
-      suite.provider.enqueue(textReply(round === 3 ? 'The last berth is free.' : `${long}\n\nRound ${round} listed.`));
-      await send(app, round === 3 ? 'Which berth is free?' : `List the berths, round ${round}.`);
-      await waitForSettledReply(app, round === 3 ? 'The last berth is free.' : `Round ${round} listed.`, 30000);
+      const reply = round === 3 ? 'The last berth is free.' : `Round ${round} listed.`;
+      suite.provider.enqueue(textReply(round === 3 ? reply : `${long}\n\n${reply}`));
+      const box = await waitFor('the desk composer', () => app.session.find('[data-testid=desk-chat] [data-testid=composer-input]'));
+      await app.session.click(box);
+      await app.session.type(box, `${round === 3 ? 'Which berth is free?' : `List the berths, round ${round}.`}\uE007`);
+      await waitFor(`the desk reply "${reply}"`, async () => (await deskBlocks()).at(-1)?.text.includes(reply) && (await deskBlocks()).at(-1)?.settled, 30000);
     }
     await js(app, `document.querySelectorAll('[data-testid=desk-chat] [data-testid=assistant-block]')[2].scrollIntoView({ block: 'end' });`);
     const buttons = await app.session.findAll(`[data-testid=desk-chat] [data-testid=assistant-block] [aria-label="Delete"]`);
@@ -125,11 +130,11 @@ describe('the menus of a chat', () => {
     expect(place.right).toBeLessThanOrEqual(place.width);
     expect(place.hit, '"Yes" is what a click there reaches').toBe(true);
     await clickText(app, '.message-delete-popover button', 'Yes');
-    await waitFor('the latest reply gone', async () => !(await feedText(app)).includes('The last berth is free.'), 20000);
-    expect(await feedText(app)).toContain('Round 2 listed.');
+    await waitFor('the latest reply gone', async () => !(await deskFeed(app)).includes('The last berth is free.'), 20000);
+    expect(await deskFeed(app)).toContain('Round 2 listed.');
     await js(app, 'window.__beforeReload = true; location.reload();');
     await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
-    await waitFor('the chat back after the reload', async () => (await feedText(app)).includes('Round 2 listed.'), 30000);
-    expect(await feedText(app)).not.toContain('The last berth is free.');
+    await waitFor('the chat back after the reload', async () => (await deskFeed(app)).includes('Round 2 listed.'), 30000);
+    expect(await deskFeed(app)).not.toContain('The last berth is free.');
   });
 });

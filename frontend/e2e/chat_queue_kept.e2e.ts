@@ -1,7 +1,8 @@
 // Messages queued behind a running turn are kept with the chat, against a scripted model on 127.0.0.1:
 // a reload of the window shows them queued again behind the turn it takes up, and once the user stops
-// that turn they go out one turn after another, in order; a quit (SIGTERM) stops the turn, and after
-// the restart they are queued again and go out in order by themselves, nothing sent twice.
+// that turn they go out one turn after another, in order; a quit (SIGTERM) stops the turn (its reply
+// reads "Stopped when the app quit."), and after the restart they go out in order by themselves,
+// nothing sent twice.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { freshDataHome, makeFolder, removeDataHome, type DataHome } from './harness/app';
@@ -114,7 +115,9 @@ describe('messages queued behind a running turn', () => {
     await folderBack(app, 'harbour');
     // The quit stopped the counting turn; the queue goes out after it, one turn after another.
     await waitForSettledReply(app, 'There are nine gulls.', 60000);
-    await expectFeedInOrder(['Count the waves slowly', follow[0], 'There are four boats.', follow[1], 'There are nine gulls.']);
+    await expectFeedInOrder(['Count the waves slowly', 'Stopped when the app quit.', follow[0], 'There are four boats.', follow[1], 'There are nine gulls.']);
+    // A quit stops the turn; the cut-off wording is for a kill or a crash.
+    expect(await feedText(app)).not.toContain('Cut off');
     expect(turnRequests().length).toBe(asked + 2);
     expect(await queuedRows()).toEqual([]);
     await app.screenshot('queue-kept-04-sent-after-restart');

@@ -196,4 +196,47 @@ describe('a phone following the desktop\'s turns', () => {
     await phone!.session.refresh();
     await waitFor('the tunnel connected after the reload', async () => (await connectionState()) === 'connected', 60000);
   });
+
+  it('keeps a message that was not sent where it was sent, and sends it again on Retry', { timeout: 240000 }, async () => {
+    await waitFor('the tunnel connected', async () => (await connectionState()) === 'connected', 60000);
+    if (!(await phone!.session.execute<boolean>(`return Boolean(document.querySelector('[data-testid=phone-composer]'));`))) {
+      await phone!.clickText('[data-testid=project-row]', 'shop', 'the project row');
+      await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
+    }
+    // The broker is down: the message is marked as not sent.
+    const port = broker!.port;
+    await broker!.stop();
+    await waitFor('the phone noticing the broker gone', async () => (await connectionState()) !== 'connected', 60000);
+    const composer = await phone!.session.find('[data-testid=phone-composer]');
+    await phone!.session.click(composer);
+    await phone!.session.type(composer, 'Name the shop');
+    await phone!.clickText('[data-testid=phone-send]', 'Send', 'the send button');
+    await waitFor('the not-sent mark', async () => (await phoneMessages()).some((message) => message.text.startsWith('Name the shop') && message.status === 'failed'), 60000);
+    expect(await phone!.shownTexts('[data-testid=phone-retry]')).toEqual(['Retry']);
+    await phone!.screenshot('remote-phone-turns-06-not-sent');
+
+    // The broker is back; a later message goes out and is answered below the one not sent.
+    broker = await startBroker({ staticDir: distDir, port });
+    await waitFor('the phone connected again', async () => (await connectionState()) === 'connected', 120000);
+    provider!.enqueue(textReply('Counted seven shelves.'));
+    await sendFromPhone('Count the shelves');
+    await waitFor('the later answer', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Counted seven shelves.'), 60000);
+    await phoneIdle('the later turn ended');
+    const order = (await phoneMessages()).map((message) => message.text);
+    const notSent = order.findIndex((text) => text.startsWith('Name the shop'));
+    expect(notSent).toBeGreaterThanOrEqual(0);
+    expect(notSent).toBeLessThan(order.indexOf('Count the shelves'));
+    expect(notSent).toBeLessThan(order.indexOf('Counted seven shelves.'));
+
+    // Retry sends it now: the desktop gets it and the reply follows it.
+    provider!.enqueue(textReply('Call it The Corner Shop.'));
+    await phone!.clickText('[data-testid=phone-retry]', 'Retry', 'the retry button');
+    await waitFor('the answer to the retried message', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Call it The Corner Shop.'), 60000);
+    await phoneIdle('the retried turn ended');
+    const after = await phoneMessages();
+    expect(after.filter((message) => message.text.startsWith('Name the shop')).map((message) => message.status)).toEqual(['']);
+    expect(after.map((message) => message.text).indexOf('Name the shop')).toBeGreaterThan(after.map((message) => message.text).indexOf('Counted seven shelves.'));
+    expect(JSON.stringify(provider!.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('Name the shop');
+    await phone!.screenshot('remote-phone-turns-07-retried');
+  });
 });

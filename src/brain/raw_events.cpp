@@ -77,6 +77,42 @@ Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, s
   return row.run();
 }
 
+// One event of the turn at its index, with its observation.
+Status insert_turn_raw_event(sqlite::Statement& insert, ObservationWriter& observations, std::string_view thread_id,
+                             std::string_view turn_id, std::int64_t index, const Json& source) {
+  Json event = source;
+  carry_event_label_and_wire_kind(source, event);
+  const std::string storage_id = std::string(turn_id) + ":" + std::to_string(index);
+  if (Status written = insert_event_row(insert, thread_id, turn_id, index, storage_id, event); !written.ok())
+    return written;
+  return observations.upsert(storage_id, json_member(event, "observation"));
+}
+
+// The turn's event rows that `where` picks (bound to the turn id and `index`), with every observation
+// row hanging off them: leaf tables first, the observation row and then the events themselves last.
+Status delete_raw_event_rows(sqlite::Connection& connection, std::string_view where, std::string_view turn_id,
+                             const std::optional<std::int64_t>& index) {
+  static constexpr const char* kTables[] = {
+      "raw_event_observation_entries", "raw_event_observation_sources", "raw_event_observation_blocks",
+      "raw_event_observation_files",   "raw_event_observation_paths",   "raw_event_observations",
+  };
+  const std::string picked = "SELECT storage_id FROM raw_events WHERE " + std::string(where);
+  std::vector<std::string> deletes;
+  for (const char* table : kTables)
+    deletes.push_back("DELETE FROM " + std::string(table) + " WHERE storage_id IN (" + picked + ")");
+  deletes.push_back("DELETE FROM raw_events WHERE " + std::string(where));
+  for (const std::string& sql : deletes) {
+    auto statement = connection.prepare_kept(sql);
+    if (!statement.ok()) return Err(statement);
+    if (Status bound = statement->bind(1, turn_id); !bound.ok()) return bound;
+    if (index) {
+      if (Status bound = statement->bind(2, *index); !bound.ok()) return bound;
+    }
+    if (Status done = statement->run(); !done.ok()) return done;
+  }
+  return {};
+}
+
 }  // namespace
 
 Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view turn_id) {
@@ -88,31 +124,22 @@ Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view t
   if (!found.ok()) return Err(found);
   any->reset();  // no read left open while the deletes run
   if (!*found) return {};
+  return delete_raw_event_rows(connection, "turn_id = ?", turn_id, std::nullopt);
+}
 
-  // One statement per side table over all of the turn's events; leaf tables first,
-  // the observation row and then the events themselves last.
-  static constexpr const char* kDeletes[] = {
-      "DELETE FROM raw_event_observation_entries WHERE storage_id IN "
-      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
-      "DELETE FROM raw_event_observation_sources WHERE storage_id IN "
-      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
-      "DELETE FROM raw_event_observation_blocks WHERE storage_id IN "
-      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
-      "DELETE FROM raw_event_observation_files WHERE storage_id IN "
-      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
-      "DELETE FROM raw_event_observation_paths WHERE storage_id IN "
-      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
-      "DELETE FROM raw_event_observations WHERE storage_id IN "
-      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
-      "DELETE FROM raw_events WHERE turn_id = ?",
-  };
-  for (const char* sql : kDeletes) {
-    auto statement = connection.prepare_kept(sql);
-    if (!statement.ok()) return Err(statement);
-    if (Status bound = statement->bind(1, turn_id); !bound.ok()) return bound;
-    if (Status done = statement->run(); !done.ok()) return done;
+Status delete_turn_raw_events_from(sqlite::Connection& connection, std::string_view turn_id, std::int64_t first) {
+  return delete_raw_event_rows(connection, "turn_id = ? AND event_index >= ?", turn_id, first);
+}
+
+Status write_turn_raw_event(sqlite::Connection& connection, ObservationWriter& observations, std::string_view thread_id,
+                            std::string_view turn_id, std::int64_t index, const Json& source) {
+  if (Status cleared = delete_raw_event_rows(connection, "turn_id = ? AND event_index = ?", turn_id, index);
+      !cleared.ok()) {
+    return cleared;
   }
-  return {};
+  auto insert = connection.prepare_kept(kInsertRawEventSql);
+  if (!insert.ok()) return Err(insert);
+  return insert_turn_raw_event(*insert, observations, thread_id, turn_id, index, source);
 }
 
 Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view thread_id,
@@ -124,14 +151,8 @@ Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view t
   ObservationWriter observations(connection);
   std::int64_t index = 0;
   for (const Json& source : *events) {
-    Json event = source;
-    carry_event_label_and_wire_kind(source, event);
-    const std::string storage_id = std::string(turn_id) + ":" + std::to_string(index);
-    if (Status written = insert_event_row(*insert, thread_id, turn_id, index, storage_id, event);
+    if (Status written = insert_turn_raw_event(*insert, observations, thread_id, turn_id, index, source);
         !written.ok()) {
-      return written;
-    }
-    if (Status written = observations.upsert(storage_id, json_member(event, "observation")); !written.ok()) {
       return written;
     }
     ++index;

@@ -4,6 +4,7 @@
 // on the caller's connection inside the caller's transaction; they never begin or
 // commit one themselves.
 
+#include <cstdint>
 #include <string_view>
 
 #include "sqlite/sqlite.h"
@@ -12,6 +13,8 @@
 
 namespace quorvex::brain {
 
+class ObservationWriter;
+
 // Replaces the turn's stored events with `events` (none counts as an empty list):
 // deletes the old rows first, then inserts each event and its observation.
 Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view thread_id,
@@ -19,6 +22,13 @@ Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view t
 
 // Deletes the turn's raw events together with every observation row hanging off them.
 Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view turn_id);
+
+// The same for the turn's events at index `first` and after it.
+Status delete_turn_raw_events_from(sqlite::Connection& connection, std::string_view turn_id, std::int64_t first);
+
+// Writes one event of the turn (and its observation) in place of the one stored at its index, if any.
+Status write_turn_raw_event(sqlite::Connection& connection, ObservationWriter& observations, std::string_view thread_id,
+                            std::string_view turn_id, std::int64_t index, const Json& event);
 
 // The turns without the message: a turn whose user message has that id is left out;
 // other turns lose the events that match it (and are left out when none remain).

@@ -42,17 +42,24 @@ Status bind_all(sqlite::Statement& statement, const std::vector<std::optional<st
   return {};
 }
 
-Status write_turn_row(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
-                      std::int64_t turn_index, const Json& turn) {
+constexpr std::string_view kUpdateTurn =
+    "UPDATE turns SET thread_id = ?2, turn_index = ?3, user_message_json = ?4, started_at = ?5, completed_at = ?6, "
+    "token_usage_json = ?7, tool_count = ?8, model = ?9, metadata_json = ?10, remote_tunnel_run_id = ?11, "
+    "cloud_run_id = ?12 WHERE id = ?1";
+
+// The turn's row from its fields, its tool count given: the row replaced (its events and traces go with
+// the old one), or updated in place (they stay).
+Status write_turn_row_values(sqlite::Connection& connection, std::string_view sql, std::string_view thread_id,
+                             const std::string& turn_id, std::int64_t turn_index, const Json& turn,
+                             std::int64_t tool_count) {
   auto user_message = optional_json_text(find_member(turn, "userMessage"));
   if (!user_message.ok()) return Err(user_message);
   auto token_usage = json_text_or(turn, "tokenUsage", "{}");
   if (!token_usage.ok()) return Err(token_usage);
   auto metadata = to_json_text(turn_metadata_without_traces(turn));
   if (!metadata.ok()) return Err(metadata);
-  const auto tool_count = static_cast<std::int64_t>(count_tool_call_events(find_member(turn, "rawEvents")));
 
-  auto statement = connection.prepare_kept(kInsertTurn);
+  auto statement = connection.prepare_kept(sql);
   if (!statement.ok()) return Err(statement);
   auto& row = *statement;
   Status st = row.bind(1, turn_id);
@@ -70,6 +77,12 @@ Status write_turn_row(sqlite::Connection& connection, std::string_view thread_id
                   9);
   if (!st.ok()) return st;
   return row.run();
+}
+
+Status write_turn_row(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+                      std::int64_t turn_index, const Json& turn) {
+  const auto tool_count = static_cast<std::int64_t>(count_tool_call_events(find_member(turn, "rawEvents")));
+  return write_turn_row_values(connection, kInsertTurn, thread_id, turn_id, turn_index, turn, tool_count);
 }
 
 }  // namespace
@@ -160,6 +173,11 @@ Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& 
     rows.push_back(std::move(row));
   }
   return std::optional<KeptTraceRows>(std::move(rows));
+}
+
+Status update_turn_row(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+                       std::int64_t turn_index, const Json& turn, std::int64_t tool_count) {
+  return write_turn_row_values(connection, kUpdateTurn, thread_id, turn_id, turn_index, turn, tool_count);
 }
 
 Status write_turn(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,

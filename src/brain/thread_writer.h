@@ -44,6 +44,11 @@ using KeptTraceRows = std::vector<KeptTraceRow>;
 // that takes the traces with it.
 Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& connection, const Json& turn);
 
+// Updates the stored row of one turn from its fields (its events, traces and position untouched), with
+// `tool_count` as its count of tool calls.
+Status update_turn_row(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+                       std::int64_t turn_index, const Json& turn, std::int64_t tool_count);
+
 // Writes one turn: its row (INSERT OR REPLACE), then its raw events in place of the stored
 // ones, then its traces: the `kept` rows when given, else its own `modelCallTraces` list, whose
 // requests may name their messages' texts in `sent` (replace_turn_model_call_traces).

@@ -29,6 +29,18 @@ Result<std::int64_t> turn_index_for(sqlite::Connection& connection, std::string_
 
 Status upsert_in_transaction(sqlite::Connection& connection, const std::string& thread_id,
                              const std::string& turn_id, const Json& turn, const SentMessageTexts* sent) {
+  if (Status thread = ensure_turn_thread(connection, thread_id, turn); !thread.ok()) return thread;
+  auto index = turn_index_for(connection, thread_id, turn_id);
+  if (!index.ok()) return Err(index);
+  // Read before the row is replaced: replacing it takes the stored traces with it.
+  auto kept = kept_model_call_traces(connection, turn);
+  if (!kept.ok()) return Err(kept);
+  return write_turn(connection, thread_id, turn_id, *index, turn, *kept, sent);
+}
+
+}  // namespace
+
+Status ensure_turn_thread(sqlite::Connection& connection, const std::string& thread_id, const Json& turn) {
   auto message = turn.find("userMessage");
   const std::string title = collapse_whitespace(message_text(message == turn.end() ? Json() : *message));
   const std::string now = brain_time_now();
@@ -47,16 +59,8 @@ Status upsert_in_transaction(sqlite::Connection& connection, const std::string& 
     auto retitled = retitle_thread_if_placeholder(connection, thread_id, title, std::nullopt);
     if (!retitled.ok()) return Err(retitled);
   }
-
-  auto index = turn_index_for(connection, thread_id, turn_id);
-  if (!index.ok()) return Err(index);
-  // Read before the row is replaced: replacing it takes the stored traces with it.
-  auto kept = kept_model_call_traces(connection, turn);
-  if (!kept.ok()) return Err(kept);
-  return write_turn(connection, thread_id, turn_id, *index, turn, *kept, sent);
+  return {};
 }
-
-}  // namespace
 
 Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const Json& turn,
                          const SentMessageTexts* sent) {

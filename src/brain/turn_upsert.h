@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "brain/history_store.h"
@@ -20,6 +21,10 @@ namespace quorvex::brain {
 // `sent`: the texts its traces' requests name by part id (replace_turn_model_call_traces).
 Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const Json& turn,
                          const SentMessageTexts* sent = nullptr);
+
+// On the caller's connection, inside its transaction: the thread row when the thread is new, and the
+// turn's user message as the title of a thread that has only the placeholder one.
+Status ensure_turn_thread(sqlite::Connection& connection, const std::string& thread_id, const Json& turn);
 
 // Rows of `turns` with that thread id; any error counts as 0.
 std::int64_t count_thread_turns(sqlite::Connection& connection, std::string_view thread_id);

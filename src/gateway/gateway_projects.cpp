@@ -1,20 +1,29 @@
 #include "gateway/gateway_projects.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "brain/thread_load.h"
 #include "lanes/lane_reads.h"
+#include "lanes/live_generations.h"
 #include "paths/brain_paths.h"
 #include "support/text.h"
 
 namespace quorvex::gateway {
 namespace {
 
-// The stored title of the chat's thread in the folder's brain store; empty when there is none.
-std::string stored_title(const ports::AppPaths& paths, brain::HistoryStores& stores, const std::string& folder,
-                         const std::string& chat_id) {
+// What the folder's brain store holds of the chat's thread: its title (empty when none) and when it
+// last changed (0 when unknown).
+struct StoredThread {
+  std::string title;
+  double updated_at = 0;
+};
+
+StoredThread stored_thread(const ports::AppPaths& paths, brain::HistoryStores& stores, const std::string& folder,
+                           const std::string& chat_id) {
   auto file = paths::workspace_history_db_path_for_root(paths, folder);
   if (!file.ok()) return {};
   std::error_code missing;
@@ -25,9 +34,18 @@ std::string stored_title(const ports::AppPaths& paths, brain::HistoryStores& sto
   if (!reader.ok()) return {};
   auto thread = brain::read_thread_row(*reader, chat_id);
   if (!thread.ok() || !*thread || !(*thread)->is_object()) return {};
-  auto title = (*thread)->find("title");
-  if (title == (*thread)->end() || !title->is_string()) return {};
-  return trimmed(title->get<std::string>());
+  StoredThread stored;
+  if (auto title = (*thread)->find("title"); title != (*thread)->end() && title->is_string()) {
+    stored.title = trimmed(title->get<std::string>());
+  }
+  for (const char* key : {"updatedAt", "updated_at"}) {
+    auto at = (*thread)->find(key);
+    if (at != (*thread)->end() && at->is_number()) {
+      stored.updated_at = at->get<double>();
+      break;
+    }
+  }
+  return stored;
 }
 
 struct ProjectList {
@@ -44,7 +62,8 @@ struct ProjectList {
     const std::string folder = trimmed(binding->main.folder);
     if (folder.empty()) return;
     listed.insert(chat_id);
-    std::string name = stored_title(lanes.paths(), stores, folder, chat_id);
+    StoredThread stored = stored_thread(lanes.paths(), stores, folder, chat_id);
+    std::string name = std::move(stored.title);
     if (name.empty()) name = folder_display_name(folder);
     Json entry = Json::object();
     entry["id"] = chat_id;
@@ -54,6 +73,8 @@ struct ProjectList {
     entry["path"] = folder;
     entry["kind"] = kind;
     entry["active"] = active;
+    entry["running"] = lanes::is_lane_generating(lanes.lanes(), chat_id);
+    entry["updatedAt"] = stored.updated_at;
     entries.push_back(std::move(entry));
   }
 };
@@ -75,10 +96,19 @@ Json list_gateway_projects(lanes::ChatLaneHost& lanes, const std::string& focuse
     if (auto desk = lanes::desk_chat_for_window(lanes.lanes(), label)) {
       list.push(label, *desk, "desk", label == focused_label);
     }
+  }
+  ProjectList sides{lanes, stores, Json::array(), list.listed};
+  for (const auto& label : lanes::known_window_labels(lanes.lanes())) {
     for (const auto& side : lanes::seated_side_chats_for_window(lanes.lanes(), label)) {
-      list.push(label, side, "side", false);
+      sides.push(label, side, "side", false);
     }
   }
+  // The desks first, then the side chats, the one that changed last first.
+  std::vector<Json> side_entries(sides.entries.begin(), sides.entries.end());
+  std::stable_sort(side_entries.begin(), side_entries.end(), [](const Json& a, const Json& b) {
+    return a.value("updatedAt", 0.0) > b.value("updatedAt", 0.0);
+  });
+  for (Json& entry : side_entries) list.entries.push_back(std::move(entry));
   return list.entries;
 }
 

@@ -11,8 +11,9 @@ Result<std::pair<std::string, HostTurnReplyReceiver>> open_pending_host_turn_req
   std::string request_id = new_uuid_v4();
   auto pending = dispatch.inner().pending.lock();
   if (!pending.ok()) return Err(kHostTurnPendingLockPoisoned);
-  (*pending)->insert_or_assign(
-      request_id, PendingHostTurnRequest{trimmed(thread_id), trimmed(turn_id), std::move(sender)});
+  PendingHostTurnRequest entry{trimmed(thread_id), trimmed(turn_id), std::move(sender)};
+  entry.order = ++dispatch.inner().raised;
+  (*pending)->insert_or_assign(request_id, std::move(entry));
   return std::pair<std::string, HostTurnReplyReceiver>(std::move(request_id), std::move(receiver));
 }
 

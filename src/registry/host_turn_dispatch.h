@@ -4,6 +4,7 @@
 // Ids are trimmed first. Each map has its own lock and no operation holds two; a poisoned pending
 // map reports its own error.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ struct PendingHostTurnRequest {
   // The window it was sent to and the event it was sent as, so that a reloaded page is asked again.
   std::string window_label;
   Json event;
+  // The order the requests were raised in, oldest first.
+  std::uint64_t order = 0;
 };
 
 // Where host-turn messages are mirrored for a remote device: an action and its body. Installed by
@@ -39,6 +42,7 @@ using HostTurnBusMirror = std::function<void(const std::string& action, const Js
 
 struct HostTurnDispatchInner {
   NamedMutex<std::map<std::string, PendingHostTurnRequest>> pending{kHostTurnPendingLockPoisoned};
+  std::uint64_t raised = 0;  // under the pending lock
   registry::WindowRouting routing;
   NamedMutex<HostTurnBusMirror> bus_mirror{"host turn bus mirror lock"};
   NamedMutex<LiveTurns> live_turns{"host turn live turns lock"};

@@ -1,5 +1,7 @@
 #include "registry/live_turns.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "registry/host_turn_dispatch.h"
@@ -186,6 +188,24 @@ void replay_live_turns(const HostTurnDispatch& dispatch, const std::string& labe
   if (to.request) {
     for (const Json& request : waiting) to.request(request);
   }
+}
+
+std::vector<Json> waiting_turn_requests(const HostTurnDispatch& dispatch, std::string_view thread_id) {
+  const std::string id = trimmed(thread_id);
+  std::vector<std::pair<std::uint64_t, Json>> waiting;
+  if (id.empty()) return {};
+  auto pending = dispatch.inner().pending.lock();
+  if (!pending.ok()) return {};
+  for (const auto& [request_id, request] : **pending) {
+    if (request.thread_id != id || !request.event.is_object()) continue;
+    const std::string action = text_member(request.event, {"action"});
+    if (action == "host_turn_ask" || action == "host_turn_file_edit_approval") waiting.emplace_back(request.order, request.event);
+  }
+  std::sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Json> out;
+  out.reserve(waiting.size());
+  for (auto& [order, event] : waiting) out.push_back(std::move(event));
+  return out;
 }
 
 void forget_live_turn(const HostTurnDispatch& dispatch, std::string_view turn_id) {

@@ -67,6 +67,10 @@ struct LiveTurnReplay {
 };
 void replay_live_turns(const HostTurnDispatch& dispatch, const std::string& label, const LiveTurnReplay& to);
 
+// The questions and approvals of the chat still waiting for their answer, each as its window was sent it
+// ({requestId, action, body, windowLabel}), oldest first: what a device that comes in late shows.
+std::vector<Json> waiting_turn_requests(const HostTurnDispatch& dispatch, std::string_view thread_id);
+
 // The turn's task has ended: nothing of it is sent again.
 void forget_live_turn(const HostTurnDispatch& dispatch, std::string_view turn_id);
 

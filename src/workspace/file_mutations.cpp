@@ -22,6 +22,7 @@
 #include "support/line_diff.h"
 #include "support/private_files.h"
 #include "support/text.h"
+#include "workspace/desktop_fs_change.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -188,25 +189,23 @@ Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const W
   return result;
 }
 
-OrderedJson agent_write_change_payload(const WriteFileRequest& request, const WriteFileResult& result) {
+DesktopFsChange agent_write_change(const WriteFileRequest& request, const WriteFileResult& result) {
   std::error_code error;
   fs::path root = fs::canonical(request.root, error);
   if (error) root = request.root;
   std::string relative = paths::forward_slashes(request.path_text);
   relative.erase(0, relative.find_first_not_of('/') == std::string::npos ? relative.size()
                                                                          : relative.find_first_not_of('/'));
-  OrderedJson payload = OrderedJson::object();
-  payload["rootPath"] = root.string();
-  payload["action"] = result.existed ? "change" : "add";
-  payload["path"] = "/" + relative;
-  payload["source"] = "bot";
-  payload["oldPath"] = nullptr;
-  payload["newPath"] = nullptr;
-  payload["diffStats"] = result.diff_stats;
-  payload["beforeContent"] = result.before_content;
-  payload["content"] = request.content;
-  if (!result.created_folders.empty()) payload["createdFolders"] = result.created_folders;
-  return payload;
+  DesktopFsChange change;
+  change.root_path = root.string();
+  change.action = result.existed ? "change" : "add";
+  change.path = "/" + relative;
+  change.source = "bot";
+  change.diff_stats = result.diff_stats;
+  change.before_content = result.before_content;
+  change.content = request.content;
+  change.created_folders = result.created_folders;
+  return change;
 }
 
 Status create_workspace_folder(const fs::path& root, const paths::ConfinedPath& target,

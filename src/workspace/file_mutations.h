@@ -119,8 +119,9 @@ inline constexpr std::string_view kWriteRootError =
 Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const WriteFileRequest& request,
                                              const WorkspaceChangeHooks& hooks);
 
-// The payload of "vantor://desktop-fs-change" for a write by the agent.
-OrderedJson agent_write_change_payload(const WriteFileRequest& request, const WriteFileResult& result);
+// The payload of "vantor://desktop-fs-change" for a write by the agent (desktop_fs_change.h).
+struct DesktopFsChange;
+DesktopFsChange agent_write_change(const WriteFileRequest& request, const WriteFileResult& result);
 
 // Creates the folder and its missing parents (an existing folder is fine, the folder
 // itself included); notes the write.

@@ -9,7 +9,9 @@
 #include "paths/path_rules.h"
 #include "registry/window_registry.h"
 #include "support/diag.h"
+#include "records/record_json.h"
 #include "support/text.h"
+#include "workspace/desktop_fs_change.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::workspace {
@@ -93,8 +95,7 @@ Result<ScopedWrite> write_resolved_file(const ports::AppPaths& app, const Changi
   if (!written.ok()) return Err(written.error());
   ScopedWrite out{std::move(written).value(), std::nullopt};
   if (source && parse_edit_writer_kind(*source) == EditWriterKind::Agent) {
-    auto payload = agent_write_change_payload(request, out.result);
-    auto text = to_json_text(payload);
+    auto text = to_json_text(records::to_json_value(agent_write_change(request, out.result)));
     if (text.ok()) {
       Json parsed = Json::parse(*text, nullptr, false);
       if (!parsed.is_discarded()) out.agent_change = std::move(parsed);

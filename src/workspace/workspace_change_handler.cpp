@@ -7,10 +7,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "records/record_json.h"
 #include "support/diag.h"
 #include "support/fatal.h"
 #include "support/json.h"
 #include "support/text.h"
+#include "workspace/desktop_fs_change.h"
 #include "workspace/file_mutations.h"
 #include "workspace/index_reindex.h"
 #include "workspace/locked_index_jobs.h"
@@ -166,12 +168,16 @@ class Batch {
             const std::optional<std::string>& new_relative = {}) {
     if (!services_.events) return;
     auto rooted = [](const std::optional<std::string>& path) {
-      return path ? Json("/" + *path) : Json(nullptr);
+      return path ? std::optional<std::string>("/" + *path) : std::nullopt;
     };
-    const Json payload{{"rootPath", root_text_},          {"action", std::string(action)},
-                       {"path", "/" + relative},          {"source", "desktop"},
-                       {"oldPath", rooted(old_relative)}, {"newPath", rooted(new_relative)}};
-    (void)services_.events->emit(kDesktopFsChangeEvent, payload);
+    DesktopFsChange change;
+    change.root_path = root_text_;
+    change.action = std::string(action);
+    change.path = "/" + relative;
+    change.source = "desktop";
+    change.old_path = rooted(old_relative);
+    change.new_path = rooted(new_relative);
+    (void)services_.events->emit(kDesktopFsChangeEvent, records::to_json_value(change));
   }
 
   const runtime::CancellationToken* const stop_;

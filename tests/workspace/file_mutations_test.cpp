@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "paths/descriptor_file_ops.h"
+#include "records/record_json.h"
 #include "testing/temp_data_home.h"
+#include "workspace/desktop_fs_change.h"
 #include "workspace/index_test_support.h"
 
 namespace quorvex::workspace {
@@ -124,10 +126,16 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   OrderedJson json = *first;
   EXPECT_EQ(json.dump(),
             R"({"diffStats":{"added":2,"removed":1},"beforeContent":"","existed":false,"bytesWritten":3})");
-  OrderedJson event = agent_write_change_payload(request, *first);
-  EXPECT_EQ(event["action"], "add");
-  EXPECT_EQ(event["path"], "/src/new/x.txt");
-  EXPECT_EQ(event["source"], "bot");
+  const DesktopFsChange event = agent_write_change(request, *first);
+  EXPECT_EQ(event.action, "add");
+  EXPECT_EQ(event.path, "/src/new/x.txt");
+  EXPECT_EQ(event.source, "bot");
+  // The event as the page receives it, key by key.
+  EXPECT_EQ(records::to_json_value(event).dump(),
+            R"({"action":"add","beforeContent":"","content":"a\nb","createdFolders":["/src/new","/src"],)"
+            R"("diffStats":{"added":2,"removed":1},)"
+            R"("newPath":null,"oldPath":null,"path":"/src/new/x.txt","rootPath":)" +
+                Json(fs::canonical(root_).string()).dump() + R"(,"source":"bot"})");
 
   log_.calls.clear();
   request.content = "a\nB\nc";
@@ -139,7 +147,7 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   EXPECT_EQ(second->diff_stats, (DiffStats{2, 1}));
   // An overwrite by no known writer: no attribution, no new-file note, still reindexed.
   EXPECT_EQ(log_.calls, (std::vector<std::string>{"reindex ws /src/new/x.txt"}));
-  EXPECT_EQ(agent_write_change_payload(request, *second)["action"], "change");
+  EXPECT_EQ(agent_write_change(request, *second).action, "change");
 }
 
 // The file is written before the index is told: a failing reindex does not undo the write, so
@@ -157,7 +165,7 @@ TEST_F(WorkspaceFileMutations, WriteIsDoneWhenOnlyItsReindexFails) {
   OrderedJson json = *written;
   EXPECT_EQ(json.dump(), R"({"diffStats":{"added":1,"removed":1},"beforeContent":"old\n","existed":true,)"
                          R"("bytesWritten":4,"reindexError":"disk I/O error"})");
-  EXPECT_EQ(agent_write_change_payload(request, *written)["action"], "change");
+  EXPECT_EQ(agent_write_change(request, *written).action, "change");
 }
 
 TEST_F(WorkspaceFileMutations, WriteRefusesTheFolderItself) {

@@ -3,7 +3,7 @@
 // written back after every change. All writes of the page run in one queue,
 // and reads take their turn in it.
 import { databaseBytes, databaseOfBytes, emptyDatabase, loadSqlite, type Database, type Sqlite3 } from './engine';
-import { asCopyRoot, CORRUPT_FILE, readHistoryBytes, removeHistoryFile, writeHistoryBytes, type CopyRoot } from './historyFile';
+import { asCopyRoot, CORRUPT_FILE, historyStamp, readHistoryBytes, removeHistoryFile, writeHistoryBytes, type CopyRoot } from './historyFile';
 import { checkMutation, checkMutationId, latestMutationRows, markRolledBackRows, recordMutationRows, snapshotsOfFiles } from './mutationRows';
 import { writeObservation } from './observationRows';
 import { ADDED_COLUMNS, FEED_VIEW, SCHEMA_SQL } from './schema';
@@ -61,11 +61,34 @@ export interface HistoryDatabase {
   recordMutation(root: unknown, mutation: MutationInput): Promise<void>;
   latestMutation(root: unknown, input?: { path?: string | null }): Promise<HistoryMutation | null>;
   markRolledBack(root: unknown, input: { mutationId: string; rollbackMutationId?: string | null; rolledBackAt?: string | null }): Promise<boolean>;
+  /** Whether the file changed since this page last read or wrote it (another page on the folder wrote it). */
+  changedElsewhere(root: unknown): Promise<boolean>;
+}
+
+interface LockManagerLike {
+  request<T>(name: string, work: () => Promise<T>): Promise<T>;
+}
+
+/**
+ * Runs `work` while no other page of the browser works on the same copy's history file: every
+ * operation loads the file, changes it and writes it whole, so two tabs on one folder would
+ * otherwise each write over what the other wrote meanwhile. Without Web Locks it simply runs.
+ */
+function acrossPages<T>(root: CopyRoot, work: () => Promise<T>): Promise<T> {
+  const locks = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks;
+  const name = (root as { name?: unknown }).name;
+  if (!locks || typeof locks.request !== 'function' || typeof name !== 'string' || !name) return work();
+  return locks.request(`quorvex-history:${name}`, work);
 }
 
 export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): HistoryDatabase {
   const queue = new WriteQueue();
   const exportDatabase = options.exportDatabase ?? databaseBytes;
+  /** Each copy's file as this page last read or wrote it. */
+  const stamps = new Map<CopyRoot, string>();
+  const noteStamp = async (root: CopyRoot) => {
+    stamps.set(root, await historyStamp(root).catch(() => 'unknown'));
+  };
 
   /** Loads the file into memory; a file that cannot be used is kept aside and a new database begun. */
   async function open(root: CopyRoot): Promise<{ sqlite: Sqlite3; db: Database }> {
@@ -100,34 +123,40 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
    */
   function read<T>(rootHandle: unknown, work: (statements: Statements) => T): Promise<T> {
     const root = asCopyRoot(rootHandle);
-    return queue.run(async () => {
-      const { db } = await open(root);
-      const statements = new Statements(db);
-      try {
-        return work(statements);
-      } finally {
-        statements.finalize();
-        db.close();
-      }
-    });
+    return queue.run(() =>
+      acrossPages(root, async () => {
+        const { db } = await open(root);
+        const statements = new Statements(db);
+        try {
+          return work(statements);
+        } finally {
+          statements.finalize();
+          db.close();
+          await noteStamp(root);
+        }
+      }),
+    );
   }
 
   function write<T>(rootHandle: unknown, work: (statements: Statements) => T): Promise<T> {
     const root = asCopyRoot(rootHandle);
-    return queue.run(async () => {
-      const { sqlite, db } = await open(root);
-      const statements = new Statements(db);
-      try {
-        const result = work(statements);
-        const bytes = exportDatabase(sqlite, db);
-        checkExport(bytes);
-        await writeHistoryBytes(root, bytes);
-        return result;
-      } finally {
-        statements.finalize();
-        db.close();
-      }
-    });
+    return queue.run(() =>
+      acrossPages(root, async () => {
+        const { sqlite, db } = await open(root);
+        const statements = new Statements(db);
+        try {
+          const result = work(statements);
+          const bytes = exportDatabase(sqlite, db);
+          checkExport(bytes);
+          await writeHistoryBytes(root, bytes);
+          await noteStamp(root);
+          return result;
+        } finally {
+          statements.finalize();
+          db.close();
+        }
+      }),
+    );
   }
 
   const observe = (statements: Statements) => (storageId: string, observation: unknown) => writeObservation(statements, storageId, observation);
@@ -138,7 +167,7 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
     async saveThread(root, input) {
       threadIdOf(input?.thread);
       await write(root, (statements) => {
-        saveThreadRows(statements, input.thread, observe(statements));
+        saveThreadRows(statements, input.thread, observe(statements), input.knownTurnIds ?? null);
         if (input.tabThreadMap) saveTabMapRows(statements, input.tabThreadMap);
         if (input.project !== undefined) saveProjectRow(statements, input.project);
       });
@@ -158,6 +187,12 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
       const checked = checkMutation(mutation);
       const snapshots = await snapshotsOfFiles(checked.files);
       await write(root, (statements) => recordMutationRows(statements, mutation, checked, snapshots));
+    },
+
+    async changedElsewhere(rootHandle) {
+      const root = asCopyRoot(rootHandle);
+      const seen = stamps.get(root);
+      return seen === undefined || seen !== (await historyStamp(root).catch(() => 'unknown'));
     },
 
     latestMutation: (root, input = {}) => read(root, (statements) => latestMutationRows(statements, input.path)),

@@ -48,6 +48,19 @@ export async function readHistoryBytes(root: CopyRoot, name = HISTORY_FILE): Pro
   return new Uint8Array(await (await file.getFile()).arrayBuffer());
 }
 
+/** What tells one state of the file from another without reading it: its time and size ("none" without a file). */
+export async function historyStamp(root: CopyRoot): Promise<string> {
+  const folder = await brainFolder(root, false);
+  if (!folder) return 'none';
+  try {
+    const file = (await (await folder.getFileHandle(HISTORY_FILE)).getFile()) as Blob & { lastModified?: number };
+    return `${file.lastModified ?? 0}:${file.size}`;
+  } catch (error) {
+    if (isNotFound(error)) return 'none';
+    throw error;
+  }
+}
+
 export async function writeHistoryBytes(root: CopyRoot, bytes: Uint8Array, name = HISTORY_FILE): Promise<void> {
   const folder = (await brainFolder(root, true))!;
   const file = await folder.getFileHandle(name, { create: true });

@@ -83,11 +83,40 @@ function writeEvents(statements: Statements, threadId: string, turnId: string, e
   });
 }
 
-/** Saves the thread as a whole in one transaction: its row, its turns in order and their events. */
-export function saveThreadRows(statements: Statements, thread: ThreadInput, writeObservation: (id: string, observation: unknown) => void): void {
+interface StoredTurn {
+  id: string;
+  startedAt: string | null;
+  finished: boolean;
+}
+
+/**
+ * The thread's turns as they are to be kept: the ones it names, in its order, and (with
+ * `known`) the stored ones it does not know of, placed by their starts.
+ */
+function turnOrder(names: { id: string; startedAt: string | null }[], stored: StoredTurn[], known: ReadonlySet<string> | null): { id: string; write: boolean }[] {
+  const named = new Set(names.map((turn) => turn.id));
+  const order = names.map((turn) => ({ ...turn, write: true }));
+  if (!known) return order;
+  const others = stored.filter((turn) => !named.has(turn.id) && !known.has(turn.id)).map((turn) => ({ id: turn.id, startedAt: turn.startedAt, write: false }));
+  const all = [...order, ...others];
+  if (others.length > 0 && all.every((turn) => turn.startedAt)) all.sort((a, b) => (a.startedAt! < b.startedAt! ? -1 : a.startedAt! > b.startedAt! ? 1 : 0));
+  return all.map(({ id, write }) => ({ id, write }));
+}
+
+/**
+ * Saves the thread in one transaction: its row, its turns in order and their events; the turns
+ * it does not name are removed (only the `knownTurnIds` among them, when given).
+ */
+export function saveThreadRows(
+  statements: Statements,
+  thread: ThreadInput,
+  writeObservation: (id: string, observation: unknown) => void,
+  knownTurnIds: readonly string[] | null = null,
+): void {
   const id = threadIdOf(thread);
   const turns = list(thread.turns).filter(isRecord);
   const createdAt = textOrNull(thread.createdAt);
+  const known = knownTurnIds ? new Set(knownTurnIds) : null;
   statements.transaction(() => {
     statements.run(UPSERT_THREAD, [
       id,
@@ -103,14 +132,24 @@ export function saveThreadRows(statements: Statements, thread: ThreadInput, writ
     ]);
     const turnIds = turns.map((turn, index) => trimmedOrNull(turn.id) ?? `${id}:turn:${index}`);
     const kept = new Set(turnIds);
-    for (const row of statements.all('SELECT id FROM turns WHERE thread_id = ?', [id])) {
-      const turnId = String(row.id);
-      if (kept.has(turnId)) continue;
+    const stored: StoredTurn[] = statements
+      .all('SELECT id, started_at, completed_at FROM turns WHERE thread_id = ? ORDER BY turn_index', [id])
+      .map((row) => ({ id: String(row.id), startedAt: textOrNull(row.started_at), finished: textOrNull(row.completed_at) !== null }));
+    for (const { id: turnId } of stored) {
+      if (kept.has(turnId) || (known && !known.has(turnId))) continue;
       deleteTurnChildren(statements, turnId);
       statements.run('DELETE FROM turns WHERE id = ?', [turnId]);
     }
-    turns.forEach((turn, index) => {
-      const turnId = turnIds[index];
+    const finished = new Set(stored.filter((turn) => turn.finished).map((turn) => turn.id));
+    const byId = new Map(turns.map((turn, index) => [turnIds[index], turn]));
+    const order = turnOrder(turnIds.map((turnId, index) => ({ id: turnId, startedAt: textOrNull(turns[index].startedAt) })), stored, known);
+    order.forEach(({ id: turnId, write }, index) => {
+      const turn = byId.get(turnId);
+      // A turn the file holds finished stays as it is: a page that saw it still running does not take it back.
+      if (!write || !turn || (known && finished.has(turnId) && textOrNull(turn.completedAt) === null)) {
+        statements.run('UPDATE turns SET turn_index = ? WHERE id = ?', [index, turnId]);
+        return;
+      }
       const events = list(turn.rawEvents);
       deleteTurnChildren(statements, turnId);
       statements.run(UPSERT_TURN, [

@@ -61,6 +61,13 @@ export interface SaveThreadInput {
   thread: ThreadInput;
   tabThreadMap?: Record<string, string>;
   project?: Json | null;
+  /**
+   * The turns the saver knew of the thread. When given, only these are removed when the thread no
+   * longer names them: a turn another page of the folder saved meanwhile stays, in the order of
+   * the turns' starts, and a turn the file holds finished is not taken back to one still running.
+   * Without it the thread is saved as a whole: every turn it does not name is removed.
+   */
+  knownTurnIds?: readonly string[];
 }
 
 export interface MutationFileInput {

@@ -50,13 +50,19 @@ const NO_ANSWER = [/^Nothing answered at /, /^Could not reach the provider/, /^T
 const ORIGIN_REFUSED = /does not allow calls from this page's origin/;
 const NO_ANSWER_IN_TIME = [/did not start a response in time/, /went silent mid-response/, /^The provider timed out/];
 const CUT_OFF = [/returned an incomplete response/, /connection dropped while reading the response/];
+/** "<provider> error (5xx …)": the provider's own server failed (overloaded, down, a fault of its own). */
+const SERVER_FAILURE = / error \(5\d\d\b/;
 
-/** The heading of a failed call's card, by what happened: nothing answered, the page not allowed, no answer in time, an answer cut off, or a refusal. */
+/**
+ * The heading of a failed call's card, by what happened: nothing answered, the page not allowed, no
+ * answer in time, an answer cut off, a failure of the provider's server, or a refusal.
+ */
 export function providerErrorHeading(raw: unknown): ProviderErrorHeading {
   const error = providerErrorText(raw, '');
   if (NO_ANSWER.some((pattern) => pattern.test(error))) return { kicker: 'No answer', title: 'Nothing answered' };
   if (ORIGIN_REFUSED.test(error)) return { kicker: 'Answered, not allowed', title: 'The endpoint does not allow this page' };
   if (NO_ANSWER_IN_TIME.some((pattern) => pattern.test(error))) return { kicker: 'No answer in time', title: 'The provider did not answer in time' };
   if (CUT_OFF.some((pattern) => pattern.test(error))) return { kicker: 'Call did not complete', title: 'The answer was cut off' };
+  if (SERVER_FAILURE.test(error)) return { kicker: 'Call did not complete', title: 'The provider\'s server failed' };
   return { kicker: 'Call did not complete', title: 'Provider refused this request' };
 }

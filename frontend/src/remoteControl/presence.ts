@@ -13,6 +13,10 @@ export interface PresenceProject {
   windowLabel: string;
   kind: string;
   active: boolean;
+  /** A turn runs in the chat now. */
+  running: boolean;
+  /** When the chat last changed (ms since the epoch; 0 when unknown). */
+  updatedAt: number;
 }
 
 export interface PresenceRecent {
@@ -51,6 +55,8 @@ export function presenceProjects(listed: unknown): PresenceProject[] {
       windowLabel: text(entry.windowLabel),
       kind: text(entry.kind) || 'chat',
       active: entry.active === true,
+      running: entry.running === true,
+      updatedAt: typeof entry.updatedAt === 'number' && Number.isFinite(entry.updatedAt) ? entry.updatedAt : 0,
     }));
 }
 

@@ -3,6 +3,7 @@
 // each round apart, between its tool rows, as the desktop shows it), and the
 // questions and approvals the turn waits on. Pure updates; the tunnel view
 // keeps the state.
+import { readEditApprovalAsk } from '../core/pageRecords.generated';
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel, isApprovalEditTool } from '../feed/toolNames';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
@@ -14,6 +15,8 @@ export interface PhoneMessage {
   role: 'user' | 'assistant' | 'tool' | 'notice';
   text: string;
   status: string;
+  /** A message sent from the phone: the stored message it was sent after ('' for none), where it stays while not sent. */
+  after?: string;
 }
 
 export type PhoneRequest =
@@ -95,7 +98,16 @@ export function withLoadedFeed(thread: PhoneThread, items: unknown): PhoneThread
 }
 
 export function withSentMessage(thread: PhoneThread, id: string, body: string): PhoneThread {
-  return { ...thread, sent: [...thread.sent, { id, role: 'user', text: body, status: 'sending' }] };
+  const after = thread.messages.at(-1)?.id ?? '';
+  return { ...thread, sent: [...thread.sent, { id, role: 'user', text: body, status: 'sending', after }] };
+}
+
+/** A message that was not sent goes out again: it now follows what the chat holds. */
+export function withResentMessage(thread: PhoneThread, id: string): PhoneThread {
+  const after = thread.messages.at(-1)?.id ?? '';
+  const message = thread.sent.find((held) => held.id === id);
+  if (!message) return thread;
+  return { ...thread, sent: [...thread.sent.filter((held) => held.id !== id), { ...message, status: 'sending', after }] };
 }
 
 export function withSentStatus(thread: PhoneThread, id: string, status: string): PhoneThread {
@@ -184,11 +196,11 @@ export function readTurnRequest(event: JsonObject): PhoneRequest | null {
   const threadId = threadOf(body);
   const turnId = turnOf(body);
   if (action === 'host_turn_file_edit_approval') {
-    const toolName = text(body.toolName) || 'file.edit';
+    const ask = readEditApprovalAsk(body);
+    if (!ask) return null;
+    const toolName = text(ask.toolName) || 'file.edit';
     if (!isApprovalEditTool(toolName) && toolName !== 'file.edit') return null;
-    const flight = isObject(body.mutationFlight) ? body.mutationFlight : {};
-    const listed = Array.isArray(body.paths) ? body.paths : [...(Array.isArray(flight.paths) ? flight.paths : []), ...(Array.isArray(flight.files) ? flight.files : [])];
-    const paths = [...new Set(listed.map((entry) => (isObject(entry) ? text(entry.path) : text(entry))).filter(Boolean))];
+    const paths = [...new Set(ask.paths.map(text).filter(Boolean))];
     return { kind: 'approval', requestId, threadId, turnId, toolName, paths };
   }
   if (action === 'host_turn_ask') {
@@ -250,6 +262,20 @@ export const withTurnSettled = (thread: PhoneThread): PhoneThread => ({ ...threa
  * reply goes (the stored feed holds the turn whole); with one running, what the phone streamed
  * before is dropped and the turn goes on from what the desktop sends next.
  */
+/**
+ * The questions and approvals the desktop says the chat waits on (each as the window was sent it),
+ * read when the phone opens the chat or comes back: they replace those the phone held when it asked,
+ * and a request that came in since it asked stays.
+ */
+export function withWaitingRequests(thread: PhoneThread, waiting: unknown[], heldWhenAsked: ReadonlySet<string>): PhoneThread {
+  const read = waiting
+    .map((event) => (isObject(event) ? readTurnRequest(event) : null))
+    .filter((request): request is PhoneRequest => request !== null && request.threadId === thread.threadId);
+  const known = new Set(read.map((request) => request.requestId));
+  const since = thread.requests.filter((request) => !heldWhenAsked.has(request.requestId) && !known.has(request.requestId));
+  return { ...thread, requests: [...read, ...since] };
+}
+
 export function withDesktopTurnState(thread: PhoneThread, running: boolean): PhoneThread {
   if (!running) return withTurnSettled(thread);
   return { ...thread, live: newLive(thread.live?.turnId ?? '', true) };
@@ -258,12 +284,21 @@ export function withDesktopTurnState(thread: PhoneThread, running: boolean): Pho
 /** The live turn's text so far (every round), to tell whether it has shown anything yet. */
 export const liveReplyText = (live: LiveTurn | null): string => (live?.rounds ?? []).map((round) => round.text).join('');
 
-/** What the transcript shows, in order: stored messages, then the running turn, then messages still on their way. */
+/**
+ * What the transcript shows, in order: stored messages, each message sent from the phone that the
+ * store does not hold yet after the stored message it was sent after (one that was not sent stays
+ * there, below nothing sent later), then the running turn.
+ */
 export function shownMessages(thread: PhoneThread): PhoneMessage[] {
-  const out = [...thread.messages];
+  const out: PhoneMessage[] = [];
   const liveTurn = thread.live;
-  const pendingSent = thread.sent;
-  out.push(...pendingSent);
+  const stored = new Set(thread.messages.map((message) => message.id));
+  const placed = (anchor: string) => thread.sent.filter((message) => (message.after && stored.has(message.after) ? message.after : '') === anchor);
+  out.push(...placed(''));
+  for (const message of thread.messages) {
+    out.push(message);
+    out.push(...placed(message.id));
+  }
   if (liveTurn) {
     liveTurn.rounds.forEach((round, index) => {
       if (round.text.trim()) out.push({ id: `live-${liveTurn.turnId}-${index}`, role: 'assistant', text: round.text, status: 'streaming' });

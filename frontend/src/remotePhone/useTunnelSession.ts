@@ -13,11 +13,14 @@ import {
   withoutRequest,
   withSentMessage,
   withSentStatus,
+  withResentMessage,
   withDesktopTurnState,
+  withWaitingRequests,
   type PhoneRequest,
   type PhoneThread,
 } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
+import { phoneWords } from './phoneWords';
 import { usePhoneTurnEvents, useRegisteredDesktop } from './usePhoneTurnEvents';
 
 export type { OpenProject } from './openProject';
@@ -34,18 +37,10 @@ export interface TunnelSession {
   openRecent(recent: RecentFolder): Promise<void>;
   closeProject(): void;
   send(body: string): Promise<void>;
+  /** Sends a message that was not sent again. */
+  retry(id: string): Promise<void>;
   stopTurn(): Promise<void>;
   answer(request: PhoneRequest, reply: JsonObject): Promise<void>;
-}
-
-/** The desktop's refusals about a chat's folder, in the words of the phone. */
-function phoneWords(message: string): string {
-  const notOpen = /^Canvas folder is not open in a window or bound to a chat: (.*)$/s.exec(message);
-  if (notOpen) return `The folder ${notOpen[1]} is not open on the desktop any more: open it there, or pick the project again.`;
-  const missing = /^Canvas folder is not a directory: (.*)$/s.exec(message);
-  if (missing) return `The folder ${missing[1]} is not on the desktop any more.`;
-  if (message === 'Canvas I/O requires an explicit folder path.') return 'The desktop needs the chat\'s folder for that: pick the project again.';
-  return message;
 }
 
 const failure = (error: unknown) => phoneWords((error instanceof Error ? error.message : String(error)) || 'Remote Control could not reach the desktop.');
@@ -80,6 +75,8 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
   const [error, setError] = useState('');
   const projectRef = useRef<OpenProject | null>(null);
   projectRef.current = project;
+  const threadRef = useRef<PhoneThread | null>(null);
+  threadRef.current = thread;
 
   const updateThread = useCallback((change: (current: PhoneThread) => PhoneThread) => {
     setThread((current) => (current ? change(current) : current));
@@ -91,14 +88,18 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
    */
   const loadFeed = useCallback(
     async (open: OpenProject, fromDesktop = false): Promise<unknown[]> => {
+      const heldWhenAsked = new Set((threadRef.current?.requests ?? []).map((request) => request.requestId));
       const answer = await client.command('workspace_brain_load_feed', { threadId: open.chatId }, { context: contextOf(open) });
       const extra = isObject(answer.extra) ? answer.extra : {};
       const items = Array.isArray(extra.items) ? extra.items : [];
       const running = typeof extra.turnRunning === 'boolean' ? extra.turnRunning : null;
+      const waiting = Array.isArray(extra.waitingRequests) ? extra.waitingRequests : null;
       if (projectRef.current?.chatId === open.chatId) {
         updateThread((current) => {
           const loaded = withLoadedFeed(current, items);
-          return fromDesktop && running !== null ? withDesktopTurnState(loaded, running) : loaded;
+          if (!fromDesktop) return loaded;
+          const withTurn = running !== null ? withDesktopTurnState(loaded, running) : loaded;
+          return waiting ? withWaitingRequests(withTurn, waiting, heldWhenAsked) : withTurn;
         });
       }
       return items;
@@ -151,13 +152,10 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     setError('');
   }, []);
 
-  const send = useCallback(
-    async (body: string) => {
+  const deliver = useCallback(
+    async (localId: string, message: string) => {
       const open = projectRef.current;
-      const message = body.trim();
-      if (!open || !message) return;
-      const localId = `sent-${Date.now()}-${Math.random().toString(36).slice(2, 8)}`;
-      updateThread((current) => withSentMessage(current, localId, message));
+      if (!open) return;
       setError('');
       try {
         await client.command(
@@ -172,6 +170,27 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       }
     },
     [client, updateThread],
+  );
+
+  const send = useCallback(
+    async (body: string) => {
+      const message = body.trim();
+      if (!projectRef.current || !message) return;
+      const localId = `sent-${Date.now()}-${Math.random().toString(36).slice(2, 8)}`;
+      updateThread((current) => withSentMessage(current, localId, message));
+      await deliver(localId, message);
+    },
+    [deliver, updateThread],
+  );
+
+  const retry = useCallback(
+    async (id: string) => {
+      const message = threadRef.current?.sent.find((held) => held.id === id && held.status === 'failed');
+      if (!message) return;
+      updateThread((current) => withResentMessage(current, id));
+      await deliver(id, message.text);
+    },
+    [deliver, updateThread],
   );
 
   const stopTurn = useCallback(async () => {
@@ -202,5 +221,5 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     [client, updateThread],
   );
 
-  return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, stopTurn, answer };
+  return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, retry, stopTurn, answer };
 }

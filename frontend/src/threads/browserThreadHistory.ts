@@ -4,14 +4,20 @@
 // else the newest), as the desktop resumes a folder's desk chat. Every thread
 // whose record changes in the store (a sealed turn, a new title, an archive)
 // is saved again, one save per thread at a time, and the tab map when the
-// desk shows another chat.
+// desk shows another chat. Other pages on the folder save into the same
+// history: a save never removes a turn this page did not know, each save is
+// told to the other pages, and a thread another page saved is read again into
+// the store. A turn left unfinished by a page that went away is kept,
+// finished as stopped with the reason.
 import type { HistoryDatabase } from '../history/historyDatabase';
 import { isChatGenerating } from '../lanes/generatingChats';
+import { chatsRunningOn, openHistoryChannel } from './historyNews';
 import { getThreadState, setThreadState, subscribeThreads } from './threadStore';
 import {
   freshThreadRecord,
   indexEntryOf,
   mergeTurns,
+  sortThreads,
   threadsOfIndex,
   whiteboardsOf,
   WORKSPACE_TAB,
@@ -19,6 +25,7 @@ import {
   type ThreadRecord,
   type ThreadState,
 } from './threadRecords';
+import { finishedAsStopped, isUnfinished, PAGE_WENT_AWAY } from './unfinishedTurns';
 
 const LOG = '[history]';
 
@@ -32,8 +39,43 @@ export interface BrowserThreadHistory {
   deleteThreads(ids: readonly string[]): Promise<void>;
 }
 
-function pageHistory(): Promise<HistoryDatabase> {
+export function pageHistory(): Promise<HistoryDatabase> {
   return import('../history/pageHistory').then((module) => module.pageHistory);
+}
+
+const turnIdsOf = (thread: ThreadRecord | undefined) => (thread?.turns ?? []).map((turn) => String(turn.id ?? '')).filter(Boolean);
+
+/**
+ * The turns of a thread as the history now holds them (`stored`) joined with those of this
+ * page's record (`mine`) the history lacks yet; of a turn both have, the finished one, else the history's.
+ */
+export function joinedTurns(stored: readonly Record<string, unknown>[], mine: readonly Record<string, unknown>[]): Record<string, unknown>[] {
+  const own = new Map(mine.map((turn) => [String(turn.id ?? ''), turn]));
+  const out = stored.map((turn) => {
+    const other = own.get(String(turn.id ?? ''));
+    return other && other.completedAt && !turn.completedAt ? other : turn;
+  });
+  const known = new Set(stored.map((turn) => String(turn.id ?? '')));
+  const added = mine.filter((turn) => !known.has(String(turn.id ?? '')));
+  if (added.length === 0) return out;
+  const all = [...out, ...added];
+  return all.every((turn) => typeof turn.startedAt === 'string')
+    ? all.sort((a, b) => ((a.startedAt as string) < (b.startedAt as string) ? -1 : (a.startedAt as string) > (b.startedAt as string) ? 1 : 0))
+    : all;
+}
+
+/** The store with the thread as another page saved it: in the list (added when new) and as the active thread when it is. */
+function withStoredThread(s: ThreadState, stored: ThreadRecord): ThreadState {
+  const join = (mine: ThreadRecord | null | undefined): ThreadRecord =>
+    mine ? { ...mine, title: stored.title, model: stored.model ?? mine.model, updatedAt: stored.updatedAt ?? mine.updatedAt, turns: joinedTurns(stored.turns ?? [], mine.turns ?? []) } : stored;
+  const listed = s.threads.find((thread) => thread.id === stored.id);
+  const threads = sortThreads([join(listed ?? (s.activeThread?.id === stored.id ? s.activeThread : null)), ...s.threads.filter((thread) => thread.id !== stored.id)]);
+  return {
+    ...s,
+    threads,
+    threadIndex: threads.map(entryOf),
+    activeThread: s.activeThread?.id === stored.id ? join(s.activeThread) : s.activeThread,
+  };
 }
 
 const entryOf = (thread: ThreadRecord): ThreadIndexEntry => indexEntryOf({ ...thread, turnCount: thread.turns?.length ?? 0 });
@@ -66,6 +108,33 @@ function withFolderThreads(s: ThreadState, threads: ThreadRecord[], tabThreadMap
   };
 }
 
+/** The page's follower of the open folder's history, with the copy it follows. */
+let current: { copy: unknown; readAgain(threadId: string, options?: { onlyIfChanged?: boolean }): Promise<void> } | null = null;
+
+/**
+ * Reads the thread again from the history of `copy` into the store, when the store follows that copy and another
+ * page wrote the history since this page last read or wrote it.
+ */
+export async function refreshThread(copy: unknown, threadId: string): Promise<void> {
+  if (current && current.copy === copy) await current.readAgain(threadId, { onlyIfChanged: true });
+}
+
+const keepChannels = new Map<unknown, ReturnType<typeof openHistoryChannel>>();
+
+/**
+ * Keeps one turn of a thread in the history of `copy` (the folder the turn runs in, open or not):
+ * the thread's row and that turn, every other turn left as it is; the other pages on the copy are told.
+ */
+export async function keepTurn(copy: unknown, thread: ThreadRecord, history: Promise<HistoryDatabase> = pageHistory()): Promise<void> {
+  await (await history).saveThread(copy, { thread, knownTurnIds: [] });
+  let channel = keepChannels.get(copy);
+  if (!channel) {
+    channel = openHistoryChannel(copy);
+    keepChannels.set(copy, channel);
+  }
+  channel.tellSaved(thread.id);
+}
+
 /**
  * Follows the thread store for the working copy `copy`. `onLoaded` runs once the index is in the
  * store (or failed to load).
@@ -78,6 +147,12 @@ export function followBrowserThreadHistory(
   /** The store's records of each thread when it was last saved or loaded: listed and active. */
   const seen = new Map<string, { listed?: ThreadRecord; active?: ThreadRecord }>();
   const deleted = new Set<string>();
+  /** The turns of each thread this page knows the history to hold: only these may a save of it remove. */
+  const knownTurns = new Map<string, Set<string>>();
+  const know = (thread: ThreadRecord | undefined) => {
+    if (thread) knownTurns.set(thread.id, new Set([...(knownTurns.get(thread.id) ?? []), ...turnIdsOf(thread)]));
+  };
+  const channel = openHistoryChannel(copy, (threadId) => void readAgain(threadId));
   const due = new Map<string, ThreadRecord>();
   let saving: Promise<void> | null = null;
   let live = true;
@@ -93,7 +168,10 @@ export function followBrowserThreadHistory(
         const [id, thread] = next.value;
         due.delete(id);
         try {
-          await database.saveThread(copy, { thread, tabThreadMap: { ...getThreadState().activeThreadIdByTabPath } });
+          const knownTurnIds = [...(knownTurns.get(id) ?? [])];
+          await database.saveThread(copy, { thread, tabThreadMap: { ...getThreadState().activeThreadIdByTabPath }, knownTurnIds });
+          knownTurns.set(id, new Set(turnIdsOf(thread)));
+          channel.tellSaved(id);
         } catch (error) {
           console.warn(`${LOG} Failed to save thread:`, id, error);
         }
@@ -143,12 +221,78 @@ export function followBrowserThreadHistory(
     }
   }
 
+  /** The reads again running now, by thread; one heard of meanwhile runs once more after it. */
+  const reading = new Map<string, { again: boolean; done: Promise<void> }>();
+
+  /**
+   * A thread another page saved: read again from the history into the store, as known and seen (it is not saved
+   * back). With `onlyIfChanged`, only when another page wrote the history since this page last read or wrote it.
+   */
+  function readAgain(threadId: string, options: { onlyIfChanged?: boolean } = {}): Promise<void> {
+    const running = reading.get(threadId);
+    if (running) {
+      if (!options.onlyIfChanged) running.again = true;
+      return running.done;
+    }
+    const entry = { again: false, done: Promise.resolve() };
+    entry.done = (async () => {
+      try {
+        if (options.onlyIfChanged && !(await (await history).changedElsewhere(copy).catch(() => true))) return;
+        do {
+          entry.again = false;
+          await readOnce(threadId);
+        } while (entry.again && live);
+      } finally {
+        reading.delete(threadId);
+      }
+    })();
+    reading.set(threadId, entry);
+    return entry.done;
+  }
+
+  async function readOnce(threadId: string): Promise<void> {
+    if (!live || deleted.has(threadId)) return;
+    let stored: ThreadRecord | undefined;
+    try {
+      stored = threadsOfIndex(await (await history).loadIndex(copy)).find((thread) => thread.id === threadId);
+    } catch (error) {
+      console.warn(`${LOG} Failed to read a thread another page saved:`, threadId, error);
+      return;
+    }
+    if (!live || !stored || deleted.has(threadId)) return;
+    know(stored);
+    const next = withStoredThread(getThreadState(), stored);
+    seen.set(threadId, { listed: next.threads.find((thread) => thread.id === threadId), active: next.activeThread?.id === threadId ? next.activeThread : undefined });
+    setThreadState(next, { immediate: true });
+  }
+
+  /** The threads with each turn left unfinished by a page that went away finished as stopped; the threads that changed. */
+  async function finishAbandoned(threads: ThreadRecord[]): Promise<{ threads: ThreadRecord[]; changed: ThreadRecord[] }> {
+    if (!threads.some((thread) => (thread.turns ?? []).some(isUnfinished))) return { threads, changed: [] };
+    const running = await chatsRunningOn(copy).catch(() => null);
+    const at = new Date().toISOString();
+    const changed: ThreadRecord[] = [];
+    const out = threads.map((thread) => {
+      if (running?.has(thread.id) || !(thread.turns ?? []).some(isUnfinished)) return thread;
+      const next = { ...thread, turns: (thread.turns ?? []).map((turn) => (isUnfinished(turn) ? finishedAsStopped(turn, PAGE_WENT_AWAY, at) : turn)) };
+      changed.push(next);
+      return next;
+    });
+    return { threads: out, changed };
+  }
+
   const loading = history
     .then((database) => database.loadIndex(copy))
+    .then(async (index) => {
+      const loaded = threadsOfIndex(index);
+      for (const thread of loaded) know(thread);
+      const { threads, changed } = await finishAbandoned(loaded);
+      if (live) for (const thread of changed) schedule(thread.id, thread);
+      return { index, threads };
+    })
     .then(
-      (index) => {
+      ({ index, threads }) => {
         if (!live) return;
-        const threads = threadsOfIndex(index);
         savedDesk = index.tabThreadMap[WORKSPACE_TAB];
         setThreadState((s) => withFolderThreads(s, threads, index.tabThreadMap, index.project ?? null), { immediate: true });
         const state = getThreadState();
@@ -163,10 +307,19 @@ export function followBrowserThreadHistory(
       stopStore = subscribeThreads(check);
     });
 
+  const self = { copy, readAgain };
+  current = self;
+
   return {
     stop() {
       live = false;
+      if (current === self) current = null;
       stopStore?.();
+      // The saves already due still tell the other pages; the channel closes after them.
+      void loading.then(async () => {
+        while (saving) await saving;
+        channel.close();
+      });
     },
     async settled() {
       await loading;

@@ -19,6 +19,9 @@ export interface DesktopProject {
   windowLabel: string;
   kind: string;
   active: boolean;
+  /** A turn runs in the chat now. */
+  running: boolean;
+  updatedAt: number;
 }
 
 export interface RecentFolder {
@@ -76,6 +79,8 @@ export function readPresence(payload: unknown): DesktopPresence | null {
       windowLabel: text(entry.windowLabel),
       kind: text(entry.kind) || 'chat',
       active: entry.active === true,
+      running: entry.running === true,
+      updatedAt: number(entry.updatedAt),
     });
   }
   const recents: RecentFolder[] = [];

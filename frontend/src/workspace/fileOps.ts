@@ -44,8 +44,42 @@ export async function readWorkspaceFile(state: WorkspaceState, path: string): Pr
   return typeof answer === 'string' ? answer : String(answer ?? '');
 }
 
+/**
+ * Whether the file's bytes are UTF-8 text, so that an editor may write back what it shows: a browser
+ * folder's copy is checked (a Latin-1 or binary file is not); the desktop's core keeps to text itself.
+ */
+export async function isWorkspaceFileText(state: WorkspaceState, path: string): Promise<boolean> {
+  const copy = browserCopy(state);
+  if (!copy) return true;
+  const bytes = await (await copyAccess()).readBytes(copy, path).catch(() => null);
+  if (!bytes) return true;
+  try {
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export async function readWorkspaceFileBlob(state: WorkspaceState, path: string): Promise<Blob> {
+  // A browser folder's copy gives the file's bytes, so a binary file downloads as it is.
+  const copy = browserCopy(state);
+  if (copy) return new Blob([new Uint8Array(await (await copyAccess()).readBytes(copy, path))]);
   return new Blob([await readWorkspaceFile(state, path)], { type: 'text/plain' });
+}
+
+/** Copies a file to another path: in a browser folder's copy byte for byte; gives the text it holds. */
+export async function copyWorkspaceFile(state: WorkspaceState, fromPath: string, toPath: string): Promise<string> {
+  const copy = browserCopy(state);
+  if (copy) {
+    const handles = await copyAccess();
+    const bytes = await handles.readBytes(copy, fromPath);
+    await handles.writeBytes(copy, toPath, bytes);
+    return new TextDecoder().decode(bytes);
+  }
+  const content = await readWorkspaceFile(state, fromPath);
+  await writeWorkspaceFile(state, toPath, content);
+  return content;
 }
 
 export async function writeWorkspaceFile(state: WorkspaceState, path: string, content: string | null): Promise<void> {
@@ -54,6 +88,24 @@ export async function writeWorkspaceFile(state: WorkspaceState, path: string, co
   if (!usesDesktop(state)) throw new Error(OTHER_MODES);
   const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.write);
   await invokeCore('vantor_write_file', { path, content: content ?? '', source: 'human', workspaceRootPath: root });
+}
+
+/**
+ * Writes back the text a file held before a change (an undo). In a browser folder, when the user's folder still
+ * holds the file as that text reads, its bytes are copied instead: a binary or Latin-1 file comes back as it was.
+ */
+export async function restoreWorkspaceFile(state: WorkspaceState, path: string, text: string): Promise<void> {
+  const copy = browserCopy(state);
+  const local = copy ? (state.localRootHandle as DirectoryHandle | null) : null;
+  if (copy && local && typeof local.getDirectoryHandle === 'function') {
+    const handles = await copyAccess();
+    const bytes = await handles.readBytes(local, path).catch(() => null);
+    if (bytes && new TextDecoder().decode(bytes) === text) {
+      await handles.writeBytes(copy, path, bytes);
+      return;
+    }
+  }
+  await writeWorkspaceFile(state, path, text);
 }
 
 export async function deleteWorkspaceFile(state: WorkspaceState, path: string): Promise<void> {

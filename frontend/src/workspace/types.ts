@@ -49,6 +49,9 @@ export interface FileTab {
   diskConflict?: string | null;
   /** In mode "diff": one change's text before and after, shown instead of the file against its baseline. */
   changeDiff?: { before: string; after: string } | null;
+  /** A line (from 1) the tab was opened at, shown and marked; `revealAt` tells one opening from the next. */
+  revealLine?: number | null;
+  revealAt?: number;
 }
 
 export interface DiffStats {

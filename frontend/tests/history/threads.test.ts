@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
+import { createHistoryDatabase } from '../../src/history/historyDatabase';
 import { changeFile, fileRows, useHistoryCopy } from './historyFileRows';
 
 const copy = useHistoryCopy();
@@ -163,6 +164,43 @@ describe('saving and loading threads', () => {
     );
     expect(counts).toEqual([{ turns: 1, events: 0, traces: 0, observations: 1, paths: 6 }]);
     expect((await copy.db.loadIndex(copy.root)).threads[0].turns.map((t) => t.id)).toEqual(['turn-1']);
+  });
+
+  it('with the turns the saver knew, keeps the turns another page saved meanwhile, in the order they started, and never takes a finished turn back', async () => {
+    const turn = (id: string, second: number, done: boolean, text = id) => ({
+      id,
+      startedAt: `2026-01-01T00:00:${String(second).padStart(2, '0')}.000Z`,
+      completedAt: done ? `2026-01-01T00:00:${String(second + 1).padStart(2, '0')}.000Z` : null,
+      rawEvents: [{ id: `${id}:user`, type: 'message', role: 'user', content: text }],
+    });
+    const chat = (turns: unknown[]) => ({ id: 'shared', title: 'Ping', turns });
+    const turnsNow = async () =>
+      (await copy.db.loadIndex(copy.root)).threads[0].turns.map((t) => `${t.id}:${t.completedAt ? 'done' : 'running'}:${t.rawEvents[0]?.content}`);
+    // Page A saves its first turn; page B, which loaded it, saves one of its own, running and then finished.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true)]), knownTurnIds: [] });
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('tb1', 3, false)]), knownTurnIds: ['ta1'] });
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('tb1', 3, true)]), knownTurnIds: ['ta1', 'tb1'] });
+    // Page A, which never saw tb1, saves its second turn: tb1 stays, between them.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('ta2', 5, true)]), knownTurnIds: ['ta1'] });
+    expect(await turnsNow()).toEqual(['ta1:done:ta1', 'tb1:done:tb1', 'ta2:done:ta2']);
+    // A page that saw tb1 still running saves that version: the finished one stays.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true), turn('tb1', 3, false, 'stale')]), knownTurnIds: ['ta1', 'tb1'] });
+    expect(await turnsNow()).toEqual(['ta1:done:ta1', 'tb1:done:tb1', 'ta2:done:ta2']);
+    // A turn the saver knew and no longer names goes; the others stay.
+    await copy.db.saveThread(copy.root, { thread: chat([turn('ta1', 1, true)]), knownTurnIds: ['ta1', 'ta2'] });
+    expect(await turnsNow()).toEqual(['ta1:done:ta1', 'tb1:done:tb1']);
+  });
+
+  it('tells a page whether another page wrote the file since it last read or wrote it', async () => {
+    const other = createHistoryDatabase();
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(true);
+    await copy.db.saveThread(copy.root, { thread: { id: 'a', turns: [] } });
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(false);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    await other.saveThread(copy.root, { thread: { id: 'b', turns: [] } });
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(true);
+    await copy.db.loadIndex(copy.root);
+    expect(await copy.db.changedElsewhere(copy.root)).toBe(false);
   });
 
   it('fails a thread without an id', async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { providerErrorText } from '../../src/llm/providerErrors';
+import { providerErrorHeading, providerErrorText } from '../../src/llm/providerErrors';
 
 describe('the words of a provider failure', () => {
   it.each<[string, unknown, string]>([
@@ -18,5 +18,18 @@ describe('the words of a provider failure', () => {
     ['not a text', null, 'Connection test failed.'],
   ])('%s', (_name, raw, shown) => {
     expect(providerErrorText(raw, 'Connection test failed.')).toBe(shown);
+  });
+});
+
+describe('the heading of a failed call', () => {
+  it.each<[string, string, string]>([
+    ['a server that says it is overloaded failed, it did not refuse', 'OpenAI-compatible endpoint error (500 Internal Server Error): {"error":{"message":"overloaded"}}', 'The provider\'s server failed'],
+    ['a gateway in front of it failed', 'OpenRouter error (502 Bad Gateway): upstream', 'The provider\'s server failed'],
+    ['a service that is down', 'OpenAI-compatible endpoint error (503 Service Unavailable): down for maintenance', 'The provider\'s server failed'],
+    ['a request it refused', 'OpenAI-compatible endpoint error (400 Bad Request): context too long', 'Provider refused this request'],
+    ['a key it refused', 'OpenRouter error (401 Unauthorized): invalid key', 'Provider refused this request'],
+    ['a refused connection', 'vantor.provider_connect:Failed to connect to 127.0.0.1 port 9', 'Nothing answered'],
+  ])('%s', (_name, raw, title) => {
+    expect(providerErrorHeading(raw).title).toBe(title);
   });
 });

@@ -212,7 +212,7 @@ describe('the presence payload', () => {
     const { sendPresence } = await import('../../src/remoteControl/presence');
     const payload = await sendPresence('idle', 1_000);
     expect(payload).toMatchObject({ online: true, linkStatus: 'desktop', source: 'desktop-app', syncStatus: 'ready', chatStatus: 'idle', workerStatus: 'online', hellohelloAt: 1_000, updatedAt: 1_000 });
-    expect(payload.projects).toEqual([{ id: 'chat-a', chatId: 'chat-a', name: 'A', path: '/w/a', windowLabel: 'main', kind: 'side', active: false }]);
+    expect(payload.projects).toEqual([{ id: 'chat-a', chatId: 'chat-a', name: 'A', path: '/w/a', windowLabel: 'main', kind: 'side', active: false, running: false, updatedAt: 0 }]);
     expect(payload.recents).toHaveLength(12);
     expect(payload.recents.slice(0, 3)).toEqual([
       { name: 'first', path: '/w/first/', openedAt: 0 },

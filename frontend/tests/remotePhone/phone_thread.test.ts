@@ -46,11 +46,19 @@ describe('the phone thread', () => {
   it('holds an approval until it is settled, and drops requests of other threads', () => {
     const request = (requestId: string, threadId: string) => ({
       action: 'host_turn_request',
-      body: { requestId, action: 'host_turn_file_edit_approval', body: { threadId, turnId: 't1', toolName: 'files_make_edits', mutationFlight: { paths: ['src/app.ts'] } } },
+      body: { requestId, action: 'host_turn_file_edit_approval', body: { threadId, turnId: 't1', operationId: 'e1', toolId: 'e1', toolName: 'files_make_edits', paths: ['src/app.ts'], targetCount: 1 } },
     });
     const asked = apply(emptyThread('chat-1'), request('r1', 'chat-1'), request('r1', 'chat-1'), request('r2', 'chat-2'));
     expect(asked.requests).toEqual([{ kind: 'approval', requestId: 'r1', threadId: 'chat-1', turnId: 't1', toolName: 'files_make_edits', paths: ['src/app.ts'] }]);
     expect(apply(asked, { action: 'host_turn_gate_settled', body: { requestId: 'r1' } }).requests).toEqual([]);
+  });
+
+  it('reads an approval as the core writes it, not from keys it never writes', () => {
+    const drifted = {
+      action: 'host_turn_request',
+      body: { requestId: 'r1', action: 'host_turn_file_edit_approval', body: { threadId: 'chat-1', turnId: 't1', toolName: 'files_make_edits', mutationFlight: { paths: ['src/app.ts'] } } },
+    };
+    expect(apply(emptyThread('chat-1'), drifted).requests).toEqual([]);
   });
 
   it('turns a question it cannot read into a failed answer', () => {
@@ -76,10 +84,19 @@ describe('the phone thread', () => {
   it('reads presence lists: only projects with a chat and a path', () => {
     const presence = readPresence({
       online: true,
-      projects: [{ id: 'c1', chatId: 'c1', name: '', path: '/home/me/shop', kind: 'desk', active: true }, { chatId: 'c2' }, { path: '/x' }],
+      projects: [
+        { id: 'c1', chatId: 'c1', name: '', path: '/home/me/shop', kind: 'desk', active: true },
+        { chatId: 'c2' },
+        { path: '/x' },
+        { chatId: 'c3', name: 'Fix the cart', path: '/home/me/shop', kind: 'side', running: true, updatedAt: 1700 },
+      ],
       recents: [{ path: '/home/me/old/', opened_at: 5 }, { name: 'none' }],
     });
-    expect(presence?.projects).toEqual([{ chatId: 'c1', name: 'shop', path: '/home/me/shop', windowLabel: '', kind: 'desk', active: true }]);
+    // A running chat is told from a finished one.
+    expect(presence?.projects).toEqual([
+      { chatId: 'c1', name: 'shop', path: '/home/me/shop', windowLabel: '', kind: 'desk', active: true, running: false, updatedAt: 0 },
+      { chatId: 'c3', name: 'Fix the cart', path: '/home/me/shop', windowLabel: '', kind: 'side', active: false, running: true, updatedAt: 1700 },
+    ]);
     expect(presence?.recents).toEqual([{ name: 'old', path: '/home/me/old/', openedAt: 5 }]);
   });
 });

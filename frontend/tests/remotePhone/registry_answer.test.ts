@@ -12,7 +12,11 @@ describe("the device registry's answer", () => {
   });
 
   it.each([
-    [answer(404, '{"error":"This page server has no web service at /api/remote/tunnels."}'), 'The device registry answered 404: This page server has no web service at /api/remote/tunnels.'],
+    [
+      answer(404, '{"error":"This page server has no web service at /api/remote/tunnels."}'),
+      "The device registry answered 404: This page server has no web service at /api/remote/tunnels. This page was not opened from the Remote Control broker: open the link the desktop shows, or add ?broker= and the broker's address (such as ?broker=https://broker.example) to this page's address.",
+    ],
+    [answer(404, 'Not found', 'text/plain'), "The device registry answered 404. This page was not opened from the Remote Control broker: open the link the desktop shows, or add ?broker= and the broker's address (such as ?broker=https://broker.example) to this page's address."],
     [answer(502, 'Bad gateway', 'text/plain'), 'The device registry answered 502.'],
     [answer(500, '{"ok":false}'), 'The device registry answered 500.'],
     [

@@ -39,6 +39,38 @@ function sealIntoActive(turn: Record<string, unknown>) {
 }
 
 describe('the thread store outside the desktop', () => {
+  it('keeps a turn its page left running (a reload while it waited for an approval), finished as stopped, its call answered', async () => {
+    const copy = await memoryFolder('copy');
+    const database = createHistoryDatabase();
+    const running = {
+      id: 'cut',
+      startedAt: '2026-01-01T00:00:01.000Z',
+      completedAt: null,
+      metadata: { status: 'running' },
+      rawEvents: [
+        { id: 'cut:user', type: 'message', role: 'user', content: 'Grow the size' },
+        { id: 'cut:call_wait:call', type: 'tool_call', toolCallId: 'call_wait', name: 'files_make_edits', args: {} },
+      ],
+    };
+    await database.saveThread(copy, { thread: { id: 'chat', title: 'Grow', turns: [sealedTurn('before', 'hello'), running] } });
+    resetThreadStoreForTests(initialThreadState());
+    const follower = follow(copy, Promise.resolve(database));
+    await follower.settled();
+    const inStore = (getThreadState().threads[0].turns ?? []) as Record<string, any>[];
+    const inFile = (await database.loadIndex(copy)).threads[0].turns as Record<string, any>[];
+    for (const turns of [inStore, inFile]) {
+      expect(turns.map((turn) => turn.id)).toEqual(['before', 'cut']);
+      expect(turns[1].completedAt).toBeTruthy();
+      expect(turns[1].metadata).toEqual({ status: 'cancelled', stopReason: 'Stopped: the page was reloaded or closed while this turn ran. What it did until then is kept.' });
+      expect(turns[1].rawEvents.map((event: Record<string, unknown>) => [event.type, event.toolCallId ?? event.content])).toEqual([
+        ['message', 'Grow the size'],
+        ['tool_call', 'call_wait'],
+        ['tool_result', 'call_wait'],
+        ['message', '> Stopped generating.'],
+      ]);
+    }
+  });
+
   it('saves a sealed thread and fills the history list from it after a reload', async () => {
     const copy = await memoryFolder('copy');
     const history = Promise.resolve(createHistoryDatabase());

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "agent/loop/state/turns_in_flight.h"
+#include "agent/turn/snapshot/live_turns.h"
 #include "brain/conversation_feed.h"
 #include "brain/history_stores.h"
 #include "brain/sound_brain_stores.h"
@@ -21,6 +23,8 @@
 #include "ports/event_sink.h"
 #include "records/stored/brain_thread_args.h"
 #include "registry/app_registry.h"
+#include "registry/host_turn_dispatch.h"
+#include "registry/live_turns.h"
 #include "shell/app.h"
 #include "workspace/brain_cache_reset.h"
 
@@ -92,10 +96,17 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
   auto work = [&request, id = std::move(*thread_id)]() -> GatewayCommandResult {
     // Whether the chat's turn still runs: a phone that missed the turn's end (away, reconnecting)
     // takes the chat's state from here instead of a half-streamed reply.
-    const bool running = lanes::is_lane_generating(request.app.state().get<lanes::ChatLaneHost>().lanes(), id);
+    // A phone that comes in while the turn waits on the user is shown the questions and approvals
+    // it waits on, and the record the turn keeps as it goes reads as running, not as stopped.
+    auto& state = request.app.state();
+    const bool running = lanes::is_lane_generating(state.get<lanes::ChatLaneHost>().lanes(), id);
     auto load = [&id](brain::HistoryStore& store) { return brain::load_conversation_feed(store, id); };
-    auto answer = [running](Result<std::vector<Json>> items) {
-      Json feed = {{"items", Json(std::move(items).value())}, {"turnRunning", running}};
+    auto answer = [&state, &id, running](Result<std::vector<Json>> items) {
+      std::vector<Json> shown = std::move(items).value();
+      turn::unmark_running_feed(shown, id, host_turn::kCutOffAtQuit);
+      std::vector<Json> waiting;
+      if (auto dispatch = state.try_get<turn::HostTurnDispatch>()) waiting = turn::waiting_turn_requests(*dispatch, id);
+      Json feed = {{"items", Json(std::move(shown))}, {"turnRunning", running}, {"waitingRequests", Json(std::move(waiting))}};
       auto text = to_json_text(feed);
       return gateway_done_result(text.ok() ? std::move(text).value() : std::string(R"({"items":[]})"),
                                  std::move(feed));

@@ -28,7 +28,9 @@ struct BackendHostTurnRequest {
   std::optional<std::string> workspace_root;  // binds a chat that has no folder yet
   std::optional<records::HostTurnLlmOverlay> settings;
   bool orchestrator_driven = false;
-  runtime::CancellationToken stop;  // the turn's own token
+  // The token the turn's own descends from. None for the user's turn: it is stopped in the window (and
+  // by the app's quitting) like the window's own turns, and kept as it goes; never by its caller going away.
+  std::optional<runtime::CancellationToken> stop;
 };
 
 // True only for the mode "roduzazed" (trimmed, any case).

@@ -82,7 +82,8 @@ runtime::Task<PeerReply> oneshot_route(PeerRouteCall call) {
   turn.message = std::move(request.prompt);
   turn.workspace_root = chat->folder;
   turn.settings = std::move(request.settings);
-  turn.stop = call.stop.child();
+  // The user's turn goes on in its window when the command that asked for it goes away (Ctrl+C, a
+  // closed terminal): a dropped connection only ends the wait for its answer.
   HostBackend backend(call.services->roduzazed);
   Result<host_turn::TurnOutcome> ran =
       co_await orchestrator::host::dispatch_backend_host_turn(std::move(backend), std::move(turn));
@@ -138,7 +139,8 @@ runtime::Task<PeerReply> message_route(PeerRouteCall call) {
   turn.workspace_root = std::move(root);
   turn.settings = std::move(settings).value();
   turn.orchestrator_driven = orchestrator::host::is_orchestrator_driven_mode(request->mode);
-  turn.stop = call.stop.child();
+  // A driver's turn ends with its driver's connection; the user's goes on in its window.
+  if (turn.orchestrator_driven) turn.stop = call.stop.child();
   HostBackend backend(call.services->roduzazed);
   Result<host_turn::TurnOutcome> ran =
       co_await orchestrator::host::dispatch_backend_host_turn(std::move(backend), std::move(turn));

@@ -326,7 +326,8 @@ std::size_t occurrences(const Json& body, const std::string& text) {
 }
 
 // The app ending while a reply streams (SIGTERM, as a session or service manager ends it) keeps the
-// user's message and the reply so far in the thread, the turn marked cut off; the chat goes on.
+// user's message and the reply so far in the thread, the turn marked stopped by the quit (not cut
+// off, which is for a kill or a crash); the chat goes on.
 TEST_F(TurnFlow, TheAppEndingMidStreamKeepsTheMessageAndTheReplySoFar) {
   provider_.enqueue(ReplyScript().text("First I look at the cart ").text("and then").stall());
   start("chat-1", "Walk me through the checkout.");
@@ -359,7 +360,7 @@ TEST_F(TurnFlow, TheAppEndingMidStreamKeepsTheMessageAndTheReplySoFar) {
   ASSERT_EQ(reply.size(), 1u) << turn.dump();
   EXPECT_EQ(reply[0]["content"], "First I look at the cart and then");
   EXPECT_EQ(reply[0]["metadata"]["stopped"], true) << reply[0].dump();
-  EXPECT_EQ(reply[0]["metadata"]["error"], "Cut off when the app quit.") << reply[0].dump();
+  EXPECT_EQ(reply[0]["metadata"]["error"], "Stopped when the app quit.") << reply[0].dump();
 
   // The next turn carries the earlier message once, and the reply as it was kept.
   provider_.enqueue(testing::text_reply("Then you pay."));

@@ -4,7 +4,7 @@
 // thread, which the desktop's core would otherwise name.
 import { useEffect, useMemo, type ReactNode } from 'react';
 
-import { currentFeedThreadId, hasThreadFeed, replaceCurrentThreadFeed, setCurrentThread } from '../../feed/feedStore';
+import { currentFeedThreadId, hasThreadFeed, replaceCurrentThreadFeed, setCurrentThread, threadFeedItems } from '../../feed/feedStore';
 import { isChatGenerating } from '../../lanes/generatingChats';
 import { applyWindowView, getWindowView } from '../../lanes/windowView';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
@@ -14,7 +14,7 @@ import { getWorkspaceSnapshot, subscribeWorkspace } from '../../workspace/store'
 import { brokerOriginFor, tunnelIdOf } from '../../tunnel/brokerAddress';
 import { ChatTurnActionsContext } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
-import { createBrowserChatRuntime } from './browserChatRuntime';
+import { createBrowserChatRuntime, type TurnHome } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
 import { BackgroundSessions } from './backgroundSessions';
 import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace';
@@ -23,16 +23,33 @@ import { initWorkspaceTools } from '../../workspace/tools/workspaceTools';
 import { createTunnelTools } from '../../workspace/tunnel/tunnelTools';
 import { feedItemsOfTurns } from './turnRecords';
 
-/** The desk chat follows the store's active thread; a stored thread shown for the first time gets its feed from its turns. */
+/**
+ * Whether the chat's feed lacks what its stored turns hold: a turn it does not show (another page
+ * on the folder ran it), or one it showed running that has finished since.
+ */
+function feedBehind(chatId: string, turns: readonly Record<string, unknown>[], paintedRunning: Map<string, Set<string>>): boolean {
+  const shown = new Set(threadFeedItems(chatId).map((item) => String(item.turnId ?? '')));
+  const running = paintedRunning.get(chatId);
+  return turns.some((turn) => !shown.has(String(turn.id ?? '')) || (running?.has(String(turn.id)) === true && Boolean(turn.completedAt)));
+}
+
+/**
+ * The desk chat follows the store's active thread; a stored thread shown for the first time gets its feed from its
+ * turns, and so does one whose stored turns went ahead of its feed while it runs no turn here.
+ */
 function followActiveThread(): () => void {
+  const paintedRunning = new Map<string, Set<string>>();
   const sync = () => {
     const state = getThreadState();
     const active = state.activeThreadId;
     const view = getWindowView();
     if (!active) return;
     const turns = state.activeThread?.id === active ? (state.activeThread.turns ?? []) : [];
-    if (turns.length > 0 && !hasThreadFeed(active) && !isChatGenerating(active)) replaceCurrentThreadFeed(active, feedItemsOfTurns(turns));
-    else if (currentFeedThreadId() !== active && hasThreadFeed(active)) setCurrentThread(active);
+    const paint = turns.length > 0 && !isChatGenerating(active) && (!hasThreadFeed(active) || feedBehind(active, turns, paintedRunning));
+    if (paint) {
+      replaceCurrentThreadFeed(active, feedItemsOfTurns(turns));
+      paintedRunning.set(active, new Set(turns.filter((turn) => !turn.completedAt).map((turn) => String(turn.id ?? ''))));
+    } else if (currentFeedThreadId() !== active && hasThreadFeed(active)) setCurrentThread(active);
     if (view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
   };
   sync();
@@ -41,6 +58,14 @@ function followActiveThread(): () => void {
 
 export const FOLDER_CHANGED_STOP = (folder: string) =>
   `Stopped: the folder was changed${folder ? ` to ${folder}` : ''}. This turn worked in the folder before; nothing of it is applied to the new one.`;
+
+/** The browser folder open now, as the home of a turn that starts now; null while none is (or a tunnel is connected). */
+function browserHome(): TurnHome | null {
+  const state = getWorkspaceSnapshot();
+  const copy = state.opfsRootHandle;
+  if (!copy || state.linkStatus !== 'disconnected') return null;
+  return { copy, isOpen: () => getWorkspaceSnapshot().opfsRootHandle === copy };
+}
 
 /**
  * A turn belongs to the folder it started in: "Change" to another folder stops every running turn,
@@ -55,9 +80,8 @@ function stopTurnsOnFolderChange(runtime: ReturnType<typeof createBrowserChatRun
     root = state.opfsRootHandle;
     if (!before) return;
     const folder = state.projectName === NO_WORKSPACE_NAME ? '' : state.projectName;
-    for (const chatId of runtime.activeRunThreadIds()) {
-      void runtime.stopGenerating(chatId).then(() => runtime.appendSystemEvent(chatId, FOLDER_CHANGED_STOP(folder)));
-    }
+    // The turn's own stop line says why it stopped; the turn stays in its folder's history.
+    for (const chatId of runtime.activeRunThreadIds()) void runtime.stopGenerating(chatId, FOLDER_CHANGED_STOP(folder));
   });
 }
 
@@ -77,6 +101,7 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
           return name === NO_WORKSPACE_NAME ? '' : name;
         },
         isYolo: isChatYolo,
+        home: () => browserHome(),
       }),
     [actions, background],
   );

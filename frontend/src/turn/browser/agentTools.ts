@@ -48,6 +48,7 @@ export interface ToolOutcome {
 
 export const NO_WORKSPACE = 'No workspace open.';
 export const EDIT_DECLINED = 'The user declined this edit; the file was not changed.';
+export const EDIT_NOT_ANSWERED = 'Not applied: the turn was stopped before the user answered; the file was not changed.';
 
 const stringField = { type: 'string' } as const;
 
@@ -161,6 +162,8 @@ async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace
   const edits = editsOf(call.name, args);
   if (edits.length === 0) return { status: 'error', result: 'No edit was given: name a path and the exact text to replace.', args, changedPaths: [] };
   if (!(await approveEdits(call, edits, args, run))) {
+    // A stop while the approval waited (the Stop button, a folder change) is no answer of the user's.
+    if (run.signal.aborted) return { status: 'error', result: EDIT_NOT_ANSWERED, args, changedPaths: [] };
     return { status: 'error', result: EDIT_DECLINED, args, changedPaths: [], observation: { rejected: true, userRejected: true } };
   }
   const reports: string[] = [];

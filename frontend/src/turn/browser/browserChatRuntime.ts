@@ -1,20 +1,39 @@
 // The browser edition's chat runtime: the actions the composer and the
 // transcript call, each turn run in the page (browserTurn.ts), one running
-// turn per chat, stopped through its abort signal.
+// turn per chat, stopped through its abort signal. In a browser folder a
+// turn runs holding the chat's turn lock of the folder's copy: the pages on
+// one folder share its chats, and a page whose chat runs a turn in another
+// page says so instead of starting one beside it.
 import { recordBrowserMessageSent } from '../../analytics/lifecycleEvents';
 import { upsertThreadFeedItem } from '../../feed/feedStore';
 import { getGeneratingChats, markChatGenerating } from '../../lanes/generatingChats';
 import type { LlmSettings } from '../../llm/types';
+import { keepTurn, refreshThread } from '../../threads/browserThreadHistory';
+import { withTurnLock } from '../../threads/historyNews';
+import { noteRewoundMessage } from '../../threads/rewoundMessages';
+import { getThreadState } from '../../threads/threadStore';
 import type { ChatSend, ChatTurnActions } from '../chatRuntime';
 import { dropQueuedSend, queuedSendFor, queueSend, type QueuedSend } from '../queuedSends';
 import type { AgentWorkspace } from './agentTools';
-import { runBrowserTurn, type BrowserTurnDeps } from './browserTurn';
+import { runBrowserTurn, type BrowserTurnDeps, type StopReason } from './browserTurn';
+import { threadWithTurn, type TurnRecord } from './turnRecords';
+
+export const RUNNING_ELSEWHERE =
+  'This chat is running a turn in another tab of this folder. Your message was not sent; it is back in the composer: send it once that turn ends (or stop it there).';
+
+/** The browser folder a chat's turn works in: its working copy, and whether the page still shows that folder. */
+export interface TurnHome {
+  copy: unknown;
+  isOpen(): boolean;
+}
 
 export interface BrowserRuntimeSources {
   settings(chatId: string): LlmSettings;
   workspace(chatId: string): AgentWorkspace | null;
   projectName(): string;
   isYolo(chatId: string): boolean;
+  /** The browser folder open now, where a turn started now works; null outside one (a tunnel, no folder). */
+  home?(chatId: string): TurnHome | null;
 }
 
 export interface BrowserChatRuntime extends ChatTurnActions {
@@ -24,6 +43,8 @@ export interface BrowserChatRuntime extends ChatTurnActions {
   /** A line of the system's own in the chat's transcript (not sent to the model). */
   appendSystemEvent(chatId: string, text: string): void;
   chatStatus(chatId: string): 'idle' | 'generating';
+  /** Stops the chat's running turn; `reason` says why in the chat when the user did not ask for it. */
+  stopGenerating(chatId: string, reason?: string): Promise<void>;
   activeRunThreadIds(): string[];
   generatingChatIds(): ReadonlySet<string>;
   queuedSend(chatId: string): QueuedSend | null;
@@ -54,23 +75,48 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
       await running.done.catch(nothing);
     }
     const controller = new AbortController();
+    const home = sources.home?.(chatId) ?? null;
+    const workspace = sources.workspace(chatId);
+    const settings = sources.settings(chatId);
+    const projectName = sources.projectName();
     markChatGenerating(chatId, true);
-    recordBrowserMessageSent();
-    const done = runBrowserTurn(
-      {
-        chatId,
-        turnId: newId('turn'),
-        text: message,
-        modelContent: send.modelContent,
-        images: send.images,
-        signal: controller.signal,
-        settings: sources.settings(chatId),
-        workspace: sources.workspace(chatId),
-        projectName: sources.projectName(),
-        autoApprove: () => sources.isYolo(chatId),
-      },
-      deps,
-    );
+    const known = () => {
+      const state = getThreadState();
+      return state.threads.find((thread) => thread.id === chatId) ?? (state.activeThread?.id === chatId ? state.activeThread : null);
+    };
+    const run = async () => {
+      recordBrowserMessageSent();
+      // What the chat's other pages added to it is part of the conversation this turn sends.
+      if (home) await refreshThread(home.copy, chatId).catch(nothing);
+      const base = home?.isOpen() ? known() : null;
+      return runBrowserTurn(
+        {
+          chatId,
+          turnId: newId('turn'),
+          text: message,
+          modelContent: send.modelContent,
+          images: send.images,
+          signal: controller.signal,
+          settings,
+          workspace,
+          projectName,
+          autoApprove: () => sources.isYolo(chatId),
+          ...(home
+            ? {
+                keep: (turn: TurnRecord) => keepTurn(home.copy, threadWithTurn(base ? { ...base, turns: [] } : null, chatId, turn, turn.completedAt ?? turn.startedAt)),
+                sameFolder: () => home.isOpen(),
+              }
+            : {}),
+        },
+        deps,
+      );
+    };
+    const elsewhere = () => {
+      upsertThreadFeedItem(chatId, { id: newId('system'), type: 'system', role: 'system', content: RUNNING_ELSEWHERE, createdAt: new Date().toISOString() });
+      noteRewoundMessage(chatId, { content: send.text, images: send.images });
+      return 'refused' as const;
+    };
+    const done = home ? withTurnLock(home.copy, chatId, run, elsewhere) : run();
     const entry = { controller, done };
     turns.set(chatId, entry);
     try {
@@ -95,10 +141,10 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
     activeRunThreadIds: () => Array.from(turns.keys()),
     generatingChatIds: getGeneratingChats,
     queuedSend: queuedSendFor,
-    async stopGenerating(chatId) {
+    async stopGenerating(chatId, reason) {
       const running = turns.get(chatId.trim());
       if (!running) return;
-      running.controller.abort();
+      running.controller.abort(reason ? ({ stopReason: reason } satisfies StopReason) : undefined);
       await running.done.catch(nothing);
     },
     appendSystemEvent(chatId, text) {

@@ -2,7 +2,10 @@
 // feed, then model calls and tool runs in turns until the model answers
 // without tools, the reply streamed into the chat's live slot, and the turn
 // sealed into the feed and the thread store. A stop ends the reply with
-// "> Stopped generating.".
+// "> Stopped generating.", worded by its reason when it was not the user's.
+// The turn is kept in its folder's history as it goes (from the user's
+// message on, after every round, and sealed), so a reload keeps it and a
+// folder changed meanwhile does not lose it.
 import { moveThreadFeedItemToEnd, upsertThreadFeedItem, turnScopedId } from '../../feed/feedStore';
 import { chatProviderFromSettings } from '../../llm/client/chatProvider';
 import { isAbort } from '../../llm/client/errors';
@@ -19,9 +22,28 @@ import { agentToolsFor, runAgentTool, type AgentWorkspace } from './agentTools';
 import { withAttempts } from './providerAttempts';
 import { systemPrompt } from './systemPrompt';
 import { estimateTokens, loadTokenizer } from './tokenEstimate';
+import { callsWithoutResult, STOPPED_TEXT } from '../../threads/unfinishedTurns';
 import { conversationOf, fitToBudget, withSealedTurn, type RawEvent, type TurnRecord } from './turnRecords';
 
-export const STOPPED_TEXT = '> Stopped generating.';
+export { STOPPED_TEXT };
+/** How often a streaming reply is kept in the history, at most. */
+const STREAM_KEEP_MS = 1_000;
+
+/** The tools that wait for the user before they run (unless YOLO approves edits). */
+const WAITS_FOR_USER = new Set(['files_make_edits', 'files_create_new', 'user_ask_question']);
+
+/** The result of a tool call a stop left without one. */
+export const CALL_STOPPED = 'Not run: the turn was stopped before this call finished.';
+
+/** Why a turn was stopped, when it was not the user's Stop: the abort's reason. */
+export interface StopReason {
+  stopReason: string;
+}
+
+export const stopReasonOf = (signal: AbortSignal): string | null => {
+  const reason = signal.reason as Partial<StopReason> | undefined;
+  return reason && typeof reason === 'object' && typeof reason.stopReason === 'string' ? reason.stopReason : null;
+};
 /** Model calls of one turn at most; a turn that keeps calling tools ends with what it has. */
 export const MAX_MODEL_CALLS = 24;
 
@@ -37,6 +59,10 @@ export interface BrowserTurnInput {
   workspace: AgentWorkspace | null;
   projectName: string;
   autoApprove: () => boolean;
+  /** Where the turn is kept as it goes: its folder's history (none outside a browser folder). */
+  keep?: (turn: TurnRecord) => Promise<void>;
+  /** Whether the thread store still shows the folder the turn started in: only then does the sealed turn join it. */
+  sameFolder?: () => boolean;
 }
 
 export interface BrowserTurnDeps {
@@ -98,11 +124,52 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
   let reply = '';
   let status: 'turn_complete' | 'cancelled' | 'failed' = 'turn_complete';
   let error = '';
+  let stopReason: string | null = null;
 
   // The stored conversation, before this turn joins it.
   const stored = getThreadState().threads.find((thread) => thread.id === chatId) ?? (getThreadState().activeThread?.id === chatId ? getThreadState().activeThread : null);
   const earlier = conversationOf((stored?.turns ?? []).filter((turn) => turn.id !== turnId));
   openHostTurn({ threadId: chatId, turnId, text: input.text, images: input.images.length > 0 ? input.images : null, llm: { model } });
+
+  /** The turn as kept so far (`completedAt` null while it runs). */
+  const record = (completedAt: string | null, extra: Record<string, unknown> = {}): TurnRecord => ({
+    id: turnId,
+    userMessage: input.images.length > 0 ? { content: input.text, images: input.images } : { content: input.text },
+    rawEvents: events.map((event) => ({ ...event })),
+    startedAt,
+    completedAt,
+    tokenUsage: { ...usage },
+    toolCount: events.filter((event) => event.type === 'tool_call').length,
+    model,
+    metadata: extra,
+  });
+  /** The running turn as kept while a reply streams: what streamed so far stands as its text, so a reload keeps it. */
+  const streamingRecord = (streamed: string) => {
+    const turn = record(null, { status: 'running' });
+    turn.rawEvents.push({ id: `${turnId}:streaming`, type: 'message', role: 'assistant', content: streamed, createdAt: nowText() });
+    return turn;
+  };
+  let keptStreamAt = 0;
+  // Kept one at a time, the newest record replacing one still waiting its turn; a failure to keep is logged and the turn goes on.
+  let keeping: Promise<void> | null = null;
+  let waiting: TurnRecord | null = null;
+  const keep = (turn: TurnRecord): Promise<void> => {
+    if (!input.keep) return Promise.resolve();
+    waiting = turn;
+    if (!keeping) {
+      keeping = (async () => {
+        while (waiting) {
+          const next = waiting;
+          waiting = null;
+          await input.keep!(next).catch((failure) => console.warn('[browser-turn] could not keep the turn in the history:', failure));
+        }
+        keeping = null;
+      })();
+    }
+    return keeping;
+  };
+  // The user's message is in the folder's history before the model is asked, so a reload at any time keeps it.
+  const opening = keep(record(null, { status: 'running' }));
 
   try {
     const provider = chatProviderFromSettings(input.settings);
@@ -114,6 +181,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     // Only a budget needs counts: the tokenizer loads for the first turn that has one, and every count waits for it.
     const counted = budget !== null && budget > 0;
     if (counted) await loadTokenizer();
+    await opening;
     for (let step = 1; ; step += 1) {
       if (signal.aborted) throw Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
       const fixed = counted ? estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools)) : 0;
@@ -135,6 +203,10 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
               streamed += added;
               reply = streamed;
               setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
+              if (Date.now() - keptStreamAt >= STREAM_KEEP_MS) {
+                keptStreamAt = Date.now();
+                void keep(streamingRecord(streamed));
+              }
             },
             onReasoning: (added) => {
               attempt.noteOutput();
@@ -162,6 +234,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
       if (result.content) {
         upsertThreadFeedItem(chatId, { id: `${turnId}:text:${step}`, type: 'text', role: 'assistant', content: result.content, createdAt: nowText(), metadata: { feedLane: 'durable', model } }, { turnId });
       }
+      void keep(record(null, { status: 'running' }));
       current.push({
         role: 'assistant',
         content: result.content,
@@ -175,6 +248,10 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         const args = parsedArguments(entry.arguments);
         const createdAt = nowText();
         events.push({ id: `${itemId}:call`, type: 'tool_call', toolCallId: callId, name: entry.name, args, createdAt });
+        // Kept before it runs; a call that waits for the user (an edit to approve, a question) is kept before they see
+        // it, so that it stays in the turn over a reload.
+        const kept = keep(record(null, { status: 'running' }));
+        if (WAITS_FOR_USER.has(entry.name) && !(entry.name !== 'user_ask_question' && input.autoApprove())) await kept;
         upsertThreadFeedItem(chatId, { id: itemId, type: 'tool', role: 'assistant', name: entry.name, args, status: 'running', createdAt, metadata: { wakeIndex: step } }, { turnId });
         const outcome = await runAgentTool(
           { id: itemId, name: entry.name, arguments: entry.arguments },
@@ -188,6 +265,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         changedThisRound.push(...outcome.changedPaths);
         lastResult = { event: resultEvent, message: current[current.length - 1] };
       }
+      void keep(record(null, { status: 'running' }));
       // After file changes, where real terminal tools exist, the project is built and the agent reads how it went.
       if (changedThisRound.length > 0 && input.workspace?.buildCheck && lastResult) {
         const check = await input.workspace.buildCheck([...new Set(changedThisRound)], signal);
@@ -201,7 +279,12 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
   } catch (failure) {
     if (signal.aborted || isAbort(failure)) {
       status = 'cancelled';
+      stopReason = stopReasonOf(signal);
       reply = reply ? `${reply}\n\n${STOPPED_TEXT}` : STOPPED_TEXT;
+      // A call the stop cut short (an approval never answered) gets its result, so the next turn's conversation is whole.
+      for (const call of callsWithoutResult(events)) {
+        events.push({ id: `${String(call.id)}:stopped`, type: 'tool_result', toolCallId: String(call.toolCallId ?? ''), name: String(call.name ?? ''), status: 'error', result: CALL_STOPPED, createdAt: nowText() });
+      }
       events.push({ id: `${turnId}:stopped`, type: 'message', role: 'assistant', content: reply, createdAt: nowText() });
     } else {
       status = 'failed';
@@ -213,19 +296,20 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     moveThreadFeedItemToEnd(chatId, replyId);
     commitReplyText(context, reply, model);
   }
-  await sealHostTurn({ threadId: chatId, turnId, status, assistantText: reply, error: error || undefined, llm: { model }, usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total } });
+  await sealHostTurn({
+    threadId: chatId,
+    turnId,
+    status,
+    assistantText: reply,
+    error: error || undefined,
+    ...(stopReason ? { stopReason } : {}),
+    llm: { model },
+    usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total },
+  });
   const completedAt = nowText();
-  const turn: TurnRecord = {
-    id: turnId,
-    userMessage: input.images.length > 0 ? { content: input.text, images: input.images } : { content: input.text },
-    rawEvents: events,
-    startedAt,
-    completedAt,
-    tokenUsage: usage,
-    toolCount: events.filter((event) => event.type === 'tool_call').length,
-    model,
-    metadata: status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}) },
-  };
-  setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });
+  const turn = record(completedAt, status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}), ...(stopReason ? { stopReason } : {}) });
+  // The thread store joins the turn only while it shows the turn's folder; the folder's history keeps it either way.
+  if (input.sameFolder?.() ?? true) setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });
+  await keep(turn);
   return status;
 }

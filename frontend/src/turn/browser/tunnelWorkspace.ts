@@ -9,17 +9,40 @@ import type { AgentWorkspace } from './agentTools';
 import type { BackgroundSessions } from './backgroundSessions';
 
 export const TUNNEL_SEARCH_MISSING = 'Search is not available through the local tunnel.';
+/** What a call answers while the page is on a desktop's tunnel but the desktop is not reachable through it. */
+export const TUNNEL_DESKTOP_AWAY =
+  'The desktop is not reachable through the tunnel right now (it is away, asleep, or Remote Control is off there), so nothing ran on it. Try again once the page shows the desktop connected.';
 
 export interface TunnelAccess {
   tunnelCommand: TunnelCommand;
-  getState(): Pick<WorkspaceState, 'linkStatus'>;
+  getState(): Pick<WorkspaceState, 'linkStatus'> & Partial<Pick<WorkspaceState, 'pendingTunnelId'>>;
   /** The page's background sessions; without them every command runs in the foreground. */
   background?: BackgroundSessions;
 }
 
-/** The agent's view of the connected tunnel's folder; null while no tunnel is connected. */
+/** The tunnel's folder while its desktop is away: every call says so, none runs anywhere else. */
+function awayWorkspace(): AgentWorkspace {
+  const away = async (): Promise<never> => {
+    throw new Error(TUNNEL_DESKTOP_AWAY);
+  };
+  return {
+    readFile: away,
+    listDir: away,
+    searchCode: away,
+    editFile: away,
+    executeCommand: away,
+    realTerminal: true,
+    requestCredential: () => undefined,
+  };
+}
+
+/**
+ * The agent's view of the connected tunnel's folder; while the page is on a tunnel whose desktop is
+ * away, a view whose every call says so; null outside the tunnel mode.
+ */
 export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): AgentWorkspace | null {
-  if (access.getState().linkStatus !== 'connected') return null;
+  const state = access.getState();
+  if (state.linkStatus !== 'connected') return state.pendingTunnelId ? awayWorkspace() : null;
   const tools = createTunnelTools(access.tunnelCommand);
   const options = { threadId: chatId };
   return {

@@ -38,11 +38,29 @@ export interface TurnRecord {
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
-/** The messages of the stored turns, oldest first: user, assistant (with its tool calls) and tool results. */
+/** The result a tool call without one stands with in the conversation (a turn stopped before it finished). */
+export const NO_RESULT = 'Not run: the turn stopped before this call finished.';
+
+/**
+ * The messages of the stored turns, oldest first: user, assistant (with its tool calls) and tool
+ * results; a tool call the turn has no result for gets one, as the model's protocol needs.
+ */
 export function conversationOf(turns: readonly Record<string, unknown>[]): ChatMessage[][] {
   return turns.map((turn) => {
     const messages: ChatMessage[] = [];
     let open: ChatMessage | null = null;
+    const answered = new Set<string>();
+    /** After each assistant message and the results that follow it, the results its calls lack. */
+    const answerOpenCalls = () => {
+      for (let at = messages.length - 1; at >= 0; at -= 1) {
+        const calls = (messages[at].tool_calls ?? []) as { id: string }[];
+        const missing = calls.filter((call) => !answered.has(call.id));
+        if (missing.length === 0) continue;
+        let insertAt = at + 1;
+        while (insertAt < messages.length && messages[insertAt].role === 'tool') insertAt += 1;
+        messages.splice(insertAt, 0, ...missing.map((call) => ({ role: 'tool' as const, tool_call_id: call.id, content: NO_RESULT })));
+      }
+    };
     for (const raw of Array.isArray(turn.rawEvents) ? turn.rawEvents : []) {
       if (!isObject(raw)) continue;
       if (raw.type === 'message' && raw.role === 'user') {
@@ -58,10 +76,13 @@ export function conversationOf(turns: readonly Record<string, unknown>[]): ChatM
         }
         open.tool_calls!.push({ id: text(raw.toolCallId) || text(raw.id), type: 'function', function: { name: text(raw.name), arguments: JSON.stringify(isObject(raw.args) ? raw.args : {}) } });
       } else if (raw.type === 'tool_result') {
-        messages.push({ role: 'tool', tool_call_id: text(raw.toolCallId) || text(raw.id), content: text(raw.result) || text(raw.error) });
+        const id = text(raw.toolCallId) || text(raw.id);
+        answered.add(id);
+        messages.push({ role: 'tool', tool_call_id: id, content: text(raw.result) || text(raw.error) });
         open = null;
       }
     }
+    answerOpenCalls();
     return messages;
   });
 }
@@ -84,13 +105,18 @@ const titleOf = (message: string) => {
   return line.length > 60 ? `${line.slice(0, 59)}…` : line;
 };
 
-/** The thread with the sealed turn added (or replaced), in the list, the index and as the active thread when it is. */
-export function withSealedTurn(state: ThreadState, threadId: string, turn: TurnRecord, at: string): ThreadState {
-  const known = state.threads.find((thread) => thread.id === threadId) ?? (state.activeThread?.id === threadId ? state.activeThread : null);
+/** The thread `known` (a new one when null) with the turn added or replaced, titled by the turn when it had no title. */
+export function threadWithTurn(known: ThreadRecord | null, threadId: string, turn: TurnRecord, at: string): ThreadRecord {
   const base: ThreadRecord = known ?? { id: threadId, title: NEW_CHAT_TITLE, summary: '', tags: [], status: 'active', model: null, ledger: [], createdAt: at, turns: [] };
   const turns = (base.turns ?? []).filter((entry) => entry.id !== turn.id);
   const title = !text(base.title).trim() || base.title === NEW_CHAT_TITLE ? titleOf(turn.userMessage.content) || NEW_CHAT_TITLE : base.title;
-  const thread: ThreadRecord = { ...base, title, model: turn.model || base.model, updatedAt: at, turns: [...turns, turn as unknown as Record<string, unknown>] };
+  return { ...base, title, model: turn.model || base.model, updatedAt: at, turns: [...turns, turn as unknown as Record<string, unknown>] };
+}
+
+/** The thread with the sealed turn added (or replaced), in the list, the index and as the active thread when it is. */
+export function withSealedTurn(state: ThreadState, threadId: string, turn: TurnRecord, at: string): ThreadState {
+  const known = state.threads.find((thread) => thread.id === threadId) ?? (state.activeThread?.id === threadId ? state.activeThread : null);
+  const thread = threadWithTurn(known, threadId, turn, at);
   const threads = sortThreads([thread, ...state.threads.filter((entry) => entry.id !== threadId)]);
   return {
     ...state,
@@ -136,11 +162,14 @@ export function feedItemsOfTurns(turns: readonly Record<string, unknown>[]): Fee
         }
       }
     }
-    // The turn's last text is its reply, sealed with the turn's model and usage.
+    // The turn's last text is its reply, sealed with the turn's model and usage; a stopped turn says why it stopped.
     if (reply) {
       const usage = isObject(turn.tokenUsage) ? turn.tokenUsage : {};
+      const meta = isObject(turn.metadata) ? turn.metadata : {};
+      const stop = meta.status === 'cancelled' ? { stopped: true, error: text(meta.stopReason) || 'Stopped by you.' } : {};
       reply.metadata = {
         ...reply.metadata,
+        ...stop,
         model: text(turn.model),
         turnCompletedAt: text(turn.completedAt) || undefined,
         usage: { prompt_tokens: usage.prompt ?? 0, completion_tokens: usage.completion ?? 0, total_tokens: usage.total ?? 0 },

@@ -3,11 +3,13 @@
 // painted faces into the feed, attempts restarting the reply.
 import { removeThreadFeedItems, setThreadActiveRun, upsertThreadFeedItem } from '../../feed/feedStore';
 import { isApprovalEditTool } from '../../feed/toolNames';
+import { signalSnippetsRevision } from '../../snippets/snippetCommands';
 import { requestOperationApproval } from '../gates/humanGates';
 import { getLiveSlot, clearLiveSlots, markMiseProof, markProviderWait, setLiveSlot } from '../liveSlots';
 import { isChatYolo, storedChatModel } from '../turnSettings';
 import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTurnContext';
 import { currentGateSignal, keepStreamedReasoning, preOpenSignal, releasePreOpened } from './hostTurnRuns';
+import { toolNameOf } from '../tools/toolEvents';
 import { slimToolEvent } from './toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
 import { whiteboardHandOff } from './whiteboardHandOff';
@@ -37,6 +39,8 @@ function upsertTool(context: HostTurnContext, raw: Record<string, unknown>, wake
     { turnId: context.turnId },
   );
   whiteboardHandOff(event, context);
+  // The agent stashed a snippet: the snippets views read the stash again.
+  if (toolNameOf({ ...event, id }) === 'user.snippets.stash' && text(event.status) === 'done') signalSnippetsRevision();
 }
 
 /**

@@ -87,9 +87,11 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
     const usage = usageOf(raw);
     if (usage) metadata.usage = usage;
     if (Array.isArray(raw.modelCallTraces) && raw.modelCallTraces.length > 0) metadata.modelCallTraces = raw.modelCallTraces;
+    const stopReason = text(raw.stopReason).trim();
     if (cancelled) {
       metadata.stopped = true;
-      metadata.error = 'Stopped by you.';
+      // A stop the user did not ask for (a folder changed under the turn) says why it stopped.
+      metadata.error = stopReason || 'Stopped by you.';
     }
     if (failed) {
       metadata.error = shownError;
@@ -128,7 +130,7 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
       threadId: context.threadId,
       turnId: context.turnId,
       assistantText,
-      error: failed ? shownError : cancelled ? text(raw.error) || 'Stopped by you.' : null,
+      error: failed ? shownError : cancelled ? text(raw.error) || stopReason || 'Stopped by you.' : null,
       turnReceipt: receipt,
     };
   } finally {

@@ -1,6 +1,7 @@
 // The core's `vantor://host-turn-request` events this listener answers: open
 // a desk, ask the user questions, approve a file edit, seal. Each answer goes
 // back with `vantor_host_turn_reply` under the request's id.
+import { readEditApprovalAsk } from '../../core/pageRecords.generated';
 import { isApprovalEditTool } from '../../feed/toolNames';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
 import { activateYoloMode, isChatRunnable, isChatYolo, setChatYolo, setYoloAll } from '../turnSettings';
@@ -27,27 +28,16 @@ export async function answerHostTurnAsk(body: Record<string, unknown>): Promise<
   }
 }
 
-function flightPaths(flight: Record<string, unknown> | null): string[] {
-  if (!flight) return [];
-  const out: string[] = [];
-  for (const entry of [...(Array.isArray(flight.paths) ? flight.paths : []), ...(Array.isArray(flight.files) ? flight.files : [])]) {
-    const path = isObject(entry) ? text(entry.path) : text(entry);
-    if (path && !out.includes(path)) out.push(path);
-  }
-  return out;
-}
-
 export async function answerFileEditApproval(body: Record<string, unknown>): Promise<Record<string, unknown>> {
   const context = hostTurnContext(body);
-  const operationId = text(body.operationId) || text(body.toolId) || text(body.id);
-  if (!context.turnId || !operationId) return { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' };
+  const ask = readEditApprovalAsk(body);
+  const operationId = ask ? text(ask.operationId) : '';
+  if (!ask || !context.turnId || !operationId) return { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' };
   if (context.roduzazedDriven || context.viaRoduzazed) return { ok: true, approved: true, reason: 'roduzazed_yolo' };
   if (isChatYolo(context.threadId)) return { ok: true, approved: true, reason: 'yolo_mode' };
-  const toolName = text(body.toolName) || text(body.action) || 'file.edit';
+  const toolName = text(ask.toolName) || 'file.edit';
   if (!isApprovalEditTool(toolName)) return { ok: true, approved: true, reason: 'not_file_edit' };
-  const flight = isObject(body.mutationFlight) ? body.mutationFlight : null;
-  const paths = Array.isArray(body.paths) ? body.paths.map(text).filter(Boolean) : flightPaths(flight);
-  const given = typeof body.targetCount === 'number' ? body.targetCount : 0;
+  const paths = ask.paths.map(text).filter(Boolean);
   const wait = holdGateWait(context.turnId, context.threadId, context.jobId);
   try {
     const decision = await requestOperationApproval(
@@ -55,10 +45,10 @@ export async function answerFileEditApproval(body: Record<string, unknown>): Pro
         id: operationId,
         kind: 'file-edit',
         toolName,
-        args: isObject(body.args) ? body.args : {},
-        mutationFlight: flight,
+        args: {},
+        mutationFlight: null,
         paths,
-        targetCount: Math.max(given, paths.length, 1),
+        targetCount: Math.max(ask.targetCount, paths.length, 1),
         description: paths.join(', '),
         requiresApprovalInYolo: false,
       },

@@ -2,7 +2,7 @@
 // approval, rejected by the user, or undone by the user after it was applied.
 import { text } from '../../feed/feedItem';
 import type { BatchSummary } from './mutationBatch';
-import { observationOf, type ToolEvent } from './toolEvents';
+import { isFileEditEvent, observationOf, type ToolEvent } from './toolEvents';
 
 /** The core's answer to the model when the user rejects a file edit. */
 export const USER_DECLINED_EDIT = 'User declined this file edit.';
@@ -45,3 +45,20 @@ export function appliedPaths(summary: BatchSummary): string[] {
 }
 
 export const turnOfEvents = (events: readonly ToolEvent[]) => events.map((event) => text(event.turnId)).find(Boolean) ?? '';
+
+/**
+ * Why a failed edit card failed, in the words the model was told (the failed calls' error or result
+ * texts, each line once); empty for a card the user rejected (its label says so) or one that did not fail.
+ */
+export function editFailureReason(events: readonly ToolEvent[]): string {
+  if (isDeclinedEdit(events)) return '';
+  const lines: string[] = [];
+  for (const event of events) {
+    if (!isFileEditEvent(event) || !['error', 'failed'].includes(text(event.status))) continue;
+    const observation = observationOf(event);
+    const told = [event.error, event.result, observation.error].find((value) => typeof value === 'string' && value.trim()) as string | undefined;
+    for (const line of (told ?? '').split('\n').map((entry) => entry.trim())) if (line && !lines.includes(line)) lines.push(line);
+  }
+  return lines.join('\n');
+}
+

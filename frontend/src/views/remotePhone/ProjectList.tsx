@@ -25,7 +25,7 @@ export function ProjectList({ presence, busy, connection, onProject, onRecent }:
   }
   return (
     <div className="rcp-projects" aria-busy={busy}>
-      <h2 className="rcp-section">Open on desktop</h2>
+      <h2 className="rcp-section">Open on desktop · desk first, then the latest side chat</h2>
       {projects.length === 0 ? (
         <p className="rcp-muted">No desk or side chat with a folder is open on the desktop.</p>
       ) : (
@@ -39,6 +39,9 @@ export function ProjectList({ presence, busy, connection, onProject, onRecent }:
                   <span className="rcp-row-sub">
                     {project.kind === 'side' ? 'Side chat' : 'Desk'} · {project.path}
                   </span>
+                </span>
+                <span className={`rcp-state ${project.running ? 'rcp-state-running' : ''}`} data-testid="project-state">
+                  {project.running ? 'Working…' : 'Idle'}
                 </span>
                 <span className="rcp-chevron" aria-hidden="true">›</span>
               </button>

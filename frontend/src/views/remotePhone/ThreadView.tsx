@@ -29,11 +29,12 @@ interface ThreadViewProps {
   project: OpenProject;
   thread: PhoneThread;
   onSend(body: string): Promise<void>;
+  onRetry(id: string): Promise<void>;
   onStop(): Promise<void>;
   onAnswer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
 
-export function ThreadView({ project, thread, onSend, onStop, onAnswer }: ThreadViewProps) {
+export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer }: ThreadViewProps) {
   const [draft, setDraft] = useState('');
   const end = useRef<HTMLDivElement | null>(null);
   const messages = shownMessages(thread);
@@ -64,7 +65,14 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
         {messages.map((message) => (
           <li key={message.id} className={`rcp-message rcp-message-${message.role}`} data-testid="phone-message" data-role={message.role} data-status={message.status}>
             {message.role === 'tool' ? <span className="rcp-tool">{message.text}</span> : <MessageText role={message.role} text={message.text} />}
-            {message.status === 'failed' && <span className="rcp-message-note">Not sent</span>}
+            {message.status === 'failed' && (
+              <span className="rcp-message-note">
+                Not sent ·{' '}
+                <button type="button" className="rcp-link" data-testid="phone-retry" onClick={() => void onRetry(message.id)}>
+                  Retry
+                </button>
+              </span>
+            )}
           </li>
         ))}
         {working && !liveText.trim() && (
@@ -75,6 +83,11 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
       </ol>
       {thread.requests.map((request) =>
         request.kind === 'unreadable' ? null : <RequestCard key={request.requestId} request={request} onAnswer={onAnswer} />,
+      )}
+      {working && (
+        <p className="rcp-muted rcp-interrupt-note" data-testid="phone-interrupt-note">
+          A message sent now stops the running turn.
+        </p>
       )}
       <form className="rcp-composer" onSubmit={submit}>
         <textarea
@@ -93,8 +106,8 @@ export function ThreadView({ project, thread, onSend, onStop, onAnswer }: Thread
             Stop
           </button>
         )}
-        <button type="submit" className="rcp-send" data-testid="phone-send" disabled={!draft.trim()}>
-          Send
+        <button type="submit" className="rcp-send" data-testid="phone-send" disabled={!draft.trim()} title={working ? 'Stops the running turn and sends this message' : undefined}>
+          {working ? 'Send now' : 'Send'}
         </button>
       </form>
       <div ref={end} className="rcp-end" />

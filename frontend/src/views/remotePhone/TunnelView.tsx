@@ -43,7 +43,7 @@ export function TunnelView({ brokerOrigin, tunnelId }: { brokerOrigin: string; t
         </p>
       )}
       {project && session.thread ? (
-        <ThreadView project={project} thread={session.thread} onSend={session.send} onStop={session.stopTurn} onAnswer={session.answer} />
+        <ThreadView project={project} thread={session.thread} onSend={session.send} onRetry={session.retry} onStop={session.stopTurn} onAnswer={session.answer} />
       ) : (
         <ProjectList presence={session.presence} busy={session.busy} connection={connection} onProject={session.openProject} onRecent={session.openRecent} />
       )}

@@ -2,7 +2,7 @@
 // upload. Each keeps the change record in step and reloads the tree.
 import { buildChangeRecord } from '../changes/changeRecord';
 import { childPath, copyNameOf, normalizeEntryPath, parentOf, reducePathList } from '../changes/pathNames';
-import { createWorkspaceFolder, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
+import { copyWorkspaceFile, createWorkspaceFolder, writeWorkspaceFile } from '../fileOps';
 import { baseName } from '../paths';
 import { findNode } from '../sync/tree';
 import type { FileTreeNode } from '../types';
@@ -83,9 +83,8 @@ export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh
       const state = ctx.getState();
       const path = normalizeEntryPath(rawPath);
       if (!hasOpenWorkspace(state)) return undefined;
-      const content = await readWorkspaceFile(state, path);
       const copy = childPath(parentOf(path), copyNameOf(baseName(path)));
-      await writeWorkspaceFile(state, copy, content);
+      const content = await copyWorkspaceFile(state, path, copy);
       if (isProtectedPath(copy)) {
         await reload('duplicate');
         return copy;

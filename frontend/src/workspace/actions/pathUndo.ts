@@ -5,7 +5,7 @@ import { ChangedSinceError } from '../changes/changedSince';
 import { canRecordMutations } from '../changes/ledger';
 import { normalizeEntryPath } from '../changes/pathNames';
 import { LEDGER_RECORD_PREFIX } from '../changes/restoredChanges';
-import { deleteWorkspaceFile, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
+import { deleteWorkspaceFile, readWorkspaceFile, restoreWorkspaceFile } from '../fileOps';
 import type { ChangeRecord, WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
 import { foldersMadeBy, isHuman, type RemoveCreatedFolders } from './createdFolders';
@@ -71,7 +71,7 @@ export function createPathUndo(ctx: WorkspaceActionContext, tree: TreeRefresh, l
     }
     for (const file of files) {
       if (file.operation === 'add') await deleteWorkspaceFile(ctx.getState(), path);
-      else await writeWorkspaceFile(ctx.getState(), path, file.beforeContent ?? '');
+      else await restoreWorkspaceFile(ctx.getState(), path, file.beforeContent ?? '');
     }
     const kept = files[0].operation === 'add' && !isHuman(mutation) ? await removeCreatedFolders(foldersMadeBy(mutation, currentRecordOf(path)), path) : [];
     await ledger.recordRollback(mutation, files, path, kept);
@@ -147,7 +147,7 @@ export function createPathUndo(ctx: WorkspaceActionContext, tree: TreeRefresh, l
 
     try {
       if (isAdd) await deleteWorkspaceFile(ctx.getState(), path);
-      else await writeWorkspaceFile(ctx.getState(), path, before);
+      else await restoreWorkspaceFile(ctx.getState(), path, before);
       const found = pseudo ? null : await ledger.ledgerChangeOf(path, undone.afterContent ?? '');
       const kept = isAdd && undone.source !== 'human' ? await removeCreatedFolders(foldersMadeBy(found?.mutation ?? null, undone), path) : [];
       if (found) await ledger.recordRollback(found.mutation, found.files, found.path, kept);

@@ -1,7 +1,7 @@
 // Reverting every changed path of the window's record at once, each to its
 // baseline; a file edited after its newest recorded change keeps that edit.
 import { ChangedSinceError } from '../changes/changedSince';
-import { deleteWorkspaceFile, writeWorkspaceFile } from '../fileOps';
+import { deleteWorkspaceFile, restoreWorkspaceFile } from '../fileOps';
 import type { WorkspaceState } from '../types';
 import type { WorkspaceActionContext } from './context';
 import { foldersMadeBy, type RemoveCreatedFolders } from './createdFolders';
@@ -65,7 +65,7 @@ export function createRevertAll(
             madeFolders.push(...records.flatMap((record) => foldersMadeBy(null, record)), ...retired.flatMap((mutation) => foldersMadeBy(mutation, null)));
           }
         } else if (original !== undefined) {
-          await writeWorkspaceFile(now, path, original);
+          await restoreWorkspaceFile(now, path, original);
           await ledger.retireChainInLedger(path, onDisk ?? '');
         } else {
           await undoStepByStep(path);

@@ -3,7 +3,7 @@ import { failureText, isDesktopShell } from '../../core/bridge';
 import { reindexSavedFile } from '../browser/symbolIndexLink';
 import { buildChangeRecord, isEmptyDiff } from '../changes/changeRecord';
 import { defaultModeFor, fileTypeOfPath, isEditableType, languageIdForPath } from '../fileKinds';
-import { readWorkspaceFile, readWorkspaceFileBlob, writeWorkspaceFile } from '../fileOps';
+import { isWorkspaceFileText, readWorkspaceFile, readWorkspaceFileBlob, writeWorkspaceFile } from '../fileOps';
 import { lineDiffStats } from '../lineDiff';
 import { baseName, toWorkspacePath } from '../paths';
 import type { FileTab, FileTreeNode, TabMode, WorkspaceState } from '../types';
@@ -83,16 +83,21 @@ function downloadBlob(blob: Blob, name: string): void {
   URL.revokeObjectURL(address);
 }
 
+/** Counts the openings at a line, so that opening the same line again shows it again. */
+let reveals = 0;
+
 export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
   async function loadTab(path: string): Promise<void> {
     try {
       const content = await readWorkspaceFile(ctx.getState(), path);
+      // A file that is no UTF-8 text is shown, never written back: saving what the editor shows would change its other bytes.
+      const text = await isWorkspaceFileText(ctx.getState(), path);
       ctx.setState((s) => ({
         openTabs: patchTab(s.openTabs, path, {
           content,
           originalContent: content,
           isDirty: false,
-          isEditable: isEditableType(fileTypeOfPath(path)),
+          isEditable: isEditableType(fileTypeOfPath(path)) && text,
           isLoading: false,
           loadError: null,
         }),
@@ -109,11 +114,12 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       return;
     }
     const content = await readWorkspaceFile(state, path).catch(() => '');
+    const text = await isWorkspaceFileText(state, path);
     const tab: FileTab = {
       ...newTab(path, baseName(path), 'diff'),
       content,
       originalContent: content,
-      isEditable: isEditableType(fileTypeOfPath(path)),
+      isEditable: isEditableType(fileTypeOfPath(path)) && text,
       isLoading: false,
       changeDiff,
     };
@@ -125,19 +131,22 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
   }
 
   const actions = {
-    openFileTab(node: Pick<FileTreeNode, 'kind' | 'path' | 'name'> | null | undefined, options: { mode?: TabMode } = {}) {
+    /** Opens (or shows) the file's tab; with `line`, at that line (from 1), shown and marked. */
+    openFileTab(node: Pick<FileTreeNode, 'kind' | 'path' | 'name'> | null | undefined, options: { mode?: TabMode; line?: number | null } = {}) {
       const state = ctx.getState();
       if (!node || node.kind !== 'file' || !hasOpenWorkspace(state)) return;
       const path = toWorkspacePath(node.path);
       if (state.changeMetaByPath[path]?.status === 'deleted') return;
+      const line = typeof options.line === 'number' && Number.isFinite(options.line) && options.line >= 1 ? Math.floor(options.line) : null;
+      const reveal: Partial<FileTab> = line ? { revealLine: line, revealAt: ++reveals } : {};
       if (state.openTabs.some((tab) => tab.path === path)) {
         ctx.setState((s) => ({
           activeTabPath: path,
-          ...(options.mode ? { openTabs: patchTab(s.openTabs, path, { mode: options.mode }) } : {}),
+          ...(options.mode || line ? { openTabs: patchTab(s.openTabs, path, { ...(options.mode ? { mode: options.mode } : {}), ...reveal }) } : {}),
         }));
         return;
       }
-      ctx.setState((s) => ({ openTabs: [...s.openTabs, newTab(path, node.name, options.mode)], activeTabPath: path }));
+      ctx.setState((s) => ({ openTabs: [...s.openTabs, { ...newTab(path, node.name, options.mode), ...reveal }], activeTabPath: path }));
       void loadTab(path);
     },
 

@@ -10,7 +10,7 @@ export const notUtf8Text = (path: string) => `${path} is not UTF-8 text. The fil
 
 const BYTE_ORDER_MARK = '\uFEFF';
 
-/** The file's text with its byte order mark; null when there is no file; fails for bytes that are not UTF-8. */
+/** The text of the bytes, a byte order mark kept as its character; fails, saying so, for bytes that are not UTF-8. */
 export function strictText(path: string, bytes: Uint8Array): string {
   try {
     return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);

@@ -4,7 +4,7 @@
 // two requests to the page's own origin and is never logged or kept.
 import type { WorkspaceUpdate } from '../store';
 import type { WorkspaceState } from '../types';
-import { filesUnder, resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
+import { filesUnder, isBinaryBytes, resolveCommandPath, visibleTree, type BrowserCommandTools } from './commandTools';
 import { announceTreeChange } from './events';
 import { githubTokenOf } from './sessionCredentials';
 import { importRepository, publishRepository, type RepoFile, type WebServiceOptions } from './webService';
@@ -21,7 +21,7 @@ const BRAIN = '/.WorkspaceBrain';
 export interface BrowserWorkspaceAccess {
   getState(): WorkspaceState;
   setState(update: WorkspaceUpdate): void;
-  tools: Pick<BrowserCommandTools, 'readFile' | 'writeFile' | 'deleteEntry'>;
+  tools: Pick<BrowserCommandTools, 'readFile' | 'readBytes' | 'writeFile' | 'deleteEntry'>;
   rebuildTree(): Promise<unknown>;
   webService?: WebServiceOptions;
 }
@@ -99,13 +99,23 @@ function targetText(target: WorkspaceState['browserGithubSaveTarget'], key: stri
   return typeof value === 'string' && value.trim() ? value : null;
 }
 
-/** Every file of the tree the agent may see, with its text; the brain folder stays in the browser. */
+export const binaryPushRefusal = (paths: readonly string[]) =>
+  `Nothing was pushed: the web service takes the files as text, and ${paths.length === 1 ? 'this file is' : 'these files are'} not UTF-8 text, so the push would change ${paths.length === 1 ? 'it' : 'them'}: ${paths.join(', ')}. Push from the desktop app (or a terminal) instead.`;
+
+/**
+ * Every file of the tree the agent may see, with its text; the brain folder stays in the browser.
+ * A file that is no text would reach the repository changed: then nothing is pushed, and the files are named.
+ */
 async function pushedFiles(access: BrowserWorkspaceAccess): Promise<RepoFile[]> {
   const files: RepoFile[] = [];
+  const binary: string[] = [];
   for (const node of filesUnder(visibleTree(access.getState()), '/')) {
     if (isBrainPath(node.path)) continue;
-    files.push({ path: node.path.replace(/^\/+/, ''), content: await access.tools.readFile(node.path) });
+    const bytes = await access.tools.readBytes(node.path);
+    if (isBinaryBytes(bytes)) binary.push(node.path);
+    else files.push({ path: node.path.replace(/^\/+/, ''), content: new TextDecoder().decode(bytes) });
   }
+  if (binary.length > 0) throw new Error(binaryPushRefusal(binary));
   return files;
 }
 

@@ -1,5 +1,6 @@
 // How a change of the disk, the agent or the window changes the workspace
 // store. Pure functions from the current state to a patch (null: nothing changed).
+import type { DesktopFsChange } from '../../core/pageRecords.generated';
 import { lineDiffStats } from '../lineDiff';
 import { sameRoot } from '../paths';
 import { closeTabsUnder, movedPath, refreshTabContent, repathKeys, repathTabs } from '../tabs';
@@ -28,8 +29,9 @@ function textOf(value: unknown): string {
 }
 
 /** A `vantor://desktop-fs-change` payload as the store applies it; null when it is dropped. */
-export function normalizeDiskChange(raw: Record<string, unknown>, root: string): DiskChange | null {
-  const rootPath = textOf(raw.rootPath ?? raw.root_path).trim();
+export function normalizeDiskChange(payload: Record<string, unknown>, root: string): DiskChange | null {
+  const raw: Partial<Record<keyof DesktopFsChange, unknown>> = payload;
+  const rootPath = textOf(raw.rootPath).trim();
   const source = textOf(raw.newPath) || textOf(raw.path);
   if (!source || !rootPath) return null;
   const path = workspacePathOf(source, root);

@@ -1,6 +1,7 @@
 // The core's file-system events of the open folder: the agent's writes are
 // announced as the window's own tree changes, every other change is gathered
 // into one batch a frame and taken to the symbol index.
+import type { DesktopFsChange } from '../../core/pageRecords.generated';
 import { countHealthTick } from '../../core/sessionHealth';
 import { folderList } from '../changes/pathNames';
 import { sameRoot } from '../paths';
@@ -20,10 +21,11 @@ export function createCoreDiskFeed(frames: SyncFrames, root: string, queueSymbol
     window.dispatchEvent(new CustomEvent('vantor:desktop-tree-changed-batch', { detail: { changes } }));
     changes.forEach(queueSymbols);
   };
-  return function onDesktopFsChange(payload: Record<string, unknown>): void {
+  return function onDesktopFsChange(event: Record<string, unknown>): void {
     if (!frames.isLive()) return;
     countHealthTick('desktopFsEvent');
-    const eventRoot = (text(payload.rootPath) ?? text(payload.root_path) ?? '').trim();
+    const payload: Partial<Record<keyof DesktopFsChange, unknown>> = event;
+    const eventRoot = (text(payload.rootPath) ?? '').trim();
     if (!sameRoot(eventRoot, root)) return;
     const rawPath = text(payload.newPath) || text(payload.path) || '';
     const slashed = rawPath.replace(/\\/g, '/');
@@ -31,7 +33,7 @@ export function createCoreDiskFeed(frames: SyncFrames, root: string, queueSymbol
     if (!path || isIgnoredPath(path)) return;
     if (isAgentSource(payload.source)) {
       markRecentWrite(workspacePathOf(path, root));
-      const before = text(payload.beforeContent) ?? text(payload.before_content);
+      const before = text(payload.beforeContent);
       window.dispatchEvent(
         new CustomEvent('vantor:tree-changed', {
           detail: {
@@ -42,7 +44,7 @@ export function createCoreDiskFeed(frames: SyncFrames, root: string, queueSymbol
             beforeContent: before,
             originalContent: before,
             source: String(payload.source).toLowerCase() === 'agent' ? 'bot' : payload.source,
-            diffStats: validDiffStats(payload.diffStats ?? payload.diff_stats),
+            diffStats: validDiffStats(payload.diffStats),
             createdFolders: folderList(payload.createdFolders),
           },
         }),

@@ -8,7 +8,11 @@ import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/fee
 import { isChatGenerating, resetGeneratingChatsForTests } from '../../../src/lanes/generatingChats';
 import { defaultSettings } from '../../../src/llm/settingsRecord';
 import type { LlmSettings } from '../../../src/llm/types';
+import { pageHistory } from '../../../src/history/pageHistory';
 import { getThreadState, resetThreadStoreForTests } from '../../../src/threads/threadStore';
+import { startHistoryEngine } from '../../history/historyFileRows';
+// The browser folder's harness gives jsdom's blobs the arrayBuffer every browser has.
+import { memoryFolder } from '../../workspace/browser/harness';
 import type { AgentWorkspace } from '../../../src/turn/browser/agentTools';
 import { createBrowserChatRuntime } from '../../../src/turn/browser/browserChatRuntime';
 import { STOPPED_TEXT } from '../../../src/turn/browser/browserTurn';
@@ -174,6 +178,41 @@ describe('a browser turn', { timeout: 60000 }, () => {
     expect(reply('c4')).toBe(`Working on\n\n${STOPPED_TEXT}`);
     expect(storedTurns('c4')[0].metadata).toEqual({ status: 'cancelled' });
     expect(isChatGenerating('c4')).toBe(false);
+  });
+
+  it('keeps the turn in its folder\'s history from the message on; stopped for a reason while an edit waits, it says why and the call has its result', async () => {
+    await startHistoryEngine();
+    const copy = await memoryFolder('vantor-shop-1');
+    let open = true;
+    const files = folder({ '/a.txt': 'one\n' });
+    const edit = { edits: [{ path: '/a.txt', exact_text_to_replace: 'one', replacement_text: 'two' }] };
+    server.script(laneName, toolAnswer('call_wait', 'files_make_edits', edit), textAnswer('Fine.'));
+    const chat = createBrowserChatRuntime({ settings: () => settings(), workspace: () => files, projectName: () => 'shop', isYolo: () => false, home: () => ({ copy, isOpen: () => open }) });
+    const stored = async () => (await pageHistory.loadIndex(copy)).threads.find((thread) => thread.id === 'c6')?.turns ?? [];
+    const turn = chat.sendMessage({ chatId: 'c6', text: 'Change a', images: [] });
+    await vi.waitFor(() => expect(listHumanGates()).toHaveLength(1), WAIT);
+    // While the approval waits, the history holds the running turn with the user's message and the call.
+    const running = (await stored())[0];
+    expect(running.completedAt).toBeFalsy();
+    expect(running.metadata).toEqual({ status: 'running' });
+    expect(running.rawEvents.map((event) => [event.type, event.content ?? event.toolCallId])).toEqual([['message', 'Change a'], ['tool_call', 'call_wait']]);
+    // The folder changes: the stop says so, the store (now another folder's) does not get the turn, the history does.
+    open = false;
+    await chat.stopGenerating('c6', 'Stopped: the folder was changed to elsewhere.');
+    await turn;
+    expect(storedTurns('c6')).toEqual([]);
+    const [kept] = await stored();
+    expect(kept.completedAt).toBeTruthy();
+    expect(kept.metadata).toEqual({ status: 'cancelled', stopReason: 'Stopped: the folder was changed to elsewhere.' });
+    expect(kept.rawEvents.map((event) => [event.type, event.result ?? event.content])).toEqual([
+      ['message', 'Change a'],
+      ['tool_call', undefined],
+      ['tool_result', 'Not applied: the turn was stopped before the user answered; the file was not changed.'],
+      ['message', STOPPED_TEXT],
+    ]);
+    const stop = feedItemsOfTurns([kept as unknown as Record<string, unknown>]).find((item) => item.metadata?.stopped === true);
+    expect(stop?.metadata?.error).toBe('Stopped: the folder was changed to elsewhere.');
+    expect(files.files['/a.txt']).toBe('one\n');
   });
 
   // A request can also fail before it reaches the server (a kept-alive socket the server closed): that is

@@ -143,7 +143,7 @@ describe('approvals and questions', () => {
     feed({ kind: 'paint_face', face: flightFace });
     expect(listHumanGates()).toHaveLength(1);
     expect(listHumanGates()[0].operation).toMatchObject({ id: 'call_edit', paths: [] });
-    handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolName: 'files_make_edits', paths: ['/src/app.ts'], targetCount: 1 } });
+    handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolId: 'call_edit', toolName: 'files_make_edits', paths: ['/src/app.ts'], targetCount: 1 } });
     await settle();
     expect(listHumanGates()).toHaveLength(1);
     expect(listHumanGates()[0].operation).toMatchObject({ paths: ['/src/app.ts'], targetCount: 1 });
@@ -159,17 +159,24 @@ describe('approvals and questions', () => {
     }
     expect(listHumanGates()).toHaveLength(1);
     expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: '1 file' });
-    handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolName: 'files_make_edits', paths: ['inventory/report.py'], targetCount: 1 } });
+    handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolId: 'call_edit', toolName: 'files_make_edits', paths: ['inventory/report.py'], targetCount: 1 } });
     await settle();
     expect(listHumanGates()).toHaveLength(1);
     expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: 'report.py' });
   });
 
   it.each<[string, Record<string, unknown>, boolean, Record<string, unknown>]>([
-    ['a new file needs no approval', { operationId: 'c', toolName: 'files_create_new' }, false, { ok: true, approved: true, reason: 'not_file_edit' }],
-    ['YOLO answers at once', { operationId: 'c', toolName: 'files_make_edits' }, true, { ok: true, approved: true, reason: 'yolo_mode' }],
-    ['a Roduzazed turn answers at once', { operationId: 'c', toolName: 'files_make_edits', mode: 'roduzazed' }, false, { ok: true, approved: true, reason: 'roduzazed_yolo' }],
+    ['a new file needs no approval', { operationId: 'c', toolId: 'c', toolName: 'files_create_new', paths: ['a.ts'], targetCount: 1 }, false, { ok: true, approved: true, reason: 'not_file_edit' }],
+    ['YOLO answers at once', { operationId: 'c', toolId: 'c', toolName: 'files_make_edits', paths: ['a.ts'], targetCount: 1 }, true, { ok: true, approved: true, reason: 'yolo_mode' }],
+    ['a Roduzazed turn answers at once', { operationId: 'c', toolId: 'c', toolName: 'files_make_edits', paths: ['a.ts'], targetCount: 1, mode: 'roduzazed' }, false, { ok: true, approved: true, reason: 'roduzazed_yolo' }],
     ['without an operation id the turn is cancelled', { toolName: 'files_make_edits' }, false, { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' }],
+    // The ask is read as the core writes it: an id, a tool or paths under keys it never writes are not taken.
+    [
+      'an ask under keys the core never writes is cancelled',
+      { id: 'c', action: 'files_make_edits', mutationFlight: { paths: ['a.ts'] }, args: { path: 'a.ts' } },
+      false,
+      { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' },
+    ],
   ])('%s', async (_name, body, yolo, payload) => {
     if (yolo) setChatYolo('c1', true);
     handleHostTurnRequest({ requestId: 'r2', action: 'host_turn_file_edit_approval', body: { ...head, ...body } });
@@ -179,7 +186,7 @@ describe('approvals and questions', () => {
   });
 
   it('rejecting answers not approved with the reason', async () => {
-    handleHostTurnRequest({ requestId: 'r3', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolName: 'file.edit', paths: ['a.ts'] } });
+    handleHostTurnRequest({ requestId: 'r3', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolId: 'e', toolName: 'file.edit', paths: ['a.ts'], targetCount: 1 } });
     await settle();
     resolveHumanGate(listHumanGates()[0].gateId, { approved: false, reason: 'user_rejected' });
     await settle();
@@ -187,7 +194,7 @@ describe('approvals and questions', () => {
   });
 
   it('a kill of the turn releases its approval: the core hears it was aborted', async () => {
-    handleHostTurnRequest({ requestId: 'r4', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolName: 'file.edit', paths: ['a.ts'] } });
+    handleHostTurnRequest({ requestId: 'r4', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolId: 'e', toolName: 'file.edit', paths: ['a.ts'], targetCount: 1 } });
     await settle();
     applyHostTurnKill({ chatIds: ['c1'], turnId: 't1' });
     await settle();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { FeedItem } from '../../../src/feed/feedItem';
-import { REJECTED_BY_YOU, USER_DECLINED_EDIT, WAITING_FOR_APPROVAL, editCardLabel, isDeclinedEdit } from '../../../src/turn/tools/editCardLabel';
+import { REJECTED_BY_YOU, USER_DECLINED_EDIT, WAITING_FOR_APPROVAL, editCardLabel, editFailureReason, isDeclinedEdit } from '../../../src/turn/tools/editCardLabel';
 import { summarizeBatch } from '../../../src/turn/tools/mutationBatch';
 
 const edit = (status: string, extra: Partial<FeedItem> = {}): FeedItem => ({
@@ -32,5 +32,15 @@ describe('edit card label', () => {
   it('tells a rejection from other failures', () => {
     expect(isDeclinedEdit([edit('error', { observation: { userRejected: true } })])).toBe(true);
     expect(isDeclinedEdit([edit('error', { error: 'Disk full' })])).toBe(false);
+  });
+
+  it.each<[string, FeedItem[], string]>([
+    ['a refusal, in the words the model read', [edit('error', { error: 'report.py: AI edits are blocked for this path.' })], 'report.py: AI edits are blocked for this path.'],
+    ['read from the result when there is no error', [edit('error', { result: 'Disk full' })], 'Disk full'],
+    ['each line once over the calls', [edit('error', { error: 'Disk full' }), { ...edit('error', { error: 'Disk full\nTry again later.' }), id: 'call_two' }], 'Disk full\nTry again later.'],
+    ['none for a rejection (the label says it)', [edit('error', { error: USER_DECLINED_EDIT })], ''],
+    ['none for an applied edit', [applied], ''],
+  ])('the failure reason: %s', (_name, events, reason) => {
+    expect(editFailureReason(events)).toBe(reason);
   });
 });

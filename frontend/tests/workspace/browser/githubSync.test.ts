@@ -208,6 +208,18 @@ describe('git push', () => {
     expect(received).toEqual([]);
   });
 
+  it('pushes nothing when a file is not text, and names it', async () => {
+    replies.set(PUBLISH, { status: 200, body: answer });
+    const copy = await memoryCopy({ 'README.md': 'hi\n' }, withToken);
+    const folder = await copy.root.getDirectoryHandle('img', { create: true });
+    (await folder.getFileHandle('logo.png', { create: true })).bytes = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0xff]);
+    await copy.rebuildTree();
+    expect(await command(copy, 'git push https://github.com/o/r')).toBe(
+      'failed: Nothing was pushed: the web service takes the files as text, and this file is not UTF-8 text, so the push would change it: /img/logo.png. Push from the desktop app (or a terminal) instead.',
+    );
+    expect(received).toEqual([]);
+  });
+
   it('the action passes its own branches and message', async () => {
     replies.set(PUBLISH, { status: 200, body: answer });
     const copy = await memoryCopy({ 'a.txt': 'a' }, withToken);

@@ -6,6 +6,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { executeBrowserCommand } from '../../../src/workspace/browser/browserCommands';
 import { KEPT_CHANGES_PATH } from '../../../src/workspace/browser/keptChanges';
 import { getWorkspaceSnapshot } from '../../../src/workspace/store';
 import type { WorkspaceActions } from '../../../src/workspace/actions';
@@ -293,5 +294,19 @@ describe('a change on disk to a file the agent changed', () => {
     await nextLook();
     await vi.waitFor(async () => expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'disk\n' }), { timeout: 5_000 });
     expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({});
+  });
+
+  it('undoes the move of a binary file with its bytes, from the folder on disk', async () => {
+    const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0xff, 0xfe, 0x80, 0xc3];
+    const { local, actions, copy } = await openInPage({ 'a.txt': 'one\n' });
+    (await local.getFileHandle('logo.png', { create: true })).bytes = Uint8Array.from(png);
+    await nextLook();
+    await vi.waitFor(async () => expect(copy().children.has('logo.png')).toBe(true), { timeout: 5_000 });
+    await agentWrites(actions, (tools) => executeBrowserCommand('mv logo.png moved.png', tools, { getState: getWorkspaceSnapshot }));
+    await vi.waitFor(() => expect(statuses()).toEqual({ '/logo.png': 'deleted', '/moved.png': 'added' }), { timeout: 5_000 });
+    await act(() => actions.undoLatestChangeForPath('/logo.png'));
+    await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/logo.png']).toBeUndefined(), { timeout: 5_000 });
+    const bytes = (copy().children.get('logo.png') as MemoryFile).bytes;
+    expect(Array.from(bytes)).toEqual(png);
   });
 });

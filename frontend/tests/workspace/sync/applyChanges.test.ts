@@ -85,6 +85,10 @@ describe('a batch of disk changes', () => {
     expect(applyDiskBatch(state(), [change({ action: 'add', path: '/src/a.ts' })])).toBeNull();
   });
 
+  it('a change is read by the keys the core writes: one naming its folder under another key is dropped', () => {
+    expect(normalizeDiskChange({ root_path: ROOT, action: 'add', path: '/n.md' }, ROOT)).toBeNull();
+  });
+
   it('a root that differs only by case or a trailing slash counts as the open one', () => {
     const patch = applyDiskBatch(state(), [normalizeDiskChange({ rootPath: '/SRV/Site/', action: 'add', path: '/n.md' }, ROOT)!]);
     expect(patch?.fileTree).toBeDefined();

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { BackgroundSessions } from '../../../src/turn/browser/backgroundSessions';
-import { tunnelAgentWorkspace, tunnelCredentialSender, TUNNEL_SEARCH_MISSING } from '../../../src/turn/browser/tunnelWorkspace';
+import { tunnelAgentWorkspace, tunnelCredentialSender, TUNNEL_DESKTOP_AWAY, TUNNEL_SEARCH_MISSING } from '../../../src/turn/browser/tunnelWorkspace';
 import {
   credentialRequestStore,
   requestCredential,
@@ -157,6 +157,23 @@ describe('the tunnel backend', () => {
     harness.actions.leaveLocalTunnel();
     expect(tunnelAgentWorkspace(access, 'chat-9')).toBeNull();
     expect(tunnelAgentWorkspace({ ...access, getState: () => defaultWorkspaceState() as WorkspaceState }, 'chat-9')).toBeNull();
+  });
+
+  it('says the desktop is away, not that no workspace is open, while the tunnel waits for it', async () => {
+    const files: Record<string, string> = { '/README.md': 'hello\n' };
+    const { desktop, harness, access } = await connected(files);
+    await desktop.close();
+    await new Promise<void>((resolve) => {
+      const check = () => harness.state().linkStatus !== 'connected' && resolve();
+      harness.ctx.subscribe(check);
+      check();
+    });
+    const agent = tunnelAgentWorkspace(access, 'chat-9');
+    expect(agent).not.toBeNull();
+    await expect(agent!.executeCommand('ls')).rejects.toThrow(TUNNEL_DESKTOP_AWAY);
+    await expect(agent!.readFile('/README.md')).rejects.toThrow(TUNNEL_DESKTOP_AWAY);
+    await expect(agent!.editFile('/README.md', 'hello', 'hi')).rejects.toThrow(TUNNEL_DESKTOP_AWAY);
+    expect(files['/README.md']).toBe('hello\n');
   });
 });
 

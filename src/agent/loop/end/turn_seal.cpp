@@ -228,10 +228,11 @@ TurnOutcome early_stopped_outcome(const HostTurnState& state) {
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
   Json base = seal_base(state, seal_base_fields(state));
-  // A turn the app's quitting stopped is kept as cut off, not as stopped by the user.
+  // A turn the app's quitting stopped is kept as stopped, saying so, not as stopped by the user (the
+  // cut-off wording is for a turn whose app was killed or crashed, see turn_keep).
   std::optional<std::string> cut_off;
   if (services.in_flight && services.in_flight->quitting() && !state.args.launch.parent_cancel)
-    cut_off = std::string(kCutOffAtQuit);
+    cut_off = std::string(kStoppedAtQuit);
   co_await seal_turn_files(services, state, false);
   if (state.run.current_versions) co_await keep_turn_deposit(services, state);
   co_await store_and_emit(services, state, "cancelled", std::move(cut_off), std::move(base));

@@ -6,6 +6,7 @@
 
 #include "agent/loop/state/turns_in_flight.h"
 #include "agent/turn/snapshot/finish_turn_snapshot.h"
+#include "agent/turn/snapshot/turn_keep_ledger.h"
 #include "agent/turn/snapshot/live_turns.h"
 #include "runtime/timer.h"
 
@@ -17,23 +18,22 @@ bool keeps_record(const HostTurnServices& services, const HostTurnState& state) 
   return services.in_flight && !state.args.launch.parent_cancel && !state.turn_id.empty();
 }
 
-// The turn's record without its traces, which the kept record leaves out.
-std::shared_ptr<const turn::TurnSnapshotState> record_so_far(HostTurnState& state) {
-  turn::TurnSnapshotState& record = state.run.record;
-  std::vector<Json> traces = std::exchange(record.model_call_traces, {});
-  auto sent = std::exchange(record.sent_message_texts, {});
-  auto copy = std::make_shared<const turn::TurnSnapshotState>(record);
-  record.model_call_traces = std::move(traces);
-  record.sent_message_texts = std::move(sent);
-  return copy;
+// What the next write reads of the turn: its own fields and the rounds its thread does not hold as they
+// stand (the kept record leaves the traces out).
+std::shared_ptr<const turn::TurnKeepSource> source_so_far(HostTurnState& state) {
+  return std::make_shared<const turn::TurnKeepSource>(turn::take_turn_keep_source(state.run.record, state.run.kept_rows));
 }
 
-runtime::Task<void> store_record(HostTurnServices& services, std::shared_ptr<const turn::TurnSnapshotState> record,
-                                 std::string text, std::string reasoning) {
-  auto store = [&services, record = std::move(record), text = std::move(text), reasoning = std::move(reasoning)] {
+// `whole`: the turn's record, when the turn waits for this write (and so leaves its record alone).
+runtime::Task<void> store_record(HostTurnServices& services, HostTurnState& state,
+                                 std::shared_ptr<const turn::TurnKeepSource> source, std::string text,
+                                 std::string reasoning, const turn::TurnSnapshotState* whole) {
+  turn::TurnKeepLedger& ledger = state.run.kept_rows;
+  auto store = [&services, &ledger, whole, source = std::move(source), text = std::move(text),
+                reasoning = std::move(reasoning)] {
     try {
-      turn::keep_turn_snapshot(turn::TurnStoreAccess{services.tools.paths, *services.stores}, *record, text,
-                               reasoning, kCutOffAtQuit);
+      (void)turn::keep_turn_rows(turn::TurnStoreAccess{services.tools.paths, *services.stores}, *source, text, reasoning,
+                                 kCutOffAtQuit, ledger, whole);
     } catch (const std::exception&) {
       // A record that cannot be kept leaves the one before it; the turn goes on.
     }
@@ -42,8 +42,8 @@ runtime::Task<void> store_record(HostTurnServices& services, std::shared_ptr<con
 }
 
 // Writes the streamed text whenever it changed, once a period, until the stream ends (which cancels it).
-runtime::Task<bool> keep_while_streaming(HostTurnServices& services,
-                                         std::shared_ptr<const turn::TurnSnapshotState> record,
+runtime::Task<bool> keep_while_streaming(HostTurnServices& services, HostTurnState& state,
+                                         std::shared_ptr<const turn::TurnKeepSource> source,
                                          std::shared_ptr<NamedMutex<std::string>> text,
                                          std::shared_ptr<NamedMutex<std::string>> reasoning,
                                          std::shared_ptr<std::atomic<bool>> ended) {
@@ -55,7 +55,7 @@ runtime::Task<bool> keep_while_streaming(HostTurnServices& services,
     if (now == kept) continue;
     std::string thought = *reasoning->lock_or_fatal();
     kept = now;
-    co_await store_record(services, record, std::move(now), std::move(thought));
+    co_await store_record(services, state, source, std::move(now), std::move(thought), nullptr);
   }
   co_return true;
 }
@@ -71,7 +71,7 @@ runtime::Task<bool> stream_to_end(runtime::Task<void> stream, std::shared_ptr<st
 runtime::Task<void> keep_turn_so_far(HostTurnServices& services, HostTurnState& state) {
   if (!keeps_record(services, state)) co_return;
   turn::mark_turn_live(state.args.launch.thread_id, state.turn_id);
-  co_await store_record(services, record_so_far(state), std::string(), std::string());
+  co_await store_record(services, state, source_so_far(state), std::string(), std::string(), &state.run.record);
 }
 
 runtime::Task<void> keeping_streamed_reply(HostTurnServices& services, HostTurnState& state,
@@ -83,7 +83,9 @@ runtime::Task<void> keeping_streamed_reply(HostTurnServices& services, HostTurnS
     co_return;
   }
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  auto keeper = keep_while_streaming(services, record_so_far(state), std::move(text), std::move(reasoning), ended);
+  // The turn's rounds do not change while its reply streams: the source is read once, the ledger only by the
+  // keeper's writes until the stream has ended.
+  auto keeper = keep_while_streaming(services, state, source_so_far(state), std::move(text), std::move(reasoning), ended);
   // The stream wins; the keeper is then cancelled and awaited, its write (if one runs) landing first.
   (void)co_await runtime::detail::race(stream_to_end(std::move(stream), ended), std::move(keeper));
 }

@@ -31,6 +31,7 @@
 #include "agent/turn/rounds/offered_tool_catalogue.h"
 #include "agent/turn/rounds/tool_exchange_compaction.h"
 #include "agent/turn/rounds/tool_round_messages.h"
+#include "agent/turn/snapshot/turn_keep_ledger.h"
 #include "agent/turn/snapshot/turn_snapshot_state.h"
 #include "agent/turn/world/turn_world.h"
 #include "agent/core/tool_result.h"
@@ -63,6 +64,7 @@ inline bool driven_by_orchestrator(const HostTurnArgs& args) {
 // store keeps (its segments are the tool rounds, its traces the exchanges, its usage the aggregate).
 struct TurnRun {
   turn::TurnSnapshotState record;
+  turn::TurnKeepLedger kept_rows;  // what the turn's thread holds of it while it runs (window turns)
   std::vector<tools::ToolResult> results;    // every tool result of the turn, round after round
   std::vector<tools::ToolReceipt> receipts;  // every receipt of the turn (their observations name the written files)
   std::vector<tools::PathNote> path_notes;

@@ -13,8 +13,11 @@
 
 namespace quorvex::host_turn {
 
-// What a turn cut off by the application quitting says in its stored reply.
+// What the kept record of a running turn says in its stored reply until the turn ends: what is left
+// of a turn whose application was killed or crashed.
 inline constexpr const char* kCutOffAtQuit = "Cut off when the app quit.";
+// What a turn that the application's quitting stopped (as a stop does) says in its stored reply.
+inline constexpr const char* kStoppedAtQuit = "Stopped when the app quit.";
 
 class TurnsInFlight {
  public:

@@ -17,6 +17,7 @@
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/tools/edit/edit_approval_ask.h"
 #include "agent/tools/edit/edit_context.h"
 #include "agent/tools/edit/edit_ledger_entry.h"
 #include "agent/tools/edit/edit_ledger_writes.h"
@@ -47,27 +48,6 @@ std::string tool_name_of(const ToolCall& call) {
 
 EditResult stopped(const ToolCall& call) {
   return edit::edit_stopped_result(call, kStoppedByUser);
-}
-
-// What the window is asked to approve: the call, its tool and the files it names (at least one
-// target is counted, as an edit naming no path still changes a file).
-struct EditApprovalAsk {
-  std::string operation_id;
-  std::string tool_id;
-  std::string tool_name;
-  std::vector<std::string> paths;
-  std::uint64_t target_count = 1;
-};
-
-const records::RecordDescription<EditApprovalAsk>& describe(records::Tag<EditApprovalAsk>) {
-  using R = EditApprovalAsk;
-  static const auto description = records::RecordDescription<R>("EditApprovalAsk")
-                                      .required("operationId", &R::operation_id)
-                                      .required("toolId", &R::tool_id)
-                                      .required("toolName", &R::tool_name)
-                                      .required("paths", &R::paths)
-                                      .required("targetCount", &R::target_count);
-  return description;
 }
 
 Json approval_payload(const ToolCall& call) {

@@ -3,6 +3,7 @@
 #include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
 #include "support/text.h"
+#include "agent/turn/snapshot/turn_keep_ledger.h"
 #include "agent/turn/snapshot/turn_record.h"
 
 namespace quorvex::turn {
@@ -26,19 +27,8 @@ void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& stat
 
 void keep_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState state, const std::string& text,
                         const std::string& reasoning, const std::string& error) {
-  state.turn_id = trimmed(state.turn_id);
-  if (state.turn_id.empty()) return;
-  auto db_path = paths::workspace_history_db_path(access.app, state.workspace_root);
-  if (!db_path.ok()) return;
-  state.model_call_traces.clear();
-  if (!trim_white_space(text).empty()) state.segments.push_back(AssistantSegment{text, reasoning, {}});
-
-  Json record = snapshot_turn_record(state, turn_end_metadata("cancelled", error));
-  if (record.is_object() && record["metadata"].is_object()) record["metadata"]["live"] = true;
-
-  auto store = access.stores.open(*db_path);
-  if (!store.ok()) return;
-  (void)brain::upsert_brain_turn(**store, state.thread_id, record);
+  TurnKeepLedger nothing_stored;
+  (void)keep_turn_rows(access, take_turn_keep_source(state, nothing_stored), text, reasoning, error, nothing_stored);
 }
 
 }  // namespace quorvex::turn

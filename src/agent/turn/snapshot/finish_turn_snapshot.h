@@ -29,7 +29,8 @@ void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& stat
 
 // Stores what a running turn has so far (`state`, with `text` and `reasoning` as the round still streaming
 // when not blank) as a turn that ended with `error`, its metadata marked "live": the record a process that
-// ends without a word leaves behind. Its traces are not kept; the turn's final record replaces it.
+// ends without a word leaves behind. Its traces are not kept; the turn's final record replaces it. The whole
+// record is written; a turn kept again and again keeps a ledger of what it stored (turn_keep_ledger.h).
 void keep_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState state, const std::string& text,
                         const std::string& reasoning, const std::string& error);
 

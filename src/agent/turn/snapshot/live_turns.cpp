@@ -76,4 +76,14 @@ void unmark_running_turn(Json& turn, std::string_view cut_off) {
   }
 }
 
+void unmark_running_feed(std::vector<Json>& items, std::string_view thread_id, std::string_view cut_off) {
+  const std::optional<std::string> running = live_turn_of_thread(thread_id);
+  if (!running) return;
+  for (Json& item : items) {
+    if (!item.is_object()) continue;
+    const auto id = item.find("turnId");
+    if (id != item.end() && id->is_string() && *id == *running) unmark_running_event(item, cut_off);
+  }
+}
+
 }  // namespace quorvex::turn

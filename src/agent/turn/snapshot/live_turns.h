@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/json.h"
 
@@ -25,5 +26,8 @@ std::optional<std::string> live_turn_of_thread(std::string_view thread_id);
 // "running". `cut_off` is the error text the kept record carries.
 void unmark_running_event(Json& event, std::string_view cut_off);
 void unmark_running_turn(Json& turn, std::string_view cut_off);
+// A thread's feed items as they read while its turn still runs here (the items of that turn unmarked);
+// unchanged when none runs.
+void unmark_running_feed(std::vector<Json>& items, std::string_view thread_id, std::string_view cut_off);
 
 }  // namespace quorvex::turn

@@ -397,27 +397,6 @@ const records::RecordDescription<StoppedEventMarks>& describe(records::Tag<Stopp
   return description;
 }
 
-bool is_assistant_event(const Json& event) {
-  const auto role = records::read_loose_record<StoredEventRole>(event).role;
-  return role && trim_white_space(*role) == "assistant";
-}
-
-// The last assistant event of a stopped turn says so.
-void mark_last_assistant_stopped(std::vector<Json>& events, const std::optional<std::string>& error) {
-  for (auto event = events.rbegin(); event != events.rend(); ++event) {
-    if (!event->is_object() || !is_assistant_event(*event)) continue;
-    Json& metadata = (*event)["metadata"];
-    if (metadata.is_null()) metadata = Json::object();
-    if (!metadata.is_object()) return;
-    const std::string reason = error ? trimmed(*error) : std::string();
-    StoppedEventMarks marks{true, reason.empty() ? std::string(kStoppedByYou) : reason, std::nullopt};
-    const auto completed = records::read_loose_record<StoredCompletionTime>(metadata).turn_completed_at;
-    if (!completed || trim_white_space(*completed).empty()) marks.turn_completed_at = now_rfc3339();
-    metadata.update(records::to_json_value(marks));
-    return;
-  }
-}
-
 UserMessageMetadata user_message_metadata(const TurnSnapshotState& state) {
   UserMessageMetadata metadata;
   if (state.model_content) {
@@ -431,6 +410,36 @@ UserMessageMetadata user_message_metadata(const TurnSnapshotState& state) {
   }
   return metadata;
 }
+}  // namespace
+
+bool is_assistant_event(const Json& event) {
+  if (!event.is_object()) return false;
+  const auto role = records::read_loose_record<StoredEventRole>(event).role;
+  return role && trim_white_space(*role) == "assistant";
+}
+
+void mark_event_stopped(Json& event, const std::optional<std::string>& error) {
+  Json& metadata = event["metadata"];
+  if (metadata.is_null()) metadata = Json::object();
+  if (!metadata.is_object()) return;
+  const std::string reason = error ? trimmed(*error) : std::string();
+  StoppedEventMarks marks{true, reason.empty() ? std::string(kStoppedByYou) : reason, std::nullopt};
+  const auto completed = records::read_loose_record<StoredCompletionTime>(metadata).turn_completed_at;
+  if (!completed || trim_white_space(*completed).empty()) marks.turn_completed_at = now_rfc3339();
+  metadata.update(records::to_json_value(marks));
+}
+
+namespace {
+
+// The last assistant event of a stopped turn says so.
+void mark_last_assistant_stopped(std::vector<Json>& events, const std::optional<std::string>& error) {
+  for (auto event = events.rbegin(); event != events.rend(); ++event) {
+    if (!is_assistant_event(*event)) continue;
+    mark_event_stopped(*event, error);
+    return;
+  }
+}
+
 }  // namespace
 
 Json snapshot_user_metadata(const TurnSnapshotState& state) {
@@ -452,57 +461,75 @@ TurnEndMetadata turn_end_metadata(std::string_view status, const std::optional<s
   return TurnEndMetadata{std::string(status), status == "cancelled", error};
 }
 
-Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) {
-  UserMessageMetadata user_metadata = user_message_metadata(state);
+Json turn_user_event(const TurnSnapshotState& state) {
   std::optional<UserMessageMetadata> metadata;
-  if (!user_metadata.empty()) metadata = std::move(user_metadata);
+  if (UserMessageMetadata user_metadata = user_message_metadata(state); !user_metadata.empty())
+    metadata = std::move(user_metadata);
+  return records::to_json_value(UserMessageEvent{user_event_id(state.turn_id), "message", "user", state.user_text,
+                                                 state.started_at, state.images, std::move(metadata)});
+}
 
+void append_round_events(std::vector<Json>& events, const TurnSnapshotState& state, const AssistantSegment& segment,
+                         std::size_t index, const std::string* completed_at) {
+  const std::uint32_t round =
+      index < std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(index + 1)
+                                                        : std::numeric_limits<std::uint32_t>::max();
+  if (!segment.content.empty()) {
+    AssistantMessageEvent event;
+    event.id = mint_assistant_live_id("", state.turn_id, round);
+    event.content = segment.content;
+    event.created_at = state.started_at;
+    if (!segment.reasoning.empty()) event.reasoning = segment.reasoning;
+    if (completed_at != nullptr) {
+      SnakeCaseUsage snake_usage = snake_case_usage(state.usage);
+      snake_usage.fresh_prompt_tokens = fresh_prompt_tokens(state.usage);
+      event.metadata = ClosingMessageMetadata{"durable", false, false, state.model, *completed_at, snake_usage};
+    }
+    events.push_back(records::to_json_value(event));
+  }
+  for (const Json& tool_event : segment.tool_events) {
+    for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at)) events.push_back(std::move(item));
+  }
+}
+
+Json turn_record_of(const TurnSnapshotState& state, const TurnEndMetadata& end, std::string completed_at,
+                    std::vector<Json> raw_events, std::vector<Json> model_call_traces) {
+  std::optional<UserMessageMetadata> metadata;
+  if (UserMessageMetadata user_metadata = user_message_metadata(state); !user_metadata.empty())
+    metadata = std::move(user_metadata);
+  const llm::LlmUsage& usage = state.usage;
   TurnRecord record;
   record.id = state.turn_id;
   record.started_at = state.started_at;
-  record.completed_at = now_rfc3339();
+  record.completed_at = std::move(completed_at);
   record.model = state.model;
   record.tool_count = state.tool_count;
-  record.raw_events.push_back(records::to_json_value(UserMessageEvent{
-      user_event_id(state.turn_id), "message", "user", state.user_text, state.started_at, state.images, metadata}));
-
-  std::size_t last_spoken = state.segments.size();
-  for (std::size_t i = 0; i < state.segments.size(); ++i) {
-    if (!state.segments[i].content.empty()) last_spoken = i;
-  }
-  const llm::LlmUsage& usage = state.usage;
-  SnakeCaseUsage snake_usage = snake_case_usage(usage);
-  snake_usage.fresh_prompt_tokens = fresh_prompt_tokens(usage);
-
-  std::uint32_t round = 1;
-  for (std::size_t i = 0; i < state.segments.size(); ++i) {
-    const AssistantSegment& segment = state.segments[i];
-    if (!segment.content.empty()) {
-      AssistantMessageEvent event;
-      event.id = mint_assistant_live_id("", state.turn_id, round);
-      event.content = segment.content;
-      event.created_at = state.started_at;
-      if (!segment.reasoning.empty()) event.reasoning = segment.reasoning;
-      if (i == last_spoken) {
-        event.metadata = ClosingMessageMetadata{"durable", false, false, state.model, record.completed_at, snake_usage};
-      }
-      record.raw_events.push_back(records::to_json_value(event));
-    }
-    for (const Json& tool_event : segment.tool_events) {
-      for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at))
-        record.raw_events.push_back(std::move(item));
-    }
-    if (round < std::numeric_limits<std::uint32_t>::max()) ++round;
-  }
-
   record.token_usage = TurnTokenUsage{usage.prompt_tokens, usage.completion_tokens, usage.total_tokens,
                                       usage.cached_tokens,  fresh_prompt_tokens(usage), usage.cost};
   record.user_message =
       StoredUserMessage{user_event_id(state.turn_id), state.user_text, std::move(metadata), state.started_at, state.images};
-  record.model_call_traces = std::exchange(state.model_call_traces, {});
+  record.raw_events = std::move(raw_events);
+  record.model_call_traces = std::move(model_call_traces);
   record.metadata = end;
-  if (end.stopped) mark_last_assistant_stopped(record.raw_events, end.error);
   return write_turn_record(std::move(record));
+}
+
+std::optional<std::size_t> last_spoken_round(const std::vector<AssistantSegment>& segments) {
+  for (std::size_t i = segments.size(); i > 0; --i) {
+    if (!segments[i - 1].content.empty()) return i - 1;
+  }
+  return std::nullopt;
+}
+
+Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) {
+  const std::string completed_at = now_rfc3339();
+  std::vector<Json> raw_events;
+  raw_events.push_back(turn_user_event(state));
+  const std::optional<std::size_t> last_spoken = last_spoken_round(state.segments);
+  for (std::size_t i = 0; i < state.segments.size(); ++i)
+    append_round_events(raw_events, state, state.segments[i], i, i == last_spoken ? &completed_at : nullptr);
+  if (end.stopped) mark_last_assistant_stopped(raw_events, end.error);
+  return turn_record_of(state, end, completed_at, std::move(raw_events), std::exchange(state.model_call_traces, {}));
 }
 
 StoredTurn read_stored_turn(const Json& turn) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/description.h"
 #include "records/turn_policy.h"
@@ -37,6 +38,26 @@ TurnEndMetadata turn_end_metadata(std::string_view status, const std::optional<s
 // marked stopped with the error (trimmed; "Stopped by you." when blank or none) and, unless it has a
 // non-blank one, a completion time.
 Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end);
+
+// The pieces snapshot_turn_record is made of, for a writer that stores a turn's events a few at a time.
+// The user's "message" event, the first of the turn's events.
+Json turn_user_event(const TurnSnapshotState& state);
+// The events of round `index` (0-based) of `state`: its assistant message when `segment` said something
+// (with the closing metadata of the turn completed at `completed_at` when that is given: the last round that
+// spoke), then the feed items of its tool events.
+void append_round_events(std::vector<Json>& events, const TurnSnapshotState& state, const AssistantSegment& segment,
+                         std::size_t index, const std::string* completed_at);
+// The record of the turn with these events and traces (the state's own segments and traces not read).
+Json turn_record_of(const TurnSnapshotState& state, const TurnEndMetadata& end, std::string completed_at,
+                    std::vector<Json> raw_events, std::vector<Json> model_call_traces);
+// The last of the segments that said something.
+std::optional<std::size_t> last_spoken_round(const std::vector<AssistantSegment>& segments);
+// An object event whose role (trimmed) is "assistant".
+bool is_assistant_event(const Json& event);
+// The marks of a stopped turn's last assistant event: stopped, the error (trimmed; "Stopped by you." when
+// blank or none) and, unless its metadata has a non-blank one, a completion time; nothing when its
+// metadata is neither null nor an object.
+void mark_event_stopped(Json& event, const std::optional<std::string>& error);
 
 // What a stored turn (a "turns" entry of a stored thread) says of itself, read once.
 StoredTurn read_stored_turn(const Json& turn);

@@ -27,6 +27,11 @@ export function useSnippetsPanelView() {
   const [revision, setRevision] = useState(0);
   const closingTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
+  // Each opening reads the stash again: what was stashed meanwhile (by the agent, another window) shows.
+  useEffect(() => {
+    if (expanded) setRevision((r) => r + 1);
+  }, [expanded]);
+
   useEffect(() => {
     const onRevision = () => setRevision((r) => r + 1);
     const onOpen = () => {

@@ -85,7 +85,7 @@ export function ProjectFind() {
     if (row.kind === 'name') openFileTab(row.node);
     else {
       const name = row.hit.name || row.hit.path.split('/').pop() || row.hit.path;
-      openFileTab({ kind: 'file', path: row.hit.path, name });
+      openFileTab({ kind: 'file', path: row.hit.path, name }, { line: row.hit.start });
     }
     close();
   };

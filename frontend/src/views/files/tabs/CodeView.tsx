@@ -1,6 +1,6 @@
 // The read-only code view: the escaped text at once, the highlighted HTML
 // when the page is next idle (at most 600 ms later).
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { highlightToLines, type Highlighted } from '../highlight/highlighter';
 import { HIGHLIGHT_IDLE_WAIT_MS, highlightPlan, lineNumbersText } from './codeText';
@@ -55,8 +55,25 @@ function HighlightedLines({ highlighted }: { highlighted: Highlighted }) {
   );
 }
 
-/** The read-only code view: the plain text at once, the highlighted lines when the page is next idle. */
-export function CodeView({ content, languageId }: { content: string; languageId: string }) {
+/** The read-only code view: the plain text at once, the highlighted lines when the page is next idle; a line to reveal is scrolled to and marked. */
+export function CodeView({ content, languageId, reveal = null }: { content: string; languageId: string; reveal?: { line: number; at: number } | null }) {
+  const mark = useRef<HTMLDivElement | null>(null);
+  // As many lines as the gutter numbers (a last newline ends the last line).
+  const lineCount = useMemo(() => (content.endsWith('\n') ? content.slice(0, -1) : content).split('\n').length, [content]);
+  const line = reveal ? Math.min(reveal.line, lineCount) : null;
+  const gutter = useRef<HTMLPreElement | null>(null);
+  // The band is placed by the gutter's own line pitch (the engine rounds a line's height), then scrolled to.
+  useLayoutEffect(() => {
+    const band = mark.current;
+    const numbers = gutter.current;
+    if (!line || !band || !numbers) return;
+    const style = getComputedStyle(numbers);
+    const padding = parseFloat(style.paddingTop) || 0;
+    const pitch = (numbers.scrollHeight - padding - (parseFloat(style.paddingBottom) || 0)) / Math.max(1, lineCount);
+    band.style.top = `${padding + (line - 1) * pitch}px`;
+    band.style.height = `${pitch}px`;
+    band.scrollIntoView({ block: 'center', inline: 'nearest' });
+  }, [line, lineCount, reveal?.at]);
   const plan = useMemo(() => highlightPlan(content, languageId), [content, languageId]);
   const numbers = useMemo(() => lineNumbersText(content), [content]);
   const [highlighted, setHighlighted] = useState<{ content: string; languageId: string; result: Highlighted } | null>(null);
@@ -81,7 +98,8 @@ export function CodeView({ content, languageId }: { content: string; languageId:
     <div className="code-view" data-highlighted={shown ? 'true' : 'false'} data-language={languageId}>
       {plan.notice && <p className="code-notice">{plan.notice}</p>}
       <div className="code-body">
-        <pre className="code-gutter" aria-hidden="true" data-testid="code-line-numbers">
+        {line && <div ref={mark} className="code-reveal" data-testid="code-reveal" data-line={line} aria-hidden="true" />}
+        <pre ref={gutter} className="code-gutter" aria-hidden="true" data-testid="code-line-numbers">
           {numbers}
         </pre>
         {shown ? (

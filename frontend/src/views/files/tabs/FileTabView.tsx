@@ -64,7 +64,13 @@ export default function FileTabView() {
   else if (tab.fileType === 'html' && tab.mode === 'rendered') body = <HtmlFrame root={root} path={tab.path} />;
   else if (tab.fileType === 'markdown' && tab.mode === 'preview') body = <MarkdownPreview content={tab.content} />;
   else if ((tab.fileType === 'html' || tab.fileType === 'code') && tab.mode === 'preview')
-    body = <CodeView content={tab.content} languageId={tab.languageId || (tab.fileType === 'html' ? 'html' : 'text')} />;
+    body = (
+      <CodeView
+        content={tab.content}
+        languageId={tab.languageId || (tab.fileType === 'html' ? 'html' : 'text')}
+        reveal={tab.revealLine ? { line: tab.revealLine, at: tab.revealAt ?? 0 } : null}
+      />
+    );
   else if (tab.isEditable && tab.mode === 'edit')
     body = (
       <div className="tab-editor">

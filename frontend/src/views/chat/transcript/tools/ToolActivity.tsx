@@ -24,7 +24,7 @@ import {
 import { callIdentity, isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
 import { runningLabels, stripSummary } from '../../../../turn/tools/toolSummary';
 import { terminalReport, terminalRunFailed } from '../../../../turn/tools/terminalReport';
-import { appliedPaths, editCardLabel, isDeclinedEdit, turnOfEvents } from '../../../../turn/tools/editCardLabel';
+import { appliedPaths, editCardLabel, editFailureReason, isDeclinedEdit, turnOfEvents } from '../../../../turn/tools/editCardLabel';
 import { listHumanGates, subscribeHumanGates } from '../../../../turn/gates/humanGates';
 import { isEditUndone, subscribeUndoneEdits, undoneEditsVersion } from '../../../../workspace/changes/undoneEdits';
 import { ResearchCard, isResearchRow } from './ResearchCard';
@@ -88,6 +88,7 @@ export const MutationRow = memo(
     const undone = Boolean(turnId) && paths.length > 0 && paths.every((path) => isEditUndone(turnId, `/${path.replace(/^\/+/, '')}`));
     const label = editCardLabel(shown, row.events, { awaitingApproval, undone });
     const declined = shown.status === 'error' && isDeclinedEdit(row.events);
+    const reason = shown.status === 'error' && !declined ? editFailureReason(row.events) : '';
     const outcome = declined ? 'rejected' : undone ? 'undone' : awaitingApproval ? 'awaiting-approval' : shown.status;
     return (
       <div className={`tool-mutation-row tool-status-${declined ? 'declined' : shown.status}`} data-testid="mutation-row" data-status={shown.status} data-outcome={outcome}>
@@ -105,6 +106,7 @@ export const MutationRow = memo(
           {label && <span className="tool-mutation-label">{label}</span>}
         </div>
         {shown.files.length > 0 && <Tiles files={shown.files} />}
+        {reason && <p className="tool-mutation-reason">{reason}</p>}
       </div>
     );
   },

@@ -1,0 +1,226 @@
+// The browser edition's turns as a user keeps them, end to end in headless
+// chromium on the page scripts/serve-web serves: two tabs on one folder
+// share one conversation (each tab's turn shows in the other and is part of
+// the next request, and a tab does not start a turn beside the other tab's
+// running one), a reload while a reply streams or an approval waits keeps the
+// turn with the user's message and what streamed and says how it stopped, and a turn stopped
+// by "Change" to another folder stays in its chat, first turn or not, with
+// the folder change as its stop.
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
+
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+
+let provider: ScriptedProvider | null = null;
+let server: PageServer | null = null;
+let browser: Chromium | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  server = await startPageServer(distDir);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await browser?.screenshot(`browser-edition-turns-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('page server log:', server?.log().slice(-3000));
+  }
+  await browser?.stop();
+  browser = null;
+});
+
+afterAll(async () => {
+  await server?.stop();
+  await provider?.close();
+});
+
+const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
+const composerText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=composer-input]")?.value ?? document.querySelector("[data-testid=composer-input]")?.innerText ?? "";');
+
+/** The user messages of the newest turn request, in order. */
+function lastUserMessages(): string[] {
+  const turns = provider!.requests.filter((request) => request.turn);
+  return turns
+    .at(-1)!
+    .body.messages.filter((message: { role: string }) => message.role === 'user')
+    .map((message: { content: unknown }) => (typeof message.content === 'string' ? message.content : JSON.stringify(message.content)));
+}
+
+/** The page at the start: the folder's chat open, the model endpoint chosen (once a page has chosen it, a new tab has it too). */
+async function openFolderPage(folders: ReturnType<typeof grantedFolders>, path: string): Promise<void> {
+  await folders.open(path);
+  const needsEndpoint = await waitFor(
+    'the composer or the start view',
+    async () => {
+      if (await browser!.session.findByText('button', 'Use a custom model endpoint (beta)')) return 'start';
+      if (await browser!.session.find('[data-testid=composer-input]')) return 'composer';
+      return null;
+    },
+    30000,
+  );
+  if (needsEndpoint === 'start') await connectEndpoint(browser!, provider!, 'scripted-coder');
+}
+
+async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
+  browser = await startChromium('desktop');
+  await browser.session.navigate(`${server!.origin}/`);
+  return grantedFolders(browser);
+}
+
+async function newTab(): Promise<string> {
+  const tab = await browser!.session.newTab();
+  await browser!.session.switchToWindow(tab);
+  await browser!.session.navigate(`${server!.origin}/`);
+  return tab;
+}
+
+describe('the browser edition keeps every turn', () => {
+  it('shares one conversation between two tabs on one chat, and a tab does not start a turn beside the other tab\'s', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('pair/proj', { 'README.md': '# Pair\n' });
+    const tabA = await browser!.session.windowHandle();
+    await openFolderPage(folders, 'pair/proj');
+    provider!.enqueue(textReply('pong ta1'));
+    await send(browser!, 'ping ta1');
+    await waitForSettledReply(browser!, 'pong ta1', 60000);
+
+    // Tab B opens the same folder on the same chat and sends a turn of its own.
+    const tabB = await newTab();
+    await openFolderPage(folders, 'pair/proj');
+    await waitFor('the first tab\'s turn in the second tab', async () => (await feedText()).includes('pong ta1'), 30000);
+    provider!.enqueue(textReply('pong tb1'));
+    await send(browser!, 'ping tb1');
+    await waitForSettledReply(browser!, 'pong tb1', 60000);
+    expect(lastUserMessages()).toEqual(['ping ta1', 'ping tb1']);
+
+    // Tab A shows B's turn, and its next turn carries all three.
+    await browser!.session.switchToWindow(tabA);
+    await waitFor('the second tab\'s turn in the first tab', async () => (await feedText()).includes('pong tb1'), 30000);
+    await browser!.screenshot('browser-edition-turns-01-other-tab-turn');
+    provider!.enqueue(textReply('pong ta2'));
+    await send(browser!, 'ping ta2');
+    await waitForSettledReply(browser!, 'pong ta2', 60000);
+    expect(lastUserMessages()).toEqual(['ping ta1', 'ping tb1', 'ping ta2']);
+
+    // While B's turn streams, A does not start one beside it: it says so, and the message is back in its composer.
+    await browser!.session.switchToWindow(tabB);
+    await waitFor('the first tab\'s second turn in the second tab', async () => (await feedText()).includes('pong ta2'), 30000);
+    provider!.enqueue([{ text: 'pong tb2 begins' }, { gate: 'tb2' }, { text: ' and ends' }, { finish: 'stop' }]);
+    await send(browser!, 'ping tb2');
+    await waitFor('the second tab\'s reply streaming', async () => (await feedText()).includes('pong tb2 begins'), 60000);
+    await browser!.session.switchToWindow(tabA);
+    const asked = provider!.requests.filter((request) => request.turn).length;
+    await send(browser!, 'ping ta3');
+    await waitFor('the word that the chat runs in another tab', async () => (await feedText()).includes('This chat is running a turn in another tab of this folder.'), 30000);
+    await waitFor('the message back in the composer', async () => (await composerText()).includes('ping ta3'), 10000);
+    expect(provider!.requests.filter((request) => request.turn).length).toBe(asked);
+    await browser!.screenshot('browser-edition-turns-02-running-elsewhere');
+    provider!.release('tb2');
+    await waitFor('the second tab\'s finished turn in the first tab', async () => (await feedText()).includes('pong tb2 begins and ends'), 60000);
+
+    // A fresh tab holds every turn of both tabs, in order.
+    await newTab();
+    await openFolderPage(folders, 'pair/proj');
+    await waitFor('the whole chat in a fresh tab', async () => (await feedText()).includes('pong tb2 begins and ends'), 30000);
+    const text = await feedText();
+    const order = ['ping ta1', 'ping tb1', 'ping ta2', 'ping tb2'].map((message) => text.indexOf(message));
+    expect(order.every((at, index) => at >= 0 && (index === 0 || at > order[index - 1]))).toBe(true);
+    await browser!.screenshot('browser-edition-turns-03-fresh-tab');
+  });
+
+  it('keeps a turn a reload cut short, streaming or waiting for an approval, with the user\'s message and how it stopped', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    const MAIN = 'export const size = 1;\n';
+    await folders.make('reload/proj', { 'main.js': MAIN });
+    await openFolderPage(folders, 'reload/proj');
+    provider!.enqueue(textReply('A first answer.'));
+    await send(browser!, 'Say something first');
+    await waitForSettledReply(browser!, 'A first answer.', 60000);
+
+    // A reload while the reply streams.
+    provider!.enqueue([{ text: 'The long story starts here' }, { pause: 3000 }, { text: ', and goes on' }, { stall: true }]);
+    await send(browser!, 'Tell me a long story');
+    // Reloaded a while after its first words (which the page keeps as they stream, at most once a second).
+    await waitFor('the story streaming on', async () => (await feedText()).includes('The long story starts here, and goes on'), 60000);
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'reload/proj');
+    await waitFor('the cut turn back', async () => (await feedText()).includes('Tell me a long story'), 30000);
+    await waitFor('its stop said', async () => (await feedText()).includes('Stopped: the page was reloaded or closed while this turn ran.'), 30000);
+    expect(await feedText()).toContain('A first answer.');
+    // What streamed before the reload is kept with it.
+    expect(await feedText()).toContain('The long story starts here');
+    await browser!.screenshot('browser-edition-turns-04-reload-while-streaming');
+
+    // A reload while an edit waits for approval: the turn stays, and the edit is in no file.
+    const edit = { path: '/main.js', exact_text_to_replace: 'size = 1', replacement_text: 'size = 2' };
+    provider!.enqueue(toolCallsReply([{ id: 'call_wait', name: 'files_make_edits', args: { edits: [edit] } }]));
+    await send(browser!, 'Grow the size');
+    await waitFor('the approval bar', () => browser!.session.find('[data-testid=approval-row]'), 60000);
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'reload/proj');
+    await waitFor('the waiting turn back', async () => (await feedText()).includes('Grow the size'), 30000);
+    expect(await browser!.session.findAll('[data-testid=approval-row]')).toEqual([]);
+    expect(await folders.text('reload/proj', 'main.js')).toBe(MAIN);
+    await browser!.screenshot('browser-edition-turns-05-reload-while-approval-waits');
+
+    // The next turn's conversation holds both cut turns, and the unanswered edit has its result.
+    provider!.enqueue(textReply('Carrying on.'));
+    await send(browser!, 'Carry on');
+    await waitForSettledReply(browser!, 'Carrying on.', 60000);
+    expect(lastUserMessages()).toEqual(['Say something first', 'Tell me a long story', 'Grow the size', 'Carry on']);
+    const turns = provider!.requests.filter((request) => request.turn);
+    const tool = turns.at(-1)!.body.messages.find((message: { role: string; tool_call_id?: string }) => message.role === 'tool' && message.tool_call_id === 'call_wait');
+    expect(tool?.content).toMatch(/^Not run: the turn stopped before this call finished/);
+  });
+
+  it.each([
+    ['as the chat\'s first turn', false],
+    ['after an earlier turn', true],
+  ])('keeps a turn stopped by "Change" %s, worded by the folder change', { timeout: 240000 }, async (_, earlier) => {
+    const folders = await startPage();
+    const MAIN = 'function a() {}\nfunction b() {}\n';
+    await folders.make('alpha/app', { 'main.js': MAIN, 'ALPHA.md': '# Alpha\n' });
+    await folders.make('beta/app', { 'main.js': MAIN, 'BETA.md': '# Beta\n' });
+    await openFolderPage(folders, 'alpha/app');
+    await folders.treeRow('/ALPHA.md');
+    if (earlier) {
+      provider!.enqueue(textReply('An earlier answer.'));
+      await send(browser!, 'An earlier question');
+      await waitForSettledReply(browser!, 'An earlier answer.', 60000);
+    }
+    const edit = { path: '/main.js', exact_text_to_replace: 'function b', replacement_text: 'function /*edited*/ b' };
+    provider!.enqueue(toolCallsReply([{ id: 'call_alpha', name: 'files_make_edits', args: { edits: [edit] } }]));
+    await send(browser!, 'Mark function b');
+    await waitFor('the approval bar', () => browser!.session.find('[data-testid=approval-row]'), 60000);
+
+    const changeTo = async (path: string, row: string) => {
+      await folders.grant(path);
+      await browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
+      await folders.treeRow(row);
+    };
+    await changeTo('beta/app', '/BETA.md');
+    await changeTo('alpha/app', '/ALPHA.md');
+    const stopped = 'Stopped: the folder was changed to app. This turn worked in the folder before; nothing of it is applied to the new one.';
+    await waitFor('the stopped turn in its chat', async () => (await feedText()).includes('Mark function b'), 30000);
+    await waitFor('its stop worded by the folder change', async () => (await feedText()).includes(stopped), 30000);
+    expect(await feedText()).not.toContain('Stopped by you.');
+    await browser!.screenshot(`browser-edition-turns-06-change-${earlier ? 'after-earlier' : 'first'}`);
+
+    // After a reload the chat still holds it, said the same way, and nothing of the edit is in either folder.
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'alpha/app');
+    await waitFor('the stopped turn after a reload', async () => (await feedText()).includes('Mark function b'), 30000);
+    await waitFor('its stop after a reload', async () => (await feedText()).includes(stopped), 30000);
+    if (earlier) expect(await feedText()).toContain('An earlier answer.');
+    expect(await feedText()).not.toContain('Stopped by you.');
+    expect(await folders.text('alpha/app', 'main.js')).toBe(MAIN);
+    expect(await folders.text('beta/app', 'main.js')).toBe(MAIN);
+  });
+});

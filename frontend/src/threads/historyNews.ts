@@ -1,0 +1,76 @@
+// Pages of the browser edition on one folder share its history: a page that
+// saved a thread tells the others on a channel named by the working copy, and
+// they read the thread again. A turn running in a page holds a lock named by
+// the copy and the chat for as long as it runs, so that another page knows
+// the chat is busy there, and a page that finds a turn unfinished with no
+// lock held knows its page went away. Without BroadcastChannel or Web Locks
+// (an old browser) each page is on its own.
+
+interface LockManagerLike {
+  request<T>(name: string, options: { ifAvailable?: boolean; signal?: AbortSignal }, work: (lock: unknown) => Promise<T>): Promise<T>;
+  query(): Promise<{ held?: { name?: string }[] }>;
+}
+
+const locks = (): LockManagerLike | null => {
+  const manager = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks;
+  return manager && typeof manager.request === 'function' && typeof manager.query === 'function' ? manager : null;
+};
+
+/** The name of a working copy: its directory's name, or null for anything else. */
+export function copyNameOf(copy: unknown): string | null {
+  const name = (copy as { name?: unknown } | null)?.name;
+  return typeof name === 'string' && name ? name : null;
+}
+
+export interface HistoryChannel {
+  /** Tells the other pages on the copy that the thread was saved. */
+  tellSaved(threadId: string): void;
+  close(): void;
+}
+
+const NOBODY: HistoryChannel = { tellSaved() {}, close() {} };
+
+/** This page's name on the channels: what a page told itself is not heard as news. */
+const PAGE = `page-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
+
+/** `hear` runs with the id of each thread another page on the copy saved. */
+export function openHistoryChannel(copy: unknown, hear: (threadId: string) => void = () => {}): HistoryChannel {
+  const name = copyNameOf(copy);
+  if (!name || typeof BroadcastChannel !== 'function') return NOBODY;
+  const channel = new BroadcastChannel(`quorvex-history:${name}`);
+  channel.onmessage = (event: MessageEvent) => {
+    const data = event.data as { threadId?: unknown; page?: unknown } | null;
+    if (data?.page !== PAGE && typeof data?.threadId === 'string') hear(data.threadId);
+  };
+  return {
+    tellSaved(threadId) {
+      channel.postMessage({ threadId, page: PAGE });
+    },
+    close() {
+      channel.close();
+    },
+  };
+}
+
+const turnLockName = (copyName: string, threadId: string) => `quorvex-turn:${copyName}:${threadId}`;
+
+/**
+ * Runs `work` holding the lock of the chat's turns on the copy; `busy` runs instead when another
+ * page holds it (its turn on the chat is running). Without Web Locks `work` simply runs.
+ */
+export async function withTurnLock<T>(copy: unknown, threadId: string, work: () => Promise<T>, busy: () => T | Promise<T>): Promise<T> {
+  const manager = locks();
+  const name = copyNameOf(copy);
+  if (!manager || !name) return work();
+  return manager.request(turnLockName(name, threadId), { ifAvailable: true }, async (lock) => (lock ? work() : busy()));
+}
+
+/** The chats of the copy whose turn runs in some page now; null when the browser cannot tell. */
+export async function chatsRunningOn(copy: unknown): Promise<Set<string> | null> {
+  const manager = locks();
+  const name = copyNameOf(copy);
+  if (!manager || !name) return null;
+  const prefix = turnLockName(name, '');
+  const held = (await manager.query()).held ?? [];
+  return new Set(held.map((lock) => lock.name ?? '').filter((lockName) => lockName.startsWith(prefix)).map((lockName) => lockName.slice(prefix.length)));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The TypeScript the page reads the core's records through, written from the records' descriptions: for each
+// record an interface of the keys the core writes, the record's schema (json_schema.h) and a reader that takes
+// a payload in only when it has that shape (frontend/src/core/pageRecords.ts reads the schema). A key the
+// page reads and the core never writes is then a type error in the page.
+//
+//   PageTypeScript module;
+//   module.add<EditApprovalAsk>("EditApprovalAsk", "the body of a \"host_turn_file_edit_approval\" request");
+//   module.text()   the module, in the order the records were added
+//
+// A field is `readonly key: T` when it is required, `readonly key?: T | null` when it is optional (absent or
+// null is none) and `readonly key?: T` when it is defaulted; a record inside another is written out in place.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/json_schema.h"
+#include "support/json.h"
+
+namespace quorvex::records {
+
+// The TypeScript type of a value of the schema: string, boolean, number (integers too), a union of the
+// words of an enumeration, readonly arrays, an object type of the properties (its required ones not
+// optional), a record of unknown values for a map, unknown for any value.
+std::string typescript_type_of(const Json& schema);
+
+// One field of a record as the page reads it.
+struct PageField {
+  std::string key;
+  Json schema;
+  Presence presence = Presence::kRequired;
+};
+
+class PageTypeScript {
+ public:
+  // The module's head: what generated it, and the import of the reader.
+  explicit PageTypeScript(std::string generated_by);
+
+  template <DescribedRecord T>
+  void add(std::string_view name, std::string_view what) {
+    const auto& description = describe(Tag<T>{});
+    std::vector<PageField> fields;
+    // Each field as its own type is written, whatever a schema offers it as.
+    for (const auto& field : description.fields()) {
+      fields.push_back(PageField{field.key, field.offered.of_own_type({}).value_schema(), field.presence});
+    }
+    add_record(name, what, json_schema(description), fields);
+  }
+
+  void add_record(std::string_view name, std::string_view what, const Json& schema,
+                  const std::vector<PageField>& fields);
+
+  std::string text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace quorvex::records
