@@ -41,6 +41,7 @@ export function rowSignature(row: ToolRow): string {
 function StatusMark({ status }: { status: string }) {
   if (status === 'running') return <span className="tool-pulse" aria-label="Running" />;
   if (status === 'error') return <span className="tool-mark tool-mark-error" aria-label="Failed">!</span>;
+  if (status === 'stopped') return <span className="tool-mark tool-mark-declined" aria-label="Stopped">■</span>;
   return <span className="tool-mark tool-mark-done" aria-label="Done">✓</span>;
 }
 
@@ -307,6 +308,8 @@ export const ActivityStrip = memo(
     const refusals = strip.filter((row) => row.status === 'error' && isRefusedEvent(eventOf(row)));
     const refused = !running && refusals.length > 0;
     const failedExit = failedRun ? terminalReport(eventOf(failedRun)).exitCode : null;
+    // A call stopped before it ended: the strip says so rather than show a success tick.
+    const stopped = !running && !failedRun && strip.some((row) => row.status === 'stopped');
     const expandable = strip.length > 0;
     // A question once answered shows what was chosen without opening the details.
     const answered = strip.filter((row) => row.status === 'done' && isAskEvent(eventOf(row))).flatMap((row) => shownAskAnswers(eventOf(row)));
@@ -326,8 +329,13 @@ export const ActivityStrip = memo(
               disabled={!expandable}
               onClick={() => setOpen((value) => !value)}
             >
-              <StatusMark status={running ? 'running' : failedRun || refused ? 'error' : 'done'} />
+              <StatusMark status={running ? 'running' : failedRun || refused ? 'error' : stopped ? 'stopped' : 'done'} />
               <span className="tool-summary-text">{summary}</span>
+              {stopped && (
+                <span className="tool-summary-exit" data-testid="tool-stopped-badge">
+                  stopped
+                </span>
+              )}
               {failedRun && failedExit !== null && failedExit !== 0 && (
                 <span className="tool-summary-exit" data-testid="terminal-exit-badge">
                   exit {failedExit}
