@@ -13,6 +13,7 @@ import { slimToolEvent } from '../../../src/turn/hostTurn/toolSlimming';
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
 import { setChatYolo } from '../../../src/turn/turnSettings';
 import { approvalWords } from '../../../src/views/chat/gates/GateViews';
+import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 
 let shell: ScriptedShell;
@@ -163,6 +164,36 @@ describe('approvals and questions', () => {
     await settle();
     expect(listHumanGates()).toHaveLength(1);
     expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: 'report.py' });
+  });
+
+  it('an edit of a file the policy blocks or hides opens no approval, also while its path streams; its result withdraws an early one', async () => {
+    await open();
+    const before = workspaceStore.get();
+    const policy = (hiddenPaths: string[], editBlockedPaths: string[]) => workspaceStore.publish({ ...before, aiFilePolicy: { hiddenPaths, editBlockedPaths, editBlockedRangesByPath: {} }, desktopWorkspace: { active: true, rootPath: '/work/ledger' } });
+    policy(['/secret'], ['/rates.py']);
+    try {
+      const paint = (id: string, path: string) =>
+        feed({ kind: 'paint_face', face: { ...flightFace, id, observation: { mutationFlight: { mutationFlightId: id, editCount: 1, files: path ? [{ path }] : [], nominatedPaths: path ? [path] : [] } } } });
+      const cases: [string, string[], number][] = [
+        ['a blocked file, streamed', ['', 'r', 'rat', 'rates.py'], 0],
+        ['a blocked file named from the root', ['/work/le', '/work/ledger/rates.py'], 0],
+        ['a file in a hidden folder', ['secret/', 'secret/key.txt'], 0],
+        ['a file the policy leaves', ['rat', 'ratings.py'], 1],
+      ];
+      for (const [name, paths, gates] of cases) {
+        const id = `call_${name.replace(/\W+/g, '_')}`;
+        for (const path of paths) paint(id, path);
+        expect(listHumanGates().filter((gate) => gate.operation?.id === id), name).toHaveLength(gates);
+      }
+      // An edit opened early that the core then settled without asking: its result takes the approval away.
+      policy([], []);
+      paint('call_early', 'notes.md');
+      expect(listHumanGates().map((gate) => gate.operation?.id)).toContain('call_early');
+      feed({ kind: 'tool_results', events: [{ id: 'call_early', name: 'files_make_edits', status: 'error', result: 'Refused.' }] });
+      expect(listHumanGates().map((gate) => gate.operation?.id)).not.toContain('call_early');
+    } finally {
+      workspaceStore.publish(before);
+    }
   });
 
   it.each<[string, Record<string, unknown>, boolean, Record<string, unknown>]>([
