@@ -6,7 +6,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
 import { connectEndpoint, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
-import { clickText } from './harness/roduzazedSteps';
+import { clickCss, clickText } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
 import { floatingSideChats, sideChatPanelText, sideChatWithATurn } from './harness/sideChatSteps';
 import { chatSuite } from './harness/suite';
@@ -179,6 +179,9 @@ describe('the rows of the folder\'s chat history', () => {
     await app.session.click(box);
     await app.session.type(box, 'Think it over slowly\uE007');
     await waitFor('the turn under way', async () => (await sideChatPanelText(app, side)).includes('Thinking it over'), 30000);
+    // Docked in the rail, its panel no longer lies over the history.
+    await clickCss(app, `[data-testid=side-chat-float][data-room-id="${side}"] [aria-label="Dock to side rail"]`);
+    await waitFor('docked', async () => !(await floatingSideChats(app)).includes(side), 15000);
     await waitFor('its history row', () => app.session.find(row(side)), 20000);
     await buttonsUnderThePointer(app, side);
     await app.session.click(await app.session.find(`${row(side)} [aria-label="Delete chat"]`));
