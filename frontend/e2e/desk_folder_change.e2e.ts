@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 import { makeFolder, type RunningApp } from './harness/app';
-import { connectEndpoint, feedText, openOrFindFolder, send } from './harness/chatSteps';
+import { connectEndpoint, feedText, openOrFindFolder, readyToChat, send } from './harness/chatSteps';
 import { clickCss } from './harness/roduzazedSteps';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { floatingSideChats, railGroups, railTabs, sideChatPanelText, sideChatWithATurn } from './harness/sideChatSteps';
@@ -74,11 +74,7 @@ describe('the desk folder changed while an approval waits', () => {
     // A fresh app takes the folder dialog's answers from the first again: the earlier case's are spent.
     writeFileSync(suite.home.answersFile, '');
     let app = await suite.start();
-    await openOrFindFolder(app, suite.folder, 'alpha');
-    const seen = await waitFor('the composer or the start view', async () =>
-      (await app.session.findAll('[data-testid=desk-chat] [data-testid=composer-input]')).length ? 'composer' : (await app.session.findByText('button', 'Use a custom model endpoint (beta)')) ? 'start' : null,
-    20000);
-    if (seen === 'start') await connectEndpoint(app, provider, 'scripted-coder');
+    await readyToChat(app, provider, suite.folder, 'alpha');
     const groupOf = async (room: string) => (await railGroups(app)).find((group) => group.rooms.includes(room))?.label.toLowerCase() ?? '';
     const change = async (folder: string, name: string) => {
       app.answerNextDialog(folder);

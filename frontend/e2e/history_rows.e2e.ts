@@ -5,7 +5,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { readyToChat, send, waitForSettledReply } from './harness/chatSteps';
 import { clickCss, clickText } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
 import { floatingSideChats, sideChatPanelText, sideChatWithATurn } from './harness/sideChatSteps';
@@ -31,13 +31,7 @@ const anyHistoryRows = (app: RunningApp) =>
 const columns = (app: RunningApp) => js<string[]>(app, `return [...document.querySelectorAll('[data-testid=split-column]')].map((c) => c.getAttribute('data-chat-id'));`);
 const railTabs = (app: RunningApp) => js<string[]>(app, `return [...document.querySelectorAll('.dock-tab')].map((t) => t.dataset.roomId);`);
 
-async function ready(app: RunningApp) {
-  await openOrFindFolder(app, suite.folder, 'almanac');
-  const seen = await waitFor('the composer or the start view', async () =>
-    (await app.session.findAll('[data-testid=desk-chat] [data-testid=composer-input]')).length ? 'composer' : (await app.session.findByText('button', 'Use a custom model endpoint (beta)')) ? 'start' : null,
-  20000);
-  if (seen === 'start') await connectEndpoint(app, suite.provider, 'scripted-coder');
-}
+const ready = (app: RunningApp) => readyToChat(app, suite.provider, suite.folder, 'almanac');
 
 /** A new desk chat from the history's "New chat", with one turn in it; its id. */
 async function newChatWithATurn(app: RunningApp, words: string): Promise<string> {
@@ -54,27 +48,21 @@ async function newChatWithATurn(app: RunningApp, words: string): Promise<string>
   return made;
 }
 
-/** Whether each of the row's buttons is shown while the pointer is on the row's title. */
+/** Whether each of the row's buttons is shown ("visible"), after the pointer moved onto the row's title. */
 async function buttonsUnderThePointer(app: RunningApp, id: string): Promise<{ archive: string; del: string }> {
   await app.session.pointAt(await app.session.find(`${row(id)} .history-row-title`));
-  return waitFor(`the buttons of row ${id} shown`, async () => {
-    const shown = await js<{ archive: string; del: string }>(
-      app,
-      `const r = document.querySelector(arguments[0]);
-       const look = (label) => { const b = r?.querySelector('[aria-label="' + label + '"]'); return b ? getComputedStyle(b).visibility : 'none'; };
-       return { archive: look('Archive chat'), del: look('Delete chat') };`,
-      row(id),
-    );
-    return shown.archive === 'visible' && shown.del === 'visible' ? shown : null;
-  }, 5000).catch(async () =>
+  const look = () =>
     js<{ archive: string; del: string }>(
       app,
       `const r = document.querySelector(arguments[0]);
        const look = (label) => { const b = r?.querySelector('[aria-label="' + label + '"]'); return b ? getComputedStyle(b).visibility : 'none'; };
        return { archive: look('Archive chat'), del: look('Delete chat') };`,
       row(id),
-    ),
-  );
+    );
+  return waitFor(`the buttons of row ${id} shown`, async () => {
+    const shown = await look();
+    return shown.archive === 'visible' && shown.del === 'visible' ? shown : null;
+  }, 5000).catch(look);
 }
 
 describe('the rows of the folder\'s chat history', () => {
