@@ -12,7 +12,7 @@
 #include "support/files.h"
 #include "support/private_files.h"
 #include "support/text.h"
-#include "agent/tools/shared/builtin_skills/builtin_skill_texts.h"
+#include "agent/builtin_skills/builtin_skill_texts.h"
 #include "workspace/ai_file_policy.h"
 
 namespace quorvex::orchestrator {

@@ -12,7 +12,7 @@
 #include "support/text.h"
 #include "testing/file_text.h"
 #include "testing/temp_data_home.h"
-#include "agent/tools/shared/builtin_skills/builtin_skill_texts.h"
+#include "agent/builtin_skills/builtin_skill_texts.h"
 
 namespace quorvex::orchestrator {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "agent/launch/turn_launch.h"
-#include "agent/tools/shared/written_paths/written_paths.h"
+#include "agent/core/round/written_paths.h"
 #include "lanes/chat_lane_host.h"
 #include "records/description.h"
 #include "records/host_turn_records.h"

@@ -18,7 +18,7 @@
 #include "agent/turn/context/current_versions_storage.h"
 #include "lanes/lane_reads.h"
 #include "agent/turn/context/path_notes.h"
-#include "agent/tools/shared/written_paths/written_paths.h"
+#include "agent/core/round/written_paths.h"
 #include "records/record_json.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/turn/outcome/stopped_turn_outcome.h"

@@ -10,7 +10,7 @@
 #include "lanes/chat_lane_host.h"
 #include "paths/file_text.h"
 #include "support/text.h"
-#include "agent/tools/shared/builtin_skills/builtin_skill_texts.h"
+#include "agent/builtin_skills/builtin_skill_texts.h"
 #include "agent/tools/skills/skill_use_input.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/record_json.h"

@@ -16,7 +16,7 @@
 #include "agent/tools/agent_tool_list.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/tools/shared/job_entries/tool_job_entries.h"
-#include "agent/tools/shared/face_paths/face_paths.h"
+#include "agent/core/arguments/face_paths.h"
 #include "agent/tools/shared/edit_flight/edit_flight_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 

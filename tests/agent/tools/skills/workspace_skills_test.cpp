@@ -12,7 +12,7 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "testing/temp_data_home.h"
-#include "agent/tools/shared/builtin_skills/builtin_skill_texts.h"
+#include "agent/builtin_skills/builtin_skill_texts.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "agent/tools/shared/face_paths/face_paths.h"
+#include "agent/core/arguments/face_paths.h"
 #include "records/record_json.h"
 
 namespace quorvex::tools {

@@ -1,4 +1,4 @@
-#include "agent/tools/shared/written_paths/written_paths.h"
+#include "agent/core/round/written_paths.h"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "agent/tools/shared/face_paths/face_paths.h"
+#include "agent/core/arguments/face_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The files a turn's tool receipts report as written.
 
-#include "agent/tools/shared/written_paths/written_paths.h"
+#include "agent/core/round/written_paths.h"
 
 #include <gtest/gtest.h>
 

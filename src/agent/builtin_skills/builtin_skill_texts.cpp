@@ -1,4 +1,4 @@
-#include "agent/tools/shared/builtin_skills/builtin_skill_texts.h"
+#include "agent/builtin_skills/builtin_skill_texts.h"
 
 #include <initializer_list>
 #include <string>
