@@ -133,6 +133,14 @@ TEST_F(HiddenFileTurns, EveryRefusedCallKeepsItsCardAndTheModelReadsTheReason) {
       }
       EXPECT_GE(told, 1u) << requests.back().body["messages"].dump().substr(0, 6000);
     }
+    // A file read beside the hidden one is read all the same: the model is never told it failed.
+    for (std::size_t at = before; at < requests.size(); ++at) {
+      for (const char* call : {"read_core", "read_2"}) {
+        const std::string heard = testing::tool_message(requests[at].body, call);
+        if (heard == testing::kNoToolMessage) continue;
+        EXPECT_EQ(heard.find("/toolz/core.py: inspect failed."), std::string::npos) << call << ": " << heard;
+      }
+    }
     // Nothing of the hidden file reaches the model.
     for (std::size_t at = before; at < requests.size(); ++at)
       EXPECT_EQ(requests[at].body.dump().find("0.12.1-secret"), std::string::npos) << "request " << at;
