@@ -118,7 +118,6 @@ describe('the browser edition keeps queued messages with the chat', () => {
 
     // Another reload sends nothing again, and the chat holds every turn once, in order.
     const asked = turnRequests().length;
-    await pause(1500);
     await browser!.session.refresh();
     await openFolderPage(folders, 'queue/proj');
     await waitFor('the chat after the second reload', async () => (await feedText()).includes('The sum is two.'), 30000);

@@ -6,7 +6,8 @@
 // turn with the user's message and what streamed and says how it stopped, and a turn stopped
 // by "Change" to another folder stays in its chat, first turn or not, with
 // the folder change as its stop; a chat deleted in one tab leaves the other
-// tab's list and never comes back.
+// tab's list and never comes back; a reply shown done is kept whole by a
+// reload at that moment.
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -183,6 +184,26 @@ describe('the browser edition keeps every turn', () => {
     const turns = provider!.requests.filter((request) => request.turn);
     const tool = turns.at(-1)!.body.messages.find((message: { role: string; tool_call_id?: string }) => message.role === 'tool' && message.tool_call_id === 'call_wait');
     expect(tool?.content).toMatch(/^Not run: the turn stopped before this call finished/);
+  });
+
+  it('keeps a reply whole when the page reloads the moment it shows done, turn after turn', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('settled/proj', { 'README.md': '# Settled\n' });
+    await openFolderPage(folders, 'settled/proj');
+    const answers = ['The first answer, whole.', 'The second answer, whole.', 'The third answer, whole.'];
+    for (const [index, answer] of answers.entries()) {
+      provider!.enqueue(textReply(answer));
+      await send(browser!, `Question ${index + 1}`);
+      await waitForSettledReply(browser!, answer, 60000);
+      // Reloaded at once: the reply shown done is the reply kept.
+      await browser!.session.refresh();
+      await openFolderPage(folders, 'settled/proj');
+      await waitFor(`question ${index + 1} back after the reload`, async () => (await feedText()).includes(`Question ${index + 1}`), 30000);
+      await waitFor(`answer ${index + 1} back after the reload`, async () => (await feedText()).includes(answer), 15000);
+      expect(await feedText()).not.toContain('Stopped: the page was reloaded or closed while this turn ran.');
+    }
+    await browser!.screenshot('browser-edition-turns-08-reload-when-done');
+    expect(lastUserMessages()).toEqual(['Question 1', 'Question 2', 'Question 3']);
   });
 
   it('drops a chat deleted in one tab from the other tab\'s list, and nothing brings it back', { timeout: 240000 }, async () => {

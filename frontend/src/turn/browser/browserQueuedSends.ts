@@ -124,16 +124,17 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
     }).catch((error) => console.warn(`${LOG} reading the kept queue of ${threadId} failed:`, error));
   }
 
-  /** The chats of the folder whose turn runs or waits in another page, looked at again; the queues that may go now go. */
+  /**
+   * The chats of the folder whose turn runs or waits in another page, looked at again; the queues that may go now go
+   * (a chat whose turn ended elsewhere, or whose page went away, whether or not this page saw that turn run).
+   */
   async function lookElsewhere(): Promise<void> {
     const home = copy;
     if (!home) return;
     const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
     if (!live || home !== copy) return;
-    const next = new Set([...(running ?? [])].filter((id) => !isChatGenerating(id) && queuedSendsFor(id).length > 0));
-    const freed = [...elsewhere].some((id) => !next.has(id));
-    elsewhere = next;
-    if (freed) sendDueQueuedSends();
+    elsewhere = new Set([...(running ?? [])].filter((id) => !isChatGenerating(id) && queuedSendsFor(id).length > 0));
+    sendDueQueuedSends();
   }
 
   const keeper = (threadId: string, queue: KeptQueuedSend[], sending?: string) => {
@@ -235,8 +236,7 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
       }
     })
       .catch((error) => console.warn(`${LOG} reading the folder's kept queues failed:`, error))
-      .then(() => lookElsewhere())
-      .then(() => sendDueQueuedSends());
+      .then(() => lookElsewhere());
   }
 
   const stopKeeper = setQueueKeeper(keeper);
@@ -255,7 +255,7 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
       show(threadId, kept);
       any = true;
     }
-    if (any) void lookElsewhere().then(() => sendDueQueuedSends());
+    if (any) void lookElsewhere();
   });
   const poll = setInterval(() => {
     if (copy && [...owner.keys()].some((id) => queuedSendsFor(id).length > 0)) void lookElsewhere();

@@ -296,6 +296,11 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     moveThreadFeedItemToEnd(chatId, replyId);
     commitReplyText(context, reply, model);
   }
+  const completedAt = nowText();
+  const turn = record(completedAt, status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}), ...(stopReason ? { stopReason } : {}) });
+  // The finished turn is in the folder's history before the page shows it finished: a reload the moment it
+  // shows done finds it whole, not cut short with its answer lost.
+  await keep(turn);
   await sealHostTurn({
     threadId: chatId,
     turnId,
@@ -306,10 +311,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     llm: { model },
     usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total },
   });
-  const completedAt = nowText();
-  const turn = record(completedAt, status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}), ...(stopReason ? { stopReason } : {}) });
   // The thread store joins the turn only while it shows the turn's folder; the folder's history keeps it either way.
   if (input.sameFolder?.() ?? true) setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });
-  await keep(turn);
   return status;
 }
