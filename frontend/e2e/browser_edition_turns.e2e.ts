@@ -186,6 +186,28 @@ describe('the browser edition keeps every turn', () => {
     expect(tool?.content).toMatch(/^Not run: the turn stopped before this call finished/);
   });
 
+  it('says how many edits of a batch applied when one of them failed, live and after a reload', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('partial/proj', { 'a.py': 'A = 1\n', 'b.py': 'B = 1\n' });
+    await openFolderPage(folders, 'partial/proj');
+    const edits = [
+      { path: '/a.py', exact_text_to_replace: 'A = 1', replacement_text: 'A = 2' },
+      { path: '/b.py', exact_text_to_replace: 'B = 9', replacement_text: 'B = 2' },
+    ];
+    provider!.enqueue(toolCallsReply([{ id: 'call_partial', name: 'files_make_edits', args: { edits } }]));
+    provider!.enqueue(textReply('One of them applied.'));
+    await send(browser!, 'Bump both');
+    await browser!.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(browser!, 'One of them applied.', 60000);
+    const PARTIAL = 'Applied 1 of 2 changes across 2 files';
+    await waitFor('the card told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
+    await browser!.screenshot('browser-edition-turns-09-partly-applied');
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'partial/proj');
+    await waitFor('the turn after the reload', async () => (await feedText()).includes('One of them applied.'), 30000);
+    await waitFor('the card still told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
+  });
+
   it('keeps a reply whole when the page reloads the moment it shows done, turn after turn', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('settled/proj', { 'README.md': '# Settled\n' });
