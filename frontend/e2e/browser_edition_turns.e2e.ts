@@ -309,6 +309,10 @@ describe('the browser edition keeps every turn', () => {
       await folders.treeRow(row);
     };
     await changeTo('beta/app', '/BETA.md');
+    // The other folder's fresh chat names its folder and does not ask for a folder to be opened.
+    const emptyState = () => browser!.session.execute<string>('return document.querySelector("[data-testid=feed-empty]")?.innerText ?? "";');
+    await waitFor('the folder named in the fresh chat', async () => /folder\s*app/i.test(await emptyState()), 15000);
+    expect(await emptyState()).not.toContain('Open a folder/project on your machine');
     await changeTo('alpha/app', '/ALPHA.md');
     const stopped = 'Stopped: the folder was changed to app. This turn worked in the folder before; nothing of it is applied to the new one.';
     await waitFor('the stopped turn in its chat', async () => (await feedText()).includes('Mark function b'), 30000);
