@@ -208,6 +208,33 @@ describe('the browser edition keeps every turn', () => {
     await waitFor('the card still told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
   });
 
+  it('says that a failed model call is tried again while it waits, and the answer follows', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('retry/proj', { 'README.md': '# Retry\n' });
+    await openFolderPage(folders, 'retry/proj');
+    let failures = 0;
+    provider!.setChooser((request) => {
+      if (!request.turn || !JSON.stringify(request.body).includes('Answer after a failure') || failures >= 2) return undefined;
+      failures += 1;
+      return { role: 'failing', answer: { httpError: { status: 503, body: { error: { message: 'the model is overloaded' } } } } };
+    });
+    provider!.enqueue(textReply('Answered after all.'));
+    await send(browser!, 'Answer after a failure');
+    const preparing = () => browser!.session.execute<string>('return document.querySelector("[data-testid=preparing-label]")?.innerText ?? "";');
+    await waitFor('the word that the call is tried again', async () => (await preparing()).includes('Retrying provider'), 15000);
+    await browser!.screenshot('browser-edition-turns-10-retrying');
+    await waitForSettledReply(browser!, 'Answered after all.', 60000);
+    provider!.setChooser(null);
+    expect(failures).toBe(2);
+    // The next turn's call is no retry: it prepares as any other.
+    provider!.enqueue([{ gate: 'next' }, { text: 'The next answer.' }, { finish: 'stop' }]);
+    await send(browser!, 'And the next one');
+    await waitFor('the next turn preparing', async () => (await preparing()) !== '', 15000);
+    expect(await preparing()).not.toContain('Retrying provider');
+    provider!.release('next');
+    await waitForSettledReply(browser!, 'The next answer.', 60000);
+  });
+
   it('keeps a reply whole when the page reloads the moment it shows done, turn after turn', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('settled/proj', { 'README.md': '# Settled\n' });

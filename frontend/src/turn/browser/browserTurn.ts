@@ -17,7 +17,7 @@ import { getThreadState, setThreadState } from '../../threads/threadStore';
 import { hostTurnContext } from '../hostTurn/hostTurnContext';
 import { openHostTurn, sealHostTurn } from '../hostTurn/notices';
 import { commitReplyText } from '../hostTurn/turnPaint';
-import { clearLiveSlots, setLiveSlot } from '../liveSlots';
+import { clearLiveSlots, markProviderRetry, setLiveSlot } from '../liveSlots';
 import { agentToolsFor, runAgentTool, type AgentWorkspace } from './agentTools';
 import { withAttempts } from './providerAttempts';
 import { systemPrompt } from './systemPrompt';
@@ -192,7 +192,9 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         (attempt) => {
           let streamed = '';
           let reasoning = '';
-          clearLiveSlots(chatId, '', turnId);
+          // A call tried again keeps saying so until its answer begins; a failed attempt's text goes.
+          if (attempt.number === 1) clearLiveSlots(chatId, '', turnId);
+          else for (const kind of ['assistant', 'reasoning'] as const) clearLiveSlots(chatId, kind, turnId);
           return call(provider, {
             messages,
             tools,
@@ -216,7 +218,14 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
             onToolCall: () => attempt.noteOutput(),
           });
         },
-        { signal, wait: deps.wait, onRetry: (failure) => console.warn('[browser-turn] provider call failed, trying again:', (failure as Error)?.message ?? failure) },
+        {
+          signal,
+          wait: deps.wait,
+          onRetry: (failure) => {
+            console.warn('[browser-turn] provider call failed, trying again:', (failure as Error)?.message ?? failure);
+            markProviderRetry(chatId, turnId);
+          },
+        },
       );
       const spent = usageNumbers(result.usage);
       usage.prompt += spent.prompt;
