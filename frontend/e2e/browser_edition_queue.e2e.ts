@@ -130,6 +130,38 @@ describe('the browser edition keeps queued messages with the chat', () => {
     for (const part of ['Then list the folders', 'Then sum it up']) expect(text.indexOf(part, text.indexOf(part) + 1)).toBe(-1);
   });
 
+  it('keeps a queue with its folder: "Change" to another sends nothing of it there, and back in its folder it goes out', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('qone/proj', { 'ONE.md': '# One\n' });
+    await folders.make('qtwo/proj', { 'TWO.md': '# Two\n' });
+    await openFolderPage(folders, 'qone/proj');
+    await folders.treeRow('/ONE.md');
+    provider!.enqueue([{ text: 'Working in one' }, { stall: true }]);
+    await send(browser!, 'Work in one');
+    await waitFor('the work streaming', async () => (await feedText()).includes('Working in one'), 60000);
+    await send(browser!, 'Queued in one');
+    await waitFor('the message queued', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Queued in one']), 15000);
+
+    const changeTo = async (path: string, row: string) => {
+      await folders.grant(path);
+      await browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
+      await folders.treeRow(row);
+    };
+    const asked = turnRequests().length;
+    await changeTo('qtwo/proj', '/TWO.md');
+    await pause(2500);
+    expect(await queuedRows()).toEqual([]);
+    expect(turnRequests().length).toBe(asked);
+    await browser!.screenshot('browser-edition-queue-05-other-folder');
+
+    provider!.enqueue(textReply('Answer in one.'));
+    await changeTo('qone/proj', '/ONE.md');
+    await waitFor('the queued message answered back in its folder', async () => (await feedText()).includes('Answer in one.'), 60000);
+    expect(timesAsked('Queued in one')).toBe(1);
+    expect(lastUserMessages().at(-1)).toBe('Queued in one');
+    expect(await queuedRows()).toEqual([]);
+  });
+
   it('shows the queue in a second tab, which sends nothing while the first tab runs the turn and takes the queue over once that tab is closed', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('queuepair/proj', { 'README.md': '# Pair\n' });
