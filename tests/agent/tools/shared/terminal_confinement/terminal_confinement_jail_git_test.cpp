@@ -43,6 +43,8 @@ class TerminalJailGit : public TerminalJailFixture {
     options.args = args;
     options.cwd = folder;
     options.env["HOME"] = home_.string();
+    // A folder whose repository a row broke must never find the checkout the tests run in.
+    options.env["GIT_CEILING_DIRECTORIES"] = root_.string();
     const quorvex::testing::ChildResult ran = quorvex::testing::run_child(git_, options);
     EXPECT_FALSE(ran.timed_out) << "git " << args.front();
     return ran.out + ran.err;
