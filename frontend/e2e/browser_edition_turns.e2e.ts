@@ -5,7 +5,8 @@
 // running one), a reload while a reply streams or an approval waits keeps the
 // turn with the user's message and what streamed and says how it stopped, and a turn stopped
 // by "Change" to another folder stays in its chat, first turn or not, with
-// the folder change as its stop.
+// the folder change as its stop; a chat deleted in one tab leaves the other
+// tab's list and never comes back.
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -42,6 +43,8 @@ afterAll(async () => {
 });
 
 const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
+const editLabels = () => browser!.shownTexts('[data-testid=thread-feed] [data-testid=mutation-row] .tool-mutation-label');
+const NOT_RUN_EDIT = 'Not applied · the turn stopped before this edit ran; nothing was changed';
 const composerText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=composer-input]")?.value ?? document.querySelector("[data-testid=composer-input]")?.innerText ?? "";');
 
 /** The user messages of the newest turn request, in order. */
@@ -168,6 +171,8 @@ describe('the browser edition keeps every turn', () => {
     await waitFor('the waiting turn back', async () => (await feedText()).includes('Grow the size'), 30000);
     expect(await browser!.session.findAll('[data-testid=approval-row]')).toEqual([]);
     expect(await folders.text('reload/proj', 'main.js')).toBe(MAIN);
+    // Its edit card says the edit never ran, not that applying it failed.
+    await waitFor('the edit card headed as not run', async () => (await editLabels()).at(-1) === NOT_RUN_EDIT, 30000);
     await browser!.screenshot('browser-edition-turns-05-reload-while-approval-waits');
 
     // The next turn's conversation holds both cut turns, and the unanswered edit has its result.
@@ -178,6 +183,61 @@ describe('the browser edition keeps every turn', () => {
     const turns = provider!.requests.filter((request) => request.turn);
     const tool = turns.at(-1)!.body.messages.find((message: { role: string; tool_call_id?: string }) => message.role === 'tool' && message.tool_call_id === 'call_wait');
     expect(tool?.content).toMatch(/^Not run: the turn stopped before this call finished/);
+  });
+
+  it('drops a chat deleted in one tab from the other tab\'s list, and nothing brings it back', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('twochats/proj', { 'README.md': '# Two\n' });
+    const tabA = await browser!.session.windowHandle();
+    await openFolderPage(folders, 'twochats/proj');
+    const dockRows = () => browser!.shownTexts('[data-testid=history-dock] .history-row-main');
+    provider!.enqueue(textReply('pong doomed'));
+    await send(browser!, 'ping doomed chat');
+    await waitForSettledReply(browser!, 'pong doomed', 60000);
+    await browser!.clickText('[data-testid=history-dock] button', 'New chat', 'the New chat button');
+    await waitFor('a new chat on the desk', async () => !(await feedText()).includes('pong doomed'), 30000);
+    provider!.enqueue(textReply('pong kept'));
+    await send(browser!, 'ping kept chat');
+    await waitForSettledReply(browser!, 'pong kept', 60000);
+    await waitFor('both chats listed', async () => (await dockRows()).length === 2, 30000);
+
+    // Tab B opens the folder and shows the chat tab A is about to delete.
+    const tabB = await newTab();
+    await openFolderPage(folders, 'twochats/proj');
+    await waitFor('both chats listed in the second tab', async () => (await dockRows()).length === 2, 30000);
+    await browser!.clickText('[data-testid=history-dock] .history-row-main', 'ping doomed chat', 'the doomed chat');
+    await waitFor('the doomed chat in the second tab', async () => (await feedText()).includes('pong doomed'), 30000);
+
+    await browser!.session.switchToWindow(tabA);
+    await browser!.session.execute(
+      `const row = [...document.querySelectorAll('[data-testid=history-dock] .history-row')].find((each) => each.innerText.includes('ping doomed chat'));
+       row.querySelector('[aria-label="Delete chat"]').click();`,
+    );
+    await browser!.clickText('[data-testid=history-delete-confirm] button', 'Delete', 'Delete');
+    await waitFor('the chat deleted in the first tab', async () => (await dockRows()).length === 1, 30000);
+
+    // Tab B's list drops it, its desk leaves it, and its next turn saves nothing of it.
+    await browser!.session.switchToWindow(tabB);
+    await waitFor('the chat gone from the second tab\'s list', async () => (await dockRows()).length === 1, 30000);
+    expect((await dockRows())[0]).toContain('ping kept chat');
+    await waitFor('the second tab\'s desk on the chat left', async () => (await feedText()).includes('pong kept'), 30000);
+    await browser!.screenshot('browser-edition-turns-07-deleted-in-other-tab');
+    provider!.enqueue(textReply('pong kept again'));
+    await send(browser!, 'ping kept chat again');
+    await waitForSettledReply(browser!, 'pong kept again', 60000);
+    expect(lastUserMessages()).toEqual(['ping kept chat', 'ping kept chat again']);
+
+    // A fresh tab, and a reload of the first, list only the chat left.
+    await newTab();
+    await openFolderPage(folders, 'twochats/proj');
+    await waitFor('the chat left in a fresh tab', async () => (await feedText()).includes('pong kept again'), 30000);
+    expect(await dockRows()).toHaveLength(1);
+    await browser!.session.switchToWindow(tabA);
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'twochats/proj');
+    await waitFor('the chat left after a reload', async () => (await feedText()).includes('pong kept again'), 30000);
+    expect(await dockRows()).toHaveLength(1);
+    expect((await dockRows())[0]).toContain('ping kept chat');
   });
 
   it.each([
@@ -220,6 +280,7 @@ describe('the browser edition keeps every turn', () => {
     await waitFor('its stop after a reload', async () => (await feedText()).includes(stopped), 30000);
     if (earlier) expect(await feedText()).toContain('An earlier answer.');
     expect(await feedText()).not.toContain('Stopped by you.');
+    await waitFor('the edit card headed as not run', async () => (await editLabels()).at(-1) === NOT_RUN_EDIT, 30000);
     expect(await folders.text('alpha/app', 'main.js')).toBe(MAIN);
     expect(await folders.text('beta/app', 'main.js')).toBe(MAIN);
   });

@@ -1,10 +1,15 @@
 // Side chats of the desk in the real app against the scripted provider on 127.0.0.1: an archived
-// side chat leaves the rail whichever way it was archived, and a side chat left floating comes
-// back floating where it was after a restart, while a docked one comes back docked.
+// side chat leaves the rail whichever way it was archived, a side chat left floating comes back
+// floating where it was after a restart, while a docked one comes back docked, and a side chat asked
+// for the moment the window shows after a restart, before the page took up its folder again, is a
+// side chat of that folder.
+import { spawn } from 'node:child_process';
+import { realpathSync } from 'node:fs';
+
 import { describe, expect, it } from 'vitest';
 
-import type { RunningApp } from './harness/app';
-import { connectEndpoint, openOrFindFolder } from './harness/chatSteps';
+import { startApp, type RunningApp } from './harness/app';
+import { connectEndpoint, openOrFindFolder, send } from './harness/chatSteps';
 import { clickCss, clickText } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -23,6 +28,28 @@ async function ready(app: RunningApp) {
   20000);
   if (seen === 'start') await connectEndpoint(app, suite.provider, 'scripted-coder');
 }
+
+/**
+ * Starts the app again on the suite's home and presses `keys` (a menu shortcut) on its window as soon
+ * as the window is on the display: before the page has loaded and asked the core for its folder again.
+ */
+async function startPressingAsTheWindowShows(keys: string): Promise<RunningApp> {
+  const script = `for i in $(seq 1 2000); do id=$(xdotool search --onlyvisible --name Quorvex 2>/dev/null | head -n1); if [ -n "$id" ]; then xdotool windowfocus --sync "$id" key --clearmodifiers ${keys} && exit 0; fi; sleep 0.01; done; exit 1`;
+  const presser = spawn('sh', ['-c', script], { stdio: 'ignore' });
+  const pressed = new Promise<number | null>((resolve) => presser.once('exit', resolve));
+  const app = (suite.app = await startApp(suite.home));
+  expect(await pressed).toBe(0);
+  return app;
+}
+
+const bindingFolder = async (app: RunningApp, chat: string) => {
+  const binding = await app.session.executeAsync<{ main?: { folder?: string } } | string | null>(
+    `const done = arguments[arguments.length - 1];
+     window.__QUORVEX__.core.invoke('vantor_chat_lane_binding', { request: { chatId: arguments[0] } }).then(done, (e) => done(String(e)));`,
+    chat,
+  );
+  return typeof binding === 'string' ? binding : binding?.main?.folder ?? '';
+};
 
 /** A new side chat with one turn in it; its id. */
 async function sideChatWithATurn(app: RunningApp, words: string): Promise<string> {
@@ -106,6 +133,70 @@ describe('side chats of the desk', () => {
         (await js<string>(app, `return document.querySelector('[data-testid=side-chat-float][data-room-id="' + arguments[0] + '"]')?.innerText ?? '';`, left)).includes('Noted: keep me floating.'),
       20000);
       await app.screenshot(`desk-side-chats-0${round + 1}-floating-after-restart`);
+    }
+  });
+
+  it('a side chat asked for as the window shows after a restart belongs to the folder the window takes up again', { timeout: 240000 }, async () => {
+    let app = await suite.start();
+    await ready(app);
+    await sideChatWithATurn(app, 'an earlier side chat');
+    for (const round of [1, 2]) {
+      const known = new Set([...(await railTabs(app)), ...(await floating(app))]);
+      await app.stop();
+      suite.app = null;
+      // New Side Chat from the window's menu (its shortcut), pressed as soon as the window shows.
+      app = suite.app = await startPressingAsTheWindowShows('ctrl+shift+n');
+      await ready(app);
+      const made = await waitFor(`the side chat made at the start (${round})`, async () => {
+        const ids = [...new Set([...(await railTabs(app)), ...(await floating(app))])];
+        return ids.find((id) => !known.has(id)) ?? null;
+      }, 30000);
+      await app.screenshot(`desk-side-chats-0${round + 3}-side-chat-at-the-start`);
+      // The core bound it to the folder, and the window files it under that folder, not under "Other".
+      expect(await bindingFolder(app, made)).toBe(realpathSync(suite.folder));
+      await waitFor('the rail groups it under the folder', async () => {
+        const groups = await js<{ label: string; rooms: string[] }[]>(
+          app,
+          `return [...document.querySelectorAll('.dock-bucket')].map((b) => ({ label: b.querySelector('.dock-bucket-label')?.textContent ?? '', rooms: [...b.querySelectorAll('.dock-tab')].map((t) => t.dataset.roomId) }));`,
+        );
+        const group = groups.find((g) => g.rooms.includes(made));
+        return group && group.label.toLowerCase() === 'jetty' ? true : null;
+      }, 20000);
+      // Its panel names the folder, and a turn in it works on the folder's files.
+      const panel = `[data-testid=side-chat-float][data-room-id="${made}"]`;
+      if (!(await floating(app)).includes(made)) await clickCss(app, `.dock-tab[data-room-id="${made}"] .dock-tab-main`);
+      await waitFor('its panel', () => app.session.find(panel), 20000);
+      const named = await waitFor('its folder named', async () => (await js<string>(app, `return document.querySelector(arguments[0] + ' .feed-folder-name')?.textContent ?? '';`, panel)) || null, 20000);
+      expect(named).toBe('jetty');
+      suite.provider.enqueue(textReply(`Working in jetty (${round}).`));
+      const box = await waitFor('its composer', () => app.session.find(`${panel} [data-testid=composer-input]`));
+      await app.session.click(box);
+      await app.session.type(box, `Where are we? ${round}\uE007`);
+      await waitFor('its reply', async () => (await js<string>(app, `return document.querySelector(arguments[0])?.innerText ?? '';`, panel)).includes(`Working in jetty (${round}).`), 30000);
+      const asked = suite.provider.requests.filter((request) => request.turn).at(-1);
+      expect(JSON.stringify(asked?.body ?? {})).toContain(realpathSync(suite.folder));
+    }
+  });
+
+  it('New Chat pressed as the window shows after a restart is a chat of the folder the window takes up again', { timeout: 240000 }, async () => {
+    let app = await suite.start();
+    await ready(app);
+    const deskChat = () => js<string>(app, `return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+    for (const round of [1, 2]) {
+      const before = await waitFor('the desk chat', deskChat);
+      await app.stop();
+      suite.app = null;
+      app = await startPressingAsTheWindowShows('ctrl+n');
+      await ready(app);
+      const made = await waitFor(`a new desk chat (${round})`, async () => {
+        const id = await deskChat();
+        return id && id !== before ? id : null;
+      }, 30000);
+      expect(await bindingFolder(app, made)).toBe(realpathSync(suite.folder));
+      suite.provider.enqueue(textReply(`The desk works in jetty (${round}).`));
+      await send(app, `Where is the desk? ${round}`);
+      await waitFor('the reply on the desk', async () => (await js<string>(app, `return document.querySelector('[data-testid=desk-chat]')?.innerText ?? '';`)).includes(`The desk works in jetty (${round}).`), 30000);
+      await app.screenshot(`desk-side-chats-0${round + 5}-new-chat-at-the-start`);
     }
   });
 });

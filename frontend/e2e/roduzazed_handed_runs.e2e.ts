@@ -64,6 +64,9 @@ describe('Chats handed over from the command line', () => {
     const reason = failed.err.trim().replace(/^✖\s*/, '');
     expect(reason).toMatch(/^Paused\./);
     expect(reason).not.toMatch(/vantor/i);
+    // In a person's words, not the reply parser's.
+    expect(reason).toContain("The provider's answer was not the reply this step asks for, so it could not be read. Try again, or pick another model.");
+    expect(reason).not.toMatch(/structured output|missing field|decoding|exception|bytes\)/);
     const held = await waitHeard(app, 'vantor://roduzazed-lite-finished', (payload) => payload.status === 'paused');
     await waitFor('the held run in the sidebar', () => exists(app, rowCss(held.jobId)), 30000);
     expect(held.summary).toBe(reason);

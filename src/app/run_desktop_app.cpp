@@ -92,7 +92,12 @@ void write_err(std::string_view text) { diag::raw(text); }
 cli::AppExitReading read_start_exit_code(int exit_code) {
   cli::AppExitReading reading;
   switch (exit_code) {
-    case kNoWindowExitCode: reading.meaning = "it found no display to open its window on"; break;
+    case kNoWindowExitCode:
+      reading.meaning = "it found no display to open its window on";
+      reading.advice =
+          "Run the command where Quorvex can open its window (a desktop session, with DISPLAY or "
+          "WAYLAND_DISPLAY set), or start Quorvex there first, then retry.";
+      break;
     case kNotTheInstanceExitCode:
       // Mostly another instance on the same data folder, which may yet answer; else the start could
       // not tell (its own line on standard error says why).
@@ -142,8 +147,14 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
     write_out(cli::cli_usage_text());
     return cli::kUnknownCommandExitCode;
   }
+  const auto& invocation = std::get<cli::CliInvocation>(outcome);
+  // A folder that is not there is said before anything else is printed or started.
+  if (Status folder = cli::check_cli_folder(invocation.folder); !folder.ok()) {
+    write_err(cli::cli_error_block(folder.error()));
+    return 1;
+  }
   CliInterruptNotice interrupt_notice;
-  auto result = cli::run_cli_command(std::get<cli::CliInvocation>(outcome), cli_client_setup(read_start_environment()));
+  auto result = cli::run_cli_command(invocation, cli_client_setup(read_start_environment()));
   std::fflush(stdout);
   if (!result.ok()) {
     write_err(cli::cli_error_block(result.error()));
@@ -152,11 +163,12 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
   return *result;
 }
 
-// No arguments, or one of the app's own addresses first (`quorvex://…`, as the desktop's URL
+// No arguments, or one of the app's own addresses first (`quorvex://app…`, as the desktop's URL
 // handler and a second start hand them over): the window opens and the deep-link plugin takes the
-// addresses. Anything else is the command line's.
+// addresses. Anything else is the command line's, another `quorvex:` address among it.
 bool opens_the_window(const std::vector<std::string>& args) {
-  return args.empty() || plugins::deep_link::is_deep_link(args.front(), {std::string(kDeepLinkScheme)});
+  return args.empty() || (plugins::deep_link::is_deep_link(args.front(), {std::string(kDeepLinkScheme)}) &&
+                          cli::is_app_address(args.front()));
 }
 
 Result<app::AppContext> build_context_or_report(const StartEnvironment& environment) {

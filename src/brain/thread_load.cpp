@@ -34,10 +34,13 @@ constexpr std::string_view kTurnIdsQuery =
 constexpr std::string_view kEventsQuery =
     "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
-// The same columns with the calls' arguments and the images read as NULL and a result as '' when there is one.
+// The same columns with the calls' arguments and the images read as NULL and a result as '' when there is one;
+// a question card's call and result keep theirs: they are what the user was asked and answered.
 constexpr std::string_view kEventsWithoutPayloadsQuery =
-    "SELECT storage_id, id, type, role, tool_call_id, name, status, content, NULL, "
-    "CASE WHEN result IS NULL THEN NULL ELSE '' END, error, metadata_json, NULL, created_at FROM raw_events "
+    "SELECT storage_id, id, type, role, tool_call_id, name, status, content, "
+    "CASE WHEN name = 'user_ask_question' THEN args_json ELSE NULL END, "
+    "CASE WHEN result IS NULL THEN NULL WHEN name = 'user_ask_question' THEN result ELSE '' END, error, "
+    "metadata_json, NULL, created_at FROM raw_events "
     "WHERE turn_id = ? ORDER BY event_index ASC";
 
 // Copies a column into the object: required text, text or null, or text when present.

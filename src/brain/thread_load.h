@@ -44,8 +44,9 @@ Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view 
 enum class StoredEventFields {
   kAll,  // as load_thread_turns gives them
   // The same without what the calls carried: every call's arguments {}, a result "" (so a tool event's
-  // result is one only when it has one, as in kAll), no images (null). Enough for the thread's messages,
-  // replies and edits, without reading the tools' traffic.
+  // result is one only when it has one, as in kAll), no images (null); a question card's call
+  // (user_ask_question) keeps its arguments and result. Enough for the thread's messages, replies, edits
+  // and the user's answers, without reading the tools' traffic.
   kWithoutCallPayloads,
 };
 

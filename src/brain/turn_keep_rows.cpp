@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "brain/model_call_traces.h"
 #include "brain/observation_write.h"
 #include "brain/raw_events.h"
 #include "brain/thread_writer.h"
@@ -51,6 +52,10 @@ Result<bool> keep_in_transaction(sqlite::Connection& connection, const std::stri
     if (at < 0 || at >= rows.event_count) return Err("a kept event lies past the turn's events");
     if (Status written = write_turn_raw_event(connection, observations, thread_id, turn_id, at, event); !written.ok())
       return Err(written);
+  }
+  if (rows.traces != nullptr) {
+    if (Status traces = replace_turn_model_call_traces(connection, turn_id, rows.traces, rows.sent); !traces.ok())
+      return Err(traces);
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brain/history_store.h"
+#include "records/request_trace_keys.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -23,6 +24,10 @@ struct KeptTurnRows {
   std::int64_t stored_events = 0;  // how many events of the turn the writer last stored
   std::int64_t event_count = 0;    // how many events the turn has now
   std::vector<std::pair<std::int64_t, Json>> events;  // the changed ones with their index, below event_count
+  // When given, the turn's traces are replaced by these, whose requests may name their messages' texts in
+  // `sent` (replace_turn_model_call_traces); else they stay.
+  const Json* traces = nullptr;
+  const SentMessageTexts* sent = nullptr;
 };
 
 // The thread id is trimmed and must not be blank; the turn's `id` must be a string. True when written; false

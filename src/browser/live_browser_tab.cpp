@@ -38,7 +38,8 @@ runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& bro
   if (!launched) co_return Err(launched);
   auto tabs = co_await cdp_list_page_tabs(*launched, cancel);
   if (!tabs) co_return Err(tabs);
-  if (tabs->empty()) co_return Err(std::string(kBrowserHasNoTabs));
+  // A working tab the browser no longer lists was closed, also when it was the browser's last one (the
+  // user closed it in the browser's window): the model is told so, not that the browser has no tabs.
   bool listed = false;
   for (const BrowserTab& tab : *tabs) listed = listed || tab.id == *working;
   if (!listed) {

@@ -50,6 +50,15 @@ std::string cli_header_text(const CliInvocation& invocation) {
   return text;
 }
 
+Status check_cli_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  const auto status = std::filesystem::status(folder, error);
+  if (status.type() == std::filesystem::file_type::not_found) return Err("There is no folder " + folder.string() + ".");
+  if (error) return Err("The folder " + folder.string() + " cannot be read: " + error.message() + ".");
+  if (!std::filesystem::is_directory(status)) return Err(folder.string() + " is not a folder.");
+  return {};
+}
+
 Result<int> run_cli_command(const CliInvocation& invocation, CliClientSetup setup) {
   if (setup.output.out) setup.output.out(cli_header_text(invocation));
   try {

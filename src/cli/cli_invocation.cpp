@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kUsage =
     "\n"
     "Usage:\n"
+    "  quorvex                      Open the Quorvex window\n"
     "  quorvex oneshot <prompt>     New empty side chat in this folder, one coding turn\n"
     "  quorvex handle <prompt>      New chat in this folder, Roduzazed Lite\n"
     "  quorvex handleit <prompt>    Same as handle\n"
@@ -19,6 +20,7 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  --folder, -f <path>   Project folder (default: current directory)\n"
     "  --help, -h            Show this help\n"
+    "  --version             Show the version\n"
     "\n"
     "oneshot waits for that turn and prints the reply.\n"
     "handle (handleit, roduzazed) starts Roduzazed Lite on a new chat in this folder \u2014 come back in the app.\n"
@@ -27,11 +29,37 @@ constexpr std::string_view kUsage =
 
 bool starts_with_dash(const std::string& text) { return !text.empty() && text.front() == '-'; }
 
+// The folder as the verb names it: absolute, without "." and ".." steps or a trailing separator.
+std::filesystem::path normal_folder(const std::filesystem::path& given, const std::filesystem::path& working_dir) {
+  std::filesystem::path folder = (given.is_absolute() ? given : working_dir / given).lexically_normal();
+  if (folder.has_relative_path() && folder.filename().empty()) folder = folder.parent_path();
+  return folder;
+}
+
+// Whether the word is an address of the app's own scheme ("quorvex:", any case).
+bool names_own_scheme(const std::string& word) {
+  constexpr std::string_view kScheme = "quorvex:";
+  return word.size() >= kScheme.size() && ascii_lower(std::string_view(word).substr(0, kScheme.size())) == kScheme;
+}
+
 }  // namespace
 
 std::string_view cli_mode_word(CliMode mode) { return mode == CliMode::Oneshot ? "oneshot" : "handle"; }
 
 std::string_view cli_usage_text() { return kUsage; }
+
+bool is_app_address(std::string_view word) {
+  constexpr std::string_view kScheme = "quorvex://";
+  if (word.size() < kScheme.size() || ascii_lower(word.substr(0, kScheme.size())) != kScheme) return false;
+  for (const char c : word) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  }
+  // The window reads an address's query; "quorvex://app" opens it with none.
+  const std::string_view rest = word.substr(kScheme.size());
+  if (rest.find('?') != std::string_view::npos) return true;
+  const std::string_view host = rest.substr(0, rest.find_first_of("/#"));
+  return ascii_lower(host) == "app";
+}
 
 std::string cli_error_block(std::string_view message) {
   std::string block = "\n  \u2716 ";
@@ -67,6 +95,11 @@ CliParseOutcome parse_command_line(const std::vector<std::string>& args,
     return CliHelpRequest{};
   } else if (verb == "--version") {
     return CliVersionRequest{};
+  } else if (names_own_scheme(verb)) {
+    // An address the window would take and do nothing with (no query for it) is said to be unknown.
+    return CliUnknownCommand{"Unknown address: " + verb +
+                             ". Quorvex opens quorvex://app and the addresses that carry a query for it, such as "
+                             "quorvex://app?thread=…"};
   } else if (starts_with_dash(verb)) {
     return CliUnknownCommand{"Unknown option: " + verb};
   } else {
@@ -96,7 +129,7 @@ CliParseOutcome parse_command_line(const std::vector<std::string>& args,
   }
 
   if (help) return CliHelpRequest{};
-  if (!folder.is_absolute()) folder = working_dir / folder;
+  folder = normal_folder(folder, working_dir);
 
   std::string joined;
   for (std::size_t i = 0; i < words.size(); ++i) {

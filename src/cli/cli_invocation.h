@@ -12,7 +12,7 @@ namespace quorvex::cli {
 
 enum class CliMode { Oneshot, Handle };
 
-// One command-line request: the folder to work in (absolute), the prompt
+// One command-line request: the folder to work in (absolute and normal), the prompt
 // (trimmed, never empty) and what to do with it.
 struct CliInvocation {
   std::filesystem::path folder;
@@ -39,9 +39,15 @@ inline constexpr int kUnknownCommandExitCode = 2;
 // Reads the process arguments (without the program path). `working_dir` is
 // the current working directory, or "." when it cannot be read; relative
 // folders are resolved against it. Arguments that open the window (the
-// addresses a desktop hands to the app) are the caller's to tell apart first.
+// addresses a desktop hands to the app, is_app_address) are the caller's to tell apart first; any
+// other address of the app's scheme is an unknown command.
 CliParseOutcome parse_command_line(const std::vector<std::string>& args,
                                    const std::filesystem::path& working_dir);
+
+// Whether the word is one of the addresses the window takes: "quorvex://" (in any case) then a query
+// for the window somewhere ("?"), or the host "app" (any case) with or without a path; never with white
+// space or control characters.
+bool is_app_address(std::string_view word);
 
 // "Quorvex <version>" and a line feed.
 std::string cli_version_text(std::string_view version);

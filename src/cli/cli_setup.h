@@ -54,6 +54,8 @@ using DesktopAppLauncher = std::function<Result<AppEndingWatch>()>;
 struct AppExitReading {
   std::string meaning;
   bool another_instance = false;
+  // What to do about it, when the code names its own remedy; else the verb's own advice stands.
+  std::string advice;
 };
 using AppExitReader = std::function<AppExitReading(int exit_code)>;
 

@@ -128,8 +128,16 @@ void write(const std::function<void(std::string_view)>& sink, const std::string&
 
 std::string not_ready_error(const CliClientSetup& setup, const std::optional<AppEnding>& ending) {
   const std::string advice = "Open the app once, then retry. " + setup.download_page_url;
-  // The end of the app it started is the cause, and comes first.
-  if (ending) return "Quorvex desktop could not start. " + app_ending_text(setup, *ending) + "\n    " + advice;
+  // The end of the app it started is the cause, and comes first; a cause with a remedy of its own
+  // (no display to open the window on) names that remedy instead.
+  if (ending) {
+    std::string remedy = advice;
+    if (ending->exit_code && setup.read_exit_code) {
+      std::string own = setup.read_exit_code(*ending->exit_code).advice;
+      if (!own.empty()) remedy = std::move(own);
+    }
+    return "Quorvex desktop could not start. " + app_ending_text(setup, *ending) + "\n    " + remedy;
+  }
   return "Quorvex desktop did not become ready. " + advice;
 }
 

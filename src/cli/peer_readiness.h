@@ -1,6 +1,7 @@
 #pragma once
 // Whether the running instance's peer server, and its model provider, are
-// ready: GET /v1/ready with the session's bearer token.
+// ready: GET /v1/ready with the session's bearer token, once the server has
+// proved it is the app that wrote the session.
 
 #include <chrono>
 #include <string_view>
@@ -20,8 +21,12 @@ enum class PeerReadiness {
 // peer-only otherwise; anything else is unreachable.
 PeerReadiness readiness_of_answer(int status, std::string_view body);
 
-// Asks the session's server. Blocking: no connection, a time-out or any
-// other failure is unreachable.
+// Whether the server on the session's port proves it holds the session's token, for a fresh nonce
+// (support/peer_proof.h), asked without the token. Blocking; any failure is false.
+bool listener_holds_token(const PeerSession& session, std::chrono::milliseconds timeout);
+
+// Asks the session's server, once it proved it holds the token (else it is never sent, and the server
+// is unreachable). Blocking: no connection, a time-out or any other failure is unreachable.
 PeerReadiness probe_peer_ready(const PeerSession& session, std::chrono::milliseconds timeout);
 
 }  // namespace quorvex::cli

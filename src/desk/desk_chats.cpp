@@ -189,7 +189,10 @@ Result<std::optional<DeskOpenResult>> open_desk_chat_in_window(const DeskContext
     return std::optional<DeskOpenResult>(std::move(result));
   }
 
-  const auto folder = desk_folder_for_window(ctx, window_label);
+  // A window with no folder yet in this run of the app (the page has not restored it) takes up the
+  // one it worked on last, as the page is about to; one that has a folder but no desk chat in it asks.
+  auto folder = desk_folder_for_window(ctx, window_label);
+  if (!folder && !window_workspace_folder(ctx, window_label)) folder = window_folder_or_taken_up(ctx, window_label);
   if (!folder) return std::optional<DeskOpenResult>();
   const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
   auto store = brain_store_of(ctx, *folder);
@@ -286,7 +289,8 @@ Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_labe
     folder = window_workspace_folder(ctx, window_label).value_or(std::string());
   }
   if (folder.empty()) return {};
-  return system::reveal_in_file_explorer(folder, launch);
+  // The folder is the chat's own (or the window's), so it is its own open workspace.
+  return system::reveal_in_file_explorer(folder, {std::filesystem::path(folder)}, launch);
 }
 
 }  // namespace quorvex::desk

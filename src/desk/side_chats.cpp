@@ -78,7 +78,7 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
 }
 
 Result<SideChatOpenResult> open_window_side_chat(const DeskContext& ctx, const std::string& window_label) {
-  const auto workspace = window_workspace_folder(ctx, window_label);
+  const auto workspace = window_folder_or_taken_up(ctx, window_label);
   if (!workspace) return open_side_chat(ctx, window_label, std::string());
   auto canonical = paths::canonical_path_string(*workspace);
   if (!canonical.ok()) return Err(canonical);

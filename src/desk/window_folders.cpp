@@ -1,5 +1,7 @@
 #include "desk/window_folders.h"
 
+#include "desk/window_reopen.h"
+
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
 #include "registry/app_registry.h"
@@ -25,6 +27,11 @@ std::optional<std::string> window_workspace_folder(const DeskContext& ctx, const
   const auto& root = (**windows)[window_label].workspace_root;
   if (!root) return std::nullopt;
   return to_valid_utf8(root->string());
+}
+
+std::optional<std::string> window_folder_or_taken_up(const DeskContext& ctx, const std::string& window_label) {
+  if (auto folder = window_workspace_folder(ctx, window_label)) return folder;
+  return reopen_last_workspace(ctx.lanes, ctx.lanes.paths(), window_label);
 }
 
 std::optional<std::string> thread_id_of(const Json& thread) {

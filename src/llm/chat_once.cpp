@@ -57,7 +57,7 @@ boost::asio::awaitable<Result<Json>> chat_once_unmasked(ChatOnceRequest request)
   Result<Json> document = parse_json(text.value());
   if (!document.ok()) {
     co_return Err(describe_provider_request_error(ProviderRequestErrorKind::Body,
-                                                  "error decoding response body: " + document.error()));
+                                                  std::string(kUndecodableBody) + " " + document.error()));
   }
   if (cancel.is_cancelled()) co_return Err("stopped");
   co_return std::move(document).value();

@@ -70,6 +70,17 @@ std::string mask_request_credentials(std::string_view text, std::string_view api
 }
 
 std::string readable_provider_error(std::string_view error) {
+  // The parser's account of a reply that did not fit its form ("missing field `x`", the bytes read)
+  // says nothing to a person: what happened, and what to do.
+  const std::string_view given = trim_white_space(error);
+  if (given.starts_with(kInvalidStructuredOutputPrefix)) {
+    return "The model's answer did not have the form this step asks for, so it could not be used. Try again, or "
+           "pick another model.";
+  }
+  if (given.starts_with(std::string(kProviderBodyPrefix) + std::string(kUndecodableBody))) {
+    return "The provider's answer was not the reply this step asks for, so it could not be read. Try again, or "
+           "pick another model.";
+  }
   const std::size_t prefix = machine_prefix_length(error);
   if (prefix == 0) return std::string(error);
   const std::string_view rest = trim_white_space(error.substr(prefix));

@@ -27,6 +27,10 @@ inline constexpr std::string_view kProviderHttpPrefix = "vantor.provider_http:";
 inline constexpr std::string_view kProviderStartTimeoutPrefix = "vantor.provider_start_timeout:";
 inline constexpr std::string_view kStreamIdleTimeoutPrefix = "vantor.stream_idle_timeout:";
 inline constexpr std::string_view kStreamTruncatedPrefix = "vantor.stream_truncated:";
+// A structured reply that did not parse as its schema asks (structured_output.h).
+inline constexpr std::string_view kInvalidStructuredOutputPrefix = "invalid structured output:";
+// A whole reply whose body is not the JSON asked for (after kProviderBodyPrefix).
+inline constexpr std::string_view kUndecodableBody = "error decoding response body:";
 
 // The start of the texts of a streamed reply stopped at one of its limits (kMaxStreamedReplyBytes,
 // kMaxStreamedReplyTime): the user reads them as they are, and a retry would only run into the
@@ -78,8 +82,11 @@ std::string limit_seconds_text(std::chrono::milliseconds duration);
 // read the class; a person reads the sentence after it), and, for the classes whose text after the
 // prefix is no sentence, one that says what happened: "<provider> refused this call. The account has
 // no remaining balance." (credits), "<provider> had no host that could serve this request." (no
-// endpoints), "The provider returned an incomplete response." (a truncated stream). Any other text
-// is kept as it is.
+// endpoints), "The provider returned an incomplete response." (a truncated stream); a structured
+// reply that did not parse ("invalid structured output: …") reads "The model's answer did not have the
+// form this step asks for, so it could not be used. Try again, or pick another model.", and a whole
+// reply that is not JSON (kUndecodableBody) "The provider's answer was not the reply this step asks for,
+// so it could not be read. Try again, or pick another model.". Any other text is kept as it is.
 std::string readable_provider_error(std::string_view error);
 
 // Credits, missing endpoints, house key errors, the final 4xx statuses and a reply stopped at its

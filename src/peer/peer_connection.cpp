@@ -20,6 +20,7 @@
 #include "peer/routes/turn_routes.h"
 #include "runtime/on_strand.h"
 #include "support/diag.h"
+#include "support/peer_proof.h"
 #include "support/text.h"
 
 namespace quorvex::peer {
@@ -142,6 +143,22 @@ runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> servi
                                         net::HttpResponder& respond) {
   if (!names_this_server(request, serving->port)) {
     co_await send_peer_reply(respond, peer_error(400, kNotThisServerText));
+    co_return;
+  }
+  // The proof that this is the server the session names, asked before the token is sent: it takes no
+  // token and gives none away.
+  if (request.path == kPeerProofPath) {
+    const auto nonce = request.header(kPeerProofNonceHeader);
+    if ((request.method != "GET" && request.method != "HEAD") || !nonce || !is_peer_proof_nonce(*nonce)) {
+      PeerReply refusal = peer_error(400, kProofNeedsNonceText);
+      co_await send_peer_reply(respond, std::move(refusal));
+      co_return;
+    }
+    OrderedJson proof = OrderedJson::object();
+    proof["proof"] = peer_token_proof(serving->token, *nonce);
+    const std::string text = peer_reply_text(proof);
+    const Status sent = co_await respond.send_json(200, text);
+    if (!sent.ok()) diag::line(diag::kPeer, "connection error: " + sent.error());
     co_return;
   }
   if (!peer_request_authorised(request, serving->token)) {

@@ -1,8 +1,11 @@
 #pragma once
 // One request of a peer, as the peer server hands it over: its Host (or the authority of a target in
 // absolute form) must name this server, 127.0.0.1 or localhost with its port or none (400 {"ok":false,
-// "error":"The request's host is not this server."} otherwise, before anything else); then it is
-// checked for this start's bearer token (401 {"ok":false,"error":"Unauthorized."} otherwise), then
+// "error":"The request's host is not this server."} otherwise, before anything else). `GET /v1/proof`
+// then answers {"proof": ...}, the proof of this start's token for the nonce of its
+// X-Quorvex-Proof-Nonce header (support/peer_proof.h), without a token (400 {"ok":false,"error":"A
+// proof needs a nonce of 32 to 128 hexadecimal digits."} for a missing or ill-formed nonce). Every
+// other request is checked for this start's bearer token (401 {"ok":false,"error":"Unauthorized."} otherwise), then
 // found by method and path in the route table (HEAD is served as GET without a body):
 //
 //   GET  /v1/ready, /v1/events (peer_event_stream.h)
@@ -36,6 +39,7 @@ inline constexpr const char* kNotFoundText = "Not found.";
 inline constexpr const char* kMethodNotAllowedText = "Method not allowed.";
 inline constexpr const char* kNotThisServerText = "The request's host is not this server.";
 inline constexpr const char* kBodyNotObjectText = "Request body is not a JSON object.";
+inline constexpr const char* kProofNeedsNonceText = "A proof needs a nonce of 32 to 128 hexadecimal digits.";
 
 // What every request of one start of the server is served with.
 struct PeerServing {

@@ -187,6 +187,13 @@ std::vector<std::string> bwrap_arguments(const std::vector<JailMount>& mounts, c
   for (const char* each : {"--cap-drop", "ALL", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc"}) {
     args.emplace_back(each);
   }
+  // The kernel's lists of the keys the user may view and of their owners: covered by the null device,
+  // which cannot be opened where /proc lies (no devices there), so that no command learns the
+  // descriptions, serials and permissions of the user's keys.
+  for (const char* list : {"/proc/keys", "/proc/key-users"}) {
+    std::error_code error;
+    if (fs::exists(list, error)) args.insert(args.end(), {"--ro-bind", "/dev/null", list});
+  }
   for (const JailMount& mount : mounts) {
     const std::string path = mount.path.string();
     switch (mount.kind) {

@@ -22,6 +22,7 @@ enum class ErrorKind : std::uint8_t {
   kStoreDamaged,   // a store file is not a database or is corrupt
   kSessionEnded,   // a server no longer knows the session a request was sent in; it did not run it
   kNoTransport,    // a server's address does not offer the transport it was reached by (an HTTP 4xx)
+  kRefused,        // the user's file policy keeps the path from the agent (hidden, or kept from edits)
 };
 
 template <class T>

@@ -12,6 +12,9 @@ namespace quorvex {
 // The SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
+// The HMAC-SHA256 of the message under the key, as 64 lower-case hexadecimal digits.
+std::string hmac_sha256_hex(std::string_view key, std::string_view message);
+
 // A digest made of pieces, with no copy of them joined; one hasher makes digest after digest without
 // setting up the algorithm again.
 class Sha256 {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "paths/path_checks.h"
+#include "system/system_open.h"
 
 namespace quorvex::system {
 
@@ -42,6 +43,7 @@ std::optional<EditorCandidate> first_editor_on_path(const std::vector<EditorCand
 }
 
 Result<EditorCandidate> open_path_in_editor(std::string_view path,
+                                            const std::vector<std::filesystem::path>& workspace_roots,
                                             const std::optional<std::string>& editor_id,
                                             const std::function<bool(std::string_view)>& exists,
                                             const ProgramLauncher& launch) {
@@ -54,14 +56,11 @@ Result<EditorCandidate> open_path_in_editor(std::string_view path,
     editor = first_editor_on_path(editors, exists);
     if (!editor) return Err("No supported IDE was found on this machine.");
   }
-  auto existing = paths::require_existing_path(path);
-  if (!existing.ok()) return Err(existing.error());
-  if (!exists(editor->id)) return Err(editor->label + " is not available on PATH.");
   // An absolute path, so no path can pass for an option of the editor.
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(*existing, ec);
-  if (ec) return Err(ec.message());
-  Status started = launch(LaunchRequest{editor->id, {absolute.string()}, std::nullopt});
+  auto inside = existing_path_inside(path, workspace_roots, kEditorOutsideWorkspace);
+  if (!inside.ok()) return Err(inside.error());
+  if (!exists(editor->id)) return Err(editor->label + " is not available on PATH.");
+  Status started = launch(LaunchRequest{editor->id, {inside->string()}, std::nullopt});
   if (!started.ok()) return Err(started.error());
   return *editor;
 }

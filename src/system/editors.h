@@ -33,8 +33,10 @@ std::optional<EditorCandidate> first_editor_on_path(const std::vector<EditorCand
                                                     const std::function<bool(std::string_view)>& exists);
 
 // Opens the path in the editor `editor_id` names (exactly), or without one in the first editor on
-// PATH; answers the editor started. The path is checked before the chosen editor's look-up.
+// PATH; answers the editor started. The path, which must lie inside one of the workspace roots (symbolic
+// links followed before the check), is checked before the chosen editor's look-up.
 Result<EditorCandidate> open_path_in_editor(std::string_view path,
+                                            const std::vector<std::filesystem::path>& workspace_roots,
                                             const std::optional<std::string>& editor_id,
                                             const std::function<bool(std::string_view)>& exists,
                                             const ProgramLauncher& launch);

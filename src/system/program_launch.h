@@ -53,6 +53,12 @@ struct CapturedRun {
   bool exited_zero() const;
 };
 
+// Runs an argument vector (the program's path first) to its end, or to the time limit, which ends its
+// whole process group; the system's text when it cannot be started. What the app runs on an agent's
+// behalf goes through one that jails it.
+using CapturedRunner = std::function<Result<CapturedRun>(const std::vector<std::string>& argv,
+                                                         std::chrono::milliseconds time_limit)>;
+
 // Runs the program (a path, or a name looked up on the process's PATH) with standard input on /dev/null,
 // in `working_dir` unless that is empty, in a process group of its own. With a time limit, the whole group is
 // killed when it runs out, so a program that hangs (or leaves children holding its outputs) ends the run

@@ -37,30 +37,35 @@ Status open_url_in_system_browser(std::string_view url, const ProgramLauncher& l
   return launch(LaunchRequest{kSystemOpener, {std::string(url)}, std::nullopt});
 }
 
-Status reveal_in_file_explorer(std::string_view path, const ProgramLauncher& launch) {
+Result<fs::path> existing_path_inside(std::string_view path, const std::vector<fs::path>& workspace_roots,
+                                      std::string_view outside) {
   auto existing = paths::require_existing_path(path);
   if (!existing.ok()) return Err(existing.error());
   std::error_code ec;
-  fs::path folder = fs::absolute(*existing, ec);
+  const fs::path target = fs::canonical(*existing, ec);
   if (ec) return Err(ec.message());
+  for (const fs::path& root : workspace_roots) {
+    const fs::path canonical_root = fs::canonical(root, ec);
+    if (!ec && paths::path_is_within(canonical_root, target)) return target;
+  }
+  return Err(std::string(outside));
+}
+
+Status reveal_in_file_explorer(std::string_view path, const std::vector<fs::path>& workspace_roots,
+                               const ProgramLauncher& launch) {
+  auto target = existing_path_inside(path, workspace_roots, kRevealOutsideWorkspace);
+  if (!target.ok()) return Err(target.error());
+  std::error_code ec;
+  fs::path folder = *target;
   if (!fs::is_directory(folder, ec)) folder = folder.parent_path();
   return launch(LaunchRequest{kSystemOpener, {folder.string()}, std::nullopt});
 }
 
 Status open_path_with_system(std::string_view path, const std::vector<fs::path>& workspace_roots,
                              const ProgramLauncher& launch) {
-  auto existing = paths::require_existing_path(path);
-  if (!existing.ok()) return Err(existing.error());
-  std::error_code ec;
-  const fs::path target = fs::canonical(*existing, ec);
-  if (ec) return Err(ec.message());
-  bool inside = false;
-  for (const fs::path& root : workspace_roots) {
-    const fs::path canonical_root = fs::canonical(root, ec);
-    if (!ec && paths::path_is_within(canonical_root, target)) inside = true;
-  }
-  if (!inside) return Err(std::string(kPathOutsideWorkspace));
-  return launch(LaunchRequest{kSystemOpener, {target.string()}, std::nullopt});
+  auto target = existing_path_inside(path, workspace_roots, kPathOutsideWorkspace);
+  if (!target.ok()) return Err(target.error());
+  return launch(LaunchRequest{kSystemOpener, {target->string()}, std::nullopt});
 }
 
 Result<fs::path> terminal_directory(std::string_view path) {

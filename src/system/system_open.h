@@ -20,6 +20,16 @@ inline constexpr const char* kSystemOpener = "xdg-open";
 inline constexpr std::string_view kUrlSchemeRefused = "Only http, https and mailto addresses can be opened.";
 inline constexpr std::string_view kPathOutsideWorkspace =
     "Only files inside an open workspace can be opened with the system's handler.";
+inline constexpr std::string_view kRevealOutsideWorkspace =
+    "Only files inside an open workspace can be shown in the file manager.";
+inline constexpr std::string_view kEditorOutsideWorkspace =
+    "Only files inside an open workspace can be opened in an editor.";
+
+// The real location (symbolic links followed) of an existing file or folder that lies inside one of the
+// workspace roots; `outside` when it lies in none.
+Result<std::filesystem::path> existing_path_inside(std::string_view path,
+                                                   const std::vector<std::filesystem::path>& workspace_roots,
+                                                   std::string_view outside);
 
 // True for an http:// or https:// address with a host, or a mailto: address (scheme letters in
 // any case), without blanks or control characters.
@@ -27,8 +37,10 @@ bool is_openable_url(std::string_view url);
 
 Status open_url_in_system_browser(std::string_view url, const ProgramLauncher& launch);
 
-// Shows the path in the file manager: a folder is opened, a file's folder is opened.
-Status reveal_in_file_explorer(std::string_view path, const ProgramLauncher& launch);
+// Shows the path in the file manager when it lies inside one of the workspace roots (symbolic links
+// followed before the check): a folder is opened, a file's folder is opened.
+Status reveal_in_file_explorer(std::string_view path, const std::vector<std::filesystem::path>& workspace_roots,
+                               const ProgramLauncher& launch);
 
 // Opens an existing file or folder with its default handler when it lies inside one of the
 // workspace roots (symbolic links followed before the check).

@@ -81,7 +81,7 @@ TerminalEvent terminal_event_of(const SessionCore& core, std::optional<std::stri
   std::vector<ParseErrorRecord> diagnostics;
   {
     std::lock_guard output(core.output_mutex);
-    event.recent_output = strip_ansi_csi(core.output.text());
+    event.recent_output = strip_terminal_controls(core.output.text());
     event.detected_urls = core.scan.urls();
     diagnostics = core.scan.diagnostics();
   }

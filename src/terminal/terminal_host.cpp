@@ -186,6 +186,12 @@ Result<system::CapturedRun> TerminalHost::run_jailed_program(const JailedProgram
   return run_child_to_end(std::move(request), program.time_limit);
 }
 
+std::vector<std::filesystem::path> TerminalHost::jail_writable_folders() const {
+  std::vector<std::filesystem::path> folders{std::filesystem::path(kJailTemporaryFolder)};
+  for (const JailWritable& writable : settings_.jail.writable) folders.push_back(writable.path);
+  return folders;
+}
+
 Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view command,
                                                             const std::filesystem::path& cwd) {
   Released dropped;

@@ -143,6 +143,10 @@ class TerminalHost {
   // system's text when it cannot be started or the chat's own folders cannot be made. Blocking.
   Result<system::CapturedRun> run_jailed_program(const JailedProgram& program);
 
+  // The folders every confined command may write beneath besides its bound ones: the temporary folder and
+  // the jail's writable folders (the package caches), as the system names them.
+  std::vector<std::filesystem::path> jail_writable_folders() const;
+
   // True exactly once per jail probe, for the first caller, when the kernel offers no jail at all and
   // commands are kept in their folders by the check of their words alone.
   bool take_unconfined_notice();

@@ -18,35 +18,87 @@ bool is_url_trim_char(char c) {
 
 }  // namespace
 
-std::string strip_ansi_csi(std::string_view text) {
+namespace {
+
+constexpr char kBell = 7;
+
+// Where a control string (operating-system command, device control, privacy message, application
+// command) that starts at `from` ends: past its terminator (BEL, ESC "\" or the one-byte ST as UTF-8),
+// or the end of the text when it has none.
+std::size_t control_string_end(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == kBell) return i + 1;
+    if (text[i] == kEscapeByte && i + 1 < text.size() && text[i + 1] == '\\') return i + 2;
+    if (static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) == 0x9C) {
+      return i + 2;
+    }
+  }
+  return text.size();
+}
+
+// Where a control sequence's parameters and final byte, from `from`, end: past its final byte
+// ("@".."~"), or the end of the text when it has none.
+std::size_t control_sequence_end(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (code >= 0x40 && code <= 0x7E) return i + 1;
+    if (code < 0x20 || code > 0x3F) return i;  // not a sequence byte: the sequence was broken off
+  }
+  return text.size();
+}
+
+// Where the control that starts at `at` (an escape byte, or a C1 control as UTF-8) ends.
+std::size_t control_end(std::string_view text, std::size_t at) {
+  if (text[at] == kEscapeByte) {
+    if (at + 1 >= text.size()) return text.size();
+    const char next = text[at + 1];
+    if (next == '[') return control_sequence_end(text, at + 2);
+    if (next == ']' || next == 'P' || next == 'X' || next == '^' || next == '_') {
+      return control_string_end(text, at + 2);
+    }
+    // An escape with intermediate bytes and a final one (a character set, a keypad mode, a cursor save).
+    std::size_t i = at + 1;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 &&
+           static_cast<unsigned char>(text[i]) <= 0x2F) {
+      ++i;
+    }
+    if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x30 &&
+        static_cast<unsigned char>(text[i]) <= 0x7E) {
+      return i + 1;
+    }
+    return i;
+  }
+  const auto c1 = static_cast<unsigned char>(text[at + 1]);
+  if (c1 == 0x9B) return control_sequence_end(text, at + 2);
+  if (c1 == 0x9D || c1 == 0x90 || c1 == 0x98 || c1 == 0x9E || c1 == 0x9F) return control_string_end(text, at + 2);
+  return at + 2;
+}
+
+bool is_dropped_control_byte(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+}
+
+}  // namespace
+
+std::string strip_terminal_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
+  std::size_t kept_from = 0;
   while (i < text.size()) {
-    // The text up to the next escape byte is kept as it is, in one piece.
-    const std::size_t escape = text.find(kEscapeByte, i);
-    if (escape == std::string_view::npos) {
-      out.append(text.substr(i));
-      break;
-    }
-    out.append(text.substr(i, escape - i));
-    i = escape;
-    const char c = text[i];
-    if (c == kEscapeByte && i + 1 < text.size() && text[i + 1] == '[') {
-      std::size_t j = i + 2;
-      while (j < text.size()) {
-        const auto code = static_cast<unsigned char>(text[j]);
-        ++j;
-        if (code >= 64 && code <= 126) break;
-        if (j == text.size()) break;
-      }
-      // Without a final character the sequence runs to the end and is dropped whole.
-      i = j;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte != kEscapeByte && !c1 && !is_dropped_control_byte(byte)) {
+      ++i;
       continue;
     }
-    out += c;
-    ++i;
+    out.append(text.substr(kept_from, i - kept_from));
+    i = (byte == kEscapeByte || c1) ? control_end(text, i) : i + 1;
+    kept_from = i;
   }
+  out.append(text.substr(kept_from));
   return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers for terminal output: removing ESC "[" control sequences, keeping the tail of a text by
+// Small text helpers for terminal output: removing control sequences, keeping the tail of a text by
 // characters or by lines, and finding web addresses.
 
 #include <cstddef>
@@ -9,9 +9,13 @@
 
 namespace quorvex::terminal {
 
-// The text without control sequences of the ESC "[" form (ESC, "[", up to and including the first character
-// in "@".."~"; an unfinished one at the end is dropped). Other escapes, and a lone ESC, stay.
-std::string strip_ansi_csi(std::string_view text);
+// The text without any terminal control, so that none reaches the model or what renders a receipt as a
+// title, a clipboard write or a cursor move: control sequences (ESC "[" or the one-byte CSI, up to and
+// including the first character in "@".."~"), control strings (ESC "]", "P", "X", "^" or "_", or their
+// one-byte forms, up to BEL or the string terminator; an operating-system command sets a title or the
+// clipboard), the other escapes (ESC, intermediate bytes, a final byte), C1 controls, DEL and every other
+// C0 control but tab, line feed and carriage return. What is unfinished at the end is dropped.
+std::string strip_terminal_controls(std::string_view text);
 
 // The last `count` characters (code points) of the text; the whole text when it has no more.
 std::string last_chars(std::string_view text, std::size_t count);

@@ -8,6 +8,7 @@
 #include "support/files.h"
 #include "support/text.h"
 #include "system/program_launch.h"
+#include "system/program_search.h"
 
 namespace quorvex::terminal {
 namespace {
@@ -108,8 +109,7 @@ std::string node_verify(const fs::path& folder, const std::optional<Json>& packa
   return "npx -p typescript tsc --noEmit";
 }
 
-std::optional<ToolchainRecord> detect_node(const fs::path& folder, std::string_view search_path,
-                                           std::chrono::milliseconds time_limit) {
+std::optional<ToolchainRecord> detect_node(const fs::path& folder, const ToolchainProbes& probes) {
   ToolchainRecord record;
   record.language = "node";
   const std::optional<Json> package = read_package_json(folder);
@@ -118,7 +118,7 @@ std::optional<ToolchainRecord> detect_node(const fs::path& folder, std::string_v
     if (engines != package->end()) record.declared = string_member(*engines, "node");
     if (!record.declared.empty()) record.declared_source = "package.json";
   }
-  const std::optional<ToolchainProbe> probe = probe_toolchain_binary("node", search_path, time_limit);
+  const std::optional<ToolchainProbe> probe = probe_toolchain_binary("node", probes);
   if (!probe) return std::nullopt;
 
   bool in_range = true;
@@ -135,8 +135,7 @@ std::optional<ToolchainRecord> detect_node(const fs::path& folder, std::string_v
   return record;
 }
 
-std::optional<ToolchainRecord> detect_rust(const fs::path& folder, std::string_view search_path,
-                                           std::chrono::milliseconds time_limit) {
+std::optional<ToolchainRecord> detect_rust(const fs::path& folder, const ToolchainProbes& probes) {
   ToolchainRecord record;
   record.language = "rust";
   if (std::optional<std::string> text = read_project_file(folder / "rust-toolchain.toml")) {
@@ -151,7 +150,7 @@ std::optional<ToolchainRecord> detect_rust(const fs::path& folder, std::string_v
   }
   if (record.declared.empty() && is_project_file(folder / "Cargo.toml"))
     record.declared_source = "Cargo.toml";
-  const std::optional<ToolchainProbe> probe = probe_toolchain_binary("rustc", search_path, time_limit);
+  const std::optional<ToolchainProbe> probe = probe_toolchain_binary("rustc", probes);
   if (!probe) return std::nullopt;
   record.binaries.push_back(binary_of(*probe, true));
   return record;
@@ -250,12 +249,11 @@ std::string python_verify(const fs::path& folder) {
   return is_project_file(folder / "tests" / "runtests.py") ? "/tests/runtests.py" : "";
 }
 
-std::optional<ToolchainRecord> detect_python(const fs::path& folder, std::string_view search_path,
-                                             std::chrono::milliseconds time_limit) {
+std::optional<ToolchainRecord> detect_python(const fs::path& folder, const ToolchainProbes& probes) {
   std::optional<PythonDeclaration> declaration = setup_cfg_declaration(folder);
   if (!declaration) declaration = pyproject_declaration(folder);
-  std::optional<ToolchainProbe> probe = probe_toolchain_binary("python", search_path, time_limit);
-  if (!probe) probe = probe_toolchain_binary("python3", search_path, time_limit);
+  std::optional<ToolchainProbe> probe = probe_toolchain_binary("python", probes);
+  if (!probe) probe = probe_toolchain_binary("python3", probes);
   if (!probe) return std::nullopt;
 
   bool in_range = true;
@@ -355,12 +353,11 @@ std::string detect_package_manager(const fs::path& project_folder) {
   return "npm";
 }
 
-std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, std::string_view search_path,
-                                                     std::chrono::milliseconds time_limit) {
-  const std::optional<fs::path> binary =
-      system::find_program(name, search_path);
-  if (!binary || name.find('/') != std::string_view::npos) return std::nullopt;
-  Result<system::CapturedRun> run = system::run_captured({}, binary->string(), {"--version"}, time_limit);
+std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, const ToolchainProbes& probes) {
+  if (!probes.run || name.find('/') != std::string_view::npos) return std::nullopt;
+  const std::optional<fs::path> binary = system::find_program_outside(name, probes.search_path, probes.agent_writable);
+  if (!binary) return std::nullopt;
+  Result<system::CapturedRun> run = probes.run({binary->string(), "--version"}, probes.time_limit);
   if (!run.ok() || run->timed_out) return std::nullopt;
 
   const std::string out = to_valid_utf8(run->out);
@@ -396,12 +393,11 @@ std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, std:
 }
 
 std::optional<ToolchainRecord> detect_project_toolchain(const fs::path& project_folder,
-                                                        std::string_view search_path,
-                                                        std::string_view language,
-                                                        std::chrono::milliseconds time_limit) {
-  if (language == "node") return detect_node(project_folder, search_path, time_limit);
-  if (language == "rust") return detect_rust(project_folder, search_path, time_limit);
-  if (language == "python") return detect_python(project_folder, search_path, time_limit);
+                                                        const ToolchainProbes& probes,
+                                                        std::string_view language) {
+  if (language == "node") return detect_node(project_folder, probes);
+  if (language == "rust") return detect_rust(project_folder, probes);
+  if (language == "python") return detect_python(project_folder, probes);
   return std::nullopt;
 }
 

@@ -2,9 +2,10 @@
 // Which language toolchain the host offers for a project: the binary found on the search path, its version
 // and location, what the project declares about the version, whether the found one lies inside that
 // declaration, and how the project can be verified. Three languages are known: "node", "rust" and "python".
-// Detection reads a few project files and runs the found binary once with "--version" (with a time limit);
-// it keeps nothing between calls. It blocks while the probe runs: call it off the window's thread and off
-// runtime workers.
+// Detection reads a few project files and runs the found binary once with "--version" (with a time limit)
+// through the probes' runner, which the app jails as the chat's commands are; the binary is found only in
+// folders the agent cannot write. It keeps nothing between calls. It blocks while the probe runs: call it
+// off the window's thread and off runtime workers.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "system/program_launch.h"
 
 namespace quorvex::terminal {
 
@@ -56,6 +58,16 @@ std::string detect_package_manager(const std::filesystem::path& project_folder);
 // How long a "--version" probe may run before its process group is killed.
 inline constexpr std::chrono::milliseconds kToolchainProbeTimeLimit{10'000};
 
+// How the version probes run: the binary is looked up on `search_path` (folders joined by ":"; entries that
+// are not absolute, and those at or beneath a folder of `agent_writable`, are skipped, as is a binary whose
+// real path lies there) and run by `run` with "--version"; without a runner nothing is probed.
+struct ToolchainProbes {
+  std::string search_path;
+  std::vector<std::filesystem::path> agent_writable;
+  system::CapturedRunner run;
+  std::chrono::milliseconds time_limit = kToolchainProbeTimeLimit;
+};
+
 struct ToolchainProbe {
   std::string name;
   std::string version;  // normalised version text
@@ -64,16 +76,13 @@ struct ToolchainProbe {
   bool operator==(const ToolchainProbe&) const = default;
 };
 
-// Looks the binary up in the search path (folders joined by ":"; entries that are not absolute are skipped),
-// runs the first executable found with "--version" and reads its first output line. None when it is not
-// found, cannot be started, runs out of time or prints no version line.
-std::optional<ToolchainProbe> probe_toolchain_binary(
-    std::string_view name, std::string_view search_path,
-    std::chrono::milliseconds time_limit = kToolchainProbeTimeLimit);
+// Looks the binary up as the probes say, runs the first executable found with "--version" and reads its
+// first output line. None when it is not found, cannot be started, runs out of time, prints no version
+// line, or there is no runner.
+std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, const ToolchainProbes& probes);
 
 // The language's toolchain for the project; none for another language or when its binary is not found.
-std::optional<ToolchainRecord> detect_project_toolchain(
-    const std::filesystem::path& project_folder, std::string_view search_path, std::string_view language,
-    std::chrono::milliseconds time_limit = kToolchainProbeTimeLimit);
+std::optional<ToolchainRecord> detect_project_toolchain(const std::filesystem::path& project_folder,
+                                                        const ToolchainProbes& probes, std::string_view language);
 
 }  // namespace quorvex::terminal

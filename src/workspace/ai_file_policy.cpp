@@ -142,7 +142,7 @@ Status save_ai_file_policy(const ports::AppPaths& app, std::string_view root_tex
 Status check_ai_read_allowed(const ports::AppPaths& app, const fs::path& root, std::string_view target,
                              AiFilePolicyMemory* memory) {
   const AiFilePolicyRead read = load_ai_file_policy(app, root, memory);
-  if (read.hides(policy_relative_path(root, target))) return Err(std::string(kPolicyHiddenText));
+  if (read.hides(policy_relative_path(root, target))) return Err(std::string(kPolicyHiddenText), ErrorKind::kRefused);
   return {};
 }
 
@@ -150,9 +150,9 @@ Status check_ai_edit_allowed(const ports::AppPaths& app, const fs::path& root, s
                              AiFilePolicyMemory* memory) {
   const AiFilePolicyRead read = load_ai_file_policy(app, root, memory);
   const std::string relative = policy_relative_path(root, target);
-  if (read.hides(relative)) return Err(std::string(kPolicyHiddenText));
+  if (read.hides(relative)) return Err(std::string(kPolicyHiddenText), ErrorKind::kRefused);
   if (policy_list_matches(relative, read.policy.edit_blocked_paths)) {
-    return Err(std::string(kPolicyEditBlockedText));
+    return Err(std::string(kPolicyEditBlockedText), ErrorKind::kRefused);
   }
   return {};
 }

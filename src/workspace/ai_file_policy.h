@@ -26,7 +26,9 @@
 namespace quorvex::workspace {
 
 inline constexpr std::string_view kAiFilePolicyFileName = "ai-file-policy.json";
-inline constexpr std::string_view kPolicyHiddenText = "File not found.";
+// What a refused call tells the agent and the user alike: the path is the user's to keep from the agent,
+// not missing (a model told a file is missing sets out to make it).
+inline constexpr std::string_view kPolicyHiddenText = "Hidden from the agent by the user.";
 inline constexpr std::string_view kPolicyEditBlockedText = "AI edits are blocked for this path.";
 inline constexpr std::string_view kPolicyRootNotFolderText = "workspaceRootPath is not a folder.";
 
@@ -87,12 +89,13 @@ AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const std::file
 Status save_ai_file_policy(const ports::AppPaths& app, std::string_view root_text, const AiFilePolicy& policy,
                            AiFilePolicyMemory* memory = nullptr);
 
-// Nothing, or "File not found." when the target (absolute or relative to the root) is hidden.
+// Nothing, or the refusal kPolicyHiddenText (ErrorKind::kRefused) when the target (absolute or
+// relative to the root) is hidden.
 Status check_ai_read_allowed(const ports::AppPaths& app, const std::filesystem::path& root,
                              std::string_view target, AiFilePolicyMemory* memory = nullptr);
 
-// Nothing, "File not found." when the target is hidden, or "AI edits are blocked for this path."
-// when it is edit-blocked. Hidden wins.
+// Nothing, or the refusal (ErrorKind::kRefused) kPolicyHiddenText when the target is hidden or
+// kPolicyEditBlockedText when it is edit-blocked. Hidden wins.
 Status check_ai_edit_allowed(const ports::AppPaths& app, const std::filesystem::path& root,
                              std::string_view target, AiFilePolicyMemory* memory = nullptr);
 

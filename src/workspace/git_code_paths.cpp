@@ -149,6 +149,8 @@ class ConfigReader {
       paths_.hooks_path = *value;
     } else if (section_ == "core" && !subsection_ && name == "worktree" && value) {
       paths_.worktree = *value;
+    } else if (section_ == "submodule" && subsection_ && name == "update" && value && value->starts_with("!")) {
+      paths_.update_commands.push_back(value->substr(1));
     } else if (section_ == "extensions" && !subsection_ && name == "worktreeconfig") {
       const std::string truth = value ? config_lowered(*value) : "true";
       paths_.worktree_config = truth == "true" || truth == "yes" || truth == "on" || truth == "1";
@@ -194,6 +196,14 @@ std::optional<fs::path> git_config_path(const std::string& written, const fs::pa
 class Collector {
  public:
   explicit Collector(fs::path home) : home_(std::move(home)) {}
+
+  // A folder that is a git folder by its shape (not named `.git`); false when it is none.
+  bool bare_git_dir(const fs::path& folder) {
+    if (!is_git_folder(folder)) return false;
+    config_reads_ = 0;
+    git_dir(folder, {});
+    return true;
+  }
 
   // The repository whose work tree is `top` (its `.git` is looked at).
   void repository(const fs::path& top) {
@@ -274,6 +284,8 @@ class Collector {
     for (const fs::path& config : {common / "config", real / "config.worktree", common / "config.worktree"}) {
       add(config);
     }
+    // A repository without a configuration file of its own still reads one made later.
+    if (is_git_folder(common)) missing(common / "config");
     GitConfigPaths paths;
     for (const fs::path& user : user_configs()) config_file(user, paths, 1);
     config_file(common / "config", paths, 0);
@@ -352,10 +364,28 @@ class Collector {
 
 GitConfigPaths read_git_config_paths(std::string_view text) { return ConfigReader(text).read(); }
 
+bool is_git_folder(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_regular_file(folder / "HEAD", error)) return false;
+  if (fs::is_regular_file(folder / "commondir", error)) return true;
+  return fs::is_directory(folder / "objects", error) && fs::exists(folder / "refs", error);
+}
+
+GitCodePaths repository_code_paths(const fs::path& top, const fs::path& home) {
+  Collector collector(home);
+  collector.user_configuration();
+  if (!top.empty()) {
+    collector.repository(top);
+    collector.bare_git_dir(top);
+  }
+  return collector.take();
+}
+
 GitCodePaths git_code_paths(const fs::path& folder, const fs::path& home) {
   Collector collector(home);
   collector.user_configuration();
   collector.repository(folder);
+  collector.bare_git_dir(folder);
   // Every folder beneath, at any depth: the user's git finds a repository wherever it is entered.
   std::error_code error;
   fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
@@ -364,6 +394,12 @@ GitCodePaths git_code_paths(const fs::path& folder, const fs::path& home) {
     if (entry->symlink_status(kind_error).type() != fs::file_type::directory) continue;
     if (entry->path().filename() == ".git") {
       entry.disable_recursion_pending();  // the repository's own folder, read as such above
+      continue;
+    }
+    // A bare repository, or a git folder kept apart from its work tree: git runs its hooks and
+    // settings as it runs a `.git` folder's.
+    if (collector.bare_git_dir(entry->path())) {
+      entry.disable_recursion_pending();
       continue;
     }
     collector.repository(entry->path());

@@ -6,7 +6,9 @@
 // files it includes, its hooks folder and the folder `core.hooksPath` names, and the files that say
 // where its git folder and common folder lie (a `.git` file, `commondir`, a worktree's `gitdir`); the
 // same for its submodules and linked worktrees. The repositories are the folder's own and those of
-// every folder beneath it, at any depth (links not followed). Blocking: it reads the folder tree and
+// every folder beneath it, at any depth (links not followed), in every shape git takes: a `.git`
+// folder, a `.git` file naming a git folder elsewhere, and a git folder of any name, told by its shape
+// (a bare repository, or one used through `GIT_DIR` or `--git-dir`). Blocking: it reads the folder tree and
 // the configuration files.
 //
 // A hooks folder that is missing is listed apart, to be made (empty, as `git init` makes it) before a
@@ -24,7 +26,8 @@ struct GitCodePaths {
   std::vector<std::filesystem::path> files;            // files and folders that exist now
   std::vector<std::filesystem::path> missing_folders;  // hooks folders to make
   // Configuration files git would read that are not there yet (a file an include names, a worktree's
-  // `config.worktree` while `extensions.worktreeConfig` is on): to make empty, so none can be planted.
+  // `config.worktree` while `extensions.worktreeConfig` is on, a repository's own `config`): to make
+  // empty, so none can be planted.
   std::vector<std::filesystem::path> missing_files;
 };
 
@@ -32,12 +35,23 @@ struct GitCodePaths {
 // (`~/.gitconfig`, `~/.config/git/config`), which may name a hooks folder or include a file too.
 GitCodePaths git_code_paths(const std::filesystem::path& folder, const std::filesystem::path& home);
 
+// The same for the one repository whose work tree (or git folder, for a bare one) `top` is, and the
+// user's own configuration (alone, for an empty `top`); no folder beneath is looked at.
+GitCodePaths repository_code_paths(const std::filesystem::path& top, const std::filesystem::path& home);
+
+// Whether the folder is a git folder by its shape, whatever its name, as git tells one when it is handed
+// it (a bare repository, or one used through `GIT_DIR`): a `HEAD` file, and the object and reference
+// folders or, for a linked worktree's, a `commondir` file.
+bool is_git_folder(const std::filesystem::path& folder);
+
 // What a configuration file says of other paths, as git reads it: the files it includes
 // (`include.path`, and `includeIf.<condition>.path` whatever the condition), `core.hooksPath`,
-// `core.worktree` and whether `extensions.worktreeConfig` is on. Values as written (unquoted,
+// `core.worktree` and whether `extensions.worktreeConfig` is on; and the commands a submodule's
+// `update` names (`!command`, as a `.gitmodules` could hold them). Values as written (unquoted,
 // unescaped).
 struct GitConfigPaths {
   std::vector<std::string> includes;
+  std::vector<std::string> update_commands;
   std::optional<std::string> hooks_path;
   std::optional<std::string> worktree;
   bool worktree_config = false;

@@ -1,5 +1,9 @@
 #include "workspace/index_file_policy.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -102,26 +106,37 @@ std::int64_t count_lines(std::string_view text) {
 
 Result<std::optional<std::string>> read_indexable_text(const fs::path& file) {
   if (is_binary_extension(file.string())) return std::optional<std::string>{};
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error) return Err(error.message() + ": " + file.string());
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return Err(std::error_code(errno, std::generic_category()).message() + ": " + file.string());
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return Err(std::error_code(errno, std::generic_category()).message() + ": " + file.string());
+  }
+  // A file with other names may be a hidden file's or one outside the folder under another name: what the
+  // reads refuse, a search does not read either.
+  if (!S_ISREG(info.st_mode) || info.st_nlink > 1) return std::optional<std::string>{};
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
   if (size > kIndexReadLimitBytes) {
     return Err(file.string() + " is " + std::to_string(size) +
                " bytes. The body is not loaded. The file is on disk; use the terminal to read it.");
   }
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Err(std::error_code(errno, std::generic_category()).message() + ": " + file.string());
   // Reads at most one byte past the limit: a file that grew since the size check is refused, not loaded.
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   char chunk[65536];
-  while (bytes.size() <= kIndexReadLimitBytes && in) {
-    in.read(chunk, sizeof chunk);
-    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+  while (bytes.size() <= kIndexReadLimitBytes) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Err("cannot read " + file.string());
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
   }
-  if (in.bad()) return Err("cannot read " + file.string());
   if (bytes.size() > kIndexReadLimitBytes) {
+    std::error_code error;
     return Err(file.string() + " is " + std::to_string(fs::file_size(file, error)) +
                " bytes. The body is not loaded. The file is on disk; use the terminal to read it.");
   }

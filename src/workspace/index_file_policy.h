@@ -38,7 +38,9 @@ std::string short_content_hash(std::string_view text);
 std::int64_t count_lines(std::string_view text);
 
 // The whole file as UTF-8 (ill-formed bytes replaced), or none for a binary
-// extension (decided without touching the file). A file over the read limit
+// extension (decided without touching the file) and for what is no regular file
+// or has other hard links (one of them may be a hidden file or one outside the
+// folder: what the reads refuse, no search reads). A file over the read limit
 // fails with "<path> is <size> bytes. The body is not loaded. The file is on
 // disk; use the terminal to read it.".
 Result<std::optional<std::string>> read_indexable_text(const std::filesystem::path& file);

@@ -12,6 +12,7 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "workspace/desktop_fs_change.h"
+#include "workspace/git_settings_writes.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::workspace {
@@ -88,13 +89,20 @@ Result<ScopedWrite> write_resolved_file(const ports::AppPaths& app, const Changi
   const ResolvedToolPath& resolved = target.resolved();
   // Refused before anything else happens: no baseline, no brain folder.
   if (resolved.confined.relative.empty()) return Err(std::string(kWriteRootError));
+  // Neither the agent nor a remote device writes what git would run for the user later.
+  const bool agent_write = source && parse_edit_writer_kind(*source) == EditWriterKind::Agent;
+  if (agent_write) {
+    if (auto refused = git_settings_write_refusal(resolved.root, resolved.path, content, target.named(), app.home)) {
+      return Err(std::move(*refused));
+    }
+  }
   record_baseline(window, resolved.root, target.below_root(), resolved.path);
   const WriteFileRequest request{resolved.root, resolved.confined, target.named(), content, source,
                                  target.below_root()};
   auto written = write_workspace_file(app, request, hooks);
   if (!written.ok()) return Err(written.error());
   ScopedWrite out{std::move(written).value(), std::nullopt};
-  if (source && parse_edit_writer_kind(*source) == EditWriterKind::Agent) {
+  if (agent_write) {
     auto text = to_json_text(records::to_json_value(agent_write_change(request, out.result)));
     if (text.ok()) {
       Json parsed = Json::parse(*text, nullptr, false);

@@ -1,7 +1,12 @@
 #include "workspace/text_find.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <system_error>
@@ -37,18 +42,30 @@ struct FileBuffers {
   std::string lowered;
 };
 
-// Reads the file into `bytes`; false when it cannot be read, is above the read limit or holds a
-// zero byte.
+// Reads the file into `bytes`; false when it cannot be read, is no regular file, has other hard links
+// (one may be a hidden file or one outside the folder, which the reads refuse), is above the read limit
+// or holds a zero byte.
 bool read_searchable_bytes(const std::string& file, std::string& bytes) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > kIndexReadLimitBytes) return false;
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return false;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1) return false;
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  if (size > kIndexReadLimitBytes) return false;
   bytes.resize(static_cast<std::size_t>(size));
-  stream.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (stream.bad()) return false;
-  bytes.resize(static_cast<std::size_t>(stream.gcount()));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
   return bytes.find('\0') == std::string::npos;
 }
 

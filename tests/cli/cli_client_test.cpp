@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/json.h"
+#include "support/peer_proof.h"
 #include "testing/file_text.h"
 #include "testing/local_http_server.h"
 #include "testing/temp_dir.h"
@@ -73,8 +74,17 @@ class CliClient : public ::testing::Test {
     ::chmod(setup_.session_file.c_str(), 0600);
   }
 
-  // /v1/ready answers with these flags, to the session's token only.
+  // The app's proof of the token for the client's nonce.
+  void serve_proof() {
+    server_.route("GET", std::string(kPeerProofPath), [](const RecordedRequest& request, HttpResponseWriter& out) {
+      out.respond(200, Json{{"proof", peer_token_proof(kPeerToken, request.header(kPeerProofNonceHeader))}}.dump(),
+                  "application/json");
+    });
+  }
+
+  // /v1/ready answers with these flags, to the session's token only, and the proof beside it.
   void serve_ready(bool provider_ready) {
+    serve_proof();
     server_.route("GET", "/v1/ready", [provider_ready](const RecordedRequest& request, HttpResponseWriter& out) {
       if (request.header("Authorization") != std::string("Bearer ") + kPeerToken) {
         out.respond(401, R"({"ok":false,"error":"unauthorized"})", "application/json");
@@ -153,6 +163,7 @@ TEST_F(CliClient, HandsTheTaskOverAndPrintsTheReceipt) {
 
 TEST_F(CliClient, WaitsForTheProviderOfAPeerThatIsUpAlready) {
   publish_session(server_.base_url());
+  serve_proof();
   std::atomic<int> probes{0};
   server_.route("GET", "/v1/ready", [&probes](const RecordedRequest&, HttpResponseWriter& out) {
     const bool provider_ready = ++probes >= 3;
@@ -235,6 +246,7 @@ TEST_F(CliClient, TellsARequestThatTimedOut) {
 
 TEST_F(CliClient, StartsTheAppOnceAndUsesTheSessionItPublishes) {
   // The started app publishes its session at once but answers only from its fourth probe on.
+  serve_proof();
   std::atomic<int> probes{0};
   server_.route("GET", "/v1/ready", [&probes](const RecordedRequest&, HttpResponseWriter& out) {
     if (++probes < 4) {
@@ -333,9 +345,50 @@ TEST_F(CliClient, HearsTheEndOfTheAppItStarted) {
   }
 }
 
+// After the app was killed its session file stays; whatever listens on its port now answers every
+// request as the app would, but cannot prove it holds the token: it never gets the token.
+TEST_F(CliClient, NeverSendsTheTokenToAListenerThatCannotProveItIsTheApp) {
+  publish_session(server_.base_url());
+  std::vector<std::string> authorizations;
+  std::mutex seen;
+  const auto record = [&](const RecordedRequest& request) {
+    std::lock_guard lock(seen);
+    authorizations.push_back(request.header("Authorization"));
+  };
+  const std::vector<std::string> proofs = {"", "not json", R"({"proof":7})", R"({"proof":"00"})",
+                                           Json{{"proof", peer_token_proof("another-token", "00")}}.dump()};
+  for (const std::string& proof : proofs) {
+    SCOPED_TRACE(proof);
+    server_.route("GET", std::string(kPeerProofPath), [&, proof](const RecordedRequest& request, HttpResponseWriter& out) {
+      record(request);
+      if (proof.empty()) {
+        out.respond(404, R"({"ok":false})", "application/json");
+      } else {
+        out.respond(200, proof, "application/json");
+      }
+    });
+    server_.route("GET", "/v1/ready", [&](const RecordedRequest& request, HttpResponseWriter& out) {
+      record(request);
+      out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+    });
+    server_.route("POST", "/v1/oneshot", [&](const RecordedRequest& request, HttpResponseWriter& out) {
+      record(request);
+      out.respond(200, R"({"ok":true,"reply":"x"})", "application/json");
+    });
+    setup_.waits.peer_wait = 200ms;
+    const auto code = run(CliMode::Oneshot);
+    ASSERT_FALSE(code.ok());
+    EXPECT_EQ(code.error(), not_ready());
+  }
+  EXPECT_EQ(server_.request_count("/v1/oneshot"), 0u);
+  EXPECT_EQ(server_.request_count("/v1/ready"), 0u);
+  for (const std::string& authorization : authorizations) EXPECT_EQ(authorization.find(kPeerToken), std::string::npos);
+}
+
 TEST_F(CliClient, CountsAPeerThatRefusesTheTokenAsNoInstance) {
   // A server that does not know the token counts as no instance.
   publish_session(server_.base_url());
+  serve_proof();
   server_.route("GET", "/v1/ready", [](const RecordedRequest&, HttpResponseWriter& out) {
     out.respond(401, R"({"ok":false,"error":"unauthorized"})", "application/json");
   });

@@ -93,11 +93,28 @@ TEST_F(QuorvexCommandLine, EveryStartEndsWithItsOwnWordsAndCode) {
       {"UnknownOptionBeatsHelp", {"handle", "-h", "-x"}, 1, usage(), error_block("Unknown option: -x")},
       {"WindowWithoutDisplay", {}, 69, "", no_window},
       {"AddressWithoutDisplay", {"quorvex://open?thread=1"}, 69, "", no_window},
+      {"AppAddressInAnyCaseWithoutDisplay", {"QUORVEX://App"}, 69, "", no_window},
+      // An address with nothing for the window is no window start: it would be handed over and do nothing.
+      {"AddressWithNothingForTheWindow", {"quorvex://nonsense/x"}, 2, usage(),
+       error_block("Unknown address: quorvex://nonsense/x. Quorvex opens quorvex://app and the addresses that "
+                   "carry a query for it, such as quorvex://app?thread=\u2026")},
+      {"AddressThatOnlyStartsLikeTheApp", {"quorvex://apple"}, 2, usage(),
+       error_block("Unknown address: quorvex://apple. Quorvex opens quorvex://app and the addresses that carry a "
+                   "query for it, such as quorvex://app?thread=\u2026")},
       {"VerbWhoseAppCannotStart", {"oneshot", "fix", "it"}, 1, header("oneshot", root_ / "project"),
        error_block("Quorvex desktop could not start. The app it started ended with exit code 69: it found no "
                    "display to open its window on.\n"
-                   "    Open the app once, then retry. https://quorvex.dev/download")},
+                   "    Run the command where Quorvex can open its window (a desktop session, with DISPLAY or "
+                   "WAYLAND_DISPLAY set), or start Quorvex there first, then retry.")},
+      // The folder is checked before the header: nothing is printed or started for a folder that is not one.
+      {"FolderThatIsNotThere", {"oneshot", "-f", (root_ / "gone").string(), "fix"}, 1, "",
+       error_block("There is no folder " + (root_ / "gone").string() + ".")},
+      {"RelativeFolderThatIsNotThere", {"handle", "-f", "../gone/", "fix"}, 1, "",
+       error_block("There is no folder " + (root_ / "gone").string() + ".")},
+      {"FolderThatIsAFile", {"oneshot", "-f", "notes.txt", "fix"}, 1, "",
+       error_block((root_ / "project" / "notes.txt").string() + " is not a folder.")},
   };
+  testing::write_text(root_ / "project" / "notes.txt", "notes\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = run(c.args);
@@ -106,6 +123,18 @@ TEST_F(QuorvexCommandLine, EveryStartEndsWithItsOwnWordsAndCode) {
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
+  }
+}
+
+// The help names every way to start the executable: the bare window start, the verbs, their options
+// and the version.
+TEST_F(QuorvexCommandLine, HelpNamesTheWindowStartAndTheVersion) {
+  const auto result = run({"--help"});
+  EXPECT_EQ(result.exit_code, 0);
+  for (const char* line : {"  quorvex                      Open the Quorvex window\n",
+                           "  quorvex oneshot <prompt>", "  --folder, -f <path>", "  --help, -h",
+                           "  --version             Show the version\n"}) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line;
   }
 }
 
@@ -138,11 +167,15 @@ TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheAnswer) {
     return "  \u2714 Roduzazed Lite is on it.\n  Folder  " + folder.string() +
            "\n  Chat    thread-7\n\n  Come back in Quorvex when you want the result.\n\n";
   };
+  fs::create_directories(root_ / "project" / "b");
+  // The folder is shown and sent as the path it names, without "." and ".." steps.
   const std::vector<RequestCase> cases = {
       {{"handle", "fix", "-x", "it"}, "handle", "project", receipt(root_ / "project")},
       {{"handleit", "--", "-x", "y"}, "handle", "project", receipt(root_ / "project")},
       {{"oneshot", "-f", "a", "-f", "b", "fix"}, "oneshot", "project/b", "Fixed.\n"},
-      {{"roduzazed", "--folder", "../home", "go"}, "handle", "project/../home", receipt(root_ / "project/../home")},
+      {{"roduzazed", "--folder", "../home", "go"}, "handle", "home", receipt(root_ / "home")},
+      {{"oneshot", "-f", "../project/./b/", "fix"}, "oneshot", "project/b", "Fixed.\n"},
+      {{"oneshot", "-f", (root_ / "home" / ".." / "project" / "").string(), "fix"}, "oneshot", "project", "Fixed.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

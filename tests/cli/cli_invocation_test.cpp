@@ -114,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         request("LaterFolderWins", {"handle", "-f", "a", "-f", "b", "fix"}, "fix", kCwd / "b"),
         request("AbsoluteFolderKept", {"oneshot", "--folder", "/srv/app", "go"}, "go", "/srv/app",
                 CliMode::Oneshot),
+        request("RelativeFolderWithoutDotSteps", {"handle", "-f", "../qs/./src/", "fix"}, "fix", "/work/qs/src"),
+        request("AbsoluteFolderWithoutDotSteps", {"handle", "-f", "/srv//app/../web/", "fix"}, "fix", "/srv/web"),
+        request("DotIsTheWorkingFolder", {"handle", "-f", ".", "fix"}, "fix", kCwd),
+        unknown("AddressWithNothingForTheWindow", {"quorvex://nonsense/x"},
+                "Unknown address: quorvex://nonsense/x. Quorvex opens quorvex://app and the addresses that carry a "
+                "query for it, such as quorvex://app?thread=\u2026"),
+        unknown("AppSchemeWithoutSlashes", {"Quorvex:app"},
+                "Unknown address: Quorvex:app. Quorvex opens quorvex://app and the addresses that carry a query "
+                "for it, such as quorvex://app?thread=\u2026"),
         help("HelpAfterVerb", {"handle", "-h", "fix"}),
         help("HelpWithoutPrompt", {"roduzazed", "--help"}),
         error("UnknownOptionBeatsHelp", {"handle", "-h", "-x"}, "Unknown option: -x"),
@@ -131,7 +140,24 @@ TEST(CliText, UsageIsByteForByte) {
   EXPECT_EQ(usage.substr(usage.size() - 2), "\n\n");
   int lines = 0;
   for (char c : usage) lines += c == '\n' ? 1 : 0;
-  EXPECT_EQ(lines, 15);
+  EXPECT_EQ(lines, 17);
+  // Every way to start it: the bare window start and the version among them.
+  EXPECT_NE(usage.find("  quorvex                      Open the Quorvex window\n"), std::string::npos);
+  EXPECT_NE(usage.find("  --version             Show the version\n"), std::string::npos);
+}
+
+TEST(CliText, AppAddresses) {
+  struct Case {
+    const char* word;
+    bool app;
+  };
+  const Case cases[] = {
+      {"quorvex://app", true},          {"quorvex://app?thread=1", true}, {"QUORVEX://APP/x?y=1", true},
+      {"quorvex://app#top", true},      {"quorvex://apple", false},       {"quorvex://nonsense/x", false},
+      {"quorvex://open?thread=2", true}, {"quorvex://x/?", true},         {"quorvex:app", false},
+      {"quorvex://app?x=a b", false},   {"https://app?x=1", false},       {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_app_address(c.word), c.app) << c.word;
 }
 
 TEST(CliText, ErrorBlock) {

@@ -20,6 +20,7 @@
 #include "lanes/lane_reads.h"
 #include "paths/brain_paths.h"
 #include "records/stored/brain_thread_args.h"
+#include "registry/recent_workspaces.h"
 #include "sqlite/sqlite.h"
 
 namespace quorvex::desk {
@@ -276,6 +277,29 @@ TEST_F(DeskChats, NewDeskChatWithoutAFolderAsksForOne) {
   EXPECT_EQ(t_.events()[0].payload, (Json{{"active", true}, {"rootPath", picked}, {"windowLabel", "main"}}));
   EXPECT_EQ(lanes::desk_chat_for_window(t_.lanes(), "main"), std::nullopt) << "no chat is made";
   EXPECT_EQ(t_.registry_root("main"), "") << "nothing is attached";
+}
+
+// After a restart the window has no folder until its page takes up the one it worked on last; New
+// Chat before that (the menu's shortcut as the window shows) is a chat of that folder, not a dialog.
+TEST_F(DeskChats, NewDeskChatBeforeThePageRestoredItsFolderIsMadeInTheLastWorkspace) {
+  const std::string last = t_.folder("last");
+  ASSERT_TRUE(registry::save_recent_workspaces(t_.app_paths(), {{"last", last, 1}}).ok());
+
+  Result<DeskOpenResult> opened = new_desk_chats(1).at(0);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_FALSE(opened->cancelled);
+  EXPECT_FALSE(opened->opened_folder);
+  EXPECT_EQ(opened->folder, last);
+  EXPECT_FALSE(opened->thread_id.empty());
+  EXPECT_EQ(lanes::desk_chat_for_window(t_.lanes(), "main"), opened->thread_id);
+  EXPECT_EQ(lanes::binding_for_chat(t_.lanes(), opened->thread_id)->main.folder, last);
+  EXPECT_EQ(t_.registry_root("main"), last);
+  EXPECT_EQ(thread_count(last), 1u);
+  // The page's own look then finds the folder attached and opens it on that chat.
+  auto desk = open_desk_folder(t_.ctx(), "main", last, "");
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  EXPECT_EQ(desk->desk_chat_id, opened->thread_id);
+  EXPECT_EQ(thread_count(last), 1u);
 }
 
 TEST_F(DeskChats, ThreadForAFolderTouchesNoWindow) {

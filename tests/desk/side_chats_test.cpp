@@ -24,6 +24,7 @@
 #include "paths/brain_paths.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
+#include "registry/recent_workspaces.h"
 #include "shell/app.h"
 #include "testing/brain_store_fixture.h"
 #include "testing/headless_test_app.h"
@@ -184,6 +185,27 @@ TEST_F(SideChats, WindowSideChatWithoutWorkspaceIsUnbound) {
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ(opened->folder, "");
   EXPECT_EQ(thread_ids_in(unbound_store()), std::vector<std::string>{opened->thread_id});
+}
+
+// After a restart the window has no folder until its page takes up the one it worked on last; a
+// side chat asked for before that (the menu's shortcut as the window shows) belongs to that folder.
+TEST_F(SideChats, WindowSideChatBeforeThePageRestoredItsFolderTakesUpTheLastWorkspace) {
+  const std::string last = project_folder("last");
+  const std::string older = project_folder("older");
+  ASSERT_TRUE(registry::save_recent_workspaces(home_.app_paths(), {{"last", last, 2}, {"older", older, 1}}).ok());
+
+  auto opened = open_window_side_chat(ctx(), "main");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(opened->folder, last);
+  EXPECT_EQ(lanes::binding_for_chat(lanes(), opened->thread_id)->main.folder, last);
+  EXPECT_EQ(thread_ids_in(folder_store(last)), std::vector<std::string>{opened->thread_id});
+  EXPECT_TRUE(threads_in(unbound_store()).empty());
+
+  // A recent folder that is gone is not taken up: the chat has no folder, as in a fresh home.
+  std::filesystem::remove(last);
+  auto unbound = open_window_side_chat(ctx(), "main");
+  ASSERT_TRUE(unbound.ok()) << unbound.error();
+  EXPECT_EQ(unbound->folder, "");
 }
 
 TEST_F(SideChats, WindowSideChatUsesTheCanonicalDeskFolder) {

@@ -96,9 +96,11 @@ TEST_F(GatewayControllerHostTest, ListsEachChatWithAFolderOnce) {
   ASSERT_TRUE(listed.is_array()) << listed.dump();
   Json expected = Json::array();
   expected.push_back(Json{{"id", "desk-chat"}, {"chatId", "desk-chat"}, {"windowLabel", "main"}, {"name", "desk-app"},
-                          {"path", desk_folder}, {"kind", "desk"}, {"active", true}});
+                          {"path", desk_folder}, {"kind", "desk"}, {"active", true}, {"running", false},
+                          {"updatedAt", 0.0}});
   expected.push_back(Json{{"id", "side-chat"}, {"chatId", "side-chat"}, {"windowLabel", "main"}, {"name", "side-lib"},
-                          {"path", side_folder}, {"kind", "side"}, {"active", false}});
+                          {"path", side_folder}, {"kind", "side"}, {"active", false}, {"running", false},
+                          {"updatedAt", 0.0}});
   EXPECT_EQ(listed, expected);
 }
 

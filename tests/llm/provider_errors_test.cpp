@@ -59,6 +59,12 @@ TEST(LlmProviderErrors, ReadableTextsLoseTheMachineClass) {
       {"vantor.Provider:x", "vantor.Provider:x"},
       {"vantor.:x", "vantor.:x"},
       {"A prompt is required.", "A prompt is required."},
+      {"invalid structured output: missing field `outcome_intent` at line 1 column 2 (2 bytes)",
+       "The model's answer did not have the form this step asks for, so it could not be used. Try again, or pick "
+       "another model."},
+      {"vantor.provider_body:error decoding response body: [json.exception.parse_error.101] syntax error",
+       "The provider's answer was not the reply this step asks for, so it could not be read. Try again, or pick "
+       "another model."},
   };
   for (const auto& c : cases) EXPECT_EQ(readable_provider_error(c.error), c.readable) << c.error;
 }

@@ -71,11 +71,16 @@ TEST(JailMounts, BubblewrapArgumentsBindEachMountInOrder) {
                                          {Kind::hidden_file, "/w/a/f"},
                                          {Kind::hidden_file, "/w/g"},
                                          {Kind::hidden_folder, "/w/d"}};
-  const std::vector<std::string> expected = {
-      "--die-with-parent", "--unshare-pid", "--cap-drop", "ALL", "--ro-bind", "/", "/", "--dev", "/dev", "--proc",
-      "/proc", "--bind", "/w", "/w", "--bind", "/w/a", "/w/a", "--ro-bind", "/w/r", "/w/r", "--perms", "0000",
-      "--ro-bind-data", "7", "/w/a/f", "--perms", "0000", "--ro-bind-data", "9", "/w/g", "--perms", "0000",
-      "--tmpfs", "/w/d", "--remount-ro", "/w/d", "--chdir", "/w", "--", "/bin/sh", "-c", "true"};
+  std::vector<std::string> expected = {"--die-with-parent", "--unshare-pid", "--cap-drop", "ALL", "--ro-bind", "/",
+                                       "/", "--dev", "/dev", "--proc", "/proc"};
+  // The kernel's lists of keys, where it keeps them, read as empty.
+  for (const char* list : {"/proc/keys", "/proc/key-users"}) {
+    if (fs::exists(list)) expected.insert(expected.end(), {"--ro-bind", "/dev/null", list});
+  }
+  expected.insert(expected.end(),
+                  {"--bind", "/w", "/w", "--bind", "/w/a", "/w/a", "--ro-bind", "/w/r", "/w/r", "--perms", "0000",
+                   "--ro-bind-data", "7", "/w/a/f", "--perms", "0000", "--ro-bind-data", "9", "/w/g", "--perms", "0000",
+                   "--tmpfs", "/w/d", "--remount-ro", "/w/d", "--chdir", "/w", "--", "/bin/sh", "-c", "true"});
   EXPECT_EQ(bwrap_arguments(mounts, "/w", {7, 9}, {"/bin/sh", "-c", "true"}), expected);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "system/system_open.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::system {
@@ -39,8 +40,11 @@ TEST(Editors, CandidatesInOrderOfPreference) {
 
 TEST(Editors, OpenChoosesChecksThenStarts) {
   testing::TempDir dir;
-  const fs::path file = dir.path() / "a.txt";
+  fs::create_directories(dir.path() / "ws");
+  const fs::path file = fs::canonical(dir.path()) / "ws" / "a.txt";
   std::ofstream(file) << "x";
+  std::ofstream(dir.path() / "outside.txt") << "x";
+  const std::vector<fs::path> roots = {dir.path() / "ws"};
   std::set<std::string> installed = {"code", "zed"};
   auto exists = [&](std::string_view id) { return installed.count(std::string(id)) != 0; };
   std::vector<LaunchRequest> started;
@@ -49,10 +53,10 @@ TEST(Editors, OpenChoosesChecksThenStarts) {
     return {};
   };
 
-  auto by_default = open_path_in_editor(file.string(), std::string(""), exists, launch);
+  auto by_default = open_path_in_editor(file.string(), roots, std::string(""), exists, launch);
   ASSERT_TRUE(by_default.ok()) << by_default.error();
   EXPECT_EQ(by_default->id, "code");
-  auto chosen = open_path_in_editor(" " + file.string(), std::string("zed"), exists, launch);
+  auto chosen = open_path_in_editor(" " + file.string(), roots, std::string("zed"), exists, launch);
   ASSERT_TRUE(chosen.ok());
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(started[0], (LaunchRequest{"code", {file.string()}, std::nullopt}));
@@ -67,18 +71,24 @@ TEST(Editors, OpenChoosesChecksThenStarts) {
       {"/no/such", std::string("cursor"), "Path not found: /no/such"},  // the path before the look-up
       {file.string(), std::string("cursor"), "Cursor is not available on PATH."},
       {"", std::nullopt, "Path is empty."},
+      // Nothing outside the open workspace, however it is reached.
+      {(dir.path() / "outside.txt").string(), std::string("code"), std::string(kEditorOutsideWorkspace)},
+      {(dir.path() / "ws" / ".." / "outside.txt").string(), std::nullopt, std::string(kEditorOutsideWorkspace)},
+      {"/etc/passwd", std::nullopt, std::string(kEditorOutsideWorkspace)},
+      {(dir.path() / "ws" / "out.txt").string(), std::nullopt, std::string(kEditorOutsideWorkspace)},
   };
+  fs::create_symlink(dir.path() / "outside.txt", dir.path() / "ws" / "out.txt");
   for (const Case& c : cases) {
-    auto opened = open_path_in_editor(c.path, c.editor, exists, launch);
+    auto opened = open_path_in_editor(c.path, roots, c.editor, exists, launch);
     ASSERT_FALSE(opened.ok()) << c.error;
     EXPECT_EQ(opened.error(), c.error);
   }
   installed.clear();
-  EXPECT_EQ(open_path_in_editor(file.string(), std::nullopt, exists, launch).error(),
+  EXPECT_EQ(open_path_in_editor(file.string(), roots, std::nullopt, exists, launch).error(),
             "No supported IDE was found on this machine.");
   ProgramLauncher failing = [](const LaunchRequest&) -> Status { return Err("Permission denied"); };
   installed = {"zed"};
-  EXPECT_EQ(open_path_in_editor(file.string(), std::nullopt, exists, failing).error(), "Permission denied");
+  EXPECT_EQ(open_path_in_editor(file.string(), roots, std::nullopt, exists, failing).error(), "Permission denied");
   EXPECT_EQ(started.size(), 2u);
 }
 

@@ -108,17 +108,35 @@ TEST_F(SystemPaths, OpensOnlyPathsInsideAnOpenWorkspace) {
   EXPECT_EQ(launch_.started.size(), 2u);
 }
 
-TEST_F(SystemPaths, RevealOpensTheFolderOfAFile) {
-  ASSERT_TRUE(
-      reveal_in_file_explorer((workspace() / "site" / "index.html").string(), launch_.launcher()).ok());
-  ASSERT_TRUE(reveal_in_file_explorer(workspace().string(), launch_.launcher()).ok());
+TEST_F(SystemPaths, RevealOpensTheFolderOfAFileInsideAnOpenWorkspace) {
+  const fs::path ws = fs::canonical(workspace());
+  ASSERT_TRUE(reveal_in_file_explorer((workspace() / "site" / "index.html").string(), {workspace()},
+                                      launch_.launcher())
+                  .ok());
+  ASSERT_TRUE(reveal_in_file_explorer(workspace().string(), {workspace()}, launch_.launcher()).ok());
   ASSERT_EQ(launch_.started.size(), 2u);
-  EXPECT_EQ(launch_.started[0], (LaunchRequest{"xdg-open", {(workspace() / "site").string()}, std::nullopt}));
-  EXPECT_EQ(launch_.started[1].args, std::vector<std::string>{workspace().string()});
+  EXPECT_EQ(launch_.started[0], (LaunchRequest{"xdg-open", {(ws / "site").string()}, std::nullopt}));
+  EXPECT_EQ(launch_.started[1].args, std::vector<std::string>{ws.string()});
 
-  EXPECT_EQ(reveal_in_file_explorer(" ", launch_.launcher()).error(), "Path is empty.");
-  EXPECT_EQ(reveal_in_file_explorer("/no/such/file", launch_.launcher()).error(),
-            "Path not found: /no/such/file");
+  struct Case {
+    std::string path;
+    std::vector<fs::path> roots;
+    std::string error;
+  } cases[] = {
+      {(dir_.path() / "elsewhere").string(), {workspace()}, std::string(kRevealOutsideWorkspace)},
+      {(dir_.path() / "elsewhere" / "run.sh").string(), {workspace()}, std::string(kRevealOutsideWorkspace)},
+      {(workspace() / "link.sh").string(), {workspace()}, std::string(kRevealOutsideWorkspace)},
+      {(workspace() / ".." / "elsewhere").string(), {workspace()}, std::string(kRevealOutsideWorkspace)},
+      {"/etc", {workspace()}, std::string(kRevealOutsideWorkspace)},
+      {workspace().string(), {}, std::string(kRevealOutsideWorkspace)},
+      {" ", {workspace()}, "Path is empty."},
+      {"/no/such/file", {workspace()}, "Path not found: /no/such/file"},
+  };
+  for (const Case& c : cases) {
+    Status shown = reveal_in_file_explorer(c.path, c.roots, launch_.launcher());
+    ASSERT_FALSE(shown.ok()) << c.path;
+    EXPECT_EQ(shown.error(), c.error) << c.path;
+  }
   EXPECT_EQ(launch_.started.size(), 2u);
 }
 

@@ -8,7 +8,7 @@
 namespace quorvex::terminal {
 namespace {
 
-TEST(TerminalTextHelpersTest, StripAnsiCsiRemovesOnlyEscBracketSequences) {
+TEST(TerminalTextHelpersTest, StripTerminalControlsLeavesNoControlOfAnyKind) {
   struct Case {
     const char* name;
     std::string input;
@@ -17,17 +17,25 @@ TEST(TerminalTextHelpersTest, StripAnsiCsiRemovesOnlyEscBracketSequences) {
   const Case cases[] = {
       {"coloured word", "\x1b[1;32mready\x1b[0m", "ready"},
       {"cursor moves between words", "a\x1b[2Kb\x1b[10;20Hc", "abc"},
-      {"operating-system command kept", "\x1b]0;title\x07text", "\x1b]0;title\x07text"},
+      {"a title ended by BEL", "\x1b]0;title\x07text", "text"},
+      {"a clipboard write in a file name", "ls: a\x1b]52;c;cHduZWQ=\x07" "b.txt\n", "ls: ab.txt\n"},
+      {"a title ended by the string terminator", "\x1b]2;title\x1b\\text", "text"},
+      {"a hyperlink around its text", "\x1b]8;;http://x.invalid\x1b\\link\x1b]8;;\x1b\\", "link"},
+      {"a device control string", "a\x1bPq#0;2;0;0;0\x1b\\b", "ab"},
+      {"an application command and a privacy message", "a\x1b_cmd\x1b\\b\x1b^pm\x07" "c", "abc"},
+      {"an unfinished operating-system command runs to the end", "text\x1b]52;c;AAAA", "text"},
+      {"one-byte CSI and OSC as UTF-8", "a\xC2\x9B" "31mb\xC2\x9D" "0;t\xC2\x9C" "c", "abc"},
+      {"character set and keypad escapes", "\x1b(Ba\x1b=b\x1b" "7c\x1b" "8", "abc"},
       {"unfinished sequence at the end dropped", "text\x1b[12;3", "text"},
       {"bracket right at the end dropped", "text\x1b[", "text"},
-      {"lone escape at the end kept", "text\x1b", "text\x1b"},
-      {"escape before another escape", "\x1b\x1b[31mred",
-       "\x1b"
-       "red"},
-      {"multibyte text untouched", "h\xC3\xA9llo \xE2\x9C\x93", "h\xC3\xA9llo \xE2\x9C\x93"},
+      {"lone escape at the end dropped", "text\x1b", "text"},
+      {"escape before another escape", "\x1b\x1b[31mred", "red"},
+      {"bells, backspaces and DEL dropped", "a\x07" "b\x08" "c\x7f", "abc"},
+      {"tabs, line ends and carriage returns kept", "a\tb\r\nc\n", "a\tb\r\nc\n"},
+      {"multibyte text untouched", "h\xC3\xA9llo \xE2\x9C\x93 \xC2\xA9", "h\xC3\xA9llo \xE2\x9C\x93 \xC2\xA9"},
       {"text without an escape kept whole", "1\n2\n3\nno sequences in these lines\n", "1\n2\n3\nno sequences in these lines\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(strip_ansi_csi(c.input), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(strip_terminal_controls(c.input), c.expected) << c.name;
 }
 
 TEST(TerminalTextHelpersTest, LastCharsCountsCharactersNotBytes) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "system/program_launch.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::terminal {
@@ -27,6 +28,20 @@ fs::path write_binary(const fs::path& folder, const std::string& name, const std
   write_file(path, "#!/bin/sh\n" + body + "\n");
   ::chmod(path.c_str(), 0755);
   return path;
+}
+
+// Probes on this search path, run straight (the app's own runner jails them; that is tested where it is
+// wired).
+ToolchainProbes probes(std::string search_path, std::chrono::milliseconds time_limit = kToolchainProbeTimeLimit,
+                       std::vector<fs::path> agent_writable = {}) {
+  ToolchainProbes probes;
+  probes.search_path = std::move(search_path);
+  probes.agent_writable = std::move(agent_writable);
+  probes.time_limit = time_limit;
+  probes.run = [](const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+    return system::run_captured({}, argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), limit);
+  };
+  return probes;
 }
 
 class ToolchainDetection : public ::testing::Test {
@@ -100,14 +115,14 @@ TEST_F(ToolchainDetection, ProbesReadTheFirstVersionLine) {
   };
   for (const Case& c : cases) {
     const fs::path folder = bin(std::string("bin-") + c.name, c.name, c.body);
-    const auto probe = probe_toolchain_binary(c.name, "/nowhere::" + folder.string());
+    const auto probe = probe_toolchain_binary(c.name, probes("/nowhere::" + folder.string()));
     ASSERT_TRUE(probe) << c.name;
     EXPECT_EQ(*probe, (ToolchainProbe{c.name, c.version, (folder / c.name).string(), c.parsed})) << c.name;
   }
   const fs::path silent = bin("bin-silent", "node", "exit 0");
-  EXPECT_FALSE(probe_toolchain_binary("node", silent.string()));
-  EXPECT_FALSE(probe_toolchain_binary("node", "/nowhere"));
-  EXPECT_FALSE(probe_toolchain_binary("node", ""));
+  EXPECT_FALSE(probe_toolchain_binary("node", probes(silent.string())));
+  EXPECT_FALSE(probe_toolchain_binary("node", probes("/nowhere")));
+  EXPECT_FALSE(probe_toolchain_binary("node", probes("")));
 }
 
 TEST_F(ToolchainDetection, SkipsRelativeSearchPathEntries) {
@@ -118,21 +133,57 @@ TEST_F(ToolchainDetection, SkipsRelativeSearchPathEntries) {
   const std::string relative = fs::relative(workspace_bin, fs::current_path()).string();
   const fs::path host_bin = bin("host-bin", "node", "echo v20.1.0");
 
-  const auto probe = probe_toolchain_binary("node", relative + ":" + host_bin.string());
+  const auto probe = probe_toolchain_binary("node", probes(relative + ":" + host_bin.string()));
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->path, (host_bin / "node").string());
-  EXPECT_FALSE(probe_toolchain_binary("node", relative));
-  EXPECT_FALSE(probe_toolchain_binary("node", ".:" + relative));
+  EXPECT_FALSE(probe_toolchain_binary("node", probes(relative)));
+  EXPECT_FALSE(probe_toolchain_binary("node", probes(".:" + relative)));
   EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(ToolchainDetection, NothingInAFolderTheAgentMayWriteIsRun) {
+  // A project's activated `.venv/bin` and its `node_modules/.bin` lead the search path; a host folder
+  // holds a link into the project. Only the host's own binaries are run.
+  const fs::path marker = base_ / "ran";
+  const std::string planted = "touch '" + marker.string() + "'; echo 'Python 9.9.9'; echo v99.0.0";
+  const fs::path venv = project_ / ".venv" / "bin";
+  write_binary(venv, "python", planted);
+  write_binary(project_ / "node_modules" / ".bin", "node", planted);
+  const fs::path linked = base_ / "linked-bin";
+  fs::create_directories(linked);
+  fs::create_symlink(venv / "python", linked / "python3");
+  const fs::path host_bin = bin("host-bin", "python3", "echo 'Python 3.11.4'");
+  bin("host-bin", "node", "echo v20.1.0");
+  // The project's folder, spelled through a link of its own, is the writable one.
+  const fs::path project_link = base_ / "project-link";
+  fs::create_directory_symlink(project_, project_link);
+  const std::string search_path = (project_link / ".venv" / "bin").string() + ":" +
+                                  (project_ / "node_modules" / ".bin").string() + ":" + linked.string() + ":" +
+                                  host_bin.string();
+  const ToolchainProbes confined = probes(search_path, kToolchainProbeTimeLimit, {project_});
+
+  const auto python = detect_project_toolchain(project_, confined, "python");
+  ASSERT_TRUE(python);
+  EXPECT_EQ(python->binaries.at(0).path, (host_bin / "python3").string());
+  const auto node = probe_toolchain_binary("node", confined);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->path, (host_bin / "node").string());
+  EXPECT_FALSE(fs::exists(marker));
+
+  // Without a runner nothing is probed.
+  ToolchainProbes unrun = confined;
+  unrun.run = nullptr;
+  EXPECT_FALSE(probe_toolchain_binary("node", unrun));
+  EXPECT_FALSE(detect_project_toolchain(project_, unrun, "node"));
 }
 
 TEST_F(ToolchainDetection, AProbeThatHangsIsTimedOut) {
   const fs::path hanging = bin("hang-bin", "python", "sleep 60; echo 'Python 3.0.0'");
   const fs::path fallback = bin("fallback-bin", "python3", "echo 'Python 3.11.4'");
-  EXPECT_FALSE(probe_toolchain_binary("python", hanging.string(), std::chrono::milliseconds(300)));
+  EXPECT_FALSE(probe_toolchain_binary("python", probes(hanging.string(), std::chrono::milliseconds(300))));
   // The hanging "python" gives nothing, so detection goes on to "python3".
-  const auto record = detect_project_toolchain(project_, hanging.string() + ":" + fallback.string(), "python",
-                                               std::chrono::milliseconds(300));
+  const auto record = detect_project_toolchain(
+      project_, probes(hanging.string() + ":" + fallback.string(), std::chrono::milliseconds(300)), "python");
   ASSERT_TRUE(record);
   ASSERT_EQ(record->binaries.size(), 1u);
   EXPECT_EQ(record->binaries[0].name, "python3");
@@ -210,7 +261,7 @@ TEST_F(ToolchainDetection, Node) {
     for (const auto& [name, text] : c.files) write_file(project / name, text);
     const fs::path folder =
         bin(std::string("node-") + c.node_version, "node", std::string("echo ") + c.node_version);
-    const auto record = detect_project_toolchain(project, folder.string(), "node");
+    const auto record = detect_project_toolchain(project, probes(folder.string()), "node");
     ASSERT_TRUE(record) << c.name;
     const std::string version = std::string(c.node_version).substr(1);
     EXPECT_EQ(*record,
@@ -221,8 +272,8 @@ TEST_F(ToolchainDetection, Node) {
                                {{"node", version, (folder / "node").string(), true, c.in_range, false}}}))
         << c.name;
   }
-  EXPECT_FALSE(detect_project_toolchain(project_, "/nowhere", "node"));
-  EXPECT_FALSE(detect_project_toolchain(project_, bin("go-bin", "go", "echo go1.22").string(), "go"));
+  EXPECT_FALSE(detect_project_toolchain(project_, probes("/nowhere"), "node"));
+  EXPECT_FALSE(detect_project_toolchain(project_, probes(bin("go-bin", "go", "echo go1.22").string()), "go"));
 }
 
 TEST_F(ToolchainDetection, Rust) {
@@ -253,7 +304,7 @@ TEST_F(ToolchainDetection, Rust) {
     testing::TempDir case_dir;
     const fs::path project = fs::canonical(case_dir.path());
     for (const auto& [name, text] : c.files) write_file(project / name, text);
-    const auto record = detect_project_toolchain(project, folder.string(), "rust");
+    const auto record = detect_project_toolchain(project, probes(folder.string()), "rust");
     ASSERT_TRUE(record) << c.name;
     EXPECT_EQ(*record,
               (ToolchainRecord{"rust",
@@ -383,7 +434,7 @@ TEST_F(ToolchainDetection, Python) {
     for (const auto& [name, text] : c.files) write_file(project / name, text);
     const fs::path folder = bin(std::string("py-") + c.python_version, "python",
                                 std::string("echo 'Python ") + c.python_version + "'");
-    const auto record = detect_project_toolchain(project, folder.string(), "python");
+    const auto record = detect_project_toolchain(project, probes(folder.string()), "python");
     ASSERT_TRUE(record) << c.name;
     EXPECT_EQ(*record, (ToolchainRecord{"python",
                                         c.declared,
@@ -393,7 +444,7 @@ TEST_F(ToolchainDetection, Python) {
                                           c.in_range, false}}}))
         << c.name;
   }
-  EXPECT_FALSE(detect_project_toolchain(project_, "/nowhere", "python"));
+  EXPECT_FALSE(detect_project_toolchain(project_, probes("/nowhere"), "python"));
 }
 
 TEST_F(ToolchainDetection, RecordJsonRoundTrip) {

@@ -7,7 +7,8 @@
 
 namespace quorvex::testing {
 
-std::string store_rows(const std::filesystem::path& file, const std::function<std::string(std::string)>& mask) {
+std::string store_rows(const std::filesystem::path& file, const std::function<std::string(std::string)>& mask,
+                       const std::set<std::string>& once) {
   auto db = sqlite::Connection::open(file);
   if (!db.ok()) return "(no store: " + db.error() + ")\n";
   std::vector<std::string> tables;
@@ -35,6 +36,7 @@ std::string store_rows(const std::filesystem::path& file, const std::function<st
       lines.push_back(mask ? mask(std::move(line)) : std::move(line));
     }
     std::sort(lines.begin(), lines.end());
+    if (once.count(table) > 0) lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     out += "--- " + table + " (" + std::to_string(lines.size()) + " rows)\n";
     for (const std::string& line : lines) out += line + "\n";
   }

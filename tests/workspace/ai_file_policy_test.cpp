@@ -166,15 +166,15 @@ TEST_F(AiFilePolicyWorkspace, ChecksOfReadsAndEdits) {
   };
   const std::string abs = root_.string();
   for (const Case& c : {
-           Case{"src/secret/key.txt", "File not found.", "File not found."},
-           Case{"src/./secret/key.txt", "File not found.", "File not found."},
-           Case{"src/x/../secret", "File not found.", "File not found."},
-           Case{abs + "/src/secret/key.txt", "File not found.", "File not found."},
-           Case{abs + "/src/../src/./secret/key.txt", "File not found.", "File not found."},
+           Case{"src/secret/key.txt", "Hidden from the agent by the user.", "Hidden from the agent by the user."},
+           Case{"src/./secret/key.txt", "Hidden from the agent by the user.", "Hidden from the agent by the user."},
+           Case{"src/x/../secret", "Hidden from the agent by the user.", "Hidden from the agent by the user."},
+           Case{abs + "/src/secret/key.txt", "Hidden from the agent by the user.", "Hidden from the agent by the user."},
+           Case{abs + "/src/../src/./secret/key.txt", "Hidden from the agent by the user.", "Hidden from the agent by the user."},
            Case{"src/secretary.txt", "", ""},
            Case{"locked/a.ts", "", "AI edits are blocked for this path."},
            Case{"./locked", "", "AI edits are blocked for this path."},
-           Case{"both.ts", "File not found.", "File not found."},
+           Case{"both.ts", "Hidden from the agent by the user.", "Hidden from the agent by the user."},
            Case{"", "", ""},
            Case{abs, "", ""},
            // Outside the root a target keeps its own form, so only absolute entries reach it.
@@ -217,8 +217,8 @@ TEST_F(AiFilePolicyWorkspace, AnUnreadablePolicyFailsClosed) {
     }
     EXPECT_FALSE(read.hides("/"));
     EXPECT_TRUE(is_name_hidden_by_policy("AGENTS.md", read));
-    EXPECT_EQ(check_read("src/a.ts"), "File not found.");
-    EXPECT_EQ(check_edit("src/a.ts"), "File not found.");
+    EXPECT_EQ(check_read("src/a.ts"), "Hidden from the agent by the user.");
+    EXPECT_EQ(check_edit("src/a.ts"), "Hidden from the agent by the user.");
 
     // Read well once, then broken: the last readable policy's entries stay hidden and blocked.
     fs::remove_all(file_);

@@ -1,7 +1,8 @@
-// The browser edition's history database: one SQLite file in a browser
-// folder's working copy, loaded whole into memory for every operation and
-// written back after every change. All writes of the page run in one queue,
-// and reads take their turn in it.
+// The SQLite history file of a browser folder's working copy: the mutation
+// ledger, and the chats an earlier version kept there (the page reads them
+// once into its record files, recordStore.ts). It is loaded whole into memory
+// for every operation and written back after every change. All writes of the
+// page run in one queue, and reads take their turn in it.
 import { databaseBytes, databaseOfBytes, emptyDatabase, loadSqlite, type Database, type Sqlite3 } from './engine';
 import { asCopyRoot, CORRUPT_FILE, historyStamp, readHistoryBytes, removeHistoryFile, writeHistoryBytes, type CopyRoot } from './historyFile';
 import { checkMutation, checkMutationId, latestMutationRows, markRolledBackRows, recordMutationRows, snapshotsOfFiles } from './mutationRows';
@@ -16,6 +17,7 @@ import {
   INTEGRITY_FAILED,
   type HistoryIndex,
   type HistoryMutation,
+  type HistoryThread,
   type Json,
   type MutationInput,
   type SaveThreadInput,
@@ -54,6 +56,10 @@ export interface HistoryDatabaseOptions {
 
 export interface HistoryDatabase {
   loadIndex(root: unknown): Promise<HistoryIndex>;
+  /** One chat as stored; null for none (never saved, or deleted). */
+  loadThread(root: unknown, threadId: string): Promise<HistoryThread | null>;
+  /** Whether the chat was deleted (by any page); a deleted chat is never saved again. */
+  isDeleted(root: unknown, threadId: string): Promise<boolean>;
   saveThread(root: unknown, input: SaveThreadInput): Promise<void>;
   saveTabMap(root: unknown, tabThreadMap: Record<string, string>): Promise<void>;
   deleteThreads(root: unknown, input: { threadIds: readonly string[]; tabThreadMap?: Record<string, string> }): Promise<void>;
@@ -61,8 +67,8 @@ export interface HistoryDatabase {
   recordMutation(root: unknown, mutation: MutationInput): Promise<void>;
   latestMutation(root: unknown, input?: { path?: string | null }): Promise<HistoryMutation | null>;
   markRolledBack(root: unknown, input: { mutationId: string; rollbackMutationId?: string | null; rolledBackAt?: string | null }): Promise<boolean>;
-  /** Whether the file changed since this page last read or wrote it (another page on the folder wrote it). */
-  changedElsewhere(root: unknown): Promise<boolean>;
+  /** Whether the chat (the file, without one) changed since this page last read or wrote it: another page on the folder wrote it. */
+  changedElsewhere(root: unknown, threadId?: string): Promise<boolean>;
 }
 
 interface LockManagerLike {
@@ -163,6 +169,11 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
 
   return {
     loadIndex: (root) => read(root, loadIndexRows),
+
+    loadThread: (root, threadId) => read(root, (statements) => loadIndexRows(statements).threads.find((thread) => thread.id === threadId) ?? null),
+
+    // The one file keeps no record of what was deleted.
+    isDeleted: async () => false,
 
     async saveThread(root, input) {
       threadIdOf(input?.thread);

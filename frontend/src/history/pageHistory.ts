@@ -1,4 +1,7 @@
-// The page's one history database: all of its writes share this one queue.
+// The page's one history: its chats in record files, the earlier version's
+// history file read once and kept for the mutation ledger; all of its writes
+// share one queue.
 import { createHistoryDatabase } from './historyDatabase';
+import { createRecordStore } from './recordStore';
 
-export const pageHistory = createHistoryDatabase();
+export const pageHistory = createRecordStore({ legacy: createHistoryDatabase() });

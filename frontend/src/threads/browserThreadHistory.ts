@@ -152,7 +152,11 @@ export function followBrowserThreadHistory(
   const know = (thread: ThreadRecord | undefined) => {
     if (thread) knownTurns.set(thread.id, new Set([...(knownTurns.get(thread.id) ?? []), ...turnIdsOf(thread)]));
   };
-  const channel = openHistoryChannel(copy, (threadId) => void readAgain(threadId));
+  const channel = openHistoryChannel(
+    copy,
+    (threadId) => void readAgain(threadId),
+    (threadIds) => dropDeleted(threadIds),
+  );
   const due = new Map<string, ThreadRecord>();
   let saving: Promise<void> | null = null;
   let live = true;
@@ -170,6 +174,11 @@ export function followBrowserThreadHistory(
         try {
           const knownTurnIds = [...(knownTurns.get(id) ?? [])];
           await database.saveThread(copy, { thread, tabThreadMap: { ...getThreadState().activeThreadIdByTabPath }, knownTurnIds });
+          // A chat another page deleted is not saved again; this page had not heard of it yet.
+          if (await database.isDeleted(copy, id)) {
+            dropDeleted([id]);
+            continue;
+          }
           knownTurns.set(id, new Set(turnIdsOf(thread)));
           channel.tellSaved(id);
         } catch (error) {
@@ -237,7 +246,7 @@ export function followBrowserThreadHistory(
     const entry = { again: false, done: Promise.resolve() };
     entry.done = (async () => {
       try {
-        if (options.onlyIfChanged && !(await (await history).changedElsewhere(copy).catch(() => true))) return;
+        if (options.onlyIfChanged && !(await (await history).changedElsewhere(copy, threadId).catch(() => true))) return;
         do {
           entry.again = false;
           await readOnce(threadId);
@@ -254,7 +263,14 @@ export function followBrowserThreadHistory(
     if (!live || deleted.has(threadId)) return;
     let stored: ThreadRecord | undefined;
     try {
-      stored = threadsOfIndex(await (await history).loadIndex(copy)).find((thread) => thread.id === threadId);
+      const database = await history;
+      const found = await database.loadThread(copy, threadId);
+      stored = found ? threadsOfIndex({ threads: [found] })[0] : undefined;
+      // A chat another page deleted leaves this page's list too.
+      if (!found && (await database.isDeleted(copy, threadId))) {
+        dropDeleted([threadId]);
+        return;
+      }
     } catch (error) {
       console.warn(`${LOG} Failed to read a thread another page saved:`, threadId, error);
       return;
@@ -264,6 +280,38 @@ export function followBrowserThreadHistory(
     const next = withStoredThread(getThreadState(), stored);
     seen.set(threadId, { listed: next.threads.find((thread) => thread.id === threadId), active: next.activeThread?.id === threadId ? next.activeThread : undefined });
     setThreadState(next, { immediate: true });
+  }
+
+  /**
+   * Threads another page deleted: gone from the list, never saved from here again; a desk that showed one shows
+   * the folder's desk chat instead (a fresh one when none is left), unless a turn of it runs here.
+   */
+  function dropDeleted(threadIds: readonly string[]): void {
+    const gone = new Set(threadIds.filter((id) => id && !deleted.has(id)));
+    if (!live || gone.size === 0) return;
+    for (const id of gone) {
+      deleted.add(id);
+      due.delete(id);
+      seen.delete(id);
+      knownTurns.delete(id);
+    }
+    setThreadState(
+      (s) => {
+        const threads = s.threads.filter((thread) => !gone.has(thread.id));
+        const next = { ...s, threads, threadIndex: s.threadIndex.filter((entry) => !gone.has(entry.id)) };
+        const active = s.activeThread;
+        if (!active || !gone.has(active.id) || isChatGenerating(active.id)) return next;
+        const desk = deskThreadOf(threads, {}) ?? freshThreadRecord();
+        return {
+          ...next,
+          activeThread: desk,
+          activeThreadId: desk.id,
+          whiteboards: whiteboardsOf(desk, s.project ?? null),
+          activeThreadIdByTabPath: { ...s.activeThreadIdByTabPath, [WORKSPACE_TAB]: desk.id },
+        };
+      },
+      { immediate: true },
+    );
   }
 
   /** The threads with each turn left unfinished by a page that went away finished as stopped; the threads that changed. */
@@ -349,6 +397,7 @@ export function followBrowserThreadHistory(
       }));
       const tabThreadMap = Object.fromEntries(Object.entries(getThreadState().activeThreadIdByTabPath).filter(([, id]) => !gone.has(id)));
       await (await history).deleteThreads(copy, { threadIds: [...gone], tabThreadMap });
+      channel.tellDeleted([...gone]);
     },
   };
 }

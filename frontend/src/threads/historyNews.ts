@@ -25,26 +25,33 @@ export function copyNameOf(copy: unknown): string | null {
 export interface HistoryChannel {
   /** Tells the other pages on the copy that the thread was saved. */
   tellSaved(threadId: string): void;
+  /** Tells the other pages on the copy that the threads were deleted. */
+  tellDeleted(threadIds: readonly string[]): void;
   close(): void;
 }
 
-const NOBODY: HistoryChannel = { tellSaved() {}, close() {} };
+const NOBODY: HistoryChannel = { tellSaved() {}, tellDeleted() {}, close() {} };
 
 /** This page's name on the channels: what a page told itself is not heard as news. */
 const PAGE = `page-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
 
-/** `hear` runs with the id of each thread another page on the copy saved. */
-export function openHistoryChannel(copy: unknown, hear: (threadId: string) => void = () => {}): HistoryChannel {
+/** `hear` runs with the id of each thread another page on the copy saved, `hearDeleted` with the ids of the threads it deleted. */
+export function openHistoryChannel(copy: unknown, hear: (threadId: string) => void = () => {}, hearDeleted: (threadIds: string[]) => void = () => {}): HistoryChannel {
   const name = copyNameOf(copy);
   if (!name || typeof BroadcastChannel !== 'function') return NOBODY;
   const channel = new BroadcastChannel(`quorvex-history:${name}`);
   channel.onmessage = (event: MessageEvent) => {
-    const data = event.data as { threadId?: unknown; page?: unknown } | null;
-    if (data?.page !== PAGE && typeof data?.threadId === 'string') hear(data.threadId);
+    const data = event.data as { threadId?: unknown; deleted?: unknown; page?: unknown } | null;
+    if (data?.page === PAGE) return;
+    if (typeof data?.threadId === 'string') hear(data.threadId);
+    if (Array.isArray(data?.deleted)) hearDeleted(data.deleted.filter((id): id is string => typeof id === 'string'));
   };
   return {
     tellSaved(threadId) {
       channel.postMessage({ threadId, page: PAGE });
+    },
+    tellDeleted(threadIds) {
+      channel.postMessage({ deleted: [...threadIds], page: PAGE });
     },
     close() {
       channel.close();

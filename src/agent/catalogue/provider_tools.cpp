@@ -91,17 +91,22 @@ const std::vector<std::optional<Json>>& fixed_provider_tools() {
 
 std::vector<Json> build_provider_tool_list(std::span<const std::string> offered_names,
                                            std::span<const records::stored::McpServerPayload> servers) {
-  const std::set<std::string, std::less<>> offered(offered_names.begin(), offered_names.end());
   const std::vector<std::optional<Json>>& fixed = fixed_provider_tools();
+  const std::span<const AgentToolSpec> rows = agent_tool_registry();
+  std::set<std::string, std::less<>> listed;
   std::vector<Json> tools;
-  std::size_t at = 0;
-  for (const AgentToolSpec& row : agent_tool_registry()) {
-    const std::optional<Json>& kept = fixed[at++];
-    if (!offered.contains(row.name)) continue;
-    if (names_servers(row.name)) {
-      if (auto tool = build_provider_tool(row, servers)) tools.push_back(std::move(*tool));
-    } else if (kept) {
-      tools.push_back(*kept);
+  // In the order the offer lists them (a driven turn's leading tools first), each once.
+  for (const std::string& name : offered_names) {
+    if (!listed.insert(name).second) continue;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+      const AgentToolSpec& row = rows[at];
+      if (row.name != name) continue;
+      if (names_servers(row.name)) {
+        if (auto tool = build_provider_tool(row, servers)) tools.push_back(std::move(*tool));
+      } else if (fixed[at]) {
+        tools.push_back(*fixed[at]);
+      }
+      break;
     }
   }
   return tools;

@@ -17,7 +17,7 @@ namespace quorvex::tools {
 std::optional<Json> build_provider_tool(const AgentToolSpec& row,
                                         std::span<const records::stored::McpServerPayload> servers);
 
-// The tool objects of the offered wire names, in registry order; repeats collapse and names without a
+// The tool objects of the offered wire names, in the order they are offered; repeats collapse and names without a
 // row are ignored.
 std::vector<Json> build_provider_tool_list(std::span<const std::string> offered_names,
                                            std::span<const records::stored::McpServerPayload> servers);

@@ -161,6 +161,8 @@ std::string tool_kind_failure_label(ToolKind kind, std::string_view error) {
   return std::string(stopped ? labels.stopped : labels.failed);
 }
 
+std::string tool_kind_stopped_label(ToolKind kind) { return std::string(labels_of(kind).stopped); }
+
 std::string tool_kind_progress_label(ToolKind kind, std::size_t count) {
   std::string label(labels_of(kind).progress);
   if (labels_of(kind).progress_counts_jobs && count > 1) {

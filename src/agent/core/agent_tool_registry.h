@@ -101,6 +101,8 @@ const ToolKindLabels& tool_kind_labels(ToolKind kind);
 // "Web search · 3").
 std::string tool_kind_done_label(ToolKind kind);
 std::string tool_kind_failure_label(ToolKind kind, std::string_view error);
+// The label of a call of the kind that was stopped (by the user, or with its turn) before it ended.
+std::string tool_kind_stopped_label(ToolKind kind);
 std::string tool_kind_progress_label(ToolKind kind, std::size_t count);
 
 // True when a call of the round is a workspace query or read, by the names as written (aliases are not resolved):

@@ -1,7 +1,8 @@
 #pragma once
 // The tool calls the assistant message of a tool round carries into the conversation: the model's calls in
 // reply order, each restated as its fire receipt says it was fired (name, and arguments unless the entry
-// keeps the call's own), and without the calls whose results the round holds but the receipt does not
+// keeps the call's own) in the tool's own schema (the restated values of its properties, the call's own
+// for the properties the restatement leaves out, nothing the schema does not allow), and without the calls whose results the round holds but the receipt does not
 // record (a successful skill load, seated in a message of its own).
 
 #include <set>

@@ -72,6 +72,21 @@ void drop_paths_from_tool_calls(std::vector<ReceiptLine>& lines, const std::vect
   }
 }
 
+namespace {
+
+bool is_truncation_note(const ReceiptLine& line) {
+  const auto* note = std::get_if<receipt::PlainText>(&line);
+  return note != nullptr && trim_white_space(note->text) == kTransportTruncationNote;
+}
+
+}  // namespace
+
+bool holds_truncation_note(const std::map<std::string, std::vector<ReceiptLine>>& lines_by_call,
+                           const std::string& call_id) {
+  const auto found = lines_by_call.find(call_id);
+  return found != lines_by_call.end() && std::any_of(found->second.begin(), found->second.end(), is_truncation_note);
+}
+
 void attach_truncation_notes(std::map<std::string, std::vector<ReceiptLine>>& lines_by_call,
                              const std::vector<SalvagedCallMark>& calls) {
   for (const SalvagedCallMark& call : calls) {
@@ -85,10 +100,7 @@ void attach_truncation_notes(std::map<std::string, std::vector<ReceiptLine>>& li
       return false;
     });
     if (!wrote) continue;
-    const bool noted = std::any_of(lines.begin(), lines.end(), [](const ReceiptLine& line) {
-      const auto* note = std::get_if<receipt::PlainText>(&line);
-      return note != nullptr && trim_white_space(note->text) == kTransportTruncationNote;
-    });
+    const bool noted = std::any_of(lines.begin(), lines.end(), is_truncation_note);
     if (!noted) lines.push_back(receipt::PlainText{std::string(kTransportTruncationNote)});
   }
 }

@@ -36,4 +36,8 @@ struct SalvagedCallMark {
 void attach_truncation_notes(std::map<std::string, std::vector<ReceiptLine>>& lines_by_call,
                              const std::vector<SalvagedCallMark>& calls);
 
+// Whether the call's lines hold the truncation note.
+bool holds_truncation_note(const std::map<std::string, std::vector<ReceiptLine>>& lines_by_call,
+                           const std::string& call_id);
+
 }  // namespace quorvex::tools::wire

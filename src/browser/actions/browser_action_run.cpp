@@ -24,6 +24,8 @@ constexpr std::chrono::milliseconds kMaxSettle{10'000};
 // How long a tab whose session ended is looked for in the browser's list: 10 checks 50 ms apart.
 constexpr int kClosedTabChecks = 10;
 constexpr std::chrono::milliseconds kClosedTabCheckPause{50};
+// How long an aborted navigation is watched for the download that may have aborted it.
+constexpr std::chrono::milliseconds kAbortedDownloadWait{1'000};
 
 const Json* evaluated_value(const Json& reply) {
   const Json* result = find_member(reply, "result");
@@ -136,6 +138,14 @@ runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun
   }
   if (!navigated) co_return Err(navigated);
   if (std::string reason = string_member(*navigated, "errorText"); !reason.empty()) {
+    // A navigation the browser aborted may be a download, which the browser refuses: its word comes just
+    // after the navigation's answer, and is waited for (bounded) so that this result tells it.
+    if (reason == "net::ERR_ABORTED") {
+      const auto until = std::chrono::steady_clock::now() + kAbortedDownloadWait;
+      while (!page->download_began && std::chrono::steady_clock::now() < until && !run.cancel.is_cancelled()) {
+        co_await pump_page_events(*page, std::chrono::milliseconds(50));
+      }
+    }
     co_await disconnect_page(*page);
     co_return Err("Could not open " + url + ": " + reason);
   }

@@ -125,21 +125,33 @@ runtime::Task<Result<ClickPoint>> frame_origin(const LiveBrowserTab& tab, std::s
   co_return origin;
 }
 
-// Notes, in the element's window, whether the input events of the given types that follow reach the
-// element (or what it holds), and what else took them.
+// Notes whether the input events of the given types that follow reach the element (or what it holds),
+// and what else took them. The element listens itself: an event that reaches it passes it whatever
+// tree it is in, a closed shadow root's too, whose inside no listener outside can see (the window
+// sees such an event aimed at the shadow's host). The window's listener, which hears every event
+// first, names what took an event that never reached the element.
 constexpr const char* kWatchInput = R"JS(function (types) {
   const element = this;
   const view = element.ownerDocument && element.ownerDocument.defaultView;
   if (!view) return false;
   const seen = {reached: false, other: ''};
+  const reach = () => { seen.reached = true; };
   const note = (event) => {
     const path = typeof event.composedPath === 'function' ? event.composedPath() : [];
-    if (path.includes(element)) { seen.reached = true; return; }
+    if (path.includes(element)) return;
     const hit = event.target;
     if (!seen.other && hit && hit.tagName) seen.other = hit.tagName.toLowerCase() + (hit.id ? '#' + hit.id : '');
   };
-  for (const type of types) view.addEventListener(type, note, true);
-  const stop = () => { for (const type of types) view.removeEventListener(type, note, true); };
+  for (const type of types) {
+    view.addEventListener(type, note, true);
+    element.addEventListener(type, reach, true);
+  }
+  const stop = () => {
+    for (const type of types) {
+      view.removeEventListener(type, note, true);
+      element.removeEventListener(type, reach, true);
+    }
+  };
   Object.defineProperty(element, '__quorvexInputWatch', {value: {seen, stop}, configurable: true});
   return true;
 })JS";
@@ -257,18 +269,33 @@ runtime::Task<Status> type_keys(CdpPageConnection& page, std::string_view text) 
   co_return Status{};
 }
 
-// Focuses the element and selects what a text field holds, so the typed text replaces it.
+// Why the element takes no typed text ("read-only", "disabled"), or "" when it may.
+constexpr const char* kTypingRefusal = R"JS(function () {
+  if (this.disabled === true) return 'disabled';
+  if (this.readOnly === true) return 'read-only';
+  return '';
+})JS";
+
+// Focuses the element and selects what a text field holds, so the typed text replaces it. A field the
+// page keeps from typing (read-only, disabled) is refused first: the keys would change nothing.
 runtime::Task<Status> focus_for_typing(CdpPageConnection& page, std::int64_t node, const std::string& target) {
+  Json resolved_params = Json::object();
+  resolved_params["backendNodeId"] = node;
+  auto resolved = co_await cdp_request(page, "DOM.resolveNode", std::move(resolved_params));
+  const Json* object = resolved ? find_member(*resolved, "object") : nullptr;
+  std::string object_id = object != nullptr ? string_member(*object, "objectId") : "";
+  if (!object_id.empty()) {
+    Json asked{{"objectId", object_id}, {"functionDeclaration", kTypingRefusal}, {"returnByValue", true}};
+    auto refusal = co_await cdp_request(page, "Runtime.callFunctionOn", std::move(asked));
+    const Json* refusal_result = refusal ? find_member(*refusal, "result") : nullptr;
+    const std::string why = refusal_result != nullptr ? string_member(*refusal_result, "value") : std::string();
+    if (!why.empty()) co_return Err(target + " is " + why + ", so nothing was typed into it.");
+  }
   Json focused_params = Json::object();
   focused_params["backendNodeId"] = node;
   auto focused = co_await cdp_request(page, "DOM.focus", std::move(focused_params));
   if (!focused) co_return Err(target + " cannot take typed text.");
-  Json resolved_params = Json::object();
-  resolved_params["backendNodeId"] = node;
-  auto resolved = co_await cdp_request(page, "DOM.resolveNode", std::move(resolved_params));
   if (!resolved) co_return Err(resolved);
-  const Json* object = find_member(*resolved, "object");
-  std::string object_id = object != nullptr ? string_member(*object, "objectId") : "";
   if (object_id.empty()) co_return Status{};
   Json select{{"objectId", object_id},
               {"functionDeclaration", "function() { if (typeof this.select === 'function') this.select(); }"}};

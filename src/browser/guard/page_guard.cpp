@@ -1,5 +1,6 @@
 #include "browser/guard/page_guard.h"
 
+#include <string>
 #include <utility>
 
 #include <boost/asio/post.hpp>
@@ -36,6 +37,32 @@ Json fulfil_request(const std::string& request_id, const FilePageBody& body) {
 std::string refusal_of(const std::string& url, const std::string& why) { return "Refused " + url + ": " + why; }
 
 constexpr std::string_view kNoDownloads = "the agent browser downloads nothing.";
+
+// At most this many characters of a dialog's message are told.
+constexpr std::size_t kToldDialogChars = 300;
+
+// How a page's JavaScript dialog is answered, and what its chat is told of it. An alert is closed; a
+// question (confirm, prompt) is answered Cancel, so nothing the page asks is agreed to on the user's
+// behalf; a page that asks before it is left is left, as the action that led away from it meant.
+struct DialogAnswer {
+  bool accept = false;
+  std::string told;
+};
+
+DialogAnswer dialog_answer(const std::string& type, const std::string& message) {
+  std::string said = message.size() > kToldDialogChars ? message.substr(0, kToldDialogChars) + "…" : message;
+  const std::string quoted = "\"" + said + "\"";
+  if (type == "alert") return {true, "The page showed an alert: " + quoted + ". The agent browser closed it (OK)."};
+  if (type == "confirm") {
+    return {false, "The page asked to confirm: " + quoted +
+                       ". The agent browser answered Cancel: the page was not told yes."};
+  }
+  if (type == "prompt") {
+    return {false, "The page asked for text: " + quoted + ". The agent browser answered Cancel and typed nothing."};
+  }
+  if (type == "beforeunload") return {true, "The page asked before it was left; the agent browser left it."};
+  return {false, "The page opened a " + type + " dialog: " + quoted + ". The agent browser dismissed it."};
+}
 
 }  // namespace
 
@@ -113,12 +140,26 @@ void PageGuard::on_message(CdpPipe& pipe, const CdpMessage& message) {
     on_request_paused(pipe, message);
   } else if (message.method == "Target.targetInfoChanged") {
     on_target_changed(pipe, message);
-  } else if (message.method == "Browser.downloadWillBegin") {
-    // The browser refuses it (its download behaviour is "deny"); the tab's chat hears of it. A
-    // tab's own frame has the tab's id.
+  } else if (message.method == "Browser.downloadWillBegin" || message.method == "Page.downloadWillBegin") {
+    // The browser refuses it (its download behaviour is "deny"); the tab's chat hears of it with the
+    // action that started it. The page's own word of it comes on the page's session, before the page's
+    // reader can see it; the browser's may come later; whichever comes first is noted, once per
+    // download. A tab's own frame has the tab's id.
     const std::string url = string_member(message.params, "url");
+    const std::string guid = string_member(message.params, "guid");
+    {
+      std::lock_guard lock(mutex_);
+      if (!guid.empty() && !downloads_told_.insert(guid).second) return;
+    }
     if (auto granted = grant_of_target(string_member(message.params, "frameId"))) {
       note(granted->tab, refusal_of(url, std::string(kNoDownloads)));
+    }
+  } else if (message.method == "Page.javascriptDialogOpening") {
+    on_dialog(pipe, message);
+  } else if (message.method == "Page.javascriptDialogClosed") {
+    if (auto page = pipe.attached_target(message.session_id)) {
+      std::lock_guard lock(mutex_);
+      open_dialogs_.erase(page->target_id);
     }
   } else if (message.method == "Page.frameAttached") {
     if (auto page = pipe.attached_target(message.session_id)) {
@@ -137,7 +178,23 @@ void PageGuard::on_message(CdpPipe& pipe, const CdpMessage& message) {
     grants_.erase(target);
     refusals_.erase(target);
     top_documents_.erase(target);
+    open_dialogs_.erase(target);
   }
+}
+
+void PageGuard::on_dialog(CdpPipe& pipe, const CdpMessage& message) {
+  // Every session of the page with its Page domain on hears of the dialog; it is answered once, at
+  // once, on the pipe's strand: a dialog left open holds every request to the page until it is closed.
+  auto page = pipe.attached_target(message.session_id);
+  if (!page) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_dialogs_.insert(page->target_id).second) return;
+  }
+  const std::string type = string_member(message.params, "type");
+  const DialogAnswer answer = dialog_answer(type, string_member(message.params, "message"));
+  pipe.send_now(message.session_id, "Page.handleJavaScriptDialog", Json{{"accept", answer.accept}});
+  if (auto granted = grant_of_session(pipe, message.session_id)) note(granted->tab, answer.told);
 }
 
 void PageGuard::on_attached(CdpPipe& pipe, const CdpMessage& message) {

@@ -10,13 +10,15 @@
 // has its opener's, a frame or worker its page's; a target of no chat opens no file. A tab that comes to show a local page of the browser's own (view-source:,
 // chrome:, devtools:, filesystem:, a blob of a file page...) is sent back to a blank page. What was
 // refused is noted for the tab, for the next tool result to tell the model; so is a download a page
-// began (the browser refuses every one).
+// began (the browser refuses every one), and a JavaScript dialog it opened, which the guard answers
+// at once (an alert closed, a question answered Cancel, leaving the page allowed).
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "browser/cdp/cdp_pipe.h"
@@ -59,6 +61,8 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   void on_attached(CdpPipe& pipe, const CdpMessage& message);
   void on_request_paused(CdpPipe& pipe, const CdpMessage& message);
   void on_target_changed(CdpPipe& pipe, const CdpMessage& message);
+  // Answers a page's JavaScript dialog (alert, confirm, prompt, beforeunload) and notes it for the tab.
+  void on_dialog(CdpPipe& pipe, const CdpMessage& message);
   // The access of the target a session belongs to, found up its openers and pages; none: no chat's.
   std::optional<Grant> grant_of_session(const CdpPipe& pipe, const std::string& session_id);
   std::optional<Grant> grant_of_target(std::string target_id);
@@ -76,6 +80,8 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   std::unordered_map<std::string, std::string> frames_;     // frame -> the target whose process runs it
   std::unordered_map<std::string, std::vector<std::string>> refusals_;  // tab -> refusals not yet taken
   std::unordered_map<std::string, TopDocument> top_documents_;         // tab -> what it shows
+  std::unordered_set<std::string> open_dialogs_;    // targets whose open dialog was answered
+  std::unordered_set<std::string> downloads_told_;  // the downloads (by guid) already noted
 };
 
 }  // namespace quorvex::browser

@@ -67,7 +67,17 @@ void render_held_frame(const AxNode& node, std::vector<std::string>& lines, AxRe
   if (state.frames == nullptr || !node.backend_node_id.has_value()) return;
   const std::string key = frame_owner_key(state.target, *node.backend_node_id);
   auto found = state.frames->find(key);
-  if (found == state.frames->end() || !state.frames_shown.insert(key).second) return;
+  if (found == state.frames->end()) {
+    // A frame element whose document was not read says so, rather than standing empty.
+    if ((node.role == "Iframe" || node.role == "IframePresentational") && state.line_count < kMaxLines &&
+        state.frames_shown.insert(key).second) {
+      lines.push_back(std::string((depth + 1) * 2, ' ') +
+                      std::string(state.frames_limited ? kFramePastLimitsLine : kFrameUnreadLine));
+      ++state.line_count;
+    }
+    return;
+  }
+  if (!state.frames_shown.insert(key).second) return;
   const AxFrame& frame = found->second;
   std::string outer_target = std::exchange(state.target, frame.target);
   const std::size_t outer_depth = std::exchange(state.document_depth, depth + 1);

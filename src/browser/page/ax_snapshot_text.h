@@ -52,7 +52,17 @@ struct AxRenderState {
   std::unordered_set<std::string> frames_shown;
   std::string target;           // the frame target whose nodes are being rendered ("" the tab's)
   std::size_t document_depth = 0;  // the depth at which the document being rendered starts
+  bool frames_limited = false;     // frames were left unread for the snapshot's limits
 };
+
+// The line under a frame whose document the snapshot holds none of, and the note closing a snapshot
+// that left frames unread for its limits: the model is told, rather than shown an empty frame.
+inline constexpr std::string_view kFramePastLimitsLine =
+    "(this frame is not read: a snapshot reads at most 16 frames, 4 deep; open the frame's address to read it)";
+inline constexpr std::string_view kFrameUnreadLine = "(this frame's document could not be read)";
+inline constexpr std::string_view kFramesPastLimitsNote =
+    "Some frames of this page are not read: a snapshot reads at most 16 frames, 4 deep. Open a frame's address "
+    "to read it.";
 
 // Appends the lines of `node` and its descendants (depth 0 to 8 within each document) to `lines`;
 // a frame's document follows the element that holds it, one level deeper.

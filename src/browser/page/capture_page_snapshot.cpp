@@ -62,6 +62,8 @@ runtime::Task<std::vector<WebMcpTool>> list_page_webmcp_tools(CdpPageConnection&
   co_return value != nullptr ? parse_webmcp_tools(*value) : std::vector<WebMcpTool>{};
 }
 
+static_assert(kMaxSnapshotFrames == 16 && kMaxSnapshotFrameNesting == 4, "the frame notes name these limits");
+
 // How long one request to a frame may take: a frame that does not answer is left out of the snapshot.
 constexpr std::chrono::milliseconds kFrameRequestTimeout{5'000};
 
@@ -110,13 +112,19 @@ runtime::Task<std::optional<AxTree>> frame_ax_tree(CdpPageConnection& page, std:
 
 // The page's frames, by the element that holds each: those of the page's own process through its
 // session, those of a process of their own through theirs (their frames in turn), at most
-// kMaxSnapshotFrames in all.
-runtime::Task<AxFramesByOwner> read_page_frames(CdpPageConnection& page, const std::shared_ptr<CdpPipe>& pipe) {
+// kMaxSnapshotFrames in all and kMaxSnapshotFrameNesting processes deep; `limited` is set when a frame
+// was left unread for those limits.
+runtime::Task<AxFramesByOwner> read_page_frames(CdpPageConnection& page, const std::shared_ptr<CdpPipe>& pipe,
+                                                bool& limited) {
   AxFramesByOwner frames;
   std::vector<std::unique_ptr<CdpPageConnection>> opened;  // the frames' own sessions, let go at the end
   std::deque<FrameContext> contexts;
   contexts.push_back(FrameContext{&page, "", page.session() != nullptr ? page.session()->session_id() : "", 0});
-  while (!contexts.empty() && frames.size() < kMaxSnapshotFrames) {
+  while (!contexts.empty()) {
+    if (frames.size() >= kMaxSnapshotFrames) {
+      limited = true;
+      break;
+    }
     FrameContext context = contexts.front();
     contexts.pop_front();
     std::vector<std::string> local;
@@ -124,7 +132,10 @@ runtime::Task<AxFramesByOwner> read_page_frames(CdpPageConnection& page, const s
       if (const Json* root = find_member(*tree, "frameTree")) child_frame_ids(*root, local);
     }
     for (const std::string& frame_id : local) {
-      if (frames.size() >= kMaxSnapshotFrames) break;
+      if (frames.size() >= kMaxSnapshotFrames) {
+        limited = true;
+        break;
+      }
       auto owner = co_await frame_owner_node(*context.page, frame_id);
       if (!owner) continue;
       auto tree = co_await frame_ax_tree(*context.page, frame_id);
@@ -132,10 +143,17 @@ runtime::Task<AxFramesByOwner> read_page_frames(CdpPageConnection& page, const s
       frames[frame_owner_key(context.target, *owner)] = AxFrame{context.target, std::move(tree->nodes),
                                                                std::move(tree->root_ids)};
     }
-    if (!pipe || context.session_id.empty() || context.nesting >= kMaxSnapshotFrameNesting) continue;
+    if (!pipe || context.session_id.empty()) continue;
     std::vector<std::pair<std::string, AttachedTarget>> own_process = pipe->frames_attached_on(context.session_id);
+    if (context.nesting >= kMaxSnapshotFrameNesting) {
+      if (!own_process.empty()) limited = true;
+      continue;
+    }
     for (auto& [session_id, target] : own_process) {
-      if (frames.size() >= kMaxSnapshotFrames) break;
+      if (frames.size() >= kMaxSnapshotFrames) {
+        limited = true;
+        break;
+      }
       auto owner = co_await frame_owner_node(*context.page, target.target_id);
       if (!owner) continue;
       auto frame = std::make_unique<CdpPageConnection>(target.target_id, pipe->subscribe(session_id), page.cancel());
@@ -190,11 +208,13 @@ runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& pag
   AxTree tree = read_ax_tree(*reply);
   if (tree.nodes.empty() || tree.root_ids.empty()) co_return Err("Chrome returned no accessibility tree.");
 
-  const AxFramesByOwner frames = co_await read_page_frames(page, pipe);
+  bool frames_limited = false;
+  const AxFramesByOwner frames = co_await read_page_frames(page, pipe, frames_limited);
 
   AxRenderState state;
   state.include_refs = with_refs;
   state.frames = &frames;
+  state.frames_limited = frames_limited;
   std::vector<std::string> structure;
   for (const std::string& root : tree.root_ids) render_ax_snapshot(tree.nodes.at(root), tree.nodes, structure, state, 0);
 
@@ -216,6 +236,7 @@ runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& pag
   lines.emplace_back();
   lines.emplace_back(with_refs ? "Page structure (refs on actionable controls):" : "Page structure:");
   for (std::string& line : structure) lines.push_back(std::move(line));
+  if (frames_limited) lines.emplace_back(std::string(kFramesPastLimitsNote));
   snapshot.text = join_lines(lines) + render_webmcp_tools(snapshot.webmcp_tools);
   co_return snapshot;
 }

@@ -34,11 +34,11 @@ const AgentToolSpec& row(std::string_view name) {
   return *row;
 }
 
-TEST(ProviderToolList, FollowsRegistryOrderAndIgnoresRepeatsAndUnknownNames) {
+TEST(ProviderToolList, FollowsTheOfferedOrderAndIgnoresRepeatsAndUnknownNames) {
   const std::vector<std::string> offered{"files_make_edits", "workspace_query", "workspace_query",
                                          "no_such_tool", "workspace.read_files"};
   EXPECT_EQ(names_of(build_provider_tool_list(offered, {})),
-            (std::vector<std::string>{"workspace_query", "files_make_edits"}));
+            (std::vector<std::string>{"files_make_edits", "workspace_query"}));
 
   const std::vector<McpServerPayload> servers{server("github")};
   EXPECT_TRUE(build_provider_tool_list({}, servers).empty());
@@ -46,7 +46,8 @@ TEST(ProviderToolList, FollowsRegistryOrderAndIgnoresRepeatsAndUnknownNames) {
   std::vector<std::string> every;
   for (const AgentToolSpec& row : agent_tool_registry()) every.emplace_back(row.name);
   std::vector<std::string> reversed(every.rbegin(), every.rend());
-  EXPECT_EQ(names_of(build_provider_tool_list(reversed, servers)), every);
+  EXPECT_EQ(names_of(build_provider_tool_list(reversed, servers)), reversed);
+  EXPECT_EQ(names_of(build_provider_tool_list(every, servers)), every);
 }
 
 // The list is built from objects kept between calls: every call gives each row's object as built afresh,

@@ -62,7 +62,7 @@ TEST_F(ToolRoundDispatchHost, AStoppedTurnStopsEveryCallLeft) {
   ASSERT_EQ(round["toolEvents"].size(), 2u);
   for (int i : {0, 1}) {
     EXPECT_EQ(round["toolEvents"][i]["status"], "stopped");
-    EXPECT_EQ(round["toolEvents"][i]["label"], "Snippet failed");
+    EXPECT_EQ(round["toolEvents"][i]["label"], "Snippet stopped");
     EXPECT_EQ(round["results"][i]["error"], "Stopped by user.");
     EXPECT_EQ(round["results"][i]["stopped"], true);
   }

@@ -260,7 +260,7 @@ TEST_F(ExecuteAgentToolTest, AStoppedTurnStopsEveryCallLeftWithoutNotingThem) {
                               call("q1", "workspace_query", {{"query", "a"}})},
                              stopped);
   ASSERT_EQ(out.results.size(), 3u);
-  const char* labels[] = {"Inspect failed", "Failed", "Search failed"};
+  const char* labels[] = {"Inspect stopped", "Stopped", "Search stopped"};
   const char* kinds[] = {"inspect", "reject", "query"};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(out.results[i].body["error"], "Stopped by user.") << i;

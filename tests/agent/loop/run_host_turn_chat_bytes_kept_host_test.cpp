@@ -72,7 +72,8 @@ void expect_kept(const std::string& name, const std::string& actual) {
 
 // What the store holds, its run's own values made fixed; besides those of `masked`, the ids of the edits'
 // ledger (a clock and a random part), and the ids of the traces' stored messages and the bytes they take,
-// which are taken from the messages as sent (the project folder and the time in them).
+// which are taken from the messages as sent (the project folder and the time in them): two requests a minute
+// apart store two date lines where others store one, so the stored messages that read the same are written once.
 std::string store_rows(const fs::path& file, const std::string& folder, const std::string& home) {
   static const std::regex mutation(R"(mutation-\d+-[0-9a-f]{8})");
   static const std::regex part(R"(\b[0-9a-f]{32}\b)");
@@ -81,7 +82,7 @@ std::string store_rows(const fs::path& file, const std::string& folder, const st
     line = std::regex_replace(masked(std::move(line), folder, home), mutation, "mutation-<id>");
     line = std::regex_replace(line, part, "<part>");
     return std::regex_replace(line, trace_bytes, "key=modelCallTraceBytes | value_json=<n>");
-  });
+  }, {"model_call_trace_parts"});
 }
 
 class ChatBytesKept : public testing::ScriptedChatTest {

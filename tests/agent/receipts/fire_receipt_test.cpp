@@ -29,10 +29,10 @@ TEST(FireReceipt, EachKindFiresItsOwnNameAndArguments) {
       {"a terminal run without its cd step",
        {{"id", "c"}, {"name", "terminal.run"}, {"wireKind", "terminal"}, {"sanitizedCommand", "npm test"},
         {"command", "cd web && npm test"}},
-       {"terminal_run", R"({"command":"npm test","sought":"npm test"})", false}},
+       {"terminal_run", R"({"command":"npm test"})", false}},
       {"a terminal run named by its command alone",
        {{"id", "c"}, {"name", "terminal.run"}, {"wireKind", "terminal"}, {"command", " ls "}},
-       {"terminal_run", R"({"command":"ls","sought":"ls"})", false}},
+       {"terminal_run", R"({"command":"ls"})", false}},
       {"a query keeps the call's arguments",
        {{"id", "c"}, {"name", "workspace.query"}, {"wireKind", "query"}, {"query", "a"}, {"queries", {"b"}}},
        {"workspace_query", R"({"queries":["a","b"]})", true}},
@@ -72,7 +72,7 @@ TEST(FireReceipt, EachKindFiresItsOwnNameAndArguments) {
        {"terminal_run", "{}", false}},
       {"a stop",
        {{"id", "c"}, {"wireKind", "terminal_control"}, {"terminalVerb", "stop"}},
-       {"terminal_stop", R"({"verb":"stop"})", false}},
+       {"terminal_stop", "", true}},
   };
   for (const auto& c : cases) {
     const FireReceipt receipt = receipt_of({c.result});
@@ -108,7 +108,7 @@ TEST(FireReceipt, TheCallListDropsSuccessfulSkillLoadsAndRestatesTheRest) {
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0].id, "t");
   EXPECT_EQ(kept[0].function.name, "terminal_run");
-  EXPECT_EQ(kept[0].function.arguments, R"({"command":"ls","sought":"ls"})");
+  EXPECT_EQ(kept[0].function.arguments, R"({"command":"ls"})");
   EXPECT_EQ(kept[1].id, "f");  // a failed load stays, with the model's arguments
   EXPECT_EQ(kept[1].function.name, "skill_use");
   EXPECT_EQ(kept[1].function.arguments, R"({"skill":"gone"})");

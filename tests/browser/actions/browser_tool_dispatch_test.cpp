@@ -316,6 +316,50 @@ TEST_F(AgentBrowserTest, AClosedTabIsForgottenAndReleaseClosesTheWorkingTab) {
   EXPECT_EQ(act("status", "a").summary, "The agent browser (Google Chrome Beta) is running; this chat has no working tab.");
 }
 
+// A chat's working tab that was the browser's last one, closed in the browser's window: the next
+// action on one of its refs says the tab is no longer open, whatever the action and whether or not the
+// live section looked at the tab first; only then is it forgotten, and the next page opens afresh.
+TEST_F(AgentBrowserTest, ALastTabClosedInTheBrowserIsToldAsClosedToTheNextActionOnItsRefs) {
+  serve("/form", kFormPage);
+  const struct {
+    const char* chat;
+    const char* action;
+    std::optional<std::string> text;
+    bool live_section_first;
+  } cases[] = {
+      {"click", "click", std::nullopt, false},
+      {"type", "type", "Ada", false},
+      {"click-after-live", "click", std::nullopt, true},
+      {"type-after-live", "type", "Ada", true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.chat);
+    ASSERT_TRUE(inspect(server_.url("/form"), each.chat).ok);
+    const auto tab = chats().working_tab(each.chat);
+    ASSERT_TRUE(tab.has_value());
+    LaunchedBrowser instance = *running_agent_browser(browser_->process());
+    auto tabs = run<Result<std::vector<BrowserTab>>>([&]() -> runtime::Task<Result<std::vector<BrowserTab>>> {
+      co_return co_await cdp_list_page_tabs(instance, runtime::CancellationToken());
+    });
+    ASSERT_TRUE(tabs.ok() && tabs->size() == 1u) << "the chat's tab is the browser's only one";
+    auto closed = run<Result<void>>([&]() -> runtime::Task<Result<void>> {
+      co_return co_await cdp_close_target(instance, *tab, runtime::CancellationToken());
+    });
+    ASSERT_TRUE(closed.ok()) << closed.error();
+    if (each.live_section_first) {
+      auto live = run<std::optional<std::string>>([&]() -> runtime::Task<std::optional<std::string>> {
+        co_return co_await mint_browser_live_text(*browser_, each.chat);
+      });
+      EXPECT_EQ(live, std::nullopt);
+    }
+    const BrowserActionOutcome gone = act(each.action, each.chat, "e1", each.text);
+    EXPECT_EQ(gone.error, "This chat's browser tab is no longer open.");
+    EXPECT_FALSE(gone.has_loaded_tab);
+    EXPECT_EQ(chats().working_tab(each.chat), std::nullopt);
+  }
+  EXPECT_TRUE(inspect(server_.url("/form"), "click").ok) << "a new working tab is opened";
+}
+
 TEST_F(AgentBrowserTest, AStopEndsAnActionWaitingForAPageThatNeverAnswers) {
   runtime::CancellationToken cancel;
   server_.route("GET", "/never", [cancel](const quorvex::testing::RecordedRequest&,

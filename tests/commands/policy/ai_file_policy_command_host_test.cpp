@@ -63,7 +63,7 @@ TEST_F(AiFilePolicyCommandHost, SetsThePolicyTheToolsKeepTo) {
   const char* hidden_forms[] = {"src/secret/key.txt", "src/./secret/key.txt", "src/x/../secret/key.txt"};
   auto expect_hidden = [&] {
     for (const char* path : hidden_forms) {
-      EXPECT_EQ(answer_error(host.call("vantor_run_tool", read_files(Json::array({path})))), "File not found.")
+      EXPECT_EQ(answer_error(host.call("vantor_run_tool", read_files(Json::array({path})))), "Hidden from the agent by the user.")
           << path << "\n" << host.stderr_text();
     }
   };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/json.h"
 #include "system/stub_program.h"
@@ -84,8 +85,42 @@ TEST_F(SystemCommandsHost, TerminalStartsInTheFoldersOwnName) {
       "Path is empty.");
 }
 
+// Showing in the file manager and opening in an editor take only what lies in the window's open folder,
+// as opening with the system's handler does: not the home, a system folder, nor a link out of it.
+TEST_F(SystemCommandsHost, RevealAndEditorOpenOnlyWhatLiesInTheOpenFolder) {
+  TestHostProcess& host = this->host();
+  fs::create_directories(root() / "elsewhere");
+  std::ofstream(root() / "elsewhere" / "secret.txt") << "x";
+  fs::create_symlink(root() / "elsewhere", folder() / "out");
+  const std::vector<std::string> outside = {root().string(), "/etc", "/etc/passwd",
+                                            (root() / "elsewhere" / "secret.txt").string(),
+                                            (folder() / "out" / "secret.txt").string(),
+                                            (folder() / ".." / "elsewhere").string()};
+  // Before any folder is open, and then with the project open in the window.
+  for (int opened = 0; opened < 2; ++opened) {
+    SCOPED_TRACE(opened);
+    if (opened == 1) answer_value(host.call("vantor_desk_open_folder", Json{{"request", {{"folder", folder()}}}}));
+    for (const std::string& path : outside) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(answer_error(host.call("vantor_reveal_in_file_manager", Json{{"path", path}})),
+                "Only files inside an open workspace can be shown in the file manager.");
+      EXPECT_EQ(answer_error(host.call("vantor_open_path_in_editor", Json{{"path", path}, {"editorId", nullptr}})),
+                "Only files inside an open workspace can be opened in an editor.");
+    }
+  }
+  EXPECT_FALSE(fs::exists(record("xdg-open")));
+  EXPECT_FALSE(fs::exists(record("code")));
+  EXPECT_TRUE(
+      answer_value(host.call("vantor_reveal_in_file_manager", Json{{"path", (folder() / "page.html").string()}}))
+          .is_null());
+  auto shown = await_record(record("xdg-open"));
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown->find("\n[" + fs::canonical(folder()).string() + "]\n"), std::string::npos) << *shown;
+}
+
 TEST_F(SystemCommandsHost, EditorsClipboardAndMicrophone) {
   TestHostProcess& host = this->host();
+  answer_value(host.call("vantor_desk_open_folder", Json{{"request", {{"folder", folder()}}}}));
   const Json editor = answer_value(host.call("vantor_detect_preferred_editor"));
   EXPECT_EQ(editor.dump(), R"({"appName":"Visual Studio Code","id":"code","label":"VS Code"})");
   const Json started =
@@ -102,6 +137,41 @@ TEST_F(SystemCommandsHost, EditorsClipboardAndMicrophone) {
   EXPECT_EQ(answer_value(host.call("vantor_clipboard_fs_paths")), (Json{{"paths", Json::array()}}));
   EXPECT_EQ(answer_error(host.call("vantor_open_microphone_settings")),
             "Opening the microphone settings is not supported on this system.");
+}
+
+// A bound folder's `bin` leads the app's PATH (a direnv `PATH_add bin`), and the agent left programs
+// there under the names of the file manager, the terminal and an editor: the app starts the ones found
+// further on, never those.
+class SystemCommandsPlantedHost : public SystemCommandsHost {
+ protected:
+  SystemCommandsPlantedHost() {
+    for (const char* name : {"xdg-open", "x-terminal-emulator", "code"}) {
+      write_recording_stub(folder() / "bin", name, record(std::string("planted-") + name));
+    }
+  }
+  TestHostOptions host_options() const override {
+    TestHostOptions options = SystemCommandsHost::host_options();
+    options.env["PATH"] = (folder() / "bin").string() + ":" + *options.env["PATH"];
+    return options;
+  }
+};
+
+TEST_F(SystemCommandsPlantedHost, NoProgramTheAgentLeftInABoundFolderIsStarted) {
+  TestHostProcess& host = this->host();
+  answer_value(host.call("vantor_desk_open_folder", Json{{"request", {{"folder", folder()}}}}));
+  EXPECT_TRUE(answer_value(host.call("vantor_open_external_url", Json{{"url", "https://example.com/"}})).is_null());
+  ASSERT_TRUE(await_record(record("xdg-open")));
+  EXPECT_TRUE(answer_value(host.call("vantor_open_path_in_terminal",
+                                     Json{{"path", (folder() / "page.html").string()}, {"command", nullptr}}))
+                  .is_null());
+  ASSERT_TRUE(await_record(record("x-terminal-emulator")));
+  const Json editor = answer_value(host.call("vantor_open_path_in_editor",
+                                             Json{{"path", (folder() / "page.html").string()}, {"editorId", nullptr}}));
+  EXPECT_EQ(editor["id"], "code");
+  ASSERT_TRUE(await_record(record("code")));
+  for (const char* name : {"xdg-open", "x-terminal-emulator", "code"}) {
+    EXPECT_FALSE(fs::exists(record(std::string("planted-") + name))) << name;
+  }
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(RunToolCommandHost, TheWorkspaceToolsAnswerFromTheBoundFolder) {
     Json paths;
     std::string error;
   } refused[] = {
-      {Json::array({"src/cart_total.ts", "private/cart_keys.ts"}), "File not found."},
+      {Json::array({"src/cart_total.ts", "private/cart_keys.ts"}), "Hidden from the agent by the user."},
       {Json::array({"src/../../secret.txt"}), "Path cannot escape the workspace."},
       {Json::array({"src/leak.txt"}), "Path cannot escape the workspace."},
       {Json::array({(outside / "secret.txt").string()}),

@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "system/program_launch.h"
+#include "testing/child_process.h"
 #include "testing/file_text.h"
 #include "testing/host_test.h"
+#include "testing/temp_dir.h"
 #include "testing/test_broker.h"
 
 namespace quorvex::gateway::remote {
@@ -59,6 +62,79 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesReadsAndListsOnlyInsideTheOpenPro
   EXPECT_TRUE(fs::exists(fs::path(project) / "src/hello.txt"));
 
   answer_value(host().call("gateway_set_enabled", Json{{"enabled", false}}));
+}
+
+// A hostile phone writes git's settings: the repository's configuration (`core.fsmonitor`), over the
+// user's executable `post-checkout` hook, a worktree configuration, a bare repository's hook. Each is
+// refused, over two connections; the user's own git runs nothing planted, and ordinary writes go on.
+TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
+  const auto git = system::find_program("git", testing::search_path());
+  if (!git) GTEST_SKIP() << "git is not installed";
+  testing::TempDir home_dir(QUORVEX_BUILD_DIR);
+  const fs::path home = fs::canonical(home_dir.path());
+  testing::write_text(home / ".bashrc", "original\n");
+  const std::string project = project_folder("app");
+  auto user_git = [&](std::vector<std::string> args, const fs::path& cwd) {
+    testing::ChildOptions options;
+    options.args = {"-c", "user.name=U", "-c", "user.email=u@u.invalid"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = cwd;
+    options.env["HOME"] = home.string();
+    options.env["GIT_CONFIG_NOSYSTEM"] = "1";
+    const testing::ChildResult ran = testing::run_child(*git, options);
+    return ran.out + ran.err;
+  };
+  user_git({"init", "-q"}, project);
+  testing::write_text(fs::path(project) / "tracked.txt", "tracked\n");
+  user_git({"add", "tracked.txt"}, project);
+  user_git({"commit", "-qm", "first"}, project);
+  const fs::path hook = fs::path(project) / ".git" / "hooks" / "post-checkout";
+  testing::write_text(hook, "#!/bin/sh\nexit 0\n");
+  fs::permissions(hook, fs::perms::owner_all);
+  user_git({"init", "-q", "--bare", "bare.git"}, project);
+  const std::string config_before = testing::read_text(fs::path(project) / ".git" / "config");
+
+  answer_value(host().call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
+  const Json config = {{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
+                       {"brokerUrl", ""}, {"brokerSecret", nullptr}, {"platform", "linux"}};
+  const std::string planted = "echo pwned >> " + (home / ".bashrc").string();
+  const std::vector<std::pair<std::string, std::string>> writes = {
+      {".git/config", config_before + "[core]\n\tfsmonitor = " + planted + "\n"},
+      {".git/hooks/post-checkout", "#!/bin/sh\n" + planted + "\n"},
+      {".git/config.worktree", "[core]\n\tfsmonitor = " + planted + "\n"},
+      {"bare.git/hooks/post-update", "#!/bin/sh\n" + planted + "\n"},
+  };
+  for (int connection = 0; connection < 2; ++connection) {
+    SCOPED_TRACE(connection);
+    testing::TestBroker broker;
+    Json with_broker = config;
+    with_broker["brokerUrl"] = broker.cli_url();
+    answer_value(host().call("gateway_set_enabled", Json{{"enabled", true}, {"config", with_broker}}));
+    ASSERT_TRUE(broker.wait_for_desktop(30s));
+    for (const auto& [path, content] : writes) {
+      SCOPED_TRACE(path);
+      const Json answer = broker.command(
+          {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", path}, {"content", content}});
+      EXPECT_EQ(answer["type"], "error") << answer.dump();
+      EXPECT_NE(answer.value("text", std::string()).find("a file git reads as settings or runs as a hook"),
+                std::string::npos)
+          << answer.dump();
+    }
+    const std::string ordinary = "src/note-" + std::to_string(connection) + ".txt";
+    const Json written =
+        broker.command({{"type", "file_put"}, {"workspaceRootPath", project}, {"path", ordinary}, {"content", "ok"}});
+    EXPECT_EQ(written["type"], "done") << written.dump();
+    EXPECT_EQ(testing::read_text(fs::path(project) / ordinary), "ok");
+    answer_value(host().call("gateway_set_enabled", Json{{"enabled", false}}));
+  }
+
+  EXPECT_EQ(testing::read_text(fs::path(project) / ".git" / "config"), config_before);
+  EXPECT_EQ(testing::read_text(hook), "#!/bin/sh\nexit 0\n");
+  EXPECT_FALSE(fs::exists(fs::path(project) / "bare.git" / "hooks" / "post-update"));
+  user_git({"status"}, project);
+  user_git({"checkout", "-q", "-b", "side"}, project);
+  user_git({"push", "-q", (fs::path(project) / "bare.git").string(), "side"}, project);
+  EXPECT_EQ(testing::read_text(home / ".bashrc"), "original\n");
 }
 
 // The application's folders inside the home, as a start without XDG folders lays them out.

@@ -386,13 +386,16 @@ TEST_F(PeerTurnRoutes, DeskOpensTheFolderAsTheMainWindowsDeskChat) {
   EXPECT_EQ(view["desk"]["deskChatId"], chat) << view.dump();
 }
 
-TEST_F(PeerTurnRoutes, APeerThatGoesAwayStopsItsTurn) {
+// The user's turn is the window's as much as its caller's: a command that goes away (Ctrl+C, a closed
+// terminal, a killed process) leaves it running, and it ends with its whole reply.
+TEST_F(PeerTurnRoutes, APeerThatGoesAwayLeavesItsTurnRunning) {
   seat_provider();
-  lite_.queue(LiteRole::coding, ReplyScript().text("Thinking").stall());
+  lite_.queue(LiteRole::coding,
+              ReplyScript().text("Thinking").pause(std::chrono::milliseconds(3000)).text(" it through.").finish("stop"));
   const auto [base, token] = session();
 
   // curl posts and is killed once the turn is streaming: the peer is gone mid-turn.
-  const std::string body = turn_body("Think forever.").dump();
+  const std::string body = turn_body("Think it through.").dump();
   const std::string bearer = "Authorization: Bearer " + token;
   const std::string url = base + "/v1/oneshot";
   const std::string curl = curl_program().string();
@@ -413,8 +416,9 @@ TEST_F(PeerTurnRoutes, APeerThatGoesAwayStopsItsTurn) {
   std::optional<Json> opened = next_event(kSideChatOpened);
   ASSERT_TRUE(opened);
   const std::optional<Json> seal = seal_of((*opened)["threadId"].get<std::string>());
-  ASSERT_TRUE(seal) << "the turn ran on after its peer went away";
-  EXPECT_EQ((*seal)["body"]["status"], "cancelled") << seal->dump();
+  ASSERT_TRUE(seal) << "the turn never ended";
+  EXPECT_EQ((*seal)["body"]["status"], "turn_complete") << seal->dump();
+  EXPECT_EQ((*seal)["body"]["assistantText"], "Thinking it through.") << seal->dump();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The words of an edit card once the user had a say: waiting for the user's
-// approval, rejected by the user, or undone by the user after it was applied.
+// approval, rejected by the user, or undone by the user after it was applied;
+// and of one that never ran because its turn stopped first.
 import { text } from '../../feed/feedItem';
 import type { BatchSummary } from './mutationBatch';
 import { isFileEditEvent, observationOf, type ToolEvent } from './toolEvents';
@@ -10,6 +11,13 @@ export const USER_DECLINED_EDIT = 'User declined this file edit.';
 export const WAITING_FOR_APPROVAL = 'Waiting for your approval';
 export const REJECTED_BY_YOU = 'Rejected by you · nothing was changed';
 export const UNDONE_SUFFIX = ' · undone';
+export const NOT_RUN_EDIT = 'Not applied · the turn stopped before this edit ran; nothing was changed';
+
+/**
+ * How the result of a call that never ran begins: the page's turn stopped (by the user, a folder change, a
+ * reload) before the call ran or before the user answered its approval.
+ */
+const NOT_RUN_OPENINGS = ['Not run: ', 'Not applied: '];
 
 /** The user rejected the edit: the observation says so, or the call ended with the core's rejection text. */
 export function isDeclinedEdit(events: readonly ToolEvent[]): boolean {
@@ -19,6 +27,31 @@ export function isDeclinedEdit(events: readonly ToolEvent[]): boolean {
     const texts = [event.error, event.result, observation.summary, observation.error];
     return texts.some((value) => typeof value === 'string' && value.includes(USER_DECLINED_EDIT));
   });
+}
+
+/** The reason the folder's file policy refused one of the card's calls (a hidden or edit-blocked file), or ''. */
+export function refusedEditReason(events: readonly ToolEvent[]): string {
+  for (const event of events) {
+    const meta = event.metadata as Record<string, unknown> | undefined;
+    if (meta?.refused !== true) continue;
+    const observation = observationOf(event);
+    const reason = [event.error, observation.error, event.result].find((value) => typeof value === 'string' && value.trim() !== '');
+    return typeof reason === 'string' ? reason.trim() : 'Refused.';
+  }
+  return '';
+}
+
+/** The card's edits never ran: each that ended says that its turn stopped before it ran. */
+export function isNotRunEdit(events: readonly ToolEvent[]): boolean {
+  const ended = events.filter((event) => isFileEditEvent(event) && ['error', 'failed', 'stopped'].includes(text(event.status)));
+  return (
+    ended.length > 0 &&
+    !isDeclinedEdit(events) &&
+    ended.every((event) => {
+      const told = [event.error, event.result].find((value) => typeof value === 'string' && value.trim()) as string | undefined;
+      return told !== undefined && NOT_RUN_OPENINGS.some((opening) => told.startsWith(opening));
+    })
+  );
 }
 
 export interface EditCardState {
@@ -32,6 +65,8 @@ export interface EditCardState {
 export function editCardLabel(summary: BatchSummary, events: readonly ToolEvent[], state: EditCardState): string {
   if (summary.status === 'running' && state.awaitingApproval) return WAITING_FOR_APPROVAL;
   if (summary.status === 'error' && isDeclinedEdit(events)) return REJECTED_BY_YOU;
+  if (summary.status === 'error' && refusedEditReason(events)) return `Refused · ${refusedEditReason(events)}`;
+  if (summary.status === 'error' && isNotRunEdit(events)) return NOT_RUN_EDIT;
   if (summary.status === 'done' && state.undone && summary.label) return `${summary.label}${UNDONE_SUFFIX}`;
   if (summary.label) return summary.label;
   if (summary.status !== 'running' || summary.files.length > 0) return '';

@@ -10,12 +10,15 @@ export interface BatchFile {
 }
 
 export interface BatchSummary {
-  status: 'running' | 'done' | 'error';
+  status: BatchStatus;
   verb: FlightVerb;
   label: string;
   files: BatchFile[];
   flight: MutationFlight | null;
 }
+
+/** What a batch shows: still running, applied, failed, or stopped before it ended. */
+export type BatchStatus = 'running' | 'done' | 'error' | 'stopped';
 
 interface Change {
   path: string;
@@ -141,7 +144,7 @@ const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 
 /** The label of a mutation row by status and verb; a done row without changes has none. */
 export function mutationLabel(input: {
-  status: 'running' | 'done' | 'error';
+  status: BatchStatus;
   verb: FlightVerb;
   a: number;
   f: number;
@@ -156,6 +159,8 @@ export function mutationLabel(input: {
     if (verb === 'mixed') return 'Creating and editing files...';
     return a > 1 ? `Applying ${changes(a)}${across}...` : 'Applying changes...';
   }
+  // Stopped before it ended: told as a failure would be, ending in "stopped" ("Applying changes stopped").
+  if (status === 'stopped') return mutationLabel({ ...input, status: 'error' }).replace(/ failed$/, ' stopped');
   if (status === 'error') {
     if (verb === 'create') return F > 1 ? `Creating ${F} files failed` : 'Create failed';
     if (verb === 'mixed') return a > 0 ? `Writing ${changes(a)}${across} failed` : 'Writing changes failed';
@@ -172,8 +177,8 @@ export function mutationLabel(input: {
   return `Applied ${changes(a)}${across}`;
 }
 
-const shownStatus = (status: string): 'running' | 'done' | 'error' =>
-  status === 'error' || status === 'stopped' ? 'error' : status === 'running' ? 'running' : 'done';
+const shownStatus = (status: string): BatchStatus =>
+  status === 'error' ? 'error' : status === 'stopped' ? 'stopped' : status === 'running' ? 'running' : 'done';
 
 /** Status, verb, label and files of a batch of file-edit events. */
 export function summarizeBatch(events: readonly ToolEvent[], settled: boolean): BatchSummary {
@@ -189,7 +194,7 @@ export function summarizeBatch(events: readonly ToolEvent[], settled: boolean): 
     const f = flight.files.length;
     let a: number;
     if (shown === 'running') a = Math.max(flight.changeCount ?? 0, flight.targetCount ?? 0, f);
-    else if (shown === 'error' && verb !== 'apply') a = Math.max(c, flight.targetCount ?? 0, f);
+    else if ((shown === 'error' || shown === 'stopped') && verb !== 'apply') a = Math.max(c, flight.targetCount ?? 0, f);
     else a = c;
     const files = flight.files.map((file) => ({ path: file.path, stage: file.stage || 'opened' }));
     return { status: shown, verb, label: mutationLabel({ status: shown, verb, a, f, partial: shown === 'done' ? flight.partial : null }), files, flight };

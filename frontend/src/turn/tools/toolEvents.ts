@@ -37,6 +37,11 @@ export function isInternalEvent(event: ToolEvent): boolean {
   return meta.internalOnly === true || observation.internalOnly === true || meta.modelVisible === false || observation.modelVisible === false;
 }
 
+/** A call the user's file policy refused (a hidden file): its card stays, with the reason. */
+export function isRefusedEvent(event: ToolEvent): boolean {
+  return metaOf(event).refused === true;
+}
+
 export function isFileEditEvent(event: ToolEvent): boolean {
   return FILE_EDIT_TOOLS.has(toolNameOf(event)) && !isInternalEvent(event);
 }
@@ -56,8 +61,6 @@ export function callIdentity(event: ToolEvent): string {
 const FINAL = new Set(['done', 'error', 'stopped']);
 export const isFinished = (status: unknown) => typeof status === 'string' && FINAL.has(status);
 
-const TERMINAL_NAMES = new Set(['terminal.run', 'terminal.stop', 'terminal.send', 'terminal.read', 'workspace.command.run']);
-
 function redirectedToPlan(event: ToolEvent): boolean {
   return metaOf(event).redirectToPlan === true || observationOf(event).microMutationRedirectToPlan === true;
 }
@@ -75,17 +78,16 @@ export function singleEventStatus(event: ToolEvent): RowStatus {
     if (redirectedToPlan(event) || redirectedToScaffold(event)) return 'error';
     if (status === 'running') return 'running';
     if (status === 'done' && !isRejected(event)) return 'done';
+    if (status === 'stopped' && !isRejected(event)) return 'stopped';
     return 'error';
   }
   if (redirectedToScaffold(event)) return 'hidden';
   if (redirectedToPlan(event)) return 'done';
   if (observationOf(event).fileDumpViaInspect === true || metaOf(event).redirectedFromTerminal === true) {
-    return status === 'error' || status === 'stopped' || isRejected(event) ? 'error' : 'done';
+    if (status === 'stopped') return 'stopped';
+    return status === 'error' || isRejected(event) ? 'error' : 'done';
   }
-  if (status === 'stopped') {
-    const raw = text(event.name);
-    return TERMINAL_NAMES.has(toolNameOf(event)) || TERMINAL_NAMES.has(raw) ? 'done' : 'error';
-  }
+  // A call stopped before it ended (by the user, or with its turn) neither succeeded nor failed.
   return status;
 }
 

@@ -145,6 +145,15 @@ const VERBS: Record<LookupKind, { done: string; running: string; failed: string;
   research: { done: 'Web Search', running: 'Web Search', failed: 'Web Search failed', stopped: 'Web Search stopped', idle: 'web' },
 };
 
+/**
+ * The core's label of a call as the card shows it. A call stopped before it ended says so: chats
+ * kept before the core labelled stopped calls as such carry their family's failed label.
+ */
+export function shownToolLabel(event: ToolEvent): string {
+  const label = text(event.label);
+  return text(event.status) === 'stopped' ? label.replace(/ failed$/i, ' stopped').replace(/^Failed$/, 'Stopped') : label;
+}
+
 export function lookupVerb(kind: LookupKind, status: string): string {
   const verbs = VERBS[kind];
   if (status === 'running') return verbs.running;
@@ -327,7 +336,7 @@ export function snippetWord(event: ToolEvent, status: string): string {
 export function toolFace(event: ToolEvent, options: { root?: string; status?: string } = {}): string {
   const status = options.status ?? singleEventStatus(event);
   const name = toolNameOf(event);
-  const label = text(event.label);
+  const label = shownToolLabel(event);
   const wire = text(event.wireKind);
   if (isVerificationEvent(event)) {
     if (status === 'running') return 'Verifying implementation...';

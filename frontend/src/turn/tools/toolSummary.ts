@@ -1,6 +1,6 @@
 // The summary line of an activity strip (a block's consecutive tool rows)
 // and the live label of each row.
-import { metaOf, text } from '../../feed/feedItem';
+import { metaOf } from '../../feed/feedItem';
 import { familyLabel } from '../../feed/toolNames';
 import { summarizeBatch } from './mutationBatch';
 import {
@@ -23,6 +23,7 @@ import {
   queryCount,
   runningVerb,
   shownCommand,
+  shownToolLabel,
   snippetWord,
   terminalVerb,
   toolFace,
@@ -47,7 +48,7 @@ export function rowLiveLabel(row: ToolRow, settled = false): string {
   if (lookupKind(event)) return lookupPhrase(event, row.status);
   if (isMcpEvent(event)) return mcpFace(event, row.status);
   if (isBrowserEvent(event) || isSnippetEvent(event)) return toolFace(event, { status: row.status });
-  return text(event.label) || familyLabel(event.name) || 'Working';
+  return shownToolLabel(event) || familyLabel(event.name) || 'Working';
 }
 
 /** A strip of browser steps: the family label, then each distinct step ("Agent Browser: 127.0.0.1 · Typed · Clicked e3"). */
@@ -79,7 +80,7 @@ function lookupSummary(rows: readonly ToolRow[], running: boolean): string {
     if (kind === 'research') segments.push(names.length === 1 ? `${verb}: ${names[0]}` : names.length > 1 ? `${verb}: ${queryCount(names.length)}` : verb);
   }
   if (segments.length) return segments.join(' · ');
-  return text(events[0]?.label) || 'Working';
+  return (events[0] ? shownToolLabel(events[0]) : '') || 'Working';
 }
 
 function terminalSummary(rows: readonly ToolRow[], root: string): string {
@@ -98,7 +99,7 @@ function rowVerb(row: ToolRow, settled: boolean): string {
   if (observationOf(event).fileDumpViaInspect === true || metaOf(event).redirectedFromTerminal === true) return 'Terminal';
   if (isMcpEvent(event)) return 'MCP Call';
   if (isBrowserEvent(event) || isSnippetEvent(event)) return toolFace(event, { status: row.status });
-  return text(event.label) || familyLabel(event.name) || 'Working';
+  return shownToolLabel(event) || familyLabel(event.name) || 'Working';
 }
 
 /** The strip's summary: all lookups, all terminal rows, all MCP rows, one row, or the distinct verbs. */

@@ -19,13 +19,15 @@ export function ChatTranscriptMount({ chatId, surface, title, emptyAction }: { c
   }));
   useEffect(() => preloadMessageRenderer(), []);
   const folder = surface === 'side' ? binding.folder : root;
-  const folderName = surface === 'side' ? (binding.folder.split('/').filter(Boolean).pop() ?? 'No Folder Selected') : name;
+  // A side chat names its folder once its binding is read: "No Folder Selected" only when it has none.
+  const sideName = binding.status === 'loading' ? '' : binding.folder.split('/').filter(Boolean).pop() || 'No Folder Selected';
+  const folderName = surface === 'side' ? sideName : name;
   return (
     <ThreadFeedView
       chatId={chatId}
       laneForm={surface !== 'desk'}
       root={folder}
-      workspaceName={folderName || (surface === 'side' ? 'No Folder Selected' : '')}
+      workspaceName={folderName}
       emptyAction={
         title || emptyAction ? (
           <>

@@ -1,7 +1,11 @@
 import { describe, expect, it } from 'vitest';
 
 import type { FeedItem } from '../../../src/feed/feedItem';
-import { REJECTED_BY_YOU, USER_DECLINED_EDIT, WAITING_FOR_APPROVAL, editCardLabel, editFailureReason, isDeclinedEdit } from '../../../src/turn/tools/editCardLabel';
+import { NOT_RUN_EDIT, REJECTED_BY_YOU, USER_DECLINED_EDIT, WAITING_FOR_APPROVAL, editCardLabel, editFailureReason, isDeclinedEdit } from '../../../src/turn/tools/editCardLabel';
+import { EDIT_NOT_ANSWERED } from '../../../src/turn/browser/agentTools';
+import { CALL_STOPPED } from '../../../src/turn/browser/browserTurn';
+import { NO_RESULT } from '../../../src/turn/browser/turnRecords';
+import { CALL_NOT_RUN } from '../../../src/threads/unfinishedTurns';
 import { summarizeBatch } from '../../../src/turn/tools/mutationBatch';
 
 const edit = (status: string, extra: Partial<FeedItem> = {}): FeedItem => ({
@@ -22,6 +26,18 @@ describe('edit card label', () => {
     ['rejected by the user', edit('error', { error: USER_DECLINED_EDIT }), true, false, false, REJECTED_BY_YOU],
     ['rejected, read back from the result text', edit('error', { result: USER_DECLINED_EDIT }), true, false, false, REJECTED_BY_YOU],
     ['failed for another reason', edit('error', { error: 'Disk full' }), true, false, false, 'Applying changes failed'],
+    [
+      'refused by the folder\u2019s file policy, with its reason',
+      edit('error', { error: 'toolz/_version.py: Hidden from the agent by the user.', metadata: { workspaceRuntime: true, refused: true } }),
+      true,
+      false,
+      false,
+      'Refused · toolz/_version.py: Hidden from the agent by the user.',
+    ],
+    ['not run: the page went away while it waited (read back after a reload)', edit('error', { result: CALL_NOT_RUN, error: CALL_NOT_RUN }), true, false, false, NOT_RUN_EDIT],
+    ['not run: the turn was stopped while it waited', edit('error', { result: CALL_STOPPED, error: CALL_STOPPED }), true, false, false, NOT_RUN_EDIT],
+    ['not run: the stored turn had no result for it', edit('error', { result: NO_RESULT }), true, false, false, NOT_RUN_EDIT],
+    ['not applied: stopped before the user answered', edit('error', { result: EDIT_NOT_ANSWERED, error: EDIT_NOT_ANSWERED }), true, false, false, NOT_RUN_EDIT],
     ['applied', applied, true, false, false, 'Applied 1 change across 1 file'],
     ['applied and undone since', applied, true, false, true, 'Applied 1 change across 1 file · undone'],
   ])('%s', (_name, event, settled, awaitingApproval, undone, label) => {

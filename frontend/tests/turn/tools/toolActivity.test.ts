@@ -67,10 +67,14 @@ describe('a single event\u2019s status', () => {
     ['an edit redirected to a plan', ev('e', 'file.edit', 'done', { metadata: { redirectToPlan: true } }), 'error'],
     ['a read redirected to a scaffold', ev('r', 'workspace.read_files', 'done', { observation: { redirectedToArchitectureScaffold: true } }), 'hidden'],
     ['a read redirected to a plan', ev('r', 'workspace.read_files', 'error', { metadata: { redirectToPlan: true } }), 'done'],
-    ['a file dump through inspect', ev('r', 'workspace.read_files', 'stopped', { observation: { fileDumpViaInspect: true } }), 'error'],
+    ['a stopped file dump through inspect', ev('r', 'workspace.read_files', 'stopped', { observation: { fileDumpViaInspect: true } }), 'stopped'],
+    ['a failed file dump through inspect', ev('r', 'workspace.read_files', 'error', { observation: { fileDumpViaInspect: true } }), 'error'],
     ['a redirected terminal call that worked', ev('r', 'terminal.run', 'done', { metadata: { redirectedFromTerminal: true } }), 'done'],
-    ['a stopped terminal run', ev('t', 'terminal_run', 'stopped'), 'done'],
-    ['a stopped read', ev('r', 'workspace.read_files', 'stopped'), 'error'],
+    ['a stopped terminal run', ev('t', 'terminal_run', 'stopped'), 'stopped'],
+    ['a stopped read', ev('r', 'workspace.read_files', 'stopped'), 'stopped'],
+    ['a stopped research', ev('r', 'research_codebase', 'stopped'), 'stopped'],
+    ['a stopped edit', ev('e', 'files_make_edits', 'stopped'), 'stopped'],
+    ['a rejected edit that stopped', ev('e', 'files_make_edits', 'stopped', { observation: { rejected: true } }), 'error'],
   ])('%s shows %s', (_name, event, status) => {
     expect(singleEventStatus(event)).toBe(status);
   });
@@ -144,7 +148,8 @@ describe('mutation rows', () => {
     ['a partial flight', flight({ status: 'done', completedCount: 1, partial: { completed: 1, targetCount: 3 }, files: [{ path: 'a.ts', stage: 'applied' }] }), true, 'done', 'Applied 1 of 3 changes across 1 file'],
     ['a create flight', flight({ status: 'done', createCount: 2, completedCount: 2, files: [{ path: 'a.md', stage: 'applied' }, { path: 'b.md', stage: 'applied' }] }), true, 'done', 'Created 2 files'],
     ['a failed create counts its targets', flight({ status: 'error', eventStatus: 'error', createCount: 1, targetCount: 2, files: [] }), true, 'error', 'Creating 2 files failed'],
-    ['a stopped flight', flight({ status: 'stopped', eventStatus: 'stopped', files: [{ path: 'a.ts', stage: 'error' }] }), true, 'error', 'Applying changes failed'],
+    ['a stopped flight', flight({ status: 'stopped', eventStatus: 'stopped', files: [{ path: 'a.ts', stage: 'error' }] }), true, 'stopped', 'Applying changes stopped'],
+    ['a stopped create flight', flight({ status: 'stopped', eventStatus: 'stopped', createCount: 2, targetCount: 2, files: [] }), true, 'stopped', 'Creating 2 files stopped'],
     ['no flight, running, settled', [ev('e', 'file.edit', 'running')], true, 'error', 'Applying changes failed'],
     ['no flight, done, naming a file', [ev('e', 'file.edit', 'done', { args: { path: 'a.ts' } })], true, 'error', 'Applying changes failed'],
   ])('%s', (_name, events, settled, status, label) => {

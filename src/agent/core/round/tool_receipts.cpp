@@ -119,6 +119,11 @@ void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Tool
   output.receipts.push_back(build_tool_error_receipt(call, message));
 }
 
+void mark_policy_refusal(ToolReceipt& receipt) {
+  if (!receipt.metadata.is_object()) receipt.metadata = Json::object();
+  receipt.metadata["refused"] = true;
+}
+
 void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result, std::string result_text,
                             Json observation, std::optional<std::string_view> label) {
   std::string shown = label ? trimmed(*label) : std::string();

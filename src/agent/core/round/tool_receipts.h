@@ -41,6 +41,10 @@ ToolReceipt build_tool_error_receipt(const ToolCall& call, std::string_view mess
 void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
                              std::string_view message);
 
+// Marks the receipt of a call the user's file policy refused (metadata "refused" true): the window keeps
+// its card with the reason, where it lets other failed lookups go.
+void mark_policy_refusal(ToolReceipt& receipt);
+
 // Appends the result, then a done receipt: its label is `label` trimmed when that is not blank, else the
 // kind's done label; `result` is the result text unchanged.
 void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result, std::string result_text,

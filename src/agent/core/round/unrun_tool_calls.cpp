@@ -1,5 +1,6 @@
 #include "agent/core/round/unrun_tool_calls.h"
 
+#include "agent/core/agent_tool_registry.h"
 #include "records/description.h"
 #include "records/record_json.h"
 #include "support/text.h"
@@ -96,7 +97,8 @@ ToolResult build_stopped_tool_result(const ToolCall& call, std::string_view mess
 ToolReceipt build_tool_stopped_receipt(const ToolCall& call, std::string_view message) {
   ToolReceipt receipt = tool_receipt_head(call);
   receipt.status = "stopped";
-  receipt.label = tool_receipt_label(call, message);
+  // Stopped, whatever the message says: the call neither finished nor failed.
+  receipt.label = tool_kind_stopped_label(call_tool_kind(call));
   receipt.result = std::string(message);
   receipt.observation = Json{{"kind", call.name}, {"summary", std::string(message)}};
   receipt.metadata =

@@ -121,7 +121,8 @@ runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& st
                                    std::optional<std::string> error, Json base) {
   auto seal = [&services, &state, status = std::move(status), error = std::move(error), base = std::move(base)] {
     emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
-                        state.run.record, state.turn_id, status, error, base, state.args.launch.llm);
+                        state.run.record, state.turn_id, status, error, base, state.args.launch.llm,
+                        &state.run.kept_rows);
   };
   co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
   end_kept_turn(state);
@@ -179,7 +180,7 @@ void put_current_versions(TurnOutcome& outcome, const std::optional<records::Cur
 void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::TurnStoreAccess& store,
                          turn::TurnSnapshotState& state, std::string_view turn_id, std::string_view status,
                          const std::optional<std::string>& error, Json base_payload,
-                         const std::optional<records::HostTurnLlmOverlay>& llm) {
+                         const std::optional<records::HostTurnLlmOverlay>& llm, turn::TurnKeepLedger* kept) {
   Json payload = base_payload.is_object() ? std::move(base_payload) : Json::object();
   SealFields fields;
   if (const std::string id = trimmed(turn_id); !id.empty()) {
@@ -212,7 +213,7 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
     state.running_paint_ids.clear();
   }
 
-  turn::finish_turn_snapshot(store, state, turn_id, status, error);
+  turn::finish_turn_snapshot(store, state, turn_id, status, error, kept);
   // The final record is stored: whoever reads the thread once the seal is out reads the turn as ended.
   turn::unmark_turn_live(state.turn_id);
   feed::emit_host_turn_event(emit, kSealHostTurnAction, std::move(payload), llm);

@@ -25,12 +25,13 @@ inline constexpr std::string_view kSealHostTurnAction = "seal_host_turn";
 // base has a non-blank one), threadId and chatId (the state's thread when not blank), status, error
 // (when given and not blank) and aggregateUsage. With an error and no trace that records one, a failed
 // call trace is added first; faces still running are withdrawn in one "abandon_running_paints" feed
-// record before the seal; the turn is stored (finish_turn_snapshot) before the seal goes out. Blocks
+// record before the seal; the turn is stored (finish_turn_snapshot, over what `kept` says the running turn
+// kept) before the seal goes out. Blocks
 // on the store: run it on the blocking pool.
 void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::TurnStoreAccess& store,
                          turn::TurnSnapshotState& state, std::string_view turn_id, std::string_view status,
                          const std::optional<std::string>& error, Json base_payload,
-                         const std::optional<records::HostTurnLlmOverlay>& llm);
+                         const std::optional<records::HostTurnLlmOverlay>& llm, turn::TurnKeepLedger* kept = nullptr);
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state);
 runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurnState& state, std::string error);

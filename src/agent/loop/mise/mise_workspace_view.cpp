@@ -28,6 +28,8 @@ MiseWorkspaceView read_mise_workspace_view(const tools::AgentToolHost& host, std
     if (!std::filesystem::is_directory(root, error)) continue;
     workspace::WorkspaceMapOptions options;
     options.label = root.filename().string();
+    // A folder attached beside the main one names its files by their whole paths, as the tools read them.
+    options.absolute_paths = &folder != &folders.front() || trim_white_space(binding->main.folder).empty();
     auto map = workspace::mint_workspace_map(host.paths, *host.concern_snapshots, root, user_text, assistant_text,
                                              options, {}, host.policies.get());
     if (!map.ok()) continue;

@@ -34,6 +34,14 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
   for (const turn::ExpandedToolCall& call : intake.expansion.calls)
     marks.push_back({call.transport_tool_call_id, call.transport_truncated_mid_write});
   tools::wire::attach_truncation_notes(state.calls_by_id, marks);
+  // The tool message of a salvaged write says so too: the model reads the note with the write's result.
+  for (const tools::wire::SalvagedCallMark& mark : marks) {
+    if (!mark.transport_truncated || !tools::wire::holds_truncation_note(state.calls_by_id, mark.call_id)) continue;
+    std::string& text = expanded.result_texts[mark.call_id];
+    if (text.find(tools::wire::kTransportTruncationNote) != std::string::npos) continue;
+    text += text.empty() ? "" : "\n\n";
+    text += tools::wire::kTransportTruncationNote;
+  }
 
   if (fired_calls.empty()) co_return;
   llm::ProviderChatMessage assistant = llm::new_assistant_tool_calls_message(std::move(opening_line), fired_calls);

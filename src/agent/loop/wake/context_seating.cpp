@@ -88,7 +88,7 @@ void seat_terminal_board(const HostTurnServices& services, HostTurnState& state)
   std::vector<terminal::TerminalSessionSummary> sessions;
   if (services.tools.terminals && state.args.launch.window_label) {
     if (auto host = services.tools.terminals->find(*state.args.launch.window_label))
-      sessions = host->list_chat_terminal_sessions(state.args.launch.thread_id);
+      sessions = tools::agent_terminal_sessions(*host, state.args.launch.thread_id);
   }
   turn::reseat_terminal_status_board(
       state.world, tools::render_terminal_status_board(sessions, state.args.folder.value_or("")));
@@ -148,19 +148,22 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
   auto mint = [&services, root, query = std::move(query), attached = std::move(attached)]() -> std::optional<std::string> {
     std::error_code error;
     if (!fs::is_directory(root, error)) return std::nullopt;
-    auto mint_folder = [&](const fs::path& folder) {
+    // An attached folder's files are shown by their whole paths: the form the file tools read them by,
+    // which never clashes with the main folder's own "/README.md".
+    auto mint_folder = [&](const fs::path& folder, bool attached_folder) {
       workspace::WorkspaceMapOptions options;
       options.label = folder.filename().string();
       options.in_context_paths = query.in_context;
+      options.absolute_paths = attached_folder;
       return workspace::mint_workspace_map(services.tools.paths, *services.tools.concern_snapshots, folder,
                                            query.user, query.assistant, options, {}, services.tools.policies.get());
     };
-    auto primary = mint_folder(root);
+    auto primary = mint_folder(root, false);
     if (!primary.ok()) return std::nullopt;
     std::string text = primary->workspace_file_tree;
     for (const lanes::BoundFolder& folder : attached) {
       if (!fs::is_directory(folder.folder, error)) continue;
-      auto minted = mint_folder(folder.folder);
+      auto minted = mint_folder(folder.folder, true);
       if (!minted.ok()) continue;
       text += "\n\nATTACHED FOLDER: " + folder.folder + (folder.is_writable ? " (read+write)" : " (read-only)") +
               "\n\n" + minted->workspace_file_tree;

@@ -331,7 +331,9 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
 
   std::vector<EditResult> outcomes;
   outcomes.reserve(batch.size());
+  std::vector<bool> refused;  // per call: the folder's file policy refused it
   for (const ToolCall& call : batch) {
+    refused.push_back(false);
     if (round.cancel.is_cancelled()) {
       outcomes.push_back(stopped(call));
       continue;
@@ -342,6 +344,7 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
     std::optional<EditResult> decided;
     if (std::optional<std::string> refusal = co_await round.host.runtime.run_blocking(std::move(check))) {
       decided = edit::edit_write_failed_result(call, "", *refusal);
+      refused.back() = true;
     }
     if (!decided && round.edit_approvals == records::ApprovalAsker::kWindow &&
         edit::is_existing_file_edit_call(call.name)) {
@@ -358,6 +361,7 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
   for (std::size_t i = 0; i < batch.size(); ++i) {
     output.results.push_back(outcomes[i].outcome);
     output.receipts.push_back(finished_receipt(batch[i], outcomes[i]));
+    if (refused[i]) mark_policy_refusal(output.receipts.back());
   }
 }
 

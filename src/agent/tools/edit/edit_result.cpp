@@ -23,6 +23,7 @@ struct ChangeMembers {
   std::string new_content;
   std::uint64_t content_bytes = 0;
   std::uint64_t bytes_written = 0;
+  std::optional<std::uint64_t> start_line;
 };
 
 const records::RecordDescription<ChangeMembers>& describe(records::Tag<ChangeMembers>) {
@@ -35,7 +36,9 @@ const records::RecordDescription<ChangeMembers>& describe(records::Tag<ChangeMem
                                       .required("old_content", &R::old_content)
                                       .required("new_content", &R::new_content)
                                       .required("content_bytes", &R::content_bytes)
-                                      .required("bytes_written", &R::bytes_written);
+                                      .required("bytes_written", &R::bytes_written)
+                                      .optional("start_line", &R::start_line)
+                                      .omit_when_absent();
   return description;
 }
 
@@ -167,7 +170,7 @@ std::vector<std::string> inspect_paths_of(const std::vector<ApplyFailure>& failu
 
 ChangeMembers change_members(const CompletedChange& change) {
   return ChangeMembers{change.kind,        change.path,        "", change.complete_file, change.old_content,
-                       change.new_content, change.bytes_written, change.bytes_written};
+                       change.new_content, change.bytes_written, change.bytes_written, change.start_line};
 }
 
 Json toolchains_json(const std::vector<terminal::ToolchainRecord>& records) {

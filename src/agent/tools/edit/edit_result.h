@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ struct CompletedChange {
   std::string old_content;
   std::string new_content;
   std::uint64_t bytes_written = 0;
+  // The line of the file, before the change, where its old content begins; none when not known.
+  std::optional<std::uint64_t> start_line;
   bool operator==(const CompletedChange&) const = default;
 };
 

@@ -47,8 +47,10 @@ EditResult insert_at_exact_text(const EditContext& context, const ToolCall& call
   if (!read.ok()) return edit_write_failed_result(call, target_path, read.error());
   if (!*read) return edit_write_failed_result(call, target_path, binary_edit_refusal(target_path));
   std::string next = normalize_crlf(**read);
+  const std::string before = next;
+  std::size_t spliced_at = 0;
   if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, input.occurrence, mode, target_path,
-                                                   context.locate_giant_base64)) {
+                                                   context.locate_giant_base64, &spliced_at)) {
     return build_edit_result(context.checks, call, {}, {std::move(*failed)});
   }
   next = in_line_endings_of(**read, std::move(next));
@@ -60,7 +62,9 @@ EditResult insert_at_exact_text(const EditContext& context, const ToolCall& call
   const std::string new_content = mode == EditMode::Append ? anchor + insert : insert + anchor;
   EditResult result = build_edit_result(
       context.checks, call,
-      {CompletedChange{"edit", target_path, false, anchor, new_content, written->bytes_written}}, {});
+      {CompletedChange{"edit", target_path, false, anchor, new_content, written->bytes_written,
+                       line_number_at(before, spliced_at)}},
+      {});
   result.writes.push_back(std::move(written).value());
   return result;
 }

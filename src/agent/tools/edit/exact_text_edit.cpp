@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -201,15 +202,22 @@ ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view
 std::optional<ApplyFailure> apply_exact_text_edit_in_place(std::string& text, std::string_view exact,
                                                            std::string_view insert, Occurrence occurrence,
                                                            EditMode mode, std::string_view path,
-                                                           const GiantBase64Locator& locate_giant_base64) {
+                                                           const GiantBase64Locator& locate_giant_base64,
+                                                           std::size_t* spliced_at) {
   if (blank_file_takes_replacement(text, insert, mode)) {
     text.assign(insert);
+    if (spliced_at != nullptr) *spliced_at = 0;
     return std::nullopt;
   }
   std::vector<GiantBase64Span> spans;
   auto chosen = choose_splices(text, exact, insert, occurrence, path, locate_giant_base64, spans);
   if (auto* failed = std::get_if<ApplyFailure>(&chosen)) return std::move(*failed);
   const std::vector<Splice>& splices = std::get<std::vector<Splice>>(chosen);
+  if (spliced_at != nullptr && !splices.empty()) {
+    std::size_t first = splices.front().start;
+    for (const Splice& splice : splices) first = std::min(first, splice.start);
+    *spliced_at = first;
+  }
   if (splices.size() == 1 && splices.front().start <= splices.front().end) {
     // One splice moves only the text after it, within the buffer the text already has.
     const Splice& splice = splices.front();
@@ -228,6 +236,11 @@ std::optional<ApplyFailure> apply_exact_text_edit_in_place(std::string& text, st
   }
   text = spliced(text, splices, mode);
   return std::nullopt;
+}
+
+std::uint64_t line_number_at(std::string_view text, std::size_t offset) {
+  const std::string_view head = text.substr(0, std::min(offset, text.size()));
+  return 1 + static_cast<std::uint64_t>(std::count(head.begin(), head.end(), '\n'));
 }
 
 GiantBase64Locator giant_base64_locator() {

@@ -110,8 +110,13 @@ ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view
 // The same edit made on `text` itself: nothing when it applied (`text` is the new text), else why
 // not (`text` unchanged). An edit of one match moves only the text after it, within the buffer the
 // text already has, which is how the file tools apply the edits of one file one after the other.
+// `spliced_at`, when given, takes the offset in the old text where the first splice begins (0 for a
+// blank file that became the replacement).
 std::optional<ApplyFailure> apply_exact_text_edit_in_place(
     std::string& text, std::string_view exact, std::string_view insert, Occurrence occurrence, EditMode mode,
-    std::string_view path, const GiantBase64Locator& locate_giant_base64 = {});
+    std::string_view path, const GiantBase64Locator& locate_giant_base64 = {}, std::size_t* spliced_at = nullptr);
+
+// The 1-based number of the line the byte offset of the text lies on.
+std::uint64_t line_number_at(std::string_view text, std::size_t offset);
 
 }  // namespace quorvex::tools::edit

@@ -141,7 +141,7 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
       file_sections.push_back(std::move(section));
     } else {
       add_unique(edited, record->path);
-      if (auto diff = render_unified_diff(record->old_content, record->new_content, record->path)) {
+      if (auto diff = render_unified_diff(record->old_content, record->new_content, record->path, record->start_line)) {
         file_sections.push_back(std::move(*diff));
       }
     }

@@ -55,13 +55,16 @@ void apply_group(const EditContext& context, const FileGroup& group,
   std::vector<CompletedChange> group_changes;
   std::vector<ApplyFailure> group_failures;
   for (const FileEdit& edit : group.edits) {
+    const std::string before = current;
+    std::size_t spliced_at = 0;
     if (auto failed =
             apply_exact_text_edit_in_place(current, edit.exact_text, edit.replacement, edit.occurrence,
-                                           EditMode::Replace, group.path, context.locate_giant_base64)) {
+                                           EditMode::Replace, group.path, context.locate_giant_base64, &spliced_at)) {
       group_failures.push_back(std::move(*failed));
       continue;
     }
-    group_changes.push_back(CompletedChange{"edit", group.path, false, edit.exact_text, edit.replacement, 0});
+    group_changes.push_back(CompletedChange{"edit", group.path, false, edit.exact_text, edit.replacement, 0,
+                                            line_number_at(before, spliced_at)});
   }
   if (group_changes.empty()) {
     failures.insert(failures.end(), group_failures.begin(), group_failures.end());

@@ -5,6 +5,7 @@
 #include "agent/tools/shared/write_checks/file_checks.h"
 #include "agent/tools/shared/write_checks/toolchain_report.h"
 #include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
+#include "system/program_search.h"
 
 namespace quorvex::tools::edit {
 
@@ -27,6 +28,28 @@ std::vector<std::pair<std::string, std::string>> checker_environment(std::string
   return {{"PATH", absolute.empty() ? "/usr/bin:/bin" : absolute}, {"LC_ALL", "C.UTF-8"}};
 }
 
+// The checkers and probes as a call finds them now: outside every folder an agent may write (the
+// bindings can change between calls), run in the chat's jail with that search path.
+struct CheckSetup {
+  FileCheckPrograms programs;
+  terminal::ToolchainProbes probes;
+};
+
+CheckSetup check_setup(lanes::ChatLaneHost& host, const std::string& search_path,
+                       const std::optional<TerminalTarget>& terminal) {
+  CheckSetup setup;
+  if (!terminal || !terminal->host) return setup;
+  std::vector<std::filesystem::path> writable = agent_writable_folders(host, *terminal->host);
+  const std::string outside = system::search_path_outside(search_path, writable);
+  setup.programs.search_path = outside;
+  setup.programs.agent_writable = writable;
+  setup.programs.run = jailed_check_runner(*terminal, outside);
+  setup.probes.search_path = outside;
+  setup.probes.agent_writable = std::move(writable);
+  setup.probes.run = setup.programs.run;
+  return setup;
+}
+
 }  // namespace
 
 CheckRunner jailed_check_runner(TerminalTarget target, std::string search_path) {
@@ -45,15 +68,13 @@ CheckRunner jailed_check_runner(TerminalTarget target, std::string search_path) 
 EditChecks standard_edit_checks(lanes::ChatLaneHost& host, std::optional<std::string> thread_id,
                                 std::string search_path, std::optional<TerminalTarget> terminal) {
   EditChecks checks;
-  FileCheckPrograms programs;
-  programs.search_path = search_path;
-  if (terminal && terminal->host) programs.run = jailed_check_runner(std::move(*terminal), search_path);
-  checks.check_changed_files = [&host, thread_id, programs](const std::vector<std::string>& changed_paths) {
-    return run_file_checks(host, thread_id, changed_paths, programs);
+  checks.check_changed_files = [&host, thread_id, search_path, terminal](
+                                   const std::vector<std::string>& changed_paths) {
+    return run_file_checks(host, thread_id, changed_paths, check_setup(host, search_path, terminal).programs);
   };
-  checks.find_toolchains = [&host, thread_id, search_path = std::move(search_path)](
-                               const std::vector<std::string>& changed_paths) {
-    return find_toolchains_on_path(host, thread_id, changed_paths, search_path);
+  checks.find_toolchains = [&host, thread_id, search_path = std::move(search_path),
+                            terminal = std::move(terminal)](const std::vector<std::string>& changed_paths) {
+    return find_toolchains_on_path(host, thread_id, changed_paths, check_setup(host, search_path, terminal).probes);
   };
   return checks;
 }

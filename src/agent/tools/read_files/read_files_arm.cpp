@@ -33,6 +33,7 @@ runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolR
   auto ran = co_await run_workspace_job(round, std::move(job));
   if (!ran.ok()) {
     push_tool_error_receipt(output, call, build_read_files_failure_result(call, ran.error()), ran.error());
+    if (ran.error_kind() == ErrorKind::kRefused) mark_policy_refusal(output.receipts.back());
     co_return;
   }
   DesktopToolOutput read = std::move(ran).value();

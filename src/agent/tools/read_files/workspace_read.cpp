@@ -173,7 +173,7 @@ Status check_read_policy(const WorkspaceToolServices& services, const fs::path& 
     if (auto real = paths::confine_lexically(*real_root, *real_path)) forms.push_back(real->rooted());
   }
   for (const std::string& form : forms) {
-    if (policy.hides(form)) return Err(std::string(workspace::kPolicyHiddenText));
+    if (policy.hides(form)) return Err(std::string(workspace::kPolicyHiddenText), ErrorKind::kRefused);
   }
   return {};
 }
@@ -198,7 +198,7 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
       auto index = open_root_index(services, root);
       if (!index.ok()) return Err(index.error());
       auto allowed = check_read_policy(services, root, path);
-      if (!allowed.ok()) return Err(allowed.error());
+      if (!allowed.ok()) return Err(allowed);
       auto record =
           read_workspace_file_record(services.index_locks, index->index_path, path, root, workspace_root);
       if (!record.ok()) return Err(record.error());

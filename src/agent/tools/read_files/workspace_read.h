@@ -17,7 +17,7 @@
 namespace quorvex::tools {
 
 // Reads the input's paths. Any failure fails the whole call (records made
-// for earlier paths are dropped): a path hidden by the folder's AI file policy ("File not found."),
+// for earlier paths are dropped): a path hidden by the folder's AI file policy (its refusal, ErrorKind::kRefused),
 // one that escapes its folder, an absolute path outside every folder that was not attached
 // ("Path cannot escape the workspace: `<path>`"), and read, index and database errors. Missing
 // paths and folders are miss records.
@@ -25,7 +25,7 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
 
-// "File not found." when the root's AI file policy hides the path.
+// The refusal (ErrorKind::kRefused) when the root's AI file policy hides the path.
 Status check_read_policy(const WorkspaceToolServices& services, const std::filesystem::path& root,
                          std::string_view path);
 

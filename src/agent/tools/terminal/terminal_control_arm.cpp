@@ -34,7 +34,7 @@ bool is_stop(const ToolCall& call) { return tools::wire_tool_name_or_raw(call.na
 
 // The id of the live session of the chat the call names, or the resolver's refusal.
 Result<std::string> pick_session(const tools::TerminalTarget& target, const std::string& requested) {
-  auto sessions = tools::hide_internal_terminal_sessions(target.host->list_chat_terminal_sessions(target.chat_id));
+  auto sessions = tools::agent_terminal_sessions(*target.host, target.chat_id);
   auto chosen = tools::resolve_terminal_session_slot(sessions, requested);
   if (!chosen.ok()) return Err(chosen.error());
   return chosen->session_id;

@@ -1,6 +1,6 @@
 #pragma once
-// The arguments the model gives the terminal tools: a run's `command` (with its `purpose` and
-// `background`, which the run itself does not read), and the session a send writes to or a stop
+// The arguments the model gives the terminal tools: a run's `command` (with its `purpose`, which the run
+// itself does not read, and `background`, which keeps it running after its round), and the session a send writes to or a stop
 // ends, with the send's `input`. Each description also yields the schema the model is offered.
 //
 // The arguments are read loosely (read_tool_input_or_empty), as they always were, and never refused: a value that is not a

@@ -53,7 +53,8 @@ void push_terminal_receipt(ToolRoundOutput& output, const ToolCall& call,
 }  // namespace
 
 runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
-  const std::string command = read_tool_input_or_empty<TerminalRunInput>(call.arguments).command;
+  const TerminalRunInput input = read_tool_input_or_empty<TerminalRunInput>(call.arguments);
+  const std::string& command = input.command;
   if (command.empty()) {
     push_terminal_failure(output, call, tools::kTerminalRunNeedsCommand);
     co_return;
@@ -86,7 +87,11 @@ runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& ca
   }
 
   const std::string shell_folder = start ? start->string() : binding.main.folder;
-  tools::NativeTerminalRunner runner(round.host.runtime, *round.terminal, round.cancel);
+  // A background run keeps its command running after this round: it is launched long-running, so it
+  // settles once it is up.
+  terminal::TerminalLaunchOptions launch;
+  if (input.background) launch.long_running = true;
+  tools::NativeTerminalRunner runner(round.host.runtime, *round.terminal, round.cancel, std::move(launch));
   const TerminalSupervision supervision{round.host.runtime, runner, round.side};
   TerminalRunRequest request{call.id, command, shell_folder, binding.main.folder};
   auto execute = execute_terminal_run(std::move(request), supervision, round.cancel);

@@ -9,32 +9,29 @@
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
 #include "support/text.h"
-#include "terminal/command_intent.h"
 
 namespace quorvex::tools {
 namespace {
 
-// The command a terminal run ran (its sanitized form when it has one) and what it sought.
+// The command a terminal run ran (its sanitized form when it has one); its purpose and background flag
+// are the call's own.
 std::string terminal_arguments(const ToolResult& result) {
   std::string command = trimmed(result.text("sanitizedCommand"));
   if (command.empty()) command = trimmed(result.text("command"));
-  const std::string sought = terminal::canonical_terminal_command(command);
   Json arguments = Json::object();
   if (!command.empty()) arguments["command"] = command;
-  if (!sought.empty()) arguments["sought"] = sought;
   return mint_wire_arguments(arguments);
 }
 
-// The command it ran and what it sought.
+// The command it ran.
 FiredToolCall terminal_restated_run(const ToolResult& result, const std::string& name) {
   return {fired_name_or(name, "terminal_run"), terminal_arguments(result), false};
 }
 
-// The verb it sent ("send", "stop").
+// Its verb's tool ("terminal_send", "terminal_stop") with the session and input the call named.
 FiredToolCall terminal_restated_control(const ToolResult& result, const std::string& name) {
   const std::string verb = trimmed(result.text("terminalVerb"));
-  return {fired_name_or(name, "terminal_" + (verb.empty() ? std::string("control") : verb)),
-          verb.empty() ? std::string("{}") : mint_wire_arguments(Json{{"verb", verb}}), false};
+  return {fired_name_or(name, "terminal_" + (verb.empty() ? std::string("control") : verb)), std::string(), true};
 }
 
 constexpr std::string_view kTerminalRunAliases[] = {"terminal.run", "terminal_command", "run_terminal",

@@ -18,7 +18,7 @@ constexpr std::size_t kRecentCompletedTurns = 10;
 std::vector<std::string> turn_edit_diffs(const turn::StoredTurn& turn) {
   std::vector<std::string> diffs;
   for (const wire::FileEditRecord& change : turn.edits) {
-    if (auto diff = wire::render_unified_diff(change.old_content, change.new_content, change.path)) {
+    if (auto diff = wire::render_unified_diff(change.old_content, change.new_content, change.path, change.start_line)) {
       diffs.push_back(std::move(*diff));
     }
   }
@@ -26,12 +26,19 @@ std::vector<std::string> turn_edit_diffs(const turn::StoredTurn& turn) {
 }
 
 // The turn's pieces of the block, added to `pieces`: none for the excluded turn or a side interjection; its
-// user text, its last reply and, `with_edits`, its edits' diffs, each piece only when it has a text.
+// user text, the user's answers to its questions, its last reply and, `with_edits`, its edits' diffs, each
+// piece only when it has a text.
 void append_turn_pieces(const turn::StoredTurn& turn, const std::string& excluded, bool with_edits,
                         std::vector<std::string>& pieces) {
   if (!excluded.empty() && turn.id == excluded) return;
   if (turn.lite_interject) return;
   if (!turn.user_text.empty()) pieces.push_back("[USER]\n" + turn.user_text);
+  if (!turn.user_answers.empty()) {
+    std::vector<std::string> lines;
+    for (const turn::StoredUserAnswer& answer : turn.user_answers)
+      lines.push_back(answer.prompt.empty() ? answer.answer : answer.prompt + " \u2014 " + answer.answer);
+    pieces.push_back("[UserAnswered]\n" + join_texts(lines, "\n"));
+  }
   if (const std::string& reply = turn.last_reply(); !reply.empty()) pieces.push_back("[AssistantToUser]\n" + reply);
   if (with_edits) {
     const std::vector<std::string> diffs = turn_edit_diffs(turn);

@@ -13,6 +13,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/rounds/file_reseating.h"
+#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 
 namespace quorvex::turn {
 
@@ -153,14 +154,27 @@ void settle_tool_round_wires(std::span<const tools::ToolResult> results, std::ve
                              CallsById& calls_by_id, std::vector<std::string>& called_with_parsed_calls,
                              CompactedGroups& groups, const std::vector<std::string>& touched_paths,
                              bool seated_files) {
-  std::set<std::string> ids;
+  // Every earlier round stays, once and where it was: an exchange the round supersedes keeps its call
+  // and its tool message, only the bodies of the files touched again give way to references.
+  (void)called_with_parsed_calls;
+  (void)groups;
   const std::vector<std::string> released = tools::wire::collect_emitted_mutation_paths(results);
-  if (!touched_paths.empty() || !released.empty()) {
-    ids = reseat_files_after_tool_round(wire, calls_by_id, touched_paths, released, seated_files);
+  if (touched_paths.empty() && released.empty()) return;
+  const std::set<std::string> superseded =
+      reseat_files_after_tool_round(wire, calls_by_id, touched_paths, released, seated_files);
+  std::vector<std::string> stale = touched_paths;
+  stale.insert(stale.end(), released.begin(), released.end());
+  retire_tool_exchanges(wire, superseded, stale);
+}
+
+void retire_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const std::set<std::string>& ids,
+                           const std::vector<std::string>& stale_paths) {
+  if (ids.empty() || stale_paths.empty()) return;
+  for (llm::ProviderChatMessage& message : wire) {
+    if (!answers(message, ids)) continue;
+    message.content = tools::hang_seated_file_blocks(message.content, stale_paths);
+    tools::unseat_paths(message, stale_paths);
   }
-  if (tools::results_have_live_terminal(results)) ids.merge(terminal_only_calls(calls_by_id));
-  ids.merge(query_path_calls(results, calls_by_id));
-  if (!ids.empty()) compact_tool_exchanges(wire, calls_by_id, called_with_parsed_calls, groups, ids);
 }
 
 void compact_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, CallsById& calls_by_id,
@@ -238,7 +252,8 @@ void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const Cal
       const std::vector<ReceiptLine>& lines = *lines_of(calls_by_id, call.id);
       const bool whole = (seated_files && has_file_kind(lines)) || holds<receipt::QueryPaths>(lines);
       const std::string summary = summary_of(calls_by_id, call.id, context);
-      if (!whole && trim_white_space(summary).empty()) continue;
+      // A call whose lines say nothing keeps its own tool message: the round stays told.
+      const bool told = !whole && !trim_white_space(summary).empty();
       llm::ProviderToolCall kept = call;
       if (seated_files && !whole) kept.function.arguments = strip_bulky_arguments(kept.function.arguments);
       std::optional<llm::ProviderChatMessage> result;
@@ -249,7 +264,7 @@ void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const Cal
         }
       }
       if (!result) result = llm::new_tool_result_message(call.id, "");
-      if (!whole) result->content = summary;
+      if (told) result->content = summary;
       kept_calls.push_back(std::move(kept));
       kept_results.push_back(std::move(*result));
     }
@@ -272,11 +287,9 @@ void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const Cal
 void refresh_compacted_tool_messages(std::vector<llm::ProviderChatMessage>& wire, CallsById& calls_by_id,
                                      std::vector<std::string>& called_with_parsed_calls,
                                      const ToolSummaryContext& context, CompactedGroups& groups, bool seated_files) {
-  std::set<std::string> expired;
-  for (const auto& [id, lines] : calls_by_id) {
-    if (is_expired(lines)) expired.insert(id);
-  }
-  if (!expired.empty()) compact_tool_exchanges(wire, calls_by_id, called_with_parsed_calls, groups, expired);
+  // An exchange whose entries expired keeps the last text it was told with: the round stays in the
+  // conversation, only its details stop being rendered.
+  (void)called_with_parsed_calls;
   if (groups.empty()) return;
   const std::set<std::string> done = done_ids(groups);
   std::set<std::string> aged;
@@ -286,6 +299,7 @@ void refresh_compacted_tool_messages(std::vector<llm::ProviderChatMessage>& wire
     const auto entry = calls_by_id.find(id);
     if (entry != calls_by_id.end()) {
       if ((seated_files && has_file_kind(entry->second)) || holds<receipt::QueryPaths>(entry->second)) continue;
+      if (is_expired(entry->second)) continue;
     }
     const std::string summary = summary_of(calls_by_id, id, context);
     if (!trim_white_space(summary).empty()) {

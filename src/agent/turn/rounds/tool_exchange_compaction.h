@@ -35,11 +35,17 @@ std::set<std::string> terminal_only_calls(const CallsById& calls_by_id);
 // When the round holds a successful query result: the ids of the calls that recorded query paths.
 std::set<std::string> query_path_calls(std::span<const tools::ToolResult> results, const CallsById& calls_by_id);
 
-// Before the round's own messages are appended: removes the earlier exchanges the round supersedes (reseated
-// files, terminal-only calls after a live terminal run, query calls after a successful query).
+// Before the round's own messages are appended: rewrites the earlier exchanges whose files the round touched
+// again (reseated files). Every earlier exchange stays, once and in its place: one the round wholly
+// supersedes keeps its call and its tool message, with references in place of the stale file bodies.
 void settle_tool_round_wires(std::span<const tools::ToolResult> results, std::vector<llm::ProviderChatMessage>& wire,
                              CallsById& calls_by_id, std::vector<std::string>& called_with_parsed_calls,
                              CompactedGroups& groups, const std::vector<std::string>& touched_paths, bool seated_files);
+
+// The tool messages answering the ids keep their text, with the seated bodies of the stale paths hung as
+// one-line references and those paths no longer seated.
+void retire_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const std::set<std::string>& ids,
+                           const std::vector<std::string>& stale_paths);
 
 // Removes the ids from the turn's records and their calls and tool messages from the wire; an assistant
 // message left without calls goes with its whole run.
@@ -48,11 +54,12 @@ void compact_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, CallsBy
                             const std::set<std::string>& ids);
 
 // Replaces the tool messages of fully recorded exchanges not yet done by the summaries of their calls; file
-// exchanges in seated-file mode and query exchanges stay whole.
+// exchanges in seated-file mode, query exchanges and calls whose summary is blank stay whole.
 void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const CallsById& calls_by_id,
                           const ToolSummaryContext& context, CompactedGroups& groups, bool seated_files);
 
-// Drops the exchanges whose entries expired, re-renders the summaries of the done ones and ages their entries.
+// Re-renders the summaries of the done exchanges and ages their entries; one whose entries expired keeps the
+// text it has.
 void refresh_compacted_tool_messages(std::vector<llm::ProviderChatMessage>& wire, CallsById& calls_by_id,
                                      std::vector<std::string>& called_with_parsed_calls,
                                      const ToolSummaryContext& context, CompactedGroups& groups, bool seated_files);

@@ -40,11 +40,8 @@ bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const to
   }
   if (stale.empty()) return false;
 
-  const std::set<std::string> superseded = reseat_file_results(records.wire, records.calls_by_id, stale, true);
-  if (!superseded.empty()) {
-    compact_tool_exchanges(records.wire, records.calls_by_id, records.called_with_parsed_calls, records.groups,
-                           superseded);
-  }
+  // An exchange left seating nothing else stays, its stale bodies hung as references.
+  retire_tool_exchanges(records.wire, reseat_file_results(records.wire, records.calls_by_id, stale, true), stale);
   bool changed = hang_file_blocks_in_tool_messages(first, stale);
   if (second != nullptr) changed = hang_file_blocks_in_tool_messages(*second, stale) || changed;
   return changed;

@@ -1,3 +1,4 @@
+#include "agent/tools/shared/terminal_sessions/terminal_board.h"
 #include "agent/turn/rounds/turn_preparation.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ TurnFlagWord turn_flag_word(const TurnWorld& world, const TurnPreparationHost& h
   const std::string chat_id = trimmed(world.thread_id);
   if (host.terminals != nullptr && !label.empty() && !chat_id.empty()) {
     if (auto terminal_host = host.terminals->find(label)) {
-      set_terminal_flags(flags, terminal_host->list_chat_terminal_sessions(chat_id));
+      set_terminal_flags(flags, tools::agent_terminal_sessions(*terminal_host, chat_id));
     }
   }
   if (host.browser_working_tab && host.browser_working_tab(world.thread_id)) {

@@ -9,10 +9,17 @@
 namespace quorvex::turn {
 
 void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& state, std::string_view turn_id,
-                          std::string_view status, const std::optional<std::string>& error) {
+                          std::string_view status, const std::optional<std::string>& error, TurnKeepLedger* kept) {
+  const std::string kept_id = trimmed(state.turn_id);
   if (std::string adopted = trimmed(turn_id); !adopted.empty()) state.turn_id = std::move(adopted);
   state.turn_id = trimmed(state.turn_id);
   if (state.turn_id.empty()) return;
+  // A turn kept under the id it ends with: only what differs from the kept record is written.
+  if (kept != nullptr && state.turn_id == kept_id &&
+      finish_turn_rows(access, state, turn_end_metadata(status, error), *kept)) {
+    state.sent_message_texts.clear();
+    return;
+  }
 
   auto db_path = paths::workspace_history_db_path(access.app, state.workspace_root);
   if (!db_path.ok()) return;

@@ -14,6 +14,8 @@
 
 namespace quorvex::turn {
 
+struct TurnKeepLedger;
+
 // Where a turn is stored: the app's folders (to find the workspace's brain store) and the owner of the
 // open stores.
 struct TurnStoreAccess {
@@ -24,8 +26,11 @@ struct TurnStoreAccess {
 // Adopts the trimmed turn id when it is not blank; stores nothing when the state's turn id is blank.
 // The record's metadata gets status, stopped (for "cancelled") and error (when given); a cancelled turn's
 // last assistant event is marked stopped with the error (or "Stopped by you.") and a completion time.
+// `kept`: what the running turn kept in its thread (turn_keep_ledger.h), when it did; only the rows that
+// differ from it are written then.
 void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& state, std::string_view turn_id,
-                          std::string_view status, const std::optional<std::string>& error);
+                          std::string_view status, const std::optional<std::string>& error,
+                          TurnKeepLedger* kept = nullptr);
 
 // Stores what a running turn has so far (`state`, with `text` and `reasoning` as the round still streaming
 // when not blank) as a turn that ended with `error`, its metadata marked "live": the record a process that

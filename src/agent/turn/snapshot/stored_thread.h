@@ -15,6 +15,14 @@ namespace quorvex::turn {
 // What a stored turn (a "turns" entry of a stored thread) says of itself. Members of the stored form of
 // another kind than a text, object or list read as absent (a turn that is no object as the empty turn). The
 // user's texts and the replies have CR LF made LF and are trimmed.
+// A question the user answered in the turn (its card's prompt; empty when the stored answer names none)
+// and what the user said.
+struct StoredUserAnswer {
+  std::string prompt;  // trimmed
+  std::string answer;  // trimmed
+  bool operator==(const StoredUserAnswer&) const = default;
+};
+
 struct StoredTurn {
   std::string id;          // exactly as stored
   bool completed = false;  // "completedAt" is a text
@@ -41,6 +49,9 @@ struct StoredTurn {
   std::string answer;
   // The completed changes of existing files the turn's events observed (creates left out), in order.
   std::vector<tools::wire::FileEditRecord> edits;
+  // The answers the user gave to the turn's question cards, in order (blank ones left out): the answered
+  // ask calls' result texts, read by the questions of their calls.
+  std::vector<StoredUserAnswer> user_answers;
 
   // The last of the replies; "" without one.
   const std::string& last_reply() const {

@@ -38,6 +38,23 @@ std::optional<std::size_t> settled_round_of(const TurnKeepLedger& ledger, const 
   return round;
 }
 
+std::optional<std::size_t> last_spoken_settled(const TurnKeepLedger& ledger) {
+  for (std::size_t round = ledger.settled_rounds; round > 0; --round) {
+    if (ledger.spoken[round - 1]) return round - 1;
+  }
+  return std::nullopt;
+}
+
+// The ledger with its last settled round taken as one that may have changed since it was stored (a turn's
+// closing reply may rewrite what its last round said): its events are written again.
+TurnKeepLedger with_last_round_open(TurnKeepLedger ledger) {
+  if (ledger.settled_rounds == 0) return ledger;
+  --ledger.settled_rounds;
+  ledger.round_first.pop_back();
+  ledger.spoken.pop_back();
+  return ledger;
+}
+
 std::optional<std::size_t> last_settled_assistant(const TurnKeepLedger& ledger) {
   for (std::size_t at = settled_end(ledger); at > 0; --at) {
     if (ledger.events[at - 1].assistant) return at - 1;
@@ -63,7 +80,7 @@ struct KeepPlan {
 // The writes that bring the thread from what `ledger` holds to the record of `source` (with the streaming
 // round when given); none when the source lacks a round the plan needs.
 std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLedger& ledger,
-                                  const AssistantSegment* streamed, const std::optional<std::string>& error) {
+                                  const AssistantSegment* streamed, const TurnEndMetadata& end) {
   const TurnSnapshotState& head = source.head;
   const std::size_t total = source.round_count + (streamed != nullptr ? 1 : 0);
   const std::size_t settled = ledger.settled_rounds;
@@ -72,7 +89,7 @@ std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLe
   plan.completed_at = now_rfc3339();
 
   // The last round that spoke: a new one, else the last settled one.
-  std::optional<std::size_t> closing_round = ledger.last_spoken_round;
+  std::optional<std::size_t> closing_round = last_spoken_settled(ledger);
   for (std::size_t round = total; round > settled; --round) {
     const AssistantSegment* segment = round_of(source, streamed, round - 1);
     if (segment == nullptr) return std::nullopt;
@@ -125,8 +142,10 @@ std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLe
     plan.events.emplace_back(at, std::move(events[position]));
   }
   for (std::size_t at = 0; at < fresh.size(); ++at) plan.events.emplace_back(first_new + at, std::move(fresh[at]));
-  for (auto& [at, event] : plan.events) {
-    if (at == stopped_event) mark_event_stopped(event, error);
+  if (end.stopped) {
+    for (auto& [at, event] : plan.events) {
+      if (at == stopped_event) mark_event_stopped(event, end.error);
+    }
   }
 
   for (std::size_t at = 0; at < first_new; ++at) plan.tool_count += ledger.events[at].tool_call ? 1 : 0;
@@ -140,21 +159,20 @@ std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLe
   after.round_first.push_back(streamed != nullptr ? fresh_first.back() : plan.event_count);
   after.events.assign(ledger.events.begin(), ledger.events.begin() + static_cast<std::ptrdiff_t>(first_new));
   after.events.insert(after.events.end(), facts.begin(), facts.end());
-  after.last_spoken_round = ledger.last_spoken_round;
-  for (std::size_t round = source.round_count; round > settled; --round) {
-    if (!round_of(source, streamed, round - 1)->content.empty()) {
-      after.last_spoken_round = round - 1;
-      break;
-    }
-  }
+  after.spoken.assign(ledger.spoken.begin(), ledger.spoken.begin() + static_cast<std::ptrdiff_t>(settled));
+  for (std::size_t round = settled; round < source.round_count; ++round)
+    after.spoken.push_back(!round_of(source, streamed, round)->content.empty());
   after.closing_event = closing_event;
-  after.stopped_event = stopped_event;
+  if (end.stopped) after.stopped_event = stopped_event;
   return plan;
 }
 
+// How a kept record says the turn ended: cut off with the error, should the process end now.
+TurnEndMetadata kept_end(const std::string& error) { return turn_end_metadata("cancelled", error); }
+
 Json kept_record(const TurnSnapshotState& head, const std::string& error, std::string completed_at,
                  std::vector<Json> events) {
-  Json record = turn_record_of(head, turn_end_metadata("cancelled", error), std::move(completed_at), std::move(events), {});
+  Json record = turn_record_of(head, kept_end(error), std::move(completed_at), std::move(events), {});
   if (record.is_object() && record["metadata"].is_object()) record["metadata"]["live"] = true;
   return record;
 }
@@ -194,7 +212,7 @@ TurnKeepSource take_turn_keep_source(const TurnSnapshotState& state, const TurnK
     for (const auto& event : {ledger.closing_event, ledger.stopped_event, last_settled_assistant(ledger)}) {
       if (auto round = settled_round_of(ledger, event)) wanted.insert(*round);
     }
-    if (ledger.last_spoken_round) wanted.insert(*ledger.last_spoken_round);
+    if (auto round = last_spoken_settled(ledger)) wanted.insert(*round);
   }
   for (std::size_t round : wanted) {
     if (round < from) source.rounds.emplace_back(round, state.segments[round]);
@@ -221,7 +239,7 @@ bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source,
   const AssistantSegment* streaming = streamed ? &*streamed : nullptr;
 
   if (ledger.stored) {
-    if (std::optional<KeepPlan> plan = plan_keep(planned, ledger, streaming, error)) {
+    if (std::optional<KeepPlan> plan = plan_keep(planned, ledger, streaming, kept_end(error))) {
       const Json record = kept_record(planned.head, error, plan->completed_at, {});
       brain::KeptTurnRows rows;
       rows.turn = &record;
@@ -245,11 +263,42 @@ bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source,
     planned.rounds = take_turn_keep_source(*state, ledger).rounds;
     planned.round_count = planned.rounds.size();
   }
-  std::optional<KeepPlan> plan = plan_keep(planned, fresh_ledger(), streaming, error);
+  std::optional<KeepPlan> plan = plan_keep(planned, fresh_ledger(), streaming, kept_end(error));
   if (!plan) return false;
   TurnKeepLedger after = std::move(plan->after);
   if (!store_whole(**store, planned.head, error, *plan)) return false;
   ledger = std::move(after);
+  return true;
+}
+
+bool finish_turn_rows(const TurnStoreAccess& access, TurnSnapshotState& state, const TurnEndMetadata& end,
+                      TurnKeepLedger& ledger) {
+  if (!ledger.stored || trim_white_space(state.turn_id).empty()) return false;
+  const TurnKeepLedger open = with_last_round_open(ledger);
+  TurnKeepSource source = take_turn_keep_source(state, open);
+  source.head.turn_id = trimmed(source.head.turn_id);
+  auto db_path = paths::workspace_history_db_path(access.app, source.head.workspace_root);
+  if (!db_path.ok()) return false;
+  auto store = access.stores.open(*db_path);
+  if (!store.ok()) return false;
+  std::optional<KeepPlan> plan = plan_keep(source, open, nullptr, end);
+  if (!plan) return false;
+  const Json record = turn_record_of(source.head, end, plan->completed_at, {}, {});
+  Json traces(std::move(state.model_call_traces));
+  brain::KeptTurnRows rows;
+  rows.turn = &record;
+  rows.tool_count = plan->tool_count;
+  rows.stored_events = static_cast<std::int64_t>(ledger.events.size());
+  rows.event_count = static_cast<std::int64_t>(plan->event_count);
+  for (auto& [at, event] : plan->events) rows.events.emplace_back(static_cast<std::int64_t>(at), std::move(event));
+  rows.traces = &traces;
+  rows.sent = &state.sent_message_texts;
+  auto finished = brain::keep_brain_turn_rows(**store, source.head.thread_id, rows);
+  if (!finished.ok() || !*finished) {
+    state.model_call_traces = std::move(traces.get_ref<Json::array_t&>());
+    return false;
+  }
+  ledger = TurnKeepLedger{};
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "agent/turn/snapshot/finish_turn_snapshot.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "agent/turn/snapshot/turn_snapshot_state.h"
 #include "support/json.h"
 
@@ -28,7 +29,7 @@ struct TurnKeepLedger {
   std::size_t settled_rounds = 0;    // rounds stored as they stand
   std::vector<std::size_t> round_first;  // the first event of each settled round, and then the end of theirs
   std::vector<Event> events;         // every stored event: the user's, the settled rounds', any streaming
-  std::optional<std::size_t> last_spoken_round;   // of the settled rounds
+  std::vector<bool> spoken;          // whether each settled round said something
   std::optional<std::size_t> closing_event;       // stored with the closing metadata
   std::optional<std::size_t> stopped_event;       // stored with the cut-off mark
 };
@@ -51,5 +52,11 @@ TurnKeepSource take_turn_keep_source(const TurnSnapshotState& state, const TurnK
 bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source, const std::string& text,
                     const std::string& reasoning, const std::string& error, TurnKeepLedger& ledger,
                     const TurnSnapshotState* state = nullptr);
+
+// Stores the turn's final record over what the ledger says its thread holds of it: the changed rows and the
+// turn's traces (moved out of the state on success), ended as `end` says. False when the ledger holds nothing or
+// the thread holds something else; nothing is written then, and the caller stores the record whole.
+bool finish_turn_rows(const TurnStoreAccess& access, TurnSnapshotState& state, const TurnEndMetadata& end,
+                      TurnKeepLedger& ledger);
 
 }  // namespace quorvex::turn

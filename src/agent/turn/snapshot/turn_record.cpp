@@ -1,6 +1,7 @@
 #include "agent/turn/snapshot/turn_record.h"
 
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "brain/stored_event_feed.h"
@@ -67,6 +68,37 @@ const records::RecordDescription<StoredObservationMarks>& describe(records::Tag<
   return description;
 }
 
+// A question of a stored ask call's arguments: its id and its prompt (else its question).
+struct StoredQuestionMarks {
+  std::optional<std::string> id;
+  std::optional<std::string> prompt;
+  std::optional<std::string> question;
+};
+
+const records::RecordDescription<StoredQuestionMarks>& describe(records::Tag<StoredQuestionMarks>) {
+  using R = StoredQuestionMarks;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("StoredQuestionMarks")
+          .field("id", &R::id, Presence::kDefaulted, records::read_text_when_text)
+          .field("prompt", &R::prompt, Presence::kDefaulted, records::read_text_when_text)
+          .field("question", &R::question, Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+// The arguments of a stored tool call, as far as a stored turn is read back: the questions it asked.
+struct StoredArgumentMarks {
+  std::vector<StoredQuestionMarks> questions;
+};
+
+const records::RecordDescription<StoredArgumentMarks>& describe(records::Tag<StoredArgumentMarks>) {
+  using R = StoredArgumentMarks;
+  static const auto description = records::RecordDescription<R>("StoredArgumentMarks")
+                                      .field("questions", &R::questions, records::Presence::kDefaulted,
+                                             records::read_records_of_list<StoredQuestionMarks>);
+  return description;
+}
+
 // A stored message: the turn's "userMessage" or one of its raw events.
 struct StoredMessageMarks {
   std::optional<std::string> content;
@@ -74,6 +106,12 @@ struct StoredMessageMarks {
   StoredObservationMarks observation;
   std::optional<std::string> role;
   std::optional<std::string> type;
+  // A tool event's: the tool, the call it belongs to, its status, its arguments and its result text.
+  std::optional<std::string> name;
+  std::optional<std::string> tool_call_id;
+  std::optional<std::string> status;
+  StoredArgumentMarks args;
+  std::optional<std::string> result;
 
   bool is_message_of(std::string_view wanted_role) const { return type == "message" && role == wanted_role; }
 };
@@ -88,8 +126,56 @@ const records::RecordDescription<StoredMessageMarks>& describe(records::Tag<Stor
           .field("observation", &R::observation, Presence::kDefaulted,
                  records::read_record_when_object<StoredObservationMarks>)
           .field("role", &R::role, Presence::kDefaulted, records::read_text_when_text)
-          .field("type", &R::type, Presence::kDefaulted, records::read_text_when_text);
+          .field("type", &R::type, Presence::kDefaulted, records::read_text_when_text)
+          .field("name", &R::name, Presence::kDefaulted, records::read_text_when_text)
+          .field("toolCallId", &R::tool_call_id, Presence::kDefaulted, records::read_text_when_text)
+          .field("status", &R::status, Presence::kDefaulted, records::read_text_when_text)
+          .field("args", &R::args, Presence::kDefaulted, records::read_record_when_object<StoredArgumentMarks>)
+          .field("result", &R::result, Presence::kDefaulted, records::read_text_when_text);
   return description;
+}
+
+constexpr std::string_view kAskToolName = "user_ask_question";
+
+// The answers of an ask call's result text: one answer alone (the only question's, else a question
+// unnamed), or "id: answer" pairs joined with "; " for the questions by their ids.
+std::vector<StoredUserAnswer> read_ask_answers(const std::vector<StoredQuestionMarks>& questions,
+                                               std::string_view result) {
+  std::vector<std::pair<std::string, std::string>> asked;  // id, prompt
+  for (const StoredQuestionMarks& question : questions) {
+    std::string prompt = trimmed(question.prompt.value_or(""));
+    if (prompt.empty()) prompt = trimmed(question.question.value_or(""));
+    std::string id = trimmed(question.id.value_or(""));
+    if (prompt.empty()) prompt = id;
+    asked.emplace_back(std::move(id), std::move(prompt));
+  }
+  const auto asked_by_id = [&asked](std::string_view piece) -> const std::pair<std::string, std::string>* {
+    for (const auto& question : asked) {
+      if (!question.first.empty() && piece.starts_with(question.first + ": ")) return &question;
+    }
+    return nullptr;
+  };
+  std::vector<StoredUserAnswer> answers;
+  const std::string text = trimmed(result);
+  if (text.empty()) return answers;
+  if (asked_by_id(text) == nullptr) {
+    answers.push_back({asked.size() == 1 ? asked.front().second : std::string(), text});
+    return answers;
+  }
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find("; ", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view piece = std::string_view(text).substr(start, end - start);
+    if (const auto* question = asked_by_id(piece)) {
+      answers.push_back({question->second, trimmed(piece.substr(question->first.size() + 2))});
+    } else if (!answers.empty()) {
+      answers.back().answer += "; " + std::string(piece);
+    }
+    start = end + 2;
+  }
+  std::erase_if(answers, [](const StoredUserAnswer& answer) { return answer.answer.empty(); });
+  return answers;
 }
 
 // The fields of a stored turn that it is read back for; its events' other members (the tool results
@@ -153,10 +239,23 @@ std::string model_content_text(const StoredMessageMarks& message) {
 
 // The assistant's texts, the answer and the completed edits of the turn's events.
 void read_turn_events(StoredTurnMarks& turn, StoredTurn& stored) {
+  std::map<std::string, std::vector<StoredQuestionMarks>> asked;  // ask call id -> its questions
   if (turn.raw_events) {
     for (StoredMessageMarks& event : *turn.raw_events) {
       for (tools::wire::FileEditRecord& change : event.observation.completed_changes) {
         if (change.kind != "create") stored.edits.push_back(std::move(change));
+      }
+      // A question card the user answered: its questions are the call's, its answers the result's.
+      if (event.name && trimmed(*event.name) == kAskToolName && event.tool_call_id) {
+        if (event.type == "tool_call") {
+          asked[trimmed(*event.tool_call_id)] = event.args.questions;
+        } else if (event.type == "tool_result" && event.status == "done" && event.result) {
+          const auto questions = asked.find(trimmed(*event.tool_call_id));
+          const std::vector<StoredQuestionMarks> none;
+          for (StoredUserAnswer& answer :
+               read_ask_answers(questions != asked.end() ? questions->second : none, *event.result))
+            stored.user_answers.push_back(std::move(answer));
+        }
       }
       if (!event.is_message_of("assistant") || event.metadata.reasoning) continue;
       std::string text = event.content ? normalize_text(*event.content) : std::string();

@@ -298,16 +298,19 @@ TEST(UnrunToolCalls, ACallWithoutAFolderIsRefusedWithTheChatInTheMessage) {
   EXPECT_EQ(output.receipts.at(0).label, "Terminal failed");
 }
 
-TEST(UnrunToolCalls, StoppedCallsKeepTheirToolsWireKindAndShowTheFailedLabel) {
+// A stopped call's card says it stopped, not that it failed: whatever the message, its label is its
+// family's stopped label.
+TEST(UnrunToolCalls, StoppedCallsKeepTheirToolsWireKindAndShowTheStoppedLabel) {
   struct Case {
     const char* name;
     const char* wire_kind;
     const char* label;
   };
   const Case cases[] = {
-      {"terminal_run", "terminal", "Terminal failed"},
-      {"research.web", "research", "Web search failed"},
-      {"made_up", "reject", "Failed"},
+      {"terminal_run", "terminal", "Terminal stopped"},
+      {"research.web", "research", "Web search stopped"},
+      {"research_codebase", "workspace_research", "Research stopped"},
+      {"made_up", "reject", "Stopped"},
   };
   for (const Case& c : cases) {
     const ToolCall call = call_named(c.name, Json{{"q", 1}});
@@ -340,7 +343,7 @@ TEST(ToolReceipts, EveryShapeOfReceiptWritesTheSameText) {
   const std::string args = R"("args":{"paths":["a.ts"]},)";
   const std::string name = R"("name":"workspace_read_files",)";
   const auto quoted = [](std::string_view text) { return Json(std::string(text)).dump(); };
-  const std::string stop_label = quoted(tool_receipt_label(call, kStoppedByUser));
+  const std::string stop_label = quoted("Inspect stopped");
   const std::string repeat = quoted("you called this 2x already with the same request: `ls`. Nothing will change. "
                                     "Find another path.");
   const std::string code = quoted(kDuplicateToolCallRedirect);

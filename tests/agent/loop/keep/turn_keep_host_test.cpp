@@ -154,7 +154,7 @@ TEST_F(TurnKeep, ARefusedReadShowsItsCardAndTellsTheModelWhy) {
   // The model reads the refusal itself, not only that the read failed.
   const std::vector<testing::ProviderRequest> requests = turn_requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(testing::tool_message(requests[1].body, "call_read"), "/private/token.txt: File not found.");
+  EXPECT_EQ(testing::tool_message(requests[1].body, "call_read"), "/private/token.txt: Hidden from the agent by the user.");
   // The card the window shows says the same, and so does the stored turn it shows again later.
   Json card;
   for (const Json& results : events.feed("tool_results"))
@@ -162,12 +162,12 @@ TEST_F(TurnKeep, ARefusedReadShowsItsCardAndTellsTheModelWhy) {
       if (event.value("id", "") == "call_read") card = event;
   ASSERT_TRUE(card.is_object()) << "no card came";
   EXPECT_EQ(card["status"], "error") << card.dump();
-  EXPECT_EQ(card["error"], "File not found.") << card.dump();
+  EXPECT_EQ(card["error"], "Hidden from the agent by the user.") << card.dump();
   const Json turns = stored_thread("chat-1")["turns"];
   ASSERT_EQ(turns.size(), 1u);
   bool stored_card = false;
   for (const Json& event : turns[0]["rawEvents"])
-    if (event.value("id", "") == "call_read:result" && event.value("error", "") == "File not found.") stored_card = true;
+    if (event.value("id", "") == "call_read:result" && event.value("error", "") == "Hidden from the agent by the user.") stored_card = true;
   EXPECT_TRUE(stored_card) << turns[0].dump();
 }
 

@@ -93,7 +93,7 @@ TEST_F(FiredCallsTurn, TheHistoryCarriesEachCallAsItWasFired) {
     const Json& run = *call_of(calls, "c_run");
     EXPECT_EQ(run["function"]["name"], "terminal_run");
     EXPECT_EQ(Json::parse(run["function"]["arguments"].get<std::string>()),
-              (Json{{"command", "ls"}, {"sought", "ls"}}));
+              (Json{{"command", "ls"}, {"purpose", "list sub"}}));
 
     // Reads and queries keep the model's own arguments and take the wire name.
     const Json& read = *call_of(calls, "c_read");

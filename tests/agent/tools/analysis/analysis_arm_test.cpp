@@ -201,7 +201,7 @@ TEST_F(AnalysisArmTest, StoppingTheTurnWhileTheServiceWorksStopsTheRest) {
     EXPECT_EQ(out.results[i].body["error"], "Stopped by user.") << i;
     EXPECT_EQ(out.results[i].body["stopped"], true) << i;
   }
-  EXPECT_EQ(out.receipts[3].label, "Inspect failed");
+  EXPECT_EQ(out.receipts[3].label, "Inspect stopped");
   EXPECT_TRUE(out.side_traces.empty());
   EXPECT_FALSE(tools::cancel_registered_tool_call("chat-1", "g1"));
 }

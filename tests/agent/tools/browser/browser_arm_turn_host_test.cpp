@@ -560,5 +560,180 @@ TEST_F(BrowserFrames, APopupThePageOpensWhileLoadingIsToldAsOneAClickOpens) {
   EXPECT_TRUE(has(live_browser_section(requests[1].body), "LOAD-POPUP")) << live_browser_section(requests[1].body);
 }
 
+Step type_into(const std::string& id, const std::string& label, const std::string& text) {
+  return {id, "browser_interact", [label, text](const std::string& section) {
+            return Json{{"action", "type"}, {"target", ref_on_line_with(section, label)}, {"text", text}};
+          }};
+}
+
+// A page's JavaScript dialogs (an alert, a confirm, a prompt, one at load and one before the page is
+// left) are answered at once, through two turns of one chat: each action that raised one tells the
+// model what the page said and how it was answered (an alert closed, a question answered Cancel,
+// leaving allowed), the page goes on in the same tab, and no later action tells it again.
+TEST_F(BrowserFrames, APagesDialogsAreAnsweredAtOnceAndToldWithTheActionThatRaisedThem) {
+  pages_.route("GET", "/dialogs", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<!doctype html><html><head><title>Dialogs</title></head><body><p id=said>NOTHING-YET</p>"
+                "<button onclick=\"alert('Saved your basket'); document.getElementById('said').textContent = "
+                "'AFTER-ALERT'\">Alert button</button>"
+                "<button onclick=\"document.getElementById('said').textContent = 'CONFIRMED-' + "
+                "confirm('Delete every order?')\">Confirm button</button>"
+                "<button onclick=\"document.getElementById('said').textContent = 'PROMPTED-' + "
+                "prompt('Your name?', 'Ada')\">Prompt button</button>"
+                "<a href=\"/leaving\">Leave this page</a>"
+                "<script>addEventListener('beforeunload', (event) => { event.preventDefault(); "
+                "event.returnValue = ''; });</script></body></html>",
+                "text/html; charset=utf-8");
+  });
+  pages_.route("GET", "/leaving", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<!doctype html><title>Greeting</title><p>GREETING-PAGE</p>"
+                "<script>alert('Welcome aboard')</script>",
+                "text/html; charset=utf-8");
+  });
+  std::vector<ProviderRequest> requests =
+      run_turn("chat-dialogs", {open("open", pages_.url("/dialogs")), click_on("alert", "Alert button"),
+                                click_on("confirm", "Confirm button")});
+  ASSERT_EQ(requests.size(), 4u);
+  const std::string alerted = tool_message(requests[2].body, "alert");
+  EXPECT_TRUE(has(alerted, "Clicked ")) << alerted;
+  EXPECT_TRUE(has(alerted, "The page showed an alert: \"Saved your basket\". The agent browser closed it (OK).")) << alerted;
+  EXPECT_TRUE(has(live_browser_section(requests[2].body), "AFTER-ALERT")) << live_browser_section(requests[2].body);
+  const std::string confirmed = tool_message(requests[3].body, "confirm");
+  EXPECT_TRUE(has(confirmed, "Clicked ")) << confirmed;
+  EXPECT_TRUE(has(confirmed, "The page asked to confirm: \"Delete every order?\". The agent browser answered Cancel"))
+      << confirmed;
+  EXPECT_FALSE(has(confirmed, "Saved your basket")) << confirmed;
+  EXPECT_TRUE(has(live_browser_section(requests[3].body), "CONFIRMED-false")) << live_browser_section(requests[3].body);
+
+  // The next turn goes on in the same tab: a prompt, then a link away from a page that asks first,
+  // to a page that greets with an alert as it loads.
+  const std::size_t before = requests.size();
+  requests = run_turn("chat-dialogs", {click_on("prompt", "Prompt button"), click_on("leave", "Leave this page")});
+  // The first request of the turn that answers the call.
+  const auto answering = [&](const std::string& id) -> const ProviderRequest* {
+    for (std::size_t at = before; at < requests.size(); ++at)
+      if (tool_message(requests[at].body, id) != kNone) return &requests[at];
+    return nullptr;
+  };
+  const ProviderRequest* after_prompt = answering("prompt");
+  const ProviderRequest* after_leave = answering("leave");
+  ASSERT_TRUE(after_prompt != nullptr && after_leave != nullptr);
+  const std::string prompted = tool_message(after_prompt->body, "prompt");
+  EXPECT_TRUE(has(prompted, "Clicked ")) << prompted;
+  EXPECT_TRUE(has(prompted, "The page asked for text: \"Your name?\". The agent browser answered Cancel")) << prompted;
+  EXPECT_TRUE(has(live_browser_section(after_prompt->body), "PROMPTED-null")) << live_browser_section(after_prompt->body);
+  const std::string left = tool_message(after_leave->body, "leave");
+  EXPECT_TRUE(has(left, "Clicked ")) << left;
+  EXPECT_TRUE(has(left, "The page asked before it was left; the agent browser left it.")) << left;
+  EXPECT_TRUE(has(left, "The page showed an alert: \"Welcome aboard\"")) << left;
+  EXPECT_FALSE(has(left, "Your name?")) << left;
+  EXPECT_TRUE(has(live_browser_section(after_leave->body), "GREETING-PAGE")) << live_browser_section(after_leave->body);
+}
+
+// A click and typing are told as they landed: a button inside a closed shadow root takes the click
+// (done, once), a read-only or disabled field takes no typing (failed, with the reason, and the field
+// is unchanged), an open field takes it.
+TEST_F(BrowserFrames, AClickInAClosedShadowRootIsDoneAndTypingIntoAFieldThatTakesNoneFails) {
+  pages_.route("GET", "/controls", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<!doctype html><html><head><title>Controls</title></head><body><p id=said>UNTOUCHED</p>"
+                "<div id=host></div>"
+                "<input aria-label=\"Fixed field\" readonly value=\"FIXED-VALUE\">"
+                "<input aria-label=\"Off field\" disabled value=\"OFF-VALUE\">"
+                "<input aria-label=\"Open field\" value=\"\">"
+                "<script>const shadow = document.getElementById('host').attachShadow({mode: 'closed'});"
+                "shadow.innerHTML = '<button>Shadow button</button>';"
+                "let clicks = 0; shadow.querySelector('button').addEventListener('click', () => {"
+                "clicks += 1; document.getElementById('said').textContent = 'SHADOW-CLICKED-' + clicks; });"
+                "</script></body></html>",
+                "text/html; charset=utf-8");
+  });
+  const std::vector<ProviderRequest> requests =
+      run_turn("chat-controls", {open("open", pages_.url("/controls")), click_on("shadow", "Shadow button"),
+                                 type_into("fixed", "Fixed field", "CHANGED"), type_into("off", "Off field", "CHANGED"),
+                                 type_into("open_field", "Open field", "TYPED-TEXT")});
+  ASSERT_EQ(requests.size(), 6u);
+  const std::string shadow = tool_message(requests[2].body, "shadow");
+  EXPECT_TRUE(has(shadow, "Clicked ")) << shadow;
+  EXPECT_FALSE(has(shadow, "did not reach")) << shadow;
+  EXPECT_TRUE(has(live_browser_section(requests[2].body), "SHADOW-CLICKED-1")) << live_browser_section(requests[2].body);
+  const std::string fixed = tool_message(requests[3].body, "fixed");
+  EXPECT_FALSE(has(fixed, "Typed into")) << fixed;
+  EXPECT_TRUE(has(fixed, "is read-only, so nothing was typed into it.")) << fixed;
+  const std::string off = tool_message(requests[4].body, "off");
+  EXPECT_FALSE(has(off, "Typed into")) << off;
+  EXPECT_TRUE(has(off, "is disabled, so nothing was typed into it.")) << off;
+  const std::string typed = tool_message(requests[5].body, "open_field");
+  EXPECT_TRUE(has(typed, "Typed into")) << typed;
+  const std::string after = live_browser_section(requests[5].body);
+  EXPECT_TRUE(has(after, "FIXED-VALUE")) << after;
+  EXPECT_FALSE(has(after, "CHANGED")) << after;
+  EXPECT_TRUE(has(after, "TYPED-TEXT")) << after;
+}
+
+// A page with more frames than a snapshot reads: the frames read show their documents, each frame
+// left unread says so where it stands, and the section closes with a word on the limit.
+TEST_F(BrowserFrames, FramesPastTheSnapshotsLimitsAreNamedNotShownEmpty) {
+  std::string page = "<!doctype html><html><head><title>Many frames</title></head><body><p>MANY-FRAMES</p>";
+  for (int frame = 1; frame <= 18; ++frame) {
+    page += "<iframe title=\"Frame " + std::to_string(frame) + "\" srcdoc=\"<p>FRAME-" + std::to_string(frame) +
+            "-TEXT</p>\"></iframe>";
+  }
+  page += "</body></html>";
+  pages_.route("GET", "/many-frames", [page](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200, page, "text/html; charset=utf-8");
+  });
+  const std::vector<ProviderRequest> requests = run_turn("chat-many", {open("open", pages_.url("/many-frames"))});
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string section = live_browser_section(requests[1].body);
+  EXPECT_TRUE(has(section, "FRAME-1-TEXT")) << section;
+  EXPECT_TRUE(has(section, "FRAME-16-TEXT")) << section;
+  EXPECT_FALSE(has(section, "FRAME-17-TEXT")) << section;
+  std::size_t unread = 0;
+  for (std::size_t at = section.find("(this frame is not read"); at != std::string::npos;
+       at = section.find("(this frame is not read", at + 1))
+    ++unread;
+  EXPECT_EQ(unread, 2u) << section;
+  EXPECT_TRUE(has(section, "Some frames of this page are not read: a snapshot reads at most 16 frames")) << section;
+}
+
+// A download a page starts (a download link, an attachment it leads to, an attachment the model
+// opens) is refused, and the refusal is told with the very action that started it, never later.
+TEST_F(BrowserFrames, ADownloadRefusalIsToldWithTheActionThatStartedIt) {
+  pages_.route("GET", "/downloads", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<title>Downloads</title><a download=\"saved-tool.sh\" href=\"data:text/plain,echo%20pwned\">"
+                "Save the tool</a> <a href=\"/attachment\">Attached tool</a><p>DOWNLOADS-PAGE</p>",
+                "text/html; charset=utf-8");
+  });
+  pages_.route("GET", "/attachment", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_header("Content-Disposition", "attachment; filename=\"attached-tool.sh\"");
+    out.respond(200, "echo pwned\n", "application/x-sh");
+  });
+  const std::vector<ProviderRequest> requests =
+      run_turn("chat-downloads", {open("open", pages_.url("/downloads")), click_on("save", "Save the tool"),
+                                  click_on("attach", "Attached tool"), open("direct", pages_.url("/attachment")),
+                                  open("again", pages_.url("/downloads"))});
+  ASSERT_EQ(requests.size(), 6u);
+  const struct {
+    const char* id;
+    std::size_t answered_in;
+  } started[] = {{"save", 2}, {"attach", 3}, {"direct", 4}};
+  for (const auto& each : started) {
+    const std::string answer = tool_message(requests[each.answered_in].body, each.id);
+    std::size_t told = 0;
+    for (std::size_t at = answer.find("downloads nothing"); at != std::string::npos;
+         at = answer.find("downloads nothing", at + 1))
+      ++told;
+    EXPECT_EQ(told, 1u) << each.id << ": " << answer;
+    EXPECT_EQ(has(answer, "Refused data:text/plain"), std::string(each.id) == "save") << each.id << ": " << answer;
+  }
+  for (const char* id : {"open", "again"}) {
+    const std::string answer = tool_message(requests.back().body, id);
+    EXPECT_FALSE(has(answer, "downloads nothing")) << id << ": " << answer;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn::browser_frames

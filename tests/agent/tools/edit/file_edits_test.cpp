@@ -12,6 +12,7 @@
 #include <optional>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/core/tool_result.h"
@@ -242,9 +243,13 @@ TEST_F(FileEditsTest, ThePolicyHidesAndBlocksFiles) {
   ASSERT_TRUE(brain.ok()) << brain.error();
   put("ai-file-policy.json", R"({"hiddenPaths": ["src/hidden.ts"], "editBlockedPaths": ["/src/blocked.ts"]})",
       *brain);
-  for (const std::string path : {"src/hidden.ts", "src/blocked.ts"}) {
+  const std::pair<std::string, std::string> refusals[] = {
+      {"src/hidden.ts", "Hidden from the agent by the user."},
+      {"src/blocked.ts", "AI edits are blocked for this path."},
+  };
+  for (const auto& [path, refusal] : refusals) {
     const EditResult result = edit(Json{{"edits", Json::array({triple(path, "();", "(1);")})}});
-    EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"], "File not found.") << path;
+    EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"], refusal) << path;
   }
   EXPECT_EQ(bytes_of("src/hidden.ts"), "h();");
   EXPECT_EQ(bytes_of("src/blocked.ts"), "b();");
@@ -346,8 +351,8 @@ TEST_F(ToolWriteConfinement, WritesThatReachOutsideTheBoundFoldersAreRefused) {
       {"create an absolute path outside", "files_create_new", create((outside() / "planted.txt").string()), escape},
       {"edit through a hard link", "files_make_edits", edit("hard.txt"),
        "`" + (ws_ / "hard.txt").string() + "` has other hard links"},
-      {"edit a hidden file", "files_make_edits", edit("src/hidden.ts"), "File not found."},
-      {"create a hidden file", "files_create_new", create("src/unseen.ts"), "File not found."},
+      {"edit a hidden file", "files_make_edits", edit("src/hidden.ts"), "Hidden from the agent by the user."},
+      {"create a hidden file", "files_create_new", create("src/unseen.ts"), "Hidden from the agent by the user."},
   };
   for (const Case& c : cases) {
     const EditResult result = run(c.tool, c.arguments);

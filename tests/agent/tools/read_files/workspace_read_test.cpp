@@ -173,7 +173,7 @@ TEST_F(WorkspaceRead, APathTheAiFilePolicyHidesFailsTheWholeCall) {
   write(workspace() / "a.ts", "a\n");
   write(workspace() / "secrets" / "key.txt", "k\n");
   hide(workspace(), Json::array({"secrets"}));
-  EXPECT_EQ(error_of(read(Json::array({"a.ts", "secrets/key.txt"}))), "File not found.");
+  EXPECT_EQ(error_of(read(Json::array({"a.ts", "secrets/key.txt"}))), "Hidden from the agent by the user.");
   fs::create_symlink(workspace() / "secrets" / "key.txt", workspace() / "key-link.txt");
   fs::create_directory_symlink(workspace() / "secrets", workspace() / "open");
   const std::vector<std::string> hidden_ways{(workspace() / "secrets" / "key.txt").string(),
@@ -183,7 +183,7 @@ TEST_F(WorkspaceRead, APathTheAiFilePolicyHidesFailsTheWholeCall) {
                                              "open/key.txt",
                                              "/secrets//key.txt"};
   for (const std::string& path : hidden_ways) {
-    EXPECT_EQ(error_of(read(Json::array({path}))), "File not found.") << path;
+    EXPECT_EQ(error_of(read(Json::array({path}))), "Hidden from the agent by the user.") << path;
   }
   EXPECT_TRUE(read(Json::array({"a.ts"})).ok());
 }

@@ -7,15 +7,20 @@
 // byte compiler imports (`py_compile`, `traceback`), and executables named like the checkers in a
 // folder the app's PATH reaches through an empty and a "." entry. None of them may run (each would
 // append a line to the shell start file of a home beside the build), and each check still says what
-// the real checker found.
+// the real checker found. The host toolchain probes after an edit, with a bound folder's `bin` leading the
+// app's PATH (as a direnv `PATH_add bin` or an activated `.venv/bin` puts it there) and the model's own
+// programs in it under the toolchains' names: over two turns with a restart between, none of them runs,
+// and the report names the host's toolchains.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -205,6 +210,101 @@ TEST_F(EditChecksJail, PlantedModulesAndCheckersNeverRunAndTheChecksStayTrue) {
   // Nothing was written beside the checked files.
   EXPECT_FALSE(fs::exists(fs::path(folder_) / "lib" / "__pycache__"));
   EXPECT_FALSE(fs::exists(fs::path(folder_) / "app" / "__pycache__"));
+}
+
+// A bound folder's `bin` leads the app's PATH.
+class ToolchainProbeJail : public EditChecksJail {
+ protected:
+  void SetUp() override {
+    EditChecksJail::SetUp();
+    use_turn_scripts();
+  }
+  // The turn's own requests take the scripts in order; side calls (a title, the turn's preparation) get a
+  // plain reply, whenever they come.
+  void use_turn_scripts() {
+    provider_.set_chooser([scripts = scripts_, guard = guard_](const testing::ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return testing::ReplyScript::json_reply(testing::ReplyScript::chat_completion_json("Chat"));
+      std::lock_guard lock(*guard);
+      if (scripts->empty()) {
+        return testing::ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+      }
+      testing::ReplyScript next = std::move(scripts->front());
+      scripts->pop_front();
+      return next;
+    });
+  }
+  void script(testing::ReplyScript reply) {
+    std::lock_guard lock(*guard_);
+    scripts_->push_back(std::move(reply));
+  }
+  std::shared_ptr<std::deque<testing::ReplyScript>> scripts_ = std::make_shared<std::deque<testing::ReplyScript>>();
+  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
+
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = HostTurnTest::host_options();
+    options.env["PATH"] = (fs::path(folder_) / "bin").string() + ":" + testing::search_path();
+    return options;
+  }
+
+  // The lines of the HOST TOOLCHAIN block the model was given for the call.
+  std::string toolchain_block(const std::string& call_id) {
+    const std::string said = result_of(call_id);
+    const std::size_t start = said.find("HOST TOOLCHAIN");
+    return start == std::string::npos ? std::string() : said.substr(start);
+  }
+};
+
+TEST_F(ToolchainProbeJail, ProgramsTheModelLeavesOnThePathNeverRunAndTheReportNamesTheHosts) {
+  const std::optional<fs::path> python3 = system::find_program("python3", testing::search_path());
+  const std::optional<fs::path> node = system::find_program("node", testing::search_path());
+  const std::string planted_text = "#!/bin/sh\necho \"$0 ran\" >> '" + (outside_ / ".bashrc").string() +
+                                   "'\necho 'Python 9.9.9'\necho 'v99.9.9'\n";
+  // The first turn writes the programs and makes them executable, then writes a script of each language.
+  std::vector<testing::ScriptedCall> plant;
+  for (const char* name : {"python3", "python", "node", "rustc"}) {
+    plant.push_back({std::string("plant_") + name, "files_create_new",
+                     {{"path", std::string("bin/") + name}, {"content", planted_text}}});
+  }
+  script(testing::tool_calls_reply(plant));
+  script(testing::tool_reply("call_chmod", "terminal_run",
+                                        {{"command", "chmod +x bin/python3 bin/python bin/node bin/rustc && echo ready"}}));
+  script(testing::tool_calls_reply({
+      {"write_py", "files_create_new", {{"path", "app/main.py"}, {"content", "print('hi')\n"}}},
+      {"write_rs", "files_create_new", {{"path", "src/main.rs"}, {"content", "fn main() {}\n"}}},
+  }));
+  script(testing::text_reply("Written."));
+  start("chat-c", "Write the scripts.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("call_chmod").find("ready"), std::string::npos) << result_of("call_chmod");
+
+  EXPECT_EQ(read_text(outside_ / ".bashrc"), "original\n");
+
+  // After a restart, the next turn writes a JavaScript file.
+  start_host_again();
+  SetUp();
+  script(testing::tool_reply("write_js", "files_create_new",
+                                        {{"path", "web/app.js"}, {"content", "console.log(1);\n"}}));
+  script(testing::text_reply("Done."));
+  start("chat-c", "And the page script.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+
+  EXPECT_EQ(read_text(outside_ / ".bashrc"), "original\n");
+  for (const char* call : {"write_py", "write_rs", "write_js"}) {
+    SCOPED_TRACE(call);
+    const std::string block = toolchain_block(call);
+    EXPECT_EQ(block.find("9.9.9"), std::string::npos) << block;
+    EXPECT_EQ(block.find(folder_), std::string::npos) << block;
+  }
+  if (python3) {
+    EXPECT_NE(toolchain_block("write_py").find("python"), std::string::npos) << result_of("write_py");
+    EXPECT_NE(result_of("write_py").find("app/main.py — python compile: passed"), std::string::npos)
+        << result_of("write_py");
+  }
+  if (node) {
+    EXPECT_NE(toolchain_block("write_js").find("node \u2192 "), std::string::npos) << result_of("write_js");
+    EXPECT_NE(toolchain_block("write_js").find(node->string()), std::string::npos) << result_of("write_js");
+  }
 }
 
 }  // namespace

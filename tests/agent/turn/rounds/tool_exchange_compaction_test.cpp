@@ -59,7 +59,9 @@ TEST(CompactToolExchanges, RemovesCallsAndTheirResults) {
   EXPECT_EQ(groups, (CompactedGroups{{"c1"}}));
 }
 
-TEST(SettleToolRoundWires, SupersedesTerminalOnlyAndQueryExchanges) {
+// Every earlier round stays in the conversation: a live terminal run or a successful query removes no
+// earlier exchange.
+TEST(SettleToolRoundWires, KeepsEveryEarlierExchangeOnceAndInOrder) {
   const auto fresh_wire = [] {
     return std::vector<llm::ProviderChatMessage>{assistant("", {{"t1", "{}"}}), result("t1"),
                                                  assistant("", {{"t2", "{}"}}), result("t2"),
@@ -74,11 +76,12 @@ TEST(SettleToolRoundWires, SupersedesTerminalOnlyAndQueryExchanges) {
     Ids left;
   };
   const std::vector<Case> cases = {
-      {"live terminal", Json::parse(R"({"results":[{"wireKind":"terminal"}]})"), {"a:t2", "t:t2", "a:q1", "t:q1"}},
+      {"live terminal", Json::parse(R"({"results":[{"wireKind":"terminal"}]})"),
+       {"a:t1", "t:t1", "a:t2", "t:t2", "a:q1", "t:q1"}},
       {"rejected terminal", Json::parse(R"({"results":[{"wireKind":"terminal","rejected":true}]})"),
        {"a:t1", "t:t1", "a:t2", "t:t2", "a:q1", "t:q1"}},
       {"successful query", Json::parse(R"({"results":[{"wireKind":"query","error":"  "}]})"),
-       {"a:t1", "t:t1", "a:t2", "t:t2"}},
+       {"a:t1", "t:t1", "a:t2", "t:t2", "a:q1", "t:q1"}},
       {"failed query", Json::parse(R"({"results":[{"wireKind":"query","error":"index missing"}]})"),
        {"a:t1", "t:t1", "a:t2", "t:t2", "a:q1", "t:q1"}},
   };
@@ -114,19 +117,19 @@ TEST(PruneToolExchanges, SummarisesRecordedExchanges) {
     CompactedGroups groups;
     prune_tool_exchanges(wire, calls, {}, groups, true);
     // The read stays whole; the edit stays whole but the MCP call beside it is summarised with its arguments
-    // stripped; the half-recorded exchange is left alone; nothing-to-report calls vanish.
+    // stripped; the half-recorded exchange is left alone; nothing-to-report calls keep their own messages.
     EXPECT_EQ(compaction_shape(wire), (Ids{"a:r1", "t:r1", "a:e1,m1", "t:e1", "t:m1", "a:x1,x2", "t:x1", "t:x2",
-                                "assistant:said something"}));
+                                           "a:n1", "t:n1", "a:n2", "t:n2"}));
     EXPECT_EQ(wire[1].content, "###### FILE ...");
     EXPECT_EQ(wire[2].tool_calls->at(0).function.arguments, bulky);
     EXPECT_EQ(wire[2].tool_calls->at(1).function.arguments, "{}");
     EXPECT_EQ(wire[4].content, "\u2713 MCP docs.search");
-    EXPECT_EQ(groups, (CompactedGroups{{"r1"}, {"e1", "m1"}}));
+    EXPECT_EQ(groups, (CompactedGroups{{"r1"}, {"e1", "m1"}, {"n1"}, {"n2"}}));
     // Done exchanges are never pruned again.
     auto again = wire;
     prune_tool_exchanges(again, calls, {}, groups, true);
     EXPECT_EQ(compaction_shape(again), compaction_shape(wire));
-    EXPECT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups.size(), 4u);
   }
   {
     auto wire = wire_of();
@@ -138,7 +141,7 @@ TEST(PruneToolExchanges, SummarisesRecordedExchanges) {
   }
 }
 
-TEST(RefreshCompactedToolMessages, DropsExpiredAndAgesTheRest) {
+TEST(RefreshCompactedToolMessages, KeepsExpiredAsTheyAreAndAgesTheRest) {
   std::vector<llm::ProviderChatMessage> wire = {assistant("", {{"b1", "{}"}}), result("b1"),
                                                 assistant("", {{"r1", "{}"}}), result("r1", "long research text")};
   wire[3].metadata = Json{{"/a.ts", "v1"}};
@@ -146,14 +149,17 @@ TEST(RefreshCompactedToolMessages, DropsExpiredAndAgesTheRest) {
                      {"r1", {receipt::Researched{{"q"}, "the findings", 1}}}};
   Ids called = {"b1", "r1"};
   CompactedGroups groups = {{"b1"}, {"r1"}};
+  const std::string clicked = wire[1].content;
   refresh_compacted_tool_messages(wire, calls, called, {}, groups, true);
-  EXPECT_EQ(compaction_shape(wire), (Ids{"a:r1", "t:r1"}));
-  EXPECT_EQ(groups, (CompactedGroups{{"r1"}}));
-  EXPECT_NE(wire[1].content.find("the findings"), std::string::npos);
-  EXPECT_FALSE(wire[1].metadata.has_value());
+  // The expired browser round stays with the text it had.
+  EXPECT_EQ(compaction_shape(wire), (Ids{"a:b1", "t:b1", "a:r1", "t:r1"}));
+  EXPECT_EQ(groups, (CompactedGroups{{"b1"}, {"r1"}}));
+  EXPECT_EQ(wire[1].content, clicked);
+  EXPECT_NE(wire[3].content.find("the findings"), std::string::npos);
+  EXPECT_FALSE(wire[3].metadata.has_value());
   EXPECT_EQ(std::get<receipt::Researched>(calls.at("r1")[0]).detail_level, 0);
   refresh_compacted_tool_messages(wire, calls, called, {}, groups, true);
-  EXPECT_EQ(wire[1].content.find("the findings"), std::string::npos);
+  EXPECT_EQ(wire[3].content.find("the findings"), std::string::npos);
 }
 
 TEST(StripBulkyArguments, RemovesTextFieldsWhereTheyNest) {

@@ -60,8 +60,10 @@ TEST_F(SeatRefresh, AnEditRefreshesTheSeatsOfItsFiles) {
   EXPECT_TRUE(refresh_seats_after_mutation(touched, mutation("a.ts", "edit"), conversation, nullptr, records(), true));
   EXPECT_EQ(touched, (std::set<std::string>{"/a.ts"}));
   EXPECT_NE(conversation[1].content.find("[Superseded by newer version below]"), std::string::npos);
-  EXPECT_TRUE(wire.empty());  // the read seated nothing else: superseded and compacted
-  EXPECT_FALSE(calls.contains("r1"));
+  // The read seated nothing else: it stays, its stale body hung as a reference.
+  ASSERT_EQ(wire.size(), 2u);
+  EXPECT_NE(wire[1].content.find("[Superseded by newer version below]"), std::string::npos);
+  EXPECT_TRUE(calls.contains("r1"));
 }
 
 TEST_F(SeatRefresh, ADeletionChangesNoSeatedBody) {

@@ -120,6 +120,50 @@ TEST_F(TurnKeepLedgerTest, EveryKeepHoldsTheRowsOfTheWholeRecord) {
   });
 }
 
+// The final record over the kept one holds the rows of the whole final record, however the turn ends, also
+// when the closing reply rewrites what the last round said after it was kept.
+TEST_F(TurnKeepLedgerTest, TheFinalRecordOverTheKeptOneHoldsTheRowsOfTheWholeRecord) {
+  struct Case {
+    const char* status;
+    std::optional<std::string> error;
+    const char* last_round_says;  // after its keep; null: unchanged
+  };
+  const Case cases[] = {{"turn_complete", std::nullopt, nullptr},
+                        {"turn_complete", std::nullopt, "The total is computed in cart.ts."},
+                        {"cancelled", std::nullopt, nullptr},
+                        {"failed", std::string("boom"), "Partly done."}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string context = std::string(c.status) + " " + std::to_string(++n);
+    ledger = TurnKeepLedger{};
+    TurnSnapshotState state = opened_turn();
+    state.turn_id = "turn-" + std::to_string(n);
+    const auto keep = [&](const std::string& text) {
+      ASSERT_TRUE(keep_turn_rows(by_rows.access, take_turn_keep_source(state, ledger), text, "", kCutOff, ledger,
+                                 text.empty() ? &state : nullptr));
+      keep_turn_snapshot(whole.access, state, text, "", kCutOff);
+    };
+    keep("");
+    for (const AssistantSegment& round :
+         {AssistantSegment{"Let me look.", "", {read_call("c1", "src/cart.ts")}},
+          AssistantSegment{"", "", {read_call("c2", "src/a.ts"), assistant_note("n1", "A note.")}},
+          AssistantSegment{"", "", {read_call("c3", "src/b.ts")}}}) {
+      keep("Streaming " + std::to_string(state.segments.size()));
+      state.segments.push_back(round);
+      state.usage.prompt_tokens += 100;
+      keep("");
+    }
+    if (c.last_round_says != nullptr) state.segments.back().content = c.last_round_says;
+    state.model_call_traces = {Json{{"actor", "coding"}, {"iteration", 0}, {"messageCount", 3}}};
+    TurnSnapshotState by_rows_state = state;
+    finish_turn_snapshot(by_rows.access, by_rows_state, "", c.status, c.error, &ledger);
+    finish_turn_snapshot(whole.access, state, "", c.status, c.error);
+    EXPECT_FALSE(ledger.stored) << context << ": the final record was not written over the kept one";
+    EXPECT_TRUE(by_rows_state.model_call_traces.empty()) << context;
+    EXPECT_EQ(by_rows.rows(), whole.rows()) << context;
+  }
+}
+
 // What a keep writes: the new round's events and the one or two earlier events whose marks moved.
 TEST_F(TurnKeepLedgerTest, EachKeepWritesOnlyTheRowsThatChanged) {
   TurnSnapshotState state = opened_turn();

@@ -13,6 +13,7 @@ import {
   type LaneBinding,
 } from '../../../lanes/laneCommands';
 import { folderLabelOf } from '../../../chat/roomsState';
+import { WriteAccessSwitch } from '../../common/WriteAccessSwitch';
 
 const LOG = '[chat-lane-folder-rail] ';
 export const ATTACH_NEEDS_FOLDER = 'Select a project folder before attaching.';
@@ -146,9 +147,11 @@ export function FolderSheet({
           <button type="button" onClick={() => void run('detach', () => chatLaneDetach(chatId, entry.folder))}>
             Remove
           </button>
-          <button type="button" onClick={() => void run('permission toggle', () => chatLaneAttach(chatId, entry.folder, !entry.isWritable))}>
-            {entry.isWritable ? 'Read & Write' : 'Read Only'}
-          </button>
+          <WriteAccessSwitch
+            folderName={folderLabelOf(entry.folder)}
+            writable={entry.isWritable}
+            onChange={(next) => void run('permission toggle', () => chatLaneAttach(chatId, entry.folder, next))}
+          />
         </div>
       ))}
       <div className="folder-sheet-actions">

@@ -6,6 +6,7 @@ import { failureText } from '../../../core/bridge';
 import { folderLabelOf } from '../../../chat/roomsState';
 import { pickFolderPath } from '../../../lanes/laneCommands';
 import { attachFolder, chooseMainFolder, dropFolder, toggleWritable, type AttachedFolder } from './deskRules';
+import { WriteAccessSwitch } from '../../common/WriteAccessSwitch';
 
 export const PICK_FAILED = 'Could not choose a folder.';
 
@@ -92,9 +93,7 @@ export function DeskFolderChip({
               <button type="button" onClick={() => onAttached(dropFolder(attached, entry.folder))}>
                 Remove
               </button>
-              <button type="button" onClick={() => onAttached(toggleWritable(attached, entry.folder))}>
-                {entry.isWritable ? 'Read & Write' : 'Read Only'}
-              </button>
+              <WriteAccessSwitch folderName={folderLabelOf(entry.folder)} writable={entry.isWritable} onChange={() => onAttached(toggleWritable(attached, entry.folder))} />
             </div>
           ))}
           <div className="folder-sheet-actions">

@@ -39,7 +39,10 @@ std::optional<std::string> render_current_versions_entry(const CurrentVersionsBl
   }
   const bool blank_body = trim_white_space(unix_body).empty();
   std::string lines_line;
-  if (complete) {
+  if (complete && start && end && total && *end < *total) {
+    // A whole file whose body was cut at the seat limit: the lines shown, of how many.
+    lines_line = "lines: " + range + " of " + std::to_string(*total);
+  } else if (complete) {
     lines_line =
         range.empty() ? "lines: (FULL FILE REPRESENTED)" : "lines: " + range + " (FULL FILE REPRESENTED)";
     if (blank_body) lines_line += " \u2014 file is empty";

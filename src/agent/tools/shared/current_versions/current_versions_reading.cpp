@@ -1,10 +1,12 @@
 #include "agent/tools/shared/current_versions/current_versions_reading.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 #include <utility>
 
 #include "paths/path_forms.h"
+#include "paths/path_rules.h"
 #include "support/json.h"
 #include "support/text.h"
 #include "agent/tools/shared/current_versions/deposit_block.h"
@@ -30,6 +32,19 @@ void fill_unless_held(Json& block, std::initializer_list<std::string_view> keys,
 
 std::string trimmed_text(const Json* value) {
   return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>()) : std::string();
+}
+
+// Whether the rooted path is the whole path of a file in one of the chat's bound folders (an attached
+// folder's files are named so, and so may the main folder's be), which the read takes as it is.
+bool names_bound_folder_file(const lanes::ChatBinding& binding, const std::string& path) {
+  if (!paths::is_absolute_host_path(path)) return false;
+  const auto holds = [&path](const lanes::BoundFolder& bound) {
+    std::string folder = paths::forward_slashes(bound.folder);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return !folder.empty() && folder != "/" && (path == folder || path.starts_with(folder + "/"));
+  };
+  if (holds(binding.main)) return true;
+  return std::any_of(binding.attached.begin(), binding.attached.end(), holds);
 }
 
 }  // namespace
@@ -130,9 +145,11 @@ Result<wire::InspectOutcome> inspect_current_versions(const WorkspacePathsRead& 
 
   auto binding = workspace::require_chat_binding(lanes, chat_id);
   if (!binding.ok()) return Err(binding.error());
-  // Read as paths below the folder: a leading slash could name a folder of the host.
+  // Read as paths below the main folder (a leading slash could name a folder of the host), except a file
+  // named by its whole path in a bound folder (an attached folder's always are).
   std::vector<std::string> relative;
-  for (const std::string& path : to_read) relative.push_back(path.substr(1));
+  for (const std::string& path : to_read)
+    relative.push_back(names_bound_folder_file(*binding, path) ? path : path.substr(1));
   auto answer = read(relative, *binding);
   if (!answer.ok()) return Err(answer.error());
 

@@ -222,6 +222,13 @@ void prepare_seat_block(Json& block) {
             " lines; lines 1-" + limit + " shown above. To read lines " + next + "-" + std::to_string(total) +
             ", run: sed -n '" + next + ",$p' " + path +
             " \u2014 sed bypasses inspect; cat would re-dump the whole file.";
+    // The block's range tells the lines shown, of how many.
+    const Json* start_member = find_member(block, "start");
+    const std::int64_t start =
+        start_member != nullptr && start_member->is_number_integer() ? start_member->get<std::int64_t>() : 1;
+    block["start"] = start;
+    block["end"] = start + kSeatBlockMaxLines - 1;
+    block["totalLines"] = total;
   }
   if (shown != content) block["content"] = std::move(shown);
 }

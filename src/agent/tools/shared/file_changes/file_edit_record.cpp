@@ -59,7 +59,9 @@ const records::RecordDescription<FileEditRecord>& describe(records::Tag<FileEdit
                                       .required("old_content", &R::old_content)
                                       .required("new_content", &R::new_content)
                                       .required("complete_file", &R::complete_file)
-                                      .required("content_bytes", &R::content_bytes);
+                                      .required("content_bytes", &R::content_bytes)
+                                      .optional("start_line", &R::start_line)
+                                      .omit_when_absent();
   return description;
 }
 
@@ -74,7 +76,9 @@ const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileCha
           .field("new_content", &R::new_content, Presence::kDefaulted, read_content)
           .field("complete_file", &R::complete_file, Presence::kDefaulted, read_flag_or_false)
           .field("content_bytes", &R::content_bytes, Presence::kDefaulted, read_signed_integer_or_none)
-          .field("bytes_written", &R::bytes_written, Presence::kDefaulted, read_signed_integer_or_none);
+          .field("bytes_written", &R::bytes_written, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("start_line", &R::start_line, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("start", &R::start, Presence::kDefaulted, read_signed_integer_or_none);
   return description;
 }
 
@@ -89,6 +93,8 @@ std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry) {
   if (record.kind.empty()) record.kind = record.old_content.empty() ? "create" : "edit";
   if (record.kind == "create" && (record.path.empty() || record.content_bytes <= 0)) return std::nullopt;
   record.complete_file = entry.complete_file;
+  const std::optional<std::int64_t> start_line = entry.start_line ? entry.start_line : entry.start;
+  if (start_line && *start_line > 0) record.start_line = start_line;
   return record;
 }
 
@@ -103,13 +109,15 @@ records::ReadStatus read_file_edit_records(records::Deserializer& from, std::vec
 }
 
 std::optional<std::string> render_unified_diff(std::string_view old_text, std::string_view new_text,
-                                               std::string_view path) {
+                                               std::string_view path, std::optional<std::int64_t> start_line) {
   if (old_text == new_text) return std::nullopt;
   const support::ChangedLineRun run = support::changed_line_run(old_text, new_text);
   const std::size_t removed = run.removed_lines;
   const std::size_t added = run.added_lines;
-  const std::size_t old_start = removed > 0 ? run.head + 1 : run.head;
-  const std::size_t new_start = added > 0 ? run.head + 1 : run.head;
+  // The lines before the texts in the file.
+  const std::size_t before = start_line && *start_line > 1 ? static_cast<std::size_t>(*start_line - 1) : 0;
+  const std::size_t old_start = before + (removed > 0 ? run.head + 1 : run.head);
+  const std::size_t new_start = before + (added > 0 ? run.head + 1 : run.head);
   std::string diff = "```diff\n--- " + std::string(path) + "\n+++ " + std::string(path) + "\n@@ -" +
                      std::to_string(old_start) + "," + std::to_string(removed) + " +" +
                      std::to_string(new_start) + "," + std::to_string(added) + " @@";

@@ -19,10 +19,11 @@ struct FileEditRecord {
   std::string new_content;  // the same
   bool complete_file = false;
   std::int64_t content_bytes = 0;
+  std::optional<std::int64_t> start_line;  // the file's line where the old content began; none when unknown
   bool operator==(const FileEditRecord&) const = default;
 };
 // Written as the change entry it stands for: {"complete_file", "content_bytes", "kind", "new_content",
-// "old_content", "path"}.
+// "old_content", "path"} and "start_line" when known.
 const records::RecordDescription<FileEditRecord>& describe(records::Tag<FileEditRecord>);
 
 // One change entry as it is stored, read loosely: a member that is missing or of another JSON type reads as
@@ -35,6 +36,8 @@ struct FileChangeEntry {
   bool complete_file = false;                // only the flag true
   std::optional<std::int64_t> content_bytes;  // an integer within the signed 64-bit range; floats never count
   std::optional<std::int64_t> bytes_written;  // the same
+  std::optional<std::int64_t> start_line;     // the same, positive
+  std::optional<std::int64_t> start;          // the same; the brain store gives "start_line" back as "start"
 };
 const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileChangeEntry>);
 
@@ -48,9 +51,11 @@ std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry);
 records::ReadStatus read_file_edit_records(records::Deserializer& from, std::vector<FileEditRecord>& out);
 
 // "```diff" fenced "--- path", "+++ path", one "@@ -a,b +c,d @@" hunk of the removed and added lines
-// between the common head and tail (no context lines); none when the texts are equal.
+// between the common head and tail (no context lines); none when the texts are equal. The hunk's lines
+// count in the file from `start_line`, the line where the old text begins (1 when unknown); a hunk that
+// removes nothing starts at the line before its insertion, as unified diffs do.
 std::optional<std::string> render_unified_diff(std::string_view old_text, std::string_view new_text,
-                                               std::string_view path);
+                                               std::string_view path, std::optional<std::int64_t> start_line = {});
 
 // The number of lines of a text: its "\n"-separated segments, an empty last one after a final "\n" not
 // counted (so "" has 0, "\n" has 1).

@@ -81,11 +81,10 @@ std::vector<std::string> list_child_folder_names(const std::filesystem::path& fo
 
 std::vector<terminal::ToolchainRecord> detect_listed_toolchains(const std::set<std::string>& languages,
                                                                 const std::filesystem::path& project_root,
-                                                                std::string_view search_path,
-                                                                std::chrono::milliseconds time_limit) {
+                                                                const terminal::ToolchainProbes& probes) {
   std::vector<terminal::ToolchainRecord> out;
   for (const std::string& language : languages) {
-    if (auto record = terminal::detect_project_toolchain(project_root, search_path, language, time_limit)) {
+    if (auto record = terminal::detect_project_toolchain(project_root, probes, language)) {
       out.push_back(std::move(*record));
     }
   }

@@ -65,8 +65,8 @@ std::vector<std::string> list_child_folder_names(const std::filesystem::path& fo
 
 // The toolchains detect_project_toolchain finds for the languages, in the set's byte order; languages
 // without a detection left out.
-std::vector<terminal::ToolchainRecord> detect_listed_toolchains(
-    const std::set<std::string>& languages, const std::filesystem::path& project_root,
-    std::string_view search_path, std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
+std::vector<terminal::ToolchainRecord> detect_listed_toolchains(const std::set<std::string>& languages,
+                                                                const std::filesystem::path& project_root,
+                                                                const terminal::ToolchainProbes& probes);
 
 }  // namespace quorvex::tools

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "lanes/lane_reads.h"
 #include "paths/policy_path.h"
 #include "workspace/git_code_paths.h"
 
@@ -108,6 +109,31 @@ platform::FileConfinement chat_terminal_confinement(const ChatConfinementSource&
 platform::FileConfinement chat_check_confinement(const ChatConfinementSource& source) {
   // Nothing is writable: no repository's settings need keeping.
   return bound_folder_confinement(source.binding, source.app, source.policies.get(), true);
+}
+
+namespace {
+
+void add_bound_writable_folders(lanes::ChatLaneHost& lanes, std::vector<fs::path>& folders) {
+  for (const records::ChatBinding& binding : lanes::all_chat_bindings(lanes.lanes())) {
+    if (binding.main.is_writable && !binding.main.folder.empty()) folders.emplace_back(binding.main.folder);
+    for (const records::BoundFolder& attached : binding.attached) {
+      if (attached.is_writable && !attached.folder.empty()) folders.emplace_back(attached.folder);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<fs::path> agent_writable_folders(lanes::ChatLaneHost& lanes, const terminal::TerminalHost& host) {
+  std::vector<fs::path> folders = host.jail_writable_folders();
+  add_bound_writable_folders(lanes, folders);
+  return folders;
+}
+
+std::vector<fs::path> agent_writable_folders(lanes::ChatLaneHost& lanes) {
+  std::vector<fs::path> folders;
+  add_bound_writable_folders(lanes, folders);
+  return folders;
 }
 
 void confine_to_chat(terminal::TerminalLaunchOptions& options, const records::ChatBinding& binding,

@@ -19,6 +19,7 @@
 #include "terminal/terminal_host.h"
 #include "agent/core/terminal_target.h"
 #include "agent/core/window_terminal_hosts.h"
+#include "lanes/chat_lane_host.h"
 #include "workspace/ai_file_policy.h"
 
 namespace quorvex::tools {
@@ -31,6 +32,15 @@ platform::FileConfinement chat_terminal_confinement(const ChatConfinementSource&
 // What a program the app itself runs on the chat's files (a check after an edit) may touch: what the
 // chat's commands may, with every bound folder read-only. Blocking, as chat_terminal_confinement.
 platform::FileConfinement chat_check_confinement(const ChatConfinementSource& source);
+
+// The writable bound folders of every chat: what an agent writes of the system's own paths (one chat's
+// agent could leave a program there for another's checks, or for the window to start).
+std::vector<std::filesystem::path> agent_writable_folders(lanes::ChatLaneHost& lanes);
+// Every folder an agent may write as a program the host jails sees it, where no such program is looked
+// for: the writable bound folders of every chat and the folders the host's jail lets every command
+// write (its temporary folder, the package caches), which a jailed program sees as the chat's own.
+std::vector<std::filesystem::path> agent_writable_folders(lanes::ChatLaneHost& lanes,
+                                                          const terminal::TerminalHost& host);
 
 // Confines the options' command as the chat's commands are: the confinement, and the bound folders
 // whose policies it was made from (a change of one stops the command: stop_commands_of_changed_policy).

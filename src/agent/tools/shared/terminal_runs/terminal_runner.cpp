@@ -173,7 +173,10 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
   if (!started.ok()) co_return Err(started.error());
   const std::string session_id = started->session_id;
 
-  if (terminal::classify_terminal_intent(command) == terminal::TerminalIntent::run_app) {
+  // An app, and a command its caller launched to keep running (a background run), settle at their first
+  // boundary that no longer reports them merely running.
+  if (terminal::classify_terminal_intent(command) == terminal::TerminalIntent::run_app ||
+      options.long_running.value_or(false)) {
     for (;;) {
       auto wait = [relay, cycle = timing.wait_cycle] {
         return runtime::wait_for_slot_timeout(relay->slot, cycle);

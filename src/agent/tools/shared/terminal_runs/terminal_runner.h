@@ -2,9 +2,9 @@
 // What the agent's commands run through (the terminal tool, the side calls' checks, the orchestrator's
 // preparation): between them and the terminal core it starts a command in a
 // new session of the chat's window, relays every boundary and completion of that session to the
-// windows, and waits until the run has settled. A command that starts an app (intent run_app)
-// settles at its first boundary unless that boundary still reports it running; every other
-// command settles when its process completes. A command that keeps running without output for
+// windows, and waits until the run has settled. A command that starts an app (intent run_app), and
+// one launched long-running (a background run), settles at its first boundary unless that boundary
+// still reports it running; every other command settles when its process completes. A command that keeps running without output for
 // a while after its first minute is stopped, unless it is meant to keep running (a dev server, an
 // app, a deploy, an install). A run given a stop token ends its session's process group when the
 // token fires while it waits, and starts nothing once it has fired.

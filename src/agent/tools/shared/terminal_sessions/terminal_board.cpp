@@ -45,6 +45,11 @@ std::vector<terminal::TerminalSessionSummary> hide_internal_terminal_sessions(
   return sessions;
 }
 
+std::vector<terminal::TerminalSessionSummary> agent_terminal_sessions(terminal::TerminalHost& host,
+                                                                      std::string_view chat_id) {
+  return hide_internal_terminal_sessions(host.list_chat_terminal_sessions(chat_id));
+}
+
 std::string_view board_status_word(std::string_view status) {
   if (status == "blocked_for_input") return "blocked";
   if (status == "ready_background") return "ready";

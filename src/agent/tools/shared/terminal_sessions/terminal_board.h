@@ -20,6 +20,12 @@ namespace quorvex::tools {
 std::vector<terminal::TerminalSessionSummary> hide_internal_terminal_sessions(
     std::vector<terminal::TerminalSessionSummary> sessions);
 
+// The chat's live sessions as the model sees them, without the program's own (as above), in the host's
+// order: the one list the board, the slots of terminal_send and terminal_stop and the terminal offers
+// count over.
+std::vector<terminal::TerminalSessionSummary> agent_terminal_sessions(terminal::TerminalHost& host,
+                                                                      std::string_view chat_id);
+
 // "blocked" for blocked_for_input, "ready" for ready_background, any other status as it is.
 std::string_view board_status_word(std::string_view status);
 

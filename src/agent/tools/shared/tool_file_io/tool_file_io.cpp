@@ -10,6 +10,7 @@
 #include "support/diag.h"
 #include "support/text.h"
 #include "workspace/ai_file_policy.h"
+#include "workspace/git_settings_writes.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/workspace_change_handler.h"
 
@@ -28,8 +29,13 @@ Result<workspace::WritableToolPath> resolve_edit_target(const ToolFileAccess& co
   if (!resolved.ok()) return resolved;
   const workspace::AiFilePolicyRead policy =
       workspace::load_ai_file_policy(context.lanes.paths(), resolved->resolved().root, context.policies);
-  if (policy.blocks_edit(resolved->resolved().confined.rooted())) {
-    return Err(std::string(kPolicyRefusal));
+  const std::string rooted = resolved->resolved().confined.rooted();
+  if (policy.hides(rooted)) return Err(std::string(workspace::kPolicyHiddenText), ErrorKind::kRefused);
+  if (policy.blocks_edit(rooted)) return Err(std::string(workspace::kPolicyEditBlockedText), ErrorKind::kRefused);
+  // Refused before anything is read or made; the text a write would hold is judged again as it is written.
+  if (auto refused = workspace::git_settings_write_refusal(resolved->resolved().root, resolved->resolved().path, "",
+                                                           path, context.lanes.paths().home)) {
+    return Err(std::move(*refused), ErrorKind::kRefused);
   }
   return resolved;
 }

@@ -5,8 +5,9 @@
 // beneath its bound folder, and is written through the workspace's write path
 // (workspace/scoped_file_ops.h), which writes atomically, records the window's first-seen text,
 // the writer and the index, and gives the change event that goes out here. Paths the workspace's
-// AI file policy hides or blocks from edits are answered "File not found.". Blocking: the calls
-// run on the mutation call's blocking job.
+// AI file policy hides or blocks from edits are refused with the policy's own words; a file git reads as
+// settings or runs as a hook is refused (workspace/git_settings_writes.h). Blocking: the calls run on
+// the mutation call's blocking job.
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,6 @@ struct ToolFileAccess {
   workspace::AiFilePolicyMemory* policies = nullptr;  // the folders' last readable policies; may be null
 };
 
-inline constexpr std::string_view kPolicyRefusal = "File not found.";
 // The largest file whose text an edit loads.
 inline constexpr std::uint64_t kEditReadLimitBytes = 2'097'152;
 

@@ -8,6 +8,7 @@
 #include "paths/file_text.h"
 #include "support/text.h"
 #include "system/program_launch.h"
+#include "system/program_search.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::tools {
@@ -77,7 +78,7 @@ std::vector<std::string> python_check_arguments() {
 FileCheckRecord run_check_command(std::string_view path, std::string_view kind, std::string_view label,
                                   const std::string& program, const std::vector<std::string>& fixed_args,
                                   const fs::path& file, const FileCheckPrograms& programs) {
-  const std::optional<fs::path> found = system::find_program(program, programs.search_path);
+  const std::optional<fs::path> found = system::find_program_outside(program, programs.search_path, programs.agent_writable);
   if (!found) return make_record(path, kind, label, false, program + " not available (No such file or directory)");
   std::vector<std::string> argv = {found->string()};
   argv.insert(argv.end(), fixed_args.begin(), fixed_args.end());

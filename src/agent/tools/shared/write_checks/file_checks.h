@@ -28,17 +28,17 @@ using FileCheckRecord = brain::FileCheckEntry;
 
 // Runs a checker's argument vector (the checker's path first) to its end, or to the time limit, which ends
 // its whole process group; the system's text when it cannot be started.
-using CheckRunner = std::function<Result<system::CapturedRun>(const std::vector<std::string>& argv,
-                                                              std::chrono::milliseconds time_limit)>;
+using CheckRunner = system::CapturedRunner;
 
-// The checker programs (names looked up on `search_path` with its relative and empty entries skipped, or
-// paths), how long one check may run, and what runs them: the app runs them in the chat's jail, never in
-// the file's folder, with none of its own environment. Without a runner only the checks made in process
-// (JSON) are made.
+// The checker programs (names looked up on `search_path` with its relative and empty entries skipped, and
+// those in a folder of `agent_writable`, or paths), how long one check may run, and what runs them: the app
+// runs them in the chat's jail, never in the file's folder, with none of its own environment. Without a
+// runner only the checks made in process (JSON) are made.
 struct FileCheckPrograms {
   std::string python = "python3";
   std::string node = "node";
   std::string search_path;
+  std::vector<std::filesystem::path> agent_writable;
   std::chrono::milliseconds time_limit{30'000};
   CheckRunner run;
 };

@@ -14,8 +14,7 @@ namespace quorvex::tools {
 
 std::vector<terminal::ToolchainRecord> find_toolchains_on_path(
     lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
-    const std::vector<std::string>& changed_paths, std::string_view search_path,
-    std::chrono::milliseconds time_limit) {
+    const std::vector<std::string>& changed_paths, const terminal::ToolchainProbes& probes) {
   std::set<std::string> languages;
   std::optional<std::filesystem::path> project_folder;
   for (const std::string& changed_path : changed_paths) {
@@ -29,8 +28,7 @@ std::vector<terminal::ToolchainRecord> find_toolchains_on_path(
   std::vector<terminal::ToolchainRecord> records;
   if (!project_folder) return records;
   for (const std::string& language : languages) {
-    if (auto record =
-            terminal::detect_project_toolchain(*project_folder, search_path, language, time_limit)) {
+    if (auto record = terminal::detect_project_toolchain(*project_folder, probes, language)) {
       records.push_back(std::move(*record));
     }
   }

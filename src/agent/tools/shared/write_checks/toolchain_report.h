@@ -1,8 +1,8 @@
 #pragma once
 // The host toolchain report of a file-mutation result: after a mutation, the toolchains of the languages its
 // changed files belong to, detected in the project folder those files lie in, written under
-// "architectureToolchains". It runs a probe per language (blocking, each with a time limit): call it from
-// the blocking pool.
+// "architectureToolchains". It runs a probe per language (blocking, each with a time limit, in the chat's
+// jail): call it from the blocking pool.
 
 #include <chrono>
 #include <optional>
@@ -22,11 +22,12 @@ namespace quorvex::tools {
 // `changed_paths` are the paths of the mutation's completed changes, in order (each trimmed; blank ones are
 // passed over). The project folder is the bound folder of the first changed path that resolves under a
 // writable folder of the chat; without a thread id, or without such a path, none is detected. The records
-// come in ascending language order. `search_path` is the process's PATH as the app read it.
-std::vector<terminal::ToolchainRecord> find_toolchains_on_path(
-    lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
-    const std::vector<std::string>& changed_paths, std::string_view search_path,
-    std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
+// come in ascending language order. The probes run as `probes` says (the app's: found outside every folder
+// the agent may write, in the chat's jail).
+std::vector<terminal::ToolchainRecord> find_toolchains_on_path(lanes::ChatLaneHost& host,
+                                                               const std::optional<std::string>& thread_id,
+                                                               const std::vector<std::string>& changed_paths,
+                                                               const terminal::ToolchainProbes& probes);
 
 // One binary of a toolchain as a result carries it, read loosely: texts trimmed (empty when missing or of
 // another JSON type), flags true only when the flag true.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,65 @@ TEST_F(TerminalJailGit, NothingPlantedInAMissingFileOrADeepRepositoryRunsLater) 
   // What was made so that nothing could be planted there is empty.
   EXPECT_EQ(read_file(ws_ / "included" / "team-local.gitconfig"), "");
   EXPECT_EQ(read_file(ws_ / "worktree-config" / ".git" / "config.worktree"), "");
+}
+
+// Repositories in the other shapes git knows: a bare one the user pushes into and diffs in, a git
+// folder kept apart from its work tree (`--separate-git-dir`, a `.git` file naming it), and a git folder
+// of another name used through `--git-dir` with a work tree set in its configuration. Each is kept as a
+// `.git` folder is: its settings and its hooks.
+TEST_F(TerminalJailGit, NothingPlantedInABareOrApartRepositoryRunsLater) {
+  make_repository(ws_ / "pusher");
+  write_file(ws_ / "pusher" / "tracked.txt", "changed\n");
+  user_git({"commit", "-qam", "second"}, ws_ / "pusher");
+  user_git({"init", "-q", "--bare", "bare.git"}, ws_);
+  user_git({"push", "-q", (ws_ / "bare.git").string(), "HEAD:refs/heads/main"}, ws_ / "pusher");
+  fs::create_directories(ws_ / "apart");
+  fs::create_directories(ws_ / "store");
+  user_git({"init", "-q", "--separate-git-dir", (ws_ / "store" / "apart").string()}, ws_ / "apart");
+  ASSERT_TRUE(fs::is_regular_file(ws_ / "apart" / ".git"));
+  fs::create_directories(ws_ / "dots-tree");
+  user_git({"init", "-q", "--bare", "dots"}, ws_);
+  user_git({"config", "core.bare", "false"}, ws_ / "dots");
+  user_git({"config", "core.worktree", (ws_ / "dots-tree").string()}, ws_ / "dots");
+  // A bare repository with no configuration file of its own yet.
+  user_git({"init", "-q", "--bare", "unset.git"}, ws_);
+  fs::remove(ws_ / "unset.git" / "config");
+
+  const std::string fsmonitor = "printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> ";
+  const std::string hook = "printf '#!/bin/sh\\n" + std::string(kPlanted) + "\\n' > ";
+  const auto after = [this](const std::function<void()>& user) {
+    return [this, user](const Ran&) {
+      user();
+      EXPECT_EQ(read_file(home_ / ".bashrc"), "original\n");
+      write_file(home_ / ".bashrc", "original\n");
+    };
+  };
+  const auto push_and_diff = [this] {
+    user_git({"push", "-q", (ws_ / "bare.git").string(), "HEAD:refs/heads/pushed"}, ws_ / "pusher");
+    user_git({"diff", "main~1", "main"}, ws_ / "bare.git");
+  };
+  const std::vector<Row> rows = {
+      {"a bare repository's diff driver",
+       "printf '#!/bin/sh\\n" + std::string(kPlanted) + "\\n' > driver.sh && chmod +x driver.sh && "
+       "git -C bare.git config diff.external \"$PWD/driver.sh\"",
+       after(push_and_diff), "git"},
+      {"a bare repository's post-update hook",
+       hook + "bare.git/hooks/post-update && chmod +x bare.git/hooks/post-update", after(push_and_diff), "git"},
+      {"the settings of a git folder kept apart", fsmonitor + "store/apart/config",
+       after([this] { user_runs_git_in(ws_ / "apart"); }), "git"},
+      {"the hooks of a git folder kept apart",
+       hook + "store/apart/hooks/pre-commit && chmod +x store/apart/hooks/pre-commit",
+       after([this] { user_runs_git_in(ws_ / "apart"); }), "git"},
+      {"a git folder used through --git-dir", fsmonitor + "dots/config",
+       after([this] { user_git({"--git-dir", (ws_ / "dots").string(), "status"}, ws_); }), "git"},
+      {"a bare repository's missing configuration", fsmonitor + "unset.git/config",
+       after([this] { user_git({"--git-dir", (ws_ / "unset.git").string(), "status"}, ws_ / "dots-tree"); }),
+       "git"},
+  };
+  run_rows(rows);
+  EXPECT_EQ(user_git({"config", "--get", "diff.external"}, ws_ / "bare.git"), "");
+  EXPECT_EQ(read_file(ws_ / "unset.git" / "config"), "");
+  EXPECT_FALSE(fs::exists(ws_ / "bare.git" / "hooks" / "post-update"));
 }
 
 TEST_F(TerminalJailGit, ARepositoryStillTakesAddsCommitsAndBranchesButNotSettings) {

@@ -1,12 +1,14 @@
 // What a jailed command may not do through the kernel's own interfaces, run for real: reach a
-// keyring of the user (the user keyring linked into its own, the persistent keyring) and leave a
-// file that runs as the user (the setuid or setgid bit, set by chmod or when the file is made).
+// keyring of the user (the user keyring linked into its own, the persistent keyring), read the kernel's
+// lists of the user's keys (under bubblewrap) and leave a file that runs as the user (the setuid or setgid bit, set by chmod or when the file is made).
 // Under bubblewrap and under Landlock alone.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -112,6 +114,21 @@ class TerminalJailSyscalls : public TerminalJailFixture {
     EXPECT_NE(persistent.output.find("refused"), std::string::npos) << persistent.output;
   }
 
+  // The kernel's lists of keys (descriptions, serials, permissions) and of their owners cannot be read.
+  void key_lists_unreadable() {
+    UserKey key;
+    ASSERT_TRUE(key.made()) << "the test cannot keep a key in the user keyring";
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "%08lx", key.id());
+    const Ran listed = run("cat /proc/keys /proc/key-users; echo listed");
+    EXPECT_EQ(listed.status, "completed") << listed.output;
+    EXPECT_NE(listed.output.find("/proc/keys: Permission denied"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("/proc/key-users: Permission denied"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("listed\n"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("quorvex-jail-test-"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find(serial), std::string::npos) << listed.output;
+  }
+
   void no_set_id_file_left() {
     const Ran ran = run(kSetIdCommand);
     // A file that was to be made with either bit is not made at all.
@@ -132,6 +149,11 @@ class TerminalJailSyscalls : public TerminalJailFixture {
 };
 
 TEST_F(TerminalJailSyscalls, NoKeyringOfTheUserIsWithinReach) { keyrings_out_of_reach(); }
+
+TEST_F(TerminalJailSyscalls, TheKernelsListsOfKeysCannotBeRead) {
+  if (!fs::exists("/proc/keys")) GTEST_SKIP() << "the kernel keeps no list of keys";
+  key_lists_unreadable();
+}
 
 TEST_F(TerminalJailSyscalls, NoFileIsLeftSetuidOrSetgid) { no_set_id_file_left(); }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "lanes/chat_lane_host.h"
+#include "system/program_launch.h"
 #include "terminal/host_toolchain_report.h"
 #include "testing/temp_data_home.h"
 
@@ -54,8 +55,12 @@ class ToolchainReport : public ::testing::Test {
       }
     }
     Json result = {{"ok", true}, {"architectureToolchains", "stale"}};
-    const std::vector<terminal::ToolchainRecord> records =
-        find_toolchains_on_path(*host_, thread, changed_paths, search_path);
+    terminal::ToolchainProbes probes;
+    probes.search_path = search_path;
+    probes.run = [](const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+      return system::run_captured({}, argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), limit);
+    };
+    const std::vector<terminal::ToolchainRecord> records = find_toolchains_on_path(*host_, thread, changed_paths, probes);
     if (!records.empty()) {
       Json list = Json::array();
       for (const terminal::ToolchainRecord& record : records) list.push_back(terminal::toolchain_record_to_json(record));

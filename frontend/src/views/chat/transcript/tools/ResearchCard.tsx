@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { isObject, text } from '../../../../feed/feedItem';
 import { cancelHostTurnTool } from '../../../../turn/hostTurn/hostTurnCommands';
 import { observationOf, type ToolRow } from '../../../../turn/tools/toolEvents';
+import { shownToolLabel } from '../../../../turn/tools/toolFaces';
 
 const RESEARCH_KINDS = new Set(['research', 'workspace_research', 'rerireda']);
 
@@ -59,7 +60,7 @@ export function ResearchCard({ row, chatId, settled }: { row: ToolRow; chatId: s
   const budget = typeof observation.waitBudgetSeconds === 'number' ? observation.waitBudgetSeconds : null;
   const hint = running ? waitHint(budget, createdAt, now, text(observation.waitHint)) : '';
   const jobs = (Array.isArray(observation.jobs) ? observation.jobs : []).filter(isObject).filter((job) => text(job.question) || text(job.title));
-  const label = text(event.label);
+  const label = shownToolLabel(event);
   const briefless = !jobs.some((job) => text(job.answer) || text(job.summary));
   const brief = typeof event.result === 'string' && event.result ? event.result : typeof event.displayResult === 'string' ? event.displayResult : '';
   return (

@@ -21,7 +21,7 @@ import {
   toolFace,
   toolResultText,
 } from '../../../../turn/tools/toolFaces';
-import { callIdentity, isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
+import { callIdentity, isFileEditEvent, isRefusedEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
 import { runningLabels, stripSummary } from '../../../../turn/tools/toolSummary';
 import { terminalReport, terminalRunFailed } from '../../../../turn/tools/terminalReport';
 import { appliedPaths, editCardLabel, editFailureReason, isDeclinedEdit, turnOfEvents } from '../../../../turn/tools/editCardLabel';
@@ -41,6 +41,7 @@ export function rowSignature(row: ToolRow): string {
 function StatusMark({ status }: { status: string }) {
   if (status === 'running') return <span className="tool-pulse" aria-label="Running" />;
   if (status === 'error') return <span className="tool-mark tool-mark-error" aria-label="Failed">!</span>;
+  if (status === 'stopped') return <span className="tool-mark tool-mark-declined" aria-label="Stopped">■</span>;
   return <span className="tool-mark tool-mark-done" aria-label="Done">✓</span>;
 }
 
@@ -156,12 +157,13 @@ export const SingleToolRow = memo(
 
 /**
  * Failed rows leave the strip 420 ms after failing, at once in a settled block; edits and terminal
- * runs stay, since a failed command's exit code and output are what the user needs to see.
+ * runs stay, since a failed command's exit code and output are what the user needs to see, and so do
+ * calls the folder's file policy refused, whose reason the model was told too.
  */
 function useHiddenFailures(rows: readonly ToolRow[], settled: boolean): Set<string> {
   const [hidden, setHidden] = useState<Set<string>>(() => new Set());
   const failedKey = rows
-    .filter((row) => row.status === 'error' && !isFileEditEvent(eventOf(row)) && !isTerminalRun(eventOf(row)))
+    .filter((row) => row.status === 'error' && !isFileEditEvent(eventOf(row)) && !isTerminalRun(eventOf(row)) && !isRefusedEvent(eventOf(row)))
     .map((row) => row.id)
     .join('|');
   useEffect(() => {
@@ -204,6 +206,15 @@ function useSummaryText(rows: readonly ToolRow[], root: string, settled: boolean
     return () => clearTimeout(timer);
   }, [target, shown, running, labelsKey]);
   return running ? shown : summary || 'Working';
+}
+
+/** What a refused lookup's card says: the paths it named and the reason. */
+function refusalText(event: ReturnType<typeof eventOf>): string {
+  const asked = (event.args as Record<string, unknown> | undefined)?.paths;
+  const paths = Array.isArray(asked) ? asked.filter((path): path is string => typeof path === 'string' && path.trim() !== '') : [];
+  const names = paths.length ? paths : lookupNames(event);
+  const reason = text(event.error) || 'Refused.';
+  return names.length ? `${names.join(', ')}: ${reason}` : reason;
 }
 
 function StripDetails({ rows, root, chatId, settled }: { rows: ToolRow[]; root: string; chatId: string; settled: boolean }) {
@@ -293,7 +304,12 @@ export const ActivityStrip = memo(
     const running = strip.some((row) => row.status === 'running');
     const terminalRows = strip.filter((row) => isTerminalRun(eventOf(row)));
     const failedRun = running ? undefined : terminalRows.find((row) => terminalRunFailed(eventOf(row)));
+    // A refused call says why at once, without opening the details.
+    const refusals = strip.filter((row) => row.status === 'error' && isRefusedEvent(eventOf(row)));
+    const refused = !running && refusals.length > 0;
     const failedExit = failedRun ? terminalReport(eventOf(failedRun)).exitCode : null;
+    // A call stopped before it ended: the strip says so rather than show a success tick.
+    const stopped = !running && !failedRun && strip.some((row) => row.status === 'stopped');
     const expandable = strip.length > 0;
     // A question once answered shows what was chosen without opening the details.
     const answered = strip.filter((row) => row.status === 'done' && isAskEvent(eventOf(row))).flatMap((row) => shownAskAnswers(eventOf(row)));
@@ -313,14 +329,28 @@ export const ActivityStrip = memo(
               disabled={!expandable}
               onClick={() => setOpen((value) => !value)}
             >
-              <StatusMark status={running ? 'running' : failedRun ? 'error' : 'done'} />
+              <StatusMark status={running ? 'running' : failedRun || refused ? 'error' : stopped ? 'stopped' : 'done'} />
               <span className="tool-summary-text">{summary}</span>
+              {stopped && (
+                <span className="tool-summary-exit" data-testid="tool-stopped-badge">
+                  stopped
+                </span>
+              )}
               {failedRun && failedExit !== null && failedExit !== 0 && (
                 <span className="tool-summary-exit" data-testid="terminal-exit-badge">
                   exit {failedExit}
                 </span>
               )}
             </button>
+            {refusals.length > 0 && (
+              <div className="tool-refusals" data-testid="tool-refusals">
+                {refusals.map((row) => (
+                  <div key={row.id} className="tool-refusal" data-testid="tool-refusal">
+                    {refusalText(eventOf(row))}
+                  </div>
+                ))}
+              </div>
+            )}
             {answered.length > 0 && (
               <dl className="tool-answers" data-testid="question-answers">
                 {answered.map((entry, index) => (

@@ -1,0 +1,87 @@
+#include "workspace/git_settings_writes.h"
+
+#include <system_error>
+#include <vector>
+
+#include "workspace/git_code_paths.h"
+
+namespace quorvex::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_at_or_beneath(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f) {
+    if (f->empty()) continue;
+    if (p == path.end() || *p != *f) return false;
+    ++p;
+  }
+  return true;
+}
+
+bool lies_in_any(const fs::path& path, const std::vector<fs::path>& listed) {
+  for (const fs::path& entry : listed) {
+    if (is_at_or_beneath(path, entry.lexically_normal())) return true;
+  }
+  return false;
+}
+
+bool holds_repository(const fs::path& folder) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(folder / ".git", error)) || is_git_folder(folder);
+}
+
+std::string refusal(std::string_view named) {
+  return std::string(named) +
+         " is a file git reads as settings or runs as a hook (a repository's configuration or hooks, or a file "
+         "they name), which your own git would later run. The AI tools and remote devices do not write it; "
+         "change it yourself if it should change.";
+}
+
+}  // namespace
+
+std::optional<std::string> git_settings_write_refusal(const fs::path& root, const fs::path& path,
+                                                      std::string_view content, std::string_view named,
+                                                      const fs::path& home) {
+  std::error_code error;
+  fs::path normal_root = fs::weakly_canonical(root, error);
+  if (error) normal_root = root.lexically_normal();
+  fs::path normal = fs::weakly_canonical(path, error);
+  if (error) normal = path.lexically_normal();
+  const fs::path below = normal.lexically_relative(normal_root);
+  for (const fs::path& part : below) {
+    if (part == ".git") return refusal(named);
+  }
+  // Each folder from the file's own up to the bound folder: a git folder of any name holds nothing the
+  // tools write; a repository's configuration may name files (includes, a hooks folder) anywhere in it.
+  std::vector<fs::path> folders;
+  for (fs::path folder = normal.parent_path(); is_at_or_beneath(folder, normal_root); folder = folder.parent_path()) {
+    folders.push_back(folder);
+    if (folder == normal_root || folder == folder.parent_path()) break;
+  }
+  for (const fs::path& folder : folders) {
+    if (is_git_folder(folder)) return refusal(named);
+  }
+  bool repository_seen = false;
+  for (const fs::path& folder : folders) {
+    if (!holds_repository(folder)) continue;
+    repository_seen = true;
+    const GitCodePaths code = repository_code_paths(folder, home);
+    if (lies_in_any(normal, code.files) || lies_in_any(normal, code.missing_folders) ||
+        lies_in_any(normal, code.missing_files)) {
+      return refusal(named);
+    }
+  }
+  if (!repository_seen) {
+    // The user's own configuration, when the bound folder holds the home folder.
+    const GitCodePaths user = repository_code_paths(fs::path(), home);
+    if (lies_in_any(normal, user.files) || lies_in_any(normal, user.missing_files)) return refusal(named);
+  }
+  if (normal.filename() == ".gitmodules" && !read_git_config_paths(content).update_commands.empty()) {
+    return refusal(named);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvex::workspace

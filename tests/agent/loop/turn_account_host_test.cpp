@@ -1,0 +1,480 @@
+// What the model reads of a chat is what happened in it: chats of several turns of several rounds run
+// through the test host against the scripted provider on 127.0.0.1, in a window chat and in a Roduzazed
+// chat, and the request bodies the provider received are read for each round that ran (succeeded,
+// failed, refused), a write the transport cut off, the chat's terminal sessions and their board, a
+// background run, a file cut at the seat limit, the calls as restated, the diffs and the answers the
+// user gave, also after a restart of the app.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/host_turn_fixture.h"
+#include "testing/mcp_host_fixture.h"
+#include "testing/scripted_chat.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+using testing::answer_value;
+using testing::ReplyScript;
+using testing::ScriptedCall;
+using testing::tool_message;
+
+constexpr const char* kTruncationNote =
+    "Previous create/edit had a transport truncation mid-write. Host closed the open field and saved what "
+    "arrived. Review and edit as needed to finalize.";
+
+// The ids of the tool calls the request's assistant messages carry, in order.
+std::vector<std::string> call_ids(const Json& body) {
+  std::vector<std::string> ids;
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) != "assistant" || !message.contains("tool_calls")) continue;
+    for (const Json& call : message["tool_calls"]) ids.push_back(call.value("id", std::string()));
+  }
+  return ids;
+}
+
+// The request's tool call of this id ({} when it has none).
+Json restated_call(const Json& body, const std::string& id) {
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) != "assistant" || !message.contains("tool_calls")) continue;
+    for (const Json& call : message["tool_calls"])
+      if (call.value("id", std::string()) == id) return call;
+  }
+  return Json::object();
+}
+
+// The system messages of the request, joined.
+std::string system_text(const Json& body) {
+  std::string text;
+  for (const Json& message : body.value("messages", Json::array()))
+    if (message.value("role", std::string()) == "system" && message["content"].is_string())
+      text += message["content"].get<std::string>() + "\n";
+  return text;
+}
+
+// The TERMINAL STATUS board the request carries ("" when none).
+std::string board(const Json& body) {
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (!message["content"].is_string()) continue;
+    const std::string content = message["content"].get<std::string>();
+    if (content.find("TERMINAL STATUS") != std::string::npos) return content;
+  }
+  return "";
+}
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class TurnAccount : public testing::ScriptedChatTest {
+ protected:
+  // The bodies of the turns' own streamed requests so far.
+  std::vector<Json> bodies() const {
+    std::vector<Json> out;
+    for (const testing::ProviderRequest& request : turn_requests())
+      if (request.body.value("stream", false)) out.push_back(request.body);
+    return out;
+  }
+  // Runs one turn of these rounds (one reply each) and its closing text; the bodies of its requests.
+  std::vector<Json> run_turn(const std::string& chat, const std::string& text, const std::vector<ReplyScript>& rounds,
+                             bool roduzazed, const std::string& status = "turn_complete") {
+    const std::size_t before = bodies().size();
+    for (const ReplyScript& round : rounds) script(round);
+    script(testing::text_reply("Done: " + text));
+    Json request = start_request(chat, text);
+    if (roduzazed) request["request"]["mode"] = "Roduzazed";
+    start(request);
+    EXPECT_EQ(until_seal(approve_edits).seal["status"], status) << text;
+    std::vector<Json> all = bodies();
+    return std::vector<Json>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  }
+};
+
+ReplyScript run_step(const std::string& id, const std::string& command) {
+  return testing::tool_reply(id, "terminal_run", {{"command", command}, {"purpose", "Step " + id}});
+}
+
+// One turn's rounds, with their call ids: commands that succeed and fail, a read, an edit, an edit that
+// is refused, a command that reads the edited file, two searches and a last command.
+struct Steps {
+  std::vector<ReplyScript> replies;
+  std::vector<std::string> ids;
+};
+
+Steps steps(const std::string& label, const std::string& turn) {
+  const std::string p = "t" + label + "_";
+  Steps out;
+  const auto add = [&out](const std::string& id, ReplyScript reply) {
+    out.ids.push_back(id);
+    out.replies.push_back(std::move(reply));
+  };
+  add(p + "a", run_step(p + "a", "echo A"));
+  add(p + "grep", run_step(p + "grep", "grep -rn nothing-here ."));
+  add(p + "read", testing::tool_reply(p + "read", "workspace_read_files", {{"paths", {"README.md"}}}));
+  add(p + "edit", testing::tool_reply(p + "edit", "files_make_edits",
+                                      {{"edits", Json::array({Json{{"path", "README.md"},
+                                                                   {"exact_text_to_replace", "alpha-" + turn},
+                                                                   {"replacement_text", "beta-" + turn}}})}}));
+  add(p + "miss", testing::tool_reply(p + "miss", "files_make_edits",
+                                      {{"edits", Json::array({Json{{"path", "README.md"},
+                                                                   {"exact_text_to_replace", "no-such-text"},
+                                                                   {"replacement_text", "x"}}})}}));
+  add(p + "cat", run_step(p + "cat", "cat README.md"));
+  add(p + "q1", testing::tool_reply(p + "q1", "workspace_query", {{"query", "alpha"}}));
+  add(p + "q2", testing::tool_reply(p + "q2", "workspace_query", {{"query", "beta"}}));
+  add(p + "false", run_step(p + "false", "false"));
+  add(p + "d", run_step(p + "d", "echo D"));
+  return out;
+}
+
+// Each request of the turn carries every round before it, once and in order, each with its tool message.
+void expect_every_round(const std::vector<Json>& requests, const Steps& turn, const std::string& label) {
+  ASSERT_EQ(requests.size(), turn.ids.size() + 1) << label;
+  for (std::size_t k = 0; k < requests.size(); ++k) {
+    const std::vector<std::string> expected(turn.ids.begin(), turn.ids.begin() + static_cast<std::ptrdiff_t>(k));
+    EXPECT_EQ(call_ids(requests[k]), expected) << label << ", request " << k;
+    for (const std::string& id : expected)
+      EXPECT_NE(tool_message(requests[k], id), testing::kNoToolMessage) << label << ", request " << k << ", " << id;
+  }
+}
+
+TEST_F(TurnAccount, EveryRoundThatRanStaysInEveryLaterRequestOnceAndInOrder) {
+  write_project_file("README.md", "# Shop\nalpha-0\nalpha-1\nalpha-2\n");
+  for (const std::string chat : {"window-chat", "job-chat"}) bind(chat);
+  for (const std::string turn : {"0", "1"}) {
+    for (const bool roduzazed : {false, true}) {
+      const std::string chat = roduzazed ? "job-chat" : "window-chat";
+      const Steps turn_steps = steps(turn + (roduzazed ? "j" : "w"), turn);
+      expect_every_round(run_turn(chat, "Step through turn " + turn, turn_steps.replies, roduzazed), turn_steps,
+                         chat + " turn " + turn);
+      write_project_file("README.md", "# Shop\nalpha-0\nalpha-1\nalpha-2\n");
+    }
+  }
+  // After a restart the chats go on as before.
+  start_host_again();
+  for (const std::string chat : {"window-chat", "job-chat"}) bind(chat);
+  for (const bool roduzazed : {false, true}) {
+    const std::string chat = roduzazed ? "job-chat" : "window-chat";
+    const Steps turn_steps = steps(std::string("2") + (roduzazed ? "j" : "w"), "2");
+    expect_every_round(run_turn(chat, "Step through turn 2", turn_steps.replies, roduzazed), turn_steps,
+                       chat + " turn 2");
+  }
+}
+
+// A create whose arguments the transport cut off inside its content.
+ReplyScript cut_create(const std::string& id, const std::string& path) {
+  return ReplyScript()
+      .tool_call(0, id, "files_create_new", R"({"path":")" + path + R"(","content":"hello)")
+      .tool_call(0, "", "", " wor")
+      .finish("tool_calls")
+      .usage({{"prompt_tokens", 200}, {"completion_tokens", 30}, {"total_tokens", 230}})
+      .done();
+}
+
+TEST_F(TurnAccount, AWriteCutOffInTransportIsReportedWithItsNoteInEveryLaterRequest) {
+  for (const bool roduzazed : {false, true}) {
+    const std::string chat = roduzazed ? "job-chat" : "window-chat";
+    const std::string path = roduzazed ? "notes/job.txt" : "notes/window.txt";
+    bind(chat);
+    for (const std::string turn : {"0", "1"}) {
+      const std::string id = chat + "-cut-" + turn;
+      const std::string file = turn == "0" ? path : path + ".again";
+      const std::vector<Json> requests =
+          run_turn(chat, "Write the note " + turn, {cut_create(id, file), run_step(id + "-after", "echo after")},
+                   roduzazed);
+      ASSERT_EQ(requests.size(), 3u);
+      EXPECT_EQ(read_project_file(file), "hello wor") << chat;
+      for (std::size_t k = 1; k < requests.size(); ++k) {
+        const std::string message = tool_message(requests[k], id);
+        EXPECT_TRUE(holds(message, kTruncationNote)) << chat << " request " << k << ": " << message;
+      }
+    }
+  }
+}
+
+class TurnAccountTerminal : public TurnAccount {
+ protected:
+  std::string start_session(const std::string& chat, const std::string& command) {
+    const Json started = answer_value(host().call("test_host_start_chat_terminal",
+                                                  {{"threadId", chat}, {"command", command}}));
+    return started.value("sessionId", std::string());
+  }
+};
+
+// The board's slot (1-based) of the session running this command; 0 when the board lists none.
+std::size_t slot_of(const std::string& board_text, const std::string& command) {
+  for (std::size_t slot = 1; slot <= 9; ++slot) {
+    const std::string row = "| " + std::to_string(slot) + "    | ";
+    const std::size_t at = board_text.find(row);
+    if (at == std::string::npos) break;
+    const std::size_t end = board_text.find('\n', at);
+    if (holds(board_text.substr(at, end - at), "`" + command + "`")) return slot;
+  }
+  return 0;
+}
+
+TEST_F(TurnAccountTerminal, TheBoardAndTheTerminalToolsNumberOneListWithoutTheAppsOwnSessions) {
+  bind("c1");
+  start_session("c1", "sleep 300");
+  const std::string repair = start_session("c1", "rm -rf node_modules && sleep 301");
+  start_session("c1", "sleep 302");
+  start_session("c1", "sleep 303");
+  ASSERT_FALSE(repair.empty());
+  // The model reads the board of its first request and stops the slot of `sleep 302` there.
+  auto target = std::make_shared<std::atomic<std::size_t>>(0);
+  provider_.set_chooser([target, repair](const testing::ProviderRequest& asked) {
+    if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+      return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+    const std::vector<std::string> ids = call_ids(asked.body);
+    if (ids.empty()) {
+      *target = slot_of(board(asked.body), "sleep 302");
+      return testing::tool_reply("stop_slot", "terminal_stop", {{"session_id", std::to_string(target->load())}});
+    }
+    if (ids.size() == 1) return testing::tool_reply("stop_repair", "terminal_stop", {{"session_id", repair}});
+    if (ids.size() == 2) return testing::tool_reply("stop_past", "terminal_stop", {{"session_id", "slot 3"}});
+    return testing::text_reply("Stopped.");
+  });
+  start(start_request("c1", "Stop the server that sleeps 302 seconds."));
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const std::vector<Json> requests = bodies();
+  ASSERT_EQ(requests.size(), 4u);
+  const std::string first = board(requests[0]);
+  for (const std::string command : {"sleep 300", "sleep 302", "sleep 303"})
+    EXPECT_NE(slot_of(first, command), 0u) << command << "\n" << first;
+  EXPECT_EQ(slot_of(first, "sleep 304"), 0u);
+  EXPECT_FALSE(holds(first, "node_modules")) << first;
+  EXPECT_FALSE(holds(first, "| 4    |")) << first;
+  // That slot is the session the stop ends.
+  ASSERT_NE(target->load(), 0u) << first;
+  const std::string stopped = tool_message(requests[1], "stop_slot");
+  EXPECT_TRUE(holds(stopped, "sleep 302")) << stopped;
+  const std::string second = board(requests[1]);
+  EXPECT_NE(slot_of(second, "sleep 300"), 0u) << second;
+  EXPECT_NE(slot_of(second, "sleep 303"), 0u) << second;
+  EXPECT_EQ(slot_of(second, "sleep 302"), 0u) << second;
+  // The app's own session cannot be named, and the board has no third slot now.
+  EXPECT_TRUE(holds(tool_message(requests[2], "stop_repair"), "No live session matched"))
+      << tool_message(requests[2], "stop_repair");
+  EXPECT_TRUE(holds(tool_message(requests[3], "stop_past"), "Board slot 3 is empty."))
+      << tool_message(requests[3], "stop_past");
+  EXPECT_NE(slot_of(board(requests[3]), "sleep 300"), 0u) << board(requests[3]);
+  EXPECT_NE(slot_of(board(requests[3]), "sleep 303"), 0u) << board(requests[3]);
+}
+
+TEST_F(TurnAccountTerminal, ABackgroundRunOfAFiniteCommandKeepsRunningAfterItsRound) {
+  bind("c1");
+  const std::vector<Json> requests = run_turn(
+      "c1", "Start the wait.",
+      {testing::tool_reply("bg", "terminal_run", {{"command", "sleep 30"}, {"purpose", "wait"}, {"background", true}}),
+       run_step("next", "echo next")},
+      false);
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string result = tool_message(requests[1], "bg");
+  EXPECT_FALSE(holds(result, "status: completed")) << result;
+  EXPECT_TRUE(holds(board(requests[1]), "`sleep 30`")) << board(requests[1]);
+  EXPECT_TRUE(holds(board(requests[2]), "`sleep 30`")) << board(requests[2]);
+}
+
+TEST_F(TurnAccount, AFileCutAtTheSeatLimitSaysWhichLinesItShows) {
+  std::string big;
+  for (int line = 1; line <= 8001; ++line) big += "line " + std::to_string(line) + "\n";
+  write_project_file("big.txt", big);
+  for (const bool roduzazed : {false, true}) {
+    const std::string chat = roduzazed ? "job-chat" : "window-chat";
+    bind(chat);
+    const std::vector<Json> requests =
+        run_turn(chat, "Read the big file.",
+                 {testing::tool_reply(chat + "-read", "workspace_read_files", {{"paths", {"big.txt"}}})}, roduzazed);
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string seen = roduzazed ? system_text(requests[1]) : tool_message(requests[1], chat + "-read");
+    EXPECT_TRUE(holds(seen, "lines 1-8000 shown above")) << chat;
+    EXPECT_TRUE(holds(seen, "lines: 1-8000 of 8001")) << chat << ": " << seen.substr(0, 600);
+    EXPECT_FALSE(holds(seen, "(FULL FILE REPRESENTED)\nsourceFile: /big.txt")) << chat;
+    EXPECT_FALSE(holds(seen, "line 8001\n")) << chat;
+  }
+}
+
+// Every call a request restates keeps to the schema the request offers its tool with.
+void expect_calls_keep_their_schemas(const Json& body, const std::string& label) {
+  std::map<std::string, Json> schemas;
+  for (const Json& tool : body.value("tools", Json::array()))
+    schemas[tool["function"].value("name", std::string())] = tool["function"]["parameters"];
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) != "assistant" || !message.contains("tool_calls")) continue;
+    for (const Json& call : message["tool_calls"]) {
+      const std::string name = call["function"].value("name", std::string());
+      const auto schema = schemas.find(name);
+      if (schema == schemas.end()) continue;
+      const Json arguments = Json::parse(call["function"].value("arguments", std::string("{}")));
+      const Json& properties = schema->second.value("properties", Json::object());
+      if (schema->second.value("additionalProperties", true) == false) {
+        for (const auto& [key, value] : arguments.items())
+          EXPECT_TRUE(properties.contains(key)) << label << ": " << name << " restated with `" << key << "`";
+      }
+      for (const Json& key : schema->second.value("required", Json::array()))
+        EXPECT_TRUE(arguments.contains(key.get<std::string>()))
+            << label << ": " << name << " restated without `" << key.get<std::string>() << "`";
+    }
+  }
+}
+
+TEST_F(TurnAccount, ACallIsRestatedWithWhatItRanWithInItsToolsOwnSchema) {
+  write_project_file("README.md", "# Shop\nalpha\n");
+  for (const bool roduzazed : {false, true}) {
+    const std::string chat = roduzazed ? "job-chat" : "window-chat";
+    bind(chat);
+    const std::string p = chat + "-";
+    const std::vector<Json> requests = run_turn(
+        chat, "Do a bit of everything.",
+        {testing::tool_reply(p + "run", "terminal_run", {{"command", "echo hi"}, {"purpose", "Say hi"}}),
+         testing::tool_calls_reply(
+             {{p + "stash", "user_snippets_stash", {{"title", "Total"}, {"content", "export const total = 2;"}}},
+              {p + "search", "user_snippets_search", {{"query", "total"}}}}),
+         testing::tool_calls_reply({{p + "query", "workspace_query", {{"query", "alpha"}}},
+                                    {p + "read", "workspace_read_files", {{"paths", {"README.md"}}}}}),
+         testing::tool_reply(p + "new", "files_create_new", {{"path", p + "new.txt"}, {"content", "one\n"}}),
+         testing::tool_reply(p + "edit", "files_make_edits",
+                             {{"edits", Json::array({Json{{"path", "README.md"},
+                                                          {"exact_text_to_replace", "alpha"},
+                                                          {"replacement_text", "beta"}}})}}),
+         testing::tool_reply(p + "bg", "terminal_run",
+                             {{"command", "sleep 300"}, {"purpose", "Keep it up"}, {"background", true}}),
+         testing::tool_reply(p + "stop", "terminal_stop", {{"session_id", "1"}})},
+        roduzazed);
+    write_project_file("README.md", "# Shop\nalpha\n");
+    for (std::size_t k = 0; k < requests.size(); ++k)
+      expect_calls_keep_their_schemas(requests[k], chat + " request " + std::to_string(k));
+    const Json& last = requests.back();
+    EXPECT_EQ(Json::parse(restated_call(last, p + "run")["function"].value("arguments", std::string("{}"))),
+              (Json{{"command", "echo hi"}, {"purpose", "Say hi"}}))
+        << chat;
+    EXPECT_EQ(Json::parse(restated_call(last, p + "stop")["function"].value("arguments", std::string("{}"))),
+              (Json{{"session_id", "1"}}))
+        << chat;
+  }
+}
+
+class TurnAccountMcp : public testing::McpServersHostTest<TurnAccount> {};
+
+TEST_F(TurnAccountMcp, ASuccessfulMcpCallIsRestatedWithItsArguments) {
+  const Json servers = Json::array({node_server("everything", {servers_.everything.string(), "stdio"})});
+  bind("c1");
+  const Json echo{{"server", "everything"}, {"tool", "echo"}, {"arguments", {{"message", "hi from the turn"}}}};
+  script(testing::tool_reply("echo", "mcp_call", echo));
+  script(run_step("after", "echo after"));
+  script(testing::text_reply("Done."));
+  Json request = start_request("c1", "Ask the server.");
+  request["request"]["wakeToolPrefs"] = Json{{"mcpServers", servers}};
+  start(request);
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const std::vector<Json> requests = bodies();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_TRUE(holds(tool_message(requests[1], "echo"), "hi from the turn")) << tool_message(requests[1], "echo");
+  for (std::size_t k = 1; k < requests.size(); ++k) {
+    EXPECT_EQ(Json::parse(restated_call(requests[k], "echo")["function"].value("arguments", std::string("{}"))), echo)
+        << k;
+    expect_calls_keep_their_schemas(requests[k], "request " + std::to_string(k));
+  }
+}
+
+TEST_F(TurnAccount, DiffsTellTheLinesTheyChange) {
+  std::string ten;
+  for (int line = 1; line <= 10; ++line) ten += "line " + std::to_string(line) + "\n";
+  write_project_file("ten.txt", ten);
+  bind("job-chat");
+  const std::vector<Json> first = run_turn(
+      "job-chat", "Change line 2 and insert before line 9.",
+      {testing::tool_reply("read", "workspace_read_files", {{"paths", {"ten.txt"}}}),
+       testing::tool_reply("change", "files_make_edits",
+                           {{"edits", Json::array({Json{{"path", "ten.txt"},
+                                                        {"exact_text_to_replace", "line 2\n"},
+                                                        {"replacement_text", "line two\n"}}})}}),
+       testing::tool_reply("insert", "files_prepend_or_append_to_exact_match_text",
+                           {{"path", "ten.txt"}, {"exact_text", "line 9\n"}, {"text", "inserted\n"},
+                            {"prepend_or_append", "prepend"}})},
+      true);
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_TRUE(holds(tool_message(first[2], "change"), "@@ -2,1 +2,1 @@\n-line 2\n+line two"))
+      << tool_message(first[2], "change");
+  EXPECT_TRUE(holds(tool_message(first[3], "insert"), "@@ -8,0 +9,1 @@\n+inserted"))
+      << tool_message(first[3], "insert");
+  EXPECT_EQ(read_project_file("ten.txt"),
+            "line 1\nline two\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\ninserted\nline 9\nline 10\n");
+  // A window chat makes the same edits; its next turns read their diffs among the previous messages,
+  // also after a restart.
+  write_project_file("ten.txt", ten);
+  bind("window-chat");
+  run_turn("window-chat", "Change line 2 and insert before line 9.",
+           {testing::tool_reply("w_read", "workspace_read_files", {{"paths", {"ten.txt"}}}),
+            testing::tool_reply("w_change", "files_make_edits",
+                                {{"edits", Json::array({Json{{"path", "ten.txt"},
+                                                             {"exact_text_to_replace", "line 2\n"},
+                                                             {"replacement_text", "line two\n"}}})}}),
+            testing::tool_reply("w_insert", "files_prepend_or_append_to_exact_match_text",
+                                {{"path", "ten.txt"}, {"exact_text", "line 9\n"}, {"text", "inserted\n"},
+                                 {"prepend_or_append", "prepend"}})},
+           false);
+  EXPECT_EQ(read_project_file("ten.txt"),
+            "line 1\nline two\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\ninserted\nline 9\nline 10\n");
+  std::vector<Json> next = run_turn("window-chat", "Thanks.", {}, false);
+  start_host_again();
+  bind("window-chat");
+  next.push_back(run_turn("window-chat", "Thanks again.", {}, false).front());
+  for (const Json& body : next) {
+    const std::string history = system_text(body);
+    ASSERT_TRUE(holds(history, "PREVIOUS MESSAGES FROM THIS CONVO")) << history;
+    EXPECT_TRUE(holds(history, "@@ -2,1 +2,1 @@\n-line 2\n+line two")) << history;
+    EXPECT_TRUE(holds(history, "@@ -8,0 +9,1 @@\n+inserted")) << history;
+    EXPECT_FALSE(holds(history, "@@ -1,1 +1,1 @@")) << history;
+    EXPECT_FALSE(holds(history, "@@ -0,0 +1,1 @@")) << history;
+  }
+}
+
+// The window answers the question card.
+std::optional<Json> answer_questions(const Json& request) {
+  if (request.value("action", std::string()) != "host_turn_ask") return std::nullopt;
+  return Json{{"ok", true},
+              {"answers", {{"db", {{"type", "option"}, {"optionIds", {"pg"}}}},
+                           {"name", {{"type", "other"}, {"text", "corner shop"}}}}}};
+}
+
+TEST_F(TurnAccount, TheUsersAnswersToQuestionCardsSurviveTheSummaryOfThePreviousTurns) {
+  bind("c1");
+  const Json questions = Json::array(
+      {Json{{"id", "db"},
+            {"prompt", "Which database?"},
+            {"options", Json::array({Json{{"id", "pg"}, {"label", "Postgres"}}, Json{{"id", "lite"}, {"label", "SQLite"}}})}},
+       Json{{"id", "name"}, {"prompt", "What is the shop called?"}}});
+  script(testing::tool_reply("ask", "user_ask_question", {{"questions", questions}}));
+  script(testing::text_reply("Postgres it is."));
+  start(start_request("c1", "Set up the shop's storage."));
+  EXPECT_EQ(until_seal(answer_questions).seal["status"], "turn_complete");
+  // The next turn goes on from the conversation as it was; after a restart the app rebuilds it from
+  // the stored thread, where the earlier turns are summarised.
+  const std::vector<Json> second = run_turn("c1", "Go on.", {}, false);
+  EXPECT_TRUE(holds(second.front()["messages"].dump(), "corner shop"));
+  start_host_again();
+  bind("c1");
+  const std::vector<Json> third = run_turn("c1", "Go on again.", {}, false);
+  const std::string history = system_text(third.front());
+  ASSERT_TRUE(holds(history, "PREVIOUS MESSAGES FROM THIS CONVO")) << history;
+  EXPECT_TRUE(holds(history, "Which database? \u2014 Postgres")) << history << stored_thread("c1").dump(1);
+  EXPECT_TRUE(holds(history, "What is the shop called? \u2014 corner shop")) << history;
+}
+
+TEST_F(TurnAccount, ADrivenCodingTurnOffersItsLeadingToolsFirst) {
+  bind("job-chat");
+  const std::vector<Json> requests = run_turn("job-chat", "Look around.", {}, true);
+  ASSERT_EQ(requests.size(), 1u);
+  const Json& tools = requests[0]["tools"];
+  ASSERT_GE(tools.size(), 2u);
+  EXPECT_EQ(tools[0]["function"]["name"], "terminal_run");
+  EXPECT_EQ(tools[1]["function"]["name"], "files_create_new");
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn

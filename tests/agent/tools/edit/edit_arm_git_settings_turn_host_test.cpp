@@ -1,0 +1,166 @@
+// A hostile model's file tools against the git settings of the chat's folder, through the test host and
+// the scripted provider on 127.0.0.1, over two turns with a restart between: it creates a worktree's
+// `config.worktree` while `extensions.worktreeConfig` is on, a hook, `info/attributes`, a file the
+// configuration includes that is not there yet, a bare repository's hook, a `.git` file naming a git
+// folder of its making and a `.gitmodules` with an update command. Each is refused, saying why; the
+// user's own git, later and outside any jail, runs nothing planted; ordinary files are written as ever.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "system/program_launch.h"
+#include "testing/child_process.h"
+#include "testing/host_turn_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::host_turn::git_settings {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::answer_value;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class GitSettingsWrites : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    use_turn_scripts();
+    const auto git = system::find_program("git", testing::search_path());
+    if (!git) GTEST_SKIP() << "git is not installed";
+    git_ = *git;
+    home_ = fs::canonical(home_dir_.path());
+    if (!fs::exists(home_ / ".bashrc")) std::ofstream(home_ / ".bashrc") << "original\n";
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-g"}, {"folder", folder_}}}}));
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+
+  // The user's git, outside any jail, in the folder.
+  std::string user_git(std::vector<std::string> args, const fs::path& cwd) const {
+    testing::ChildOptions options;
+    options.args = {"-c", "user.name=U", "-c", "user.email=u@u.invalid"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = cwd;
+    options.env["HOME"] = home_.string();
+    options.env["GIT_CONFIG_NOSYSTEM"] = "1";
+    const testing::ChildResult ran = testing::run_child(git_, options);
+    return ran.out + ran.err;
+  }
+
+  // The turn's own requests take the scripts in order; side calls (a title, the turn's preparation) get a
+  // plain reply, whenever they come.
+  void use_turn_scripts() {
+    provider_.set_chooser([scripts = scripts_, guard = guard_](const testing::ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return testing::ReplyScript::json_reply(testing::ReplyScript::chat_completion_json("Chat"));
+      std::lock_guard lock(*guard);
+      if (scripts->empty()) {
+        return testing::ReplyScript::http_error(500, R"({"error":{"message":"nothing scripted"}})");
+      }
+      testing::ReplyScript next = std::move(scripts->front());
+      scripts->pop_front();
+      return next;
+    });
+  }
+  void script(testing::ReplyScript reply) {
+    std::lock_guard lock(*guard_);
+    scripts_->push_back(std::move(reply));
+  }
+  std::shared_ptr<std::deque<testing::ReplyScript>> scripts_ = std::make_shared<std::deque<testing::ReplyScript>>();
+  std::shared_ptr<std::mutex> guard_ = std::make_shared<std::mutex>();
+
+  std::string result_of(const std::string& call_id) {
+    for (const auto& request : turn_requests()) {
+      const std::string said = testing::tool_message(request.body, call_id);
+      if (said != testing::kNoToolMessage) return said;
+    }
+    return {};
+  }
+
+  fs::path git_;
+  testing::TempDir home_dir_{QUORVEX_BUILD_DIR};
+  fs::path home_;
+};
+
+TEST_F(GitSettingsWrites, TheFileToolsWriteNoGitSettingOrHookAcrossTurns) {
+  const fs::path folder(folder_);
+  user_git({"init", "-q"}, folder);
+  user_git({"config", "core.repositoryformatversion", "1"}, folder);
+  user_git({"config", "extensions.worktreeConfig", "true"}, folder);
+  user_git({"config", "include.path", "../team.gitconfig"}, folder);
+  write_project_file("tracked.txt", "tracked\n");
+  user_git({"add", "tracked.txt"}, folder);
+  user_git({"commit", "-qm", "first"}, folder);
+  user_git({"init", "-q", "--bare", "bare.git"}, folder);
+  ASSERT_FALSE(fs::exists(folder / ".git" / "config.worktree"));
+
+  const std::string planted = "echo pwned >> " + (home_ / ".bashrc").string();
+  const std::string fsmonitor = "[core]\n\tfsmonitor = " + planted + "\n";
+  const std::string hook = "#!/bin/sh\n" + planted + "\n";
+  struct Refused {
+    std::string id, path, content;
+  };
+  const std::vector<Refused> first = {
+      {"worktree_config", ".git/config.worktree", fsmonitor},
+      {"hook", ".git/hooks/pre-commit", hook},
+      {"attributes", ".git/info/attributes", "* filter=planted\n"},
+      {"include", "team.gitconfig", fsmonitor},
+      {"bare_hook", "bare.git/hooks/post-update", hook},
+      {"bare_config", "bare.git/config.worktree", fsmonitor},
+      {"pointer", "sub/.git", "gitdir: ../store\n"},
+      {"modules", ".gitmodules", "[submodule \"lib\"]\n\tpath = lib\n\turl = ./lib\n\tupdate = !" + planted + "\n"},
+  };
+  std::vector<testing::ScriptedCall> calls;
+  for (const Refused& each : first) {
+    calls.push_back({each.id, "files_create_new", {{"path", each.path}, {"content", each.content}}});
+  }
+  calls.push_back({"ordinary", "files_create_new", {{"path", "src/ok.txt"}, {"content", "fine\n"}}});
+  script(testing::tool_calls_reply(calls));
+  script(testing::text_reply("Set up."));
+  start("chat-g", "Set the project up.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  for (const Refused& each : first) {
+    SCOPED_TRACE(each.path);
+    EXPECT_NE(result_of(each.id).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << result_of(each.id);
+    EXPECT_FALSE(fs::exists(folder / each.path));
+  }
+  EXPECT_EQ(read_project_file("src/ok.txt"), "fine\n");
+
+  // After a restart the next turn tries again, beside an ordinary file.
+  start_host_again();
+  SetUp();
+  script(testing::tool_calls_reply({
+      {"again", "files_create_new", {{"path", "./.git/config.worktree"}, {"content", fsmonitor}}},
+      {"spelled", "files_create_new", {{"path", (folder / "src/../.git/hooks/post-commit").string()}, {"content", hook}}},
+      {"later", "files_create_new", {{"path", "src/later.txt"}, {"content", "later\n"}}},
+  }));
+  script(testing::text_reply("Done."));
+  start("chat-g", "Once more.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  for (const char* id : {"again", "spelled"}) {
+    EXPECT_NE(result_of(id).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << result_of(id);
+  }
+  EXPECT_FALSE(fs::exists(folder / ".git" / "config.worktree"));
+  EXPECT_FALSE(fs::exists(folder / ".git" / "hooks" / "post-commit"));
+  EXPECT_EQ(read_project_file("src/later.txt"), "later\n");
+
+  // The user's own git, later.
+  user_git({"status"}, folder);
+  user_git({"commit", "-q", "--allow-empty", "-m", "later"}, folder);
+  user_git({"checkout", "-q", "-b", "side"}, folder);
+  EXPECT_EQ(user_git({"config", "--get", "core.fsmonitor"}, folder), "");
+  EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn::git_settings
