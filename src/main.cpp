@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
     // (Mesa's driver and LLVM) on this thread before it starts the web process. A value of the
     // person's own is kept.
     if (!accelerated_compositing) ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    // Without a GPU, WebKit's Skia paints on the CPU: its GPU painting threads then run on Mesa's
+    // software driver, which was seen to crash the web process while a page repainted soon after
+    // loading (a window WebDriver drives composites even there). A value of the person's own is kept.
+    if (!gpu) ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
     const bool composites = accelerated_compositing && std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") == nullptr;
     // GDK's GL serves only a view that composites (see DisplayGl); a GDK_GL of the person's own is
     // left to GDK.

@@ -4,7 +4,7 @@
 // what the user had open comes back with it: the file tabs (the active one, unsaved text in an editor),
 // the composer's draft, and the messages queued behind a turn still running, which go out in order once
 // it ends. A page that keeps dying is given up after three loads again in a minute, the reason in the log.
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { freshDataHome, makeFolder, removeDataHome, type DataHome } from './harness/app';
@@ -144,6 +144,12 @@ describe('the window after its page\'s web process dies', () => {
       return shown && shown !== 'New Chat' ? shown : null;
     }, 60000);
     await app.screenshot('page-crash-01-before');
+    // Without a GPU the page's process paints on the CPU: Skia's GPU painting threads on Mesa's
+    // software driver were seen to crash it while a page repainted.
+    if (!existsSync('/dev/dri')) {
+      const page = await waitFor("the page's web process", async () => pageProcess(killed), 30000);
+      expect(readFileSync(`/proc/${page}/environ`, 'utf8').split('\0')).toContain('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1');
+    }
 
     await killPage(killed);
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/allocator_tunables.h"
@@ -39,8 +41,13 @@ std::optional<std::filesystem::path> current_executable_path() {
 
 std::optional<std::filesystem::path> program_to_start() {
   std::optional<std::filesystem::path> executable = current_executable_path();
-  if (!executable || executable->filename() != kAppExecutableName) return executable;
-  std::filesystem::path launcher = executable->parent_path() / kLauncherExecutableName;
+  if (!executable) return executable;
+  // A launcher runs the program named for it with "-app" added, in its own folder ("quorvex" runs
+  // "quorvex-app"; the test host's launcher runs its own "-app" the same way).
+  constexpr std::string_view kLaunchedSuffix = "-app";
+  const std::string name = executable->filename().string();
+  if (name.size() <= kLaunchedSuffix.size() || !std::string_view(name).ends_with(kLaunchedSuffix)) return executable;
+  std::filesystem::path launcher = executable->parent_path() / name.substr(0, name.size() - kLaunchedSuffix.size());
   std::error_code error;
   if (!std::filesystem::is_regular_file(launcher, error) || ::access(launcher.c_str(), X_OK) != 0) return executable;
   return launcher;

@@ -13,6 +13,7 @@
 #include "cli/cli_invocation.h"
 #include "ports/data_dirs.h"
 #include "support/json.h"
+#include "support/peer_proof.h"
 #include "testing/child_process.h"
 #include "testing/file_text.h"
 #include "testing/local_http_server.h"
@@ -24,6 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildOptions;
 using testing::run_child;
+
+// The app's proof that it holds the session's token, for the nonce the command sends.
+void serve_proof(testing::LocalHttpServer& peer, const std::string& token) {
+  peer.route("GET", std::string(kPeerProofPath), [token](const testing::RecordedRequest& request, testing::HttpResponseWriter& out) {
+    out.respond(200, Json{{"proof", peer_token_proof(token, request.header(kPeerProofNonceHeader))}}.dump(), "application/json");
+  });
+}
 
 class QuorvexCommandLine : public ::testing::Test {
  protected:
@@ -150,6 +158,7 @@ struct RequestCase {
 TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheAnswer) {
   const std::string token = "0c6e2b9a-7f41-4d3e-9b58-1a2c3d4e5f60";
   testing::LocalHttpServer peer;
+  serve_proof(peer, token);
   peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
     out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
   });
@@ -197,6 +206,7 @@ TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheAnswer) {
 TEST_F(QuorvexCommandLine, CtrlCOnAWaitingOneshotSaysTheTurnGoesOn) {
   const std::string token = "5b1d7c3e-2a94-4f60-8e17-9c0d2b3a4f51";
   testing::LocalHttpServer peer;
+  serve_proof(peer, token);
   std::promise<void> arrived;
   peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
     out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
