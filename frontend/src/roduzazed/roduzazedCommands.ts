@@ -129,10 +129,10 @@ export async function startRoduzazedJob(input: StartRoduzazedInput): Promise<Sta
   };
   const answer = await call('vantor_roduzazed_start', { request }, START_FAILED, true);
   const raw = isObject(answer) ? answer : {};
-  const threadId = firstText(raw, 'threadId', 'thread_id');
-  const threadIdB = firstText(raw, 'threadIdB', 'thread_id_b');
+  const threadId = firstText(raw, 'threadId');
+  const threadIdB = firstText(raw, 'threadIdB');
   if (!threadId || !threadIdB || threadId === threadIdB) throw new Error(START_NOT_SEATED);
-  return { jobId: firstText(raw, 'jobId', 'job_id'), threadId, threadIdB, answer: raw };
+  return { jobId: firstText(raw, 'jobId'), threadId, threadIdB, answer: raw };
 }
 
 /** Cancels every job; 0 outside the desktop shell. */
@@ -182,7 +182,7 @@ export async function resumeRoduzazedJob(input: ResumeRoduzazedInput): Promise<{
   );
   const answer = await call('vantor_roduzazed_resume_job', { request }, RESUME_FAILED, true);
   const raw = isObject(answer) ? answer : {};
-  return { jobId: firstText(raw, 'jobId', 'job_id'), answer: raw };
+  return { jobId: firstText(raw, 'jobId'), answer: raw };
 }
 
 /** Whether the core holds a pause seal for the job; false on any doubt. */
@@ -252,7 +252,7 @@ export async function startRoduzazedLite(input: StartRoduzazedLiteInput): Promis
   if (input.wakeToolPrefs !== undefined && input.wakeToolPrefs !== null) request.wakeToolPrefs = input.wakeToolPrefs;
   const answer = await call('vantor_roduzazed_lite_start', { request }, LITE_START_FAILED);
   const raw = isObject(answer) ? answer : {};
-  return { jobId: firstText(raw, 'jobId', 'job_id'), answer: raw };
+  return { jobId: firstText(raw, 'jobId'), answer: raw };
 }
 
 export async function setRoduzazedLiteBriefing(jobId: string, briefing: string): Promise<void> {

@@ -20,10 +20,10 @@ export function useWorkspaceActions(): WorkspaceActions {
   return actions;
 }
 
+/** The folder of a workspace state or a `vantor://open-workspace` payload: its `rootPath`, as the core writes it. */
 function rootOf(payload: unknown): string {
   if (!payload || typeof payload !== 'object') return '';
-  const raw = payload as Record<string, unknown>;
-  const root = raw.rootPath ?? raw.root_path;
+  const root = (payload as { rootPath?: unknown }).rootPath;
   return typeof root === 'string' ? root.trim() : '';
 }
 

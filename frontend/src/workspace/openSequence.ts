@@ -61,7 +61,7 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
   const answer = await (invokeCore('vantor_desk_open_folder', {
     request: { folder: path, deskChatId: '' },
   }) as Promise<Record<string, unknown> | null>);
-  const deskChatId = text(answer?.deskChatId ?? answer?.desk_chat_id);
+  const deskChatId = text(answer?.deskChatId);
   if (!deskChatId) throw new Error(DESK_NOT_BOUND);
   const folder = text(answer?.folder) || path;
 
