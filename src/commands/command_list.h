@@ -23,6 +23,7 @@
 #include "records/stored/mcp_records.h"
 #include "records/stored/roduzazed_requests.h"
 #include "records/stored/workspace_requests.h"
+#include "records/workspace_state.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -146,7 +147,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_open_folder", task_command<NoArgs, &open_folder, kWindow>),
     command("vantor_reveal_desk_folder", sync_command<NoArgs, &reveal_desk_folder, kWindow>),
     command("vantor_reveal_chat_folder", sync_command<Arg<"chatId", OptionalText>, &reveal_chat_folder, kWindowFirst>),
-    command("vantor_get_workspace_state", task_command<NoArgs, &get_workspace_state, kWindow>),
+    command("vantor_get_workspace_state", task_command<NoArgs, &get_workspace_state, kWindow>,
+            answers<records::WorkspaceState>),
     command("vantor_pick_workspace_folder", task_command<NoArgs, &pick_workspace_folder, kWindow>),
     command("vantor_pick_folder_path", task_command<NoArgs, &pick_folder_path, kWindow>),
     // Handled by the invoke handler itself
@@ -248,7 +250,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_mcp_setup_has_secret", task_command<SecretKeyArgs, &mcp_setup_has_secret>),
     command("vantor_desk_open_folder",
             task_command<Arg<"request", DeskOpenFolderRequest>, &desk_open_folder, kWindow>),
-    command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>),
+    command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>,
+            answers<records::WorkspaceState>),
     command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),
     command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>),
     command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),

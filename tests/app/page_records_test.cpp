@@ -89,6 +89,8 @@ TEST(PageRecords, NameEveryListedCommandWithWhatItReads) {
            "    readonly url: string;\n"
            "  };\n",
            "  readonly vantor_desktop_platform: Readonly<Record<string, never>>;\n",
+           "  readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };\n",
+           "  readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };\n",
            "export type PageCommand = keyof PageCommandArgs;\n",
        }) {
     EXPECT_NE(module.find(line), std::string::npos) << line;

@@ -572,7 +572,7 @@ export interface PageCommandAnswers {
   readonly vantor_open_folder: unknown;
   readonly vantor_reveal_desk_folder: unknown;
   readonly vantor_reveal_chat_folder: unknown;
-  readonly vantor_get_workspace_state: unknown;
+  readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };
   readonly vantor_pick_workspace_folder: unknown;
   readonly vantor_pick_folder_path: unknown;
   readonly vantor_host_chat_turn_cancel_tool: unknown;
@@ -648,7 +648,7 @@ export interface PageCommandAnswers {
   readonly vantor_mcp_setup_clear_secrets: unknown;
   readonly vantor_mcp_setup_has_secret: unknown;
   readonly vantor_desk_open_folder: unknown;
-  readonly vantor_create_workspace: unknown;
+  readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };
   readonly vantor_list_recent_workspaces: unknown;
   readonly vantor_remember_workspace: unknown;
   readonly vantor_mint_lane_workspace_map: unknown;

@@ -70,7 +70,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     // Restores the folder of a window the core opened for a workspace, or of a reloaded page, with the
     // file tabs the page had open (a reload, or a page whose web process crashed).
     const restore = () =>
-      (invokeCore('vantor_get_workspace_state') as Promise<Record<string, unknown> | null>).then(
+      invokeCore('vantor_get_workspace_state').then(
         (answer) => {
           const root = rootOf(answer);
           if (!live || answer?.active !== true || !root) return;

@@ -71,6 +71,19 @@ describe('with the shell script', () => {
     expect(typeof wrongCalls).toBe('function');
   });
 
+  // Checked by the type check too: an answer the core describes is read by its keys alone.
+  it('types a described answer by what the core writes', () => {
+    const reads = async () => {
+      const state = await invokeCore('vantor_get_workspace_state');
+      const folder: string = state.rootPath;
+      const open: boolean = state.active;
+      // @ts-expect-error a key the core does not write
+      void state.root_path;
+      return { folder, open };
+    };
+    expect(typeof reads).toBe('function');
+  });
+
   it('rejects with the core message string', async () => {
     await expect(invokeCore('plugin:missing|call')).rejects.toBe('Unknown command: plugin:missing|call');
   });

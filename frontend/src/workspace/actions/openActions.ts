@@ -68,7 +68,7 @@ export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserF
     attachDesktopWorkspacePath: openDesktopWorkspacePath,
 
     async createDesktopWorkspace(name: string): Promise<string> {
-      const answer = await (invokeCore('vantor_create_workspace', { name }) as Promise<Record<string, unknown> | null>);
+      const answer = await invokeCore('vantor_create_workspace', { name });
       const root = typeof answer?.rootPath === 'string' ? answer.rootPath.trim() : '';
       if (!root) throw new Error(WORKSPACE_NOT_CREATED);
       await openDesktopWorkspacePath(root);
