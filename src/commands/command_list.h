@@ -15,6 +15,7 @@
 #include "commands/requests/file_requests.h"
 #include "commands/requests/snippet_requests.h"
 #include "commands/requests/system_requests.h"
+#include "desk/desk_chats.h"
 #include "records/chat_lane_records.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
@@ -249,7 +250,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_mcp_setup_clear_secrets", task_command<Arg<"serverId", Text>, &mcp_setup_clear_secrets>),
     command("vantor_mcp_setup_has_secret", task_command<SecretKeyArgs, &mcp_setup_has_secret>),
     command("vantor_desk_open_folder",
-            task_command<Arg<"request", DeskOpenFolderRequest>, &desk_open_folder, kWindow>),
+            task_command<Arg<"request", DeskOpenFolderRequest>, &desk_open_folder, kWindow>,
+            answers<desk::DeskFolderBinding>),
     command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>,
             answers<records::WorkspaceState>),
     command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),

@@ -91,6 +91,9 @@ TEST(PageRecords, NameEveryListedCommandWithWhatItReads) {
            "  readonly vantor_desktop_platform: Readonly<Record<string, never>>;\n",
            "  readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };\n",
            "  readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };\n",
+           "  readonly vantor_desk_open_folder: { readonly binding: { readonly attached: readonly { readonly folder: "
+           "string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: "
+           "string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };\n",
            "export type PageCommand = keyof PageCommandArgs;\n",
        }) {
     EXPECT_NE(module.find(line), std::string::npos) << line;

@@ -647,7 +647,7 @@ export interface PageCommandAnswers {
   readonly vantor_mcp_setup_store_secret: unknown;
   readonly vantor_mcp_setup_clear_secrets: unknown;
   readonly vantor_mcp_setup_has_secret: unknown;
-  readonly vantor_desk_open_folder: unknown;
+  readonly vantor_desk_open_folder: { readonly binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };
   readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };
   readonly vantor_list_recent_workspaces: unknown;
   readonly vantor_remember_workspace: unknown;

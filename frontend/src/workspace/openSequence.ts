@@ -58,9 +58,9 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
     await switchHook({ nextRoot: path, currentRoot: ctx.getState().desktopWorkspace?.rootPath ?? '' });
   }
 
-  const answer = await (invokeCore('vantor_desk_open_folder', {
+  const answer = await invokeCore('vantor_desk_open_folder', {
     request: { folder: path, deskChatId: '' },
-  }) as Promise<Record<string, unknown> | null>);
+  });
   const deskChatId = text(answer?.deskChatId);
   if (!deskChatId) throw new Error(DESK_NOT_BOUND);
   const folder = text(answer?.folder) || path;
