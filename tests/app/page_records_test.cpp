@@ -94,6 +94,9 @@ TEST(PageRecords, NameEveryListedCommandWithWhatItReads) {
            "  readonly vantor_desk_open_folder: { readonly binding: { readonly attached: readonly { readonly folder: "
            "string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: "
            "string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };\n",
+           "  readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: "
+           "boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: "
+           "boolean; }; };\n",
            "export type PageCommand = keyof PageCommandArgs;\n",
        }) {
     EXPECT_NE(module.find(line), std::string::npos) << line;

@@ -514,11 +514,11 @@ export interface PageCommandAnswers {
   readonly vantor_chat_lane_set_desk: unknown;
   readonly vantor_chat_lane_generating: unknown;
   readonly vantor_chat_lane_is_generating: unknown;
-  readonly vantor_chat_lane_detach: unknown;
-  readonly vantor_chat_lane_attach: unknown;
+  readonly vantor_chat_lane_detach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
+  readonly vantor_chat_lane_attach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_chat_lane_binding: unknown;
   readonly vantor_chat_lane_adopt_folder: unknown;
-  readonly vantor_chat_lane_bind: unknown;
+  readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_host_chat_turn_stop: unknown;
   readonly vantor_house_tool_seating_set: unknown;
   readonly vantor_host_provider_set: unknown;
